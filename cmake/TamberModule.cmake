@@ -1,0 +1,58 @@
+# Helpers shared by every module.
+#
+# tamber_module(<target> DIR <folder> [DEPS <targets...>])
+#   One static library from <folder>/*.cpp (not recursive). When <folder>/tests exists,
+#   its *_test.cpp / *Test.cpp files become <target>_tests (GoogleTest, registered with ctest)
+#   and its *_bench.cpp files become <target>_bench (Google Benchmark, not run by ctest).
+#
+# tamber_tests(<name> DIR <tests folder> DEPS <targets...>)
+#   Only the test and benchmark executables of a folder (used by game/, which is one library).
+
+set(TAMBER_ROOT ${CMAKE_SOURCE_DIR})
+
+function(tamber_tests name)
+  cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
+  if(TAMBER_TESTS)
+    file(GLOB _tests CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
+    list(FILTER _tests EXCLUDE REGEX "_bench\\.cpp$")
+    if(_tests)
+      add_executable(${name}_tests ${_tests})
+      target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+      target_include_directories(${name}_tests PRIVATE ${TAMBER_ROOT})
+      target_compile_definitions(${name}_tests PRIVATE TAMBER_TEST_DIR="${T_DIR}"
+                                 TAMBER_SOURCE_DIR="${TAMBER_ROOT}")
+      gtest_discover_tests(${name}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                           DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    endif()
+  endif()
+  if(TAMBER_BENCH)
+    file(GLOB _bench CONFIGURE_DEPENDS ${T_DIR}/*_bench.cpp)
+    if(_bench)
+      add_executable(${name}_bench ${_bench})
+      target_link_libraries(${name}_bench PRIVATE ${T_DEPS} benchmark::benchmark benchmark::benchmark_main)
+      target_include_directories(${name}_bench PRIVATE ${TAMBER_ROOT})
+      target_compile_definitions(${name}_bench PRIVATE TAMBER_TEST_DIR="${T_DIR}"
+                                 TAMBER_SOURCE_DIR="${TAMBER_ROOT}")
+    endif()
+  endif()
+endfunction()
+
+function(tamber_module target)
+  cmake_parse_arguments(M "" "DIR" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
+  list(FILTER _src INCLUDE REGEX "\\.cpp$")
+  if(_src)
+    file(GLOB _all CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
+    add_library(${target} STATIC ${_all})
+    target_include_directories(${target} PUBLIC ${TAMBER_ROOT})
+    target_link_libraries(${target} PUBLIC ${M_DEPS})
+  else()
+    # Nothing written yet: an empty interface library keeps the dependants building.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${TAMBER_ROOT})
+    target_link_libraries(${target} INTERFACE ${M_DEPS})
+  endif()
+  if(EXISTS ${M_DIR}/tests)
+    tamber_tests(${target} DIR ${M_DIR}/tests DEPS ${target})
+  endif()
+endfunction()
