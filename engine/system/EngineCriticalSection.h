@@ -3,6 +3,7 @@
 // The node-pool lock, the stream lock and the other engine-wide locks are of this kind.
 #include "platform/win32/CriticalSection.h"
 
+#include <atomic>
 #include <cstdint>
 
 class EngineCriticalSection
@@ -25,12 +26,12 @@ public:
         m_section.Leave();
     }
     // Owner thread (0 for none) and depth; meaningful to the owner.
-    platform::ThreadId GetOwningThreadID() const { return m_owner; }
+    platform::ThreadId GetOwningThreadID() const { return m_owner.load(); }
     uint32_t GetCurrentLockCount() const { return m_depth; }
 
 private:
     platform::CriticalSection m_section;
-    platform::ThreadId m_owner = 0;
+    std::atomic<platform::ThreadId> m_owner{0};
     uint32_t m_depth = 0;
 };
 
