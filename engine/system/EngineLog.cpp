@@ -2,6 +2,7 @@
 
 #include "engine/system/EngineCriticalSection.h"
 #include "engine/system/EngineTime.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Paths.h"
 
 #include <algorithm>
@@ -107,8 +108,7 @@ void Emit(const Channel& channel, const char* format, va_list args)
 
     if (channel.toDebugger)
     {
-        std::fputs(message, stderr);
-        std::fflush(stderr);
+        platform::OutputDebugString(message);
     }
     if (channel.fileIndex >= 0 && channel.fileIndex < kEngineLogFileCount)
     {
