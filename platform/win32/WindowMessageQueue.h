@@ -1,0 +1,33 @@
+#pragma once
+// The thread's window-message queue. SDL's events (keyboard, mouse, text input, window focus,
+// size and close) are translated into the Windows messages the game's window procedure reads:
+// keys as virtual-key codes with the Windows long parameter, mouse buttons and double clicks,
+// the wheel in steps of 120, character messages in UTF-16 units. Headless runs push scripted
+// SDL events and read the same messages.
+#include "platform/win32/WindowMessages.h"
+
+#include <cstddef>
+#include <vector>
+
+union SDL_Event;
+
+namespace platform
+{
+// Appends the messages of one SDL event to `out` (none for events that have no message).
+// Keeps the translator's own key and button state, so scripted events need no SDL state.
+void TranslateSdlEvent(const SDL_Event& event, std::vector<WindowMessage>& out);
+
+// Moves every waiting SDL event into the queue (when SDL's event system runs); returns the
+// number of messages posted.
+size_t PumpSdlEvents();
+
+// PostMessageW: appends a message to the queue.
+void PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
+// PeekMessageW: pumps SDL's events, then takes (or only looks at) the oldest message. When
+// the queue is empty and a quit was requested (platform::RequestQuit), it yields WM_QUIT with
+// the exit code once and clears the request, as PostQuitMessage does.
+bool PeekMessage(WindowMessage* message, bool remove);
+size_t PendingMessageCount();
+// Drops every queued message and the translator's key and button state.
+void ClearMessageQueue();
+} // namespace platform
