@@ -2,6 +2,7 @@
 
 #include "engine/main/CloningProcess.h"
 #include "engine/main/NiViewerStrings.h"
+#include "engine/main/NifStream.h"
 
 #include <cstring>
 
@@ -14,19 +15,19 @@ NiObject* NiObject::CreateClone(CloningProcess&)
     return this;
 }
 
-void NiObject::LoadBinary(NifStream&)
+void NiObject::LoadBinary(NifStream& kStream)
 {
-    // TODO: files from 5.0.0.6 up to 10.1.0.113 carry a u32 block id here; read it and hand
-    // the stream's block of that index to SetBlock once NifStream exists.
+    // Files from 5.0.0.6 up to 10.1.0.113 carry the object's geometry block id here.
+    const uint32_t uiVersion = kStream.GetFileVersion();
+    if (uiVersion >= MakeNifVersion(5, 0, 0, 6) && uiVersion <= MakeNifVersion(10, 1, 0, 113))
+        SetBlock(kStream.ReadBlock());
 }
 
 void NiObject::LinkObject(NifStream&) {}
 
-bool NiObject::RegisterStreamables(NifStream&)
+bool NiObject::RegisterStreamables(NifStream& kStream)
 {
-    // TODO: register the object with the stream (NifStream::RegisterObject) and return its
-    // answer once NifStream exists.
-    return true;
+    return kStream.RegisterObject(this);
 }
 
 void NiObject::SaveBinary(NifStream&) {}

@@ -57,6 +57,8 @@ public:
 
     bool operator==(const NiPointer& kOther) const { return m_pObject == kOther.m_pObject; }
     bool operator==(const T* pObject) const { return m_pObject == pObject; }
+    bool operator==(T* pObject) const { return m_pObject == pObject; }
+    bool operator==(std::nullptr_t) const { return m_pObject == nullptr; }
 
 private:
     T* m_pObject;
