@@ -1,4 +1,5 @@
 // The program's entry: engine libraries up, the game, engine libraries down, leak report.
+#include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiRefObject.h"
 #include "engine/system/EngineLibraryRegistry.h"
 #include "platform/win32/DebugOutput.h"
@@ -28,6 +29,8 @@ void ReportLeaks(uint32_t initial)
 int main()
 {
     const uint32_t initialObjects = static_cast<uint32_t>(NiRefObject::GetTotalObjectCount());
+    // Engine libraries in table order: the core first (its hooks sit outside the table).
+    RegisterNiMainLibrary();
     InitializeEngineLibraries();
     // TODO: create the application, open the window, run the start-up, the main loop and the
     // terminate step once the application shell exists.

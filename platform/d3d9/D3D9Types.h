@@ -1055,6 +1055,7 @@ struct D3DCAPS9
     uint32_t TextureAddressCaps;
     uint32_t MaxTextureWidth;
     uint32_t MaxTextureHeight;
+    uint32_t MaxAnisotropy;
     uint32_t TextureOpCaps;
     uint32_t MaxTextureBlendStages;
     uint32_t MaxSimultaneousTextures;

@@ -554,6 +554,7 @@ RecordingDeviceTypeDesc RecordingDeviceTypeDesc::Typical(D3DDEVTYPE type)
                            D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
     c.MaxTextureWidth = 4096;
     c.MaxTextureHeight = 4096;
+    c.MaxAnisotropy = 16;
     c.TextureOpCaps = 0x03FFFFFF; // every operation
     c.MaxTextureBlendStages = 8;
     c.MaxSimultaneousTextures = 8;
