@@ -1,0 +1,55 @@
+#pragma once
+// Paths and collision results: plain data that outlive the mesh they came from. Internal.
+#include "platform/pathengine/PathEngine.h"
+
+#include <list>
+#include <vector>
+
+namespace platform::pathengine
+{
+class Agent;
+class Root;
+
+class Path final : public iPath
+{
+public:
+    Path(Root* root, std::vector<cPosition> points);
+
+    int32_t size() const override;
+    cPosition position(int32_t pointIndex) const override;
+    uint32_t getLength() const override;
+    void destroy() override;
+
+    std::vector<cPosition>& points() { return m_points; }
+    const std::vector<cPosition>& points() const { return m_points; }
+
+    std::list<Path*>::iterator entry;
+
+private:
+    Root* m_root;
+    std::vector<cPosition> m_points;
+};
+
+class CollisionInfo final : public iCollisionInfo
+{
+public:
+    CollisionInfo(Root* root, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Agent* agent);
+
+    void getCollidingLine(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const override;
+    iAgent* getCollidingAgent() const override;
+    void destroy() override;
+
+    Agent* agent() const { return m_agent; }
+    void ForgetAgent() { m_agent = nullptr; }
+
+    std::list<CollisionInfo*>::iterator entry;
+
+private:
+    Root* m_root;
+    int32_t m_line[4];
+    Agent* m_agent;
+};
+
+inline Path* AsPath(iPath* p) { return static_cast<Path*>(p); }
+inline const Path* AsPath(const iPath* p) { return static_cast<const Path*>(p); }
+} // namespace platform::pathengine

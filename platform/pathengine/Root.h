@@ -1,0 +1,66 @@
+#pragma once
+// The library's root object: creates shapes and meshes, keeps every live object so that
+// deleteAllObjects can free them, and passes errors to the program's handler. Internal.
+#include "platform/pathengine/PathEngine.h"
+
+#include <list>
+#include <vector>
+
+namespace platform::pathengine
+{
+class Agent;
+class CollisionInfo;
+class Mesh;
+class Path;
+class Shape;
+
+class Root final : public iPathEngine
+{
+public:
+    Root();
+    ~Root();
+    Root(const Root&) = delete;
+    Root& operator=(const Root&) = delete;
+
+    const char* const* getVersionAttributes() const override;
+    int32_t getInterfaceMajorVersion() const override;
+    int32_t getInterfaceMinorVersion() const override;
+    int32_t getReleaseNumber() const override;
+    void setErrorHandler(iErrorHandler* handler) override;
+    iErrorHandler* getErrorHandler() const override;
+    bool shapeIsValid(int32_t numberOfPoints, const int32_t* coordinates) const override;
+    iShape* newShape(int32_t numberOfPoints, const int32_t* coordinates) override;
+    iMesh* loadMeshFromBuffer(const char* format, const char* data, uint32_t dataSize,
+                              const char* const* options) override;
+    iMesh* buildMeshFromContent(const iFaceVertexMesh* const* geometryObjects,
+                                int32_t numberOfGeometryObjects,
+                                const char* const* options) override;
+    void deleteAllObjects() override;
+
+    // "NonFatal" report of a refused call or damaged input.
+    void Report(const char* description) const;
+    uint64_t NextId() { return m_nextId++; }
+
+    Path* NewPath(std::vector<cPosition> points);
+    CollisionInfo* NewCollisionInfo(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Agent* agent);
+    void DeletePath(Path* path);
+    void DeleteCollisionInfo(CollisionInfo* info);
+    void ForgetAgent(Agent* agent); // collision results stop naming it
+
+    Mesh* AddMesh(Mesh* mesh);
+    void RemoveMesh(Mesh* mesh); // from the list only
+    // The shape's caller handle is gone: drop what was prepared for it as a query shape.
+    void ForgetShape(Shape& shape);
+    void DeleteShape(Shape* shape);
+
+private:
+    void ParseMeshOptions(const char* const* options, bool* allowCollisionWithoutPreprocess) const;
+
+    iErrorHandler* m_handler = nullptr;
+    std::list<Mesh*> m_meshes;
+    std::list<Shape*> m_shapes;
+    std::list<Path*> m_paths;
+    std::list<CollisionInfo*> m_infos;
+    uint64_t m_nextId = 1;
+};
+} // namespace platform::pathengine

@@ -1,0 +1,920 @@
+#include "platform/pathengine/Search.h"
+
+#include "platform/pathengine/Agent.h"
+#include "platform/pathengine/CollisionContext.h"
+#include "platform/pathengine/Path.h"
+#include "platform/pathengine/Root.h"
+#include "platform/pathengine/Shape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <tuple>
+
+namespace platform::pathengine
+{
+namespace
+{
+constexpr int32_t kStraight = 1000; // cost of one square's step
+constexpr int32_t kDiagonal = 1414;
+constexpr int64_t kSquaresPerStep = 1000; // squares looked at in a search step
+constexpr int64_t kBuckets = 1 << 15;     // ring of the open list
+
+bool InBox(const Box& b, int64_t x, int64_t y)
+{
+    return x >= b.minX && x <= b.maxX && y >= b.minY && y <= b.maxY;
+}
+} // namespace
+
+SearchScratch::SearchScratch(int32_t width, int32_t height)
+    : nodeStamp(size_t(width) * size_t(height), 0),
+      goalMark(size_t(width) * size_t(height), 0),
+      closed(size_t(width) * size_t(height), 0),
+      cost(size_t(width) * size_t(height), 0),
+      parent(size_t(width) * size_t(height), -1),
+      estimate(size_t(width) * size_t(height), 0),
+      direction(size_t(width) * size_t(height), -1),
+      buckets(size_t(kBuckets)),
+      bucketBits(size_t(kBuckets) / 64, 0)
+{
+    rows.Reset(height, width, true);
+    columns.Reset(width, height, true);
+}
+
+uint32_t SearchScratch::Next()
+{
+    if (++stamp == 0)
+    {
+        for (auto* v : {&nodeStamp, &goalMark})
+            std::fill(v->begin(), v->end(), 0u);
+        stamp = 1;
+    }
+    return stamp;
+}
+
+SearchScratch& Mesh::Scratch() const
+{
+    if (!m_scratch)
+        m_scratch = std::make_unique<SearchScratch>(m_grid.w, m_grid.h);
+    return *m_scratch;
+}
+
+Search::Search(const Mesh& mesh, const QueryScope& scope, const Box* window)
+    : m_mesh(mesh),
+      m_scope(scope),
+      m_s(mesh.Scratch()),
+      m_grid(mesh.grid()),
+      m_qid(m_s.Next())
+{
+    const int64_t g = m_grid.g, half = g / 2;
+    m_wx0 = 0;
+    m_wy0 = 0;
+    m_wx1 = m_grid.w - 1;
+    m_wy1 = m_grid.h - 1;
+    if (window)
+    {
+        m_wx0 = int32_t(std::max<int64_t>(0, CeilDiv(int64_t(window->minX) - m_grid.ox - half, g)));
+        m_wy0 = int32_t(std::max<int64_t>(0, CeilDiv(int64_t(window->minY) - m_grid.oy - half, g)));
+        m_wx1 = int32_t(std::min<int64_t>(m_grid.w - 1, FloorDiv(int64_t(window->maxX) - m_grid.ox - half, g)));
+        m_wy1 = int32_t(std::min<int64_t>(m_grid.h - 1, FloorDiv(int64_t(window->maxY) - m_grid.oy - half, g)));
+    }
+    if (Empty())
+        return;
+    // Which squares of the window are blocked: off the mesh, by a large context's raster or by
+    // an agent of a small context laid on the window.
+    struct Use
+    {
+        const Raster* raster;
+        bool self; // the querying agent is counted in it
+    };
+    std::vector<Use> rasters;
+    std::vector<const Agent*> laid;
+    bool needExempt = false;
+    auto prepare = [&](const CollisionContext* context)
+    {
+        const auto& agents = context->agents();
+        if (agents.empty())
+            return;
+        if (const Raster* r = context->RasterFor(*scope.shape, agents.size() >= kRasterThreshold))
+        {
+            const bool self = scope.self && scope.self->InContext(context);
+            rasters.push_back({r, self});
+            needExempt = needExempt || self;
+            return;
+        }
+        for (const Agent* a : agents)
+            if (a != scope.self)
+                laid.push_back(a);
+    };
+    if (scope.context)
+    {
+        prepare(scope.context);
+        for (const CollisionContext* c : scope.context->included())
+            prepare(c);
+    }
+    // Each row of the window: the mesh's blocked squares and those of the rasters, with the
+    // squares outside the window (and the frame rows) blocked.
+    BitRows& out = m_s.rows;
+    const BitRows& base = m_mesh.m_gridBlocked;
+    const int32_t r0 = m_wy0, r1 = m_wy1 + 2; // padded rows of the frame
+    const int32_t k0 = m_wx0 >> 6, k1 = (m_wx1 + 2) >> 6;
+    const int32_t first = m_wx0 + 1, last = m_wx1 + 1; // padded columns of the window
+    const uint64_t before = (first & 63) == 0 ? 0 : ((1ULL << (first & 63)) - 1);
+    const uint64_t after = (last & 63) == 63 ? 0 : (~0ULL << ((last & 63) + 1));
+    for (int32_t r = r0; r <= r1; ++r)
+    {
+        uint64_t* line = out.Line(r);
+        if (r == r0 || r == r1)
+        {
+            for (int32_t k = k0; k <= k1; ++k)
+                line[k] = ~0ULL;
+            continue;
+        }
+        const uint64_t* b = base.Line(r);
+        for (int32_t k = k0; k <= k1; ++k)
+            line[k] = b[k];
+        for (const Use& u : rasters)
+        {
+            const uint64_t* rb = u.raster->bits.Line(r);
+            for (int32_t k = k0; k <= k1; ++k)
+                line[k] |= rb[k];
+        }
+        line[first >> 6] |= before;
+        for (int32_t k = k0; k < (first >> 6); ++k)
+            line[k] = ~0ULL;
+        line[last >> 6] |= after;
+        for (int32_t k = (last >> 6) + 1; k <= k1; ++k)
+            line[k] = ~0ULL;
+    }
+    const size_t w = size_t(m_grid.w);
+    if (needExempt)
+    {
+        // Where the querying agent lies in a raster, count it out again.
+        const Polygon& m = scope.self->shape().Expanded(*scope.shape);
+        RasterizePolygon(m, scope.self->position().x, scope.self->position().y, m_grid, m_wx0,
+                         m_wy0, m_wx1, m_wy1,
+                         [&](int32_t row, int32_t c0, int32_t c1)
+                         {
+                             for (int32_t c = c0; c <= c1; ++c)
+                             {
+                                 const size_t at = size_t(row) * w + size_t(c);
+                                 bool b = base.Test(c, row);
+                                 for (const Use& u : rasters)
+                                 {
+                                     const int n = u.raster->counts[at];
+                                     b = b || n == 255 || n - (u.self ? 1 : 0) > 0;
+                                 }
+                                 if (b)
+                                     out.Set(c, row);
+                                 else
+                                     out.Clear(c, row);
+                             }
+                         });
+    }
+    const Box view{m_grid.ox + m_wx0 * m_grid.g, m_grid.oy + m_wy0 * m_grid.g,
+                   m_grid.ox + (m_wx1 + 1) * m_grid.g, m_grid.oy + (m_wy1 + 1) * m_grid.g};
+    for (const Agent* a : laid)
+    {
+        const Polygon& m = a->shape().Expanded(*scope.shape);
+        const cPosition& p = a->position();
+        if (m.box.maxX + p.x < view.minX || m.box.minX + p.x > view.maxX ||
+            m.box.maxY + p.y < view.minY || m.box.minY + p.y > view.maxY)
+            continue;
+        RasterizePolygon(m, p.x, p.y, m_grid, m_wx0, m_wy0, m_wx1, m_wy1,
+                         [&](int32_t row, int32_t c0, int32_t c1) { out.SetRange(row, c0, c1); });
+    }
+    BuildColumns();
+}
+
+namespace
+{
+// Transposes a 64 × 64 bit matrix: bit c of a[r] becomes bit r of a[c].
+void Transpose64(uint64_t a[64])
+{
+    uint64_t m = 0x00000000FFFFFFFFULL;
+    for (int j = 32; j != 0; j >>= 1, m ^= m << j)
+    {
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j)
+        {
+            const uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+            a[k] ^= t << j;
+            a[k | j] ^= t;
+        }
+    }
+}
+
+// Scans a line of bits from index from (exclusive) in direction dir (+1 or -1) for the first
+// index that is blocked (-1 is returned) or that has a forced neighbour: a side line blocked
+// there and free at the next index. The goal index (or -1) is returned when it comes first;
+// stop receives where the scan ended.
+inline int32_t ScanLine(const uint64_t* line, const uint64_t* a, const uint64_t* b, int32_t from,
+                        int dir, int32_t goal, int32_t* stop)
+{
+    if (dir > 0)
+    {
+        const int32_t p = from + 1;
+        uint64_t mask = ~0ULL << (p & 63);
+        for (int32_t k = p >> 6;; ++k, mask = ~0ULL)
+        {
+            const uint64_t an = (a[k] >> 1) | (a[k + 1] << 63);
+            const uint64_t bn = (b[k] >> 1) | (b[k + 1] << 63);
+            const uint64_t hits = (line[k] | (a[k] & ~an) | (b[k] & ~bn)) & mask;
+            if (hits)
+            {
+                const int32_t pos = (k << 6) + __builtin_ctzll(hits);
+                *stop = pos;
+                if (goal >= p && goal <= pos)
+                    return goal;
+                return ((line[k] >> (pos & 63)) & 1) ? -1 : pos;
+            }
+        }
+    }
+    const int32_t p = from - 1;
+    uint64_t mask = (p & 63) == 63 ? ~0ULL : ((1ULL << ((p & 63) + 1)) - 1);
+    for (int32_t k = p >> 6;; --k, mask = ~0ULL)
+    {
+        const uint64_t ap = (a[k] << 1) | (a[k - 1] >> 63);
+        const uint64_t bp = (b[k] << 1) | (b[k - 1] >> 63);
+        const uint64_t hits = (line[k] | (a[k] & ~ap) | (b[k] & ~bp)) & mask;
+        if (hits)
+        {
+            const int32_t pos = (k << 6) + 63 - __builtin_clzll(hits);
+            *stop = pos;
+            if (goal >= 0 && goal <= p && goal >= pos)
+                return goal;
+            return ((line[k] >> (pos & 63)) & 1) ? -1 : pos;
+        }
+    }
+}
+} // namespace
+
+void Search::BuildColumns()
+{
+    // The window's rows as columns, 64 × 64 squares at a time.
+    const int32_t r0 = m_wy0, r1 = m_wy1 + 2, k0 = m_wx0 >> 6, k1 = (m_wx1 + 2) >> 6;
+    const int32_t lines = m_grid.h + 2, columns = m_grid.w + 2;
+    uint64_t block[64];
+    for (int32_t bj = r0 >> 6; bj <= (r1 >> 6); ++bj)
+    {
+        for (int32_t bi = k0; bi <= k1; ++bi)
+        {
+            for (int32_t r = 0; r < 64; ++r)
+            {
+                const int32_t row = bj * 64 + r;
+                block[r] = row < lines ? RowLine(row)[bi] : ~0ULL;
+            }
+            Transpose64(block);
+            for (int32_t c = 0; c < 64; ++c)
+            {
+                const int32_t column = bi * 64 + c;
+                if (column < columns)
+                    m_s.columns.Line(column)[bj] = block[c];
+            }
+        }
+    }
+}
+
+int32_t Search::SquareOf(int64_t x, int64_t y) const
+{
+    const int64_t i = std::clamp<int64_t>(FloorDiv(x - m_grid.ox, m_grid.g), 0, m_grid.w - 1);
+    const int64_t j = std::clamp<int64_t>(FloorDiv(y - m_grid.oy, m_grid.g), 0, m_grid.h - 1);
+    return int32_t(j * m_grid.w + i);
+}
+
+cPosition Search::Centre(int32_t square) const
+{
+    const int32_t i = square % m_grid.w, j = square / m_grid.w;
+    return {m_grid.ox + i * m_grid.g + m_grid.g / 2, m_grid.oy + j * m_grid.g + m_grid.g / 2,
+            m_mesh.m_gridFace[size_t(square)]};
+}
+
+int32_t Search::LegCost(const cPosition& a, const cPosition& b) const
+{
+    const double d = std::hypot(double(a.x) - b.x, double(a.y) - b.y);
+    return int32_t(std::lround(d * kStraight / m_grid.g));
+}
+
+std::vector<Search::Seed> Search::Seeds(const cPosition& point, bool outward)
+{
+    std::vector<Seed> seeds;
+    const int32_t home = SquareOf(point.x, point.y);
+    const int32_t hi = home % m_grid.w, hj = home / m_grid.w;
+    if (InWindow(hi, hj) && !Blocked(home))
+    {
+        // The point lies in the closed square, so the line to its centre stays in the square.
+        seeds.push_back({home, LegCost(point, Centre(home))});
+        return seeds;
+    }
+    for (int32_t dj = -2; dj <= 2; ++dj)
+    {
+        for (int32_t di = -2; di <= 2; ++di)
+        {
+            const int32_t i = hi + di, j = hj + dj;
+            if (!InWindow(i, j))
+                continue;
+            const int32_t sq = j * m_grid.w + i;
+            if (Blocked(sq))
+                continue;
+            const cPosition c = Centre(sq);
+            const bool blocked =
+                outward ? m_mesh.LineCollides(m_scope, point, c.x, c.y, nullptr, nullptr)
+                        : m_mesh.LineCollides(m_scope, c, point.x, point.y, nullptr, nullptr);
+            if (!blocked)
+                seeds.push_back({sq, LegCost(point, c)});
+        }
+    }
+    return seeds;
+}
+
+void Search::MarkGoals(const std::vector<Seed>& goals)
+{
+    for (const Seed& s : goals)
+        m_s.goalMark[size_t(s.square)] = m_qid;
+}
+
+// Jump point search: A* over the squares where a shortest path may turn. Moves go to the eight
+// neighbours (a diagonal move needs only its target square free: the line between two diagonal
+// centres stays within their two squares); a square reached in direction d is expanded only in
+// the directions that no other shortest path covers (its natural and forced neighbours), and each
+// direction is followed until a square with a forced neighbour, a goal or a block.
+template <class GoalTest, class RayGoal, class Estimate>
+int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&& rayGoal,
+                    Estimate&& heuristic, iQueryCallBack* callBack, int32_t* partial)
+{
+    *partial = -1;
+    auto& buckets = m_s.buckets;
+    auto& used = m_s.bucketBits;
+    int64_t current = INT64_MAX; // f of the bucket being taken
+    int64_t open = 0;            // entries in the ring
+    // Entries whose f lies beyond the ring wait in a heap (f, order of arrival, square).
+    std::vector<std::tuple<int64_t, int64_t, int32_t>> later;
+    int64_t arrivals = 0;
+    struct Drain // leaves the ring empty for the next search, however this one ends
+    {
+        std::vector<std::vector<int32_t>>& b;
+        std::vector<uint64_t>& bits;
+        ~Drain()
+        {
+            for (size_t k = 0; k < bits.size(); ++k)
+            {
+                for (uint64_t v = bits[k]; v != 0; v &= v - 1)
+                    b[k * 64 + size_t(__builtin_ctzll(v))].clear();
+                bits[k] = 0;
+            }
+        }
+    } drain{buckets, used};
+    auto offer = [&](int32_t sq, int32_t cost, int32_t from, int8_t direction)
+    {
+        const size_t c = size_t(sq);
+        if (m_s.nodeStamp[c] != m_qid)
+        {
+            m_s.nodeStamp[c] = m_qid;
+            m_s.closed[c] = 0;
+            m_s.cost[c] = INT32_MAX;
+            m_s.estimate[c] = heuristic(sq);
+        }
+        else if (m_s.closed[c] || cost >= m_s.cost[c])
+        {
+            return;
+        }
+        m_s.cost[c] = cost;
+        m_s.parent[c] = from;
+        m_s.direction[c] = direction;
+        int64_t f = std::max(int64_t(cost) + m_s.estimate[c], current);
+        if (f >= current + kBuckets)
+        {
+            later.emplace_back(f, arrivals++, sq);
+            std::push_heap(later.begin(), later.end(), std::greater<>());
+            return;
+        }
+        const size_t b = size_t(f & (kBuckets - 1));
+        buckets[b].push_back(sq);
+        used[b >> 6] |= 1ULL << (b & 63);
+        ++open;
+    };
+    // Moves the waiting entries that now fall within the ring into it.
+    auto admit = [&]()
+    {
+        while (!later.empty() && std::get<0>(later.front()) < current + kBuckets)
+        {
+            const int64_t f = std::get<0>(later.front());
+            const int32_t sq = std::get<2>(later.front());
+            std::pop_heap(later.begin(), later.end(), std::greater<>());
+            later.pop_back();
+            if (m_s.closed[size_t(sq)])
+                continue;
+            const size_t b = size_t(f & (kBuckets - 1));
+            buckets[b].push_back(sq);
+            used[b >> 6] |= 1ULL << (b & 63);
+            ++open;
+        }
+    };
+    // The next bucket holding squares, from current on round the ring.
+    auto advance = [&]()
+    {
+        const size_t start = size_t(current & (kBuckets - 1));
+        size_t k = start >> 6;
+        uint64_t v = used[k] & (~0ULL << (start & 63));
+        for (size_t n = 0; v == 0 && n <= used.size(); ++n)
+        {
+            k = (k + 1) % used.size();
+            v = used[k];
+        }
+        const size_t b = k * 64 + size_t(__builtin_ctzll(v));
+        current += int64_t((b - start) & size_t(kBuckets - 1));
+    };
+    for (const Seed& s : seeds) // start at the lowest f of the seeds
+        current = std::min<int64_t>(current, int64_t(s.cost) + heuristic(s.square));
+    for (const Seed& s : seeds)
+        offer(s.square, s.cost, -1, -1);
+
+    const int32_t w = m_grid.w;
+    static const int32_t kDirections[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
+                                              {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    auto directionOf = [](int32_t dx, int32_t dy) -> int8_t
+    {
+        for (int8_t k = 0; k < 8; ++k)
+            if (kDirections[k][0] == dx && kDirections[k][1] == dy)
+                return k;
+        return -1;
+    };
+    // The frame of blocked squares around the window keeps every scan inside it.
+    auto free = [&](int32_t x, int32_t y) { return !BlockedAt(x, y); };
+    const int64_t period =
+        callBack ? kSquaresPerStep * std::max<int32_t>(1, callBack->desiredCallBackFrequency()) : 0;
+    int64_t work = 0, nextCall = period;
+    // Follows a straight direction from (x, y), a word of squares at a time; returns the jump
+    // point or -1.
+    auto straight = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) -> int32_t
+    {
+        const int32_t k = rayGoal(x, y, dx, dy);
+        int32_t stop = 0;
+        if (dx != 0)
+        {
+            const int32_t goal = k == INT32_MAX ? -1 : x + 1 + k * dx;
+            const int32_t at = ScanLine(RowLine(y + 1), RowLine(y + 2), RowLine(y), x + 1, dx, goal, &stop);
+            work += std::abs(stop - (x + 1));
+            return at < 0 ? -1 : y * w + (at - 1);
+        }
+        const int32_t goal = k == INT32_MAX ? -1 : y + 1 + k * dy;
+        const int32_t at = ScanLine(ColumnLine(x + 1), ColumnLine(x + 2), ColumnLine(x), y + 1, dy, goal, &stop);
+        work += std::abs(stop - (y + 1));
+        return at < 0 ? -1 : (at - 1) * w + x;
+    };
+    auto diagonal = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) -> int32_t
+    {
+        for (;;)
+        {
+            x += dx;
+            y += dy;
+            ++work;
+            if (!free(x, y))
+                return -1;
+            const int32_t sq = y * w + x;
+            if (isGoal(sq))
+                return sq;
+            if ((!free(x - dx, y) && free(x - dx, y + dy)) || (!free(x, y - dy) && free(x + dx, y - dy)))
+                return sq;
+            if (straight(x, y, dx, 0) >= 0 || straight(x, y, 0, dy) >= 0)
+                return sq;
+        }
+    };
+    int32_t best = -1;
+    for (;;)
+    {
+        if (open == 0)
+        {
+            if (later.empty())
+                break;
+            current = std::get<0>(later.front());
+        }
+        admit();
+        if (open == 0)
+            continue; // what waited was closed meanwhile
+        advance();
+        const size_t b = size_t(current & (kBuckets - 1));
+        std::vector<int32_t>& bucket = buckets[b];
+        const int32_t c = bucket.back();
+        bucket.pop_back();
+        if (bucket.empty())
+            used[b >> 6] &= ~(1ULL << (b & 63));
+        --open;
+        if (m_s.closed[size_t(c)])
+            continue; // a stale entry: the square was reached more cheaply
+        m_s.closed[size_t(c)] = 1;
+        if (isGoal(c))
+            return c;
+        ++work;
+        if (period)
+        {
+            if (best < 0 || m_s.estimate[size_t(c)] < m_s.estimate[size_t(best)] ||
+                (m_s.estimate[size_t(c)] == m_s.estimate[size_t(best)] && m_s.cost[size_t(c)] < m_s.cost[size_t(best)]))
+                best = c;
+            while (work >= nextCall)
+            {
+                nextCall += period;
+                if (callBack->abort())
+                {
+                    *partial = best;
+                    return -1;
+                }
+            }
+        }
+        const int32_t x = c % w, y = c / w;
+        // The directions to follow from here.
+        int32_t dirs[8][2];
+        int n = 0;
+        const int8_t arrived = m_s.direction[size_t(c)];
+        if (arrived < 0)
+        {
+            for (const auto& d : kDirections)
+            {
+                dirs[n][0] = d[0];
+                dirs[n++][1] = d[1];
+            }
+        }
+        else
+        {
+            const int32_t dx = kDirections[arrived][0], dy = kDirections[arrived][1];
+            auto add = [&](int32_t ax, int32_t ay)
+            {
+                dirs[n][0] = ax;
+                dirs[n++][1] = ay;
+            };
+            if (dx != 0 && dy != 0)
+            {
+                add(dx, 0);
+                add(0, dy);
+                add(dx, dy);
+                if (!free(x - dx, y))
+                    add(-dx, dy);
+                if (!free(x, y - dy))
+                    add(dx, -dy);
+            }
+            else if (dx != 0)
+            {
+                add(dx, 0);
+                if (!free(x, y + 1))
+                    add(dx, 1);
+                if (!free(x, y - 1))
+                    add(dx, -1);
+            }
+            else
+            {
+                add(0, dy);
+                if (!free(x + 1, y))
+                    add(1, dy);
+                if (!free(x - 1, y))
+                    add(-1, dy);
+            }
+        }
+        const int32_t base = m_s.cost[size_t(c)];
+        for (int k = 0; k < n; ++k)
+        {
+            const int32_t dx = dirs[k][0], dy = dirs[k][1];
+            const int32_t j = (dx != 0 && dy != 0) ? diagonal(x, y, dx, dy) : straight(x, y, dx, dy);
+            if (j < 0 || (m_s.nodeStamp[size_t(j)] == m_qid && m_s.closed[size_t(j)]))
+                continue;
+            const int32_t steps = std::max(std::abs(j % w - x), std::abs(j / w - y));
+            offer(j, base + steps * ((dx != 0 && dy != 0) ? kDiagonal : kStraight), c, directionOf(dx, dy));
+        }
+    }
+    return -1;
+}
+
+std::vector<int32_t> Search::Chain(int32_t last) const
+{
+    std::vector<int32_t> chain;
+    for (int32_t c = last; c >= 0; c = m_s.parent[size_t(c)])
+        chain.push_back(c);
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+bool Search::GridLineFree(int32_t a, int32_t b)
+{
+    const int32_t w = m_grid.w;
+    int32_t x = a % w, y = a / w;
+    const int32_t dx = b % w - x, dy = b / w - y;
+    const int32_t sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+    const int64_t nx = std::abs(dx), ny = std::abs(dy);
+    int64_t ix = 0, iy = 0;
+    while (ix < nx || iy < ny)
+    {
+        // Which square border does the line between the centres cross next?
+        const int64_t d = (1 + 2 * ix) * ny - (1 + 2 * iy) * nx;
+        if (d == 0) // through a corner: on into the diagonal square
+        {
+            x += sx;
+            y += sy;
+            ++ix;
+            ++iy;
+        }
+        else if (d < 0)
+        {
+            x += sx;
+            ++ix;
+        }
+        else
+        {
+            y += sy;
+            ++iy;
+        }
+        if (BlockedAt(x, y))
+            return false;
+    }
+    return true;
+}
+
+std::vector<cPosition> Search::Straighten(const std::vector<cPosition>& points,
+                                          const std::vector<bool>& exact)
+{
+    // Keep only the corners of the chain (and no point twice in a row).
+    std::vector<size_t> keep{0};
+    for (size_t k = 1; k + 1 < points.size(); ++k)
+    {
+        if (points[k].x == points[keep.back()].x && points[k].y == points[keep.back()].y)
+            continue;
+        const int64_t ax = int64_t(points[k].x) - points[k - 1].x, ay = int64_t(points[k].y) - points[k - 1].y;
+        const int64_t bx = int64_t(points[k + 1].x) - points[k].x, by = int64_t(points[k + 1].y) - points[k].y;
+        if (exact[k] || Cross(ax, ay, bx, by) != 0 || ax * bx + ay * by <= 0)
+            keep.push_back(k);
+    }
+    if (points.size() > 1)
+    {
+        const cPosition& l = points.back();
+        if (keep.size() > 1 && l.x == points[keep.back()].x && l.y == points[keep.back()].y)
+            keep.back() = points.size() - 1;
+        else if (keep.size() > 1 || l.x != points[0].x || l.y != points[0].y)
+            keep.push_back(points.size() - 1);
+    }
+    auto visible = [&](size_t a, size_t b)
+    {
+        if (exact[a] || exact[b])
+            return !m_mesh.LineCollides(m_scope, points[a], points[b].x, points[b].y, nullptr, nullptr);
+        return GridLineFree(SquareOf(points[a].x, points[a].y), SquareOf(points[b].x, points[b].y));
+    };
+    // Pull the string: from each anchor on to the last corner in view.
+    std::vector<size_t> out{keep[0]};
+    size_t anchor = 0;
+    while (anchor + 1 < keep.size())
+    {
+        size_t j = anchor + 1;
+        while (j + 1 < keep.size() && visible(keep[anchor], keep[j + 1]))
+            ++j;
+        out.push_back(keep[j]);
+        anchor = j;
+    }
+    std::vector<cPosition> path;
+    path.reserve(out.size());
+    path.push_back(points[out[0]]);
+    for (size_t k = 1; k < out.size(); ++k)
+    {
+        const cPosition& a = points[out[k - 1]];
+        const cPosition& b = points[out[k]];
+        if (m_mesh.LineCollides(m_scope, a, b.x, b.y, nullptr, nullptr))
+            return {};
+        path.push_back(b);
+    }
+    return path;
+}
+
+// --- the queries --------------------------------------------------------------------------
+
+iPath* Mesh::FindPath(const QueryScope& scope, const cPosition& start, const cPosition& goal,
+                      iQueryCallBack* callBack) const
+{
+    cPosition s = start, t = goal;
+    if (!scope.shape || !Settle(s) || !Settle(t))
+        return nullptr;
+    const Box* bounds = scope.context ? scope.context->bounds() : nullptr;
+    if (bounds && (!InBox(*bounds, s.x, s.y) || !InBox(*bounds, t.x, t.y)))
+        return nullptr;
+    if (s.x == t.x && s.y == t.y)
+        return m_root->NewPath({s});
+    if (!LineCollides(scope, s, t.x, t.y, nullptr, nullptr))
+        return m_root->NewPath({s, t});
+    Search search(*this, scope, bounds);
+    if (search.Empty())
+        return nullptr;
+    const std::vector<Search::Seed> seeds = search.Seeds(s, true);
+    const std::vector<Search::Seed> goals = search.Seeds(t, false);
+    if (seeds.empty() || goals.empty())
+        return nullptr;
+    search.MarkGoals(goals);
+    const int32_t goalSquare = search.SquareOf(t.x, t.y);
+    const int32_t gi = goalSquare % m_grid.w, gj = goalSquare / m_grid.w;
+    const int32_t w = m_grid.w;
+    int32_t partial = -1;
+    int32_t gx0 = INT32_MAX, gy0 = INT32_MAX, gx1 = INT32_MIN, gy1 = INT32_MIN;
+    for (const Search::Seed& g : goals)
+    {
+        gx0 = std::min(gx0, g.square % w);
+        gx1 = std::max(gx1, g.square % w);
+        gy0 = std::min(gy0, g.square / w);
+        gy1 = std::max(gy1, g.square / w);
+    }
+    auto rayGoal = [&](int32_t x, int32_t y, int32_t dx, int32_t dy)
+    {
+        int32_t steps = INT32_MAX;
+        if ((dx != 0 && (y < gy0 || y > gy1)) || (dy != 0 && (x < gx0 || x > gx1)))
+            return steps;
+        for (const Search::Seed& g : goals)
+        {
+            const int32_t gx = g.square % w, gy = g.square / w;
+            const int32_t k = dx != 0 ? (gy == y ? (gx - x) * dx : 0) : (gx == x ? (gy - y) * dy : 0);
+            if (k > 0 && k < steps)
+                steps = k;
+        }
+        return steps;
+    };
+    const int32_t reached = search.Run(
+        seeds, [&](int32_t c) { return search.IsGoal(c); }, rayGoal,
+        [&](int32_t c)
+        {
+            const int32_t di = std::abs(c % w - gi), dj = std::abs(c / w - gj);
+            return kStraight * std::max(di, dj) + (kDiagonal - kStraight) * std::min(di, dj);
+        },
+        callBack, &partial);
+    const int32_t last = reached >= 0 ? reached : partial;
+    if (last < 0)
+        return nullptr;
+    std::vector<cPosition> points{s};
+    std::vector<bool> exact{true};
+    for (int32_t c : search.Chain(last))
+    {
+        points.push_back(search.Centre(c));
+        exact.push_back(false);
+    }
+    if (reached >= 0)
+    {
+        points.push_back(t);
+        exact.push_back(true);
+    }
+    std::vector<cPosition> path = search.Straighten(points, exact);
+    if (path.size() < 2)
+        return nullptr;
+    return m_root->NewPath(std::move(path));
+}
+
+iPath* Mesh::FindPathAway(const QueryScope& scope, const cPosition& start,
+                          const cPosition& awayFrom, int32_t distance,
+                          iQueryCallBack* callBack) const
+{
+    cPosition s = start;
+    if (!scope.shape || !Settle(s))
+        return nullptr;
+    const Box* bounds = scope.context ? scope.context->bounds() : nullptr;
+    if (bounds && !InBox(*bounds, s.x, s.y))
+        return nullptr;
+    const int64_t d = std::max(distance, 0);
+    auto far = [&](const cPosition& p)
+    {
+        const __int128 dx = int64_t(p.x) - awayFrom.x, dy = int64_t(p.y) - awayFrom.y;
+        return dx * dx + dy * dy >= __int128(d) * d;
+    };
+    if (far(s))
+        return m_root->NewPath({s});
+    Search search(*this, scope, bounds);
+    if (search.Empty())
+        return nullptr;
+    const std::vector<Search::Seed> seeds = search.Seeds(s, true);
+    if (seeds.empty())
+        return nullptr;
+    const double scale = double(kStraight) / m_grid.g;
+    int32_t partial = -1;
+    // The first square far enough on a straight line: the near squares of a line form one run.
+    const int64_t g = m_grid.g;
+    auto rayGoal = [&](int32_t x, int32_t y, int32_t dx, int32_t dy)
+    {
+        const cPosition c0 = search.Centre(y * m_grid.w + x);
+        auto farAt = [&](int64_t k)
+        {
+            const __int128 ex = int64_t(c0.x) + k * dx * g - awayFrom.x;
+            const __int128 ey = int64_t(c0.y) + k * dy * g - awayFrom.y;
+            return ex * ex + ey * ey >= __int128(d) * d;
+        };
+        if (farAt(1))
+            return int32_t(1);
+        // Along the line, u = the coordinate that changes, v = the one that does not.
+        const double u = dx != 0 ? double(c0.x) - awayFrom.x : double(c0.y) - awayFrom.y;
+        const double v = dx != 0 ? double(c0.y) - awayFrom.y : double(c0.x) - awayFrom.x;
+        const double r = std::sqrt(std::max(0.0, double(d) * double(d) - v * v));
+        const int32_t sign = dx != 0 ? dx : dy;
+        int64_t k = std::max<int64_t>(1, int64_t(std::ceil((r - sign * u) / double(g))) - 1);
+        const int64_t limit = int64_t(std::max(m_grid.w, m_grid.h)) + 2;
+        while (k <= limit && !farAt(k))
+            ++k;
+        return k > limit ? INT32_MAX : int32_t(k);
+    };
+    const int32_t reached = search.Run(
+        seeds, [&](int32_t c) { return far(search.Centre(c)); }, rayGoal,
+        [&](int32_t c)
+        {
+            const cPosition p = search.Centre(c);
+            const double r = std::hypot(double(p.x) - awayFrom.x, double(p.y) - awayFrom.y);
+            return r >= double(d) ? 0 : int32_t(std::min((double(d) - r) * scale, 1e9));
+        },
+        callBack, &partial);
+    const int32_t last = reached >= 0 ? reached : partial;
+    if (last < 0)
+        return nullptr;
+    std::vector<cPosition> points{s};
+    std::vector<bool> exact{true};
+    for (int32_t c : search.Chain(last))
+    {
+        points.push_back(search.Centre(c));
+        exact.push_back(false);
+    }
+    std::vector<cPosition> path = search.Straighten(points, exact);
+    if (path.size() < 2)
+        return nullptr;
+    return m_root->NewPath(std::move(path));
+}
+
+cPosition Mesh::FindClosestFree(const QueryScope& scope, const cPosition& position,
+                                int32_t maximumDistance) const
+{
+    cPosition p = position;
+    if (!scope.shape || !Settle(p))
+        return cPosition{position.x, position.y, -1};
+    const int64_t range = std::max(maximumDistance, 0);
+    const Box* bounds = scope.context ? scope.context->bounds() : nullptr;
+    auto inBounds = [&](int64_t x, int64_t y) { return !bounds || InBox(*bounds, x, y); };
+    if (inBounds(p.x, p.y) && !PointCollides(scope, p.x, p.y))
+        return p;
+    cPosition best{position.x, position.y, -1};
+    int64_t bestD = range * range + 1;
+    auto better = [&](int64_t x, int64_t y, int64_t dd)
+    {
+        return dd < bestD || (dd == bestD && (y < best.y || (y == best.y && x < best.x)));
+    };
+    // Points on the outlines of the expanded obstacles that hold the position.
+    std::vector<std::pair<const Polygon*, cPosition>> holders;
+    ObstaclesHolding(scope, p.x, p.y, &holders);
+    for (const auto& [m, at] : holders)
+    {
+        const size_t n = m->v.size();
+        for (size_t k = 0; k < n; ++k)
+        {
+            const double ax = double(m->v[k].x) + at.x, ay = double(m->v[k].y) + at.y;
+            const double bx = double(m->v[(k + 1) % n].x) + at.x, by = double(m->v[(k + 1) % n].y) + at.y;
+            const double ex = bx - ax, ey = by - ay;
+            const double u = std::clamp(((p.x - ax) * ex + (p.y - ay) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+            const int64_t fx = int64_t(std::floor(ax + u * ex)), fy = int64_t(std::floor(ay + u * ey));
+            for (int64_t cy = fy; cy <= fy + 1; ++cy)
+            {
+                for (int64_t cx = fx; cx <= fx + 1; ++cx)
+                {
+                    const int64_t dd = (cx - p.x) * (cx - p.x) + (cy - p.y) * (cy - p.y);
+                    if (!better(cx, cy, dd) || !inBounds(cx, cy))
+                        continue;
+                    cPosition c{int32_t(cx), int32_t(cy), -1};
+                    if (!Settle(c) || PointCollides(scope, c.x, c.y))
+                        continue;
+                    best = c;
+                    bestD = dd;
+                }
+            }
+        }
+    }
+    // Free squares around the position, ring by ring.
+    Box window{int32_t(std::max<int64_t>(INT32_MIN, p.x - range)), int32_t(std::max<int64_t>(INT32_MIN, p.y - range)),
+               int32_t(std::min<int64_t>(INT32_MAX, p.x + range)), int32_t(std::min<int64_t>(INT32_MAX, p.y + range))};
+    if (bounds)
+        window = {std::max(window.minX, bounds->minX), std::max(window.minY, bounds->minY),
+                  std::min(window.maxX, bounds->maxX), std::min(window.maxY, bounds->maxY)};
+    Search search(*this, scope, &window);
+    if (search.Empty())
+        return best;
+    const int32_t home = search.SquareOf(p.x, p.y);
+    const int32_t hi = home % m_grid.w, hj = home / m_grid.w;
+    const int64_t g = m_grid.g;
+    const int32_t rings = std::max(m_grid.w, m_grid.h);
+    for (int32_t r = 0; r <= rings; ++r)
+    {
+        const int64_t nearest = std::max<int64_t>(0, r * g - g / 2); // of any centre in the ring
+        if (nearest * nearest > bestD)
+            break;
+        for (int32_t j = hj - r; j <= hj + r; ++j)
+        {
+            const int32_t step = (j == hj - r || j == hj + r) ? 1 : 2 * r;
+            for (int32_t i = hi - r; i <= hi + r; i += std::max(step, 1))
+            {
+                if (!search.InWindow(i, j))
+                    continue;
+                const int32_t sq = j * m_grid.w + i;
+                const cPosition c = search.Centre(sq);
+                const int64_t dd = (int64_t(c.x) - p.x) * (int64_t(c.x) - p.x) +
+                                   (int64_t(c.y) - p.y) * (int64_t(c.y) - p.y);
+                if (!better(c.x, c.y, dd) || search.Blocked(sq))
+                    continue;
+                best = c;
+                bestD = dd;
+            }
+        }
+    }
+    return best;
+}
+} // namespace platform::pathengine

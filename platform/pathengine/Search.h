@@ -1,0 +1,91 @@
+#pragma once
+// Searches on the mesh's square grid: which squares a query may use, the A* search over them,
+// and the straightening of the squares found into a path. Internal.
+#include "platform/pathengine/Mesh.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::pathengine
+{
+struct Raster;
+
+// Per-mesh working memory of the searches, one entry per grid square; entries belong to the
+// current query when their stamp equals the query's.
+struct SearchScratch
+{
+    SearchScratch(int32_t width, int32_t height);
+    uint32_t Next(); // a new query stamp (all entries cleared on wrap-around)
+
+    uint32_t stamp = 0;
+    std::vector<uint32_t> nodeStamp, goalMark;
+    // The blocked squares of the current window, with a frame of blocked squares around it, by
+    // row (rows) and by column (columns: line x + 1 holds bit y + 1 for square (x, y)).
+    BitRows rows, columns;
+    std::vector<uint8_t> closed;
+    std::vector<int32_t> cost, parent, estimate;
+    std::vector<int8_t> direction; // of the move that reached the square, -1 for a seed
+    // The open list: squares by f = cost + estimate, in a ring of buckets (f only grows while a
+    // search runs, by less than the ring's size per step); last in, first out within a bucket.
+    std::vector<std::vector<int32_t>> buckets;
+    std::vector<uint64_t> bucketBits; // the buckets that hold squares
+};
+
+class Search
+{
+public:
+    // window: the world box that squares' centres must lie in (null: the whole grid).
+    Search(const Mesh& mesh, const QueryScope& scope, const Box* window);
+
+    bool Empty() const { return m_wx0 > m_wx1 || m_wy0 > m_wy1; }
+    bool InWindow(int64_t i, int64_t j) const
+    {
+        return i >= m_wx0 && i <= m_wx1 && j >= m_wy0 && j <= m_wy1;
+    }
+    bool Blocked(int32_t square) const
+    {
+        return BlockedAt(square % m_grid.w, square / m_grid.w);
+    }
+    bool BlockedAt(int32_t i, int32_t j) const { return m_s.rows.Test(i, j); }
+    int32_t SquareOf(int64_t x, int64_t y) const; // clamped to the grid
+    cPosition Centre(int32_t square) const;
+
+    struct Seed
+    {
+        int32_t square;
+        int32_t cost;
+    };
+    // Free squares near the point joined to it by a free line (from the point when outward).
+    std::vector<Seed> Seeds(const cPosition& point, bool outward);
+    void MarkGoals(const std::vector<Seed>& goals);
+    bool IsGoal(int32_t square) const { return m_s.goalMark[size_t(square)] == m_qid; }
+
+    // A*: returns the goal square reached, or -1; partial receives, after an abort, the square
+    // nearest to the goal (the lowest heuristic), and -1 when the squares ran out. rayGoal (x, y,
+    // dx, dy) gives the steps to the first goal square on a straight line, INT32_MAX for none.
+    template <class GoalTest, class RayGoal, class Estimate>
+    int32_t Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&& rayGoal,
+                Estimate&& heuristic, iQueryCallBack* callBack, int32_t* partial);
+    std::vector<int32_t> Chain(int32_t last) const; // first square to last
+
+    // Straightens points (exact: not a square's centre) into the path, each segment tested;
+    // empty when a segment does not hold (which the grid rules out).
+    std::vector<cPosition> Straighten(const std::vector<cPosition>& points,
+                                      const std::vector<bool>& exact);
+
+    int32_t LegCost(const cPosition& a, const cPosition& b) const;
+
+private:
+    bool GridLineFree(int32_t a, int32_t b);
+    void BuildColumns();
+    const uint64_t* RowLine(int32_t paddedRow) const { return m_s.rows.Line(paddedRow); }
+    const uint64_t* ColumnLine(int32_t paddedColumn) const { return m_s.columns.Line(paddedColumn); }
+
+    const Mesh& m_mesh;
+    QueryScope m_scope;
+    SearchScratch& m_s;
+    const GridFrame& m_grid;
+    uint32_t m_qid;
+    int32_t m_wx0 = 0, m_wy0 = 0, m_wx1 = -1, m_wy1 = -1;
+};
+} // namespace platform::pathengine

@@ -1,0 +1,225 @@
+// Point, line and first-collision tests on a scene of random obstacles, checked against a
+// brute force over every obstacle of the contexts (no buckets, no rasters).
+#include "PathTestSupport.h"
+
+#include "platform/win32/Random.h"
+
+using namespace pathtest;
+using platform::pathengine::CompareFractions;
+using platform::pathengine::Fraction;
+using platform::pathengine::MinkowskiExpand;
+using platform::pathengine::SegmentEntersOpen;
+
+namespace
+{
+class CollisionScene : public PathEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        PathEngineTest::SetUp();
+        mesh = Square(200, 10); // (0, 0)-(2000, 2000)
+        fixed = mesh->newContext();
+        loose = mesh->newContext();
+        loose->addIncludedContext(fixed);
+        for (int i = 0; i < 40; ++i)
+        {
+            iShape* s = i % 4 == 3 ? Octagon(20.0f + 10 * r(8)) : Box(5 + r(60), 5 + r(60), r(628) / 100.0);
+            iAgent* a = mesh->placeAgent(s, At(mesh, r(2001), r(2001)));
+            a->setUserData(i + 1);
+            fixed->addAgent(a);
+        }
+        for (int i = 0; i < 20; ++i)
+        {
+            iAgent* a = mesh->placeAgent(Octagon(20.0f + 20 * r(3)), At(mesh, r(2001), r(2001)));
+            a->setUserData(100 + i);
+            loose->addAgent(a);
+        }
+        queries = {Octagon(20), Octagon(40), Box(15, 30, 0.3)};
+    }
+    int32_t r(int32_t n) { return random.Next() % n; }
+
+    platform::CrtRandom random{3};
+    iMesh* mesh = nullptr;
+    iCollisionContext* fixed = nullptr;
+    iCollisionContext* loose = nullptr;
+    std::vector<iShape*> queries;
+};
+
+bool OnSquare(int32_t x, int32_t y)
+{
+    return x >= 0 && x <= 2000 && y >= 0 && y <= 2000;
+}
+} // namespace
+
+TEST_F(CollisionScene, PointTestsAgreeWithBruteForce)
+{
+    int hits = 0;
+    for (iShape* q : queries)
+    {
+        const Scene scene = SceneOf(loose, q);
+        for (int i = 0; i < 300; ++i)
+        {
+            const cPosition p = At(mesh, r(2001), r(2001));
+            const bool blocked = PointBlocked(scene, p.x, p.y);
+            ASSERT_EQ(mesh->testPointCollision(q, loose, p), blocked) << p.x << "," << p.y;
+            hits += blocked;
+        }
+    }
+    EXPECT_GT(hits, 30); // the scene is not empty
+    EXPECT_TRUE(mesh->testPointCollision(queries[0], loose, cPosition{2100, 5, -1})); // off the mesh
+}
+
+TEST_F(CollisionScene, LineTestsAndFirstCollisionsAgreeWithBruteForce)
+{
+    int blockedCount = 0, offCount = 0;
+    for (iShape* q : queries)
+    {
+        const Scene scene = SceneOf(loose, q);
+        const auto& poly = scene.query;
+        for (int i = 0; i < 250; ++i)
+        {
+            cPosition a = At(mesh, r(2001), r(2001));
+            if (PointBlocked(scene, a.x, a.y) && i % 2 == 0)
+                continue; // mostly lines that start free
+            const int32_t bx = a.x + r(801) - 400, by = a.y + r(801) - 400;
+            const cPosition b{bx, by, -1};
+            const bool off = !OnSquare(bx, by);
+            const bool expected = off || SegmentBlocked(scene, a, b);
+            int32_t cell = 7;
+            ASSERT_EQ(mesh->testLineCollision_XY(q, loose, a, bx, by, cell), expected) << i;
+            EXPECT_EQ(cell >= 0, !off);
+            blockedCount += expected;
+            offCount += off;
+            iCollisionInfo* info = mesh->firstCollision(q, loose, a, bx, by, cell);
+            ASSERT_EQ(info != nullptr, expected);
+            if (!info)
+                continue;
+            // The first contact of all: the mesh edge only when no obstacle comes as early.
+            Fraction exit{2, 1};
+            auto leave = [&](int64_t from, int64_t to, int64_t bound)
+            {
+                const Fraction t{bound - from, to - from}; // to differs from from here
+                if (CompareFractions(t, exit) < 0)
+                    exit = t;
+            };
+            if (bx > 2000)
+                leave(a.x, bx, 2000);
+            if (bx < 0)
+                leave(-a.x, -bx, 0);
+            if (by > 2000)
+                leave(a.y, by, 2000);
+            if (by < 0)
+                leave(-a.y, -by, 0);
+            Fraction first{2, 1};
+            const Obstacle* firstHit = nullptr;
+            for (size_t k = 0; k < scene.obstacles.size(); ++k)
+            {
+                const Obstacle& o = scene.obstacles[k];
+                Fraction t;
+                const auto& m = scene.expanded[k];
+                if (SegmentEntersOpen(m, a.x - o.at.x, a.y - o.at.y, bx - o.at.x, by - o.at.y, &t, nullptr) &&
+                    (CompareFractions(t, first) < 0 ||
+                     (CompareFractions(t, first) == 0 && firstHit && o.agent->getUserData() < firstHit->agent->getUserData())))
+                {
+                    first = t;
+                    firstHit = &o;
+                }
+            }
+            int32_t x0, y0, x1, y1;
+            info->getCollidingLine(x0, y0, x1, y1);
+            iAgent* agent = info->getCollidingAgent();
+            EXPECT_EQ(agent != nullptr, firstHit && CompareFractions(first, exit) <= 0);
+            if (agent)
+            {
+                ASSERT_NE(firstHit, nullptr);
+                EXPECT_EQ(agent->getUserData(), firstHit->agent->getUserData());
+                // The line is an edge of the expanded obstacle, its inside on the right.
+                const auto m = MinkowskiExpand(firstHit->shape, poly);
+                const int64_t cx = (int64_t(m.box.minX) + m.box.maxX) / 2 + firstHit->at.x;
+                const int64_t cy = (int64_t(m.box.minY) + m.box.maxY) / 2 + firstHit->at.y;
+                EXPECT_LT((int64_t(x1) - x0) * (cy - y0) - (int64_t(y1) - y0) * (cx - x0), 0);
+                bool edge = false;
+                for (size_t k = 0; k < m.v.size(); ++k)
+                {
+                    const auto& p0 = m.v[k];
+                    const auto& p1 = m.v[(k + 1) % m.v.size()];
+                    edge = edge || (p0.x + firstHit->at.x == x0 && p0.y + firstHit->at.y == y0 &&
+                                    p1.x + firstHit->at.x == x1 && p1.y + firstHit->at.y == y1);
+                }
+                EXPECT_TRUE(edge);
+            }
+            else
+            {
+                EXPECT_TRUE(off);
+                // The mesh edge, the inside (the centre) on its left.
+                EXPECT_GT((int64_t(x1) - x0) * (1000 - y0) - (int64_t(y1) - y0) * (1000 - x0), 0);
+                EXPECT_TRUE(x0 == x1 ? (x0 == 0 || x0 == 2000) : (y0 == y1 && (y0 == 0 || y0 == 2000)));
+            }
+            info->destroy();
+        }
+    }
+    EXPECT_GT(blockedCount, 100);
+    EXPECT_GT(offCount, 20);
+}
+
+TEST_F(CollisionScene, AgentsLeaveThemselvesOutAndBoundsDoNotLimitTests)
+{
+    iAgent* self = loose->getAgent(0);
+    const Scene others = SceneOf(loose, self->getShape(), self);
+    const bool stuck = PointBlocked(others, self->getPosition().x, self->getPosition().y);
+    EXPECT_EQ(self->testCollisionAt(loose, self->getPosition()), stuck);
+    loose->setQueryBounds(0, 0, 10, 10); // far from most of the tests below
+    for (int i = 0; i < 200; ++i)
+    {
+        const cPosition p = At(mesh, r(2001), r(2001));
+        ASSERT_EQ(self->testCollisionAt(loose, p), PointBlocked(others, p.x, p.y));
+        int32_t cell;
+        ASSERT_EQ(self->testCollisionTo_XY(loose, p.x, p.y, cell), stuck || SegmentBlocked(others, self->getPosition(), p));
+    }
+    loose->clearQueryBounds();
+    // Against a shape placed anywhere: whether the two overlap.
+    iShape* box = Box(25, 8, 0.7);
+    const auto boxPoly = PolygonOf(box);
+    for (int i = 0; i < 200; ++i)
+    {
+        const cPosition p = At(mesh, self->getPosition().x + r(121) - 60, self->getPosition().y + r(121) - 60);
+        EXPECT_EQ(self->testCollisionAgainstShape(box, p),
+                  OverlapOpen(boxPoly.v, others.query.v, int64_t(self->getPosition().x) - p.x,
+                              int64_t(self->getPosition().y) - p.y));
+    }
+    EXPECT_FALSE(self->testCollisionAgainstShape(nullptr, self->getPosition()));
+}
+
+TEST_F(CollisionScene, MovingAgentsAreFoundWhereTheyAre)
+{
+    // Move every loose agent several times (bucket and raster bookkeeping), then test again.
+    iShape* q = queries[0];
+    Prepare(mesh, q);
+    for (int i = 0; i < 20; ++i) // enough agents for the loose context to keep a raster
+        loose->addAgent(mesh->placeAgent(Octagon(30), At(mesh, r(2001), r(2001))));
+    loose->updatePathfindingPreprocessFor(q);
+    for (int round = 0; round < 8; ++round)
+    {
+        // A few moves are followed square by square; many make the raster step aside.
+        const int32_t moved = round % 2 == 0 ? 4 : loose->getNumberOfAgents();
+        for (int32_t i = 0; i < moved; ++i)
+            loose->getAgent((i * 7 + round) % loose->getNumberOfAgents())->moveTo(At(mesh, r(2001), r(2001)));
+        const Scene scene = SceneOf(loose, q);
+        for (int i = 0; i < 100; ++i)
+        {
+            const cPosition p = At(mesh, r(2001), r(2001));
+            ASSERT_EQ(mesh->testPointCollision(q, loose, p), PointBlocked(scene, p.x, p.y));
+        }
+        // A path in the loose context uses the raster and must avoid the moved agents.
+        const cPosition a = At(mesh, r(2001), r(2001)), b = At(mesh, r(2001), r(2001));
+        if (PointBlocked(scene, a.x, a.y) || PointBlocked(scene, b.x, b.y))
+            continue;
+        if (iPath* path = mesh->findShortestPath(q, loose, a, b))
+        {
+            for (int32_t k = 1; k < path->size(); ++k)
+                ASSERT_FALSE(SegmentBlocked(scene, path->position(k - 1), path->position(k)));
+            path->destroy();
+        }
+    }
+}
