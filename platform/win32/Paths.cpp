@@ -78,7 +78,7 @@ std::string NormalisePath(std::string_view windowsPath)
         result += out[i];
     }
     if (result.empty())
-        result = ".";
+        result.assign(1, '.');
     // Keep a trailing separator: callers use it to mean "the folder".
     const char last = windowsPath.back();
     if ((last == '/' || last == '\\') && result != "/")
@@ -202,7 +202,7 @@ std::vector<FoundFile> FindFiles(std::string_view windowsFolder, std::string_vie
     std::vector<FoundFile> out;
     std::string folder = ResolvePath(windowsFolder);
     if (folder.empty())
-        folder = ".";
+        folder.assign(1, '.');
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return out;
