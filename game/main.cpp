@@ -1,40 +1,98 @@
-// The program's entry: engine libraries up, the game, engine libraries down, leak report.
+// The program's entry: engine libraries up, the command line, the application, its window,
+// start-up, main loop and shutdown, engine libraries down, leak report.
+#include "engine/app/CommandLine.h"
+#include "engine/app/NiApplication.h"
+#include "engine/collision/CollisionLibrary.h"
+#include "engine/dx9/NiDX9Library.h"
 #include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiRefObject.h"
+#include "engine/system/BufferedFile.h"
 #include "engine/system/EngineLibraryRegistry.h"
+#include "engine/system/EngineMessageBox.h"
+#include "game/shell/Application.h"
+#include "platform/d3d9/RecordingDevice.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/Window.h"
 
+#include <csignal>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 namespace
 {
-void ReportLeaks(uint32_t initial)
+void OnTerminationSignal(int) { shell::RequestWindowClose(); }
+
+// "./cmdline.txt" when it opens (its first 1023 bytes, line breaks as blanks), else the
+// process's own arguments.
+std::string CommandText(int argc, char** argv)
 {
-    const uint32_t final = static_cast<uint32_t>(NiRefObject::GetTotalObjectCount());
-    char text[256];
-    std::snprintf(text, sizeof text, "\nDevazive NiRefObject counts:  initial = %u, final = %u. ",
-                  initial, final);
-    platform::OutputDebugString(text);
-    if (final > initial)
+    std::string text;
     {
-        std::snprintf(text, sizeof text, "Application is leaking %u objects\n\n", final - initial);
-        platform::OutputDebugString(text);
+        BufferedFile file("./cmdline.txt", BufferedFile::kRead, 32768);
+        if (file.IsGood())
+        {
+            char c;
+            while (text.size() < 1023 && file.Read(&c, 1) == 1)
+                text.push_back(c == '\n' || c == '\r' ? ' ' : c);
+            return text;
+        }
     }
-    else
-        platform::OutputDebugString("Application has no object leaks.\n\n");
+    for (int i = 1; i < argc; ++i)
+    {
+        if (i > 1)
+            text.push_back(' ');
+        const std::string argument = argv[i];
+        if (argument.find_first_of(" \t") != std::string::npos)
+            text += "\"" + argument + "\"";
+        else
+            text += argument;
+    }
+    return text;
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    std::signal(SIGTERM, OnTerminationSignal);
+    std::signal(SIGINT, OnTerminationSignal);
+
+    // TODO: the OpenGL device comes with its own issue; until then the recording device
+    // stands behind the renderer and nothing is drawn on screen.
+    platform::RecordingDriver device;
+    device.Install();
+
     const uint32_t initialObjects = static_cast<uint32_t>(NiRefObject::GetTotalObjectCount());
     // Engine libraries in table order: the core first (its hooks sit outside the table).
     RegisterNiMainLibrary();
+    // TODO: NiAnimation, NiParticle and the shader libraries register here once they exist.
+    RegisterCollisionLibrary();
+    RegisterNiDX9Library();
     InitializeEngineLibraries();
-    // TODO: create the application, open the window, run the start-up, the main loop and the
-    // terminate step once the application shell exists.
+
+    NiApplication::SetCommandLine(CommandText(argc, argv));
+    NiApplication* application = NiApplication::Create();
+    if (!application)
+    {
+        if (EngineMessageBox)
+            EngineMessageBox("Unable to create application", "Devazive Application", 0);
+        ShutdownEngineLibraries();
+        delete NiApplication::ms_pkCommand;
+        NiApplication::ms_pkCommand = nullptr;
+        return 0;
+    }
+    NiApplication::ApplyEngineSwitches();
+    if (application->GetAppWindow()->CreateWnd(1, nullptr, application->GetFullscreen()))
+    {
+        if (application->Initialize())
+            application->MainLoop();
+    }
+    else
+        platform::OutputDebugString("startup: the main window cannot be created\n");
+    application->Terminate();
+    delete application;
+    platform::ShutdownVideo();
     ShutdownEngineLibraries();
-    ReportLeaks(initialObjects);
+    platform::OutputDebugString(
+        LeakReportText(initialObjects, static_cast<uint32_t>(NiRefObject::GetTotalObjectCount())));
     return 0;
 }

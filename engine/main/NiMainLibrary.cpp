@@ -1,21 +1,67 @@
 #include "engine/main/NiMainLibrary.h"
 
 #include "engine/main/ClassRegistry.h"
+#include "engine/main/NiAlphaAccumulator.h"
+#include "engine/main/NiAlphaProperty.h"
+#include "engine/main/NiAmbientLight.h"
+#include "engine/main/NiBSPNode.h"
+#include "engine/main/NiBillboardNode.h"
 #include "engine/main/NiBinaryExtraData.h"
 #include "engine/main/NiBooleanExtraData.h"
+#include "engine/main/NiCamera.h"
 #include "engine/main/NiColorExtraData.h"
+#include "engine/main/NiDefaultAVObjectPalette.h"
+#include "engine/main/NiDirectionalLight.h"
+#include "engine/main/NiDitherProperty.h"
 #include "engine/main/NiExtraData.h"
 #include "engine/main/NiFloatExtraData.h"
 #include "engine/main/NiFloatsExtraData.h"
+#include "engine/main/NiFogProperty.h"
 #include "engine/main/NiIntegerExtraData.h"
 #include "engine/main/NiIntegersExtraData.h"
+#include "engine/main/NiLODNode.h"
+#include "engine/main/NiLines.h"
+#include "engine/main/NiLinesData.h"
+#include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiMath.h"
+#include "engine/main/NiNode.h"
+#include "engine/main/NiParticleMeshes.h"
+#include "engine/main/NiParticleMeshesData.h"
+#include "engine/main/NiParticles.h"
+#include "engine/main/NiParticlesData.h"
+#include "engine/main/NiPointLight.h"
+#include "engine/main/NiProperty.h"
+#include "engine/main/NiRangeLODData.h"
+#include "engine/main/NiRenderer.h"
+#include "engine/main/NiRendererSpecificProperty.h"
+#include "engine/main/NiScreenGeometry.h"
+#include "engine/main/NiScreenGeometryData.h"
+#include "engine/main/NiScreenLODData.h"
+#include "engine/main/NiScreenSpaceCamera.h"
+#include "engine/main/NiShadeProperty.h"
+#include "engine/main/NiSkinData.h"
+#include "engine/main/NiSkinInstance.h"
+#include "engine/main/NiSkinPartition.h"
+#include "engine/main/NiSortAdjustNode.h"
+#include "engine/main/NiSpecularProperty.h"
+#include "engine/main/NiSpotLight.h"
+#include "engine/main/NiStencilProperty.h"
 #include "engine/main/NiStringExtraData.h"
 #include "engine/main/NiStringsExtraData.h"
+#include "engine/main/NiSwitchNode.h"
 #include "engine/main/NiSwitchStringExtraData.h"
 #include "engine/main/NiTPointerAllocator.h"
+#include "engine/main/NiTriShape.h"
+#include "engine/main/NiTriShapeData.h"
+#include "engine/main/NiTriShapeDynamicData.h"
+#include "engine/main/NiTriStrips.h"
+#include "engine/main/NiTriStripsData.h"
 #include "engine/main/NiVectorExtraData.h"
 #include "engine/main/NiVertWeightsExtraData.h"
+#include "engine/main/NiVertexColorProperty.h"
+#include "engine/main/NiWireframeProperty.h"
+#include "engine/main/NiZBufferProperty.h"
+#include "engine/main/ScreenElement.h"
 #include "engine/main/VectorBatch.h"
 #include "engine/system/EngineLibraryRegistry.h"
 
@@ -27,42 +73,80 @@ struct ClassEntry
     NiCreateFunction pfnCreate;
 };
 
-// The core library's classes in registration order. Names that create another class (older
+// The core library's 71 classes in registration order. Names that create another class (older
 // class names read from old files) pair the old name with the newer class's function.
-//
-// TODO: the full list has 71 names; the rows below are the classes built so far. Still to
-// come with their classes, in this order around the rows present: NiAlphaAccumulator,
-// NiAlphaProperty, NiAmbientLight, NiAutoNormalParticles (-> NiParticles),
-// NiAutoNormalParticlesData (-> NiParticlesData), NiBillboardNode, [NiBinaryExtraData],
-// NiBltSource, [NiBooleanExtraData], NiBSPNode, NiCamera, NiScreenSpaceCamera,
-// NiClusterAccumulator (-> NiAlphaAccumulator), NiCollisionSwitch (-> NiNode),
-// [NiColorExtraData], NiDefaultAVObjectPalette, NiDirectionalLight, NiDitherProperty,
-// [NiExtraData], [NiFloatExtraData], [NiFloatsExtraData], NiFogProperty, [NiIntegerExtraData],
-// [NiIntegersExtraData], NiLODNode, NiLines, NiLinesData, NiMaterialProperty, NiNode,
-// NiPalette, NiParticleMeshes, NiParticleMeshesData, NiParticles, NiParticlesData,
-// NiPixelData, NiPointLight, NiRangeLODData, NiRendererSpecificProperty, NiRotatingParticles
-// (-> NiParticles), NiRotatingParticlesData (-> NiParticlesData with its rotating flag),
-// NiScreenLODData, NiScreenGeometry, NiScreenGeometryData, NiScreenPolygon, NiScreenTexture,
-// NiShadeProperty, NiSkinData, NiSkinInstance, NiSkinPartition, NiSortAdjustNode,
-// NiSourceTexture, NiSourceCubeMap, NiSpecularProperty, NiSpotLight, NiStencilProperty,
-// [NiStringExtraData], [NiStringsExtraData], NiSwitchNode, [NiSwitchStringExtraData],
-// NiTextureEffect, NiTexturingProperty, NiTriShape, NiTriShapeData, NiTriShapeDynamicData,
-// NiTriStrips, NiTriStripsData, [NiVectorExtraData], NiVertexColorProperty,
-// [NiVertWeightsExtraData], NiWireframeProperty, NiZBufferProperty.
 const ClassEntry kClasses[] = {
+    {"NiAlphaAccumulator", &NiAlphaAccumulator::CreateObject},
+    {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
+    {"NiAmbientLight", &NiAmbientLight::CreateObject},
+    {"NiAutoNormalParticles", &NiParticles::CreateObject},
+    {"NiAutoNormalParticlesData", &NiParticlesData::CreateObject},
+    {"NiBillboardNode", &NiBillboardNode::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
+    // TODO: {"NiBltSource", &NiBltSource::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
+    {"NiBSPNode", &NiBSPNode::CreateObject},
+    {"NiCamera", &NiCamera::CreateObject},
+    {"NiScreenSpaceCamera", &NiScreenSpaceCamera::CreateObject},
+    {"NiClusterAccumulator", &NiAlphaAccumulator::CreateObject},
+    {"NiCollisionSwitch", &NiNode::CreateCollisionSwitch},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
+    {"NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject},
+    {"NiDirectionalLight", &NiDirectionalLight::CreateObject},
+    {"NiDitherProperty", &NiDitherProperty::CreateObject},
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
     {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},
+    {"NiFogProperty", &NiFogProperty::CreateObject},
     {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
     {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
+    {"NiLODNode", &NiLODNode::CreateObject},
+    {"NiLines", &NiLines::CreateObject},
+    {"NiLinesData", &NiLinesData::CreateObject},
+    {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
+    {"NiNode", &NiNode::CreateObject},
+    // TODO: {"NiPalette", &NiPalette::CreateObject},
+    {"NiParticleMeshes", &NiParticleMeshes::CreateObject},
+    {"NiParticleMeshesData", &NiParticleMeshesData::CreateObject},
+    {"NiParticles", &NiParticles::CreateObject},
+    {"NiParticlesData", &NiParticlesData::CreateObject},
+    // TODO: {"NiPixelData", &NiPixelData::CreateObject},
+    {"NiPointLight", &NiPointLight::CreateObject},
+    {"NiRangeLODData", &NiRangeLODData::CreateObject},
+    {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateObject},
+    {"NiRotatingParticles", &NiParticles::CreateObject},
+    {"NiRotatingParticlesData", &NiParticlesData::CreateRotatingObject},
+    {"NiScreenLODData", &NiScreenLODData::CreateObject},
+    {"NiScreenGeometry", &NiScreenGeometry::CreateObject},
+    {"NiScreenGeometryData", &NiScreenGeometryData::CreateObject},
+    // TODO: {"NiScreenPolygon", &NiScreenPolygon::CreateObject},
+    // TODO: {"NiScreenTexture", &NiScreenTexture::CreateObject},
+    {"NiShadeProperty", &NiShadeProperty::CreateObject},
+    {"NiSkinData", &NiSkinData::CreateObject},
+    {"NiSkinInstance", &NiSkinInstance::CreateObject},
+    {"NiSkinPartition", &NiSkinPartition::CreateObject},
+    {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
+    // TODO: {"NiSourceTexture", &NiSourceTexture::CreateObject},
+    // TODO: {"NiSourceCubeMap", &NiSourceCubeMap::CreateObject},
+    {"NiSpecularProperty", &NiSpecularProperty::CreateObject},
+    {"NiSpotLight", &NiSpotLight::CreateObject},
+    {"NiStencilProperty", &NiStencilProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiStringsExtraData", &NiStringsExtraData::CreateObject},
+    {"NiSwitchNode", &NiSwitchNode::CreateObject},
     {"NiSwitchStringExtraData", &NiSwitchStringExtraData::CreateObject},
+    // TODO: {"NiTextureEffect", &NiTextureEffect::CreateObject},
+    // TODO: {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
+    {"NiTriShape", &NiTriShape::CreateObject},
+    {"NiTriShapeData", &NiTriShapeData::CreateObject},
+    {"NiTriShapeDynamicData", &NiTriShapeDynamicData::CreateObject},
+    {"NiTriStrips", &NiTriStrips::CreateObject},
+    {"NiTriStripsData", &NiTriStripsData::CreateObject},
     {"NiVectorExtraData", &NiVectorExtraData::CreateObject},
+    {"NiVertexColorProperty", &NiVertexColorProperty::CreateObject},
     {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
+    {"NiWireframeProperty", &NiWireframeProperty::CreateObject},
+    {"NiZBufferProperty", &NiZBufferProperty::CreateObject},
 };
 constexpr uint32_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 
@@ -78,15 +162,16 @@ bool NiMainInitialize()
         return true;
     g_bInitialized = true;
 
-    // TODO: the default instances of the render-state properties and of the texturing
-    // property, and the default image converter, come with those classes.
+    // TODO: the default texturing property and the default image converter come with the
+    // textures.
+    NiProperty::CreateDefaultProperties();
 
     CreateClassRegistry();
     for (const ClassEntry& kEntry : kClasses)
         RegisterCreateFunction(kEntry.pcName, kEntry.pfnCreate);
 
-    // TODO: the shared pool of screen elements and the placeholder pixel format (standard
-    // 32-bit RGBA) come with screen geometry and pixel data.
+    ScreenElementPool::Create();
+    // TODO: the placeholder pixel format (standard 32-bit RGBA) comes with pixel data.
 
     CreateFastSqrtTable();
     SelectPointTransforms();
@@ -102,13 +187,12 @@ void NiMainShutdown()
     for (const ClassEntry& kEntry : kClasses)
         UnregisterCreateFunction(kEntry.pcName);
 
-    // TODO: release the default properties, the default texturing property and the default
-    // image converter once they exist.
+    NiProperty::ReleaseDefaultProperties();
 
     DestroyClassRegistry();
-
-    // TODO: clear the current renderer, delete the screen-element pool and release the cached
-    // placeholder pixel data once the renderer, screen geometry and pixel data exist.
+    NiRenderer::ClearCurrentRenderer();
+    ScreenElementPool::Destroy();
+    // TODO: release the cached placeholder pixel data once pixel data exists.
 
     DestroyFastSqrtTable();
     NiTPointerAllocator::Shutdown();

@@ -1,7 +1,12 @@
 #include "engine/main/NiTimeController.h"
 
 #include "engine/main/CloningProcess.h"
+#include "engine/main/NiAVObject.h"
+#include "engine/main/NiGeometry.h"
+#include "engine/main/NiGeometryData.h"
+#include "engine/main/NiNode.h"
 #include "engine/main/NiObjectNET.h"
+#include "engine/main/NiProperty.h"
 #include "engine/main/NiViewerStrings.h"
 #include "engine/main/NifStream.h"
 #include "engine/system/EngineCriticalSection.h"
@@ -100,8 +105,13 @@ void NiTimeController::SetTarget(NiObjectNET* pkTarget)
 
 void NiTimeController::MarkTargetDataVolatile()
 {
-    // TODO: set the top four bits of the target geometry's data flags to 0x8 (the data changes
-    // every frame) once the geometry classes exist.
+    // The data changes every frame.
+    NiObjectNET* pkTarget = GetTarget();
+    if (pkTarget && pkTarget->IsKindOf(&NiGeometry::ms_RTTI))
+    {
+        if (NiGeometryData* pkData = static_cast<NiGeometry*>(pkTarget)->GetModelData())
+            pkData->SetConsistency(NiGeometryData::CONSISTENCY_VOLATILE);
+    }
 }
 
 float NiTimeController::ComputeScaledTime(float fTime)
@@ -205,6 +215,33 @@ bool NiTimeController::CanSkipUpdate(float fTime)
     return false;
 }
 
+namespace
+{
+// The properties of a scene object (entries may be null) and the children of a node.
+template <class F> void ForEachAnimatedChild(NiObjectNET* pkObject, F&& fnVisit)
+{
+    if (!pkObject->IsKindOf(&NiAVObject::ms_RTTI))
+        return;
+    NiAVObject* pkAV = static_cast<NiAVObject*>(pkObject);
+    const NiAVObject::PropertyList& kList = pkAV->GetPropertyList();
+    for (NiTListIterator pos = kList.GetHeadPos(); pos;)
+    {
+        NiProperty* pkProperty = kList.GetNext(pos);
+        if (pkProperty)
+            fnVisit(pkProperty);
+    }
+    if (pkAV->IsKindOf(&NiNode::ms_RTTI))
+    {
+        NiNode* pkNode = static_cast<NiNode*>(pkAV);
+        for (uint32_t i = 0; i < pkNode->GetChildCount(); ++i)
+        {
+            if (NiAVObject* pkChild = pkNode->GetChildAt(i))
+                fnVisit(pkChild);
+        }
+    }
+}
+} // namespace
+
 void NiTimeController::StartAnimations(NiObjectNET* pkObject, float fTime)
 {
     if (!pkObject)
@@ -214,8 +251,7 @@ void NiTimeController::StartAnimations(NiObjectNET* pkObject, float fTime)
     {
         pkController->Start(fTime);
     }
-    // TODO: recurse into the properties of a scene object (NiAVObject) that have controllers
-    // and into the children of a node (NiNode) once those classes exist.
+    ForEachAnimatedChild(pkObject, [fTime](NiObjectNET* pkChild) { StartAnimations(pkChild, fTime); });
 }
 
 void NiTimeController::StopAnimations(NiObjectNET* pkObject)
@@ -227,7 +263,7 @@ void NiTimeController::StopAnimations(NiObjectNET* pkObject)
     {
         pkController->Stop();
     }
-    // TODO: recurse as StartAnimations does once scene objects and nodes exist.
+    ForEachAnimatedChild(pkObject, [](NiObjectNET* pkChild) { StopAnimations(pkChild); });
 }
 
 NiTimeController* NiTimeController::GetNextStreamable() const

@@ -1,6 +1,8 @@
 #include "engine/main/NifStream.h"
 
 #include "engine/main/GeometryDataBlock.h"
+#include "engine/main/NiAVObject.h"
+#include "engine/main/NiNode.h"
 #include "engine/main/NiColor.h"
 #include "engine/main/NiPoint3.h"
 #include "engine/system/BufferedFile.h"
@@ -399,9 +401,34 @@ bool NifStream::LoadObjects()
         return false;
     }
 
-    // TODO: files before 4.1.0.12: every scene object (NiAVObject) of the object list without a
-    // parent gets, with its whole subtree, flags = (flags & 0xFFEF) | 0x000E, once the scene
-    // objects and nodes exist.
+    // Files before 4.1.0.12 knew no selective update: every root scene object and its whole
+    // subtree get the selective-update bits set and the rigid bit cleared.
+    if (m_uiFileVersion < MakeVersion(4, 1, 0, 12))
+    {
+        std::vector<NiAVObject*> kStack;
+        for (uint32_t i = 0; i < m_kObjects.GetSize(); ++i)
+        {
+            NiObject* pkObject = m_kObjects.GetAt(i);
+            if (pkObject && pkObject->IsKindOf(&NiAVObject::ms_RTTI) &&
+                !static_cast<NiAVObject*>(pkObject)->GetParent())
+                kStack.push_back(static_cast<NiAVObject*>(pkObject));
+        }
+        while (!kStack.empty())
+        {
+            NiAVObject* pkObject = kStack.back();
+            kStack.pop_back();
+            pkObject->SetFlags(static_cast<uint16_t>((pkObject->GetFlags() & 0xFFEF) | 0x000E));
+            if (pkObject->IsKindOf(&NiNode::ms_RTTI))
+            {
+                NiNode* pkNode = static_cast<NiNode*>(pkObject);
+                for (uint32_t c = 0; c < pkNode->GetChildCount(); ++c)
+                {
+                    if (NiAVObject* pkChild = pkNode->GetChildAt(c))
+                        kStack.push_back(pkChild);
+                }
+            }
+        }
+    }
 
     ResetLoad();
     return true;

@@ -1,0 +1,133 @@
+#include "engine/animation/NiAnimationLibrary.h"
+
+#include "engine/animation/AnimationKeys.h"
+#include "engine/animation/NiBlendAccumTransformInterpolator.h"
+#include "engine/animation/NiBlendBoolInterpolator.h"
+#include "engine/animation/NiBlendColorInterpolator.h"
+#include "engine/animation/NiBlendFloatInterpolator.h"
+#include "engine/animation/NiBlendPoint3Interpolator.h"
+#include "engine/animation/NiBlendQuaternionInterpolator.h"
+#include "engine/animation/NiBlendTransformInterpolator.h"
+#include "engine/animation/NiBoolData.h"
+#include "engine/animation/NiBoolInterpolator.h"
+#include "engine/animation/NiBoolTimelineInterpolator.h"
+#include "engine/animation/NiColorData.h"
+#include "engine/animation/NiColorInterpolator.h"
+#include "engine/animation/NiControllerManager.h"
+#include "engine/animation/NiControllerSequence.h"
+#include "engine/animation/NiFloatData.h"
+#include "engine/animation/NiFloatInterpolator.h"
+#include "engine/animation/NiMultiTargetTransformController.h"
+#include "engine/animation/NiPoint3Interpolator.h"
+#include "engine/animation/NiPosData.h"
+#include "engine/animation/NiQuaternionInterpolator.h"
+#include "engine/animation/NiRotData.h"
+#include "engine/animation/NiStringPalette.h"
+#include "engine/animation/NiTextKeyExtraData.h"
+#include "engine/animation/NiTransformController.h"
+#include "engine/animation/NiTransformData.h"
+#include "engine/animation/NiTransformInterpolator.h"
+#include "engine/main/ClassRegistry.h"
+#include "engine/system/EngineLibraryRegistry.h"
+
+namespace
+{
+struct ClassEntry
+{
+    const char* pcName;
+    NiCreateFunction pfnCreate;
+};
+
+// The library's classes in registration order; the three old names create their successors.
+//
+// TODO: the full list has 61 names; the rows below are the classes built so far. Still to come
+// with their classes, in this order around the rows present: NiAlphaController, NiBoneLODController,
+// NiBSplineBasisData, NiBSplineData, NiBSplineColorInterpolator,
+// NiBSplineCompColorInterpolator, NiBSplineCompFloatInterpolator,
+// NiBSplineCompPoint3Interpolator, NiBSplineCompTransformInterpolator,
+// NiBSplineFloatInterpolator, NiBSplinePoint3Interpolator, NiBSplineTransformInterpolator,
+// NiColorExtraDataController, NiFlipController, NiFloatExtraDataController,
+// NiFloatsExtraDataController, NiGeomMorpherController, NiKeyframeManager,
+// NiLightColorController, NiLookAtController, NiLookAtInterpolator, NiMaterialColorController,
+// NiMorphData, NiPathController, NiPathInterpolator, NiRollController, NiSequence,
+// NiSequenceStreamHelper, NiTextureTransformController, NiUVController, NiUVData,
+// NiVisController. The post-load conversion of path, look-at and roll controllers of files
+// before 10.1.0.104 comes with those controllers.
+const ClassEntry kClasses[] = {
+    {"NiBlendAccumTransformInterpolator", &NiBlendAccumTransformInterpolator::CreateObject},
+    {"NiBlendBoolInterpolator", &NiBlendBoolInterpolator::CreateObject},
+    {"NiBlendColorInterpolator", &NiBlendColorInterpolator::CreateObject},
+    {"NiBlendFloatInterpolator", &NiBlendFloatInterpolator::CreateObject},
+    {"NiBlendPoint3Interpolator", &NiBlendPoint3Interpolator::CreateObject},
+    {"NiBlendQuaternionInterpolator", &NiBlendQuaternionInterpolator::CreateObject},
+    {"NiBlendTransformInterpolator", &NiBlendTransformInterpolator::CreateObject},
+    {"NiBoolData", &NiBoolData::CreateObject},
+    {"NiBoolInterpolator", &NiBoolInterpolator::CreateObject},
+    {"NiBoolTimelineInterpolator", &NiBoolTimelineInterpolator::CreateObject},
+    {"NiColorData", &NiColorData::CreateObject},
+    {"NiColorInterpolator", &NiColorInterpolator::CreateObject},
+    {"NiControllerManager", &NiControllerManager::CreateObject},
+    {"NiControllerSequence", &NiControllerSequence::CreateObject},
+    {"NiFloatData", &NiFloatData::CreateObject},
+    {"NiFloatInterpolator", &NiFloatInterpolator::CreateObject},
+    {"NiKeyframeController", &NiTransformController::CreateObject},
+    {"NiKeyframeData", &NiTransformData::CreateObject},
+    {"NiMultiTargetTransformController", &NiMultiTargetTransformController::CreateObject},
+    {"NiPoint3Interpolator", &NiPoint3Interpolator::CreateObject},
+    {"NiPosData", &NiPosData::CreateObject},
+    {"NiQuaternionInterpolator", &NiQuaternionInterpolator::CreateObject},
+    {"NiRotData", &NiRotData::CreateObject},
+    {"NiStringPalette", &NiStringPalette::CreateObject},
+    {"NiTextKeyExtraData", &NiTextKeyExtraData::CreateObject},
+    {"NiTransformController", &NiTransformController::CreateObject},
+    {"NiTransformData", &NiTransformData::CreateObject},
+    {"NiTransformInterpolator", &NiTransformInterpolator::CreateObject},
+    {"NiVisData", &NiBoolData::CreateObject},
+};
+constexpr uint32_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
+
+bool g_bInitialized = false;
+
+constinit EngineLibraryRegistration g_kNiAnimationRegistration(&AnimationLibrary::Init,
+                                                               &AnimationLibrary::Shutdown);
+} // namespace
+
+void RegisterNiAnimationLibrary()
+{
+    g_kNiAnimationRegistration.Register();
+}
+
+bool AnimationLibrary::Init()
+{
+    if (g_bInitialized)
+        return true;
+    g_bInitialized = true;
+    AnimationKeys::RegisterAllKeys();
+    for (const ClassEntry& kEntry : kClasses)
+        RegisterCreateFunction(kEntry.pcName, kEntry.pfnCreate);
+    return true;
+}
+
+void AnimationLibrary::Shutdown()
+{
+    if (!g_bInitialized)
+        return;
+    g_bInitialized = false;
+    for (const ClassEntry& kEntry : kClasses)
+        UnregisterCreateFunction(kEntry.pcName);
+}
+
+bool AnimationLibrary::IsInitialized()
+{
+    return g_bInitialized;
+}
+
+uint32_t AnimationLibrary::GetClassNameCount()
+{
+    return kClassCount;
+}
+
+const char* AnimationLibrary::GetClassName(uint32_t uiIndex)
+{
+    return uiIndex < kClassCount ? kClasses[uiIndex].pcName : nullptr;
+}

@@ -1,0 +1,145 @@
+#include "engine/animation/NiBlendPoint3Interpolator.h"
+
+#include "engine/main/NiViewerStrings.h"
+#include "engine/main/NifStream.h"
+
+NiImplementRTTI(NiBlendPoint3Interpolator, NiBlendInterpolator);
+NiImplementCreateObject(NiBlendPoint3Interpolator)
+
+namespace
+{
+const NiPoint3 kInvalidPoint(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+}
+
+NiBlendPoint3Interpolator::NiBlendPoint3Interpolator() = default;
+
+NiBlendPoint3Interpolator::NiBlendPoint3Interpolator(bool bManagerControlled, float fWeightThreshold, uint8_t ucArraySize)
+    : NiBlendInterpolator(bManagerControlled, fWeightThreshold, ucArraySize)
+{
+}
+
+NiBlendPoint3Interpolator::~NiBlendPoint3Interpolator() = default;
+
+bool NiBlendPoint3Interpolator::IsCompatibleInterpolator(NiInterpolator* pkInterpolator) const
+{
+    return pkInterpolator && pkInterpolator->SupportsPoint3();
+}
+
+bool NiBlendPoint3Interpolator::UpdatePoint3(float fTime, NiObjectNET* pkTarget, NiPoint3& rkValue)
+{
+    bool bResult = false;
+    if (m_ucInterpCount == 1)
+    {
+        bResult = UpdateSingle(fTime, pkTarget, rkValue);
+    }
+    else if (m_ucInterpCount > 1)
+    {
+        ComputeNormalizedWeights();
+        bResult = BlendValues(fTime, pkTarget, rkValue);
+    }
+    m_fLastTime = fTime;
+    return bResult;
+}
+
+bool NiBlendPoint3Interpolator::UpdateSingle(float fTime, NiObjectNET* pkTarget, NiPoint3& rkValue)
+{
+    const float fItemTime = SingleTime(fTime);
+    if (fItemTime == -FLT_MAX || !m_pkSingleInterpolator)
+        return false;
+    NiPoint3 kValue;
+    if (m_pkSingleInterpolator->UpdatePoint3(fItemTime, pkTarget, kValue))
+    {
+        m_kPoint3Value = kValue;
+        m_bValidValue = true;
+        rkValue = kValue;
+        return true;
+    }
+    m_kPoint3Value = kInvalidPoint;
+    m_bValidValue = false;
+    rkValue = kInvalidPoint;
+    return false;
+}
+
+bool NiBlendPoint3Interpolator::BlendValues(float fTime, NiObjectNET* pkTarget, NiPoint3& rkValue)
+{
+    NiPoint3 kSum(0.0f, 0.0f, 0.0f);
+    float fRemaining = 1.0f;
+    m_bValidValue = false;
+    for (uint8_t i = 0; i < m_ucArraySize; ++i)
+    {
+        const InterpInfo& kItem = m_pkInterpArray[i];
+        if (!kItem.m_spInterpolator || !(kItem.m_fNormalizedWeight > 0.0f))
+            continue;
+        const float fItemTime = ItemTime(i, fTime);
+        NiPoint3 kValue;
+        if (fItemTime != -FLT_MAX && kItem.m_spInterpolator->UpdatePoint3(fItemTime, pkTarget, kValue))
+        {
+            kSum += kValue * kItem.m_fNormalizedWeight;
+            m_bValidValue = true;
+        }
+        else
+        {
+            fRemaining -= kItem.m_fNormalizedWeight;
+        }
+    }
+    if (!m_bValidValue)
+    {
+        m_kPoint3Value = kInvalidPoint;
+        rkValue = kInvalidPoint;
+        return false;
+    }
+    m_kPoint3Value = kSum / fRemaining;
+    rkValue = m_kPoint3Value;
+    return true;
+}
+
+NiObject* NiBlendPoint3Interpolator::CreateClone(CloningProcess& kCloning)
+{
+    NiBlendPoint3Interpolator* pkClone = new NiBlendPoint3Interpolator;
+    CopyMembers(pkClone, kCloning);
+    return pkClone;
+}
+
+void NiBlendPoint3Interpolator::CopyMembers(NiBlendPoint3Interpolator* pkDest, CloningProcess& kCloning)
+{
+    CopyBlendMembers(pkDest, kCloning);
+    pkDest->m_kPoint3Value = m_kPoint3Value;
+    pkDest->m_bValidValue = m_bValidValue;
+}
+
+void NiBlendPoint3Interpolator::LoadBinary(NifStream& kStream)
+{
+    NiBlendInterpolator::LoadBinary(kStream);
+    kStream.ReadPoint3(m_kPoint3Value);
+    m_bValidValue = m_kPoint3Value != kInvalidPoint;
+}
+
+void NiBlendPoint3Interpolator::LinkObject(NifStream& kStream)
+{
+    NiBlendInterpolator::LinkObject(kStream);
+}
+
+bool NiBlendPoint3Interpolator::RegisterStreamables(NifStream& kStream)
+{
+    return NiBlendInterpolator::RegisterStreamables(kStream);
+}
+
+void NiBlendPoint3Interpolator::SaveBinary(NifStream& kStream)
+{
+    NiBlendInterpolator::SaveBinary(kStream);
+    kStream.WritePoint3(m_kPoint3Value);
+}
+
+bool NiBlendPoint3Interpolator::IsEqual(NiObject* pkObject)
+{
+    if (!NiBlendInterpolator::IsEqual(pkObject))
+        return false;
+    return m_kPoint3Value == static_cast<NiBlendPoint3Interpolator*>(pkObject)->m_kPoint3Value;
+}
+
+void NiBlendPoint3Interpolator::GetViewerStrings(NiViewerStringsArray* pkStrings)
+{
+    NiBlendInterpolator::GetViewerStrings(pkStrings);
+    pkStrings->Add(FormatViewerTitle(NiBlendPoint3Interpolator::ms_RTTI.GetName()));
+    pkStrings->Add(m_kPoint3Value.FormatViewerString("m_kPoint3Value"));
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The engine's application frame: the main window, the command line, the frame loop with its
+// frame timing and rate cap, the default scene, camera, renderer and input creation. The game
+// derives its application from it; exactly one application exists per process.
+#include "engine/main/NiPointer.h"
+#include "platform/win32/WindowMessages.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CommandLine;
+class NiCamera;
+class NiInputSystem;
+class NiNode;
+class NiRenderer;
+class NiScreenSpaceCamera;
+
+// The main window and its render area. Here both are the one SDL window.
+class AppWindow
+{
+public:
+    AppWindow(const char* caption, uint32_t width, uint32_t height, uint32_t statusPanes,
+              uint32_t style = 0x00CA0000);
+    virtual ~AppWindow();
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+
+    virtual platform::HWND CreateWnd(int showCommand, platform::HWND parent, bool fullscreen);
+    void SetCaption(std::string_view caption);
+
+    platform::HWND GetWindowReference() const { return m_window; }
+    platform::HWND GetRenderWindowReference() const { return m_window; }
+    const std::string& GetCaption() const { return m_caption; }
+    uint32_t GetWidth() const { return m_renderWidth; }
+    uint32_t GetHeight() const { return m_renderHeight; }
+    void SetWidth(uint32_t width) { m_renderWidth = width; }
+    void SetHeight(uint32_t height) { m_renderHeight = height; }
+    void SetParentWidth(uint32_t width) { m_windowWidth = width; }
+    void SetParentHeight(uint32_t height) { m_windowHeight = height; }
+    // TODO: a status bar needs a window toolkit; the SDL window has none, so the pane count
+    // is kept and the frame-rate text goes to the caption.
+    bool GetStatusBar() const { return m_statusPanes > 0; }
+    void SetStatusText(uint32_t pane, std::string_view text);
+    void Destroy();
+
+private:
+    platform::HWND m_window = nullptr;
+    std::string m_caption;
+    uint32_t m_renderWidth;
+    uint32_t m_renderHeight;
+    uint32_t m_windowWidth = 0;
+    uint32_t m_windowHeight = 0;
+    uint32_t m_statusPanes;
+    uint32_t m_style;
+};
+
+class NiApplication
+{
+public:
+    NiApplication(const char* caption, uint32_t width, uint32_t height, uint32_t menuId = 0,
+                  uint32_t statusPanes = 0, uint32_t bitDepth = 0);
+    virtual ~NiApplication();
+    NiApplication(const NiApplication&) = delete;
+    NiApplication& operator=(const NiApplication&) = delete;
+
+    virtual void ShowFrameRate(bool show);
+    virtual bool Initialize();
+    virtual void Terminate();
+    virtual void UpdateInput();
+    virtual void ProcessInput();
+    virtual void OnIdle();
+    virtual bool OnWindowResize(int32_t width, int32_t height, uint32_t sizeKind, uint32_t ignored);
+    virtual bool OnWindowDestroy(uint32_t, uint32_t) { return false; }
+    virtual bool OnWindowMessage(const platform::WindowMessage& message);
+    virtual bool CreateScene();
+    virtual bool CreateCamera();
+    virtual bool CreateFrame() { return true; }
+    virtual bool CreateRenderer();
+    virtual bool CreateInputSystem();
+    virtual void ToggleInputMode();
+    virtual bool MeasureTime();
+    virtual void UpdateFrameRate();
+    virtual bool RunFrameStep();
+
+    void MainLoop();
+
+    // The window procedure: WM_DESTROY, WM_SIZE and every other message to the operations
+    // above; a message no operation handles gets the default handling (a close request
+    // destroys the window).
+    void DispatchWindowMessage(const platform::WindowMessage& message);
+
+    AppWindow* GetAppWindow() const { return m_appWindow; }
+    platform::HWND GetWindowReference() const;
+    NiRenderer* GetRenderer() const;
+    void SetRenderer(NiRenderer* renderer);
+    bool GetFullscreen() const { return m_fullscreen; }
+    void SetFullscreen(bool on) { m_fullscreen = on; }
+    bool GetShowDeviceDialog() const { return m_showDeviceDialog; }
+    void SetMultithreadedDevice(bool on) { m_multithreaded = on; }
+    bool GetMultithreadedDevice() const { return m_multithreaded; }
+    bool GetReferenceRasterizer() const { return m_refRast; }
+    bool GetSoftwareVertexProcessing() const { return m_swVertex; }
+    bool GetNVPerfHUD() const { return m_nvPerfHUD; }
+    void SetMaximumFrameRate(float rate);
+    float GetMinFramePeriod() const { return m_minFramePeriod; }
+    float GetAccumTime() const { return m_accumTime; }
+    float GetFrameTime() const { return m_frameTime; }
+    float GetCurrentFrameRate() const { return m_framesPerSecond; }
+    uint32_t GetFrameCount() const { return m_frameCount; }
+    void IncrementFrameCount() { ++m_frameCount; }
+
+    // Process-wide.
+    static NiApplication* ms_pkApplication;
+    static CommandLine* ms_pkCommand;
+    static void SetCommandLine(std::string_view text);
+    static void ApplyEngineSwitches();
+    static platform::HWND GetApplicationWindow();
+    // The module instance: a process-wide token (there are no module handles here).
+    static void* GetApplicationInstance();
+    static bool IsApplicationFullscreen();
+    static float GetApplicationTime();
+    static void GetRendererDisplaySize(uint32_t& width, uint32_t& height);
+    static const char* MakeMediaPath(const char* file);
+    static void SetMediaRoot(const char* root);
+    // Called by WinMain: asks the game for its application.
+    static NiApplication* Create();
+
+protected:
+    NiPointer<NiNode> m_spScene;
+    NiPointer<NiCamera> m_spCamera;
+    NiPointer<NiScreenSpaceCamera> m_spScreenCamera;
+    NiPointer<NiRenderer> m_spRenderer;
+    NiPointer<NiInputSystem> m_spInputSystem;
+    AppWindow* m_appWindow = nullptr;
+    uint32_t m_menuId;
+    bool m_fullscreen;
+    bool m_stencil = false;
+    bool m_showDeviceDialog = true;
+    bool m_multithreaded = false;
+    uint32_t m_bitDepth;
+    bool m_frameRateShown = false;
+    uint32_t m_captionInterval = 30;
+    uint32_t m_captionCountdown = 1;
+    float m_currentTime = 0.0f;
+    float m_lastTime = -1.0f;
+    float m_frameTime = 0.0f;
+    float m_accumTime = 0.0f;
+    uint32_t m_frameCount = 0;
+    float m_framesPerSecond = 0.0f;
+    float m_lastCaptionTime = 0.0f;
+    uint32_t m_lastCaptionFrames = 0;
+    float m_minFramePeriod = 0.01f;
+    float m_lastFrameTime = 0.0f;
+    bool m_refRast = false;
+    bool m_swVertex = false;
+    bool m_nvPerfHUD = false;
+    bool m_altMouseMode = false;
+};
+
+// The leak report's two lines for the counts.
+std::string LeakReportText(uint32_t initialCount, uint32_t finalCount);

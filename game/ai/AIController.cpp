@@ -1,0 +1,343 @@
+#include "game/ai/AIController.h"
+
+#include "game/ai/AILog.h"
+#include "game/ai/AISystemImpl.h"
+#include "game/shell/EventSystemImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
+
+#include "platform/win32/Clock.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <stdexcept>
+
+namespace
+{
+constexpr char16_t kSourceFile[] = u".\\Source\\AIController";
+constexpr char kSettingsFolder[] = "controller";
+
+std::string ToLower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+std::u16string ToWide(std::string_view text)
+{
+    std::u16string wide;
+    for (char c : text)
+        wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return wide;
+}
+
+// The event system keeps a handler's interval in 16 bits; 0 and 1 both mean every tick.
+uint16_t ClampEventInterval(const std::string& name, int32_t interval)
+{
+    if (interval >= 1 && interval <= std::numeric_limits<uint16_t>::max())
+        return static_cast<uint16_t>(interval);
+    ai::LogConsole(kSourceFile, 190, u"AIController: event interval out of range for #, clamped",
+                   ToWide(name));
+    return interval < 1 ? 1 : std::numeric_limits<uint16_t>::max();
+}
+
+double Seconds(int64_t counts)
+{
+    int64_t frequency = 0;
+    platform::QueryPerformanceFrequency(&frequency);
+    return frequency > 0 ? static_cast<double>(counts) / static_cast<double>(frequency) : 0.0;
+}
+} // namespace
+
+AIController::AIController() = default;
+
+AIController::~AIController()
+{
+    if (m_Subscriptions.empty())
+        return;
+    try
+    {
+        Unsubscribe();
+    }
+    catch (const std::logic_error&)
+    {
+        // The event system is gone already (process exit): nothing is left to unregister.
+    }
+}
+
+void AIController::EndWalk()
+{
+    if (--m_WalkDepth == 0 && m_Cleared != 0)
+    {
+        m_Objects.remove(0u);
+        m_Cleared = 0;
+    }
+}
+
+void AIController::AddObject(uint32_t objectId)
+{
+    ObjectPtr object;
+    if (objectId == 0 || !GAMEOBJECTMANAGER().GetObjectPtr(objectId, object) || !object)
+    {
+        ai::LogConsole(kSourceFile, 78, u"AIController: Failed to add invalid game object id");
+        return;
+    }
+    if (object->GetBoolVariable(VEHICLE))
+        m_Objects.push_front(objectId);
+    else
+        m_Objects.push_back(objectId);
+    OnObjectAdded(object);
+}
+
+bool AIController::RemoveObject(uint32_t objectId)
+{
+    if (objectId == 0)
+        return false;
+    auto it = std::find(m_Objects.begin(), m_Objects.end(), objectId);
+    if (it == m_Objects.end())
+        return false;
+    // The entry is cleared before the hook runs, so that the hook sees the object detached
+    // and a walk under way keeps a valid position.
+    BeginWalk();
+    *it = 0;
+    ++m_Cleared;
+    ObjectPtr object;
+    if (GAMEOBJECTMANAGER().GetObjectPtr(objectId, object) && object)
+        OnObjectRemoved(object);
+    EndWalk();
+    return true;
+}
+
+void AIController::RemoveAllObjects()
+{
+    BeginWalk();
+    GameObjectManager& manager = GAMEOBJECTMANAGER();
+    for (uint32_t& entry : m_Objects)
+    {
+        if (entry == 0)
+            continue;
+        const uint32_t id = entry;
+        entry = 0;
+        ++m_Cleared;
+        ObjectPtr object;
+        if (manager.GetObjectPtr(id, object) && object)
+            OnObjectRemoved(object);
+    }
+    EndWalk();
+}
+
+std::vector<uint32_t> AIController::GetObjectIds() const
+{
+    std::vector<uint32_t> ids;
+    ids.reserve(m_Objects.size());
+    for (uint32_t id : m_Objects)
+        if (id != 0)
+            ids.push_back(id);
+    return ids;
+}
+
+uint32_t AIController::GetObjectCount() const
+{
+    return static_cast<uint32_t>(m_Objects.size()) - m_Cleared;
+}
+
+void AIController::Update()
+{
+    if (!m_Enabled)
+        return;
+    int64_t start = 0;
+    platform::QueryPerformanceCounter(&start);
+
+    // The slot is the tick count modulo the interval, taken over the whole 64-bit count and
+    // never negative, so that every object keeps its turn at any tick count.
+    const int64_t interval = m_Interval >= 1 ? m_Interval : 1;
+    int64_t slot = AISYSTEM().GetTickCount() % interval;
+    if (slot < 0)
+        slot += interval;
+    const uint32_t multiplicator = static_cast<uint32_t>(m_Multiplicator);
+
+    GameObjectManager& manager = GAMEOBJECTMANAGER();
+    BeginWalk();
+    for (auto it = m_Objects.begin(); it != m_Objects.end();)
+    {
+        const auto next = std::next(it);
+        const uint32_t id = *it;
+        if (id != 0 &&
+            static_cast<int64_t>((id * multiplicator) % static_cast<uint32_t>(interval)) == slot)
+        {
+            ObjectPtr object;
+            if (manager.GetObjectPtr(id, object) && object)
+                UpdateObject(object);
+        }
+        it = next;
+    }
+    EndWalk();
+
+    int64_t end = 0;
+    platform::QueryPerformanceCounter(&end);
+    const float duration = static_cast<float>(Seconds(end - start));
+    ++m_TimedUpdates;
+    m_LongestTime = std::max(m_LongestTime, duration);
+    m_TotalTime += duration;
+}
+
+bool AIController::DispatchEvent(const EventData& event)
+{
+    if (!m_Enabled)
+        return false;
+    bool consumed = false;
+    GameObjectManager& manager = GAMEOBJECTMANAGER();
+    BeginWalk();
+    for (auto it = m_Objects.begin(); it != m_Objects.end();)
+    {
+        const auto next = std::next(it);
+        const uint32_t id = *it;
+        ObjectPtr object;
+        if (id != 0 && manager.GetObjectPtr(id, object) && object)
+            consumed = OnEvent(object, event) || consumed;
+        it = next;
+    }
+    EndWalk();
+    return consumed;
+}
+
+bool AIController::SubscribeTicks(int32_t interval)
+{
+    AIController* self = this;
+    const bool ok = EVENTSYSTEM().RegisterHandler(
+        m_Name, [self](EventData event) { return self->DispatchEvent(event); }, evtTimer, 0, 0,
+        ClampEventInterval(m_Name, interval), m_EventLevel);
+    if (ok)
+        m_Subscriptions.emplace_back(m_Name, evtTimer);
+    return ok;
+}
+
+bool AIController::Subscribe(int32_t kind, int32_t filter1, int32_t filter2)
+{
+    AIController* self = this;
+    const bool ok = EVENTSYSTEM().RegisterHandler(
+        m_Name, [self](EventData event) { return self->DispatchEvent(event); }, kind, filter1,
+        filter2, 0, m_EventLevel);
+    if (ok)
+        m_Subscriptions.emplace_back(m_Name, kind);
+    return ok;
+}
+
+void AIController::Unsubscribe()
+{
+    if (m_Subscriptions.empty())
+        return;
+    EventSystemImpl& events = EVENTSYSTEM();
+    // Taken out first: a subscription is ended once even if the event system throws.
+    const std::vector<std::pair<std::string, int32_t>> subscriptions = std::move(m_Subscriptions);
+    m_Subscriptions.clear();
+    for (const auto& [name, kind] : subscriptions)
+        events.UnregisterHandler(name, kind);
+}
+
+bool AIController::ReadBaseSettings()
+{
+    if (!ConfigObject::ItemExists(m_Name, kSettingsFolder))
+        return true;
+    m_Settings.Open(m_Name, kSettingsFolder);
+    m_Interval = 1;
+    ReadPositiveSetting("INTERVAL", m_Interval);
+    m_Multiplicator = 1;
+    ReadSetting("MULTIPLICATOR", m_Multiplicator);
+    return true;
+}
+
+void AIController::Stop()
+{
+    OnStop();
+    Unsubscribe();
+}
+
+float AIController::GetAverageTime() const
+{
+    return m_TimedUpdates ? m_TotalTime / static_cast<float>(m_TimedUpdates) : m_TotalTime;
+}
+
+void AIController::ResetTimes()
+{
+    m_TimedUpdates = 0;
+    m_LongestTime = 0.0f;
+    m_TotalTime = 0.0f;
+}
+
+void AIController::ResetCounters()
+{
+    ResetTimes();
+    m_FurtherCount = 0;
+}
+
+bool AIController::OnObjectAdded(const ObjectPtr&)
+{
+    return true;
+}
+
+bool AIController::OnObjectRemoved(const ObjectPtr&)
+{
+    return true;
+}
+
+bool AIController::OnEvent(const ObjectPtr&, const EventData&)
+{
+    return false;
+}
+
+void AIController::UpdateObject(const ObjectPtr&) {}
+
+template <class T> bool AIController::ReadTypedSetting(std::string_view key, T& member)
+{
+    const GameObject* settings = m_Settings.GetObject();
+    if (!settings)
+        return false;
+    const std::string lower = ToLower(key);
+    if (!settings->HasVariableByName(lower))
+        return false;
+    member = m_Settings.GetValue<T>(lower, m_SettingFound, member);
+    return true;
+}
+
+bool AIController::ReadSetting(std::string_view key, int32_t& member)
+{
+    return ReadTypedSetting(key, member);
+}
+
+bool AIController::ReadSetting(std::string_view key, uint32_t& member)
+{
+    return ReadTypedSetting(key, member);
+}
+
+bool AIController::ReadSetting(std::string_view key, float& member)
+{
+    return ReadTypedSetting(key, member);
+}
+
+bool AIController::ReadSetting(std::string_view key, bool& member)
+{
+    return ReadTypedSetting(key, member);
+}
+
+bool AIController::ReadSetting(std::string_view key, std::string& member)
+{
+    return ReadTypedSetting(key, member);
+}
+
+bool AIController::ReadPositiveSetting(std::string_view key, int32_t& member)
+{
+    if (!ReadSetting(key, member))
+        return false;
+    if (member < 1)
+    {
+        ai::LogConsole(kSourceFile, 120, u"AIController: # must be at least 1, taken as 1",
+                       ToWide(m_Name + "." + ToLower(key)));
+        member = 1;
+    }
+    return true;
+}

@@ -1,0 +1,143 @@
+#include "game/ai/AIGraphicSystemDataImpl.h"
+
+#include "game/ai/SaveSection.h"
+#include "game/environment/CExteriorAreaImpl.h"
+#include "game/environment/EnvironmentWaterViewerSSImpl.h"
+#include "game/environment/GroundViewerImpl.h"
+#include "game/graphics/MasterLight.h"
+#include "game/world/GameObject.h"
+#include "game/world/ParameterKeys.h"
+
+#include <array>
+#include <string>
+
+TAMBER_DEFINE_SYSTEM(AIGRAPHICSYSTEMDATA, AIGraphicSystemDataImpl)
+
+namespace
+{
+constexpr char kExtAreaSection[] = "extarea";
+constexpr char kLightSection[] = "lightsystem";
+// Saves after version 32 hold the light colours, saves after version 42 the water colours.
+constexpr int32_t kLightsAfterVersion = 32;
+constexpr int32_t kWaterColorsAfterVersion = 42;
+
+constexpr const char* kLightKeys[6] = {"ambient_red", "ambient_green", "ambient_blue",
+                                       "diffuse_red", "diffuse_green", "diffuse_blue"};
+
+uint32_t ChannelByte(float channel)
+{
+    const float scaled = channel * 255.0f;
+    if (!(scaled > 0.0f)) // also NaN
+        return 0;
+    if (scaled >= 255.0f)
+        return 255;
+    return static_cast<uint32_t>(scaled);
+}
+} // namespace
+
+int32_t AIGraphicSystemDataImpl::PackColor(const NiColorA& color)
+{
+    const uint32_t packed = ChannelByte(color.a) << 24 | ChannelByte(color.r) << 16 |
+                            ChannelByte(color.g) << 8 | ChannelByte(color.b);
+    return static_cast<int32_t>(packed);
+}
+
+NiColorA AIGraphicSystemDataImpl::UnpackColor(int32_t packed)
+{
+    const uint32_t bits = static_cast<uint32_t>(packed);
+    return NiColorA{static_cast<float>((bits >> 16) & 0xFF) / 255.0f,
+                    static_cast<float>((bits >> 8) & 0xFF) / 255.0f,
+                    static_cast<float>(bits & 0xFF) / 255.0f, 0.0f};
+}
+
+bool AIGraphicSystemDataImpl::Save()
+{
+    CExteriorAreaImpl& exterior = EXTERIORAREA();
+    {
+        SaveSection section(kExtAreaSection);
+        if (section.IsOpen())
+        {
+            std::string name, folder;
+            exterior.GetPanoramaTexture(name, folder);
+            savegame::WriteString("pantex", name);
+            exterior.GetGroundTexture(name, folder);
+            savegame::WriteString("grtex", name);
+            savegame::WriteInt("sccol", PackColor(exterior.GetSkydomeColor()));
+        }
+    }
+    // TODO: LightSystemImpl::GetMasterLight once the light system is built.
+    // Without a master light there are no light colours to save.
+    if (const std::shared_ptr<GameObject> light = lights::GetMasterLight())
+    {
+        SaveSection section(kLightSection);
+        if (section.IsOpen())
+        {
+            bool found = false;
+            const NiColor ambient = light->FindColorVariable(AMBIENT, found);
+            const NiColor diffuse = light->FindColorVariable(DIFFUSE, found);
+            const std::array<float, 6> values = {ambient.r, ambient.g, ambient.b,
+                                                 diffuse.r, diffuse.g, diffuse.b};
+            for (size_t i = 0; i < values.size(); ++i)
+                savegame::WriteFloat(kLightKeys[i], values[i]);
+        }
+    }
+    savegame::WriteInt("watercol", PackColor(WATERVIEWER().GetWaterColor()));
+    savegame::WriteInt("watergroundcol", PackColor(GROUNDVIEWER().GetWaterGroundColor()));
+    return true;
+}
+
+bool AIGraphicSystemDataImpl::Load(int32_t version)
+{
+    {
+        SaveSection section(kExtAreaSection);
+        if (section.IsOpen())
+        {
+            CExteriorAreaImpl& exterior = EXTERIORAREA();
+            std::string text;
+            if (savegame::ReadString("pantex", text))
+                exterior.SetPanoramaTexture(text, "");
+            if (savegame::ReadString("grtex", text))
+                exterior.SetGroundTexture(text, "");
+            int32_t packed = 0;
+            if (savegame::ReadInt("sccol", packed))
+            {
+                const NiColorA sky = UnpackColor(packed);
+                exterior.SetSkydomeColor(sky.r, sky.g, sky.b, sky.a);
+            }
+        }
+    }
+    if (version > kLightsAfterVersion)
+    {
+        SaveSection section(kLightSection);
+        if (section.IsOpen())
+        {
+            std::array<float, 6> values{};
+            for (size_t i = 0; i < values.size(); ++i)
+                if (!savegame::ReadFloat(kLightKeys[i], values[i]))
+                    return false;
+            // TODO: LightSystemImpl::GetMasterLight once the light system is built.
+            if (const std::shared_ptr<GameObject> light = lights::GetMasterLight())
+            {
+                if (NiColor* ambient = light->FindColorVariable(AMBIENT))
+                    *ambient = NiColor{values[0], values[1], values[2]};
+                if (NiColor* diffuse = light->FindColorVariable(DIFFUSE))
+                    *diffuse = NiColor{values[3], values[4], values[5]};
+            }
+        }
+    }
+    if (version > kWaterColorsAfterVersion)
+    {
+        int32_t packed = 0;
+        if (savegame::ReadInt("watercol", packed))
+        {
+            const NiColorA water = UnpackColor(packed);
+            WATERVIEWER().SetWaterColor(water.r, water.g, water.b);
+        }
+        if (savegame::ReadInt("watergroundcol", packed))
+        {
+            const NiColorA ground = UnpackColor(packed);
+            GROUNDVIEWER().SetWaterGroundColor(ground.r, ground.g, ground.b);
+        }
+    }
+    return true;
+}

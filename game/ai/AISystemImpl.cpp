@@ -1,0 +1,290 @@
+#include "game/ai/AISystemImpl.h"
+
+#include "game/ai/AIController.h"
+#include "game/ai/GlobalDateImpl.h"
+#include "game/behaviour/NeedActionInterface.h"
+#include "game/construction/TerraformSystemImpl.h"
+#include "game/environment/PlantSystemImpl.h"
+#include "game/shell/EventSystemImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
+
+#include "engine/main/NiTMap.h"
+
+#include <sstream>
+#include <stdexcept>
+
+TAMBER_DEFINE_SYSTEM(AISYSTEM, AISystemImpl)
+
+namespace
+{
+constexpr char kTaskName[] = "AISystemImpl::Update";
+constexpr uint32_t kRegistryBuckets = 101;
+
+// TODO: GetApplicationTime (the application's accumulated frame time) comes with the
+// application object; until then the terraform clock is advanced to 0.
+float ApplicationTime()
+{
+    return 0.0f;
+}
+
+// TODO: World::AdvanceSimulation (the world's fixed-step clock and World::Step) is not built
+// yet; until it is, the world simulation does not advance with the AI clock.
+bool AdvanceWorldSimulation(float)
+{
+    return false;
+}
+
+// TODO: the world's and the water simulation's simulated time are not built yet; SetTickCount
+// sets both to 0 once they are.
+void ResetWorldSimulationTime() {}
+} // namespace
+
+struct AISystemImpl::Registry
+{
+    NiTStringMap<AIControllerPtr> map{kRegistryBuckets, true};
+
+    // Counted references to the prototypes in walk order, so that a walk survives changes that
+    // the controllers it calls make to the registry.
+    std::vector<AIControllerPtr> Snapshot() const
+    {
+        std::vector<AIControllerPtr> controllers;
+        controllers.reserve(map.GetCount());
+        NiTMapIterator pos = map.GetFirstPos();
+        while (pos)
+        {
+            const char* name = nullptr;
+            AIControllerPtr controller;
+            map.GetNext(pos, name, controller);
+            controllers.push_back(controller);
+        }
+        return controllers;
+    }
+
+    AIController* Find(const std::string& name) const
+    {
+        AIControllerPtr controller;
+        return map.GetAt(name.c_str(), controller) ? static_cast<AIController*>(controller)
+                                                   : nullptr;
+    }
+};
+
+AISystemImpl::AISystemImpl() : m_Controllers(std::make_unique<Registry>()) {}
+
+AISystemImpl::~AISystemImpl()
+{
+    try
+    {
+        Stop();
+    }
+    catch (const std::logic_error&)
+    {
+        // The event system went first at process exit; the prototypes are released below.
+    }
+    m_Controllers.reset();
+}
+
+void AISystemImpl::RegisterController(const std::string& name, AIController* controller)
+{
+    if (!controller)
+        return;
+    // Held while the registry drops a former prototype of that name.
+    AIControllerPtr keep(controller);
+    m_Controllers->map.SetAt(name.c_str(), keep);
+    controller->SetName(name);
+}
+
+bool AISystemImpl::Initialize()
+{
+    if (m_Running)
+        return false;
+    for (const AIControllerPtr& controller : m_Controllers->Snapshot())
+    {
+        controller->ReadBaseSettings();
+        controller->LoadSettings();
+    }
+    EVENTSYSTEM().RegisterHandler(
+        kTaskName, [this](EventData event) { return Update(event); }, evtTimer, 0, 0, 1, 1);
+    m_Running = true;
+    return true;
+}
+
+void AISystemImpl::Stop()
+{
+    if (!m_Running)
+        return;
+    m_Running = false;
+    EVENTSYSTEM().UnregisterHandler(kTaskName, evtTimer);
+    const std::vector<AIControllerPtr> controllers = m_Controllers->Snapshot();
+    for (const AIControllerPtr& controller : controllers)
+        controller->Stop();
+    m_Controllers->map.RemoveAll();
+}
+
+float AISystemImpl::GetSimulationTime() const
+{
+    return static_cast<float>(m_SimulationTickCount) * m_SecondsPerTick;
+}
+
+bool AISystemImpl::Update(const EventData&)
+{
+    TerraformSystemImpl& terraform = TERRAFORMSYSTEM();
+    terraform.Advance(ApplicationTime());
+
+    if (m_GameSpeed <= 0)
+    {
+        PLANTSYSTEM().Update(GetSimulationTime());
+        return false;
+    }
+
+    const int32_t speed = m_GameSpeed;
+    for (int32_t step = 0; step < speed; ++step)
+    {
+        ++m_TickCount;
+        ++m_SimulationTickCount;
+        GLOBALDATE().Update(false);
+        if (!terraform.HasChangedTerrain())
+            AdvanceWorldSimulation(GetSimulationTime());
+        if (speed > 1 && step < speed - 1)
+            PLANTSYSTEM().Update(GetSimulationTime());
+        for (const AIControllerPtr& controller : m_Controllers->Snapshot())
+            controller->Update();
+    }
+    return false;
+}
+
+void AISystemImpl::SetTickCount(int64_t ticks)
+{
+    m_TickCount = ticks;
+    m_SimulationTickCount = 0;
+    ResetWorldSimulationTime();
+    for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjectList())
+    {
+        if (!object)
+            continue;
+        if (int64_t* creationTime = object->FindInt64Variable(CREATIONTIME))
+            *creationTime = ticks;
+    }
+}
+
+AIController* AISystemImpl::GetController(const std::string& name) const
+{
+    return m_Controllers->Find(name);
+}
+
+std::vector<AIController*> AISystemImpl::GetControllers() const
+{
+    std::vector<AIController*> controllers;
+    for (const AIControllerPtr& controller : m_Controllers->Snapshot())
+        controllers.push_back(controller);
+    return controllers;
+}
+
+uint32_t AISystemImpl::GetControllerCount() const
+{
+    return m_Controllers->map.GetCount();
+}
+
+bool AISystemImpl::AttachController(const std::string& name, const ObjectPtr& object)
+{
+    if (!object)
+        return false;
+    AIControllerPtr controller = m_Controllers->Find(name);
+    if (!controller)
+        return false;
+    controller->AddObject(object->GetId());
+    return true;
+}
+
+bool AISystemImpl::DetachController(const std::string& name, uint32_t objectId)
+{
+    AIControllerPtr controller = m_Controllers->Find(name);
+    if (!controller)
+        return false;
+    controller->RemoveObject(objectId);
+    return true;
+}
+
+bool AISystemImpl::ClearController(const std::string& name)
+{
+    AIControllerPtr controller = m_Controllers->Find(name);
+    if (!controller)
+        return false;
+    controller->RemoveAllObjects();
+    return true;
+}
+
+void AISystemImpl::AttachControllers(const ObjectPtr& object)
+{
+    if (!object)
+        return;
+    bool found = false;
+    // A copy: attaching runs hooks that may change the object's variables.
+    const std::vector<std::string> names = object->FindStringListVariable(CONTROLLER, found);
+    if (!found)
+        return;
+    for (const std::string& name : names)
+        AttachController(name, object);
+}
+
+bool AISystemImpl::DetachObject(uint32_t objectId)
+{
+    bool detached = false;
+    for (const AIControllerPtr& controller : m_Controllers->Snapshot())
+        detached = controller->RemoveObject(objectId) || detached;
+    return detached;
+}
+
+// TODO: the object-scan controller (AnnounceObject, ResetScansAround, AnnounceCellObject,
+// OnCellChange, OnObjectCreated) is not built yet; until it is, these notifications reach no
+// one.
+void AISystemImpl::UpdateInteractors(const ObjectPtr&) {}
+void AISystemImpl::UpdateCellLists(const ObjectPtr&) {}
+void AISystemImpl::UpdateCellInteractors(const ObjectPtr&) {}
+void AISystemImpl::NotifyCellChange(const ObjectPtr&) {}
+void AISystemImpl::OnObjectCreated(const ObjectPtr&) {}
+
+void AISystemImpl::ResetTimings()
+{
+    for (const AIControllerPtr& controller : m_Controllers->Snapshot())
+        controller->ResetCounters();
+}
+
+std::string AISystemImpl::FormatTimeLog() const
+{
+    std::ostringstream out;
+    for (const AIControllerPtr& controller : m_Controllers->Snapshot())
+    {
+        out << controller->GetName() << "controller"
+            << ":\n"
+            << "\t\t\t (interval = " << controller->GetInterval() << " ticks)"
+            << "\t max/avg " << controller->GetLongestTime() * 1000.0f << " / "
+            << controller->GetAverageTime() * 1000.0f << " ms "
+            << " for " << controller->GetFurtherCount() << "\t of " << controller->GetObjectCount()
+            << "\t gameobjects\n";
+    }
+    return out.str();
+}
+
+bool AISystemImpl::CommandActor(const ObjectPtr& actor, const ObjectPtr& target, int32_t& animation)
+{
+    if (!actor)
+        return false;
+    std::string name;
+    if (actor->GetBoolVariable(STAFF))
+        name = actor->GetName() + "ai";
+    else if (actor->GetBoolVariable(ANIMAL))
+        name = "animalai";
+    else if (actor->GetBoolVariable(VISITOR))
+        name = "visitorai";
+    else
+        return false;
+    AIControllerPtr controller = m_Controllers->Find(name);
+    auto* machine = dynamic_cast<NeedActionInterface*>(static_cast<AIController*>(controller));
+    if (!machine)
+        return false;
+    float score = 0.0f;
+    animation = machine->FindObjectAction(actor, target, score);
+    return animation != 0;
+}

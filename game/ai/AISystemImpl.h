@@ -1,0 +1,96 @@
+#pragma once
+// The AI system: the registry of named controller prototypes, the AI clock (a 64-bit tick count
+// that grows by one per AI step, each step worth secondsPerTick of game time) and the per-frame
+// task "AISystemImpl::Update" that advances the clock, the calendar, the world simulation and
+// every controller. Objects are attached to controllers by the names in their CONTROLLER list.
+//
+// The registry is a chained hash map of 101 buckets over the names (h = h * 33 + byte); every
+// walk over it visits the buckets in order and each chain from its head, the newest entry of a
+// bucket first.
+#include "game/shell/Singleton.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AIController;
+class GameObject;
+struct EventData;
+
+class AISystemImpl
+{
+public:
+    using ObjectPtr = std::shared_ptr<GameObject>;
+
+    AISystemImpl();
+    // Stops the system.
+    virtual ~AISystemImpl();
+    AISystemImpl(const AISystemImpl&) = delete;
+    AISystemImpl& operator=(const AISystemImpl&) = delete;
+
+    // Stores the controller under the name (a prototype of that name is replaced and
+    // released) and gives it the name. Nothing for a null controller.
+    void RegisterController(const std::string& name, AIController* controller);
+    // Reads every prototype's settings and registers the per-frame task; false when running.
+    bool Initialize();
+    // Unregisters the task, stops every prototype and empties the registry. Nothing when the
+    // system does not run.
+    void Stop();
+    // The per-frame task; the event's data is not used and the event is never consumed.
+    bool Update(const EventData& event);
+
+    void SetTickCount(int64_t ticks);
+    int64_t GetTickCount() const { return m_TickCount; }
+    int64_t GetSimulationTickCount() const { return m_SimulationTickCount; }
+    // simulationTickCount x secondsPerTick.
+    float GetSimulationTime() const;
+    // AI steps per frame; 0 pauses. A negative speed is taken as 0.
+    void SetGameSpeed(int32_t speed) { m_GameSpeed = speed > 0 ? speed : 0; }
+    int32_t GetGameSpeed() const { return m_GameSpeed; }
+    void SetSecondsPerTick(float seconds) { m_SecondsPerTick = seconds; }
+    float GetSecondsPerTick() const { return m_SecondsPerTick; }
+    bool IsRunning() const { return m_Running; }
+
+    // The prototype of the name, or null; the caller takes no reference of its own.
+    AIController* GetController(const std::string& name) const;
+    // The prototypes in walk order.
+    std::vector<AIController*> GetControllers() const;
+    uint32_t GetControllerCount() const;
+
+    bool AttachController(const std::string& name, const ObjectPtr& object);
+    bool DetachController(const std::string& name, uint32_t objectId);
+    bool ClearController(const std::string& name);
+    // Attaches the object to each controller its CONTROLLER list names, in list order; names
+    // without a prototype are passed over.
+    void AttachControllers(const ObjectPtr& object);
+    // Detaches the object from every prototype; true when one of them held it.
+    bool DetachObject(uint32_t objectId);
+    // The name the object manager's removal step uses.
+    bool RemoveObject(uint32_t objectId) { return DetachObject(objectId); }
+
+    // Notifications for the object-scan controller.
+    void UpdateInteractors(const ObjectPtr& object);
+    void UpdateCellLists(const ObjectPtr& object);
+    void UpdateCellInteractors(const ObjectPtr& object);
+    void NotifyCellChange(const ObjectPtr& object);
+    void OnObjectCreated(const ObjectPtr& object);
+
+    // Developer support.
+    void ResetTimings();
+    std::string FormatTimeLog() const;
+    // Which animation the actor's machine would perform with the target; false when none.
+    bool CommandActor(const ObjectPtr& actor, const ObjectPtr& target, int32_t& animation);
+
+private:
+    struct Registry;
+
+    bool m_Running = false;
+    int64_t m_TickCount = 0;
+    int64_t m_SimulationTickCount = 0;
+    int32_t m_GameSpeed = 1;
+    float m_SecondsPerTick = 0.04f;
+    std::unique_ptr<Registry> m_Controllers;
+};
+
+TAMBER_DECLARE_SYSTEM(AISYSTEM, AISystemImpl)

@@ -1,0 +1,43 @@
+#pragma once
+// Need codes: the needs of actors and the services of objects, with their names, and the
+// per-need properties that game objects are given at creation.
+#include <cstdint>
+#include <string>
+
+// 0 is no need; the named codes are 1 to 53 (48, 49 and 50 have no name).
+enum NeedCode : int32_t
+{
+    NEED_NONE = 0,
+};
+
+class NeedCodes
+{
+public:
+    static constexpr int32_t kCount = 54; // index = code, 0 to 53
+
+    // Sizes the need tables and fills the name table.
+    static void _Initialize();
+    // Empties the name table (all entries cleared, count 0).
+    static void Clear();
+    // _Initialize, then the property tables below; always true.
+    // TODO: the rest of the need property tables (the "sat", "use", "speed", "offer",
+    // "prod", "list", "pos" key tables, listedInPanels, satisfactionThreshold,
+    // needAnimation and animationNeed) come with the AI framework's need tables.
+    static bool SetUpTables();
+
+    // Name of a need code, empty when the code has none (or lies outside 0 to 53, or the
+    // table is not filled).
+    static std::string GetName(int32_t code);
+    // Number of entries of the name table: 54 after _Initialize, 0 after Clear.
+    static int32_t GetCount();
+
+    // Property tables, filled by SetUpTables; a code outside 0 to 53 reads as -1, 0 or false.
+    // Symbol-table id of the float variable "need" + name whose presence on an object means
+    // that the object has the need.
+    static int32_t GetNeedVariable(int32_t code);
+    // The satisfaction a new object starts with.
+    static float GetInitialSatisfaction(int32_t code);
+    // Whether the need is served by other objects (kept in an object list) rather than by a
+    // place.
+    static bool HasObjectList(int32_t code);
+};

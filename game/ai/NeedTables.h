@@ -1,0 +1,46 @@
+#pragma once
+// The property tables of the need codes: the ids of the object variables that carry a need's
+// values, whether the panels list it, the satisfaction at which an actor acts on it, the
+// animation that satisfies it and, the other way round, the need each animation or action
+// code satisfies. Built in code once at start-up, after the animation tables.
+//
+// Every reader is range-checked: a need code outside 0 to 53 (an animation code outside 0 to
+// 999) reads as "no variable" (-1), false, 0 or no need. Codes that come from object or save
+// data are tested with IsValidNeedCode first, so that a damaged entry is dropped, not used.
+#include "game/ai/AnimCodes.h"
+#include "game/ai/NeedCodes.h"
+
+#include <cstdint>
+
+class NeedTables
+{
+public:
+    static constexpr int32_t kNoVariable = -1;
+
+    // Fills every table below (the name table first, when it is empty); always true. The need
+    // variable, the initial satisfaction and the object-list flag are NeedCodes' own.
+    static bool SetUp();
+
+    static bool IsValidNeedCode(int32_t code) { return code >= 0 && code < NeedCodes::kCount; }
+
+    // Symbol-table ids of the per-need variables: prefix + the need's name ("sat" + "fruit").
+    // The three object-list keys exist only for codes with a name.
+    static int32_t GetSatisfactionVariable(int32_t code);       // "sat"
+    static int32_t GetUseVariable(int32_t code);                // "use"
+    static int32_t GetSpeedVariable(int32_t code);              // "speed"
+    static int32_t GetOfferVariable(int32_t code);              // "offer"
+    static int32_t GetProductionVariable(int32_t code);         // "prod"
+    static int32_t GetObjectListVariable(int32_t code);         // "list"
+    static int32_t GetObjectListValueVariable(int32_t code);    // "list" + name + "value"
+    static int32_t GetObjectListPositionVariable(int32_t code); // "list" + name + "pos"
+    static int32_t GetPositionVariable(int32_t code);           // "pos"
+
+    // Whether the information panels list the need.
+    static bool IsListedInPanels(int32_t code);
+    // An actor considers acting on the need when its satisfaction is at or below this.
+    static float GetSatisfactionThreshold(int32_t code);
+    // The animation or action code that satisfies the need.
+    static AnimCode GetNeedAnimation(int32_t code);
+    // The need that an animation or action code satisfies (0 to 999).
+    static NeedCode GetAnimationNeed(int32_t animation);
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The need-action interface of the staff, animal and visitor machines: which animation an
+// actor would perform with an object or at a place to serve one of its needs. The need
+// controllers and the developer commands call it on the machine registered for an actor.
+#include "game/ai/AnimCodes.h"
+#include "game/ai/NeedCodes.h"
+#include "platform/pathengine/Position.h"
+
+#include <memory>
+
+class GameObject;
+
+class NeedActionInterface
+{
+public:
+    virtual ~NeedActionInterface() = default;
+
+    // GetObjectAction for each need of the actor's NEEDLIST in list order (0 is passed over, a
+    // code outside the need table is dropped with a console entry); the first non-zero
+    // animation answers. Otherwise 0, with score 0.
+    virtual AnimCode FindObjectAction(const std::shared_ptr<GameObject>& actor,
+                                      const std::shared_ptr<GameObject>& object, float& score);
+    // The animation the actor would perform with the object to serve the need, with how
+    // urgent or worthwhile it is (callers act only on scores above 0); 0 for none.
+    virtual AnimCode GetObjectAction(const std::shared_ptr<GameObject>& actor,
+                                     const std::shared_ptr<GameObject>& object, NeedCode need,
+                                     float& score) = 0;
+    // As FindObjectAction for a path-finding position.
+    virtual AnimCode FindPlaceAction(const std::shared_ptr<GameObject>& actor,
+                                     const cPosition& position, float& score);
+    virtual AnimCode GetPlaceAction(const std::shared_ptr<GameObject>& actor,
+                                    const cPosition& position, NeedCode need, float& score) = 0;
+    // Whether the position (its x and y) lies within the actor's area of influence.
+    virtual bool IsInReach(const std::shared_ptr<GameObject>& actor, const cPosition& position) = 0;
+};

@@ -1,0 +1,3 @@
+#include "game/construction/UndoSystemImpl.h"
+
+TAMBER_DEFINE_SYSTEM(UNDOSYSTEM, UndoSystemImpl)

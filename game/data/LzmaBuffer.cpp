@@ -1,0 +1,167 @@
+#include "game/data/LzmaBuffer.h"
+
+#include <lzma.h>
+
+#include <algorithm>
+#include <new>
+#include <unistd.h>
+
+namespace
+{
+constexpr uint8_t LiteralContextBits = 3;
+constexpr uint8_t LiteralPositionBits = 0;
+constexpr uint8_t PositionBits = 2;
+constexpr uint32_t DictionarySize = 4096;
+constexpr uint32_t FastBytes = 64;
+
+void PutLittleEndian(uint8_t* at, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint64_t GetLittleEndian(const uint8_t* at, int bytes)
+{
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | at[i];
+    return value;
+}
+
+// The memory this machine has; an unpacked size beyond it cannot be held.
+uint64_t PhysicalMemory()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return UINT64_MAX;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+} // namespace
+
+LzmaBuffer::LzmaBuffer() = default;
+LzmaBuffer::~LzmaBuffer() = default;
+
+bool LzmaBuffer::Compress(const uint8_t* source, size_t length)
+{
+    m_Buffer.clear();
+    if (length > UINT32_MAX)
+        return false;
+    // The block may take 1.05 times the source (the factor as a single-precision constant).
+    const size_t capacity =
+        static_cast<size_t>(static_cast<double>(static_cast<uint32_t>(length)) *
+                            static_cast<double>(1.05f));
+    if (capacity < HeaderSize)
+        return false;
+
+    lzma_options_lzma options;
+    if (lzma_lzma_preset(&options, 9))
+        return false;
+    options.dict_size = DictionarySize;
+    options.lc = LiteralContextBits;
+    options.lp = LiteralPositionBits;
+    options.pb = PositionBits;
+    options.mode = LZMA_MODE_NORMAL;
+    options.nice_len = FastBytes;
+    options.mf = LZMA_MF_BT4;
+    options.depth = 0;
+    options.ext_flags = 0; // no end marker: the size in the header ends the stream
+    options.ext_size_low = 0;
+    options.ext_size_high = 0;
+    const lzma_filter filters[] = {
+        {LZMA_FILTER_X86, nullptr}, // x86 branch converter from offset 0
+        {LZMA_FILTER_LZMA1EXT, &options},
+        {LZMA_VLI_UNKNOWN, nullptr},
+    };
+
+    std::vector<uint8_t> block;
+    try
+    {
+        block.resize(capacity);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    block[0] = 1;
+    block[1] = static_cast<uint8_t>((PositionBits * 5 + LiteralPositionBits) * 9 +
+                                    LiteralContextBits);
+    PutLittleEndian(&block[2], DictionarySize, 4);
+    PutLittleEndian(&block[6], length, 8);
+    size_t written = 0;
+    if (lzma_raw_buffer_encode(filters, nullptr, source, length, block.data() + HeaderSize,
+                               &written, capacity - HeaderSize) != LZMA_OK)
+        return false;
+    block.resize(HeaderSize + written);
+    m_Buffer = std::move(block);
+    return true;
+}
+
+bool LzmaBuffer::Decompress(const uint8_t* block, size_t length)
+{
+    m_Buffer.clear();
+    if (length < HeaderSize || GetLittleEndian(block + 10, 4) != 0)
+        return false;
+    const uint8_t filterFlag = block[0];
+    const uint8_t properties = block[1];
+    if (filterFlag > 1 || properties >= 9 * 5 * 5)
+        return false;
+    const uint32_t dictionary = static_cast<uint32_t>(GetLittleEndian(block + 2, 4));
+    const uint64_t size = GetLittleEndian(block + 6, 4);
+    if (size > PhysicalMemory())
+        return false;
+
+    lzma_options_lzma options{};
+    options.lc = properties % 9;
+    options.lp = (properties / 9) % 5;
+    options.pb = properties / 45;
+    // Matches never reach further back than the text is long, so a larger dictionary than
+    // that is never needed (and a damaged size field cannot make us reserve more).
+    options.dict_size = std::max<uint32_t>(
+        LZMA_DICT_SIZE_MIN, static_cast<uint32_t>(std::min<uint64_t>(dictionary, size)));
+    options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM; // streams that end with the marker are read too
+    lzma_set_ext_size(options, size);
+    lzma_filter filters[3];
+    size_t count = 0;
+    if (filterFlag == 1)
+        filters[count++] = {LZMA_FILTER_X86, nullptr};
+    filters[count++] = {LZMA_FILTER_LZMA1EXT, &options};
+    filters[count] = {LZMA_VLI_UNKNOWN, nullptr};
+
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
+        return false;
+    std::vector<uint8_t> text;
+    bool ok = false;
+    try
+    {
+        // The buffer grows with what the stream really yields, up to the size in the header.
+        text.resize(static_cast<size_t>(std::min<uint64_t>(size, 16 * length + 65536)));
+        stream.next_in = block + HeaderSize;
+        stream.avail_in = length - HeaderSize;
+        for (;;)
+        {
+            if (stream.total_out == text.size() && text.size() < size)
+                text.resize(static_cast<size_t>(std::min<uint64_t>(size, 2 * text.size())));
+            stream.next_out = text.data() + stream.total_out;
+            stream.avail_out = text.size() - stream.total_out;
+            const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
+            if (result == LZMA_STREAM_END)
+            {
+                ok = stream.total_out == size;
+                break;
+            }
+            if (result != LZMA_OK)
+                break; // damaged data, or the stream ended before the size was reached
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        ok = false;
+    }
+    lzma_end(&stream);
+    if (!ok)
+        return false;
+    m_Buffer = std::move(text);
+    return true;
+}

@@ -1,0 +1,147 @@
+#pragma once
+// The catalogue of object definitions. An item is one file <item>.ini in a folder below an
+// object directory (a subfolder at any depth, "." for the object directory itself, ".." for
+// its parent); its keys are the item's parameters. "datatypes.ini" of each data-type directory
+// gives every parameter name its data-type name. At Init the data types are read and every
+// folder and item listed; an item's file is read when the item is first needed and then kept.
+//
+// Folder keys and item names are lower case: the folder's path relative to its object
+// directory, components joined by a backslash. HasItem, CountObjectFiles, GetObjectFileName,
+// HasParameterType and GetParameterTypeName compare the names they are given byte for byte;
+// SelectItem, ReloadItem, ForgetItem and the file readers lower-case them. All paths are
+// relative to the base directory (the executable's folder).
+#include "game/shell/Singleton.h"
+#include "game/world/VariableTypes.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class GameObject;
+
+class ObjectDefinitionStore
+{
+public:
+    using ValueList = std::vector<std::string>;
+    // Parameter name -> its value texts, in ascending byte order of the names.
+    using ParameterTable = std::map<std::string, ValueList>;
+
+    // Base directory = the executable's folder.
+    ObjectDefinitionStore();
+    // Base directory given (tools and tests work on other trees).
+    explicit ObjectDefinitionStore(std::string baseDirectory);
+    ~ObjectDefinitionStore();
+    ObjectDefinitionStore(const ObjectDefinitionStore&) = delete;
+    ObjectDefinitionStore& operator=(const ObjectDefinitionStore&) = delete;
+    // Moving keeps the current item (it lives in the item table, which moves along).
+    ObjectDefinitionStore(ObjectDefinitionStore&&) = default;
+    ObjectDefinitionStore& operator=(ObjectDefinitionStore&&) = default;
+
+    void AddObjectDirectory(std::string_view directory);
+    void AddDataTypeDirectory(std::string_view directory);
+    // Reads the data types and lists the folders and items of every object directory; false
+    // when a data-type file exists but cannot be read.
+    bool Init();
+
+    bool HasParameterType(const std::string& name) const;
+    // The data-type name of the parameter, or an empty string.
+    std::string GetParameterTypeName(const std::string& name) const;
+    // Records the pair unchanged when the name has no type yet; otherwise a debug entry and
+    // false, the old type staying.
+    bool AddParameterType(const std::string& name, const std::string& type);
+
+    bool HasItem(const std::string& item, const std::string& folder) const;
+    // The number of items of the folder; 0 (after a debug entry) for an unknown folder.
+    uint32_t CountObjectFiles(const std::string& folder) const;
+    // The item at the index, in ascending order; "" after an entry for an unknown folder or an
+    // index at or past the end.
+    std::string GetObjectFileName(uint32_t index, const std::string& folder) const;
+
+    // Makes the item current, reading its file first when needed; false (the current item
+    // unchanged) when no object directory has it.
+    bool SelectItem(const std::string& folder, const std::string& item);
+    // Forgets the item and reads its file again; the current item is not changed (it is
+    // cleared when it was the forgotten item).
+    bool ReloadItem(const std::string& item, const std::string& folder);
+    void ForgetItem(const std::string& item, const std::string& folder);
+
+    // Turns the item's parameters into typed variables of the object (their data types decide
+    // the kinds); false, adding nothing, when the item cannot be selected.
+    bool LoadItemIntoObject(GameObject& object, const std::string& item,
+                            const std::string& folder);
+    // Writes the item from memory to <base>\<directory>\<folder>\<item>.ini, keeping the
+    // former file as ".bak". The item is selected first and the file replaced only when the
+    // new one is written whole, so a failure loses nothing.
+    bool SaveObjectFile(const std::string& item, const std::string& folder,
+                        const std::string& directory);
+    // Writes the parameter-type table to <base>\<directory>\datatypes.ini the same way.
+    bool SaveDataTypes(const std::string& directory);
+
+    // Enters one value as the key's only value in the in-memory copy of the item (created when
+    // absent) and registers the value type's data-type name for the key when it has none;
+    // false, changing nothing, when the key is registered with another data type.
+    bool SetParameter(const std::string& key, float value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, double value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, int32_t value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, int16_t value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, int8_t value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, uint32_t value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, uint16_t value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, uint8_t value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, bool value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, const std::string& value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, const char* value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, const NiPoint3& value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, const NiColor& value, const std::string& item,
+                      const std::string& folder);
+    bool SetParameter(const std::string& key, const NiColorA& value, const std::string& item,
+                      const std::string& folder);
+
+    // The in-memory copy of an item (folder key + item name, as given), or null when it has
+    // not been read. Editors change value lists through it before saving.
+    ParameterTable* FindItem(const std::string& item, const std::string& folder);
+    const ParameterTable* FindItem(const std::string& item, const std::string& folder) const;
+
+    // Newest last-write time of an item file seen by the scan (seconds, every year counted as
+    // 365 days); -1 when none.
+    int64_t GetNewestDefinitionTime() const { return m_NewestDefinitionTime; }
+    const std::string& GetBaseDirectory() const { return m_BaseDirectory; }
+
+private:
+    template <class T>
+    bool SetParameterValue(const std::string& key, const T& value, const char* typeName,
+                           const std::string& item, const std::string& folder);
+    bool LoadDataTypes(const std::string& directory);
+    void ClearItemLists();
+    void CollectFolders(const std::string& directory, const std::string& relativePath);
+    void ScanObjectDirectory(const std::string& directory);
+    bool LoadItemFile(const std::string& folder, const std::string& item,
+                      const std::string& directory);
+    void SetCurrentItem(ParameterTable* item);
+
+    std::string m_BaseDirectory;
+    std::vector<std::string> m_ObjectDirectories;
+    std::vector<std::string> m_DataTypeDirectories;
+    std::map<std::string, std::string> m_ParameterTypes;
+    std::map<std::string, std::set<std::string>> m_Folders;
+    std::map<std::string, ParameterTable> m_Items;
+    ParameterTable* m_CurrentItem = nullptr;
+    int64_t m_NewestDefinitionTime = -1;
+};
+
+TAMBER_DECLARE_SYSTEM(DATA, ObjectDefinitionStore)

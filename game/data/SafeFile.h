@@ -1,0 +1,18 @@
+#pragma once
+// Saving without losing the old file: the new contents go to a temporary file in the same
+// folder; every write, the flush to disk and the close are checked; only then is the temporary
+// renamed over the old file. A failed save leaves the old file (and its backup) as they were.
+#include <string>
+#include <string_view>
+
+enum class SafeSaveResult
+{
+    Saved,
+    OpenFailed,  // the temporary file cannot be created (missing folder, no permission)
+    WriteFailed, // a write, the close or the final rename failed
+};
+
+// Replaces the file at the (Windows) path by the bytes. With a backup path, the old file (when
+// there is one) is kept under that name, an older backup being deleted first.
+SafeSaveResult SaveFileSafely(std::string_view path, std::string_view bytes,
+                              std::string_view backupPath = {});

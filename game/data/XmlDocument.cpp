@@ -1,0 +1,608 @@
+#include "game/data/XmlDocument.h"
+
+#include "game/data/Conversions.h"
+#include "game/data/LogFiles.h"
+#include "game/data/LzmaBuffer.h"
+#include "game/data/SafeFile.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Paths.h"
+
+#include <bit>
+#include <charconv>
+#include <cstdio>
+#include <new>
+
+namespace
+{
+constexpr const char* TypeStrings[] = {"",   "",  "l",  "s",  "c",  "f", "d",  "st", "wst",
+                                       "b",  "ul", "us", "uc", "i", "ui", "ll", "ull"};
+constexpr int32_t FirstValueCode = XML_LONG;
+constexpr int32_t LastValueCode = XML_UINT64;
+
+// Elements nested deeper than this in a file are taken for damage.
+constexpr size_t MaxLoadDepth = 1000;
+
+void LogHere(uint32_t line)
+{
+    LogFiles& log = LOGFILES();
+    log.m_File = u"game\\data\\XmlDocument.cpp";
+    log.m_Line = line;
+}
+
+template <class T>
+struct TypeTag
+{
+    using Type = T;
+};
+
+// Calls visit(TypeTag<T>{}) with the value type of a code; false for any other code.
+template <class Visit>
+bool VisitType(int32_t code, Visit&& visit)
+{
+    switch (code)
+    {
+    case XML_LONG: visit(TypeTag<int32_t>{}); return true;
+    case XML_SHORT: visit(TypeTag<int16_t>{}); return true;
+    case XML_CHAR: visit(TypeTag<char>{}); return true;
+    case XML_FLOAT: visit(TypeTag<float>{}); return true;
+    case XML_DOUBLE: visit(TypeTag<double>{}); return true;
+    case XML_STRING: visit(TypeTag<std::string>{}); return true;
+    case XML_WSTRING: visit(TypeTag<std::u16string>{}); return true;
+    case XML_BOOL: visit(TypeTag<bool>{}); return true;
+    case XML_ULONG: visit(TypeTag<uint32_t>{}); return true;
+    case XML_USHORT: visit(TypeTag<uint16_t>{}); return true;
+    case XML_UCHAR: visit(TypeTag<uint8_t>{}); return true;
+    case XML_INT: visit(TypeTag<XmlInt>{}); return true;
+    case XML_UINT: visit(TypeTag<XmlUInt>{}); return true;
+    case XML_INT64: visit(TypeTag<int64_t>{}); return true;
+    case XML_UINT64: visit(TypeTag<uint64_t>{}); return true;
+    default: return false;
+    }
+}
+
+int32_t CodeOfTypeString(std::string_view type)
+{
+    for (int32_t code = FirstValueCode; code <= LastValueCode; ++code)
+        if (type == TypeStrings[code])
+            return code;
+    return XML_UNSUPPORTED;
+}
+
+// ---- Hexadecimal forms ---------------------------------------------------------------------
+
+constexpr char HexDigits[] = "0123456789abcdef";
+
+void HexOfBytes(std::string& out, uint64_t value, size_t bytes)
+{
+    for (size_t i = 0; i < bytes; ++i)
+    {
+        const unsigned byte = static_cast<unsigned>(value >> (8 * i)) & 0xFF;
+        out += HexDigits[byte >> 4];
+        out += HexDigits[byte & 0xF];
+    }
+}
+
+// Digits are taken without a check: a code of 87 or more counts as code - 87 ("a" to "f" give
+// 10 to 15), any other as code - 48.
+unsigned HexDigit(char c)
+{
+    const unsigned code = static_cast<unsigned char>(c);
+    return code >= 87 ? code - 87 : code - 48;
+}
+
+uint64_t BytesOfHex(const char* digits, size_t bytes)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < bytes; ++i)
+    {
+        const uint64_t byte = (16 * HexDigit(digits[2 * i]) + HexDigit(digits[2 * i + 1])) & 0xFF;
+        value |= byte << (8 * i);
+    }
+    return value;
+}
+
+// The bytes of one element as they lie in memory on an x86 processor (little-endian).
+template <class T>
+constexpr size_t ElementBytes()
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return 1;
+    else if constexpr (std::is_same_v<T, XmlInt> || std::is_same_v<T, XmlUInt>)
+        return 4;
+    else
+        return sizeof(T);
+}
+
+template <class T>
+uint64_t BitsOf(const T& value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return value ? 1 : 0;
+    else if constexpr (std::is_same_v<T, float>)
+        return std::bit_cast<uint32_t>(value);
+    else if constexpr (std::is_same_v<T, double>)
+        return std::bit_cast<uint64_t>(value);
+    else if constexpr (std::is_same_v<T, XmlInt>)
+        return static_cast<uint32_t>(value.value);
+    else if constexpr (std::is_same_v<T, XmlUInt>)
+        return value.value;
+    else
+        return static_cast<std::make_unsigned_t<T>>(value);
+}
+
+template <class T>
+T ValueOfBits(uint64_t bits)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return bits != 0;
+    else if constexpr (std::is_same_v<T, float>)
+        return std::bit_cast<float>(static_cast<uint32_t>(bits));
+    else if constexpr (std::is_same_v<T, double>)
+        return std::bit_cast<double>(bits);
+    else if constexpr (std::is_same_v<T, XmlInt>)
+        return XmlInt(static_cast<int32_t>(static_cast<uint32_t>(bits)));
+    else if constexpr (std::is_same_v<T, XmlUInt>)
+        return XmlUInt(static_cast<uint32_t>(bits));
+    else
+        return static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
+}
+
+template <class T>
+void VectorToHex(std::string& out, const std::vector<T>& values)
+{
+    for (const T& value : values)
+        HexOfBytes(out, BitsOf(value), ElementBytes<T>());
+}
+
+// Whole elements only; digits behind the last whole element are ignored.
+template <class T>
+void HexToVector(std::string_view text, std::vector<T>& values)
+{
+    constexpr size_t bytes = ElementBytes<T>();
+    const size_t count = text.size() / (2 * bytes);
+    values.reserve(values.size() + count);
+    for (size_t i = 0; i < count; ++i)
+        values.push_back(ValueOfBits<T>(BytesOfHex(text.data() + i * 2 * bytes, bytes)));
+}
+
+// ---- Scalar texts --------------------------------------------------------------------------
+
+bool IsWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A number after optional white space (and sign); the conversion ends at the first character
+// that does not fit. Text that holds no number gives 0.
+template <class T>
+T ParseNumber(std::string_view text)
+{
+    size_t at = 0;
+    while (at < text.size() && IsWhiteSpace(text[at]))
+        ++at;
+    if (at < text.size() && text[at] == '+')
+        ++at;
+    const char* first = text.data() + at;
+    const char* last = text.data() + text.size();
+    if constexpr (std::is_floating_point_v<T>)
+    {
+        T value = 0;
+        std::from_chars(first, last, value);
+        return value;
+    }
+    else if constexpr (std::is_signed_v<T>)
+    {
+        int64_t value = 0;
+        std::from_chars(first, last, value);
+        return static_cast<T>(value);
+    }
+    else
+    {
+        uint64_t value = 0;
+        std::from_chars(first, last, value);
+        return static_cast<T>(value);
+    }
+}
+
+template <class T>
+void AppendScalarText(std::string& out, const T& value)
+{
+    if constexpr (std::is_same_v<T, std::string>)
+        out += value;
+    else if constexpr (std::is_same_v<T, std::u16string>)
+    {
+        for (char16_t unit : value)
+            HexOfBytes(out, unit, 2);
+    }
+    else if constexpr (std::is_same_v<T, XmlInt> || std::is_same_v<T, XmlUInt>)
+        AppendScalarText(out, value.value);
+    else if constexpr (std::is_same_v<T, bool>)
+        out += value ? '1' : '0';
+    else if constexpr (std::is_integral_v<T>)
+    {
+        // A char is written as its signed number, never as a character.
+        using Number = std::conditional_t<std::is_same_v<T, char>, int, T>;
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, Number(value));
+        out.append(digits, result.ptr);
+    }
+    else
+        out += ValueToNarrow(value);
+}
+
+template <class T>
+T ScalarOfText(std::string_view text)
+{
+    if constexpr (std::is_same_v<T, std::string>)
+        return std::string(text);
+    else if constexpr (std::is_same_v<T, std::u16string>)
+    {
+        // From the first non-blank character up to the next white space, four digits a unit.
+        size_t begin = 0;
+        while (begin < text.size() && IsWhiteSpace(text[begin]))
+            ++begin;
+        size_t end = begin;
+        while (end < text.size() && !IsWhiteSpace(text[end]))
+            ++end;
+        std::u16string value;
+        for (size_t at = begin; at + 4 <= end; at += 4)
+            value += static_cast<char16_t>(BytesOfHex(text.data() + at, 2));
+        return value;
+    }
+    else if constexpr (std::is_same_v<T, bool>)
+        return ParseNumber<int64_t>(text) != 0;
+    else if constexpr (std::is_same_v<T, XmlInt>)
+        return XmlInt(ParseNumber<int32_t>(text));
+    else if constexpr (std::is_same_v<T, XmlUInt>)
+        return XmlUInt(ParseNumber<uint32_t>(text));
+    else
+        return ParseNumber<T>(text);
+}
+
+// ---- Tags ----------------------------------------------------------------------------------
+
+struct Tag
+{
+    size_t begin = 0; // the "<"
+    size_t end = 0;   // behind the ">"
+};
+
+// The next "<" from the position and the next ">" behind it.
+bool ReadTag(std::string_view text, size_t position, Tag& tag)
+{
+    const size_t open = text.find('<', position);
+    if (open == std::string_view::npos)
+        return false;
+    const size_t close = text.find('>', open);
+    if (close == std::string_view::npos)
+        return false;
+    tag.begin = open;
+    tag.end = close + 1;
+    return true;
+}
+} // namespace
+
+// ---- Elements ------------------------------------------------------------------------------
+
+XmlNode* XmlEntry::GetChild()
+{
+    return m_Type == XML_ELEMENT ? &static_cast<xml::Held<XmlNode>*>(m_Value.get())->value
+                                 : nullptr;
+}
+
+const XmlNode* XmlEntry::GetChild() const
+{
+    return m_Type == XML_ELEMENT ? &static_cast<const xml::Held<XmlNode>*>(m_Value.get())->value
+                                 : nullptr;
+}
+
+XmlNode::XmlNode() = default;
+XmlNode::~XmlNode() = default;
+
+XmlEntry* XmlNode::FindEntry(std::string_view name)
+{
+    const auto it = m_Entries.find(name);
+    return it == m_Entries.end() ? nullptr : &it->second;
+}
+
+XmlDocument::XmlDocument() : m_Root(std::make_unique<XmlNode>()) {}
+
+XmlDocument::~XmlDocument()
+{
+    Clear(m_Root.get());
+}
+
+XmlEntry* XmlDocument::Insert(std::string_view name, XmlNode* element, XmlTypeCode type,
+                              bool vector, std::unique_ptr<xml::Holder> value)
+{
+    XmlEntry entry;
+    entry.m_Type = type;
+    entry.m_Vector = vector;
+    entry.m_Value = std::move(value);
+    const auto [it, inserted] = element->m_Entries.emplace(std::string(name), std::move(entry));
+    return inserted ? &it->second : nullptr;
+}
+
+XmlNode* XmlDocument::AddChild(std::string_view name, XmlNode* parent)
+{
+    parent = Resolve(parent);
+    if (parent->FindEntry(name))
+        return nullptr;
+    return Insert(name, parent, XML_ELEMENT, false, std::make_unique<xml::Held<XmlNode>>())
+        ->GetChild();
+}
+
+XmlNode* XmlDocument::FindChild(std::string_view name, XmlNode* parent)
+{
+    XmlEntry* entry = Resolve(parent)->FindEntry(name);
+    return entry ? entry->GetChild() : nullptr;
+}
+
+XmlEntry* XmlDocument::FindVector(std::string_view name, XmlNode* element)
+{
+    XmlEntry* entry = Resolve(element)->FindEntry(name);
+    return entry && entry->IsVector() ? entry : nullptr;
+}
+
+void XmlDocument::Clear(XmlNode* element)
+{
+    element = Resolve(element);
+    for (auto& [name, entry] : element->m_Entries)
+    {
+        if (entry.m_Type == XML_ELEMENT)
+            Clear(entry.GetChild());
+        else if (entry.m_Type < FirstValueCode || entry.m_Type > LastValueCode)
+        {
+            LogHere(__LINE__);
+            LOGFILES().LogError(false, u"Type not implementet!");
+        }
+    }
+    element->m_Entries.clear();
+}
+
+void XmlDocument::ClearFileBuffer()
+{
+    Clear(m_Root.get());
+}
+
+// ---- Writing -------------------------------------------------------------------------------
+
+void XmlDocument::WriteNode(std::string& text, const XmlNode& element, int depth) const
+{
+    for (const auto& [name, entry] : element.m_Entries)
+    {
+        text.append(static_cast<size_t>(depth), ' ');
+        if (const XmlNode* child = entry.GetChild())
+        {
+            text += '<';
+            text += name;
+            text += ">\n";
+            WriteNode(text, *child, depth + 1);
+            text.append(static_cast<size_t>(depth), ' ');
+            text += "</";
+            text += name;
+            text += ">\n";
+        }
+        else
+            WriteValueElement(text, name, entry);
+    }
+}
+
+void XmlDocument::WriteValueElement(std::string& text, const std::string& name,
+                                    const XmlEntry& entry) const
+{
+    std::string type = entry.m_Vector ? "v" : "";
+    type += TypeStrings[entry.m_Type];
+    text += '<';
+    text += name;
+    text += '.';
+    text += type;
+    text += '>';
+    VisitType(entry.m_Type, [&](auto tag) {
+        using T = typename decltype(tag)::Type;
+        if (!entry.m_Vector)
+            AppendScalarText(text, static_cast<const xml::Held<T>&>(*entry.m_Value).value);
+        else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string>)
+        {
+            // Vectors of strings have no text form: the element stays empty.
+            LogHere(__LINE__);
+            LOGFILES().LogError(false, u"Nicht implementiert!");
+        }
+        else
+            VectorToHex(text, static_cast<const xml::Held<std::vector<T>>&>(*entry.m_Value).value);
+    });
+    text += "</";
+    text += name;
+    text += '.';
+    text += type;
+    text += ">\n";
+}
+
+bool XmlDocument::SaveXMLFile(std::u16string_view path)
+{
+    std::string text;
+    WriteNode(text, *m_Root, 0);
+
+    const std::string narrowPath = platform::Utf16ToCp1252(path);
+    std::string bytes;
+    if (m_Compressed)
+    {
+        LzmaBuffer packed;
+        if (!packed.Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+        {
+            LogHere(__LINE__);
+            LOGFILES().LogConsoleArg(false, u"Compression Failt: '#'", path);
+            return false;
+        }
+        bytes.reserve(4 + packed.GetSize());
+        bytes = "COMP";
+        bytes.append(reinterpret_cast<const char*>(packed.GetBuffer()), packed.GetSize());
+    }
+    else
+        bytes = std::move(text);
+
+    switch (SaveFileSafely(narrowPath, bytes))
+    {
+    case SafeSaveResult::Saved:
+        return true;
+    case SafeSaveResult::OpenFailed:
+        LogHere(__LINE__);
+        LOGFILES().LogConsoleArg(false, u"File \"#\" cannot be opened to write", path);
+        return false;
+    case SafeSaveResult::WriteFailed:
+        break;
+    }
+    LogHere(__LINE__);
+    LOGFILES().LogConsoleArg(false, u"File \"#\" could not be written", path);
+    return false;
+}
+
+// ---- Reading -------------------------------------------------------------------------------
+
+void XmlDocument::ParseValue(XmlNode& element, std::string_view name, std::string_view type,
+                             bool vector, std::string_view text)
+{
+    const int32_t code = CodeOfTypeString(type);
+    if (vector && code == XML_WSTRING)
+    {
+        LogHere(__LINE__);
+        LOGFILES().LogError(false, u"Nicht implementiert!");
+        return;
+    }
+    VisitType(code, [&](auto tag) {
+        using T = typename decltype(tag)::Type;
+        if (!vector)
+            AddValue(name, ScalarOfText<T>(text), &element);
+        else if (XmlEntry* entry = AddVector<T>(name, &element))
+        {
+            if constexpr (!std::is_same_v<T, std::string> && !std::is_same_v<T, std::u16string>)
+                HexToVector(text, *entry->GetVector<T>());
+        }
+    });
+}
+
+bool XmlDocument::ParseText(std::string_view text, XmlNode& into)
+{
+    // One level per element being parsed. An element whose name its parent holds already is
+    // parsed into a scratch element and dropped, so its entries reach nobody.
+    struct Level
+    {
+        XmlNode* element;
+        std::unique_ptr<XmlNode> scratch;
+    };
+    std::vector<Level> levels;
+    levels.push_back({&into, nullptr});
+    size_t position = 0;
+    Tag tag;
+    while (ReadTag(text, position, tag))
+    {
+        const std::string_view opening = text.substr(tag.begin, tag.end - tag.begin);
+        if (opening.find('/') != std::string_view::npos)
+        {
+            // Any tag holding "/" ends the element being parsed; at the top it is skipped.
+            position = tag.end;
+            if (levels.size() > 1)
+                levels.pop_back();
+            continue;
+        }
+        Tag next;
+        if (!ReadTag(text, tag.end, next))
+            return false; // an opening tag is the last tag: the text was cut short
+        const std::string_view inner = opening.substr(1, opening.size() - 2);
+        const std::string_view following = text.substr(next.begin, next.end - next.begin);
+        const bool isValue = following.size() == opening.size() + 1 && following[1] == '/' &&
+                             following.substr(2) == opening.substr(1);
+        if (isValue)
+        {
+            const size_t dot = inner.rfind('.');
+            const std::string_view name = dot == std::string_view::npos ? inner : inner.substr(0, dot);
+            std::string_view type = dot == std::string_view::npos ? inner : inner.substr(dot + 1);
+            const bool vector = !type.empty() && type[0] == 'v';
+            if (vector)
+                type.remove_prefix(1);
+            ParseValue(*levels.back().element, name, type, vector,
+                       text.substr(tag.end, next.begin - tag.end));
+            position = next.end;
+            continue;
+        }
+        if (levels.size() > MaxLoadDepth)
+            return false;
+        if (XmlNode* child = AddChild(inner, levels.back().element))
+            levels.push_back({child, nullptr});
+        else
+        {
+            auto scratch = std::make_unique<XmlNode>();
+            XmlNode* element = scratch.get();
+            levels.push_back({element, std::move(scratch)});
+        }
+        position = tag.end;
+    }
+    // Elements still open at the end of the text: it was cut short.
+    return levels.size() == 1;
+}
+
+bool XmlDocument::LoadXMLFile(std::u16string_view path)
+{
+    FILE* file = platform::OpenFile(platform::Utf16ToCp1252(path), "rb");
+    if (!file)
+        return false;
+    try
+    {
+        std::string bytes;
+        char chunk[65536];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            bytes.append(chunk, got);
+        const bool readFailed = std::ferror(file) != 0;
+        std::fclose(file);
+        file = nullptr;
+        if (readFailed)
+            return false;
+
+        std::string_view text = bytes;
+        LzmaBuffer unpacked;
+        if (text.size() >= 4 && text.substr(0, 4) == "COMP")
+        {
+            if (!unpacked.Decompress(reinterpret_cast<const uint8_t*>(bytes.data()) + 4,
+                                     bytes.size() - 4))
+            {
+                LogHere(__LINE__);
+                LOGFILES().LogConsoleArg(false, u"File \"#\" is damaged", path);
+                return false;
+            }
+            text = std::string_view(reinterpret_cast<const char*>(unpacked.GetBuffer()),
+                                    unpacked.GetSize());
+        }
+        text = text.substr(0, text.find('\0'));
+        std::string lowered(text);
+        for (char& c : lowered)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+
+        // Parsed aside first, so that a damaged text leaves the document as it was.
+        XmlNode loaded;
+        if (!ParseText(lowered, loaded))
+        {
+            Clear(&loaded);
+            LogHere(__LINE__);
+            LOGFILES().LogConsoleArg(false, u"File \"#\" is damaged", path);
+            return false;
+        }
+        // Names the document holds already keep their entries.
+        while (!loaded.m_Entries.empty())
+        {
+            auto entry = loaded.m_Entries.extract(loaded.m_Entries.begin());
+            if (!m_Root->FindEntry(entry.key()))
+                m_Root->m_Entries.insert(std::move(entry));
+        }
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        if (file)
+            std::fclose(file);
+        LogHere(__LINE__);
+        LOGFILES().LogConsoleArg(false, u"File \"#\" is damaged", path);
+        return false;
+    }
+}

@@ -1,0 +1,409 @@
+#include "game/data/ObjectDefinitionStore.h"
+#include "game/data/tests/TestEnvironment.h"
+#include "game/world/GameObject.h"
+#include "game/world/SymbolTable.h"
+#include "platform/win32/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string Fixture()
+{
+    return std::string(TAMBER_TEST_DIR) + "/fixtures";
+}
+
+// A fresh DATA() over the base directory with the given directories, initialised.
+bool UseStore(const std::string& base, std::initializer_list<const char*> objectDirectories,
+              std::initializer_list<const char*> dataTypeDirectories)
+{
+    DATA() = ObjectDefinitionStore(base);
+    for (const char* directory : objectDirectories)
+        DATA().AddObjectDirectory(directory);
+    for (const char* directory : dataTypeDirectories)
+        DATA().AddDataTypeDirectory(directory);
+    return DATA().Init();
+}
+
+// A writable copy of the fixture tree; its absolute path.
+std::string CopyFixture(const std::string& name)
+{
+    datatest::FreshFolder(name);
+    const std::string copy = datatest::WorkFolder() + "/" + name;
+    fs::copy(Fixture(), copy, fs::copy_options::recursive);
+    return copy;
+}
+
+int CountBoxes(std::string_view text)
+{
+    int count = 0;
+    for (const std::string& box : platform::ShownMessageBoxes())
+        if (box.find(text) != std::string::npos)
+            ++count;
+    return count;
+}
+
+int32_t Id(const char* name)
+{
+    return SYMBOLTABLE().GetOrAddId(name);
+}
+
+class ObjectDefinitionStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { datatest::ResetLogs(); }
+    void TearDown() override { datatest::ResetLogs(); }
+};
+
+using Values = ObjectDefinitionStore::ValueList;
+} // namespace
+
+TEST_F(ObjectDefinitionStoreTest, InitWithoutDirectoriesReportsTwiceAndGoesOn)
+{
+    DATA() = ObjectDefinitionStore(Fixture());
+    EXPECT_TRUE(DATA().Init());
+    EXPECT_EQ(CountBoxes("ERROR!: FILE: \"Engine/Data/Source/Data\""), 2);
+    EXPECT_EQ(CountBoxes("COMMENT: \"Kein Pfad angegeben\""), 2);
+    EXPECT_TRUE(platform::IsQuitRequested());
+    EXPECT_EQ(DATA().GetNewestDefinitionTime(), -1);
+}
+
+TEST_F(ObjectDefinitionStoreTest, ListsFoldersAndItems)
+{
+    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    ObjectDefinitionStore& store = DATA();
+    // File and folder names are lower-cased; lookups compare exactly.
+    EXPECT_TRUE(store.HasItem("lion", "animals"));
+    EXPECT_FALSE(store.HasItem("Lion", "animals"));
+    EXPECT_FALSE(store.HasItem("lion", "Animals"));
+    EXPECT_TRUE(store.HasItem("elephant", "animals\\big"));
+    EXPECT_FALSE(store.HasItem("elephant", "Animals\\Big"));
+    // The object directory itself is ".", its parent "..".
+    EXPECT_TRUE(store.HasItem("world", "."));
+    EXPECT_TRUE(store.HasItem("datatypes", "."));
+    EXPECT_TRUE(store.HasItem("toplevel", ".."));
+    EXPECT_FALSE(store.HasItem("world", "animals"));
+
+    EXPECT_EQ(store.CountObjectFiles("animals"), 1u);
+    EXPECT_EQ(store.CountObjectFiles("building"), 2u);
+    EXPECT_EQ(store.GetObjectFileName(0, "building"), "fencetrain");
+    EXPECT_EQ(store.GetObjectFileName(1, "building"), "kiosk");
+    EXPECT_EQ(platform::ShownMessageBoxes().size(), 0u);
+    EXPECT_GT(store.GetNewestDefinitionTime(), 0);
+
+    // Deeper folders are logged before the folders that hold them.
+    const std::string console = datatest::LogText("console.log");
+    const size_t deep = console.find("COMMENT: \"animals\\big\"");
+    const size_t outer = console.find("COMMENT: \"animals\"");
+    ASSERT_NE(deep, std::string::npos);
+    ASSERT_NE(outer, std::string::npos);
+    EXPECT_LT(deep, outer);
+    EXPECT_NE(console.find("COMMENT: \"animals\\lion\""), std::string::npos);
+}
+
+TEST_F(ObjectDefinitionStoreTest, UnknownFoldersAndIndexesPastTheEnd)
+{
+    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    ObjectDefinitionStore& store = DATA();
+    EXPECT_EQ(store.CountObjectFiles("nope"), 0u);
+    EXPECT_EQ(store.GetObjectFileName(0, "nope"), "");
+    EXPECT_EQ(CountBoxes("Warning: FILE: \"Engine/Data/Source/Data\""), 2);
+    EXPECT_EQ(CountBoxes("COMMENT: \"Verzeichnis \"nope\" existiert nicht\""), 2);
+
+    // Past the end: the error entry and an empty name, never a read beyond the set.
+    EXPECT_EQ(store.GetObjectFileName(2, "building"), "");
+    EXPECT_EQ(store.GetObjectFileName(0xFFFFFFFFu, "animals"), "");
+    EXPECT_EQ(CountBoxes("ERROR!: FILE: \"Engine/Data/Source/Data\""), 2);
+    EXPECT_EQ(CountBoxes("COMMENT: \"Index ist au"), 2);
+}
+
+TEST_F(ObjectDefinitionStoreTest, DataTypes)
+{
+    // A data-type directory without datatypes.ini is passed over silently.
+    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init\\Animals", "init"}));
+    ObjectDefinitionStore& store = DATA();
+    EXPECT_EQ(platform::ShownMessageBoxes().size(), 0u);
+    EXPECT_EQ(store.GetParameterTypeName("health"), "float"); // "Health = Float"
+    EXPECT_FALSE(store.HasParameterType("Health"));
+    EXPECT_EQ(store.GetParameterTypeName("Health"), "");
+    EXPECT_EQ(store.GetParameterTypeName("mixed"), "float"); // the first of two values
+    EXPECT_TRUE(store.HasParameterType("empty"));            // a bare name: an empty type
+    EXPECT_EQ(store.GetParameterTypeName("empty"), "");
+    EXPECT_EQ(store.GetParameterTypeName("legs"), "long");
+
+    // A later directory overwrites.
+    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init", "init2"}));
+    EXPECT_EQ(DATA().GetParameterTypeName("legs"), "long_vector");
+    EXPECT_EQ(DATA().GetParameterTypeName("health"), "float");
+}
+
+TEST_F(ObjectDefinitionStoreTest, UnreadableDataTypesFailInit)
+{
+    const std::string base = CopyFixture("store_unreadable");
+    fs::remove(base + "/init2/datatypes.ini");
+    fs::create_directory(base + "/init2/datatypes.ini"); // opens, but cannot be read
+    EXPECT_FALSE(UseStore(base, {"init"}, {"init", "init2"}));
+    EXPECT_EQ(CountBoxes("COMMENT: \"Datei \""), 1);
+    EXPECT_EQ(CountBoxes("init2\\datatypes.ini\" kann nicht ge"), 1);
+}
+
+TEST_F(ObjectDefinitionStoreTest, AddParameterType)
+{
+    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    ObjectDefinitionStore& store = DATA();
+    EXPECT_FALSE(store.AddParameterType("legs", "float"));
+    EXPECT_EQ(store.GetParameterTypeName("legs"), "long");
+    EXPECT_EQ(CountBoxes("LINE: 775, COMMENT: \"Parameter \"legs\" existiert schon.\""), 1);
+    EXPECT_TRUE(store.AddParameterType("storetest_new", "Long")); // recorded unchanged
+    EXPECT_EQ(store.GetParameterTypeName("storetest_new"), "Long");
+}
+
+TEST_F(ObjectDefinitionStoreTest, ItemsAreReadWhenFirstNeeded)
+{
+    ASSERT_TRUE(UseStore(Fixture(), {"init", "init2"}, {"init"}));
+    ObjectDefinitionStore& store = DATA();
+    // Both object directories' items are united; the files are not read yet.
+    EXPECT_EQ(store.CountObjectFiles("animals"), 2u);
+    EXPECT_TRUE(store.HasItem("zebra", "animals"));
+    EXPECT_TRUE(store.HasItem("fern", "plants"));
+    EXPECT_EQ(store.FindItem("lion", "animals"), nullptr);
+
+    // The first directory in list order that has the file wins; names are lower-cased.
+    ASSERT_TRUE(store.SelectItem("Animals", "LION"));
+    const ObjectDefinitionStore::ParameterTable* lion = store.FindItem("lion", "animals");
+    ASSERT_NE(lion, nullptr);
+    EXPECT_EQ(lion->at("legs"), Values{"4"});
+    EXPECT_EQ(lion->at("nickname"), Values{"big cat"}); // a quoted blank stays
+    EXPECT_EQ(lion->at("tags"), (Values{"mane", "tail", "paw"})); // two lines collected
+    EXPECT_EQ(lion->at("legless"), Values{""});
+    EXPECT_EQ(lion->count("Legs"), 0u);
+    // A parameter without a data type is reported when the file is read.
+    EXPECT_EQ(CountBoxes("Parameter \"legless\" in \"lion.ini\" hat keinen definierten Datentyp "
+                         "in \"datatypes.ini\"."),
+              1);
+
+    ASSERT_TRUE(store.SelectItem("animals", "zebra"));
+    EXPECT_EQ(store.FindItem("zebra", "animals")->at("legs"), Values{"4"});
+
+    EXPECT_FALSE(store.SelectItem("animals", "unicorn"));
+    EXPECT_EQ(store.FindItem("unicorn", "animals"), nullptr);
+}
+
+TEST_F(ObjectDefinitionStoreTest, ReloadAndForget)
+{
+    const std::string base = CopyFixture("store_reload");
+    ASSERT_TRUE(UseStore(base, {"init"}, {"init"}));
+    ObjectDefinitionStore& store = DATA();
+    ASSERT_TRUE(store.SelectItem("animals", "lion"));
+    datatest::WriteBytes(base + "/init/Animals/Lion.INI", "legs = 6\r\n");
+    EXPECT_TRUE(store.ReloadItem("lion", "animals"));
+    const ObjectDefinitionStore::ParameterTable* lion = store.FindItem("lion", "animals");
+    ASSERT_NE(lion, nullptr);
+    EXPECT_EQ(*lion, (ObjectDefinitionStore::ParameterTable{{"legs", {"6"}}}));
+
+    store.ForgetItem("LION", "Animals");
+    EXPECT_EQ(store.FindItem("lion", "animals"), nullptr);
+    EXPECT_FALSE(store.ReloadItem("unicorn", "animals"));
+}
+
+// Loading items into game objects --------------------------------------------------------------
+
+TEST_F(ObjectDefinitionStoreTest, LoadItemGivesTypedVariables)
+{
+    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    GameObject object;
+    ASSERT_TRUE(DATA().LoadItemIntoObject(object, "lion", "animals"));
+    bool found = false;
+    EXPECT_EQ(object.FindLongVariable(Id("legs"), found), 4);
+    EXPECT_EQ(object.FindShortVariable(Id("tail"), found), -3);
+    EXPECT_EQ(object.FindCharVariable(Id("letter"), found), 65);
+    EXPECT_EQ(object.FindCharVariable(Id("wrapped"), found), 44); // 300 cut to 8 bits
+    EXPECT_EQ(object.FindUCharVariable(Id("byte"), found), 200);
+    EXPECT_EQ(object.FindUCharVariable(Id("bigbyte"), found), 0); // 256
+    EXPECT_TRUE(found);
+    EXPECT_DOUBLE_EQ(object.FindDoubleVariable(Id("mass"), found), 2.25);
+    EXPECT_FLOAT_EQ(object.FindFloatVariable(Id("health"), found), 0.75f);
+    EXPECT_EQ(object.FindStringVariable(Id("nickname"), found), "big"); // up to the blank
+    EXPECT_FALSE(object.FindBoolVariable(Id("tame"), found));
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(object.GetBoolVariable(Id("animal")));
+    EXPECT_EQ(object.FindULongVariable(Id("herd"), found), 7u);
+    EXPECT_EQ(object.FindUShortVariable(Id("age"), found), 12);
+    EXPECT_EQ(object.FindColorVariable(Id("skin"), found), (NiColor{1, 0.5f, 0}));
+    EXPECT_FALSE(object.HasColorVariable(Id("tint"))); // only two values
+    EXPECT_EQ(object.FindColorAVariable(Id("glow"), found), (NiColorA{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(object.FindVec3Variable(Id("size"), found), (NiPoint3{100, 200, 300}));
+    EXPECT_EQ(object.FindLongVectorVariable(Id("spots"), found), (std::vector<int32_t>{3, 1, 2}));
+    EXPECT_EQ(object.FindFloatVectorVariable(Id("weights"), found),
+              (std::vector<float>{1, 2.5f, 3}));
+    EXPECT_EQ(object.FindStringListVariable(Id("tags"), found),
+              (std::vector<std::string>{"mane", "tail", "paw"}));
+    EXPECT_FALSE(object.HasVariable(Id("legless")));
+    // Read again at loading: the missing data type is reported once more.
+    EXPECT_EQ(CountBoxes("Parameter \"legless\" in \"lion.ini\""), 2);
+}
+
+TEST_F(ObjectDefinitionStoreTest, LoadItemEdgeCases)
+{
+    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    ObjectDefinitionStore& store = DATA();
+    ASSERT_TRUE(store.SelectItem("animals", "lion"));
+    ObjectDefinitionStore::ParameterTable& lion = *store.FindItem("lion", "animals");
+    lion["legs"].clear();     // an empty list reads as the one value "0"
+    lion["nickname"].clear();
+    lion["spots"].clear();
+    lion["herd"] = {"abc"};   // not a number
+    ASSERT_TRUE(store.AddParameterType("storetest_odd", "Long"));
+    lion["storetest_odd"] = {"5"}; // "Long" is no data-type name
+    lion["broken"] = {"1"};        // "matrix" neither
+
+    GameObject object;
+    ASSERT_TRUE(object.AddFloatVariable("tame", 3.0f)); // another kind holds the name already
+    ASSERT_TRUE(object.AddColorVariable("tint", NiColor{1, 1, 1}));
+    platform::ClearShownMessageBoxes();
+    ASSERT_TRUE(store.LoadItemIntoObject(object, "lion", "animals"));
+    bool found = false;
+    EXPECT_EQ(object.FindLongVariable(Id("legs"), found), 0);
+    EXPECT_EQ(object.FindStringVariable(Id("nickname"), found), "0");
+    EXPECT_EQ(object.FindLongVectorVariable(Id("spots"), found), std::vector<int32_t>{0});
+    EXPECT_EQ(object.FindULongVariable(Id("herd"), found), 0u);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(object.HasVariable(Id("storetest_odd")));
+    EXPECT_FALSE(object.HasVariable(Id("broken")));
+    EXPECT_FLOAT_EQ(object.FindFloatVariable(Id("tame"), found), 3.0f);
+    EXPECT_FALSE(object.HasBoolVariable(Id("tame")));
+    EXPECT_EQ(CountBoxes("Variable tame exisitert schon an Objekt !"), 1);
+    EXPECT_NE(datatest::LogText("debug.log").find("Variable tame exisitert schon an Objekt !"),
+              std::string::npos);
+    // The old colour was removed and the two-value list added none.
+    EXPECT_FALSE(object.HasColorVariable(Id("tint")));
+
+    GameObject untouched;
+    EXPECT_FALSE(store.LoadItemIntoObject(untouched, "unicorn", "animals"));
+    EXPECT_TRUE(untouched.GetVariableIndex().empty());
+}
+
+// Setting parameters and writing files -----------------------------------------------------------
+
+TEST_F(ObjectDefinitionStoreTest, SetParameterEntersTextAndType)
+{
+    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    ObjectDefinitionStore& store = DATA();
+    EXPECT_TRUE(store.SetParameter("storetest_speed", 0.5f, "fresh", "animals"));
+    EXPECT_TRUE(store.SetParameter("storetest_tint", NiColorA{1, 0.5f, 0, 1}, "fresh", "animals"));
+    EXPECT_TRUE(store.SetParameter("storetest_byte", uint8_t(200), "fresh", "animals"));
+    EXPECT_TRUE(store.SetParameter("storetest_flag", true, "fresh", "animals"));
+    EXPECT_TRUE(store.SetParameter("storetest_name", "zoo", "fresh", "animals"));
+    EXPECT_TRUE(store.SetParameter("legs", int32_t(6), "fresh", "animals"));
+    EXPECT_TRUE(store.SetParameter("legs", int32_t(8), "fresh", "animals")); // replaces
+    EXPECT_FALSE(store.SetParameter("legs", 1.0f, "fresh", "animals"));     // legs is "long"
+
+    const ObjectDefinitionStore::ParameterTable* fresh = store.FindItem("fresh", "animals");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->at("storetest_speed"), Values{"0.5"});
+    EXPECT_EQ(fresh->at("storetest_tint"), Values{"1,0.5,0,1"});
+    EXPECT_EQ(fresh->at("storetest_byte"), Values{"200"});
+    EXPECT_EQ(fresh->at("storetest_flag"), Values{"1"});
+    EXPECT_EQ(fresh->at("storetest_name"), Values{"zoo"});
+    EXPECT_EQ(fresh->at("legs"), Values{"8"});
+    EXPECT_EQ(store.GetParameterTypeName("storetest_speed"), "float");
+    EXPECT_EQ(store.GetParameterTypeName("storetest_tint"), "nicolora");
+    EXPECT_EQ(store.GetParameterTypeName("storetest_byte"), "uchar");
+    EXPECT_EQ(store.GetParameterTypeName("storetest_name"), "string");
+    EXPECT_EQ(platform::ShownMessageBoxes().size(), 0u);
+}
+
+TEST_F(ObjectDefinitionStoreTest, SavedItemsAreLowerCaseSortedAndWithoutComments)
+{
+    const std::string base = CopyFixture("store_save");
+    fs::create_directories(base + "/init/cats");
+    const std::string original = "// a cat\r\n\r\nSize = 2\r\ncolor = 1, 0.5, 0\r\n";
+    datatest::WriteBytes(base + "/init/cats/cat.ini", original);
+    ASSERT_TRUE(UseStore(base, {"init"}, {"init"}));
+    ObjectDefinitionStore& store = DATA();
+
+    // Saving an item that was not read yet into the folder that holds its file.
+    EXPECT_TRUE(store.SaveObjectFile("cat", "cats", "init"));
+    EXPECT_EQ(datatest::ReadBytes(base + "/init/cats/cat.ini"),
+              "color = 1,0.5,0\r\nsize = 2\r\n");
+    EXPECT_EQ(datatest::ReadBytes(base + "/init/cats/cat.ini.bak"), original);
+
+    // Lines that repeated a parameter come back as one.
+    ASSERT_TRUE(store.SaveObjectFile("lion", "animals", "init"));
+    // The folder is found whatever its case; the file is written under the name as passed.
+    const std::string lion = datatest::ReadBytes(base + "/init/Animals/lion.ini");
+    EXPECT_FALSE(datatest::Exists(base + "/init/Animals/Lion.INI"));
+    EXPECT_TRUE(datatest::Exists(base + "/init/Animals/lion.ini.bak"));
+    EXPECT_NE(lion.find("\r\ntags = mane,tail,paw\r\n"), std::string::npos);
+    EXPECT_NE(lion.find("\r\nlegless = \r\n"), std::string::npos); // one empty value
+    EXPECT_NE(lion.find("\r\nnickname = big cat\r\n"), std::string::npos);
+    EXPECT_EQ(lion.find("//"), std::string::npos);
+    EXPECT_EQ(lion.substr(0, 11), "actor = 1\r\n");
+
+    // A second save keeps only the first one as the backup.
+    store.FindItem("cat", "cats")->at("size") = {"3"};
+    (*store.FindItem("cat", "cats"))["bare"]; // no values: the name alone
+    platform::ClearShownMessageBoxes();
+    EXPECT_TRUE(store.SaveObjectFile("cat", "cats", "init"));
+    EXPECT_EQ(datatest::ReadBytes(base + "/init/cats/cat.ini.bak"),
+              "color = 1,0.5,0\r\nsize = 2\r\n");
+    EXPECT_EQ(datatest::ReadBytes(base + "/init/cats/cat.ini"),
+              "bare\r\ncolor = 1,0.5,0\r\nsize = 3\r\n");
+    EXPECT_EQ(platform::ShownMessageBoxes().size(), 0u); // a successful save logs nothing
+}
+
+TEST_F(ObjectDefinitionStoreTest, FailedSavesLoseNothing)
+{
+    const std::string base = CopyFixture("store_fail");
+    ASSERT_TRUE(UseStore(base, {"init"}, {"init"}));
+    ObjectDefinitionStore& store = DATA();
+
+    // No data for the item: the file at the target stays as it was, no backup is made.
+    fs::create_directories(base + "/out/animals");
+    datatest::WriteBytes(base + "/out/animals/unicorn.ini", "horn = 1\r\n");
+    EXPECT_FALSE(store.SaveObjectFile("unicorn", "animals", "out"));
+    EXPECT_EQ(datatest::ReadBytes(base + "/out/animals/unicorn.ini"), "horn = 1\r\n");
+    EXPECT_FALSE(datatest::Exists(base + "/out/animals/unicorn.ini.bak"));
+    EXPECT_EQ(CountBoxes("kann nicht gespeichert werden, da keine Daten existieren"), 1);
+
+    // The file cannot be written: nothing is created, the item stays readable.
+    EXPECT_FALSE(store.SaveObjectFile("lion", "animals", "missing"));
+    EXPECT_FALSE(datatest::Exists(base + "/missing"));
+    EXPECT_EQ(CountBoxes("kann nicht zum Schreiben ge"), 1);
+    EXPECT_EQ(CountBoxes("ERROR!: "), 2);
+}
+
+TEST_F(ObjectDefinitionStoreTest, SavedDataTypes)
+{
+    const std::string base = CopyFixture("store_types");
+    DATA() = ObjectDefinitionStore(base);
+    fs::create_directories(base + "/out");
+    datatest::WriteBytes(base + "/out/datatypes.ini", "old = long\r\n");
+
+    // An empty table writes nothing and keeps the old file.
+    EXPECT_FALSE(DATA().SaveDataTypes("out"));
+    EXPECT_EQ(datatest::ReadBytes(base + "/out/datatypes.ini"), "old = long\r\n");
+    EXPECT_EQ(CountBoxes("datatypes.ini\" kann nicht gespeichert werden"), 1);
+
+    ASSERT_TRUE(DATA().AddParameterType("size", "float"));
+    ASSERT_TRUE(DATA().AddParameterType("color", "nicolor"));
+    ASSERT_TRUE(DATA().AddParameterType("bare", ""));
+    EXPECT_TRUE(DATA().SaveDataTypes("out"));
+    EXPECT_EQ(datatest::ReadBytes(base + "/out/datatypes.ini"),
+              "bare\r\ncolor = nicolor\r\nsize = float\r\n");
+    EXPECT_EQ(datatest::ReadBytes(base + "/out/datatypes.ini.bak"), "old = long\r\n");
+}
+
+TEST_F(ObjectDefinitionStoreTest, FolderLinkLoopsEndTheScan)
+{
+    const std::string base = CopyFixture("store_loop");
+    fs::create_directory_symlink("..", base + "/init/visitors/back");
+    ASSERT_TRUE(UseStore(base, {"init"}, {"init"}));
+    EXPECT_TRUE(DATA().HasItem("lion", "visitors\\back\\animals"));
+    EXPECT_TRUE(DATA().HasItem("lion", "animals"));
+}

@@ -1,0 +1,3 @@
+#include "game/devtools/PerformanceStatisticsImpl.h"
+
+TAMBER_DEFINE_SYSTEM(PERFORMANCESTATISTICS, PerformanceStatisticsImpl)

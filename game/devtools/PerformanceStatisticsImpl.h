@@ -1,0 +1,16 @@
+#pragma once
+// Performance statistics: only the calls the application makes. TODO: the statistics tables, the device query and the statistics log come with the developer-tools issue.
+#include "game/shell/Singleton.h"
+
+class PerformanceStatisticsImpl
+{
+public:
+    PerformanceStatisticsImpl() = default;
+    virtual ~PerformanceStatisticsImpl() = default;
+    bool Initialize() { return true; }
+    bool WriteStatistics(const char*) { return true; }
+    void Release() {}
+    void OnDeviceReset(bool) {}
+};
+
+TAMBER_DECLARE_SYSTEM(PERFORMANCESTATISTICS, PerformanceStatisticsImpl)

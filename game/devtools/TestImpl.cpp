@@ -1,0 +1,3 @@
+#include "game/devtools/TestImpl.h"
+
+TAMBER_DEFINE_SYSTEM(TEST, TestImpl)

@@ -1,0 +1,26 @@
+#pragma once
+// The developer commands.
+// TODO: only the deselection the save game runs before loading, which is counted; cancelling
+// placement, closing panels and the selection come with the developer tools.
+#include "game/shell/Singleton.h"
+
+#include <cstdint>
+
+struct EventData;
+
+class TestImpl
+{
+public:
+    TestImpl() = default;
+    virtual ~TestImpl() = default;
+
+    // Cancels build placement, closes open panels and menus and clears the selection.
+    bool Deselect(const EventData&)
+    {
+        ++m_DeselectCount;
+        return false;
+    }
+    int32_t m_DeselectCount = 0;
+};
+
+TAMBER_DECLARE_SYSTEM(TEST, TestImpl)

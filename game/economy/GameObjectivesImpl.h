@@ -1,0 +1,28 @@
+#pragma once
+// The game objectives of a level.
+// TODO: only the save game's and the world's calls: the element "objectives" is written empty
+// and read without values, the resets are counted. The objectives, their progress and their
+// rewards come with the objectives.
+#include "game/shell/Singleton.h"
+
+#include <cstdint>
+
+class GameObjectivesImpl
+{
+public:
+    GameObjectivesImpl() = default;
+    virtual ~GameObjectivesImpl() = default;
+
+    // The element "objectives" of the save game.
+    bool Save(int32_t version);
+    bool Load(int32_t version, bool flag);
+    // Clears the objective settings and progress.
+    void Reset(int32_t flag)
+    {
+        (void)flag;
+        ++m_ResetCount;
+    }
+    int32_t m_ResetCount = 0;
+};
+
+TAMBER_DECLARE_SYSTEM(GAMEOBJECTIVES, GameObjectivesImpl)

@@ -1,0 +1,28 @@
+#pragma once
+// The level editor.
+// TODO: only the switch that the world's cell locks read and the save game's calls: the
+// element "leveleditor" is written empty and read without values. The editor's tools, its
+// dialogs and its new-map command come with the level editor.
+#include "game/shell/Singleton.h"
+
+#include <cstdint>
+
+class LeveleditorImpl
+{
+public:
+    LeveleditorImpl() = default;
+    virtual ~LeveleditorImpl() = default;
+
+    // The element "leveleditor" of the save game.
+    bool Save(int32_t version);
+    bool Load(int32_t version);
+
+    // Whether the level editor is switched on.
+    bool IsActive() const { return m_Active; }
+    void SetActive(bool active) { m_Active = active; }
+
+private:
+    bool m_Active = false;
+};
+
+TAMBER_DECLARE_SYSTEM(LEVELEDITOR, LeveleditorImpl)

@@ -1,0 +1,44 @@
+#pragma once
+// The weather renderer: precipitation, fog, cloudiness and lightning as pictures. It holds no
+// weather of its own: the simulated weather pushes its values into it.
+// TODO: only the values the simulated weather hands over are kept; the particle systems, the
+// fog of the device, the dimming of the master light, the snow cover and the per-frame task
+// come with the environment rendering.
+#include "game/shell/Singleton.h"
+
+class CWeatherSystemImpl
+{
+public:
+    CWeatherSystemImpl() = default;
+    virtual ~CWeatherSystemImpl() = default;
+
+    bool Initialize();
+
+    // Degrees; below 0 snow falls instead of rain.
+    void SetTemperature(float temperature) { m_Temperature = temperature; }
+    // 0 to 1.
+    void SetCloudiness(float cloudiness) { m_Cloudiness = cloudiness; }
+    void SetFog(float density) { m_FogDensity = density; }
+    void SetWindStrength(float strength);
+    void SetPrecipitation(bool on) { m_Precipitation = on; }
+    // The lightning state, written by the simulated weather every frame.
+    void SetLightning(bool on) { m_Lightning = on; }
+    void SetFlashIntensity(float intensity) { m_FlashIntensity = intensity; }
+
+    float GetTemperature() const { return m_Temperature; }
+    float GetCloudiness() const { return m_Cloudiness; }
+    float GetFogDensity() const { return m_FogDensity; }
+    bool GetPrecipitation() const { return m_Precipitation; }
+    bool GetLightning() const { return m_Lightning; }
+    float GetFlashIntensity() const { return m_FlashIntensity; }
+
+private:
+    float m_Temperature = 20.0f;
+    float m_FogDensity = 0.0f;
+    float m_Cloudiness = 0.0f;
+    bool m_Precipitation = false;
+    bool m_Lightning = false;
+    float m_FlashIntensity = 0.0f;
+};
+
+TAMBER_DECLARE_SYSTEM(WEATHERSYSTEM, CWeatherSystemImpl)

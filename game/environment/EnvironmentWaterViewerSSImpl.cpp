@@ -1,0 +1,3 @@
+#include "game/environment/EnvironmentWaterViewerSSImpl.h"
+
+TAMBER_DEFINE_SYSTEM(WATERVIEWER, EnvironmentWaterViewerSSImpl)

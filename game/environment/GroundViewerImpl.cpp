@@ -1,0 +1,3 @@
+#include "game/environment/GroundViewerImpl.h"
+
+TAMBER_DEFINE_SYSTEM(GROUNDVIEWER, GroundViewerImpl)

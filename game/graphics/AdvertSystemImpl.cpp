@@ -1,0 +1,7 @@
+#include "game/graphics/AdvertSystemImpl.h"
+
+TAMBER_DEFINE_SYSTEM(ADVERTSYSTEM, AdvertSystemImpl)
+
+void AdvertSystemImpl::RemoveObject(uint32_t)
+{
+}

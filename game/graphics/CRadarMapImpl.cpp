@@ -1,0 +1,3 @@
+#include "game/graphics/CRadarMapImpl.h"
+
+TAMBER_DEFINE_SYSTEM(RADARMAP, CRadarMapImpl)

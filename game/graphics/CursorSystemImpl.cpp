@@ -1,0 +1,3 @@
+#include "game/graphics/CursorSystemImpl.h"
+
+TAMBER_DEFINE_SYSTEM(CURSORSYSTEM, CursorSystemImpl)

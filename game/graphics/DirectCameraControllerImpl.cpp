@@ -1,0 +1,3 @@
+#include "game/graphics/DirectCameraControllerImpl.h"
+
+TAMBER_DEFINE_SYSTEM(DIRECTCAMERACONTROLLER, DirectCameraControllerImpl)

@@ -1,0 +1,3 @@
+#include "game/gui/GUIGraphicSystemImpl.h"
+
+TAMBER_DEFINE_SYSTEM(GUIGRAPHICSYSTEM, GUIGraphicSystemImpl)

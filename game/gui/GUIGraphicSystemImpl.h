@@ -1,0 +1,15 @@
+#pragma once
+// The GUI's drawing: only the calls the application makes. TODO: the font cache, textures and drawing come with the GUI toolkit issue.
+#include "game/shell/Singleton.h"
+
+class GUIGraphicSystemImpl
+{
+public:
+    GUIGraphicSystemImpl() = default;
+    virtual ~GUIGraphicSystemImpl() = default;
+    bool Initialize() { return true; }
+    void Render() {}
+    void Release() {}
+};
+
+TAMBER_DECLARE_SYSTEM(GUIGRAPHICSYSTEM, GUIGraphicSystemImpl)

@@ -1,0 +1,3 @@
+#include "game/gui/GUIImpl.h"
+
+TAMBER_DEFINE_SYSTEM(GUI, GUIImpl)

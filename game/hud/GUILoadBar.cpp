@@ -1,0 +1,3 @@
+#include "game/hud/GUILoadBar.h"
+
+TAMBER_DEFINE_SYSTEM(GUILOADBAR, GUILoadBar)

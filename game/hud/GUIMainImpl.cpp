@@ -1,0 +1,3 @@
+#include "game/hud/GUIMainImpl.h"
+
+TAMBER_DEFINE_SYSTEM(GUIMAIN, GUIMainImpl)

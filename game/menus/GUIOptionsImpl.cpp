@@ -1,0 +1,3 @@
+#include "game/menus/GUIOptionsImpl.h"
+
+TAMBER_DEFINE_SYSTEM(GUIOPTIONS, GUIOptionsImpl)

@@ -1,0 +1,3 @@
+#include "game/menus/MainMenuImpl.h"
+
+TAMBER_DEFINE_SYSTEM(MAINMENU, MainMenuImpl)

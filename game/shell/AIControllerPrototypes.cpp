@@ -1,0 +1,69 @@
+#include "game/shell/AIControllerPrototypes.h"
+
+#include "game/ai/AISystemImpl.h"
+#include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/ai/DecayController.h"
+#include "platform/win32/DebugOutput.h"
+
+#include <string>
+
+namespace shell
+{
+const char* const kControllerPrototypeNames[41] = {
+    "decay",          "decaydestroy",      "decayanim",          "need",
+    "needposition",   "objectscan",        "interactorlist",     "celllist",
+    "colliderscan",   "animalenvironment", "visitorenvironment", "animalage",
+    "fencedecay",     "plantdecay",        "plantenvironment",   "syncanim",
+    "velocityanim",   "pursue",            "navigation",         "actor",
+    "animalai",       "staffhome",         "keeperai",           "gardenerai",
+    "doctorai",       "workmanai",         "garbagemanai",       "trainerai",
+    "researcherai",   "serviceai",         "visitorhome",        "visitorai",
+    "animalemitter",  "serviceemitter",    "railhome",           "jeeprailai",
+    "staffenvironment", "research",        "foodproduction",     "door",
+    "directactor"};
+
+namespace
+{
+AIController* MakePrototype(const std::string& name)
+{
+    if (name == "decay")
+        return new DecayController;
+    if (name == "decaydestroy")
+        return new DecayDestroyController;
+    if (name == "decayanim")
+        return new DecayAnimController;
+    // TODO: the other controller classes come with the AI, behaviour, navigation and
+    // economy issues; until then their names have no prototype.
+    return nullptr;
+}
+} // namespace
+
+unsigned RegisterControllerPrototypes(AISystemImpl& ai)
+{
+    unsigned made = 0;
+    std::string missing;
+    for (const char* name : kControllerPrototypeNames)
+    {
+        if (AIController* controller = MakePrototype(name))
+        {
+            ai.RegisterController(name, controller);
+            ++made;
+        }
+        else
+            missing += missing.empty() ? name : std::string(", ") + name;
+    }
+    if (!missing.empty())
+        platform::OutputDebugString("startup: stand-in: controller prototypes not built yet: " +
+                                    missing + "\n");
+    return made;
+}
+
+void SetWeatherBounds(CAIWeatherSystemImpl& weather)
+{
+    static const std::pair<const char*, float> kBounds[] = {
+        {"minweather", 0.2f}, {"maxweather", 0.9f}, {"mintemp", -10.0f}, {"maxtemp", 5.0f},
+        {"minwind", 0.25f},   {"maxwind", 1.0f},    {"minfog", 0.01f},   {"maxfog", 0.01f}};
+    for (const auto& [key, value] : kBounds)
+        weather.GetSetting(key) = value;
+}
+} // namespace shell

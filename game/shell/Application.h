@@ -1,0 +1,72 @@
+#pragma once
+// The game's application object on the engine frame: single instance, definition files,
+// language tables, object definitions, graphics settings and the data-file integrity check
+// at creation; the start-up, the frame step with the window messages and the shutdown.
+#include "engine/app/NiApplication.h"
+
+#include <cstdint>
+#include <string>
+
+class NiRenderer;
+class NiSourceTexture;
+
+class Application : public NiApplication
+{
+public:
+    Application();
+    ~Application() override;
+
+    bool Initialize() override;  // the start-up
+    void Terminate() override;   // the shutdown
+    void OnIdle() override;      // the frame step
+    bool OnWindowDestroy(uint32_t, uint32_t) override { return false; }
+    bool OnWindowMessage(const platform::WindowMessage& message) override;
+    bool CreateRenderer() override;
+    bool RunFrameStep() override;
+
+    virtual bool OnQueryEndSession() { return false; }
+    virtual bool OnClose();
+    virtual bool OnSetFocus() { return true; }
+    virtual bool OnKillFocus() { return true; }
+
+    bool PumpMessage(bool& quit);
+    bool CheckDevice();
+    void UpdateFrame();
+    void RenderFrame();
+    void RenderGUIOnly();
+    bool SetDisplayMode(uint32_t width, uint32_t height, bool fullscreen);
+    bool CreateScreenshotTarget(NiRenderer* renderer);
+    bool OnDeviceReset(bool before);
+    bool InitializeIngame();
+    void ExitIngame();
+
+    // Posts the close of the main window; without a window the quit request is kept and the
+    // loop honours it as soon as it runs.
+    static void RequestQuit();
+    static bool PublishWindowHandle();
+
+    float GetFrameTimeStamp() const { return m_frameTimeStamp; }
+    bool IsVideoPlaying() const { return m_videoPlaying; }
+
+private:
+    bool StartupBody();
+    bool BaseData();
+    bool LoadBarSteps();
+
+    void* m_shaderSetup = nullptr; // TODO: the game graphics' shader set-up object
+    float m_frameTimeStamp = 0.0f;
+    bool m_videoPlaying = false;
+    bool m_comInitialized = false;
+};
+
+namespace shell
+{
+bool& StartupFinished();
+bool& InGame();
+// The window handle the audio system uses for its sound device.
+platform::HWND& PublishedWindowHandle();
+// Asked by the SIGTERM handler: the next loop step closes the main window.
+void RequestWindowClose();
+// Writes one line of the start-up trace (debugger output).
+void StartupTrace(const std::string& text);
+} // namespace shell

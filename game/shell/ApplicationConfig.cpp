@@ -1,0 +1,241 @@
+#include "game/shell/ApplicationConfig.h"
+
+#include "game/data/IniDocument.h"
+#include "game/data/LogFiles.h"
+#include "game/shell/DefinitionFiles.h"
+#include "game/shell/HardwareReport.h"
+
+#include "platform/win32/CodePage.h"
+#include "platform/win32/MessageBox.h"
+#include "platform/win32/Paths.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace
+{
+ApplicationConfig g_config;
+GraphicsSettings g_graphics;
+
+std::string Lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A decimal number read through a stream; 0 when the text does not begin with one.
+int32_t ReadNumber(std::string_view text)
+{
+    std::istringstream in{std::string(text)};
+    int32_t value = 0;
+    if (!(in >> value))
+        return 0;
+    return value;
+}
+
+void LogError(std::u16string_view message)
+{
+    LogFiles& log = LOGFILES();
+    log.m_File = u".\\Application\\Source\\ApplicationConfig";
+    log.m_Line = 0;
+    log.LogError(false, message);
+}
+} // namespace
+
+ApplicationConfig& GetApplicationConfig() { return g_config; }
+GraphicsSettings& GetGraphicsSettings() { return g_graphics; }
+
+bool OptionSource::GetFlagOption(std::string_view name)
+{
+    return ReadNumber(GetTextOption(name)) != 0;
+}
+
+OptionFileSource::OptionFileSource()
+{
+    const char* folders[] = {"settings", "init\\config"};
+    for (const char* folder : folders)
+    {
+        IniDocument config(std::string(folder) + "\\config.ini", false, false);
+        if (!config.IsLoaded())
+            continue;
+        if (const auto* v = config.GetModel().noSection.Find("config"); v && !v->empty())
+            m_file = v->front();
+        break;
+    }
+    if (m_file.empty())
+        return;
+    for (const char* folder : folders)
+    {
+        IniDocument options(std::string(folder) + "\\" + m_file, false, false);
+        if (!options.IsLoaded())
+            continue;
+        for (const auto& entry : options.GetModel().noSection)
+            m_values.emplace_back(entry.key, entry.value.empty() ? std::string() : entry.value.front());
+        break;
+    }
+}
+
+std::string OptionFileSource::GetTextOption(std::string_view name)
+{
+    const std::string key = Lower(name);
+    for (const auto& [k, v] : m_values)
+        if (k == key)
+            return v;
+    return {};
+}
+
+bool ResolutionFileSource::Load(std::vector<int32_t>& values)
+{
+    values.clear();
+    for (const std::string& folder : shell::GetDefinitionValues().initFolders)
+    {
+        IniDocument document(folder + "\\config\\resolution.ini", false, false);
+        if (!document.IsLoaded())
+            continue;
+        if (const auto* list = document.GetModel().noSection.Find("resolutions"))
+            for (const std::string& v : *list)
+                values.push_back(ReadNumber(v));
+        return true;
+    }
+    return false;
+}
+
+uint32_t ParseAntialiasing(std::string_view text)
+{
+    if (text == "none")
+        return 0;
+    if (text == "simple")
+        return 1;
+    for (uint32_t n = 2; n <= 16; ++n)
+        if (text == std::to_string(n) + "x")
+            return n;
+    return 0;
+}
+
+std::string AntialiasingName(uint32_t number)
+{
+    if (number == 1)
+        return "simple";
+    if (number >= 2 && number <= 16)
+        return std::to_string(number) + "x";
+    return "none";
+}
+
+uint32_t ParseTextureFilter(std::string_view text)
+{
+    const std::string lower = Lower(text);
+    if (lower == "trilinear")
+        return 2;
+    if (lower == "none")
+        return 0;
+    return 1;
+}
+
+uint32_t MultisampleValueOf(uint32_t antialiasing)
+{
+    if (antialiasing == 1)
+        return 0x80000000u; // the non-maskable kind
+    return antialiasing <= 16 ? antialiasing : 0;
+}
+
+bool ReadResolutionList(ResolutionSource& source)
+{
+    std::vector<int32_t> values;
+    if (!source.Load(values))
+    {
+        LogError(u"Resolution.ini nicht gefunden.");
+        return false;
+    }
+    if (values.size() < 2 || values.size() % 2 != 0)
+    {
+        LogError(u"Error in resolution.ini. The number of resolution arguments must not be odd "
+                 u"or < 2");
+        return false;
+    }
+    for (size_t i = 0; i < values.size(); i += 2)
+    {
+        ResolutionEntry entry;
+        entry.width = values[i];
+        entry.height = values[i + 1];
+        g_config.resolutions.push_back(entry);
+    }
+    return true;
+}
+
+bool ReadGraphicsSettings()
+{
+    OptionFileSource options;
+    ResolutionFileSource resolutions;
+    FakeRendererInfoSource hardware;
+    return ReadGraphicsSettings(options, resolutions, hardware);
+}
+
+bool ReadGraphicsSettings(OptionSource& options, ResolutionSource& resolutions,
+                          HardwareInfoSource& hardware)
+{
+    ApplicationConfig& c = g_config;
+    GraphicsSettings& g = g_graphics;
+    if (!ReadResolutionList(resolutions))
+        return false;
+    // TODO: append every audio folder of the definition file to AUDIOSYSTEM()'s sound folders
+    // once the audio system exists.
+
+    c.fullscreen = options.GetFlagOption("Fullscreen");
+    c.debug = options.GetFlagOption("Debug");
+    c.taskSwitchLocked = options.GetFlagOption("taskswitchlocked");
+    if (c.debug)
+    {
+        c.fullscreen = false;
+        c.taskSwitchLocked = false;
+    }
+    else if (!c.fullscreen)
+        c.taskSwitchLocked = false;
+    c.quality = Lower(options.GetTextOption("Quality"));
+    c.record = options.GetTextOption("Record");
+    c.replay = options.GetTextOption("Replay");
+    c.manEnabled = options.GetFlagOption("Manenabled");
+    const std::string resolution = options.GetTextOption("ScreenResolution");
+    if (const size_t x = resolution.find('x'); x != std::string::npos)
+    {
+        c.width = ReadNumber(std::string_view(resolution).substr(0, x));
+        c.height = ReadNumber(std::string_view(resolution).substr(x + 1));
+    }
+    c.multisample = MultisampleValueOf(ParseAntialiasing(options.GetTextOption("Antialiasing")));
+    g.speedTreeWindUsage = options.GetTextOption("Speedtreewindusage");
+    g.textureFilter = ParseTextureFilter(options.GetTextOption("TextureFilter"));
+    std::string anisotropic = options.GetTextOption("AnisotropicFilter");
+    if (const size_t x = anisotropic.find('x'); x != std::string::npos)
+        anisotropic.erase(x, 1);
+    const int32_t anisotropy = ReadNumber(anisotropic);
+    const std::string shadow = options.GetTextOption("ShadowDetail");
+    g.shadowDetail = shadow == "Ultra High" ? 8 : shadow == "High" ? 7 : shadow == "Low" ? 6 : 0;
+    // TODO: the billboard-texture bit of GRAPHICSYSTEM()'s flag word, once the graphic system
+    // exists and has set the word up; until then the switch is kept here.
+    g.billboardTextures = options.GetFlagOption("Createbbtextures");
+
+    g.anisotropy = static_cast<uint32_t>(std::clamp(anisotropy, 1, 16));
+    if (anisotropy < 2)
+        g.anisotropy = 1;
+    if (g.textureFilter > 2)
+        g.textureFilter = 2;
+
+    WriteHardwareReport(c, hardware);
+
+    if (c.vertexShaderVersion >= 1.1f && c.pixelShaderVersion >= 1.1f)
+    {
+        g.vertexShaderVersion = c.vertexShaderVersion;
+        g.pixelShaderVersion = c.pixelShaderVersion;
+        // TODO: hand the debug flag to GUI() once the GUI exists.
+        return true;
+    }
+    c.fullscreen = false;
+    // TODO: the GUI's message box with LANGUAGE()'s texts once both exist; until then the
+    // log's translation and the plain system box.
+    LogFiles& log = LOGFILES();
+    platform::MessageBox(platform::Utf16ToCp1252(log.Translate(u"ShaderRequirements")),
+                         platform::Utf16ToCp1252(log.Translate(u"InitError")), platform::MB_OK);
+    return false;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The graphics settings read while the application object is constructed: resolution list,
+// screen size, full screen, antialiasing, filtering, shadow detail, quality, debug mode,
+// record and replay names, and the hardware description (shader versions, anisotropy).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ResolutionEntry
+{
+    std::vector<uint32_t> multisampleValues; // empty as read; filled by the hardware report
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct ApplicationConfig
+{
+    std::vector<ResolutionEntry> resolutions;
+    std::string quality;
+    std::string record;
+    std::string replay;
+    uint32_t refreshRate = 0;
+    uint32_t bitsPerPixel = 32;
+    uint32_t maxAnisotropy = 1;
+    float vertexShaderVersion = 0.0f; // major + 0.1 x minor
+    float pixelShaderVersion = 0.0f;
+    int32_t width = 800;
+    int32_t height = 600;
+    uint32_t multisample = 0;
+    bool fullscreen = false;
+    bool debug = false;
+    bool manEnabled = false;
+    bool stencil = false;
+    bool taskSwitchLocked = true;
+};
+
+// The further values that the game's graphics systems read.
+struct GraphicsSettings
+{
+    uint32_t textureFilter = 1; // 0 none, 1 bilinear, 2 trilinear
+    uint32_t anisotropy = 1;    // 1 to 16
+    uint32_t shadowDetail = 0;  // 0, 6, 7 or 8
+    bool billboardTextures = false;
+    std::string speedTreeWindUsage;
+    float vertexShaderVersion = 0.0f; // stored once the card passed the shader test
+    float pixelShaderVersion = 0.0f;
+};
+
+ApplicationConfig& GetApplicationConfig();
+GraphicsSettings& GetGraphicsSettings();
+
+// The user's options by name. TODO: GUIOPTIONS() (the options store with its option table and
+// defaults) answers these once it exists; until then OptionFileSource reads the options file
+// that "config.ini" names.
+class OptionSource
+{
+public:
+    virtual ~OptionSource() = default;
+    // The option's text; empty when there is no such option.
+    virtual std::string GetTextOption(std::string_view name) = 0;
+    // The option's text read as a number (not 0 is true); false when there is no such option.
+    virtual bool GetFlagOption(std::string_view name);
+};
+
+// "config.ini" of "settings" (else of "init\config") names the options file, read from the
+// same two folders without sections; keys are the option names in lower case.
+class OptionFileSource : public OptionSource
+{
+public:
+    OptionFileSource();
+    std::string GetTextOption(std::string_view name) override;
+    const std::string& GetOptionsFile() const { return m_file; }
+
+private:
+    std::string m_file;
+    std::vector<std::pair<std::string, std::string>> m_values;
+};
+
+// The integer list "resolutions" of the item "resolution" in the folder "config".
+// TODO: read through ConfigObject ("resolution", "config") once configuration items are set
+// up with the object-definition store; until then ResolutionFileSource reads
+// <init folder>\config\resolution.ini (keys outside sections, "resolutions=800,600,...").
+class ResolutionSource
+{
+public:
+    virtual ~ResolutionSource() = default;
+    // False when the item does not load; otherwise the list (possibly empty).
+    virtual bool Load(std::vector<int32_t>& values) = 0;
+};
+
+class ResolutionFileSource : public ResolutionSource
+{
+public:
+    bool Load(std::vector<int32_t>& values) override;
+};
+
+// The value parsers (also used by the options screen).
+uint32_t ParseAntialiasing(std::string_view text);
+std::string AntialiasingName(uint32_t number);
+uint32_t ParseTextureFilter(std::string_view text);
+uint32_t MultisampleValueOf(uint32_t antialiasing);
+
+bool ReadResolutionList(ResolutionSource& source);
+// With the default sources (options file, resolution file, the renderer's description).
+bool ReadGraphicsSettings();
+class HardwareInfoSource;
+bool ReadGraphicsSettings(OptionSource& options, ResolutionSource& resolutions,
+                          HardwareInfoSource& hardware);

@@ -1,0 +1,258 @@
+// The loop step, the frame, the window messages and the entry into and exit from a game.
+#include "game/shell/Application.h"
+
+#include "engine/dx9/NiDX9Renderer.h"
+#include "engine/main/NiColor.h"
+#include "engine/main/NiRenderer.h"
+#include "game/data/LogFiles.h"
+#include "game/devtools/PerformanceStatisticsImpl.h"
+#include "game/economy/GameObjectivesImpl.h"
+#include "game/graphics/CameraSystemImpl.h"
+#include "game/graphics/CursorSystemImpl.h"
+#include "game/graphics/GraphicSystemImpl.h"
+#include "game/gui/GUIGraphicSystemImpl.h"
+#include "game/gui/GUIImpl.h"
+#include "game/hud/GUIMainImpl.h"
+#include "game/shell/DirectInputSystemImpl.h"
+#include "game/shell/EventSystemImpl.h"
+#include "game/shell/InputSystemImpl.h"
+#include "game/shell/TimerImpl.h"
+#include "platform/d3d9/D3D9.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/MessageBox.h"
+#include "platform/win32/WindowMessageQueue.h"
+#include "platform/win32/Window.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<bool> g_closeRequested{false};
+bool g_screenshotRequested = false;
+bool g_screenshotWithGUI = false;
+bool g_screenshotThird = false;
+} // namespace
+
+namespace shell
+{
+void RequestWindowClose() { g_closeRequested.store(true); }
+} // namespace shell
+
+bool Application::RunFrameStep()
+{
+    if (g_closeRequested.exchange(false))
+    {
+        // A termination signal: the same as closing the window.
+        if (platform::HWND window = GetWindowReference())
+            platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
+        else
+            platform::RequestQuit(0);
+    }
+    bool quit = false;
+    if (!PumpMessage(quit))
+        OnIdle();
+    return !quit;
+}
+
+bool Application::PumpMessage(bool& quit)
+{
+    if (DIRECTINPUTSYSTEM().Poll())
+        return true;
+    platform::WindowMessage message;
+    if (!platform::PeekMessage(&message, true))
+        return false;
+    if (message.message == platform::WM_QUIT)
+    {
+        quit = true;
+        return true;
+    }
+    DispatchWindowMessage(message);
+    return true;
+}
+
+void Application::OnIdle()
+{
+    if (CheckDevice())
+        return;
+    EVENTSYSTEM().Update(GetFrameTime());
+    TIMER().Tick();
+    if (!MeasureTime())
+        return;
+    m_frameTimeStamp = GetAccumTime();
+    UpdateFrame();
+    RenderFrame();
+    IncrementFrameCount();
+}
+
+bool Application::CheckDevice()
+{
+    auto* renderer = dynamic_cast<NiDX9Renderer*>(NiRenderer::GetRenderer());
+    if (!renderer || !renderer->GetD3DDevice())
+        return true;
+    const uint32_t level = static_cast<uint32_t>(renderer->GetD3DDevice()->TestCooperativeLevel());
+    if (level == 0x88760827u)
+    {
+        RequestQuit();
+        return true;
+    }
+    if (level == 0x88760868u)
+    {
+        platform::Sleep(250);
+        return true;
+    }
+    if (GetFullscreen() && !platform::IsForegroundWindow(GetWindowReference()))
+    {
+        platform::MinimizeWindow(GetWindowReference());
+        return true;
+    }
+    return false;
+}
+
+void Application::UpdateFrame()
+{
+    if (!NiRenderer::GetRenderer())
+        return;
+    if (!CAMERASYSTEM().GetMasterCamera())
+        return;
+    // TODO: the camera refresh, the water depth at the camera and the graphic system's
+    // per-frame pass come with the game graphics issue.
+}
+
+void Application::RenderFrame()
+{
+    NiRenderer* renderer = NiRenderer::GetRenderer();
+    if (!renderer)
+        return;
+    GUI().Update();
+    // TODO: the objectives display, the pie menu and the object info come with their issues.
+    const bool master = CAMERASYSTEM().GetMasterCamera() != nullptr;
+    uint32_t flags = NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER;
+    if (!master) // TODO: or when the graphic system reports an uncovered screen
+        renderer->SetBackgroundColor(NiColor(0.2f, 0.2f, 0.2f));
+    else
+    {
+        renderer->SetBackgroundColor(NiColor(0.0f, 0.0f, 0.0f));
+        flags = NiRenderer::CLEAR_ZBUFFER;
+    }
+    renderer->ClearBuffer(nullptr, flags);
+    renderer->BeginFrame();
+    // TODO: the scene of the master camera, screenshots and the pie menu come with the game
+    // graphics issue.
+    GUIGRAPHICSYSTEM().Render();
+    renderer->EndFrame();
+    renderer->DisplayFrame();
+}
+
+void Application::RenderGUIOnly()
+{
+    NiRenderer* renderer = NiRenderer::GetRenderer();
+    if (!renderer)
+        return;
+    renderer->SetBackgroundColor(NiColor(0.0f, 0.0f, 0.0f));
+    renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER);
+    renderer->BeginFrame();
+    GUIGRAPHICSYSTEM().Render();
+    renderer->EndFrame();
+    renderer->DisplayFrame();
+}
+
+bool Application::OnWindowMessage(const platform::WindowMessage& message)
+{
+    using namespace platform;
+    if (m_videoPlaying)
+    {
+        // TODO: the video player's message handling comes with the audio and video issue.
+        switch (message.message)
+        {
+        case WM_KEYUP:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+        case WM_APP + 2:
+            return true;
+        default:
+            return false;
+        }
+    }
+    switch (message.message)
+    {
+    case WM_SETFOCUS:
+        return OnSetFocus();
+    case WM_KILLFOCUS:
+        return OnKillFocus();
+    case WM_CLOSE:
+        return OnClose();
+    case WM_QUERYENDSESSION:
+        return OnQueryEndSession();
+    case WM_SYSCOMMAND:
+        if (message.wParam == SC_SCREENSAVE || message.wParam == SC_MONITORPOWER)
+            return true;
+        break;
+    case WM_APP + 1:
+        // TODO: the audio system's music events come with the audio issue.
+        return true;
+    default:
+        break;
+    }
+    return INPUTSYSTEM().ProcessMessage(message);
+}
+
+bool Application::OnClose()
+{
+    if (EVENTSYSTEM().IsReplaying())
+    {
+        EVENTSYSTEM().Stop();
+        EVENTSYSTEM().Start(GetApplicationTime());
+        return true;
+    }
+    return false;
+}
+
+bool Application::SetDisplayMode(uint32_t width, uint32_t height, bool)
+{
+    if (width == 0 || height == 0)
+        return true;
+    // TODO: changing the desktop's display mode; the SDL window goes full screen on its own,
+    // so there is nothing to change and nothing fails.
+    return true;
+}
+
+bool Application::CreateScreenshotTarget(NiRenderer*)
+{
+    // TODO: the render-target texture for screenshots comes with the renderer-device issue.
+    return false;
+}
+
+bool Application::OnDeviceReset(bool before)
+{
+    platform::OutputDebugString(before ? "device reset before..." : "device reset after...");
+    if (!before)
+        CreateScreenshotTarget(NiRenderer::GetRenderer());
+    PERFORMANCESTATISTICS().OnDeviceReset(before);
+    // TODO: the graphic system and the weather rendering get the notification once they exist.
+    return true;
+}
+
+bool Application::InitializeIngame()
+{
+    if (!shell::StartupFinished() || shell::InGame())
+        return false;
+    CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
+    // TODO: the audio system's in-game flag, GUIMAIN().InitGameGUI and the objectives'
+    // in-game initialisation come with their issues.
+    shell::InGame() = true;
+    CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
+    return true;
+}
+
+void Application::ExitIngame()
+{
+    g_screenshotRequested = g_screenshotWithGUI = g_screenshotThird = false;
+    CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
+    // TODO: the audio in-game flag, the graphic system's display switch, GUIMAIN().ExitGameGUI
+    // and the objectives' exit step come with their issues.
+    GUIMAIN().SetGameGUIActive(false);
+    CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
+    shell::InGame() = false;
+}

@@ -1,0 +1,75 @@
+// The shutdown: leave the game, stop input and events, every system's shutdown step in its
+// fixed order, the frame's terminate step, the single-instance lock.
+#include "game/shell/Application.h"
+
+#include "game/ai/AIGraphicSystemDataImpl.h"
+#include "game/ai/AIMarketingSystemImpl.h"
+#include "game/ai/AISystemImpl.h"
+#include "game/ai/AnimCodes.h"
+#include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/ai/GlobalDateImpl.h"
+#include "game/ai/NeedCodes.h"
+#include "game/devtools/PerformanceStatisticsImpl.h"
+#include "game/graphics/DirectCameraControllerImpl.h"
+#include "game/gui/GUIGraphicSystemImpl.h"
+#include "game/gui/GUIImpl.h"
+#include "game/shell/ApplicationConfig.h"
+#include "game/shell/DirectInputSystemImpl.h"
+#include "game/shell/EventSystemImpl.h"
+#include "game/shell/InputSystemImpl.h"
+#include "game/shell/ShellHelpers.h"
+#include "game/world/World.h"
+
+namespace shell
+{
+void ReleaseSingleInstance();
+}
+
+namespace
+{
+void Step(const char* text) { shell::StartupTrace(std::string("shutdown: ") + text); }
+} // namespace
+
+void Application::Terminate()
+{
+    Step("begin");
+    ExitIngame();
+    PERFORMANCESTATISTICS().WriteStatistics("logging/statistics.log");
+    CreateScreenshotTarget(nullptr); // TODO: release the screenshot target once it exists
+    // TODO: XMLDOCUMENT() unregisters "LoadSaveImpl::UpdateTimed" once the save game has it.
+    DIRECTINPUTSYSTEM().Disable();
+    INPUTSYSTEM().Disable();
+    EVENTSYSTEM().Stop();
+
+    // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
+    // RADARMAP, LEVELEDITOR, TERRAFORMSYSTEM, BUILDTOOLS, BUILDSYSTEM, WEATHERSYSTEM,
+    // GAMEOBJECTMANAGER, ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM, COLLISIONSYSTEM,
+    // CELLPARTITIONSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES, CURSORSYSTEM, GRAPHICDATA and
+    // AUDIOSYSTEM get their shutdown steps when their issues give them one.
+    AIMARKETINGSYSTEM().Clear();
+    AIGRAPHICSYSTEMDATA().Terminate();
+    AIWEATHERSYSTEM().Stop();
+    GLOBALDATE().Terminate();
+    DIRECTCAMERACONTROLLER().Terminate();
+    AISYSTEM().Stop();
+    WORLD().Shutdown();
+    PERFORMANCESTATISTICS().Release();
+    GUI().Shutdown();
+    GUIGRAPHICSYSTEM().Release();
+    AnimCodes::Clear();
+    NeedCodes::Clear();
+    shell::ClearVariantNames();
+    DIRECTINPUTSYSTEM().Shutdown();
+    INPUTSYSTEM().Shutdown();
+    EVENTSYSTEM().Clear();
+
+    NiApplication::Terminate();
+    if (!GetApplicationConfig().debug)
+    {
+        // TODO: the extro sequence (and the display mode and cursor around it) comes with the
+        // audio and video issue.
+    }
+    m_comInitialized = false;
+    shell::ReleaseSingleInstance();
+    Step("done");
+}

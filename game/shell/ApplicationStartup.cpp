@@ -1,0 +1,367 @@
+// The start-up: every system in its fixed order, the game systems behind the loading bar.
+#include "game/shell/Application.h"
+
+#include "engine/app/CommandLine.h"
+#include "engine/dx9/NiDX9Renderer.h"
+#include "engine/main/NiRenderer.h"
+#include "game/ai/AIGraphicSystemDataImpl.h"
+#include "game/ai/AIMarketingSystemImpl.h"
+#include "game/ai/AISystemImpl.h"
+#include "game/ai/AnimCodes.h"
+#include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/ai/GlobalDateImpl.h"
+#include "game/ai/NeedCodes.h"
+#include "game/audio/CAudioSystemImpl.h"
+#include "game/construction/BuildSystemImpl.h"
+#include "game/construction/TerraformSystemImpl.h"
+#include "game/data/ConfigObject.h"
+#include "game/data/IniDocument.h"
+#include "game/data/LogFiles.h"
+#include "game/devtools/PerformanceStatisticsImpl.h"
+#include "game/devtools/TestImpl.h"
+#include "game/economy/EcoSimImpl.h"
+#include "game/economy/GameObjectivesImpl.h"
+#include "game/economy/StatisticImpl.h"
+#include "game/editor/LeveleditorImpl.h"
+#include "game/environment/CWeatherSystemImpl.h"
+#include "game/graphics/AdvertSystemImpl.h"
+#include "game/graphics/CRadarMapImpl.h"
+#include "game/graphics/CameraSystemImpl.h"
+#include "game/graphics/CursorSystemImpl.h"
+#include "game/graphics/DirectCameraControllerImpl.h"
+#include "game/graphics/GraphicDataImpl.h"
+#include "game/graphics/GraphicSystemImpl.h"
+#include "game/gui/GUIGraphicSystemImpl.h"
+#include "game/gui/GUIImpl.h"
+#include "game/hud/GUILoadBar.h"
+#include "game/hud/GUIMainImpl.h"
+#include "game/menus/GUIOptionsImpl.h"
+#include "game/menus/MainMenuImpl.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
+#include "game/shell/ApplicationConfig.h"
+#include "game/shell/AIControllerPrototypes.h"
+#include "game/shell/DefinitionFiles.h"
+#include "game/shell/DirectInputSystemImpl.h"
+#include "game/shell/EventSystemImpl.h"
+#include "game/shell/FormattedLog.h"
+#include "game/shell/InputSystemImpl.h"
+#include "game/shell/IntegrityCheck.h"
+#include "game/shell/ShellHelpers.h"
+#include "game/shell/Stopwatch.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/World.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/DebugOutput.h"
+
+#include <string>
+
+namespace
+{
+constexpr char16_t kSource[] = u".\\Application\\Source\\Application";
+
+void Error(uint32_t line, std::u16string_view text)
+{
+    LOGFILES().m_File = kSource;
+    LOGFILES().m_Line = line;
+    LOGFILES().LogError(false, text);
+    shell::StartupTrace("error entry: " + platform::Utf16ToUtf8(std::u16string(text)));
+}
+
+void Profile(uint32_t line, std::u16string_view text, Stopwatch& stopwatch)
+{
+    LOGFILES().m_File = kSource;
+    LOGFILES().m_Line = line;
+    shell::WriteProfileFormatted(true, text, stopwatch.Lap() * 1000.0f);
+}
+
+bool IsSet(const std::string& value) { return !value.empty() && value != "none"; }
+
+// A step not built yet: reached through its accessor (so the order of first use stands), the
+// missing call named in the trace.
+void Pending(const char* call) { shell::StartupTrace(std::string("stand-in: ") + call); }
+
+bool HasNoAudioKey()
+{
+    IniDocument custom("settings\\custom.def", false, false);
+    if (!custom.IsLoaded())
+        return false;
+    return custom.GetModel().noSection.Find("noaudio") != nullptr;
+}
+
+int32_t IntegerSetting(ConfigObject& item, const char* key, int32_t defaultValue)
+{
+    bool ok = false;
+    return item.GetValue<int32_t>(key, ok, defaultValue);
+}
+} // namespace
+
+bool Application::Initialize()
+{
+    shell::StartupTrace("begin");
+    const bool result = StartupBody();
+    shell::StartupTrace(result ? "finished" : "failed");
+    return result;
+}
+
+bool Application::StartupBody()
+{
+    const ApplicationConfig& config = GetApplicationConfig();
+    if (!shell::IntegrityResult())
+    {
+        Error(200, u"\n\n   Security check failed!\n   One or more data files are corrupted or not original.\n   Application reinstall may solve the problem.\n   Closing program now!");
+        return false;
+    }
+    if (config.vertexShaderVersion < 1.1f || config.pixelShaderVersion < 1.1f)
+    {
+        shell::StartupTrace("shader versions below 1.1");
+        return false;
+    }
+    Stopwatch stopwatch;
+    m_comInitialized = true; // COM has no counterpart here
+    // TODO: the window icon ("<executable>.ico", else "krv2.ico") needs an icon loader.
+    PublishWindowHandle();
+    Pending("CURSORSYSTEM().Initialize (main window, cast folders)");
+    if (!config.debug)
+    {
+        CURSORSYSTEM().SetCursor(0, 0);
+        if (config.fullscreen)
+        {
+            SetDisplayMode(800, 600, true);
+            platform::Sleep(1000);
+        }
+        // TODO: the intro sequence comes with the audio and video issue.
+        Pending("PlaySequence (\"intro\")");
+        CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 1);
+    }
+    if (!CreateRenderer())
+        return false;
+    Profile(230, u"create renderer in # ms", stopwatch);
+    stopwatch.Restart();
+    NiRenderer* renderer = NiRenderer::GetRenderer();
+    if (!renderer)
+        return false;
+    if (auto* dx9 = dynamic_cast<NiDX9Renderer*>(renderer))
+    {
+        dx9->AddDeviceLostCallback(
+            [](void* data) {
+                if (!data)
+                    return false;
+                platform::OutputDebugString("*** device is lost...");
+                return static_cast<Application*>(data)->OnDeviceReset(true);
+            },
+            this);
+        dx9->AddResetCallback(
+            [](bool before, void* data) {
+                return data ? static_cast<Application*>(data)->OnDeviceReset(before) : false;
+            },
+            this);
+    }
+    CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
+    SetMaximumFrameRate(25.0f);
+
+    EVENTSYSTEM().SetTickInterval(0.04f);
+    EVENTSYSTEM().SetKeyRepeatInterval(0.04f);
+    if (!EVENTSYSTEM().Initialize())
+        return Error(260, u"EVENTSYSTEM().Initialize() failed!"), false;
+    if (!PERFORMANCESTATISTICS().Initialize())
+        return Error(263, u"PERFORMANCESTATISTICS().Initialize() failed!"), false;
+    if (!INPUTSYSTEM().Initialize())
+        return Error(266, u"INPUTSYSTEM().Initialize() failed!"), false;
+    DIRECTINPUTSYSTEM().SetWindow(GetApplicationInstance(), GetWindowReference());
+    if (!DIRECTINPUTSYSTEM().Initialize())
+        Error(269, u"DIRECTINPUTSYSTEM().Initialize() failed!");
+    if (HasNoAudioKey())
+        shell::StartupTrace("noaudio: starting without sound");
+    else
+    {
+        AUDIOSYSTEM();
+        Pending("AUDIOSYSTEM().Initialize");
+    }
+    Pending("AUDIOSYSTEM() 3D distance factor 0.01");
+    Pending("shader set-up (game graphics)");
+    shell::RegisterVariantNames();
+    AnimCodes::_Initialize();
+    NeedCodes::_Initialize();
+
+    GRAPHICDATA();
+    Pending("GRAPHICDATA() search folders, quality, billboard textures, Initialize");
+    if (IsSet(config.replay))
+        Pending("CURSORSYSTEM().InitializeRenderCursor");
+    TEST();
+    Pending("TEST().Initialize");
+    if (!GUIGRAPHICSYSTEM().Initialize())
+        return Error(300, u"GUIGRAPHICSYSTEM().Initialize() failed!"), false;
+    if (!GUI().Initialize())
+        return Error(303, u"GUI().Initialize() failed!"), false;
+    Pending("TEST().InitializeAfterGUI");
+    if (IsSet(config.record))
+        EVENTSYSTEM().OpenRecordFile("logging\\" + config.record);
+    std::string replay;
+    if (IsSet(config.replay))
+    {
+        EVENTSYSTEM().OpenReplayFile("logging\\" + config.replay);
+        Pending("drawn cursor flag");
+    }
+    else if (ms_pkCommand && ms_pkCommand->String("replay", replay))
+    {
+        shell::StartupTrace("replay: " + replay);
+        if (!EVENTSYSTEM().OpenReplayFile(replay))
+            shell::StartupTrace("replay file does not open: " + replay);
+        Pending("drawn cursor flag");
+    }
+    Profile(330, u"application init in # ms", stopwatch);
+
+    GUIMAIN();
+    Pending("GUIMAIN().InitMainGUI");
+    GUILOADBAR().Reset();
+    GUILOADBAR().SetMaximum(20.0f);
+    GUILOADBAR().SetLoadScreen(false);
+    if (!BaseData())
+        return false;
+    return LoadBarSteps();
+}
+
+bool Application::BaseData()
+{
+    Stopwatch stopwatch;
+    static const char* const kFolders[] = {
+        "menu/buildoptions/animal",     "menu/buildoptions/animaldevice",
+        "menu/buildoptions/decoration", "menu/buildoptions/fencetool",
+        "menu/buildoptions/ground",     "menu/buildoptions/plant",
+        "menu/buildoptions/service",    "menu/buildoptions/staffhome",
+        "menu/buildoptions/terraform",  "menu/buildoptions/waytool"};
+    for (const char* folder : kFolders)
+    {
+        (void)folder;
+        // TODO: GRAPHICDATA() loads every entry of the graphic-data folder once the graphic
+        // data's folder loading exists.
+    }
+    Pending("GRAPHICDATA() base data folders");
+    Profile(360, u"application load base data in # ms", stopwatch);
+    return true;
+}
+
+namespace
+{
+void Caption(const char16_t* caption)
+{
+    GUILOADBAR().Update(caption);
+    shell::StartupTrace("load bar \"" + platform::Utf16ToUtf8(caption) + "\"");
+}
+} // namespace
+
+bool Application::LoadBarSteps()
+{
+    const ApplicationConfig& config = GetApplicationConfig();
+
+    Caption(u"World");
+    ConfigObject worldItem("world", ".");
+    const int32_t cellSize = IntegerSetting(worldItem, "cellsize", 200);
+    const int32_t cellsPerTileSide = IntegerSetting(worldItem, "numcellspertileside", 32);
+    if (!WORLD().Init(1, cellsPerTileSide, static_cast<float>(cellSize)))
+        return false;
+
+    Caption(u"CellpartitionSystem");
+    CELLPARTITIONSYSTEM();
+    Pending("CELLPARTITIONSYSTEM().Initialize");
+
+    Caption(u"CollisionSystem");
+    Pending("COLLISIONSYSTEM() graded range (8 values 20.0 to 160.0) and counts 10, 5");
+    if (!COLLISIONSYSTEM().Init(1, cellsPerTileSide, cellSize))
+        return false;
+
+    Caption(u"AISystem");
+    shell::RegisterControllerPrototypes(AISYSTEM());
+    AISYSTEM().SetSecondsPerTick(0.04f);
+    if (!AISYSTEM().Initialize())
+        return Error(400, u"AISYSTEM()..Initialize() failed!"), false;
+
+    Caption(u"GraphicSystem");
+    if (!CAMERASYSTEM().Initialize())
+        return Error(405, u"CAMERASYSTEM().Initialize() failed!"), false;
+    if (!DIRECTCAMERACONTROLLER().Initialize())
+        return Error(407, u"DIRECTCAMERACONTROLLER().Initialize() failed!"), false;
+    GRAPHICSYSTEM();
+    Pending("GRAPHICSYSTEM().Initialize");
+    CreateScreenshotTarget(NiRenderer::GetRenderer());
+
+    Caption(u"AdvertSystem");
+    if (config.manEnabled)
+    {
+        ADVERTSYSTEM();
+        Pending("ADVERTSYSTEM().Initialize");
+    }
+
+    Caption(u"GameObjectManager");
+    if (!GAMEOBJECTMANAGER().Init())
+        return Error(420, u"GAMEOBJECTMANAGER().Init() failed!"), false;
+    Pending("GAMEOBJECTMANAGER() by-type index for ANIMAL, VISITOR, STAFF, PLANT, BUILDING, DEVICE, WASTE");
+
+    Caption(u"WeatherSystem");
+    if (!WEATHERSYSTEM().Initialize())
+        return Error(426, u"WEATHERSYSTEM.Initialize() failed!"), false;
+
+    Caption(u"Date");
+    if (!GLOBALDATE().Initialize())
+        return Error(430, u"GLOBALDATE().Initialize() failed!"), false;
+
+    Caption(u"BuildSystem");
+    BUILDSYSTEM();
+    Pending("BUILDSYSTEM().Initialize");
+
+    Caption(u"BuildTools");
+    Pending("BUILDTOOLS().Initialize");
+
+    Caption(u"AIWeatherSystem");
+    if (!AIWEATHERSYSTEM().Initialize())
+        return Error(440, u"AIWEATHERSYSTEM().Initialize() failed!"), false;
+
+    Caption(u"AIGraphicSystemData");
+    if (!AIGRAPHICSYSTEMDATA().Initialize())
+        return Error(444, u"AIGRAPHICSYSTEMDATA().Initialize() failed!"), false;
+
+    Caption(u"TerraformSystem");
+    TERRAFORMSYSTEM();
+    Pending("TERRAFORMSYSTEM().Initialize");
+
+    Caption(u"AIMarketingSystem");
+    if (!AIMARKETINGSYSTEM().Initialize())
+        return Error(452, u"AIMARKETINGSYSTEM().Initialize() failed!"), false;
+    GLOBALDATE().SetTicksPerDay(175);
+    GLOBALDATE().SetDate(23, 11, 2004);
+    shell::SetWeatherBounds(AIWEATHERSYSTEM());
+    LEVELEDITOR();
+    Pending("LEVELEDITOR().Init");
+
+    Caption(u"GameObjectives");
+    GAMEOBJECTIVES();
+    Pending("GAMEOBJECTIVES().Init");
+
+    Caption(u"Radarmap");
+    if (!RADARMAP().Initialize())
+        return Error(466, u"GRAPHICSYSTEM: RADARMAP.Initialize() failed!"), false;
+
+    Caption(u"EcoSim");
+    ECOSIM();
+    Pending("ECOSIM().Init");
+
+    Caption(u"Statistic");
+    STATISTIC();
+    Pending("STATISTIC().Init");
+
+    Caption(u"LoadLevel");
+    EVENTSYSTEM().Start(GetApplicationTime());
+    INPUTSYSTEM().Enable();
+    DIRECTINPUTSYSTEM().Enable();
+    GUIOPTIONS().ApplyStoredOptions();
+    Pending("AUDIOSYSTEM() volume around opening the main menu");
+    MAINMENU().Open();
+
+    Caption(u"Finished");
+    CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
+    GUILOADBAR().Hide();
+    shell::StartupFinished() = true;
+    return true;
+}

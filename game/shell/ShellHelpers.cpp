@@ -1,0 +1,142 @@
+#include "game/shell/ShellHelpers.h"
+
+#include "game/world/SymbolTable.h"
+
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Paths.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace shell
+{
+namespace
+{
+std::string ModulePath()
+{
+    char buffer[1024];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0)
+        return {};
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
+
+std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+template <class T> std::u16string Streamed(const T& value)
+{
+    std::ostringstream out;
+    out << value;
+    return Ascii(out.str());
+}
+
+// The engine's 2 pi, computed at program start from the arc tangent.
+const float kTwoPi = static_cast<float>(2.0 * (4.0 * std::atan(1.0)));
+
+std::vector<std::string> g_variantNames;
+} // namespace
+
+std::string FileNameOfPath(std::string_view modulePath)
+{
+    const size_t sep = LastSeparator(modulePath);
+    return std::string(sep == std::string_view::npos ? modulePath : modulePath.substr(sep + 1));
+}
+
+std::string FolderOfPath(std::string_view modulePath)
+{
+    const size_t sep = LastSeparator(modulePath);
+    return std::string(sep == std::string_view::npos ? modulePath : modulePath.substr(0, sep));
+}
+
+std::string ExecutableFileName() { return FileNameOfPath(ModulePath()); }
+std::u16string ExecutableFileNameW() { return platform::Cp1252ToUtf16(ExecutableFileName()); }
+std::string ExecutableFolder() { return FolderOfPath(ModulePath()); }
+
+bool FileExists(std::string_view name, std::string_view folder)
+{
+    std::string path(folder);
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    path += name;
+    FILE* file = platform::OpenFile(path, "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+void DeleteFilesWithExtension(std::string_view folder, std::string_view extension)
+{
+    // Works on folder paths directly instead of changing the process's working folder.
+    if (folder.empty() || !platform::DirectoryExists(folder))
+        return;
+    std::string prefix(folder);
+    if (prefix.back() != '\\' && prefix.back() != '/')
+        prefix += '\\';
+    for (const platform::FoundFile& file : platform::FindFiles(folder, "*"))
+    {
+        if (file.isDirectory)
+            continue;
+        const size_t dot = file.name.rfind('.');
+        if (dot == std::string::npos)
+            continue;
+        std::string ext = file.name.substr(dot + 1);
+        for (char& c : ext)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        if (ext == extension)
+            platform::RemoveFile(prefix + file.name);
+    }
+}
+
+std::u16string ToWString(uint8_t value) { return Streamed(static_cast<unsigned>(value)); }
+std::u16string ToWString(std::string_view narrowText) { return platform::Cp1252ToUtf16(narrowText); }
+std::u16string ToWString(uint32_t value) { return Streamed(value); }
+std::u16string ToWString(float value) { return Streamed(value); }
+std::u16string ToWideText(std::string_view narrowText) { return platform::Cp1252ToUtf16(narrowText); }
+
+int32_t VariableIdFromName(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return SYMBOLTABLE().GetOrAddId(lower);
+}
+
+void WrapAngle(float& angle)
+{
+    if (!std::isfinite(angle))
+        return; // an infinite angle never comes into range
+    // An angle so large that a step of 2 pi no longer changes it is reduced at once.
+    if (angle - kTwoPi == angle || angle + kTwoPi == angle)
+        angle = std::fmod(angle, kTwoPi);
+    while (angle >= kTwoPi)
+        angle -= kTwoPi;
+    while (angle < 0.0f)
+        angle += kTwoPi;
+}
+
+bool RegisterVariantNames()
+{
+    g_variantNames.assign(21, std::string());
+    const char* names[] = {"default", "female", "male",   "dead",   "egg",    "baby",  "mutant",
+                           "decay1",  "decay2", "decay3", "decay4", "decay5", "decay6"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        g_variantNames[i] = names[i];
+    g_variantNames[20] = "diver";
+    return true;
+}
+
+void ClearVariantNames() { g_variantNames.clear(); }
+uint32_t GetVariantNameCount() { return static_cast<uint32_t>(g_variantNames.size()); }
+std::string GetVariantName(uint32_t slot)
+{
+    return slot < g_variantNames.size() ? g_variantNames[slot] : std::string();
+}
+} // namespace shell

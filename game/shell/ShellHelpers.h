@@ -1,0 +1,46 @@
+#pragma once
+// Small helpers that the application shell and many systems share.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace shell
+{
+// The program's version, as the main menu shows it.
+inline constexpr char16_t kVersionText[] = u"v1.12";
+
+// The running executable's file name without its folder, and its folder without the trailing
+// separator.
+std::string ExecutableFileName();
+std::u16string ExecutableFileNameW();
+std::string ExecutableFolder();
+// The same on a given module path (either kind of separator).
+std::string FileNameOfPath(std::string_view modulePath);
+std::string FolderOfPath(std::string_view modulePath);
+
+// Whether folder + "\" (unless the folder is empty or ends in one) + name opens for reading.
+bool FileExists(std::string_view name, std::string_view folder);
+
+// Deletes every file (not folder) of the folder whose extension, lower-cased, equals the
+// given one. Nothing happens when the folder is empty or does not exist.
+void DeleteFilesWithExtension(std::string_view folder, std::string_view extension);
+
+// Numbers and texts as wide text for the "#" arguments of messages.
+std::u16string ToWString(uint8_t value);
+std::u16string ToWString(std::string_view narrowText);
+std::u16string ToWString(uint32_t value);
+std::u16string ToWString(float value); // default stream formatting: at most 6 digits
+std::u16string ToWideText(std::string_view narrowText);
+
+// The symbol-table id of a variable name, interned in lower case ("ACTOR" and "actor" agree).
+int32_t VariableIdFromName(std::string_view name);
+
+// Brings an angle into [0, 2 pi).
+void WrapAngle(float& angle);
+
+// The names of the appearance variants by slot (21 slots; 13 to 19 empty).
+bool RegisterVariantNames();
+void ClearVariantNames();
+uint32_t GetVariantNameCount();
+std::string GetVariantName(uint32_t slot); // empty for an empty or missing slot
+} // namespace shell

@@ -1,0 +1,188 @@
+#include "game/shell/ApplicationConfig.h"
+#include "game/shell/DefinitionFiles.h"
+#include "game/shell/HardwareReport.h"
+#include "ShellTestSupport.h"
+
+#include "platform/win32/MessageBox.h"
+
+#include <map>
+
+namespace
+{
+struct MapOptions : OptionSource
+{
+    std::map<std::string, std::string> values;
+    std::string GetTextOption(std::string_view name) override
+    {
+        auto it = values.find(std::string(name));
+        return it == values.end() ? std::string() : it->second;
+    }
+};
+
+struct ListResolutions : ResolutionSource
+{
+    bool loads = true;
+    std::vector<int32_t> list{1024, 768, 800, 600};
+    bool Load(std::vector<int32_t>& values) override
+    {
+        values = list;
+        return loads;
+    }
+};
+
+struct Card : HardwareInfoSource
+{
+    uint8_t vsMajor = 2, vsMinor = 0, psMajor = 1, psMinor = 4;
+    std::vector<AdapterInfo> GetAdapters() override
+    {
+        AdapterInfo a;
+        a.description = "Test Card";
+        for (auto [w, h] : {std::pair{1024u, 768u}, {800u, 600u}, {640u, 480u}})
+            a.modes.push_back({w, h, 32, 22});
+        a.hardwareDevice.vertexShaderMajor = vsMajor;
+        a.hardwareDevice.vertexShaderMinor = vsMinor;
+        a.hardwareDevice.pixelShaderMajor = psMajor;
+        a.hardwareDevice.pixelShaderMinor = psMinor;
+        a.hardwareDevice.maxAnisotropy = 8;
+        a.hardwareDevice.displayFormats.push_back({22, {75}, 0x2, 0x2});
+        return {a};
+    }
+};
+
+struct GraphicsSettingsTest : ::testing::Test
+{
+    TempWorkingFolder work;
+    MapOptions options;
+    ListResolutions resolutions;
+    Card card;
+    void SetUp() override
+    {
+        GetApplicationConfig() = ApplicationConfig{};
+        GetGraphicsSettings() = GraphicsSettings{};
+        platform::SetHeadless(true);
+        platform::SetMessageBoxLogSink([](std::string_view) {});
+        platform::ClearShownMessageBoxes();
+    }
+    void TearDown() override { platform::ClearQuitRequest(); }
+    bool Read() { return ReadGraphicsSettings(options, resolutions, card); }
+};
+} // namespace
+
+TEST(GraphicsParsers, AntialiasingTextureFilterAndMultisample)
+{
+    EXPECT_EQ(ParseAntialiasing("4x"), 4u);
+    EXPECT_EQ(ParseAntialiasing("4X"), 0u);
+    EXPECT_EQ(ParseAntialiasing("16x"), 16u);
+    EXPECT_EQ(ParseAntialiasing("17x"), 0u);
+    EXPECT_EQ(ParseAntialiasing("simple"), 1u);
+    EXPECT_EQ(AntialiasingName(1), "simple");
+    EXPECT_EQ(AntialiasingName(3), "3x");
+    EXPECT_EQ(AntialiasingName(0), "none");
+    EXPECT_EQ(AntialiasingName(17), "none");
+    EXPECT_EQ(MultisampleValueOf(1), 0x80000000u);
+    EXPECT_EQ(MultisampleValueOf(4), 4u);
+    EXPECT_EQ(ParseTextureFilter("Trilinear"), 2u);
+    EXPECT_EQ(ParseTextureFilter("NONE"), 0u);
+    EXPECT_EQ(ParseTextureFilter("anisotropic"), 1u);
+    EXPECT_EQ(ParseTextureFilter(""), 1u);
+}
+
+TEST_F(GraphicsSettingsTest, OptionsBecomeTheConfiguration)
+{
+    options.values = {{"Fullscreen", "1"},        {"taskswitchlocked", "1"},
+                      {"Quality", "HIGH"},        {"Record", "run.rec"},
+                      {"ScreenResolution", "1024x768"}, {"Antialiasing", "simple"},
+                      {"TextureFilter", "Trilinear"},  {"AnisotropicFilter", "32x"},
+                      {"ShadowDetail", "Ultra High"},  {"Manenabled", "1"}};
+    ASSERT_TRUE(Read());
+    const ApplicationConfig& c = GetApplicationConfig();
+    EXPECT_TRUE(c.fullscreen);
+    EXPECT_TRUE(c.taskSwitchLocked);
+    EXPECT_TRUE(c.manEnabled);
+    EXPECT_EQ(c.quality, "high");
+    EXPECT_EQ(c.record, "run.rec");
+    EXPECT_EQ(c.width, 1024);
+    EXPECT_EQ(c.height, 768);
+    EXPECT_EQ(c.multisample, 0x80000000u);
+    EXPECT_EQ(GetGraphicsSettings().textureFilter, 2u);
+    EXPECT_EQ(GetGraphicsSettings().anisotropy, 16u);
+    EXPECT_EQ(GetGraphicsSettings().shadowDetail, 8u);
+    EXPECT_FLOAT_EQ(GetGraphicsSettings().vertexShaderVersion, 2.0f);
+    EXPECT_FLOAT_EQ(GetGraphicsSettings().pixelShaderVersion, 1.4f);
+}
+
+TEST_F(GraphicsSettingsTest, MissingOptionsKeepDefaultsAndDebugForcesAWindow)
+{
+    options.values = {{"Debug", "1"}, {"Fullscreen", "1"}, {"ScreenResolution", "1024"},
+                      {"AnisotropicFilter", "0"}, {"ShadowDetail", "high"}};
+    ASSERT_TRUE(Read());
+    const ApplicationConfig& c = GetApplicationConfig();
+    EXPECT_FALSE(c.fullscreen);
+    EXPECT_FALSE(c.taskSwitchLocked);
+    EXPECT_EQ(c.width, 800);
+    EXPECT_EQ(c.height, 600);
+    EXPECT_EQ(c.multisample, 0u);
+    EXPECT_EQ(GetGraphicsSettings().anisotropy, 1u);
+    EXPECT_EQ(GetGraphicsSettings().textureFilter, 1u);
+    EXPECT_EQ(GetGraphicsSettings().shadowDetail, 0u); // exact and case-sensitive
+
+    options.values = {{"AnisotropicFilter", "8x"}};
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(GetGraphicsSettings().anisotropy, 8u);
+}
+
+TEST_F(GraphicsSettingsTest, ResolutionListErrors)
+{
+    resolutions.loads = false;
+    EXPECT_FALSE(Read());
+    resolutions.loads = true;
+    resolutions.list = {1024, 768, 800};
+    EXPECT_FALSE(Read());
+    resolutions.list = {};
+    EXPECT_FALSE(Read());
+    const std::string errors = work.Read("Logging/error.log");
+    EXPECT_NE(errors.find("Resolution.ini nicht gefunden."), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Error in resolution.ini. The number of resolution arguments must "
+                          "not be odd or < 2"),
+              std::string::npos);
+
+    resolutions.list = {640, 480, 640, 480};
+    ASSERT_TRUE(Read());
+    ASSERT_EQ(GetApplicationConfig().resolutions.size(), 2u);
+    EXPECT_EQ(GetApplicationConfig().resolutions[1].width, 640);
+}
+
+TEST_F(GraphicsSettingsTest, OldShadersAreRefusedWithAWindowedMessage)
+{
+    options.values = {{"Fullscreen", "1"}};
+    card.psMajor = 1;
+    card.psMinor = 0;
+    EXPECT_FALSE(Read());
+    EXPECT_FALSE(GetApplicationConfig().fullscreen);
+    ASSERT_EQ(platform::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::ShownMessageBoxes()[0], "InitError: ShaderRequirements");
+}
+
+TEST_F(GraphicsSettingsTest, FilesOnDiskConfigIniAndResolutionIni)
+{
+    shell::ResetDefinitionValues();
+    shell::ReadDefinitionFile("game.exe"); // defaults: init folder "init"
+    work.Write("init/config/resolution.ini", "resolutions=1024,768,800,600\n");
+    work.Write("init/config/config.ini", "config=medium.cfg\n");
+    work.Write("init/config/medium.cfg", "fullscreen=0\nscreenresolution=800x600\n");
+    work.Write("settings/medium.cfg", "fullscreen=1\nscreenresolution=1024x768\nquality=Low\n");
+    OptionFileSource files;
+    EXPECT_EQ(files.GetOptionsFile(), "medium.cfg");
+    ResolutionFileSource list;
+    ASSERT_TRUE(ReadGraphicsSettings(files, list, card));
+    EXPECT_EQ(GetApplicationConfig().width, 1024);
+    EXPECT_TRUE(GetApplicationConfig().fullscreen);
+    EXPECT_EQ(GetApplicationConfig().quality, "low");
+    EXPECT_EQ(GetApplicationConfig().resolutions.size(), 2u);
+
+    std::filesystem::remove(work.folder / "init/config/resolution.ini");
+    ResolutionFileSource none;
+    std::vector<int32_t> values;
+    EXPECT_FALSE(none.Load(values));
+    shell::ResetDefinitionValues();
+}

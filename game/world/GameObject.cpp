@@ -1,0 +1,906 @@
+#include "game/world/GameObject.h"
+
+#include "game/ai/SyncAnimController.h"
+#include "game/data/Conversions.h"
+#include "game/data/IniDocument.h"
+#include "game/data/LogFiles.h"
+#include "game/data/ObjectDefinitionStore.h"
+#include "game/graphics/PathInterpolator.h"
+#include "game/gui/LanguageImpl.h"
+#include "game/shell/FormattedLog.h"
+#include "game/shell/ShellHelpers.h"
+#include "game/world/ParameterKeys.h"
+#include "game/world/SymbolTable.h"
+#include "platform/pathengine/PathEngine.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr char16_t kSourceFile[] = u"Engine/GameObject/Source/GameObject";
+constexpr char16_t kDuplicateText[] = u"Variable # exisitert schon an Objekt #!";
+constexpr uint32_t kAddLine = 283;
+constexpr uint32_t kFloatListAddLine = 318;
+constexpr uint32_t kCreateLine = 488;
+
+std::unordered_map<std::string, int32_t> g_objectNameCounters;
+} // namespace
+
+// Variable family ---------------------------------------------------------------------------
+
+template <VariableKind K>
+const VariableValue<K>& GameObject::DefaultValue()
+{
+    // Value-initialised: zero numbers, false, empty texts and lists, cell -1 for positions.
+    static const VariableValue<K> value{};
+    return value;
+}
+
+namespace
+{
+// Where a refused Create hands its caller a value to fill: a write goes nowhere that anything
+// reads, and the next refused Create starts from the default again.
+template <VariableKind K>
+VariableValue<K>& ScratchValue()
+{
+    static VariableValue<K> value{};
+    value = VariableValue<K>{};
+    return value;
+}
+} // namespace
+
+void GameObject::LogDuplicate(std::string_view variableName, uint32_t logLine) const
+{
+    LogFiles& log = LOGFILES();
+    log.m_File = kSourceFile;
+    log.m_Line = logLine;
+    shell::WriteDebugFormatted(false, kDuplicateText, std::string(variableName).c_str(), m_Name);
+}
+
+template <VariableKind K>
+bool GameObject::AddValue(std::string_view name, const VariableValue<K>& value, uint32_t logLine)
+{
+    const int32_t id = SYMBOLTABLE().GetOrAddId(name);
+    if (!m_Index.insert(id).second)
+    {
+        LogDuplicate(name, logLine);
+        return false;
+    }
+    // The table can still hold the id after the index was cleared: the stored value stays.
+    return TableOf<K>().emplace(id, value).second;
+}
+
+template <VariableKind K>
+bool GameObject::Add(std::string_view name, const VariableValue<K>& value)
+{
+    return AddValue<K>(name, value, kAddLine);
+}
+
+template <VariableKind K>
+VariableValue<K>& GameObject::Create(std::string_view name, bool& created)
+{
+    const int32_t id = SYMBOLTABLE().GetOrAddId(name);
+    created = false;
+    if (!m_Index.insert(id).second)
+    {
+        LogDuplicate(name, kCreateLine);
+        return ScratchValue<K>();
+    }
+    auto [it, inserted] = TableOf<K>().try_emplace(id);
+    if (!inserted)
+        return ScratchValue<K>();
+    created = true;
+    return it->second;
+}
+
+template <VariableKind K>
+bool GameObject::Remove(std::string_view name)
+{
+    const int32_t id = SYMBOLTABLE().GetOrAddId(name);
+    return TableOf<K>().erase(id) != 0;
+}
+
+bool GameObject::HasVariableByName(std::string_view name) const
+{
+    return HasVariable(SYMBOLTABLE().GetOrAddId(name));
+}
+
+#define TAMBER_GAMEOBJECT_KIND_DEFINITIONS(Stem, Type, Name, Declarable)                       \
+    template bool GameObject::Add<VariableKind::Stem>(std::string_view, const Type&);          \
+    template Type& GameObject::Create<VariableKind::Stem>(std::string_view, bool&);            \
+    template bool GameObject::Remove<VariableKind::Stem>(std::string_view);                    \
+    template const Type& GameObject::DefaultValue<VariableKind::Stem>();                       \
+    bool GameObject::Has##Stem##VariableByName(std::string_view name) const                    \
+    {                                                                                          \
+        return Has<VariableKind::Stem>(SYMBOLTABLE().GetOrAddId(name));                        \
+    }                                                                                          \
+    const Type& GameObject::Find##Stem##VariableByName(std::string_view name, bool& found)     \
+        const                                                                                  \
+    {                                                                                          \
+        return Find<VariableKind::Stem>(SYMBOLTABLE().GetOrAddId(name), found);                \
+    }                                                                                          \
+    Type* GameObject::Find##Stem##VariableByName(std::string_view name)                        \
+    {                                                                                          \
+        return Find<VariableKind::Stem>(SYMBOLTABLE().GetOrAddId(name));                       \
+    }
+TAMBER_VARIABLE_KINDS(TAMBER_GAMEOBJECT_KIND_DEFINITIONS)
+#undef TAMBER_GAMEOBJECT_KIND_DEFINITIONS
+
+bool GameObject::AddVec3Variable(std::string_view name, const std::vector<float>& components)
+{
+    if (components.size() != 3)
+        return false;
+    return AddValue<VariableKind::Vec3>(name, NiPoint3{components[0], components[1], components[2]},
+                                        kFloatListAddLine);
+}
+
+bool GameObject::AddColorVariable(std::string_view name, const std::vector<float>& components)
+{
+    if (components.size() != 3)
+        return false;
+    return AddValue<VariableKind::Color>(name, NiColor{components[0], components[1], components[2]},
+                                         kFloatListAddLine);
+}
+
+bool GameObject::AddColorAVariable(std::string_view name, const std::vector<float>& components)
+{
+    if (components.size() != 4)
+        return false;
+    return AddValue<VariableKind::ColorA>(
+        name, NiColorA{components[0], components[1], components[2], components[3]},
+        kFloatListAddLine);
+}
+
+// Construction, copy and destruction --------------------------------------------------------
+
+GameObject::GameObject() : m_TopPoint(std::make_unique<TopPoint>()) {}
+
+GameObject::GameObject(std::string_view name, std::string_view folder, bool loadItem)
+    : m_Name(name), m_Folder(folder), m_TopPoint(std::make_unique<TopPoint>())
+{
+    SetBuiltInVariables(false, loadItem);
+}
+
+template <VariableKind K>
+void GameObject::CopyTableFrom(const GameObject& other)
+{
+    SymbolTable& symbols = SYMBOLTABLE();
+    for (const auto& [id, value] : other.GetTable<K>())
+        Add<K>(symbols.GetName(id), value);
+}
+
+GameObject::GameObject(const GameObject& other)
+    : m_Id(other.m_Id), m_Name(other.m_Name), m_Folder(other.m_Folder),
+      m_NearFactor(other.m_NearFactor), m_FarFactor(other.m_FarFactor),
+      m_HideFactor(other.m_HideFactor), m_ShadowCullFactor(other.m_ShadowCullFactor),
+      m_TopPoint(std::make_unique<TopPoint>(*other.m_TopPoint))
+{
+    // Kind by kind in kind order; int64_vector variables are not copied.
+#define TAMBER_GAMEOBJECT_KIND_COPY(Stem, Type, Name, Declarable)                              \
+    if constexpr (VariableKind::Stem != VariableKind::Int64Vector)                             \
+        CopyTableFrom<VariableKind::Stem>(other);
+    TAMBER_VARIABLE_KINDS(TAMBER_GAMEOBJECT_KIND_COPY)
+#undef TAMBER_GAMEOBJECT_KIND_COPY
+}
+
+GameObject::~GameObject()
+{
+    m_TopPoint.reset();
+    m_Index.clear();
+    SetPathInterpolator(nullptr);
+    SetPath(nullptr);
+    SetObstacleHandle(nullptr);
+    SetAgentHandle(nullptr);
+    SetContextHandle(nullptr);
+}
+
+namespace
+{
+// Releases the handle being replaced through its own destroy operation.
+template <class Handle>
+void ReplaceHandle(Handle*& slot, Handle* handle)
+{
+    if (slot && slot != handle)
+        slot->destroy();
+    slot = handle;
+}
+} // namespace
+
+void GameObject::SetContextHandle(iCollisionContext* context)
+{
+    ReplaceHandle(m_Context, context);
+}
+
+void GameObject::SetAgentHandle(iAgent* agent)
+{
+    ReplaceHandle(m_Agent, agent);
+}
+
+void GameObject::SetObstacleHandle(iAgent* obstacle)
+{
+    ReplaceHandle(m_Obstacle, obstacle);
+}
+
+void GameObject::SetPath(iPath* path)
+{
+    ReplaceHandle(m_Path, path);
+}
+
+void GameObject::SetPathInterpolator(PathInterpolator* interpolator)
+{
+    if (interpolator)
+        interpolator->IncRefCount();
+    if (m_PathInterpolator)
+        m_PathInterpolator->DecRefCount();
+    m_PathInterpolator = interpolator;
+}
+
+void GameObject::ClearObjectNameCounters()
+{
+    g_objectNameCounters.clear();
+}
+
+std::unordered_map<std::string, int32_t>& GameObject::GetObjectNameCounters()
+{
+    return g_objectNameCounters;
+}
+
+// Built-in variables --------------------------------------------------------------------------
+
+namespace
+{
+// Adds built-in variables to an object and collects whether every add succeeded.
+class BuiltInAdder
+{
+public:
+    explicit BuiltInAdder(GameObject& object) : m_Object(object) {}
+
+    bool Ok() const { return m_Ok; }
+
+    template <VariableKind K>
+    void Add(std::string_view name, const VariableValue<K>& value)
+    {
+        if (!m_Object.Add<K>(name, value))
+            m_Ok = false;
+    }
+    // Created empty, with room reserved when asked; null when the create was refused.
+    template <VariableKind K>
+    VariableValue<K>* Create(std::string_view name, size_t room = 0)
+    {
+        bool created = false;
+        VariableValue<K>& list = m_Object.Create<K>(name, created);
+        if (!created)
+        {
+            m_Ok = false;
+            return nullptr;
+        }
+        if (room)
+            list.reserve(room);
+        return &list;
+    }
+
+    void Long(std::string_view name, int32_t v) { Add<VariableKind::Long>(name, v); }
+    void Short(std::string_view name, int16_t v) { Add<VariableKind::Short>(name, v); }
+    void ULong(std::string_view name, uint32_t v) { Add<VariableKind::ULong>(name, v); }
+    void Float(std::string_view name, float v) { Add<VariableKind::Float>(name, v); }
+    void Bool(std::string_view name, bool v) { Add<VariableKind::Bool>(name, v); }
+    void String(std::string_view name) { Add<VariableKind::String>(name, std::string()); }
+    void Int64(std::string_view name, int64_t v) { Add<VariableKind::Int64>(name, v); }
+    void Int(std::string_view name, int32_t v) { Add<VariableKind::Int>(name, v); }
+    void Vec3(std::string_view name) { Add<VariableKind::Vec3>(name, NiPoint3{}); }
+    void Position(std::string_view name) { Add<VariableKind::Position>(name, cPosition{}); }
+    void Morph(std::string_view name) { Add<VariableKind::MorphState>(name, MorphState(0)); }
+
+    // An actor list: the ids, one value per id and a cursor.
+    void ActorList(const std::string& name, size_t room = 0)
+    {
+        Create<VariableKind::ULongVector>(name, room);
+        Create<VariableKind::FloatVector>(name + "value", room);
+        ULong(name + "pos", 0);
+    }
+    // A cell list: the cell indexes, one value per cell and a cursor.
+    void CellList(const std::string& name, size_t room)
+    {
+        Create<VariableKind::CellList>(name, room);
+        Create<VariableKind::FloatVector>(name + "value", room);
+        ULong(name + "pos", 0);
+    }
+
+private:
+    GameObject& m_Object;
+    bool m_Ok = true;
+};
+
+void AddNeeds(GameObject& o, BuiltInAdder& add)
+{
+    // The codes go into the need list only when this call created it.
+    std::vector<NeedCode>* needList = add.Create<VariableKind::NeedList>("needlist");
+    add.ULong("needlistpos", 0);
+
+    for (int32_t code = 1; code < NeedCodes::kCount; ++code)
+    {
+        if (!o.HasFloatVariable(NeedCodes::GetNeedVariable(code)))
+            continue;
+        if (needList)
+            needList->push_back(NeedCode(code));
+        const std::string name = NeedCodes::GetName(code);
+        add.Float("sat" + name, NeedCodes::GetInitialSatisfaction(code));
+        if (NeedCodes::HasObjectList(code))
+            add.ActorList("list" + name, 16);
+        else
+            add.Position("pos" + name);
+
+        switch (code)
+        {
+        case 2: add.CellList("listrockside", 16); break;
+        case 6: add.CellList("listswimwater", 32); break;
+        case 14: add.CellList("listmud", 32); break;
+        case 16: add.CellList("listwaterside", 32); break;
+        case 17: add.CellList("listlawn", 32); break;
+        case 21:
+        case 22:
+        case 25:
+        {
+            const char* list = code == 21 ? "listfleshactor"
+                               : code == 22 ? "listfishactor"
+                                            : "listinsectactor";
+            if (!o.HasULongVectorVariableByName(list))
+                add.ActorList(list);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    add.Create<VariableKind::ULongVector>("newinteractorlist", 128);
+    add.ActorList("listescape");
+    add.Create<VariableKind::CellList>("newcelllist", 121);
+    add.Float("health", 1.0f);
+    add.Float("injury", 0.0f);
+
+    if (o.GetBoolVariable(ANIMAL))
+        add.Float("satisfaction", 0.5f);
+    else if (o.GetBoolVariable(VISITOR) || o.GetBoolVariable(STAFF))
+        add.Float("satisfaction", 1.0f);
+
+    add.Float("climbheight", 0.0f);
+    if (o.HasFloatVariable(MINFREESPACE))
+        add.Float("satfreespace", 1.0f);
+}
+} // namespace
+
+bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
+{
+    m_Index.clear();
+    bool loaded = true;
+    if (loadItem)
+    {
+        ObjectDefinitionStore& store = DATA();
+        if (reloadItem)
+            store.ReloadItem(m_Name, m_Folder);
+        loaded = store.LoadItemIntoObject(*this, m_Name, m_Folder);
+    }
+
+    GameObject& o = *this;
+    BuiltInAdder add(o);
+    auto family = [&o](int32_t flag) { return o.GetBoolVariable(flag); };
+
+    // 1. Every object.
+    add.Position("position");
+    add.Vec3("translation");
+    add.Vec3("rotation");
+    add.Float("scale", 1.0f);
+    add.Float("timescale", 1.0f);
+    add.Vec3("offset");
+    add.Vec3("heading");
+    add.Vec3("dimension");
+    add.Float("fineposx", 0.0f);
+    add.Float("fineposy", 0.0f);
+    add.Int("cell", -1);
+    add.Add<VariableKind::AnimCode>("animation", AnimCode(110));
+    add.Float("animweight", 1.0f);
+    add.Int64("creationtime", 0);
+    add.Float("time", -1.0f);
+    add.Bool("stop", false);
+    add.Bool("groundfixed", false);
+    add.String("cast");
+    add.ULong("parentid", 0);
+    add.ULong("childid", 0);
+    add.Create<VariableKind::ULongVector>("linkedobjects");
+
+    // 2. Cameras.
+    if (family(CAMERA))
+    {
+        add.Bool("movemode", false);
+        add.Vec3("movestart");
+        add.Bool("rotatemode", false);
+        add.Vec3("rotatecenter");
+        add.Long("rotateposx", 0);
+        add.Float("rotatestart", 0.0f);
+        add.Long("lastmousex", 0);
+        add.Float("minheight", 0.0f);
+        add.Float("maxheight", 0.0f);
+        add.Bool("zoomlock", false);
+        add.Bool("directmode", false);
+    }
+
+    // 3. Decaying objects.
+    if (HasFloatVariable(DECAYSPEED))
+        add.Float("decay", family(WASTECONTAINER) ? 1.0f : 0.0f);
+
+    // 4, 5. Fences, doors and trains.
+    if (family(FENCE) || family(DOOR))
+    {
+        add.Vec3("fronttranslation");
+        add.Vec3("backtranslation");
+    }
+    if (family(TRAIN))
+    {
+        add.Vec3("fronttranslation");
+        add.Vec3("backtranslation");
+        add.ULong("frontinteractor", 0);
+        add.ULong("backinteractor", 0);
+        add.Bool("frontinteractorfrontoriented", true);
+        add.Bool("backinteractorfrontoriented", true);
+    }
+
+    // 6. Actors.
+    if (family(ACTOR))
+    {
+        add.Vec3("lastmovetranslation");
+        add.Vec3("lastmoverotation");
+        add.Vec3("movetranslation");
+        add.Vec3("moverotation");
+        add.Float("movetime", 0.0f);
+        add.Float("blendtime", 0.0f);
+        add.Short("moveinterpolation", 0);
+        add.Vec3("basetranslation");
+        add.Vec3("baserotation");
+        add.Vec3("pivotrotation");
+        add.Bool("indoor", false);
+        add.Bool("colliding", false);
+        add.Int("objectscancenter", -1);
+        add.Int("colliderscancenter", -1);
+        for (const char* mode : {"runmode", "flymode", "avoidmode", "smoothmode", "slidemode",
+                                 "waymode", "watermode", "gravitymode", "divemode"})
+            add.Bool(mode, false);
+        add.Position("targetpos");
+        add.Vec3("targetrotation");
+        add.Vec3("targettranslation");
+        add.Float("targetdir", -1.0f);
+        add.Add<VariableKind::AnimCode>("targetanim", AnimCode(0));
+        add.Float("animtime", 0.0f);
+        add.ULong("interactorid", 0);
+        add.Position("interactorpos");
+        add.Float("interactordir", 0.0f);
+        add.Long("interactordiff", 0);
+        add.Bool("animcontrolled", false);
+        add.Bool("mounted", false);
+        add.Create<VariableKind::ULongVector>("colliderlist");
+        add.Long("aistate", 1);
+        add.Bool("aistatechange", false);
+        add.Long("aistatetarget", 0);
+    }
+
+    // 7. Textured objects.
+    if (HasStringListVariable(TEXTURELIST))
+        add.Long("textureindex", -1);
+
+    // 8. Needs.
+    if (family(ANIMAL) || family(VISITOR) || family(STAFF) || family(VEHICLE))
+        AddNeeds(o, add);
+
+    // 9. Animals.
+    if (family(ANIMAL))
+    {
+        add.Morph("morphstate");
+        add.Float("morphscale", 1.0f);
+        add.Float("morphtimescale", 1.0f);
+        add.Int64("lifecount", 0);
+        add.Short("sex", 0);
+        add.Short("mutation", 0);
+        add.Int64("gestationcount", -1);
+        add.Bool("sterile", false);
+        add.ActorList("listherd");
+        add.ActorList("listdoor");
+        add.ActorList("listfence");
+        add.Float("satherdsize", 1.0f);
+        add.Float("heat", 0.0f);
+        add.Float("cleanness", 1.0f);
+        if (!family(WATERNAVIGATOR))
+        {
+            add.Float("satground", 1.0f);
+            add.Bool("softground", false);
+            add.Float("sathillyness", 1.0f);
+            add.Bool("lowhillyness", false);
+        }
+        add.Float("sattemperature", 1.0f);
+        add.Bool("lowtemperature", false);
+        add.Float("trainlevel", 0.0f);
+    }
+
+    // 10. Visitors.
+    if (family(VISITOR))
+    {
+        add.Morph("morphstate");
+        add.CellList("listwayside", 8);
+        add.ActorList("listdoor");
+        if (HasFloatVariable(NEEDSTROKE))
+            add.ActorList("liststrokeactor");
+        if (HasFloatVariable(NEEDRIDE))
+            add.ActorList("listrideactor");
+        if (HasFloatVariable(NEEDFEEDFORAGE))
+            add.ActorList("listfeedforageactor");
+        add.Float("animalworld", 1.0f);
+        add.Float("satdecoration", 1.0f);
+        add.Float("satplants", 1.0f);
+        add.Float("cleanness", 1.0f);
+        add.Int64("money", 0);
+        add.Int64("maxmoney", 1000);
+        add.ULong("bracket", 1);
+        add.Float("preferreddirection", -1.0f);
+        add.Int("lastwaycell", -1);
+        add.Create<VariableKind::FloatVector>("listsatisfaction");
+        if (family(RIOTER))
+            add.ActorList("listfence");
+    }
+
+    // 11. Staff.
+    if (family(STAFF))
+    {
+        add.ActorList("listworkactor");
+        add.Float("cleanness", 1.0f);
+    }
+
+    // 12. Plants.
+    if (family(PLANT))
+    {
+        add.Morph("morphstate");
+        add.Float("satisfaction", 0.5f);
+        add.Float("sathumidity", 1.0f);
+        add.Bool("lowhumidity", false);
+        add.Float("satground", 1.0f);
+        add.Bool("softground", false);
+        add.Float("sattemperature", 1.0f);
+        add.Bool("lowtemperature", false);
+        add.Float("satirrigation", 1.0f);
+        const bool minDepth = HasFloatVariable(MINWATERDEPTH);
+        const bool maxDepth = HasFloatVariable(MAXWATERDEPTH);
+        if (minDepth || maxDepth)
+        {
+            add.Float("satwaterdepth", 1.0f);
+            if (maxDepth)
+                add.Bool("highwaterdepth", false);
+            if (minDepth)
+                add.Bool("lowwaterdepth", false);
+        }
+    }
+
+    // 13. Stocks.
+    bool found = false;
+    const uint32_t maxAmount = FindULongVariable(MAXAMOUNT, found);
+    if (found)
+        add.ULong("amount", maxAmount);
+
+    // 14 to 17.
+    if (family(GROUND))
+    {
+        add.Float("irrigation", 0.0f);
+        add.Float("decay", 0.0f);
+    }
+    if (family(BUILDING) || family(BRIDGE) || family(CATWALK))
+        add.Float("entranceheight", 0.0f);
+    if (family(BUILDING) || family(VEHICLE) || family(MOUNTABLE))
+        add.Long("interactcount", 0);
+    if (family(VEHICLE))
+    {
+        add.Float("velocity", 0.0f);
+        add.Long("movestate", 0);
+        add.Long("nextmovestate", 0);
+        add.Float("covereddistance", 0.0f);
+        add.Float("arclength", 0.0f);
+        add.Vec3("rotatecenter");
+    }
+
+    // 18. Influence.
+    const float maxInfluence = FindFloatVariable(MAXINFLUENCERADIUS, found);
+    if (found)
+    {
+        add.Float("influenceradius", maxInfluence);
+        if (family(ANIMAL) || family(VISITOR) || (family(BUILDING) && m_Folder == "staffhome"))
+        {
+            if (float* radius = FindFloatVariable(INFLUENCERADIUS))
+                *radius = maxInfluence;
+        }
+    }
+    if (HasVec3Variable(MAXINFLUENCEOFFSET))
+        add.Vec3("influenceoffset");
+
+    // 19. Display name.
+    LanguageImpl& language = LANGUAGE();
+    language.SelectFolder(NarrowToWide(m_Folder));
+    add.Add<VariableKind::WString>("objectname", language.GetText(NarrowToWide(m_Name)));
+    add.Bool("objectnameuserdefined", false);
+    add.ULong("objecticon", 0);
+
+    // 20 to 22.
+    if (HasLongVariable(MAINTENANCE))
+    {
+        add.Bool("open", true);
+        add.Int64("maintenancetotal", 0);
+    }
+    if (HasLongVariable(MAXFEE))
+    {
+        add.Long("income", 0);
+        add.Int64("incometotal", 0);
+        const int32_t defaultFee = FindLongVariable(DEFAULTFEE, found);
+        if (found)
+            add.Long("fee", defaultFee);
+    }
+    if (HasFloatVariable(GENE) && family(BUILDING))
+    {
+        add.String("researchname");
+        add.String("researchfolder");
+        add.Float("researchprogress", 0.0f);
+        add.Bool("researchactivate", false);
+        add.Bool("researchstop", true);
+        add.Bool("researchmale", false);
+    }
+
+    // 23. Food production; the water entries do not count towards the result.
+    if (family(FOODPRODUCTION))
+    {
+        static const char* const kFoods[] = {"fish",  "forage", "fruit",      "grain", "vegetable",
+                                             "flesh", "bamboo", "eucalyptus", "water"};
+        for (const char* food : kFoods)
+        {
+            const std::string prod = std::string("prod") + food;
+            const float size = FindFloatVariableByName(prod, found);
+            if (!found)
+                continue;
+            BuiltInAdder foodAdd(o);
+            BuiltInAdder& target = std::string_view(food) == "water" ? foodAdd : add;
+            target.Float(prod + "permonth", 0.2f * size);
+            target.Float(prod + "size", size);
+            target.Bool(prod + "start", false);
+            target.Bool(prod + "pause", false);
+            target.Int64(std::string("fee") + food + "total", 0);
+        }
+    }
+
+    // 24, 25.
+    if (family(CELLWATER))
+        add.Float("waterdepth", 0.0f);
+    if (family(JAMBLESSRAIL))
+    {
+        add.Float("frontrotation", 0.0f);
+        add.Float("backrotation", 0.0f);
+    }
+
+    // 26.
+    ReadDistanceSettings();
+    return loaded && add.Ok();
+}
+
+// Distance settings and display names --------------------------------------------------------
+
+namespace
+{
+// "init\distance.ini", read once per process (a load that failed is tried again next time).
+IniDocument& DistanceSettings()
+{
+    static IniDocument document(false, false);
+    document.Load("init\\distance.ini", false, false);
+    return document;
+}
+
+float DistanceSetting(IniDocument& document, const char* key)
+{
+    // A key that the file lacks reads as an empty text.
+    const std::string text = document.FindKey(key) ? document.GetValue(0) : std::string();
+    return WideToValue<float>(NarrowToWide(text));
+}
+
+int32_t SizeId()
+{
+    static const int32_t id = SYMBOLTABLE().GetOrAddId("size");
+    return id;
+}
+
+// The entry at index of a list, when the list exists and has one.
+template <class List>
+const typename List::value_type* EntryAt(const List& list, bool found, size_t index)
+{
+    return found && index < list.size() ? &list[index] : nullptr;
+}
+} // namespace
+
+bool GameObject::ReadDistanceSettings()
+{
+    bool changed = false;
+    bool found = false;
+
+    // 1. Morph name and scales.
+    std::string morphName;
+    const MorphState morph = FindMorphStateVariable(MORPHSTATE, found);
+    if (found && morph >= 0)
+        morphName = shell::GetVariantName(static_cast<uint32_t>(morph));
+    const float morphScale = HasFloatVariable(MORPHSCALE) ? FindFloatVariable(MORPHSCALE, found) : 1.0f;
+    const float morphTimeScale =
+        HasFloatVariable(MORPHTIMESCALE) ? FindFloatVariable(MORPHTIMESCALE, found) : 1.0f;
+
+    // 2. Graphic variant: the last entry of GRAPHICARRAY that names the morph state.
+    size_t variant = 0;
+    const std::vector<std::string>& variants = FindStringListVariable(GRAPHICARRAY, found);
+    if (found)
+    {
+        for (size_t i = 0; i < variants.size(); ++i)
+            if (variants[i] == morphName)
+                variant = i;
+    }
+
+    // 3. Cast of the variant.
+    const std::vector<std::string>& casts = FindStringListVariable(GRAPHICCAST, found);
+    if (const std::string* cast = EntryAt(casts, found, variant))
+    {
+        std::string* current = FindStringVariable(CAST);
+        if (current && *current != *cast)
+        {
+            *current = *cast;
+            changed = true;
+        }
+    }
+
+    // 4. Half extents: half the "size", then the variant's graphic sizes.
+    NiPoint3 half;
+    bool extentsKnown = false;
+    const NiPoint3& size = FindVec3Variable(SizeId(), found);
+    if (found)
+    {
+        half = NiPoint3{size.x * 0.5f, size.y * 0.5f, size.z * 0.5f};
+        extentsKnown = true;
+    }
+    const int32_t sizeLists[3] = {GRAPHICSIZEX, GRAPHICSIZEY, GRAPHICSIZEZ};
+    float* components[3] = {&half.x, &half.y, &half.z};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const std::vector<float>& list = FindFloatVectorVariable(sizeLists[axis], found);
+        if (const float* entry = EntryAt(list, found, variant))
+        {
+            *components[axis] = morphScale * *entry * 0.5f;
+            extentsKnown = true;
+        }
+    }
+
+    // 5. A new dimension and the view-distance factors derived from its volume. Without a
+    // "size" or a graphic size the extent is unknown and the dimension stays as it is.
+    NiPoint3* dimension = FindVec3Variable(DIMENSION);
+    if (extentsKnown && dimension && !(*dimension == half))
+    {
+        *dimension = half;
+        changed = true;
+        IniDocument& distances = DistanceSettings();
+        if (distances.IsLoaded())
+        {
+            const float volume = half.x * half.y * half.z;
+            const float scaleFactor = DistanceSetting(distances, "distancescalefactor");
+            const float root = std::pow(volume, 1.0f / scaleFactor);
+            const float sizeFactor = volume / (root * root);
+            if (!HasFloatVariable(NEARDISTANCE))
+                m_NearFactor = DistanceSetting(distances, "neardistancefactor") * sizeFactor;
+            if (!HasFloatVariable(FARDISTANCE))
+                m_FarFactor = DistanceSetting(distances, "fardistancefactor") * sizeFactor;
+            if (!HasFloatVariable(HIDEDISTANCE))
+                m_HideFactor = DistanceSetting(distances, "hidedistancefactor") * sizeFactor;
+            if (!HasFloatVariable(SHADOWCULLDISTANCE))
+                m_ShadowCullFactor =
+                    DistanceSetting(distances, "shadowculldistfactor") * sizeFactor;
+        }
+    }
+
+    // 6. The object's own distances win.
+    if (const float* v = Find<VariableKind::Float>(NEARDISTANCE))
+        m_NearFactor = *v;
+    if (const float* v = Find<VariableKind::Float>(FARDISTANCE))
+        m_FarFactor = *v;
+    if (const float* v = Find<VariableKind::Float>(HIDEDISTANCE))
+        m_HideFactor = *v;
+    if (const float* v = Find<VariableKind::Float>(SHADOWCULLDISTANCE))
+        m_ShadowCullFactor = *v;
+
+    // 7. Scale and time scale of the variant.
+    if (float* scale = FindFloatVariable(SCALE))
+    {
+        const std::vector<float>& list = FindFloatVectorVariable(GRAPHICSCALE, found);
+        const float* entry = EntryAt(list, found, variant);
+        *scale = entry ? morphScale * *entry : morphScale;
+    }
+    if (float* timeScale = FindFloatVariable(TIMESCALE))
+    {
+        const std::vector<float>& list = FindFloatVectorVariable(GRAPHICTIMESCALE, found);
+        const float* entry = EntryAt(list, found, variant);
+        *timeScale = entry ? morphTimeScale * *entry : morphTimeScale;
+    }
+
+    // 8.
+    UpdateTopPoint();
+    return changed;
+}
+
+void GameObject::InitObjectName()
+{
+    std::u16string* objectName = FindWStringVariable(OBJECTNAME);
+    if (!objectName)
+        return;
+    LanguageImpl& language = LANGUAGE();
+    language.SelectFolder(NarrowToWide(m_Folder));
+    *objectName = language.GetText(NarrowToWide(m_Name));
+    if (GetBoolVariable(ANIMAL) || GetBoolVariable(STAFF) || GetBoolVariable(VISITOR))
+    {
+        const int32_t number = ++g_objectNameCounters[m_Name];
+        *objectName += u' ';
+        *objectName += NarrowToWide(std::to_string(number));
+    }
+}
+
+// Helpers -------------------------------------------------------------------------------------
+
+GameObject::TopPoint* GameObject::UpdateTopPoint()
+{
+    bool found = false;
+    const NiPoint3& t = FindVec3Variable(TRANSLATION, found);
+    const NiPoint3& d = FindVec3Variable(DIMENSION, found);
+    m_TopPoint->radius = d.Length();
+    m_TopPoint->x = t.x;
+    m_TopPoint->y = t.y;
+    m_TopPoint->z = t.z + d.z;
+    return m_TopPoint.get();
+}
+
+GameObject::TopPoint* GameObject::GetTopPoint()
+{
+    if (!m_TopPoint)
+        return nullptr;
+    bool found = false;
+    const NiPoint3& t = FindVec3Variable(TRANSLATION, found);
+    const NiPoint3& d = FindVec3Variable(DIMENSION, found);
+    m_TopPoint->x = t.x;
+    m_TopPoint->y = t.y;
+    m_TopPoint->z = t.z + d.z;
+    return m_TopPoint.get();
+}
+
+void GameObject::SetOpen(bool open, bool playArgument)
+{
+    bool* openFlag = FindBoolVariable(OPEN);
+    if (!openFlag)
+        return;
+    *openFlag = open;
+    if (open)
+    {
+        StartObjectEffectById(m_Id, playArgument);
+        m_RenderMode = 0;
+    }
+    else
+    {
+        StopObjectEffectById(m_Id);
+        m_RenderMode = 6;
+    }
+    // TODO: for an object of the family FOODPRODUCTION the build-information panel refreshes
+    // its controls here (ObjectInfoBuildImpl::RefreshControls) once the in-game panels exist.
+}
+
+std::string ByteToHex(uint8_t byte)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    return std::string{kDigits[byte >> 4], kDigits[byte & 0x0F]};
+}
+
+uint8_t HexPairToByte(char high, char low)
+{
+    auto value = [](char c) {
+        const int code = static_cast<unsigned char>(c);
+        return code < 87 ? code - 48 : code - 87;
+    };
+    return static_cast<uint8_t>((value(high) * 16 + value(low)) & 0xFF);
+}

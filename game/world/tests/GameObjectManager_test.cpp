@@ -1,0 +1,246 @@
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
+#include "game/world/tests/WorldTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace
+{
+class GameObjectManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        worldtest::UseFixtureStore();
+        GameObjectManager::SetMaxId(0);
+    }
+
+    // Wraps every removal step so that each call is recorded as (step, id).
+    void RecordSteps()
+    {
+        auto& steps = manager.RemovalSteps();
+        for (size_t i = 0; i < steps.size(); ++i)
+        {
+            steps[i] = [this, i, inner = steps[i]](uint32_t id) {
+                calls.emplace_back(static_cast<int>(i), id);
+                inner(id);
+            };
+        }
+    }
+
+    GameObjectManager manager;
+    std::vector<std::pair<int, uint32_t>> calls;
+};
+} // namespace
+
+TEST_F(GameObjectManagerTest, IdsAndTheMaxIdCounter)
+{
+    EXPECT_EQ(manager.CreateObject("lion", "animals", true, 0)->GetId(), 1u);
+    EXPECT_EQ(manager.CreateObject("lion", "animals", true, 0)->GetId(), 2u);
+
+    GameObjectManager::SetMaxId(3);
+    EXPECT_EQ(manager.CreateObject("kiosk", "building", true, 7)->GetId(), 7u);
+    EXPECT_EQ(GameObjectManager::GetMaxId(), 3u); // a given id leaves the counter alone
+    EXPECT_EQ(manager.CreateObject("kiosk", "building", true, 0)->GetId(), 4u);
+    GameObjectManager::RaiseMaxId(7);
+    EXPECT_EQ(GameObjectManager::GetMaxId(), 7u);
+    GameObjectManager::RaiseMaxId(2);
+    EXPECT_EQ(GameObjectManager::GetMaxId(), 7u);
+    EXPECT_EQ(GameObjectManager::NewId(), 8u);
+    EXPECT_EQ(manager.GetObjectCount(), 4u);
+}
+
+TEST_F(GameObjectManagerTest, LookUpByIdNameAndFolder)
+{
+    auto lion = manager.CreateObject("lion", "animals", true, 0);
+    manager.CreateObject("kiosk", "building", true, 0);
+    manager.CreateObject("home", "staffhome", true, 0);
+    std::shared_ptr<GameObject> found;
+    EXPECT_TRUE(manager.GetObjectById(lion->GetId(), found));
+    EXPECT_EQ(found, lion);
+    std::shared_ptr<GameObject> kept = lion;
+    EXPECT_FALSE(manager.GetObjectById(99, kept));
+    EXPECT_EQ(kept, lion); // untouched on failure
+    EXPECT_TRUE(manager.ObjectExists(lion->GetId()));
+    EXPECT_FALSE(manager.HasObject(99));
+    EXPECT_EQ(manager.CountObjects("kiosk", "building"), 1);
+    EXPECT_EQ(manager.CountObjects("Kiosk", "building"), 0);
+    EXPECT_EQ(manager.CountObjects("kiosk", "staffhome"), 0);
+    EXPECT_EQ(manager.GetObjects().size(), 3u);
+}
+
+TEST_F(GameObjectManagerTest, FlagIndexFollowsFlagsAtEntry)
+{
+    manager.AddIndexedFlag(ANIMAL);
+    manager.AddIndexedFlag(BUILDING);
+    auto lion = manager.CreateObject("lion", "animals", true, 0);   // ANIMAL true
+    auto kiosk = manager.CreateObject("kiosk", "building", true, 0); // BUILDING true
+    auto ghost = manager.CreateObject("ghost", "animals", true, 0);  // no ANIMAL
+    EXPECT_EQ(manager.GetObjectsWithFlag(ANIMAL).size(), 1u);
+    EXPECT_EQ(manager.GetObjectsWithFlag(ANIMAL).count(lion->GetId()), 1u);
+    EXPECT_EQ(manager.GetObjectsWithFlag(BUILDING).count(kiosk->GetId()), 1u);
+
+    // Setting the flag later does not file the object.
+    ASSERT_TRUE(ghost->AddBoolVariable("animal", true));
+    EXPECT_EQ(manager.GetObjectsWithFlag(ANIMAL).count(ghost->GetId()), 0u);
+    EXPECT_EQ(manager.RemoveIndexedFlag(BUILDING), 1u);
+    EXPECT_EQ(manager.RemoveIndexedFlag(BUILDING), 0u);
+}
+
+TEST_F(GameObjectManagerTest, DestroyingKeepsTheFolderEntryAndLowersTheNameCount)
+{
+    manager.AddIndexedFlag(ANIMAL);
+    auto lion = manager.CreateObject("lion", "animals", true, 0);
+    manager.CreateObject("lion", "animals", true, 0);
+    EXPECT_EQ(manager.GetNameCount("lion"), 2);
+    const uint32_t id = lion->GetId();
+    std::weak_ptr<GameObject> watch = lion;
+    lion.reset();
+
+    manager.DestroyObject(id);
+    EXPECT_TRUE(watch.expired()); // the manager held the last reference
+    EXPECT_FALSE(manager.ObjectExists(id));
+    EXPECT_EQ(manager.GetObjectsInFolder("animals").size(), 1u);
+    EXPECT_EQ(manager.GetObjectsWithFlag(ANIMAL).size(), 1u);
+    EXPECT_EQ(manager.GetNameCount("lion"), 1);
+
+    manager.DestroyObject(manager.GetObjects().begin()->first);
+    EXPECT_EQ(manager.GetObjectCount(), 0u);
+    EXPECT_TRUE(manager.GetObjectsInFolder("animals").empty());
+    EXPECT_EQ(manager.GetNameCount("lion"), 0);
+}
+
+TEST_F(GameObjectManagerTest, DestroyAllEmptiesTheIndexesButKeepsCounts)
+{
+    manager.AddIndexedFlag(ANIMAL);
+    manager.CreateObject("lion", "animals", true, 0);
+    manager.CreateObject("kiosk", "building", true, 0);
+    const int32_t fresh = GameObjectManager().EstimateMemory();
+    manager.DestroyAllObjects();
+    EXPECT_EQ(manager.GetObjectCount(), 0u);
+    EXPECT_EQ(manager.GetNameCount("lion"), 1);
+    EXPECT_EQ(manager.GetNameCount("kiosk"), 1);
+    // Left: the manager itself, its one indexed flag and the two name counts.
+    const int32_t counts = 2 * static_cast<int32_t>(sizeof(std::string) + sizeof(int32_t));
+    EXPECT_EQ(manager.EstimateMemory(), fresh + static_cast<int32_t>(sizeof(int32_t)) + counts);
+    EXPECT_EQ(GameObjectManager::GetMaxId(), 2u);
+
+    manager.Reset(); // also forgets the indexed flags
+    EXPECT_EQ(manager.EstimateMemory(), fresh + counts);
+}
+
+TEST_F(GameObjectManagerTest, EstimateMemoryCountsThePayload)
+{
+    for (int32_t flag : {ANIMAL, VISITOR, STAFF, PLANT, BUILDING, DEVICE, WASTE})
+        manager.AddIndexedFlag(flag);
+    const int32_t managerSize = static_cast<int32_t>(sizeof(GameObjectManager));
+    EXPECT_EQ(manager.EstimateMemory(), managerSize + 7 * static_cast<int32_t>(sizeof(int32_t)));
+
+    manager.CreateObject("lion", "animals", true, 0); // ANIMAL set
+    const size_t entry = sizeof(uint32_t) + sizeof(std::shared_ptr<GameObject>);
+    const size_t expected = sizeof(GameObjectManager) + 7 * sizeof(int32_t) +
+                            (sizeof(GameObject) + entry) +                       // id index
+                            (sizeof(std::string) + sizeof(GameObjectManager::ObjectMap) + entry) +
+                            (sizeof(std::string) + sizeof(int32_t)) +            // name count
+                            (sizeof(int32_t) + sizeof(GameObjectManager::ObjectMap) + entry);
+    EXPECT_EQ(manager.EstimateMemory(), static_cast<int32_t>(expected));
+}
+
+TEST_F(GameObjectManagerTest, AddObjectFilesUnderItsOwnId)
+{
+    EXPECT_FALSE(manager.AddObject(nullptr));
+    auto object = std::make_shared<GameObject>("kiosk", "building", true);
+    object->SetId(50);
+    EXPECT_TRUE(manager.AddObject(object));
+    EXPECT_TRUE(manager.ObjectExists(50));
+    EXPECT_EQ(manager.GetObjectsInFolder("building").count(50), 1u);
+    EXPECT_EQ(GameObjectManager::GetMaxId(), 0u);
+}
+
+TEST_F(GameObjectManagerTest, RemovalStepsRunInOrderEvenForUnknownIds)
+{
+    RecordSteps();
+    auto lion = manager.CreateObject("lion", "animals", true, 0);
+    manager.DestroyObject(77);
+    ASSERT_EQ(calls.size(), 8u);
+    for (int step = 0; step < 8; ++step)
+        EXPECT_EQ(calls[step], std::make_pair(step, 77u));
+    EXPECT_EQ(manager.GetObjectCount(), 1u);
+
+    // The object is still filed while its steps run.
+    bool filedDuringSteps = true;
+    auto& steps = manager.RemovalSteps();
+    steps[7] = [&, inner = steps[7]](uint32_t id) {
+        filedDuringSteps = filedDuringSteps && manager.ObjectExists(id);
+        inner(id);
+    };
+    manager.DestroyObject(lion->GetId());
+    EXPECT_TRUE(filedDuringSteps);
+    EXPECT_EQ(manager.GetObjectCount(), 0u);
+}
+
+TEST_F(GameObjectManagerTest, NestedDestroyRunsInFullFirst)
+{
+    RecordSteps();
+    const uint32_t first = manager.CreateObject("lion", "animals", true, 0)->GetId();
+    const uint32_t second = manager.CreateObject("kiosk", "building", true, 0)->GetId();
+    bool firstFiledDuringSecond = false;
+    auto& steps = manager.RemovalSteps();
+    // The AI step of the first object destroys the second one.
+    steps[6] = [&, inner = steps[6]](uint32_t id) {
+        inner(id);
+        if (id == first)
+            manager.DestroyObject(second);
+        if (id == second)
+            firstFiledDuringSecond = manager.ObjectExists(first);
+    };
+    manager.DestroyObject(first);
+    EXPECT_FALSE(manager.ObjectExists(first));
+    EXPECT_FALSE(manager.ObjectExists(second));
+    EXPECT_TRUE(firstFiledDuringSecond);
+    // first's steps 0..6, then all eight of second, then first's last step.
+    ASSERT_EQ(calls.size(), 16u);
+    EXPECT_EQ(calls[6], std::make_pair(6, first));
+    for (int step = 0; step < 8; ++step)
+        EXPECT_EQ(calls[7 + step], std::make_pair(step, second));
+    EXPECT_EQ(calls[15], std::make_pair(7, first));
+    EXPECT_EQ(manager.GetNameCount("kiosk"), 0);
+}
+
+TEST_F(GameObjectManagerTest, DestroyDuringDestroyAllDoesNothing)
+{
+    RecordSteps();
+    const uint32_t a = manager.CreateObject("lion", "animals", true, 0)->GetId();
+    const uint32_t b = manager.CreateObject("kiosk", "building", true, 0)->GetId();
+    bool destroyingAll = true;
+    auto& steps = manager.RemovalSteps();
+    steps[0] = [&, inner = steps[0]](uint32_t id) {
+        inner(id);
+        if (destroyingAll)
+            manager.DestroyObject(id == a ? b : a);
+    };
+    manager.DestroyAllObjects();
+    destroyingAll = false;
+    EXPECT_EQ(manager.GetObjectCount(), 0u);
+    // Each object's eight steps ran exactly once, from the walk.
+    EXPECT_EQ(calls.size(), 16u);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [&](auto& c) { return c.second == a; }), 8);
+    // The lock is released afterwards.
+    const uint32_t c = manager.CreateObject("kiosk", "building", true, 0)->GetId();
+    manager.DestroyObject(c);
+    EXPECT_FALSE(manager.ObjectExists(c));
+}
+
+TEST_F(GameObjectManagerTest, TheSingleton)
+{
+    EXPECT_TRUE(GAMEOBJECTMANAGER().Init());
+    auto object = GAMEOBJECTMANAGER().CreateObject("kiosk", "building", true, 0);
+    EXPECT_TRUE(GAMEOBJECTMANAGER().ObjectExists(object->GetId()));
+    GAMEOBJECTMANAGER().Reset();
+    EXPECT_EQ(GAMEOBJECTMANAGER().GetObjectCount(), 0u);
+}

@@ -1,0 +1,132 @@
+// Saving and loading a 129 x 129-cell world with 5,000 objects, compressed and plain, and one
+// water step on that world.
+#include "game/ai/AnimCodes.h"
+#include "game/ai/NeedCodes.h"
+#include "game/data/Conversions.h"
+#include "game/data/ObjectDefinitionStore.h"
+#include "game/shell/ShellHelpers.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/LoadSaveImpl.h"
+#include "game/world/ParameterKeys.h"
+#include "game/world/WaterSimulation.h"
+#include "game/world/WaterSimulationIntegrator.h"
+#include "game/world/World.h"
+#include "platform/win32/MessageBox.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int kObjects = 5000;
+
+// A scratch working folder, the world's fixture store, a 4 x 33-cell world (129 cells a side)
+// with shaped ground, water and 5,000 objects.
+std::u16string SetUpGame()
+{
+    static const std::u16string folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "tamber_world_bench_XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        fs::create_directories(fs::path(pattern) / "Logging");
+        fs::create_directories(fs::path(pattern) / "init");
+        fs::copy_file(fs::path(TAMBER_SOURCE_DIR) / "game/data/tests/fixtures/init/distance.ini",
+                      fs::path(pattern) / "init" / "distance.ini");
+        fs::current_path(pattern);
+        platform::SetHeadless(true);
+        platform::SetMessageBoxLogSink([](std::string_view) {});
+        shell::RegisterVariantNames();
+        AnimCodes::_Initialize();
+        NeedCodes::SetUpTables();
+        DATA() = ObjectDefinitionStore(std::string(TAMBER_TEST_DIR) + "/fixtures");
+        DATA().AddObjectDirectory("init");
+        DATA().AddDataTypeDirectory("init");
+        DATA().Init();
+
+        World& world = WORLD();
+        if (!world.Initialize(4, 33, 200.0f))
+            std::abort();
+        std::vector<float>& heights = world.m_GroundGrid.GetHeights();
+        for (size_t i = 0; i < heights.size(); ++i)
+            heights[i] = static_cast<float>((i * 7) % 50) * world.m_InvWorldSize;
+        world.NotifyAllCellsChanged(1);
+        WaterSimulation& water = *world.GetWaterSimulation();
+        for (int32_t i = 200; i < 16000; i += 37)
+            water.AddWater(i, 1.0f);
+        water.Advance(0.6f);
+        for (int i = 0; i < kObjects; ++i)
+        {
+            const auto object =
+                GAMEOBJECTMANAGER().CreateObject(i % 2 ? "lion" : "visitor", i % 2 ? "animals" : "special", true, 0);
+            *object->FindVec3Variable(TRANSLATION) =
+                NiPoint3(static_cast<float>(i % 120) * 200.0f, static_cast<float>(i / 120) * 200.0f, 0.0f);
+        }
+        return NarrowToWide(pattern);
+    }();
+    return folder;
+}
+
+void BM_Save(benchmark::State& state)
+{
+    const std::u16string folder = SetUpGame();
+    LoadSaveImpl& saveGame = XMLDOCUMENT();
+    saveGame.SetCompression(state.range(0) != 0);
+    for (auto _ : state)
+        if (!saveGame.Save(u"bench.sav", folder))
+            state.SkipWithError("save failed");
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_Save)->Arg(1)->Arg(0)->ArgName("compressed")->Unit(benchmark::kMillisecond);
+
+void BM_Load(benchmark::State& state)
+{
+    const std::u16string folder = SetUpGame();
+    LoadSaveImpl& saveGame = XMLDOCUMENT();
+    saveGame.SetCompression(state.range(0) != 0);
+    if (!saveGame.Save(u"load.sav", folder))
+        state.SkipWithError("save failed");
+    for (auto _ : state)
+        if (!saveGame.Load(u"load.sav", folder))
+            state.SkipWithError("load failed");
+    state.counters["bytes"] =
+        static_cast<double>(fs::file_size(fs::path(WideToNarrow(folder)) / "load.sav"));
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_Load)->Arg(1)->Arg(0)->ArgName("compressed")->Unit(benchmark::kMillisecond);
+
+// One integrator step on the 129 x 129 cells, run directly.
+void BM_WaterStep(benchmark::State& state)
+{
+    SetUpGame();
+    WaterSimulation& water = *WORLD().GetWaterSimulation();
+    WaterSimulationIntegrator& integrator = *water.GetIntegrator();
+    integrator.WaitUntilIdle();
+    for (auto _ : state)
+        integrator.DoStep();
+    state.SetItemsProcessed(state.iterations() * WORLD().GetCellCount());
+}
+BENCHMARK(BM_WaterStep)->Unit(benchmark::kMicrosecond);
+
+// One fixed step of the simulation as the main thread sees it: the request, the integrator's
+// step on its thread and, every second step, the copy of results.
+void BM_WaterSimulationStep(benchmark::State& state)
+{
+    SetUpGame();
+    WaterSimulation& water = *WORLD().GetWaterSimulation();
+    float time = water.m_Time;
+    for (auto _ : state)
+    {
+        time += water.m_Step;
+        water.Advance(time + 0.01f);
+        water.GetIntegrator()->WaitUntilIdle();
+    }
+    state.SetItemsProcessed(state.iterations() * WORLD().GetCellCount());
+}
+BENCHMARK(BM_WaterSimulationStep)->Unit(benchmark::kMicrosecond);
+} // namespace

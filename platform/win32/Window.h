@@ -1,0 +1,28 @@
+#pragma once
+// The program's main window on SDL2. Without a display (no DISPLAY / WAYLAND_DISPLAY, or
+// SDL_VIDEODRIVER=offscreen) SDL's offscreen driver is chosen, so the same program runs
+// headless. The window handle (HWND) is the SDL_Window.
+#include "platform/win32/WindowMessages.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform
+{
+// Brings SDL's video up once (choosing the offscreen driver when there is no display);
+// false when SDL cannot start.
+bool InitializeVideo();
+void ShutdownVideo();
+// True when the offscreen driver runs.
+bool IsOffscreenVideo();
+
+// A window of the given client size; fullscreen covers the desktop. Null on failure.
+HWND CreateMainWindow(std::string_view caption, uint32_t width, uint32_t height, bool fullscreen);
+void DestroyWindow(HWND window);
+void SetWindowCaption(HWND window, std::string_view caption);
+bool GetClientSize(HWND window, uint32_t& width, uint32_t& height);
+// Whether the window has the input focus (always true offscreen).
+bool IsForegroundWindow(HWND window);
+void MinimizeWindow(HWND window);
+} // namespace platform
