@@ -2,6 +2,7 @@
 // start-up, main loop and shutdown, engine libraries down, leak report.
 #include "engine/app/CommandLine.h"
 #include "engine/app/NiApplication.h"
+#include "engine/animation/NiAnimationLibrary.h"
 #include "engine/collision/CollisionLibrary.h"
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/main/NiMainLibrary.h"
@@ -64,7 +65,8 @@ int main(int argc, char** argv)
     const uint32_t initialObjects = static_cast<uint32_t>(NiRefObject::GetTotalObjectCount());
     // Engine libraries in table order: the core first (its hooks sit outside the table).
     RegisterNiMainLibrary();
-    // TODO: NiAnimation, NiParticle and the shader libraries register here once they exist.
+    RegisterNiAnimationLibrary();
+    // TODO: NiParticle and the shader libraries register here once they exist.
     RegisterCollisionLibrary();
     RegisterNiDX9Library();
     InitializeEngineLibraries();

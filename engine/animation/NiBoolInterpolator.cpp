@@ -65,8 +65,9 @@ void NiBoolInterpolator::SetKeys(AnimationKey* pkKeys, uint32_t uiCount, uint32_
 {
     if (uiCount == 0)
     {
+        // The data owns its keys: emptying it frees them.
         if (m_spBoolData)
-            m_spBoolData->SetKeys(nullptr, 0, 0);
+            m_spBoolData->ReplaceKeys(nullptr, 0, 0);
         return;
     }
     if (!m_spBoolData)

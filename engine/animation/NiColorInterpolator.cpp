@@ -62,8 +62,9 @@ void NiColorInterpolator::SetKeys(AnimationKey* pkKeys, uint32_t uiCount, uint32
 {
     if (uiCount == 0)
     {
+        // The data owns its keys: emptying it frees them.
         if (m_spColorData)
-            m_spColorData->SetKeys(nullptr, 0, 0);
+            m_spColorData->ReplaceKeys(nullptr, 0, 0);
         return;
     }
     if (!m_spColorData)

@@ -31,6 +31,15 @@ constexpr uint32_t kVersionLastExtraLink = NifStream::MakeVersion(10, 1, 0, 110)
 constexpr uint32_t kVersionPaletteOffsets = NifStream::MakeVersion(10, 1, 0, 113);
 constexpr uint32_t kVersionControllerSequences = NifStream::MakeVersion(5, 0, 0, 0);
 constexpr uint32_t kPaletteBytesPerSlot = 320;
+// A palette reserves 320 bytes per slot, up to this much at first (it grows when needed), so
+// that a slot count read from a file cannot ask for a huge buffer.
+constexpr uint64_t kMaxInitialPaletteBytes = 1u << 20;
+
+uint32_t InitialPaletteCapacity(uint32_t uiSlots)
+{
+    return static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(uiSlots) * kPaletteBytesPerSlot,
+                                                    kMaxInitialPaletteBytes));
+}
 constexpr const char* kPropertyMarker = "PROP";
 constexpr const char* kMorphPrefix = "morph:";
 // The partner chain is never cyclic; the bound only guards the walk.
@@ -150,7 +159,7 @@ NiControllerSequence::NiControllerSequence(const char* pcName, uint32_t uiArrayS
     : m_pcName(NiCopyText(pcName)), m_uiArrayGrowBy(uiArrayGrowBy), m_spStringPalette(pkPalette)
 {
     if (uiArraySize && !m_spStringPalette)
-        m_spStringPalette = new NiStringPalette(uiArraySize * kPaletteBytesPerSlot);
+        m_spStringPalette = new NiStringPalette(InitialPaletteCapacity(uiArraySize));
     AllocateArrays(uiArraySize);
 }
 
@@ -864,9 +873,10 @@ bool NiControllerSequence::BindTransformControllers(NiAVObject* pkRoot, NiAVObje
     {
         const InterpolatorIDTag& kTag = m_pkIDTagArray[i];
         const char* pcType = kTag.GetCtlrType();
-        if (!pcType || std::strcmp(pcType, pcTransformType) != 0)
+        const char* pcObject = kTag.GetAVObjectName();
+        if (!pcType || !pcObject || std::strcmp(pcType, pcTransformType) != 0)
             continue;
-        NiAVObject* pkObject = pkPalette->GetAVObject(kTag.GetAVObjectName());
+        NiAVObject* pkObject = pkPalette->GetAVObject(pcObject);
         if (!pkObject || (bCumulative && pkObject == m_pkAccumRoot))
             continue;
         uint16_t usIndex = pkMulti->GetTargetIndex(pkObject);
@@ -905,7 +915,8 @@ bool NiControllerSequence::BindToTargets(NiAVObject* pkRoot)
             !kBlock.m_spInterpolator->BindNamedTargets(pkPalette))
             continue;
 
-        NiAVObject* pkObject = pkPalette->GetAVObject(kTag.GetAVObjectName());
+        const char* pcObject = kTag.GetAVObjectName();
+        NiAVObject* pkObject = pcObject ? pkPalette->GetAVObject(pcObject) : nullptr;
         if (!pkObject)
             continue;
         NiObjectNET* pkTarget = pkObject;
@@ -1107,7 +1118,7 @@ void NiControllerSequence::LoadBinary(NifStream& kStream)
         if (!kStream.ReadCount(uiCount, 8))
             return;
         m_uiArrayGrowBy = 12;
-        m_spStringPalette = new NiStringPalette(uiCount * kPaletteBytesPerSlot);
+        m_spStringPalette = new NiStringPalette(InitialPaletteCapacity(uiCount));
         AllocateArrays(uiCount);
         for (uint32_t i = 0; i < uiCount && !kStream.HasLoadFailed(); ++i)
         {
@@ -1133,7 +1144,7 @@ void NiControllerSequence::LoadBinary(NifStream& kStream)
         return;
     }
     if (!bOffsets)
-        m_spStringPalette = new NiStringPalette(uiArraySize * kPaletteBytesPerSlot);
+        m_spStringPalette = new NiStringPalette(InitialPaletteCapacity(uiArraySize));
     AllocateArrays(uiArraySize);
     for (uint32_t i = 0; i < uiArraySize && !kStream.HasLoadFailed(); ++i)
     {

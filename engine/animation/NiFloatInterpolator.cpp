@@ -60,8 +60,9 @@ void NiFloatInterpolator::SetKeys(AnimationKey* pkKeys, uint32_t uiCount, uint32
 {
     if (uiCount == 0)
     {
+        // The data owns its keys: emptying it frees them.
         if (m_spFloatData)
-            m_spFloatData->SetKeys(nullptr, 0, 0);
+            m_spFloatData->ReplaceKeys(nullptr, 0, 0);
         return;
     }
     if (!m_spFloatData)

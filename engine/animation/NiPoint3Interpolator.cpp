@@ -62,8 +62,9 @@ void NiPoint3Interpolator::SetKeys(AnimationKey* pkKeys, uint32_t uiCount, uint3
 {
     if (uiCount == 0)
     {
+        // The data owns its keys: emptying it frees them.
         if (m_spPoint3Data)
-            m_spPoint3Data->SetKeys(nullptr, 0, 0);
+            m_spPoint3Data->ReplaceKeys(nullptr, 0, 0);
         return;
     }
     if (!m_spPoint3Data)

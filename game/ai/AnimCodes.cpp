@@ -1,4 +1,5 @@
 #include "game/ai/AnimCodes.h"
+#include "game/ai/AnimTables.h"
 
 #include <cstddef>
 #include <vector>
@@ -110,4 +111,10 @@ AnimCode AnimCodes::GetTrainingAnim(float trainingLevel)
     if (trainingLevel < 5.0f)
         return AnimCode(146);
     return AnimCode(249);
+}
+
+bool AnimCodes::SetUpTables()
+{
+    _Initialize();
+    return AnimTables::SetUp();
 }

@@ -16,6 +16,8 @@ public:
 
     // Sizes the animation tables and fills the name table.
     static void _Initialize();
+    // _Initialize, then the animation property tables; always true.
+    static bool SetUpTables();
     // Empties the name table (all entries cleared, count 0).
     static void Clear();
 

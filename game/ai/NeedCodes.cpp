@@ -1,4 +1,5 @@
 #include "game/ai/NeedCodes.h"
+#include "game/ai/NeedTables.h"
 
 #include "game/world/SymbolTable.h"
 
@@ -108,7 +109,7 @@ bool NeedCodes::SetUpTables()
         g_initialSatisfaction[code] = InitialSatisfactionOf(code);
         g_hasObjectList[code] = code >= 1 && code != 10 && code != 11 && code != 15;
     }
-    return true;
+    return NeedTables::SetUp();
 }
 
 std::string NeedCodes::GetName(int32_t code)

@@ -182,8 +182,8 @@ bool Application::StartupBody()
     Pending("AUDIOSYSTEM() 3D distance factor 0.01");
     Pending("shader set-up (game graphics)");
     shell::RegisterVariantNames();
-    AnimCodes::_Initialize();
-    NeedCodes::_Initialize();
+    AnimCodes::SetUpTables();
+    NeedCodes::SetUpTables();
 
     GRAPHICDATA();
     Pending("GRAPHICDATA() search folders, quality, billboard textures, Initialize");
