@@ -6,6 +6,7 @@
 #include "engine/main/NiAmbientLight.h"
 #include "engine/main/NiBSPNode.h"
 #include "engine/main/NiBillboardNode.h"
+#include "engine/main/NiBltSource.h"
 #include "engine/main/NiBinaryExtraData.h"
 #include "engine/main/NiBooleanExtraData.h"
 #include "engine/main/NiCamera.h"
@@ -27,8 +28,10 @@
 #include "engine/main/NiNode.h"
 #include "engine/main/NiParticleMeshes.h"
 #include "engine/main/NiParticleMeshesData.h"
+#include "engine/main/NiPalette.h"
 #include "engine/main/NiParticles.h"
 #include "engine/main/NiParticlesData.h"
+#include "engine/main/NiPixelData.h"
 #include "engine/main/NiPointLight.h"
 #include "engine/main/NiProperty.h"
 #include "engine/main/NiRangeLODData.h"
@@ -37,12 +40,16 @@
 #include "engine/main/NiScreenGeometry.h"
 #include "engine/main/NiScreenGeometryData.h"
 #include "engine/main/NiScreenLODData.h"
+#include "engine/main/NiScreenPolygon.h"
+#include "engine/main/NiScreenTexture.h"
 #include "engine/main/NiScreenSpaceCamera.h"
 #include "engine/main/NiShadeProperty.h"
 #include "engine/main/NiSkinData.h"
 #include "engine/main/NiSkinInstance.h"
 #include "engine/main/NiSkinPartition.h"
 #include "engine/main/NiSortAdjustNode.h"
+#include "engine/main/NiSourceCubeMap.h"
+#include "engine/main/NiSourceTexture.h"
 #include "engine/main/NiSpecularProperty.h"
 #include "engine/main/NiSpotLight.h"
 #include "engine/main/NiStencilProperty.h"
@@ -51,6 +58,8 @@
 #include "engine/main/NiSwitchNode.h"
 #include "engine/main/NiSwitchStringExtraData.h"
 #include "engine/main/NiTPointerAllocator.h"
+#include "engine/main/NiTextureEffect.h"
+#include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/main/NiTriShapeData.h"
 #include "engine/main/NiTriShapeDynamicData.h"
@@ -83,7 +92,7 @@ const ClassEntry kClasses[] = {
     {"NiAutoNormalParticlesData", &NiParticlesData::CreateObject},
     {"NiBillboardNode", &NiBillboardNode::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
-    // TODO: {"NiBltSource", &NiBltSource::CreateObject},
+    {"NiBltSource", &NiBltSource::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
     {"NiBSPNode", &NiBSPNode::CreateObject},
     {"NiCamera", &NiCamera::CreateObject},
@@ -105,12 +114,12 @@ const ClassEntry kClasses[] = {
     {"NiLinesData", &NiLinesData::CreateObject},
     {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
     {"NiNode", &NiNode::CreateObject},
-    // TODO: {"NiPalette", &NiPalette::CreateObject},
+    {"NiPalette", &NiPalette::CreateObject},
     {"NiParticleMeshes", &NiParticleMeshes::CreateObject},
     {"NiParticleMeshesData", &NiParticleMeshesData::CreateObject},
     {"NiParticles", &NiParticles::CreateObject},
     {"NiParticlesData", &NiParticlesData::CreateObject},
-    // TODO: {"NiPixelData", &NiPixelData::CreateObject},
+    {"NiPixelData", &NiPixelData::CreateObject},
     {"NiPointLight", &NiPointLight::CreateObject},
     {"NiRangeLODData", &NiRangeLODData::CreateObject},
     {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateObject},
@@ -119,15 +128,15 @@ const ClassEntry kClasses[] = {
     {"NiScreenLODData", &NiScreenLODData::CreateObject},
     {"NiScreenGeometry", &NiScreenGeometry::CreateObject},
     {"NiScreenGeometryData", &NiScreenGeometryData::CreateObject},
-    // TODO: {"NiScreenPolygon", &NiScreenPolygon::CreateObject},
-    // TODO: {"NiScreenTexture", &NiScreenTexture::CreateObject},
+    {"NiScreenPolygon", &NiScreenPolygon::CreateObject},
+    {"NiScreenTexture", &NiScreenTexture::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiSkinData", &NiSkinData::CreateObject},
     {"NiSkinInstance", &NiSkinInstance::CreateObject},
     {"NiSkinPartition", &NiSkinPartition::CreateObject},
     {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
-    // TODO: {"NiSourceTexture", &NiSourceTexture::CreateObject},
-    // TODO: {"NiSourceCubeMap", &NiSourceCubeMap::CreateObject},
+    {"NiSourceTexture", &NiSourceTexture::CreateObject},
+    {"NiSourceCubeMap", &NiSourceCubeMap::CreateObject},
     {"NiSpecularProperty", &NiSpecularProperty::CreateObject},
     {"NiSpotLight", &NiSpotLight::CreateObject},
     {"NiStencilProperty", &NiStencilProperty::CreateObject},
@@ -135,8 +144,8 @@ const ClassEntry kClasses[] = {
     {"NiStringsExtraData", &NiStringsExtraData::CreateObject},
     {"NiSwitchNode", &NiSwitchNode::CreateObject},
     {"NiSwitchStringExtraData", &NiSwitchStringExtraData::CreateObject},
-    // TODO: {"NiTextureEffect", &NiTextureEffect::CreateObject},
-    // TODO: {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
+    {"NiTextureEffect", &NiTextureEffect::CreateObject},
+    {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
     {"NiTriShape", &NiTriShape::CreateObject},
     {"NiTriShapeData", &NiTriShapeData::CreateObject},
     {"NiTriShapeDynamicData", &NiTriShapeDynamicData::CreateObject},
@@ -162,8 +171,7 @@ bool NiMainInitialize()
         return true;
     g_bInitialized = true;
 
-    // TODO: the default texturing property and the default image converter come with the
-    // textures.
+    // The defaults include the texturing property's.
     NiProperty::CreateDefaultProperties();
 
     CreateClassRegistry();
@@ -171,7 +179,8 @@ bool NiMainInitialize()
         RegisterCreateFunction(kEntry.pcName, kEntry.pfnCreate);
 
     ScreenElementPool::Create();
-    // TODO: the placeholder pixel format (standard 32-bit RGBA) comes with pixel data.
+    // TODO: the full default image converter (sub-directory rule, the pixel-data file reader)
+    // and the placeholder pixel data are still to come.
 
     CreateFastSqrtTable();
     SelectPointTransforms();
@@ -192,7 +201,6 @@ void NiMainShutdown()
     DestroyClassRegistry();
     NiRenderer::ClearCurrentRenderer();
     ScreenElementPool::Destroy();
-    // TODO: release the cached placeholder pixel data once pixel data exists.
 
     DestroyFastSqrtTable();
     NiTPointerAllocator::Shutdown();

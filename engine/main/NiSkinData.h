@@ -48,7 +48,6 @@ class NiSkinData : public NiObject
     void RemapVertices(const int32_t* piMap, uint16_t usOldCount);
     void SortAndMergeWeights();
 
-    NiObject* CreateClone(CloningProcess& kCloning) override { return this; }
     void GetViewerStrings(NiViewerStringsArray* pkStrings) override;
 
 protected:

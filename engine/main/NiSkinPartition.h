@@ -45,7 +45,6 @@ class NiSkinPartition : public NiObject
     bool MakePartitions(NiTriBasedGeomData* pkData, NiSkinData* pkSkin, uint8_t ucBonesPerPartition,
                         uint8_t ucBonesPerVertex, bool bCreateBonePalette);
 
-    NiObject* CreateClone(CloningProcess& kCloning) override { return this; }
     void GetViewerStrings(NiViewerStringsArray* pkStrings) override;
 
 private:

@@ -8,11 +8,16 @@
 #include "engine/main/NiAmbientLight.h"
 #include "engine/main/NiBSPNode.h"
 #include "engine/main/NiBillboardNode.h"
+#include "engine/main/NiBltSource.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiDefaultAVObjectPalette.h"
 #include "engine/main/NiDirectionalLight.h"
 #include "engine/main/NiDitherProperty.h"
 #include "engine/main/NiFogProperty.h"
+#include "engine/main/NiGeometryData.h"
+#include "engine/main/NiSkinData.h"
+#include "engine/main/NiSkinInstance.h"
+#include "engine/main/NiSkinPartition.h"
 #include "engine/main/NiLODNode.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiNode.h"
@@ -506,12 +511,28 @@ TEST_P(ConformanceTest, SaveLoadCompareCloneCompare)
         }
         NiObject* pkClone = kClones[0];
         ASSERT_NE(pkClone, nullptr);
-        EXPECT_NE(pkClone, pkSubject);
+        // Shared classes (model data, skin data and partitions, and a skin instance whose
+        // skeleton is not cloned first, and blit sources) answer a clone with themselves.
+        const bool bShared = pkSubject->IsKindOf(&NiGeometryData::ms_RTTI) ||
+                             pkSubject->IsKindOf(&NiSkinInstance::ms_RTTI) ||
+                             pkSubject->IsKindOf(&NiBltSource::ms_RTTI) ||
+                             pkSubject->IsKindOf(&NiSkinData::ms_RTTI) ||
+                             pkSubject->IsKindOf(&NiSkinPartition::ms_RTTI);
+        if (bShared)
+            EXPECT_EQ(pkClone, pkSubject);
+        else
+            EXPECT_NE(pkClone, pkSubject);
         EXPECT_TRUE(pkSubject->IsEqual(pkClone));
         EXPECT_TRUE(pkClone->IsEqual(pkSubject));
         EXPECT_FALSE(pkSubject->IsEqual(nullptr));
 
-        if (kRow.m_fnMutate)
+        // A changed reloaded copy must no longer compare equal (a shared clone is the subject).
+        if (kRow.m_fnMutate && bShared)
+        {
+            kRow.m_fnMutate(pkLoaded);
+            EXPECT_FALSE(pkSubject->IsEqual(pkLoaded)) << "a changed copy still compares equal";
+        }
+        else if (kRow.m_fnMutate)
         {
             kRow.m_fnMutate(pkClone);
             EXPECT_FALSE(pkSubject->IsEqual(pkClone)) << "a changed clone still compares equal";

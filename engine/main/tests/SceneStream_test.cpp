@@ -574,3 +574,34 @@ TEST_F(SceneStreamTest, DamagedFilesAreRefused)
     }
 }
 } // namespace
+
+namespace
+{
+// Files before 4.1.0.12 knew no selective update: every root and its whole subtree get the
+// selective-update bits (0x000E) and lose the rigid bit (0x0010).
+TEST_F(SceneStreamTest, OldFilesSetSelectiveUpdateOnEveryRootSubtree)
+{
+    for (uint32_t uiVersion : {V(4, 1, 0, 11), V(4, 1, 0, 12)})
+    {
+        File kFile(uiVersion);
+        kFile.Add("NiNode").AV("root", 0x0000).Node({1});
+        kFile.Add("NiNode").AV("child", 0x0000).Node({2});
+        kFile.Add("NiNode").AV("grandchild", 0x0000).Node({});
+        const auto kObjects = scenetest::LoadFile(kFile.Build());
+        NiNode* pkRoot = Loaded<NiNode>(kObjects);
+        ASSERT_NE(pkRoot, nullptr);
+        NiNode* pkChild = NiDynamicCast(NiNode, pkRoot->GetChildAt(0));
+        ASSERT_NE(pkChild, nullptr);
+        NiAVObject* pkGrandchild = pkChild->GetChildAt(0);
+        ASSERT_NE(pkGrandchild, nullptr);
+        for (NiAVObject* pkObject : {static_cast<NiAVObject*>(pkRoot),
+                                     static_cast<NiAVObject*>(pkChild), pkGrandchild})
+        {
+            if (uiVersion < V(4, 1, 0, 12))
+                EXPECT_EQ(pkObject->GetFlags() & 0x001E, 0x000E) << pkObject->GetName();
+            else
+                EXPECT_EQ(pkObject->GetFlags() & 0x000E, 0x0000) << pkObject->GetName();
+        }
+    }
+}
+} // namespace
