@@ -44,7 +44,8 @@ public:
         invHeightMinusOne = 1.0f / heightMinusOne;
         halfInvWidth = 1.0f / (2.0f * static_cast<float>(w));
         halfInvHeight = 1.0f / (2.0f * static_cast<float>(h));
-        cellCount = w * h;
+        // (Sizes whose product leaves the index type are refused by the callers.)
+        cellCount = static_cast<T>(static_cast<int64_t>(w) * static_cast<int64_t>(h));
         return cellCount;
     }
     T Setup(T w, T h) { return SetDimensions(w, h); }
@@ -183,3 +184,12 @@ private:
         return static_cast<T>(std::floor(value));
     }
 };
+
+// The side neighbour of a cell: direction 0 column + 1, 1 row + 1, 2 column - 1, 3 row - 1; -1
+// off the grid.
+inline int32_t GridCellToIndex(const IAPGrid2D<int32_t>& grid, int32_t index, int32_t direction)
+{
+    if (direction < 0 || direction > 3)
+        return -1;
+    return grid.GetNeighbourIndexOf(index, direction);
+}

@@ -111,6 +111,12 @@ void PutVector(LoadSaveImpl& document, std::string_view name, size_t count, Get 
 }
 } // namespace
 
+WaterSimulation* WaterSimulationOfWorld()
+{
+    const std::shared_ptr<WaterSimulation> water = WORLD().GetWaterSimulation();
+    return water.get();
+}
+
 // Angles and points ---------------------------------------------------------------------------
 
 NiPoint3 PointAtDistance(const NiPoint3& position, float distance, float heading)

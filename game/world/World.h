@@ -117,6 +117,12 @@ public:
     {
         return GetFootprintHeightAndTilt(position, rotation, length, width, pitch, roll);
     }
+    float InterpolateHeight(const NiPoint3& position, const NiPoint3& rotation, float length,
+                            float width) const
+    {
+        float pitch = 0.0f, roll = 0.0f;
+        return GetFootprintHeightAndTilt(position, rotation, length, width, pitch, roll);
+    }
     float GetFootprintMinHeight(const NiPoint3& position, const NiPoint3& rotation, float length,
                                 float width) const;
 
@@ -168,6 +174,9 @@ private:
 };
 
 TAMBER_DECLARE_SYSTEM(WORLD, World)
+
+// The world's water simulation as a plain pointer (null when it has none); the world keeps it.
+WaterSimulation* WaterSimulationOfWorld();
 
 // (x + d cos heading, y - d sin heading, z).
 NiPoint3 PointAtDistance(const NiPoint3& position, float distance, float heading);

@@ -1,0 +1,189 @@
+// The program itself, headless on a copy of the sample data tree: start-up, close on SIGTERM,
+// shutdown, leak report; a second instance; a damaged checked file.
+#include "game/shell/IntegrityCheck.h"
+#include "game/shell/DefinitionFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+fs::path FindProgram()
+{
+    const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
+    for (const fs::path& candidate : {self / "tamberlund2", self.parent_path() / "tamberlund2",
+                                      self.parent_path() / "game" / "tamberlund2"})
+        if (fs::exists(candidate))
+            return candidate;
+    return {};
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A copy of data/ with the program beside it, and a private lock folder.
+class GameRun : public ::testing::Test
+{
+protected:
+    fs::path folder;
+    fs::path lockFolder;
+
+    void SetUp() override
+    {
+        const fs::path program = FindProgram();
+        ASSERT_FALSE(program.empty()) << "tamberlund2 is not built next to the tests";
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = fs::temp_directory_path() / ("tamber_e2e_" + std::to_string(::getpid()) + name);
+        lockFolder = folder.string() + "_locks";
+        fs::remove_all(folder);
+        fs::remove_all(lockFolder);
+        fs::create_directories(lockFolder);
+        fs::copy(fs::path(TAMBER_SOURCE_DIR) / "data", folder, fs::copy_options::recursive);
+        fs::copy_file(program, folder / "tamberlund2");
+    }
+    void TearDown() override
+    {
+        fs::remove_all(folder);
+        fs::remove_all(lockFolder);
+    }
+
+    // Starts the program; its standard error goes to `log`.
+    pid_t Start(const std::string& log)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            if (::chdir(folder.c_str()) != 0)
+                ::_exit(90);
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 2);
+            ::dup2(fd, 1);
+            ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            ::setenv("XDG_RUNTIME_DIR", lockFolder.c_str(), 1);
+            ::setenv("ASAN_OPTIONS", "detect_leaks=1", 0);
+            ::execl("./tamberlund2", "./tamberlund2", static_cast<char*>(nullptr));
+            ::_exit(91);
+        }
+        return pid;
+    }
+
+    // Waits up to `seconds` for the text in the log; false when it never came.
+    bool WaitFor(const std::string& log, const std::string& text, double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (ReadAll(log).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // The exit status, or -1 after killing a program that did not end within `seconds`.
+    int Finish(pid_t pid, double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+};
+} // namespace
+
+TEST_F(GameRun, StartsRunsAndClosesOnTermination)
+{
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    ASSERT_TRUE(WaitFor(log, "startup: finished", 8.0)) << ReadAll(log);
+    // Still running: the loop waits for the close.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << ReadAll(log);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(Finish(pid, 5.0), 0);
+
+    const std::string text = ReadAll(log);
+    // Every caption of the loading bar, in order, then the shutdown and the leak report.
+    size_t at = 0;
+    for (const char* caption :
+         {"World", "CellpartitionSystem", "CollisionSystem", "AISystem", "GraphicSystem",
+          "AdvertSystem", "GameObjectManager", "WeatherSystem", "Date", "BuildSystem",
+          "BuildTools", "AIWeatherSystem", "AIGraphicSystemData", "TerraformSystem",
+          "AIMarketingSystem", "GameObjectives", "Radarmap", "EcoSim", "Statistic", "LoadLevel",
+          "Finished"})
+    {
+        at = text.find(std::string("load bar \"") + caption + "\"", at);
+        ASSERT_NE(at, std::string::npos) << caption << "\n" << text;
+    }
+    EXPECT_LT(at, text.find("startup: shutdown: done"));
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    EXPECT_EQ(text.find("ERROR!"), std::string::npos) << text;
+    EXPECT_EQ(ReadAll(folder / "Logging" / "error.log"), "");
+}
+
+TEST_F(GameRun, SecondInstanceLeavesAtOnce)
+{
+    const std::string first = (folder / "first.txt").string();
+    const pid_t pid = Start(first);
+    ASSERT_TRUE(WaitFor(first, "startup: finished", 8.0)) << ReadAll(first);
+    const std::string second = (folder / "second.txt").string();
+    const pid_t other = Start(second);
+    EXPECT_EQ(Finish(other, 5.0), 0);
+    const std::string text = ReadAll(second);
+    EXPECT_NE(text.find("Application active!: Tamberlund 2 is already running!"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("startup: begin"), std::string::npos) << text;
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(Finish(pid, 5.0), 0);
+}
+
+TEST_F(GameRun, DamagedCheckedFileEndsTheStartUp)
+{
+    std::ofstream(folder / "init" / "world.ini", std::ios::app) << "cellsize=100\r\n";
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 8.0), 0);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Security check failed!"), std::string::npos) << text;
+    EXPECT_EQ(text.find("load bar"), std::string::npos) << text;
+    EXPECT_NE(text.find("startup: shutdown: done"), std::string::npos) << text;
+}
+
+// The constant in the program agrees with the checked files of data/ (tools/data-digests
+// rewrites it after a change).
+TEST(DataFileDigests, MatchTheSampleDataTree)
+{
+    const fs::path previous = fs::current_path();
+    fs::current_path(fs::path(TAMBER_SOURCE_DIR) / "data");
+    shell::ResetDefinitionValues();
+    const bool read = shell::ReadDefinitionFile("tamberlund2");
+    const bool verified = shell::VerifyDataFiles(read);
+    shell::ResetDefinitionValues();
+    fs::current_path(previous);
+    EXPECT_TRUE(read);
+    EXPECT_TRUE(verified);
+}
