@@ -1,4 +1,7 @@
 #include "engine/main/NiRenderer.h"
+#include "engine/main/NiTexturingProperty.h"
+#include "engine/main/NiTriStrips.h"
+#include "engine/main/NiTriShape.h"
 
 #include "engine/main/NiAVObject.h"
 #include "engine/main/NiAccumulator.h"
@@ -98,12 +101,29 @@ void NiRenderer::PurgeAllRendererData(NiAVObject* pkScene)
         pkScene->PurgeRendererData(this);
 }
 
-uint8_t NiRenderer::UnwrappedTextureSetMask(NiTexturingProperty*)
+uint8_t NiRenderer::UnwrappedTextureSetMask(NiTexturingProperty* pkProperty)
 {
-    // TODO: clear the bit of each map's texture-coordinate set (modulo 32) whose clamp mode is
-    // not WRAP_S_WRAP_T or which has a texture transform, once the texturing property has its
-    // maps. A property without maps leaves every bit set.
-    return 0xFF;
+    // Every map that clamps or transforms its coordinates takes its texture set out of the
+    // mask; sets above 7 fall off the 8-bit mask.
+    uint8_t ucMask = 0xFF;
+    if (!pkProperty)
+        return ucMask;
+    const auto clear = [&ucMask](const NiTexturingProperty::Map* pkMap) {
+        if (!pkMap)
+            return;
+        if (pkMap->GetClampMode() != NiTexturingProperty::WRAP_S_WRAP_T ||
+            pkMap->GetTextureTransform())
+        {
+            const uint32_t uiBit = pkMap->GetTextureIndex() % 32;
+            if (uiBit < 8)
+                ucMask = static_cast<uint8_t>(ucMask & ~(1u << uiBit));
+        }
+    };
+    for (uint32_t i = 0; i < pkProperty->GetMapArraySize(); ++i)
+        clear(pkProperty->GetMap(i));
+    for (uint32_t i = 0; i < pkProperty->GetShaderMapCount(); ++i)
+        clear(pkProperty->GetShaderMap(i));
+    return ucMask;
 }
 
 bool NiRenderer::PixelToViewport(uint32_t uiX, uint32_t uiY, float& fX, float& fY)
@@ -180,15 +200,15 @@ void NiRenderer::EndBatch()
 
 void NiRenderer::RenderShape(NiTriShape* pkShape)
 {
-    // TODO: make the shape's property and effect states current first, once triangle shapes
-    // exist.
+    SetCurrentPropertyState(pkShape->GetPropertyState());
+    SetCurrentEffectState(pkShape->GetEffectState());
     DoRenderShape(pkShape);
 }
 
 void NiRenderer::RenderTristrips(NiTriStrips* pkStrips)
 {
-    // TODO: make the strips' property and effect states current first, once triangle strips
-    // exist.
+    SetCurrentPropertyState(pkStrips->GetPropertyState());
+    SetCurrentEffectState(pkStrips->GetEffectState());
     DoRenderTristrips(pkStrips);
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 // Shares textures by file name while a scene-graph file is read: the first texture of a file
 // name is stored here and later requests for the same name get it.
-//
-// TODO: the textures (NiSourceTexture) are not built yet, so the palette holds them as engine
-// objects, and the search-all lookup over the process-wide texture list (the first other
-// source texture whose file name equals the name, ignoring case) answers nothing until the
-// texture classes and their list exist.
+// With search-all set, a name the palette does not hold is looked up in the process-wide
+// texture list: the first other source texture read from a file of that name (any case).
+// Textures are held as engine objects so that the stream needs no texture header.
 #include "engine/main/NiObject.h"
 #include "engine/main/NiRefObject.h"
 

@@ -16,6 +16,9 @@
 
 #include "platform/win32/Random.h"
 
+#include "engine/main/NiTexture.h"
+#include "engine/main/NiTexturingProperty.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -657,6 +660,28 @@ TEST_F(CameraTest, RendererBaseOperationsAndPixelToViewport)
     EXPECT_FALSE(m_spRenderer->QueryOption(1, 2));
     EXPECT_EQ(m_spRenderer->GetOptionValue(), 0);
     EXPECT_EQ(m_spRenderer->UnwrappedTextureSetMask(nullptr), 0xFF);
+    {
+        // A clamped map and a transformed map take their coordinate sets out of the mask; a
+        // wrapped map without transform and sets past 7 leave it as it is.
+        NiTexturingPropertyPtr spTexturing = new NiTexturingProperty;
+        EXPECT_EQ(m_spRenderer->UnwrappedTextureSetMask(spTexturing), 0xFF);
+        auto* pkClamped = new NiTexturingProperty::Map;
+        pkClamped->SetClampMode(0);
+        pkClamped->SetTextureIndex(33); // set 1, modulo 32
+        spTexturing->SetDecalMap(0, pkClamped);
+        auto* pkTransformed = new NiTexturingProperty::Map;
+        pkTransformed->SetTextureIndex(3);
+        pkTransformed->SetTextureTransform(new NiTexturingProperty::TextureTransform);
+        spTexturing->SetDecalMap(1, pkTransformed);
+        auto* pkWrapped = new NiTexturingProperty::Map;
+        pkWrapped->SetTextureIndex(5);
+        spTexturing->SetDecalMap(2, pkWrapped);
+        auto* pkHigh = new NiTexturingProperty::Map;
+        pkHigh->SetClampMode(0);
+        pkHigh->SetTextureIndex(12);
+        spTexturing->SetDecalMap(3, pkHigh);
+        EXPECT_EQ(m_spRenderer->UnwrappedTextureSetMask(spTexturing), 0xFF & ~0x02 & ~0x08);
+    }
 
     RenderPropertyStatePtr spState = new RenderPropertyState;
     m_spRenderer->BeginBatch(spState, nullptr);

@@ -86,6 +86,26 @@ TEST_F(TextureFileTest, ExternalWithoutPixelDataAndSharingByName)
     ASSERT_EQ(kStream.GetObjectCount(), 2u);
     EXPECT_EQ(kStream.GetObjectAt(0), kStream.GetObjectAt(1));
 }
+
+TEST(TextureTest, SearchAllFindsAnotherLiveTextureOfTheSameFileName)
+{
+    NiSourceTexturePtr spLive = MakeTexture();
+    spLive->ChangeFileName("Grass.TGA");
+    NiSourceTexturePtr spRequester = MakeTexture();
+    spRequester->ChangeFileName("grass.tga");
+    TexturePalette kPalette;
+    // The palette alone knows nothing of the name.
+    EXPECT_EQ(kPalette.GetTexture("grass.tga", spRequester), nullptr);
+    kPalette.SetSearchAllTextures(true);
+    EXPECT_EQ(kPalette.GetTexture("grass.tga", spRequester), spLive);
+    // The requester itself is never the answer.
+    EXPECT_EQ(kPalette.GetTexture("grass.tga", spLive), spRequester);
+    EXPECT_EQ(kPalette.GetTexture("stone.tga", spRequester), nullptr);
+    // A stored texture wins over the search.
+    NiSourceTexturePtr spStored = MakeTexture();
+    kPalette.SetTexture("grass.tga", spStored);
+    EXPECT_EQ(kPalette.GetTexture("grass.tga", spRequester), spStored);
+}
 } // namespace
 
 #include "engine/main/NiTextureEffect.h"
