@@ -9,6 +9,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
 
 #include "engine/main/NiTMap.h"
 
@@ -29,16 +30,6 @@ float ApplicationTime()
     return 0.0f;
 }
 
-// TODO: World::AdvanceSimulation (the world's fixed-step clock and World::Step) is not built
-// yet; until it is, the world simulation does not advance with the AI clock.
-bool AdvanceWorldSimulation(float)
-{
-    return false;
-}
-
-// TODO: the world's and the water simulation's simulated time are not built yet; SetTickCount
-// sets both to 0 once they are.
-void ResetWorldSimulationTime() {}
 } // namespace
 
 struct AISystemImpl::Registry
@@ -145,7 +136,7 @@ bool AISystemImpl::Update(const EventData&)
         ++m_SimulationTickCount;
         GLOBALDATE().Update(false);
         if (!terraform.HasChangedTerrain())
-            AdvanceWorldSimulation(GetSimulationTime());
+            WORLD().AdvanceSimulation(GetSimulationTime());
         if (speed > 1 && step < speed - 1)
             PLANTSYSTEM().Update(GetSimulationTime());
         for (const AIControllerPtr& controller : m_Controllers->Snapshot())
@@ -158,7 +149,8 @@ void AISystemImpl::SetTickCount(int64_t ticks)
 {
     m_TickCount = ticks;
     m_SimulationTickCount = 0;
-    ResetWorldSimulationTime();
+    // The world (and its water) restart their clocks with the simulation time, which is 0 now.
+    WORLD().SetSimulationTime(GetSimulationTime());
     for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjectList())
     {
         if (!object)

@@ -5,6 +5,7 @@
 #include "game/construction/BuildTools.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
 
 namespace
 {
@@ -21,11 +22,15 @@ float ReadFloat(const GameObject& object, int32_t id)
     return object.FindFloatVariable(id, found);
 }
 
-// TODO: World::GetHeightAt and World::GetWaterDepthAt are not built yet; until they are, no
-// object counts as lying under water.
-float WaterDepthUnder(const GameObject&)
+// Depth of the water over the ground at the object's position.
+float WaterDepthUnder(const GameObject& object)
 {
-    return 0.0f;
+    bool found = false;
+    const NiPoint3 position = object.FindVec3Variable(TRANSLATION, found);
+    const World& world = WORLD();
+    float height = 0.0f;
+    world.GetHeightAt(position.x, position.y, height);
+    return world.GetWaterDepthAt(position.x, position.y, height);
 }
 } // namespace
 

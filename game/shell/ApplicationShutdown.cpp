@@ -18,6 +18,7 @@
 #include "game/shell/EventSystemImpl.h"
 #include "game/shell/InputSystemImpl.h"
 #include "game/shell/ShellHelpers.h"
+#include "game/world/LoadSaveImpl.h"
 #include "game/world/World.h"
 
 namespace shell
@@ -36,7 +37,7 @@ void Application::Terminate()
     ExitIngame();
     PERFORMANCESTATISTICS().WriteStatistics("logging/statistics.log");
     CreateScreenshotTarget(nullptr); // TODO: release the screenshot target once it exists
-    // TODO: XMLDOCUMENT() unregisters "LoadSaveImpl::UpdateTimed" once the save game has it.
+    XMLDOCUMENT().StopTimedSave();
     DIRECTINPUTSYSTEM().Disable();
     INPUTSYSTEM().Disable();
     EVENTSYSTEM().Stop();

@@ -2,6 +2,7 @@
 
 #include "game/data/IniDocument.h"
 #include "game/shell/ShellHelpers.h"
+#include "game/world/LoadSaveImpl.h"
 
 #include <memory>
 
@@ -11,7 +12,6 @@ namespace
 {
 DefinitionValues g_values;
 std::unique_ptr<IniDocument> g_document;
-bool g_xmlCompression = true;
 
 // The key's values when the key exists (null otherwise).
 const std::vector<std::string>* Values(const IniDocument& document, const std::string& key)
@@ -27,7 +27,6 @@ void ResetDefinitionValues()
 {
     g_values = DefinitionValues{};
     g_document.reset();
-    g_xmlCompression = true;
 }
 
 bool ReadDefinitionFile() { return ReadDefinitionFile(ExecutableFileName()); }
@@ -102,9 +101,7 @@ bool ReadCustomDefinition()
             }
         }
     }
-    g_xmlCompression = compression;
+    XMLDOCUMENT().SetCompression(compression);
     return compression;
 }
-
-bool IsXmlCompressionOn() { return g_xmlCompression; }
 } // namespace shell

@@ -40,9 +40,7 @@ bool ReadDefinitionFile(std::string_view executableName);
 void ResetDefinitionValues();
 
 // Reads "settings\custom.def": compression stays on unless a key outside any section is
-// exactly "nocompression". Returns the compression switch and keeps it (IsXmlCompressionOn).
+// exactly "nocompression". Hands the switch to the shared save-game document
+// (XMLDOCUMENT().SetCompression) and returns it.
 bool ReadCustomDefinition();
-// TODO: handed to XMLDOCUMENT().SetCompression once the shared save-game document exists;
-// until then the switch is kept here.
-bool IsXmlCompressionOn();
 } // namespace shell

@@ -8,6 +8,8 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/WaterSimulation.h"
+#include "game/world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +229,34 @@ TEST_F(AISystemTest, SetTickCountRestampsCreationTimes)
     bool found = false;
     EXPECT_EQ(stamped->FindInt64Variable(CREATIONTIME, found), 1000);
     EXPECT_FALSE(plain->HasInt64Variable(CREATIONTIME));
+}
+
+TEST_F(AISystemTest, WorldClockFollowsTheSimulationTime)
+{
+    World& world = WORLD();
+    ASSERT_TRUE(world.Initialize(1, 9, 200.0f));
+    std::shared_ptr<WaterSimulation> water = world.GetWaterSimulation();
+    ASSERT_TRUE(water);
+    AISystemImpl& ai = AISYSTEM();
+
+    // A loaded count restarts the world's and the water's clocks at simulation time 0.
+    world.m_Time = 7.0f;
+    water->m_Time = 7.0f;
+    ai.SetTickCount(1000);
+    EXPECT_EQ(world.m_Time, 0.0f);
+    EXPECT_EQ(water->m_Time, 0.0f);
+
+    // Each AI step advances the world to the simulation time (0.02 s world steps).
+    ai.SetGameSpeed(3);
+    ai.Update(EventData{});
+    EXPECT_EQ(world.m_Target, 3.0f * 0.04f);
+    EXPECT_GT(world.m_Time, 0.09f);
+    EXPECT_LE(world.m_Time, 3.0f * 0.04f);
+
+    ai.SetTickCount(5);
+    EXPECT_EQ(world.m_Time, 0.0f);
+    EXPECT_EQ(water->m_Time, 0.0f);
+    world.Shutdown();
 }
 
 TEST_F(AISystemTest, AttachAndDetachByName)

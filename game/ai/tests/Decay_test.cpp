@@ -8,6 +8,8 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/WaterSimulation.h"
+#include "game/world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,50 @@ TEST_F(DecayTest, DungDecaysAHundredTimesFasterInTheRain)
     UpdateOnce(*controller);
     EXPECT_FLOAT_EQ(Decay(*dung), 0.1f);
     EXPECT_FLOAT_EQ(Decay(*rubbish), 0.001f);
+}
+
+TEST_F(DecayTest, SolubleObjectsUnderWaterAreGoneAtOnce)
+{
+    World& world = WORLD();
+    ASSERT_TRUE(world.Initialize(1, 9, 200.0f)); // 9 x 9 cells, 1600 units a side
+    std::shared_ptr<WaterSimulation> water = world.GetWaterSimulation();
+    ASSERT_TRUE(water);
+    float ground = 0.0f;
+    ASSERT_TRUE(world.GetHeightAt(800.0f, 800.0f, ground));
+    WaterCell& pond = water->GetCells()[40]; // the centre cell, 20 units deep
+    pond.volume = 1.0f;
+    pond.surface = ground + 20.0f;
+    ASSERT_NEAR(world.GetWaterDepthAt(800.0f, 800.0f, ground), 20.0f, 1e-3f);
+
+    NiPointer<DecayDestroyController> controller = Make<DecayDestroyController>();
+    struct Case
+    {
+        uint32_t id;
+        bool soluble;
+        float x, y, maxDepth;
+        bool gone;
+    };
+    const Case cases[] = {
+        {50, true, 800.0f, 800.0f, 10.0f, true},   // deeper than it stands
+        {51, true, 800.0f, 800.0f, 30.0f, false},  // shallower than its limit
+        {52, false, 800.0f, 800.0f, 10.0f, false}, // not soluble
+        {53, true, 100.0f, 100.0f, 0.0f, false},   // on dry ground
+        {54, true, 800.0f, 800.0f, -1.0f, true},   // no limit of its own: 0
+    };
+    for (const Case& c : cases)
+    {
+        auto object = Decaying(c.id, 0.0f, 0.0f);
+        object->AddVec3Variable("translation", NiPoint3(c.x, c.y, ground));
+        if (c.soluble)
+            object->AddBoolVariable("soluble", true);
+        if (c.maxDepth >= 0.0f)
+            object->AddFloatVariable("maxwaterdepth", c.maxDepth);
+        controller->AddObject(c.id);
+    }
+    UpdateOnce(*controller);
+    for (const Case& c : cases)
+        EXPECT_EQ(GAMEOBJECTMANAGER().HasObject(c.id), !c.gone) << c.id;
+    world.Shutdown();
 }
 
 TEST_F(DecayTest, AppearanceFollowsTheDecay)

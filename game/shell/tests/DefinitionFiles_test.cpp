@@ -1,5 +1,6 @@
 #include "game/shell/DefinitionFiles.h"
 #include "ShellTestSupport.h"
+#include "game/world/LoadSaveImpl.h"
 
 using namespace shell;
 
@@ -65,10 +66,15 @@ TEST_F(DefinitionTest, VersionDefStandsInButTheResultStaysFalse)
 
 TEST_F(DefinitionTest, CustomDefSwitchesCompressionOffOnlyWithTheExactKey)
 {
+    LoadSaveImpl& saveGame = XMLDOCUMENT();
+    saveGame.SetCompression(false);
     EXPECT_TRUE(ReadCustomDefinition()); // no file: compression on
+    EXPECT_TRUE(saveGame.GetCompression());
     work.Write("settings/custom.def", "NoCompression\nnocompressionx\n");
     EXPECT_TRUE(ReadCustomDefinition());
+    EXPECT_TRUE(saveGame.GetCompression());
     work.Write("settings/custom.def", "devtools\nnocompression\n");
     EXPECT_FALSE(ReadCustomDefinition());
-    EXPECT_FALSE(IsXmlCompressionOn());
+    EXPECT_FALSE(saveGame.GetCompression());
+    saveGame.SetCompression(true);
 }
