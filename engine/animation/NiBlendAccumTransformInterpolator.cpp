@@ -1,5 +1,6 @@
 #include "engine/animation/NiBlendAccumTransformInterpolator.h"
 
+#include "engine/animation/NiQuatTransformMix.h"
 #include "engine/main/NiStreamHelpers.h"
 #include "engine/main/NiViewerStrings.h"
 #include "engine/main/NifStream.h"
@@ -236,14 +237,7 @@ bool NiBlendAccumTransformInterpolator::BlendValues(float fTime, NiObjectNET* pk
         bUseLastValues = true;
     }
 
-    NiPoint3 kTranslate(0.0f, 0.0f, 0.0f);
-    float fTranslateRemaining = 1.0f;
-    Quaternion kRotate(0.0f, 0.0f, 0.0f, 0.0f);
-    float fScale = 0.0f;
-    float fScaleRemaining = 1.0f;
-    bool bTranslate = false;
-    bool bRotate = false;
-    bool bScale = false;
+    NiQuatTransformMix kMix;
     for (uint8_t i = 0; i < m_ucArraySize; ++i)
     {
         const InterpInfo& kItem = m_pkInterpArray[i];
@@ -252,54 +246,20 @@ bool NiBlendAccumTransformInterpolator::BlendValues(float fTime, NiObjectNET* pk
             continue;
         if (ItemTime(i, fTime) == -FLT_MAX)
         {
-            fTranslateRemaining -= w;
-            fScaleRemaining -= w;
+            kMix.Skip(w);
             continue;
         }
         const AccumRecord& kRecord = m_pkAccumArray[i];
         const NiQuatTransform& kValue = bUseLastValues ? kRecord.m_kLastValue : kRecord.m_kDeltaValue;
-        if (kValue.IsTranslateValid())
-        {
-            kTranslate += kValue.GetTranslate() * w;
-            bTranslate = true;
-        }
-        else
-        {
-            fTranslateRemaining -= w;
-        }
-        if (kValue.IsRotateValid())
-        {
-            Quaternion kR = kValue.GetRotate();
-            if (bRotate && kR.Dot(kRotate) < 0.0f)
-                kR = -kR;
-            kRotate = kRotate + kR * w;
-            bRotate = true;
-        }
-        if (kValue.IsScaleValid())
-        {
-            fScale += kValue.GetScale() * w;
-            bScale = true;
-        }
-        else
-        {
-            fScaleRemaining -= w;
-        }
+        kMix.Add(kValue, w);
     }
-    if (!bTranslate && !bRotate && !bScale)
+    if (!kMix.HasValue())
     {
         rkValue.MakeInvalid();
         return false;
     }
     NiQuatTransform kBlended;
-    if (bTranslate)
-        kBlended.SetTranslate(kTranslate / fTranslateRemaining);
-    if (bRotate)
-    {
-        kRotate.Normalize();
-        kBlended.SetRotate(kRotate);
-    }
-    if (bScale)
-        kBlended.SetScale(fScale / fScaleRemaining);
+    kMix.Apply(kBlended);
     m_kAccumulatedTransform = m_kAccumulatedTransform.ComposeAdditive(kBlended);
     if (m_kAccumulatedTransform.IsInvalid())
     {

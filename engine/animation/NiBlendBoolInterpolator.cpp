@@ -22,18 +22,9 @@ bool NiBlendBoolInterpolator::IsCompatibleInterpolator(NiInterpolator* pkInterpo
 
 bool NiBlendBoolInterpolator::UpdateBool(float fTime, NiObjectNET* pkTarget, bool& rbValue)
 {
-    bool bResult = false;
-    if (m_ucInterpCount == 1)
-    {
-        bResult = UpdateSingle(fTime, pkTarget, rbValue);
-    }
-    else if (m_ucInterpCount > 1)
-    {
-        ComputeNormalizedWeights();
-        bResult = BlendValues(fTime, pkTarget, rbValue);
-    }
-    m_fLastTime = fTime;
-    return bResult;
+    return UpdateItems(
+        fTime, [&] { return UpdateSingle(fTime, pkTarget, rbValue); },
+        [&] { return BlendValues(fTime, pkTarget, rbValue); });
 }
 
 bool NiBlendBoolInterpolator::UpdateSingle(float fTime, NiObjectNET* pkTarget, bool& rbValue)
@@ -57,24 +48,14 @@ bool NiBlendBoolInterpolator::BlendValues(float fTime, NiObjectNET* pkTarget, bo
 {
     float fSum = 0.0f;
     float fRemaining = 1.0f;
-    bool bAny = false;
-    for (uint8_t i = 0; i < m_ucArraySize; ++i)
-    {
-        const InterpInfo& kItem = m_pkInterpArray[i];
-        if (!kItem.m_spInterpolator || !(kItem.m_fNormalizedWeight > 0.0f))
-            continue;
-        const float fItemTime = ItemTime(i, fTime);
+    const auto AddItem = [&](NiInterpolator& kItem, float fItemTime, float fWeight) {
         bool bValue = false;
-        if (fItemTime != -FLT_MAX && kItem.m_spInterpolator->UpdateBool(fItemTime, pkTarget, bValue))
-        {
-            fSum += kItem.m_fNormalizedWeight * (bValue ? 1.0f : 0.0f);
-            bAny = true;
-        }
-        else
-        {
-            fRemaining -= kItem.m_fNormalizedWeight;
-        }
-    }
+        if (!kItem.UpdateBool(fItemTime, pkTarget, bValue))
+            return false;
+        fSum += fWeight * (bValue ? 1.0f : 0.0f);
+        return true;
+    };
+    const bool bAny = SumWeightedItems(fTime, fRemaining, AddItem);
     if (!bAny)
     {
         m_bBoolValue = 2;

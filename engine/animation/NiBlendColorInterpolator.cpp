@@ -27,18 +27,9 @@ bool NiBlendColorInterpolator::IsCompatibleInterpolator(NiInterpolator* pkInterp
 
 bool NiBlendColorInterpolator::UpdateColor(float fTime, NiObjectNET* pkTarget, NiColorA& rkValue)
 {
-    bool bResult = false;
-    if (m_ucInterpCount == 1)
-    {
-        bResult = UpdateSingle(fTime, pkTarget, rkValue);
-    }
-    else if (m_ucInterpCount > 1)
-    {
-        ComputeNormalizedWeights();
-        bResult = BlendValues(fTime, pkTarget, rkValue);
-    }
-    m_fLastTime = fTime;
-    return bResult;
+    return UpdateItems(
+        fTime, [&] { return UpdateSingle(fTime, pkTarget, rkValue); },
+        [&] { return BlendValues(fTime, pkTarget, rkValue); });
 }
 
 bool NiBlendColorInterpolator::UpdateSingle(float fTime, NiObjectNET* pkTarget, NiColorA& rkValue)
@@ -64,24 +55,14 @@ bool NiBlendColorInterpolator::BlendValues(float fTime, NiObjectNET* pkTarget, N
 {
     NiColorA kSum(0.0f, 0.0f, 0.0f, 0.0f);
     float fRemaining = 1.0f;
-    m_bValidValue = false;
-    for (uint8_t i = 0; i < m_ucArraySize; ++i)
-    {
-        const InterpInfo& kItem = m_pkInterpArray[i];
-        if (!kItem.m_spInterpolator || !(kItem.m_fNormalizedWeight > 0.0f))
-            continue;
-        const float fItemTime = ItemTime(i, fTime);
+    const auto AddItem = [&](NiInterpolator& kItem, float fItemTime, float fWeight) {
         NiColorA kValue;
-        if (fItemTime != -FLT_MAX && kItem.m_spInterpolator->UpdateColor(fItemTime, pkTarget, kValue))
-        {
-            kSum += kValue * kItem.m_fNormalizedWeight;
-            m_bValidValue = true;
-        }
-        else
-        {
-            fRemaining -= kItem.m_fNormalizedWeight;
-        }
-    }
+        if (!kItem.UpdateColor(fItemTime, pkTarget, kValue))
+            return false;
+        kSum += kValue * fWeight;
+        return true;
+    };
+    m_bValidValue = SumWeightedItems(fTime, fRemaining, AddItem);
     if (!m_bValidValue)
     {
         m_kColorValue = kInvalidColor;

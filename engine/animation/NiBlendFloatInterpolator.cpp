@@ -22,18 +22,9 @@ bool NiBlendFloatInterpolator::IsCompatibleInterpolator(NiInterpolator* pkInterp
 
 bool NiBlendFloatInterpolator::UpdateFloat(float fTime, NiObjectNET* pkTarget, float& rfValue)
 {
-    bool bResult = false;
-    if (m_ucInterpCount == 1)
-    {
-        bResult = UpdateSingle(fTime, pkTarget, rfValue);
-    }
-    else if (m_ucInterpCount > 1)
-    {
-        ComputeNormalizedWeights();
-        bResult = BlendValues(fTime, pkTarget, rfValue);
-    }
-    m_fLastTime = fTime;
-    return bResult;
+    return UpdateItems(
+        fTime, [&] { return UpdateSingle(fTime, pkTarget, rfValue); },
+        [&] { return BlendValues(fTime, pkTarget, rfValue); });
 }
 
 bool NiBlendFloatInterpolator::UpdateSingle(float fTime, NiObjectNET* pkTarget, float& rfValue)
@@ -57,24 +48,14 @@ bool NiBlendFloatInterpolator::BlendValues(float fTime, NiObjectNET* pkTarget, f
 {
     float fSum = 0.0f;
     float fRemaining = 1.0f;
-    bool bAny = false;
-    for (uint8_t i = 0; i < m_ucArraySize; ++i)
-    {
-        const InterpInfo& kItem = m_pkInterpArray[i];
-        if (!kItem.m_spInterpolator || !(kItem.m_fNormalizedWeight > 0.0f))
-            continue;
-        const float fItemTime = ItemTime(i, fTime);
+    const auto AddItem = [&](NiInterpolator& kItem, float fItemTime, float fWeight) {
         float fValue = 0.0f;
-        if (fItemTime != -FLT_MAX && kItem.m_spInterpolator->UpdateFloat(fItemTime, pkTarget, fValue))
-        {
-            fSum += kItem.m_fNormalizedWeight * fValue;
-            bAny = true;
-        }
-        else
-        {
-            fRemaining -= kItem.m_fNormalizedWeight;
-        }
-    }
+        if (!kItem.UpdateFloat(fItemTime, pkTarget, fValue))
+            return false;
+        fSum += fWeight * fValue;
+        return true;
+    };
+    const bool bAny = SumWeightedItems(fTime, fRemaining, AddItem);
     if (!bAny)
     {
         m_fFloatValue = -FLT_MAX;

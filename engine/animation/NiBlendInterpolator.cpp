@@ -200,30 +200,27 @@ NiInterpolatorPtr NiBlendInterpolator::RemoveInterpInfo(uint8_t ucIndex)
     return spRemoved;
 }
 
-void NiBlendInterpolator::SetWeight(float fWeight, uint8_t ucIndex)
+void NiBlendInterpolator::SetWeightInput(float InterpInfo::*pfInput, float fValue, uint8_t ucIndex)
 {
     if (ucIndex >= m_ucArraySize || (m_ucInterpCount == 1 && ucIndex == m_ucSingleIdx))
         return;
-    InterpInfo& kItem = m_pkInterpArray[ucIndex];
-    if (kItem.m_fWeight != fWeight)
+    float& rfInput = m_pkInterpArray[ucIndex].*pfInput;
+    if (rfInput != fValue)
     {
-        kItem.m_fWeight = fWeight;
+        rfInput = fValue;
         SetComputeNormalizedWeights(true);
         ClearWeightSums();
     }
 }
 
+void NiBlendInterpolator::SetWeight(float fWeight, uint8_t ucIndex)
+{
+    SetWeightInput(&InterpInfo::m_fWeight, fWeight, ucIndex);
+}
+
 void NiBlendInterpolator::SetEaseSpinner(float fEaseSpinner, uint8_t ucIndex)
 {
-    if (ucIndex >= m_ucArraySize || (m_ucInterpCount == 1 && ucIndex == m_ucSingleIdx))
-        return;
-    InterpInfo& kItem = m_pkInterpArray[ucIndex];
-    if (kItem.m_fEaseSpinner != fEaseSpinner)
-    {
-        kItem.m_fEaseSpinner = fEaseSpinner;
-        SetComputeNormalizedWeights(true);
-        ClearWeightSums();
-    }
+    SetWeightInput(&InterpInfo::m_fEaseSpinner, fEaseSpinner, ucIndex);
 }
 
 void NiBlendInterpolator::SetTime(float fTime, uint8_t ucIndex)

@@ -115,6 +115,9 @@ protected:
         m_ucFlags = static_cast<uint8_t>(bOn ? (m_ucFlags | ucMask) : (m_ucFlags & ~ucMask));
     }
     void ClearWeightSums();
+    // Sets a weight or ease factor of an item (not the only one); a change flags the weights
+    // for recomputation.
+    void SetWeightInput(float InterpInfo::*pfInput, float fValue, uint8_t ucIndex);
     void ComputePriorities();
     // The time an item is evaluated at.
     float ItemTime(uint8_t ucIndex, float fTime) const
@@ -122,6 +125,48 @@ protected:
         return GetManagerControlled() ? m_pkInterpArray[ucIndex].m_fUpdateTime : fTime;
     }
     float SingleTime(float fTime) const { return GetManagerControlled() ? m_fSingleTime : fTime; }
+
+    // The update every value kind shares: the only item on its own (fnSingle), several items
+    // mixed by their normalised weights (fnBlend); remembers the time.
+    template <class FSingle, class FBlend>
+    bool UpdateItems(float fTime, FSingle&& fnSingle, FBlend&& fnBlend)
+    {
+        bool bResult = false;
+        if (m_ucInterpCount == 1)
+        {
+            bResult = fnSingle();
+        }
+        else if (m_ucInterpCount > 1)
+        {
+            ComputeNormalizedWeights();
+            bResult = fnBlend();
+        }
+        m_fLastTime = fTime;
+        return bResult;
+    }
+
+    // The linear mix: fnItem(kInterpolator, fItemTime, fWeight) adds the item's weighted value to
+    // the caller's sum and returns true, or returns false when the item has no value then. False
+    // when no item gave a value; otherwise rfRemaining is the weight share of those that did.
+    template <class FItem>
+    bool SumWeightedItems(float fTime, float& rfRemaining, FItem&& fnItem) const
+    {
+        rfRemaining = 1.0f;
+        bool bAny = false;
+        for (uint8_t i = 0; i < m_ucArraySize; ++i)
+        {
+            const InterpInfo& kItem = m_pkInterpArray[i];
+            if (!kItem.m_spInterpolator || !(kItem.m_fNormalizedWeight > 0.0f))
+                continue;
+            const float fItemTime = ItemTime(i, fTime);
+            if (fItemTime != -FLT_MAX &&
+                fnItem(*kItem.m_spInterpolator, fItemTime, kItem.m_fNormalizedWeight))
+                bAny = true;
+            else
+                rfRemaining -= kItem.m_fNormalizedWeight;
+        }
+        return bAny;
+    }
 
     uint8_t m_ucFlags = 0;
     uint8_t m_ucArraySize = 0;

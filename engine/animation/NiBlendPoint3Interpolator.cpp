@@ -27,18 +27,9 @@ bool NiBlendPoint3Interpolator::IsCompatibleInterpolator(NiInterpolator* pkInter
 
 bool NiBlendPoint3Interpolator::UpdatePoint3(float fTime, NiObjectNET* pkTarget, NiPoint3& rkValue)
 {
-    bool bResult = false;
-    if (m_ucInterpCount == 1)
-    {
-        bResult = UpdateSingle(fTime, pkTarget, rkValue);
-    }
-    else if (m_ucInterpCount > 1)
-    {
-        ComputeNormalizedWeights();
-        bResult = BlendValues(fTime, pkTarget, rkValue);
-    }
-    m_fLastTime = fTime;
-    return bResult;
+    return UpdateItems(
+        fTime, [&] { return UpdateSingle(fTime, pkTarget, rkValue); },
+        [&] { return BlendValues(fTime, pkTarget, rkValue); });
 }
 
 bool NiBlendPoint3Interpolator::UpdateSingle(float fTime, NiObjectNET* pkTarget, NiPoint3& rkValue)
@@ -64,24 +55,14 @@ bool NiBlendPoint3Interpolator::BlendValues(float fTime, NiObjectNET* pkTarget, 
 {
     NiPoint3 kSum(0.0f, 0.0f, 0.0f);
     float fRemaining = 1.0f;
-    m_bValidValue = false;
-    for (uint8_t i = 0; i < m_ucArraySize; ++i)
-    {
-        const InterpInfo& kItem = m_pkInterpArray[i];
-        if (!kItem.m_spInterpolator || !(kItem.m_fNormalizedWeight > 0.0f))
-            continue;
-        const float fItemTime = ItemTime(i, fTime);
+    const auto AddItem = [&](NiInterpolator& kItem, float fItemTime, float fWeight) {
         NiPoint3 kValue;
-        if (fItemTime != -FLT_MAX && kItem.m_spInterpolator->UpdatePoint3(fItemTime, pkTarget, kValue))
-        {
-            kSum += kValue * kItem.m_fNormalizedWeight;
-            m_bValidValue = true;
-        }
-        else
-        {
-            fRemaining -= kItem.m_fNormalizedWeight;
-        }
-    }
+        if (!kItem.UpdatePoint3(fItemTime, pkTarget, kValue))
+            return false;
+        kSum += kValue * fWeight;
+        return true;
+    };
+    m_bValidValue = SumWeightedItems(fTime, fRemaining, AddItem);
     if (!m_bValidValue)
     {
         m_kPoint3Value = kInvalidPoint;

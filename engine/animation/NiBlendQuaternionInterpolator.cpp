@@ -27,18 +27,9 @@ bool NiBlendQuaternionInterpolator::IsCompatibleInterpolator(NiInterpolator* pkI
 
 bool NiBlendQuaternionInterpolator::UpdateQuaternion(float fTime, NiObjectNET* pkTarget, Quaternion& rkValue)
 {
-    bool bResult = false;
-    if (m_ucInterpCount == 1)
-    {
-        bResult = UpdateSingle(fTime, pkTarget, rkValue);
-    }
-    else if (m_ucInterpCount > 1)
-    {
-        ComputeNormalizedWeights();
-        bResult = BlendValues(fTime, pkTarget, rkValue);
-    }
-    m_fLastTime = fTime;
-    return bResult;
+    return UpdateItems(
+        fTime, [&] { return UpdateSingle(fTime, pkTarget, rkValue); },
+        [&] { return BlendValues(fTime, pkTarget, rkValue); });
 }
 
 bool NiBlendQuaternionInterpolator::UpdateSingle(float fTime, NiObjectNET* pkTarget, Quaternion& rkValue)

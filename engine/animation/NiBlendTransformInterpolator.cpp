@@ -1,5 +1,6 @@
 #include "engine/animation/NiBlendTransformInterpolator.h"
 
+#include "engine/animation/NiQuatTransformMix.h"
 #include "engine/main/NiViewerStrings.h"
 #include "engine/main/NifStream.h"
 
@@ -27,18 +28,9 @@ bool NiBlendTransformInterpolator::IsCompatibleInterpolator(NiInterpolator* pkIn
 
 bool NiBlendTransformInterpolator::UpdateTransform(float fTime, NiObjectNET* pkTarget, NiQuatTransform& rkValue)
 {
-    bool bResult = false;
-    if (m_ucInterpCount == 1)
-    {
-        bResult = UpdateSingle(fTime, pkTarget, rkValue);
-    }
-    else if (m_ucInterpCount > 1)
-    {
-        ComputeNormalizedWeights();
-        bResult = BlendValues(fTime, pkTarget, rkValue);
-    }
-    m_fLastTime = fTime;
-    return bResult;
+    return UpdateItems(
+        fTime, [&] { return UpdateSingle(fTime, pkTarget, rkValue); },
+        [&] { return BlendValues(fTime, pkTarget, rkValue); });
 }
 
 bool NiBlendTransformInterpolator::UpdateSingle(float fTime, NiObjectNET* pkTarget, NiQuatTransform& rkValue)
@@ -53,14 +45,7 @@ bool NiBlendTransformInterpolator::UpdateSingle(float fTime, NiObjectNET* pkTarg
 
 bool NiBlendTransformInterpolator::BlendValues(float fTime, NiObjectNET* pkTarget, NiQuatTransform& rkValue)
 {
-    NiPoint3 kTranslate(0.0f, 0.0f, 0.0f);
-    float fTranslateRemaining = 1.0f;
-    Quaternion kRotate(0.0f, 0.0f, 0.0f, 0.0f);
-    float fScale = 0.0f;
-    float fScaleRemaining = 1.0f;
-    bool bTranslate = false;
-    bool bRotate = false;
-    bool bScale = false;
+    NiQuatTransformMix kMix;
     for (uint8_t i = 0; i < m_ucArraySize; ++i)
     {
         const InterpInfo& kItem = m_pkInterpArray[i];
@@ -71,48 +56,14 @@ bool NiBlendTransformInterpolator::BlendValues(float fTime, NiObjectNET* pkTarge
         NiQuatTransform kValue;
         if (fItemTime == -FLT_MAX || !kItem.m_spInterpolator->UpdateTransform(fItemTime, pkTarget, kValue))
         {
-            fTranslateRemaining -= w;
-            fScaleRemaining -= w;
+            kMix.Skip(w);
             continue;
         }
-        if (kValue.IsTranslateValid())
-        {
-            kTranslate += kValue.GetTranslate() * w;
-            bTranslate = true;
-        }
-        else
-        {
-            fTranslateRemaining -= w;
-        }
-        if (kValue.IsRotateValid())
-        {
-            Quaternion kR = kValue.GetRotate();
-            if (bRotate && kR.Dot(kRotate) < 0.0f)
-                kR = -kR;
-            kRotate = kRotate + kR * w;
-            bRotate = true;
-        }
-        if (kValue.IsScaleValid())
-        {
-            fScale += kValue.GetScale() * w;
-            bScale = true;
-        }
-        else
-        {
-            fScaleRemaining -= w;
-        }
+        kMix.Add(kValue, w);
     }
     rkValue.MakeInvalid();
-    if (bTranslate)
-        rkValue.SetTranslate(kTranslate / fTranslateRemaining);
-    if (bRotate)
-    {
-        kRotate.Normalize();
-        rkValue.SetRotate(kRotate);
-    }
-    if (bScale)
-        rkValue.SetScale(fScale / fScaleRemaining);
-    return bTranslate || bRotate || bScale;
+    kMix.Apply(rkValue);
+    return kMix.HasValue();
 }
 
 NiObject* NiBlendTransformInterpolator::CreateClone(CloningProcess& kCloning)

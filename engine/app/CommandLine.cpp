@@ -97,7 +97,8 @@ bool CommandLine::InRange(double value)
     return ok;
 }
 
-uint32_t CommandLine::Integer(std::string_view name, int32_t& value)
+template <class T>
+uint32_t CommandLine::Number(std::string_view name, const char* format, T& value)
 {
     const uint32_t i = FindOption(name);
     if (!i || !NumericArgumentAt(i + 1))
@@ -107,8 +108,8 @@ uint32_t CommandLine::Integer(std::string_view name, int32_t& value)
         ClearRanges();
         return 0;
     }
-    int parsed = 0;
-    if (std::sscanf(m_tokens[i + 1].c_str(), "%d", &parsed) != 1 || !InRange(parsed))
+    T parsed = 0;
+    if (std::sscanf(m_tokens[i + 1].c_str(), format, &parsed) != 1 || !InRange(parsed))
     {
         ClearRanges();
         if (m_error != "argument out of range")
@@ -120,27 +121,14 @@ uint32_t CommandLine::Integer(std::string_view name, int32_t& value)
     return i;
 }
 
+uint32_t CommandLine::Integer(std::string_view name, int32_t& value)
+{
+    return Number(name, "%d", value);
+}
+
 uint32_t CommandLine::Float(std::string_view name, float& value)
 {
-    const uint32_t i = FindOption(name);
-    if (!i || !NumericArgumentAt(i + 1))
-    {
-        if (i)
-            m_error = "option requires an argument";
-        ClearRanges();
-        return 0;
-    }
-    float parsed = 0.0f;
-    if (std::sscanf(m_tokens[i + 1].c_str(), "%f", &parsed) != 1 || !InRange(parsed))
-    {
-        ClearRanges();
-        if (m_error != "argument out of range")
-            m_error = "option requires an argument";
-        return 0;
-    }
-    value = parsed;
-    m_used[i] = m_used[i + 1] = 1;
-    return i;
+    return Number(name, "%f", value);
 }
 
 uint32_t CommandLine::Filename(std::string& value)

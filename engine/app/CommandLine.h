@@ -32,6 +32,9 @@ private:
     uint32_t FindOption(std::string_view name);
     bool NumericArgumentAt(uint32_t index) const;
     bool InRange(double value);
+    // The option's numeric argument read with the scanf format; the option's index, 0 when it
+    // is missing, has no numeric argument or is out of range.
+    template <class T> uint32_t Number(std::string_view name, const char* format, T& value);
     void ClearRanges() { m_useMin = m_useMax = m_useMinEx = m_useMaxEx = false; }
 
     std::vector<std::string> m_tokens; // [0] the whole text

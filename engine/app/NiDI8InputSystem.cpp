@@ -402,6 +402,27 @@ uint32_t NiDI8InputSystem::CheckEnumeration()
     return SetError(NIIERR_OK);
 }
 
+InputDeviceDescription* NiDI8InputSystem::CreateFreeDevice(InputDeviceDescription::Type eType,
+                                                           DevicePtr& spDevice)
+{
+    for (const InputDeviceDescriptionPtr& d : m_kAvailableDevices)
+    {
+        if (d->m_eType != eType || d->m_bInUse)
+            continue;
+        Guid guid;
+        std::memcpy(guid.bytes.data(), d->m_aucInstanceGuid, 16);
+        if (m_pkDirectInput->CreateDevice(guid, spDevice) != DI_OK)
+        {
+            SetError(NIIERR_DEVICECREATEFAILED);
+            return nullptr;
+        }
+        d->m_bInUse = true;
+        return d;
+    }
+    SetError(NIIERR_NODEVICE);
+    return nullptr;
+}
+
 NiInputMouse* NiDI8InputSystem::OpenMouse()
 {
     if (!m_pkDirectInput)
@@ -411,28 +432,17 @@ NiInputMouse* NiDI8InputSystem::OpenMouse()
     }
     if (m_spMouse)
         return m_spMouse;
-    for (const InputDeviceDescriptionPtr& d : m_kAvailableDevices)
-    {
-        if (d->m_eType != InputDeviceDescription::NIID_MOUSE || d->m_bInUse)
-            continue;
-        Guid guid;
-        std::memcpy(guid.bytes.data(), d->m_aucInstanceGuid, 16);
-        DevicePtr spDevice;
-        if (m_pkDirectInput->CreateDevice(guid, spDevice) != DI_OK)
-        {
-            SetError(NIIERR_DEVICECREATEFAILED);
-            return nullptr;
-        }
-        auto* pkMouse = new NiInputDI8Mouse(d, spDevice, m_uiMouseUsage);
-        d->m_bInUse = true;
-        pkMouse->SetState(NiInputDevice::READY);
-        m_spMouse = pkMouse;
-        if (m_eMode == MAPPED)
-            BindDevice(pkMouse);
-        return pkMouse;
-    }
-    SetError(NIIERR_NODEVICE);
-    return nullptr;
+    DevicePtr spDevice;
+    InputDeviceDescription* pkDescription =
+        CreateFreeDevice(InputDeviceDescription::NIID_MOUSE, spDevice);
+    if (!pkDescription)
+        return nullptr;
+    auto* pkMouse = new NiInputDI8Mouse(pkDescription, spDevice, m_uiMouseUsage);
+    pkMouse->SetState(NiInputDevice::READY);
+    m_spMouse = pkMouse;
+    if (m_eMode == MAPPED)
+        BindDevice(pkMouse);
+    return pkMouse;
 }
 
 NiInputKeyboard* NiDI8InputSystem::OpenKeyboard()
@@ -444,28 +454,17 @@ NiInputKeyboard* NiDI8InputSystem::OpenKeyboard()
     }
     if (m_spKeyboard)
         return m_spKeyboard;
-    for (const InputDeviceDescriptionPtr& d : m_kAvailableDevices)
-    {
-        if (d->m_eType != InputDeviceDescription::NIID_KEYBOARD || d->m_bInUse)
-            continue;
-        Guid guid;
-        std::memcpy(guid.bytes.data(), d->m_aucInstanceGuid, 16);
-        DevicePtr spDevice;
-        if (m_pkDirectInput->CreateDevice(guid, spDevice) != DI_OK)
-        {
-            SetError(NIIERR_DEVICECREATEFAILED);
-            return nullptr;
-        }
-        auto* pkKeyboard = new NiInputDI8Keyboard(d, spDevice, m_uiKeyboardUsage);
-        d->m_bInUse = true;
-        pkKeyboard->SetState(NiInputDevice::READY);
-        m_spKeyboard = pkKeyboard;
-        if (m_eMode == MAPPED)
-            BindDevice(pkKeyboard);
-        return pkKeyboard;
-    }
-    SetError(NIIERR_NODEVICE);
-    return nullptr;
+    DevicePtr spDevice;
+    InputDeviceDescription* pkDescription =
+        CreateFreeDevice(InputDeviceDescription::NIID_KEYBOARD, spDevice);
+    if (!pkDescription)
+        return nullptr;
+    auto* pkKeyboard = new NiInputDI8Keyboard(pkDescription, spDevice, m_uiKeyboardUsage);
+    pkKeyboard->SetState(NiInputDevice::READY);
+    m_spKeyboard = pkKeyboard;
+    if (m_eMode == MAPPED)
+        BindDevice(pkKeyboard);
+    return pkKeyboard;
 }
 
 NiInputGamePad* NiDI8InputSystem::OpenGamePad(uint32_t uiPort, uint32_t)

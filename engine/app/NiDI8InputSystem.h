@@ -64,6 +64,10 @@ private:
     InputDeviceDescription* MakeDescription(const platform::dinput::DeviceInstance& kInstance,
                                             const platform::dinput::Device& kDevice);
     uint32_t ApplyFormat(platform::dinput::Device& kDevice);
+    // The first free device of the type, created into spDevice; null (error set) when there is
+    // none or it cannot be created.
+    InputDeviceDescription* CreateFreeDevice(InputDeviceDescription::Type eType,
+                                             platform::dinput::DevicePtr& spDevice);
 
     std::unique_ptr<platform::dinput::DirectInput> m_pkDirectInput;
     platform::dinput::ActionFormat m_kFormat;

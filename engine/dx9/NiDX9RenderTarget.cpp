@@ -189,12 +189,8 @@ void NiDX9TextureRenderTarget::ReleaseSurfaces()
     ReleaseAndClear(m_pkTexture);
 }
 
-NiDX9TextureRenderTarget* NiDX9TextureRenderTarget::Create(IDirect3DTexture9* pkTexture,
-                                                           D3DFORMAT eDepthFormat,
-                                                           IDirect3DDevice9* pkDevice)
+NiDX9TextureRenderTarget* NiDX9TextureRenderTarget::CreateLevelColor(IDirect3DTexture9* pkTexture)
 {
-    if (!pkTexture || !pkDevice)
-        return nullptr;
     auto* pkTarget = new NiDX9TextureRenderTarget;
     pkTexture->AddRef();
     pkTarget->m_pkTexture = pkTexture;
@@ -213,6 +209,18 @@ NiDX9TextureRenderTarget* NiDX9TextureRenderTarget::Create(IDirect3DTexture9* pk
         delete pkTarget;
         return nullptr;
     }
+    return pkTarget;
+}
+
+NiDX9TextureRenderTarget* NiDX9TextureRenderTarget::Create(IDirect3DTexture9* pkTexture,
+                                                           D3DFORMAT eDepthFormat,
+                                                           IDirect3DDevice9* pkDevice)
+{
+    if (!pkTexture || !pkDevice)
+        return nullptr;
+    NiDX9TextureRenderTarget* pkTarget = CreateLevelColor(pkTexture);
+    if (!pkTarget)
+        return nullptr;
     IDirect3DSurface9* pkDepth = nullptr;
     if (SUCCEEDED(pkDevice->CreateDepthStencilSurface(pkTarget->m_uiWidth, pkTarget->m_uiHeight,
                                                       eDepthFormat, D3DMULTISAMPLE_NONE, 0, true,
@@ -257,24 +265,9 @@ NiDX9TextureRenderTarget* NiDX9TextureRenderTarget::Create(IDirect3DTexture9* pk
 {
     if (!pkTexture)
         return nullptr;
-    auto* pkTarget = new NiDX9TextureRenderTarget;
-    pkTexture->AddRef();
-    pkTarget->m_pkTexture = pkTexture;
-
-    IDirect3DSurface9* pkSurface = nullptr;
-    const HRESULT hr = pkTexture->GetSurfaceLevel(0, &pkSurface);
-    if (FAILED(hr))
-    {
-        NiDX9Trace("NiDX9TextureRenderTarget::Create> FAILED- GetSurfaceLevel - %s",
-                   D3DResultName(hr));
-        delete pkTarget;
+    NiDX9TextureRenderTarget* pkTarget = CreateLevelColor(pkTexture);
+    if (!pkTarget)
         return nullptr;
-    }
-    if (!pkTarget->AdoptColorSurface(pkSurface))
-    {
-        delete pkTarget;
-        return nullptr;
-    }
     if (pkDepth)
     {
         D3DSURFACE_DESC kDepthDesc{};
@@ -288,13 +281,9 @@ NiDX9TextureRenderTarget* NiDX9TextureRenderTarget::Create(IDirect3DTexture9* pk
     return pkTarget;
 }
 
-NiDX9TextureRenderTarget*
-NiDX9TextureRenderTarget::CreateCubeFace(IDirect3DCubeTexture9* pkCube, D3DCUBEMAP_FACES eFace,
-                                         NiDX9TextureRenderTarget* pkShareDepth,
-                                         IDirect3DDevice9* pkDevice)
+NiDX9TextureRenderTarget* NiDX9TextureRenderTarget::CreateFaceColor(IDirect3DCubeTexture9* pkCube,
+                                                                    D3DCUBEMAP_FACES eFace)
 {
-    if (!pkCube || !pkDevice)
-        return nullptr;
     auto* pkTarget = new NiDX9TextureRenderTarget;
     pkCube->AddRef();
     pkTarget->m_pkTexture = pkCube;
@@ -314,6 +303,19 @@ NiDX9TextureRenderTarget::CreateCubeFace(IDirect3DCubeTexture9* pkCube, D3DCUBEM
         delete pkTarget;
         return nullptr;
     }
+    return pkTarget;
+}
+
+NiDX9TextureRenderTarget*
+NiDX9TextureRenderTarget::CreateCubeFace(IDirect3DCubeTexture9* pkCube, D3DCUBEMAP_FACES eFace,
+                                         NiDX9TextureRenderTarget* pkShareDepth,
+                                         IDirect3DDevice9* pkDevice)
+{
+    if (!pkCube || !pkDevice)
+        return nullptr;
+    NiDX9TextureRenderTarget* pkTarget = CreateFaceColor(pkCube, eFace);
+    if (!pkTarget)
+        return nullptr;
     if (pkShareDepth && pkShareDepth->m_pkDepth)
     {
         pkShareDepth->m_pkDepth->AddRef();
@@ -337,25 +339,9 @@ NiDX9TextureRenderTarget::CreateCubeFace(IDirect3DCubeTexture9* pkCube, D3DCUBEM
 {
     if (!pkCube)
         return nullptr;
-    auto* pkTarget = new NiDX9TextureRenderTarget;
-    pkCube->AddRef();
-    pkTarget->m_pkTexture = pkCube;
-
-    IDirect3DSurface9* pkSurface = nullptr;
-    const HRESULT hr = pkCube->GetCubeMapSurface(eFace, 0, &pkSurface);
-    if (FAILED(hr))
-    {
-        NiDX9Trace("NiDX9Renderer::CreateRenderedTextureRendererData> FAILED- GetSurfaceLevel "
-                   "- %s",
-                   D3DResultName(hr));
-        delete pkTarget;
+    NiDX9TextureRenderTarget* pkTarget = CreateFaceColor(pkCube, eFace);
+    if (!pkTarget)
         return nullptr;
-    }
-    if (!pkTarget->AdoptColorSurface(pkSurface))
-    {
-        delete pkTarget;
-        return nullptr;
-    }
     if (pkShareDepth)
     {
         if (pkShareDepth->m_pkDepth)

@@ -120,6 +120,12 @@ public:
 
 private:
     NiDX9TextureRenderTarget() = default;
+    // A target on the top level's colour surface, holding the texture; null when the surface
+    // cannot be had.
+    static NiDX9TextureRenderTarget* CreateLevelColor(platform::IDirect3DTexture9* pkTexture);
+    // Likewise on a face of a cube texture.
+    static NiDX9TextureRenderTarget* CreateFaceColor(platform::IDirect3DCubeTexture9* pkCube,
+                                                     platform::D3DCUBEMAP_FACES eFace);
     // Keeps a checked depth surface (see the second Create).
     void ShareCheckedDepth(platform::IDirect3DSurface9* pkDepth);
 

@@ -1327,18 +1327,18 @@ std::vector<T> GetConstants(const std::vector<T>& registers, uint32_t perRegiste
                           registers.begin() + size_t(start + n) * perRegister);
 }
 
-std::string ConstantsText(const float* data, uint32_t count)
+std::string ConstantsText(const float* data, uint32_t values)
 {
     if (!data)
         return "null";
     std::string text = "[";
     char buffer[32];
-    for (uint32_t i = 0; i < count * 4 && i < 64; ++i)
+    for (uint32_t i = 0; i < values && i < 64; ++i)
     {
         std::snprintf(buffer, sizeof buffer, "%s%g", i ? " " : "", static_cast<double>(data[i]));
         text += buffer;
     }
-    return text + (count * 4 > 64 ? " ...]" : "]");
+    return text + (values > 64 ? " ...]" : "]");
 }
 
 std::string ConstantsText(const int32_t* data, uint32_t values)
@@ -1349,6 +1349,38 @@ std::string ConstantsText(const int32_t* data, uint32_t values)
     for (uint32_t i = 0; i < values && i < 64; ++i)
         text += (i ? " " : "") + std::to_string(data[i]);
     return text + (values > 64 ? " ...]" : "]");
+}
+
+// The vertex and pixel shader binding calls.
+template <class Shader>
+HRESULT RecordSetShader(RecordingState& state, const char* method, Binding<Shader>& binding,
+                        Shader* shader)
+{
+    StateLock lock(state.mutex);
+    RecordingCall call(state, nullptr, method);
+    call.Arg(ObjectText(shader));
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    if (shader && !AsRecordingObject(shader))
+        return call.Return(D3DERR_INVALIDCALL);
+    binding.Set(shader);
+    return call.Return(D3D_OK);
+}
+
+// The shader constant calls: registers of perRegister values each.
+template <class T>
+HRESULT RecordSetConstants(RecordingState& state, const char* method, std::vector<T>& registers,
+                           uint32_t perRegister, uint32_t startRegister, const T* data,
+                           uint32_t registerCount)
+{
+    StateLock lock(state.mutex);
+    RecordingCall call(state, nullptr, method);
+    call.Arg(startRegister)
+        .Arg(ConstantsText(data, registerCount * perRegister))
+        .Arg(registerCount);
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    return call.Return(SetConstants(registers, perRegister, startRegister, data, registerCount));
 }
 } // namespace
 
@@ -1376,48 +1408,28 @@ HRESULT RecordingDevice::CreateVertexShader(const uint32_t* function, uint32_t s
 
 HRESULT RecordingDevice::SetVertexShader(IDirect3DVertexShader9* shader)
 {
-    StateLock lock(m_state->mutex);
-    RecordingCall call(*m_state, nullptr, "SetVertexShader");
-    call.Arg(ObjectText(shader));
-    if (HRESULT hr = call.Injected())
-        return call.Return(hr);
-    if (shader && !AsRecordingObject(shader))
-        return call.Return(D3DERR_INVALIDCALL);
-    m_core->vertexShader.Set(shader);
-    return call.Return(D3D_OK);
+    return RecordSetShader(*m_state, "SetVertexShader", m_core->vertexShader, shader);
 }
 
 HRESULT RecordingDevice::SetVertexShaderConstantF(uint32_t startRegister, const float* data,
                                                   uint32_t registerCount)
 {
-    StateLock lock(m_state->mutex);
-    RecordingCall call(*m_state, nullptr, "SetVertexShaderConstantF");
-    call.Arg(startRegister).Arg(ConstantsText(data, registerCount)).Arg(registerCount);
-    if (HRESULT hr = call.Injected())
-        return call.Return(hr);
-    return call.Return(SetConstants(m_core->vertexF, 4, startRegister, data, registerCount));
+    return RecordSetConstants(*m_state, "SetVertexShaderConstantF", m_core->vertexF, 4,
+                              startRegister, data, registerCount);
 }
 
 HRESULT RecordingDevice::SetVertexShaderConstantI(uint32_t startRegister, const int32_t* data,
                                                   uint32_t registerCount)
 {
-    StateLock lock(m_state->mutex);
-    RecordingCall call(*m_state, nullptr, "SetVertexShaderConstantI");
-    call.Arg(startRegister).Arg(ConstantsText(data, registerCount * 4)).Arg(registerCount);
-    if (HRESULT hr = call.Injected())
-        return call.Return(hr);
-    return call.Return(SetConstants(m_core->vertexI, 4, startRegister, data, registerCount));
+    return RecordSetConstants(*m_state, "SetVertexShaderConstantI", m_core->vertexI, 4,
+                              startRegister, data, registerCount);
 }
 
 HRESULT RecordingDevice::SetVertexShaderConstantB(uint32_t startRegister, const int32_t* data,
                                                   uint32_t registerCount)
 {
-    StateLock lock(m_state->mutex);
-    RecordingCall call(*m_state, nullptr, "SetVertexShaderConstantB");
-    call.Arg(startRegister).Arg(ConstantsText(data, registerCount)).Arg(registerCount);
-    if (HRESULT hr = call.Injected())
-        return call.Return(hr);
-    return call.Return(SetConstants(m_core->vertexB, 1, startRegister, data, registerCount));
+    return RecordSetConstants(*m_state, "SetVertexShaderConstantB", m_core->vertexB, 1,
+                              startRegister, data, registerCount);
 }
 
 HRESULT RecordingDevice::CreatePixelShader(const uint32_t* function, uint32_t sizeInBytes,
@@ -1441,48 +1453,28 @@ HRESULT RecordingDevice::CreatePixelShader(const uint32_t* function, uint32_t si
 
 HRESULT RecordingDevice::SetPixelShader(IDirect3DPixelShader9* shader)
 {
-    StateLock lock(m_state->mutex);
-    RecordingCall call(*m_state, nullptr, "SetPixelShader");
-    call.Arg(ObjectText(shader));
-    if (HRESULT hr = call.Injected())
-        return call.Return(hr);
-    if (shader && !AsRecordingObject(shader))
-        return call.Return(D3DERR_INVALIDCALL);
-    m_core->pixelShader.Set(shader);
-    return call.Return(D3D_OK);
+    return RecordSetShader(*m_state, "SetPixelShader", m_core->pixelShader, shader);
 }
 
 HRESULT RecordingDevice::SetPixelShaderConstantF(uint32_t startRegister, const float* data,
                                                  uint32_t registerCount)
 {
-    StateLock lock(m_state->mutex);
-    RecordingCall call(*m_state, nullptr, "SetPixelShaderConstantF");
-    call.Arg(startRegister).Arg(ConstantsText(data, registerCount)).Arg(registerCount);
-    if (HRESULT hr = call.Injected())
-        return call.Return(hr);
-    return call.Return(SetConstants(m_core->pixelF, 4, startRegister, data, registerCount));
+    return RecordSetConstants(*m_state, "SetPixelShaderConstantF", m_core->pixelF, 4, startRegister,
+                              data, registerCount);
 }
 
 HRESULT RecordingDevice::SetPixelShaderConstantI(uint32_t startRegister, const int32_t* data,
                                                  uint32_t registerCount)
 {
-    StateLock lock(m_state->mutex);
-    RecordingCall call(*m_state, nullptr, "SetPixelShaderConstantI");
-    call.Arg(startRegister).Arg(ConstantsText(data, registerCount * 4)).Arg(registerCount);
-    if (HRESULT hr = call.Injected())
-        return call.Return(hr);
-    return call.Return(SetConstants(m_core->pixelI, 4, startRegister, data, registerCount));
+    return RecordSetConstants(*m_state, "SetPixelShaderConstantI", m_core->pixelI, 4, startRegister,
+                              data, registerCount);
 }
 
 HRESULT RecordingDevice::SetPixelShaderConstantB(uint32_t startRegister, const int32_t* data,
                                                  uint32_t registerCount)
 {
-    StateLock lock(m_state->mutex);
-    RecordingCall call(*m_state, nullptr, "SetPixelShaderConstantB");
-    call.Arg(startRegister).Arg(ConstantsText(data, registerCount)).Arg(registerCount);
-    if (HRESULT hr = call.Injected())
-        return call.Return(hr);
-    return call.Return(SetConstants(m_core->pixelB, 1, startRegister, data, registerCount));
+    return RecordSetConstants(*m_state, "SetPixelShaderConstantB", m_core->pixelB, 1, startRegister,
+                              data, registerCount);
 }
 
 // ---------------------------------------------------------------------------------------------

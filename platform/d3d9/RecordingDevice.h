@@ -321,6 +321,10 @@ protected:
     }
     HRESULT LockBytes(uint32_t offset, uint32_t size, void** data, uint32_t flags);
     HRESULT UnlockBytes();
+    // The recorded Lock and Unlock calls of the buffer object.
+    HRESULT RecordLock(RecordingState& state, const RecordingObject* object, uint32_t offset,
+                       uint32_t size, void** data, uint32_t flags);
+    HRESULT RecordUnlock(RecordingState& state, const RecordingObject* object);
 
     std::vector<uint8_t> m_bytes;
     uint32_t m_usage;

@@ -390,6 +390,29 @@ HRESULT RecordingBufferData::UnlockBytes()
     return D3D_OK;
 }
 
+HRESULT RecordingBufferData::RecordLock(RecordingState& state, const RecordingObject* object,
+                                        uint32_t offset, uint32_t size, void** data,
+                                        uint32_t flags)
+{
+    StateLock lock(state.mutex);
+    RecordingCall call(state, object, "Lock");
+    call.Arg(offset).Arg(size).Arg(LockText(flags));
+    if (data && FAILED(call.Injected()))
+        *data = nullptr;
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    return call.Return(LockBytes(offset, size, data, flags));
+}
+
+HRESULT RecordingBufferData::RecordUnlock(RecordingState& state, const RecordingObject* object)
+{
+    StateLock lock(state.mutex);
+    RecordingCall call(state, object, "Unlock");
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    return call.Return(UnlockBytes());
+}
+
 RecordingVertexBuffer::RecordingVertexBuffer(std::shared_ptr<RecordingState> state, uint32_t length,
                                              uint32_t usage, uint32_t fvf, D3DPOOL pool)
     : RecordingObject(std::move(state), "VertexBuffer"), RecordingBufferData(length, usage, pool),
@@ -401,23 +424,12 @@ RecordingVertexBuffer::~RecordingVertexBuffer() = default;
 
 HRESULT RecordingVertexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
 {
-    StateLock lock(m_state->mutex);
-    RecordingCall call(*m_state, this, "Lock");
-    call.Arg(offset).Arg(size).Arg(LockText(flags));
-    if (data && FAILED(call.Injected()))
-        *data = nullptr;
-    if (HRESULT hr = call.Injected())
-        return call.Return(hr);
-    return call.Return(LockBytes(offset, size, data, flags));
+    return RecordLock(*m_state, this, offset, size, data, flags);
 }
 
 HRESULT RecordingVertexBuffer::Unlock()
 {
-    StateLock lock(m_state->mutex);
-    RecordingCall call(*m_state, this, "Unlock");
-    if (HRESULT hr = call.Injected())
-        return call.Return(hr);
-    return call.Return(UnlockBytes());
+    return RecordUnlock(*m_state, this);
 }
 
 HRESULT RecordingVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)
@@ -448,23 +460,12 @@ RecordingIndexBuffer::~RecordingIndexBuffer() = default;
 
 HRESULT RecordingIndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
 {
-    StateLock lock(m_state->mutex);
-    RecordingCall call(*m_state, this, "Lock");
-    call.Arg(offset).Arg(size).Arg(LockText(flags));
-    if (data && FAILED(call.Injected()))
-        *data = nullptr;
-    if (HRESULT hr = call.Injected())
-        return call.Return(hr);
-    return call.Return(LockBytes(offset, size, data, flags));
+    return RecordLock(*m_state, this, offset, size, data, flags);
 }
 
 HRESULT RecordingIndexBuffer::Unlock()
 {
-    StateLock lock(m_state->mutex);
-    RecordingCall call(*m_state, this, "Unlock");
-    if (HRESULT hr = call.Injected())
-        return call.Return(hr);
-    return call.Return(UnlockBytes());
+    return RecordUnlock(*m_state, this);
 }
 
 HRESULT RecordingIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc)

@@ -126,3 +126,22 @@ TEST_F(CallLog, ReferenceCountingIsCountedAndLoggedOnRequest)
     texture->Release();
     EXPECT_EQ(driver.LiveObjectCount("Texture"), 0u);
 }
+
+TEST_F(CallLog, ShaderConstantCallsShowEveryValueOfTheirRegisters)
+{
+    ASSERT_NE(Device(), nullptr);
+    driver.ClearLog();
+    const float floats[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const int32_t ints[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    device->SetVertexShaderConstantF(0, floats, 2);
+    device->SetPixelShaderConstantI(1, ints, 1);
+    device->SetVertexShaderConstantB(2, ints, 3);
+    device->SetPixelShaderConstantF(0, nullptr, 1);
+    const std::vector<std::string> expected = {
+        "SetVertexShaderConstantF(0, [1 2 3 4 5 6 7 8], 2)",
+        "SetPixelShaderConstantI(1, [1 2 3 4], 1)",
+        "SetVertexShaderConstantB(2, [1 2 3], 3)",
+        "SetPixelShaderConstantF(0, null, 1) -> D3DERR_INVALIDCALL",
+    };
+    EXPECT_EQ(driver.Log(), expected);
+}
