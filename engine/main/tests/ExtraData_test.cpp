@@ -169,7 +169,7 @@ TEST_F(ExtraDataTest, OldFilesChainExtraDataAndTurnBytesIntoBinaryData)
     // byte count. A plain NiExtraData with bytes becomes NiBinaryExtraData; the colour has no
     // alpha in this version.
     Bytes k;
-    k.Line("NetImmerse File Format, Version 4.2.2.0")
+    k.Line("Devazive File Format, Version 4.2.2.0")
         .U32(NifStream::MakeVersion(4, 2, 2, 0))
         .U32(3);
     k.Str("NifTestProp").Str("owner").U32(1).U32(kNone).I32(0);

@@ -178,7 +178,7 @@ TEST_F(StreamTest, HeaderErrors)
         const char* pcText;
     };
     const std::vector<Case> kCases = {
-        {"not nif", Bytes().Line("Gamebryo").U32(kV10_2).m_k, 2, "Not a NIF file"},
+        {"not nif", Bytes().Line("Some other file").U32(kV10_2).m_k, 2, "Not a NIF file"},
         {"too old",
          Bytes().Line("X File Format").U32(NifStream::MakeVersion(3, 3, 0, 10)).U32(0).m_k, 3,
          "NIF version is too old."},
@@ -215,7 +215,7 @@ TEST_F(StreamTest, ReadsOlderLayouts)
     // 4.0.0.2: no class table, each block preceded by its class name; one extra data link.
     const uint32_t kV4 = NifStream::MakeVersion(4, 0, 0, 2);
     Bytes kOld;
-    kOld.Line("NetImmerse File Format, Version 4.0.0.2").U32(kV4).U32(2);
+    kOld.Line("Devazive File Format, Version 4.0.0.2").U32(kV4).U32(2);
     kOld.Str("NifTestNode").Str("Root").U32(kNone).U32(kNone).I32(9).U32(1).U32(1).U32(kNone);
     kOld.Str("NifTestNode").Str("Kid").U32(kNone).U32(kNone).I32(1).U32(0).U32(kNone);
     kOld.U32(1).U32(0);
