@@ -1,4 +1,5 @@
 #include "engine/main/NiBltSource.h"
+#include "engine/main/NiInstanceList.h"
 
 #include "engine/main/ImageConverter.h"
 #include "engine/main/NiPixelData.h"
@@ -39,12 +40,8 @@ void NiBltSource::ListUnlock()
 NiBltSource::NiBltSource()
 {
     EngineLockGuard kGuard(BltListLock());
-    m_pkPrev = ms_pkTail;
-    if (ms_pkTail)
-        ms_pkTail->m_pkNext = this;
-    else
-        ms_pkHead = this;
-    ms_pkTail = this;
+    LinkInstanceAtTail<NiBltSource>(this, &NiBltSource::m_pkPrev, &NiBltSource::m_pkNext, ms_pkHead,
+                                    ms_pkTail);
 }
 
 NiBltSource::~NiBltSource()
@@ -52,14 +49,8 @@ NiBltSource::~NiBltSource()
     m_spRendererData.reset();
     {
         EngineLockGuard kGuard(BltListLock());
-        if (m_pkPrev)
-            m_pkPrev->m_pkNext = m_pkNext;
-        else
-            ms_pkHead = m_pkNext;
-        if (m_pkNext)
-            m_pkNext->m_pkPrev = m_pkPrev;
-        else
-            ms_pkTail = m_pkPrev;
+        UnlinkInstance<NiBltSource>(this, &NiBltSource::m_pkPrev, &NiBltSource::m_pkNext, ms_pkHead,
+                                    ms_pkTail);
     }
     m_spPixelData = nullptr;
 }
@@ -75,7 +66,8 @@ NiBltSource* NiBltSource::Create(const char* pcFileName)
     NiBltSource* pkSource = new NiBltSource;
     pkSource->m_pcFileName = NiCopyText(pcFileName);
     if (pcFileName)
-        pkSource->m_pcPlatformFileName = ImageConverter::GetCurrent().MakePlatformFileName(pcFileName);
+        pkSource->m_pcPlatformFileName =
+            ImageConverter::GetCurrent().MakePlatformFileName(pcFileName);
     if (!AskRenderer(pkSource))
     {
         delete pkSource; // never counted
@@ -126,7 +118,8 @@ void NiBltSource::LoadBinary(NifStream& kStream)
         m_pcFileName = kStream.ReadString();
         if (!m_pcFileName)
             return;
-        m_pcPlatformFileName = ImageConverter::GetCurrent().MakePlatformFileName(m_pcFileName.get());
+        m_pcPlatformFileName =
+            ImageConverter::GetCurrent().MakePlatformFileName(m_pcFileName.get());
         SearchPath& kPath = kStream.GetSearchPath();
         kPath.SetFilePath(m_pcPlatformFileName.get());
         kPath.Reset();

@@ -1,4 +1,5 @@
 #include "engine/main/NiTexture.h"
+#include "engine/main/NiInstanceList.h"
 
 #include "engine/main/NiViewerStrings.h"
 #include "engine/system/EngineCriticalSection.h"
@@ -31,26 +32,16 @@ void NiTexture::ListUnlock()
 NiTexture::NiTexture()
 {
     EngineLockGuard kGuard(TextureListLock());
-    m_pkPrev = ms_pkTail;
-    if (ms_pkTail)
-        ms_pkTail->m_pkNext = this;
-    else
-        ms_pkHead = this;
-    ms_pkTail = this;
+    LinkInstanceAtTail<NiTexture>(this, &NiTexture::m_pkPrev, &NiTexture::m_pkNext, ms_pkHead,
+                                  ms_pkTail);
 }
 
 NiTexture::~NiTexture()
 {
     m_spRendererData.reset();
     EngineLockGuard kGuard(TextureListLock());
-    if (m_pkPrev)
-        m_pkPrev->m_pkNext = m_pkNext;
-    else
-        ms_pkHead = m_pkNext;
-    if (m_pkNext)
-        m_pkNext->m_pkPrev = m_pkPrev;
-    else
-        ms_pkTail = m_pkPrev;
+    UnlinkInstance<NiTexture>(this, &NiTexture::m_pkPrev, &NiTexture::m_pkNext, ms_pkHead,
+                              ms_pkTail);
 }
 
 void NiTexture::GetViewerStrings(NiViewerStringsArray* pkStrings)

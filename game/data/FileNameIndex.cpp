@@ -20,11 +20,10 @@ std::string LowerCase(std::string_view text)
 
 std::string GetModuleDirectory()
 {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
+    const std::string executable = platform::GetModuleFilePath();
+    if (executable.empty())
         return ".";
-    return executable.parent_path().string();
+    return std::filesystem::path(executable).parent_path().string();
 }
 
 FileNameIndex::FileNameIndex() : m_BaseDirectory(GetModuleDirectory()) {}

@@ -1,5 +1,6 @@
 #include "game/shell/ShellHelpers.h"
 
+#include "engine/main/NiMath.h"
 #include "game/world/SymbolTable.h"
 
 #include "platform/win32/CodePage.h"
@@ -15,14 +16,7 @@ namespace shell
 {
 namespace
 {
-std::string ModulePath()
-{
-    char buffer[1024];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (n <= 0)
-        return {};
-    return std::string(buffer, static_cast<size_t>(n));
-}
+std::string ModulePath() { return platform::GetModuleFilePath(); }
 
 size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
 
@@ -35,8 +29,7 @@ template <class T> std::u16string Streamed(const T& value)
     return Ascii(out.str());
 }
 
-// The engine's 2 pi, computed at program start from the arc tangent.
-const float kTwoPi = static_cast<float>(2.0 * (4.0 * std::atan(1.0)));
+const float kTwoPi = TWO_PI;
 
 std::vector<std::string> g_variantNames;
 } // namespace

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,6 +163,13 @@ bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath
 {
     return std::rename(ResolvePath(fromWindowsPath).c_str(), ResolvePath(toWindowsPath).c_str()) ==
            0;
+}
+
+std::string GetModuleFilePath()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.string();
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name)

@@ -35,6 +35,9 @@ struct FoundFile
 // case-insensitively, sorted by name; "." and ".." are left out.
 std::vector<FoundFile> FindFiles(std::string_view windowsFolder, std::string_view pattern = "*");
 
+// The running program's own file (GetModuleFileName): a Linux path, "" when unknown.
+std::string GetModuleFilePath();
+
 // Case-insensitive Windows wildcard match of one name ('*' and '?').
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 } // namespace platform
