@@ -56,7 +56,8 @@ protected:
         fs::remove_all(lockFolder);
         fs::create_directories(lockFolder);
         fs::copy(fs::path(TAMBER_SOURCE_DIR) / "data", folder, fs::copy_options::recursive);
-        fs::copy_file(program, folder / "tamberlund2");
+        // scripts/play leaves its own build of the program in data/: this build replaces it.
+        fs::copy_file(program, folder / "tamberlund2", fs::copy_options::overwrite_existing);
     }
     void TearDown() override
     {
