@@ -34,10 +34,17 @@ AppWindow::AppWindow(const char* caption, uint32_t width, uint32_t height, uint3
 {
 }
 
-AppWindow::~AppWindow() { Destroy(); }
+AppWindow::~AppWindow()
+{
+    if (m_window)
+        RemoveStatusBar();
+    Destroy();
+}
 
 platform::HWND AppWindow::CreateWnd(int, platform::HWND, bool fullscreen)
 {
+    if (fullscreen)
+        m_statusPanes = 0;
     m_window = platform::CreateMainWindow(m_caption, m_renderWidth, m_renderHeight, fullscreen);
     if (m_window)
     {
@@ -45,6 +52,7 @@ platform::HWND AppWindow::CreateWnd(int, platform::HWND, bool fullscreen)
         platform::GetClientSize(m_window, w, h);
         m_windowWidth = w;
         m_windowHeight = h;
+        AddStatusBar();
     }
     return m_window;
 }
@@ -52,14 +60,55 @@ platform::HWND AppWindow::CreateWnd(int, platform::HWND, bool fullscreen)
 void AppWindow::SetCaption(std::string_view caption)
 {
     m_caption = caption;
-    platform::SetWindowCaption(m_window, m_caption);
+    ShowTitle();
+}
+
+void AppWindow::AddStatusBar()
+{
+    if (m_statusPanes == 0 || m_statusBar)
+        return;
+    m_statusBar = true;
+    m_statusTexts.assign(m_statusPanes, std::string());
+    ShowTitle();
+}
+
+void AppWindow::RemoveStatusBar()
+{
+    if (!m_statusBar)
+        return;
+    m_statusBar = false;
+    m_statusTexts.clear();
+    ShowTitle();
 }
 
 void AppWindow::SetStatusText(uint32_t pane, std::string_view text)
 {
-    if (pane >= m_statusPanes || !m_window)
+    if (!m_statusBar || pane >= m_statusTexts.size())
         return;
-    platform::SetWindowCaption(m_window, m_caption + " - " + std::string(text));
+    m_statusTexts[pane] = text;
+    ShowTitle();
+}
+
+std::string AppWindow::GetStatusText(uint32_t pane) const
+{
+    return pane < m_statusTexts.size() ? m_statusTexts[pane] : std::string();
+}
+
+std::string AppWindow::GetTitle() const
+{
+    std::string title = m_caption;
+    if (!m_statusBar)
+        return title;
+    title += " - ";
+    for (size_t i = 0; i < m_statusTexts.size(); ++i)
+        title += (i ? " | " : "") + m_statusTexts[i];
+    return title;
+}
+
+void AppWindow::ShowTitle()
+{
+    if (m_window)
+        platform::SetWindowCaption(m_window, GetTitle());
 }
 
 void AppWindow::Destroy()
@@ -133,13 +182,37 @@ void NiApplication::Terminate()
 
 void NiApplication::UpdateInput()
 {
-    // TODO: reading the devices and re-acquiring lost ones come with the engine input
-    // library's read loop.
+    if (!m_spInputSystem)
+        return;
+    const uint32_t result = m_spInputSystem->GetMode() == NiInputSystem::MAPPED
+                                ? m_spInputSystem->ReadAllDevicesMapped()
+                                : m_spInputSystem->ReadAllDevices();
+    if (result == NIIERR_DEVICELOST)
+        m_spInputSystem->HandleLostDevices();
 }
 
 void NiApplication::ProcessInput()
 {
-    // TODO: the default quit keys need the keyboard's key states of the engine input library.
+    if (!m_spInputSystem)
+        return;
+    // Q and Escape close the window (its destruction ends the loop); Tab switches the input
+    // mode. A key counts when it went down since the last read.
+    if (NiInputKeyboard* keyboard = m_spInputSystem->GetKeyboard())
+    {
+        if (keyboard->KeyWasPressed(NiInputKeyboard::KEY_Q) ||
+            keyboard->KeyWasPressed(NiInputKeyboard::KEY_ESCAPE))
+            platform::PostMessage(GetWindowReference(), platform::WM_DESTROY, 0, 0);
+        else if (keyboard->KeyWasPressed(NiInputKeyboard::KEY_TAB))
+            ToggleInputMode();
+    }
+    // START pressed while SELECT is held on any pad closes it as well.
+    for (uint32_t slot = 0; slot < NiInputSystem::MAX_GAMEPADS; ++slot)
+    {
+        NiInputGamePad* pad = m_spInputSystem->GetGamePad(slot);
+        if (pad && pad->ButtonWentDown(NiInputGamePad::NIGP_START) &&
+            pad->ButtonIsDown(NiInputGamePad::NIGP_SELECT))
+            platform::PostMessage(GetWindowReference(), platform::WM_DESTROY, 0, 0);
+    }
 }
 
 void NiApplication::OnIdle()
@@ -148,7 +221,15 @@ void NiApplication::OnIdle()
         return;
     UpdateInput();
     ProcessInput();
-    // TODO: camera clear, render and finish come with the renderer's frame operations.
+    // TODO: the frame-rate meter's sample and digits come with the meter.
+    if (m_spCamera)
+    {
+        m_spCamera->ClearViewport(5); // colour and depth
+        m_spCamera->Render();
+        if (m_spScreenCamera)
+            m_spScreenCamera->Render();
+        m_spCamera->FinishFrame();
+    }
     if (m_appWindow && m_appWindow->GetStatusBar())
         UpdateFrameRate();
     ++m_frameCount;
@@ -195,31 +276,52 @@ bool NiApplication::CreateRenderer()
     return true;
 }
 
+std::unique_ptr<NiInputSystem::CreateParams> NiApplication::GetInputSystemCreateParams()
+{
+    auto params = std::make_unique<NiDI8InputSystem::DI8CreateParams>();
+    params->m_pkRenderer = m_spRenderer;
+    params->m_uiKeyboardUsage = NIIUSAGE_NONEXCLUSIVE | NIIUSAGE_FOREGROUND;
+    params->m_uiMouseUsage = m_altMouseMode ? (NIIUSAGE_EXCLUSIVE | NIIUSAGE_FOREGROUND)
+                                            : (NIIUSAGE_NONEXCLUSIVE | NIIUSAGE_FOREGROUND);
+    params->m_uiGamePadCount = 2;
+    params->m_iAxisRangeLow = -100;
+    params->m_iAxisRangeHigh = 100;
+    params->m_pvInstance = GetApplicationInstance();
+    params->m_hWnd = GetWindowReference();
+    return params;
+}
+
 bool NiApplication::CreateInputSystem()
 {
-    NiDI8InputSystem::DI8CreateParams params;
-    params.m_uiKeyboardUsage = 0x90000000u;
-    params.m_hWnd = GetWindowReference();
-    NiInputSystem* input = NiDI8InputSystem::Create(&params);
+    NiInputSystem* input = nullptr;
+    {
+        std::unique_ptr<NiInputSystem::CreateParams> params = GetInputSystemCreateParams();
+        input = NiDI8InputSystem::Create(params.get());
+    }
     if (!input)
         return false;
     m_spInputSystem = input;
     for (;;)
     {
         const uint32_t status = input->CheckEnumeration();
-        if (status == 0)
+        if (status == NIIERR_OK)
             break;
-        if (status == 0x80000030u || status == 0x80000032u)
+        if (status == NIIERR_ENUM_NOTCOMPLETE || status == NIIERR_ENUM_FAILED)
             return false;
     }
     input->OpenKeyboard();
     input->OpenMouse();
+    for (InputDeviceDescription* description = input->GetFirstAvailableDevice(); description;
+         description = input->GetNextAvailableDevice())
+        if (description->m_eType == InputDeviceDescription::NIID_GAMEPAD)
+            input->OpenGamePad(description);
     return true;
 }
 
 void NiApplication::ToggleInputMode()
 {
-    // TODO: the input system's mode toggle comes with the engine input library.
+    if (m_spInputSystem)
+        m_spInputSystem->ToggleMode();
 }
 
 bool NiApplication::MeasureTime()

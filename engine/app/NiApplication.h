@@ -5,18 +5,23 @@
 #include "engine/main/NiPointer.h"
 #include "platform/win32/WindowMessages.h"
 
+#include "engine/app/NiInputSystem.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CommandLine;
 class NiCamera;
-class NiInputSystem;
 class NiNode;
 class NiRenderer;
 class NiScreenSpaceCamera;
 
-// The main window and its render area. Here both are the one SDL window.
+// The main window and its render area. Here both are the one SDL window. There is no window
+// toolkit with status-bar controls: the status bar is the row of pane texts that the window's
+// title shows after the caption ("caption - pane 0 | pane 1").
 class AppWindow
 {
 public:
@@ -26,6 +31,7 @@ public:
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
 
+    // Full screen takes the pane count as 0: no status bar.
     virtual platform::HWND CreateWnd(int showCommand, platform::HWND parent, bool fullscreen);
     void SetCaption(std::string_view caption);
 
@@ -36,15 +42,26 @@ public:
     uint32_t GetHeight() const { return m_renderHeight; }
     void SetWidth(uint32_t width) { m_renderWidth = width; }
     void SetHeight(uint32_t height) { m_renderHeight = height; }
+    uint32_t GetParentWidth() const { return m_windowWidth; }
+    uint32_t GetParentHeight() const { return m_windowHeight; }
     void SetParentWidth(uint32_t width) { m_windowWidth = width; }
     void SetParentHeight(uint32_t height) { m_windowHeight = height; }
-    // TODO: a status bar needs a window toolkit; the SDL window has none, so the pane count
-    // is kept and the frame-rate text goes to the caption.
-    bool GetStatusBar() const { return m_statusPanes > 0; }
+
+    // The status bar: added when the pane count is above 0 and none exists yet.
+    void AddStatusBar();
+    void RemoveStatusBar();
+    bool GetStatusBar() const { return m_statusBar; }
+    uint32_t GetStatusPaneCount() const { return m_statusPanes; }
+    // Nothing when the pane is out of range or there is no bar.
     void SetStatusText(uint32_t pane, std::string_view text);
+    std::string GetStatusText(uint32_t pane) const;
+    // The title the window shows: the caption and the status bar's texts.
+    std::string GetTitle() const;
     void Destroy();
 
 private:
+    void ShowTitle();
+
     platform::HWND m_window = nullptr;
     std::string m_caption;
     uint32_t m_renderWidth;
@@ -52,6 +69,8 @@ private:
     uint32_t m_windowWidth = 0;
     uint32_t m_windowHeight = 0;
     uint32_t m_statusPanes;
+    bool m_statusBar = false;
+    std::vector<std::string> m_statusTexts;
     uint32_t m_style;
 };
 
@@ -78,6 +97,9 @@ public:
     virtual bool CreateFrame() { return true; }
     virtual bool CreateRenderer();
     virtual bool CreateInputSystem();
+    // A new record of the input system's creation parameters: renderer, usages, two game
+    // pads, axis range -100 to 100, module instance and main window.
+    virtual std::unique_ptr<NiInputSystem::CreateParams> GetInputSystemCreateParams();
     virtual void ToggleInputMode();
     virtual bool MeasureTime();
     virtual void UpdateFrameRate();
@@ -94,6 +116,8 @@ public:
     platform::HWND GetWindowReference() const;
     NiRenderer* GetRenderer() const;
     void SetRenderer(NiRenderer* renderer);
+    NiInputSystem* GetInputSystem() const { return m_spInputSystem; }
+    void SetAlternativeMouseMode(bool on) { m_altMouseMode = on; }
     bool GetFullscreen() const { return m_fullscreen; }
     void SetFullscreen(bool on) { m_fullscreen = on; }
     bool GetShowDeviceDialog() const { return m_showDeviceDialog; }

@@ -197,6 +197,31 @@ uint32_t NiInputSystem::ReadAllDevicesMapped()
 }
 
 uint32_t NiInputSystem::HandleLostDevices() { return NIIERR_OK; }
+
+uint32_t NiInputSystem::ToggleMode()
+{
+    if (m_eMode == MAPPED)
+    {
+        ClearActionQueue();
+        m_eMode = IMMEDIATE;
+        return SetError(NIIERR_OK);
+    }
+    if (!m_spActionMap)
+        return SetError(NIIERR_NOACTIONMAP);
+    if (!m_pkActionPool)
+        m_pkActionPool = std::make_unique<InputPool<NiActionData>>();
+    m_eMode = MAPPED;
+    // Devices opened while the mode was immediate are bound now.
+    auto Bind = [this](NiInputDevice* pkDevice) {
+        if (pkDevice && !pkDevice->IsActionMapped())
+            BindDevice(pkDevice);
+    };
+    Bind(m_spKeyboard);
+    Bind(m_spMouse);
+    for (NiInputGamePadPtr& pad : m_aspGamePads)
+        Bind(pad);
+    return SetError(NIIERR_OK);
+}
 uint32_t NiInputSystem::CheckEnumeration() { return SetError(NIIERR_NOTIMPLEMENTED); }
 
 uint32_t NiInputSystem::BindDevice(NiInputDevice* pkDevice)

@@ -156,6 +156,10 @@ public:
     uint32_t ReadAllDevicesMapped();
     virtual uint32_t HandleLostDevices();
     virtual uint32_t CheckEnumeration();
+    // Switches between immediate and mapped mode. Mapped mode needs an action map
+    // (0x8000000f without one; the mode stays); leaving it returns the queued action records
+    // to the pool and keeps the map and its bindings for the way back.
+    uint32_t ToggleMode();
 
     InputActionMap* GetActionMap() const { return m_spActionMap; }
     uint32_t AssignActionMap(InputActionMap* pkMap);

@@ -3,8 +3,11 @@
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/dx9/NiDX9SystemInfo.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/Window.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -23,15 +26,36 @@ uint32_t EngineFrameBufferFormat(uint32_t d3dFormat)
 
 int RunDeviceDialog(platform::HWND, DeviceDialogChoice& choice)
 {
-    choice = DeviceDialogChoice{};
-    if (platform::IsHeadless())
-        return 0;
-    // TODO: the full dialog (adapter, mode, resolution, depth and multisample lists) needs a
-    // dialog toolkit; a plain message box offers the device kinds meanwhile.
-    const int answer = platform::MessageBox(
-        "Hardware device (OK) or cancel (CANCEL).\nWindowed, first adapter, no multisampling.",
-        "Select Desired DirectX9 Device", platform::MB_OKCANCEL);
-    return answer == platform::IDOK ? 0 : 2;
+    const NiDX9SystemInfo* info = NiDX9Renderer::GetDirect3DInfo();
+    if (!info)
+        return 2;
+    DeviceDialog dialog(info);
+    dialog.Initialize();
+    auto Selected = [](const std::vector<DeviceDialog::Entry>& list, int index) {
+        return index >= 0 && index < static_cast<int>(list.size()) ? list[index].text
+                                                                     : std::string("(none)");
+    };
+    std::string text = "Adapter: " + Selected(dialog.GetAdapters(), dialog.GetSelectedAdapter()) +
+                       "\nMultiSample: " +
+                       Selected(dialog.GetMultisamples(), dialog.GetSelectedMultisample());
+    dialog.SelectMode(true);
+    text += "\nFull screen resolution: " +
+            Selected(dialog.GetResolutions(), dialog.GetSelectedResolution()) +
+            "\n\nYes: Windowed    No: Fullscreen    Cancel: no device";
+    dialog.SelectMode(false);
+    switch (platform::MessageBox(text, dialog.GetTitle(), platform::MB_YESNOCANCEL))
+    {
+    case platform::IDYES:
+        break;
+    case platform::IDNO:
+        dialog.SelectMode(true);
+        break;
+    default:
+        dialog.Cancel();
+        return 2;
+    }
+    choice = dialog.Accept();
+    return 0;
 }
 
 NiRenderer* CreateRendererFromDialog(platform::HWND mainWindow, platform::HWND renderWindow,
@@ -39,6 +63,8 @@ NiRenderer* CreateRendererFromDialog(platform::HWND mainWindow, platform::HWND r
                                      bool swVertex, bool& fullscreen)
 {
     const NiDX9SystemInfo* info = NiDX9Renderer::GetDirect3DInfo();
+    platform::WindowRect rect;
+    const bool haveRect = platform::GetWindowRect(mainWindow, rect);
     for (;;)
     {
         uint32_t flags = (stencil ? kStencil : 0) | (multithreaded ? kMultithreaded : 0);
@@ -48,7 +74,7 @@ NiRenderer* CreateRendererFromDialog(platform::HWND mainWindow, platform::HWND r
         if (!choice.depth24)
             flags |= kBuffers16;
         const NiDX9AdapterInfo* adapter = info ? info->GetAdapterInfo(choice.adapter) : nullptr;
-        uint32_t kind = (refRast || choice.deviceType == 1) ? 4 : (swVertex ? 3 : 0);
+        uint32_t kind = (refRast || choice.referenceDevice) ? 4 : (swVertex ? 3 : 0);
         if (IsPerfHudAdapter(adapter))
         {
             if (choice.fullscreen)
@@ -78,6 +104,8 @@ NiRenderer* CreateRendererFromDialog(platform::HWND mainWindow, platform::HWND r
         }
         if (renderer)
             return renderer;
+        if (haveRect)
+            platform::MoveWindow(mainWindow, rect);
         if (platform::IsHeadless())
             return nullptr; // the default answer would only repeat the same failure
     }

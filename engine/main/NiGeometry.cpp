@@ -14,6 +14,7 @@
 #include "engine/main/NiViewerStrings.h"
 #include "engine/main/NifStream.h"
 #include "engine/main/RenderPropertyState.h"
+#include "engine/main/ShaderFactory.h"
 
 NiImplementRTTI(NiGeometry, NiAVObject);
 
@@ -23,7 +24,7 @@ NiGeometry::NiGeometry(NiGeometryData* pkData) : m_spModelData(pkData) {}
 
 NiGeometry::~NiGeometry()
 {
-    // TODO: ask the shader factory to drop this geometry's binding once the factory exists.
+    ShaderFactory::DetachShader(this);
     m_spModelData = nullptr;
     m_spShader = nullptr;
     m_spSkinInstance = nullptr;
@@ -235,8 +236,13 @@ void NiGeometry::CopyMembers(NiGeometry* pkDest, CloningProcess& kCloning)
     pkDest->m_uiActivePlaneMask = m_uiActivePlaneMask;
     if (m_spShader)
     {
-        // TODO: shaders other than plain records are bound through the shader factory.
-        pkDest->m_spShader = new NiShader(m_spShader->GetName(), m_spShader->GetImplementation());
+        // A plain record is copied; a renderer's shader is bound to the clone by the factory.
+        if (m_spShader->GetRTTI() == &NiShader::ms_RTTI)
+            pkDest->m_spShader =
+                new NiShader(m_spShader->GetName(), m_spShader->GetImplementation());
+        else
+            ShaderFactory::BindGeometryShader(pkDest, m_spShader->GetName(),
+                                              m_spShader->GetImplementation());
     }
 }
 
@@ -270,11 +276,8 @@ void NiGeometry::LoadBinary(NifStream& kStream)
         kStream.ReadBool(bHasShader);
         if (bHasShader)
         {
-            std::string kName;
-            kStream.ReadString(kName);
-            uint32_t uiImplementation = 0;
-            kStream.ReadValue(uiImplementation);
-            m_spShader = new NiShader(kName.c_str(), uiImplementation);
+            m_spShader = new NiShader;
+            m_spShader->LoadBinary(kStream);
         }
     }
 }
@@ -286,6 +289,14 @@ void NiGeometry::LinkObject(NifStream& kStream)
         static_cast<NiGeometryData*>(kStream.ResolveNextLink(&NiGeometryData::ms_RTTI));
     m_spSkinInstance =
         static_cast<NiSkinInstance*>(kStream.ResolveNextLink(&NiSkinInstance::ms_RTTI));
+}
+
+void NiGeometry::PostLinkObject(NifStream& kStream)
+{
+    NiAVObject::PostLinkObject(kStream);
+    if (m_spShader && m_spShader->GetName())
+        ShaderFactory::BindGeometryShader(this, m_spShader->GetName(),
+                                          m_spShader->GetImplementation());
 }
 
 bool NiGeometry::RegisterStreamables(NifStream& kStream)
@@ -307,10 +318,7 @@ void NiGeometry::SaveBinary(NifStream& kStream)
     const bool bShader = m_spShader && m_spShader->GetName();
     kStream.WriteBool(bShader);
     if (bShader)
-    {
-        kStream.WriteString(m_spShader->GetName());
-        kStream.WriteValue(m_spShader->GetImplementation());
-    }
+        m_spShader->SaveBinary(kStream);
 }
 
 bool NiGeometry::IsEqual(NiObject* pkObject)

@@ -57,6 +57,8 @@ class NiGeometry : public NiAVObject
 
     void LoadBinary(NifStream& kStream) override;
     void LinkObject(NifStream& kStream) override;
+    // Has the shader factory bind the named shader to this geometry.
+    void PostLinkObject(NifStream& kStream) override;
     bool RegisterStreamables(NifStream& kStream) override;
     void SaveBinary(NifStream& kStream) override;
     bool IsEqual(NiObject* pkObject) override;

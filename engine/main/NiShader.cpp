@@ -1,5 +1,7 @@
 #include "engine/main/NiShader.h"
 
+#include "engine/main/NifStream.h"
+
 #include <cstring>
 
 NiImplementRootRTTI(NiShader);
@@ -25,4 +27,20 @@ void NiShader::SetName(const char* pcName)
 bool NiShader::IsInitialized(void*)
 {
     return true;
+}
+
+bool NiShader::LoadBinary(NifStream& kStream)
+{
+    std::unique_ptr<char[]> spName = kStream.ReadString();
+    if (!spName && kStream.HasLoadFailed())
+        return false;
+    SetName(spName.get());
+    m_uiImplementation = 0;
+    return kStream.ReadValue(m_uiImplementation);
+}
+
+void NiShader::SaveBinary(NifStream& kStream) const
+{
+    kStream.WriteString(GetName());
+    kStream.WriteValue(m_uiImplementation);
 }

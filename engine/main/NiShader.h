@@ -1,15 +1,15 @@
 #pragma once
 // What a geometry object keeps of the shader it wants: a name and an implementation number.
-// The shader factory turns the pair into a shader of the renderer.
-//
-// TODO: the shader factory and the shader-library base (binding, detaching and library
-// registration) are not built yet; geometry keeps its shader record and streams it.
+// The shader factory (ShaderFactory.h) turns the pair into a shader of the renderer; the
+// renderer's shaders derive from this class.
 #include "engine/main/NiPointer.h"
 #include "engine/main/NiRefObject.h"
 #include "engine/main/RuntimeType.h"
 
 #include <cstdint>
 #include <memory>
+
+class NifStream;
 
 class NiShader : public NiRefObject
 {
@@ -28,6 +28,12 @@ public:
 
     // Answered with true by the base.
     virtual bool IsInitialized(void* pvArgument);
+
+    // The binding record that geometry stores in scene-graph files: the name as a u32 length
+    // and that many characters (a length of 0 means no name), then the implementation as u32.
+    // Loading answers false when the record is cut short (the stream notes the damage).
+    bool LoadBinary(NifStream& kStream);
+    void SaveBinary(NifStream& kStream) const;
 
 private:
     std::unique_ptr<char[]> m_pcName;

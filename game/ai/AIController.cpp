@@ -6,6 +6,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
 
 #include "platform/win32/Clock.h"
 
@@ -255,6 +256,13 @@ void AIController::Stop()
 {
     OnStop();
     Unsubscribe();
+}
+
+NiPoint3 AIController::GetGroundPosition(float x, float y, float z)
+{
+    float height = z;
+    WORLD().GetHeightAt(x, y, height);
+    return NiPoint3(x, y, height);
 }
 
 float AIController::GetAverageTime() const

@@ -6,6 +6,7 @@
 // Behaviour state lives in the objects' variables, never in the controller.
 #include "game/data/ConfigObject.h"
 
+#include "engine/main/NiPoint3.h"
 #include "engine/main/NiPointer.h"
 #include "engine/main/NiRefObject.h"
 
@@ -83,6 +84,14 @@ public:
     void ResetTimes();
     // ResetTimes and the further counter.
     void ResetCounters();
+
+    // The ground point under (x, y): x and y with the world's ground height there. Where the
+    // world cannot give a height (a degenerate ground triangle), z stays as given.
+    static NiPoint3 GetGroundPosition(float x, float y, float z);
+    static NiPoint3 GetGroundPosition(const NiPoint3& position)
+    {
+        return GetGroundPosition(position.x, position.y, position.z);
+    }
 
     // Hooks of the concrete controllers.
     // Settings hook, called once after ReadBaseSettings when the AI system starts.

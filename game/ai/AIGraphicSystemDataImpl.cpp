@@ -1,11 +1,11 @@
 #include "game/ai/AIGraphicSystemDataImpl.h"
 
-#include "game/ai/SaveSection.h"
 #include "game/environment/CExteriorAreaImpl.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/MasterLight.h"
 #include "game/world/GameObject.h"
+#include "game/world/LoadSaveImpl.h"
 #include "game/world/ParameterKeys.h"
 
 #include <array>
@@ -52,24 +52,25 @@ NiColorA AIGraphicSystemDataImpl::UnpackColor(int32_t packed)
 
 bool AIGraphicSystemDataImpl::Save()
 {
+    LoadSaveImpl& save = XMLDOCUMENT();
     CExteriorAreaImpl& exterior = EXTERIORAREA();
     {
-        SaveSection section(kExtAreaSection);
+        LoadSaveImpl::ScopedSection section(kExtAreaSection);
         if (section.IsOpen())
         {
             std::string name, folder;
             exterior.GetPanoramaTexture(name, folder);
-            savegame::WriteString("pantex", name);
+            save.WriteString("pantex", name);
             exterior.GetGroundTexture(name, folder);
-            savegame::WriteString("grtex", name);
-            savegame::WriteInt("sccol", PackColor(exterior.GetSkydomeColor()));
+            save.WriteString("grtex", name);
+            save.WriteLong("sccol", PackColor(exterior.GetSkydomeColor()));
         }
     }
     // TODO: LightSystemImpl::GetMasterLight once the light system is built.
     // Without a master light there are no light colours to save.
     if (const std::shared_ptr<GameObject> light = lights::GetMasterLight())
     {
-        SaveSection section(kLightSection);
+        LoadSaveImpl::ScopedSection section(kLightSection);
         if (section.IsOpen())
         {
             bool found = false;
@@ -78,28 +79,29 @@ bool AIGraphicSystemDataImpl::Save()
             const std::array<float, 6> values = {ambient.r, ambient.g, ambient.b,
                                                  diffuse.r, diffuse.g, diffuse.b};
             for (size_t i = 0; i < values.size(); ++i)
-                savegame::WriteFloat(kLightKeys[i], values[i]);
+                save.WriteFloat(kLightKeys[i], values[i]);
         }
     }
-    savegame::WriteInt("watercol", PackColor(WATERVIEWER().GetWaterColor()));
-    savegame::WriteInt("watergroundcol", PackColor(GROUNDVIEWER().GetWaterGroundColor()));
+    save.WriteLong("watercol", PackColor(WATERVIEWER().GetWaterColor()));
+    save.WriteLong("watergroundcol", PackColor(GROUNDVIEWER().GetWaterGroundColor()));
     return true;
 }
 
 bool AIGraphicSystemDataImpl::Load(int32_t version)
 {
+    LoadSaveImpl& save = XMLDOCUMENT();
     {
-        SaveSection section(kExtAreaSection);
+        LoadSaveImpl::ScopedSection section(kExtAreaSection);
         if (section.IsOpen())
         {
             CExteriorAreaImpl& exterior = EXTERIORAREA();
             std::string text;
-            if (savegame::ReadString("pantex", text))
+            if (save.ReadValue("pantex", text))
                 exterior.SetPanoramaTexture(text, "");
-            if (savegame::ReadString("grtex", text))
+            if (save.ReadValue("grtex", text))
                 exterior.SetGroundTexture(text, "");
             int32_t packed = 0;
-            if (savegame::ReadInt("sccol", packed))
+            if (save.ReadValue("sccol", packed))
             {
                 const NiColorA sky = UnpackColor(packed);
                 exterior.SetSkydomeColor(sky.r, sky.g, sky.b, sky.a);
@@ -108,12 +110,12 @@ bool AIGraphicSystemDataImpl::Load(int32_t version)
     }
     if (version > kLightsAfterVersion)
     {
-        SaveSection section(kLightSection);
+        LoadSaveImpl::ScopedSection section(kLightSection);
         if (section.IsOpen())
         {
             std::array<float, 6> values{};
             for (size_t i = 0; i < values.size(); ++i)
-                if (!savegame::ReadFloat(kLightKeys[i], values[i]))
+                if (!save.ReadFloat(kLightKeys[i], values[i]))
                     return false;
             // TODO: LightSystemImpl::GetMasterLight once the light system is built.
             if (const std::shared_ptr<GameObject> light = lights::GetMasterLight())
@@ -128,12 +130,12 @@ bool AIGraphicSystemDataImpl::Load(int32_t version)
     if (version > kWaterColorsAfterVersion)
     {
         int32_t packed = 0;
-        if (savegame::ReadInt("watercol", packed))
+        if (save.ReadValue("watercol", packed))
         {
             const NiColorA water = UnpackColor(packed);
             WATERVIEWER().SetWaterColor(water.r, water.g, water.b);
         }
-        if (savegame::ReadInt("watergroundcol", packed))
+        if (save.ReadValue("watergroundcol", packed))
         {
             const NiColorA ground = UnpackColor(packed);
             GROUNDVIEWER().SetWaterGroundColor(ground.r, ground.g, ground.b);

@@ -1,9 +1,9 @@
 #include "game/ai/AIMarketingSystemImpl.h"
 
 #include "game/ai/AILog.h"
-#include "game/ai/SaveSection.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/world/GameObject.h"
+#include "game/world/LoadSaveImpl.h"
 #include "game/world/ParameterKeys.h"
 
 #include <algorithm>
@@ -81,13 +81,14 @@ void AIMarketingSystemImpl::Clear()
 
 bool AIMarketingSystemImpl::Save()
 {
-    SaveSection section(kSection);
+    LoadSaveImpl::ScopedSection section(kSection);
     if (!section.IsOpen())
         return false;
-    if (!savegame::WriteInt(kCountKey, static_cast<int32_t>(m_Campaigns.size())))
+    LoadSaveImpl& save = XMLDOCUMENT();
+    if (!save.WriteLong(kCountKey, static_cast<int32_t>(m_Campaigns.size())))
         return false;
     for (size_t i = 0; i < m_Campaigns.size(); ++i)
-        if (!savegame::WriteString(std::to_string(i), m_Campaigns[i]->GetName()))
+        if (!save.WriteString(std::to_string(i), m_Campaigns[i]->GetName()))
             return false;
     return true;
 }
@@ -97,11 +98,12 @@ bool AIMarketingSystemImpl::Load(int32_t version)
     Clear();
     if (version < kFirstVersionWithCampaigns)
         return true;
-    SaveSection section(kSection);
+    LoadSaveImpl::ScopedSection section(kSection);
     if (!section.IsOpen())
         return false;
+    LoadSaveImpl& save = XMLDOCUMENT();
     int32_t count = 0;
-    if (!savegame::ReadInt(kCountKey, count))
+    if (!save.ReadValue(kCountKey, count))
         return false;
     if (count < 0)
     {
@@ -114,7 +116,7 @@ bool AIMarketingSystemImpl::Load(int32_t version)
     for (int32_t i = 0; i < count; ++i)
     {
         std::string name;
-        if (!savegame::ReadString(std::to_string(i), name))
+        if (!save.ReadValue(std::to_string(i), name))
             return false;
         StartMarketing(name);
     }

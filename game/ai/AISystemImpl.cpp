@@ -2,15 +2,21 @@
 
 #include "game/ai/AIController.h"
 #include "game/ai/GlobalDateImpl.h"
+#include "game/ai/ObjectScanController.h"
 #include "game/behaviour/NeedActionInterface.h"
+#include "game/behaviour/StaffAIController.h"
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/environment/PlantSystemImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
+#include "game/navigation/Navigation.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
 
+#include "engine/app/NiApplication.h"
+#include "engine/main/NiPoint3.h"
 #include "engine/main/NiTMap.h"
 
 #include <sstream>
@@ -22,12 +28,30 @@ namespace
 {
 constexpr char kTaskName[] = "AISystemImpl::Update";
 constexpr uint32_t kRegistryBuckets = 101;
+constexpr char kObjectScanName[] = "objectscan";
 
-// TODO: GetApplicationTime (the application's accumulated frame time) comes with the
-// application object; until then the terraform clock is advanced to 0.
-float ApplicationTime()
+constexpr int32_t kAnimStand = 110;
+constexpr int32_t kAnimOpenDoor = 167;
+constexpr int32_t kShiftKey = 16;
+
+// The id of the first existing object of the object's linked list whose flag is set; 0 when
+// there is none.
+// TODO: this is LinkedObjects::FindFirst (object, flag, 0) of the construction tools, which is
+// not built yet; the AI calls it there once it is.
+uint32_t FindFirstLinked(const GameObject& object, int32_t flag)
 {
-    return 0.0f;
+    bool found = false;
+    const std::vector<uint32_t>& linked = object.FindIdListVariable(LINKEDOBJECTS, found);
+    if (!found)
+        return 0;
+    GameObjectManager& manager = GAMEOBJECTMANAGER();
+    for (uint32_t id : linked)
+    {
+        std::shared_ptr<GameObject> other;
+        if (id != 0 && manager.GetObjectPtr(id, other) && other && other->GetBoolVariable(flag))
+            return id;
+    }
+    return 0;
 }
 
 } // namespace
@@ -121,7 +145,7 @@ float AISystemImpl::GetSimulationTime() const
 bool AISystemImpl::Update(const EventData&)
 {
     TerraformSystemImpl& terraform = TERRAFORMSYSTEM();
-    terraform.Advance(ApplicationTime());
+    terraform.Advance(NiApplication::GetApplicationTime());
 
     if (m_GameSpeed <= 0)
     {
@@ -228,14 +252,40 @@ bool AISystemImpl::DetachObject(uint32_t objectId)
     return detached;
 }
 
-// TODO: the object-scan controller (AnnounceObject, ResetScansAround, AnnounceCellObject,
-// OnCellChange, OnObjectCreated) is not built yet; until it is, these notifications reach no
-// one.
-void AISystemImpl::UpdateInteractors(const ObjectPtr&) {}
-void AISystemImpl::UpdateCellLists(const ObjectPtr&) {}
-void AISystemImpl::UpdateCellInteractors(const ObjectPtr&) {}
-void AISystemImpl::NotifyCellChange(const ObjectPtr&) {}
-void AISystemImpl::OnObjectCreated(const ObjectPtr&) {}
+// The notifications hand a counted copy of the object on, so that it lives through the call
+// even when the caller's reference is dropped meanwhile.
+void AISystemImpl::ForwardToObjectScan(ObjectPtr object,
+                                       void (ObjectScanController::*entry)(const ObjectPtr&))
+{
+    AIControllerPtr controller = m_Controllers->Find(kObjectScanName);
+    if (auto* scan = dynamic_cast<ObjectScanController*>(static_cast<AIController*>(controller)))
+        (scan->*entry)(object);
+}
+
+void AISystemImpl::UpdateInteractors(const ObjectPtr& object)
+{
+    ForwardToObjectScan(object, &ObjectScanController::AnnounceObject);
+}
+
+void AISystemImpl::UpdateCellLists(const ObjectPtr& object)
+{
+    ForwardToObjectScan(object, &ObjectScanController::ResetScansAround);
+}
+
+void AISystemImpl::UpdateCellInteractors(const ObjectPtr& object)
+{
+    ForwardToObjectScan(object, &ObjectScanController::AnnounceCellObject);
+}
+
+void AISystemImpl::NotifyCellChange(const ObjectPtr& object)
+{
+    ForwardToObjectScan(object, &ObjectScanController::OnCellChange);
+}
+
+void AISystemImpl::OnObjectCreated(const ObjectPtr& object)
+{
+    ForwardToObjectScan(object, &ObjectScanController::OnObjectCreated);
+}
 
 void AISystemImpl::ResetTimings()
 {
@@ -279,4 +329,66 @@ bool AISystemImpl::CommandActor(const ObjectPtr& actor, const ObjectPtr& target,
     float score = 0.0f;
     animation = machine->FindObjectAction(actor, target, score);
     return animation != 0;
+}
+
+bool AISystemImpl::SendActorTo(const ObjectPtr& actor, const cPosition& position,
+                               int32_t animation)
+{
+    Navigation& navigation = Navigation::Get();
+    navigation.SetWaterMode(actor, false);
+    const bool moving = navigation.GoTo(actor, position, -1.0f, static_cast<AnimCode>(animation),
+                                        nullptr, 0, true);
+    if (moving)
+    {
+        navigation.SetRunMode(actor, EVENTSYSTEM().IsKeyDown(kShiftKey));
+        navigation.SetAvoidMode(actor, false);
+        navigation.SetWayMode(actor, false);
+    }
+    navigation.SetWaterMode(actor, actor->GetBoolVariable(WATERNAVIGATOR));
+    return moving;
+}
+
+bool AISystemImpl::MoveActorToPoint(const ObjectPtr& actor, const NiPoint3& picked)
+{
+    if (!actor)
+        return false;
+    const cPosition position = Navigation::Get().PositionAt(picked.x, picked.y);
+    if (position.cell == -1)
+        return false;
+    return SendActorTo(actor, position, kAnimStand);
+}
+
+bool AISystemImpl::MoveActorTo(const ObjectPtr& actor, const ObjectPtr& target)
+{
+    if (!actor || !target)
+        return false;
+    Navigation& navigation = Navigation::Get();
+    cPosition position;
+    float heading = -1.0f;
+    if (target->GetBoolVariable(BUILDING))
+    {
+        ObjectPtr door;
+        const uint32_t doorId = FindFirstLinked(*target, DOOR);
+        if (doorId == 0 || !GAMEOBJECTMANAGER().GetObjectPtr(doorId, door) || !door ||
+            !navigation.FindDoorPassPosition(actor, door, position, heading, true))
+            return false;
+        return SendActorTo(actor, position, kAnimOpenDoor);
+    }
+
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    const bool staff = actor->GetBoolVariable(STAFF);
+    const int32_t formerRadius = collision.GetSearchRadius();
+    const cPosition formerCentre = collision.GetSearchCentre();
+    if (staff)
+        collision.SetUpdateParameters(StaffAIController::GetInfluenceRadius(actor),
+                                      StaffAIController::GetInfluenceCentre(actor));
+    bool found = false;
+    const std::string context = actor->FindStringVariable(COLLISIONTYPE, found);
+    const bool placed = navigation.FindPlaceForObject(position, heading, actor, target, context, 1,
+                                                      -1.0f, -1.0f);
+    if (staff)
+        collision.SetUpdateParameters(static_cast<float>(formerRadius), formerCentre);
+    if (!placed)
+        return false;
+    return SendActorTo(actor, position, kAnimStand);
 }

@@ -16,6 +16,9 @@
 
 class AIController;
 class GameObject;
+class ObjectScanController;
+class NiPoint3;
+struct cPosition;
 struct EventData;
 
 class AISystemImpl
@@ -69,7 +72,8 @@ public:
     // The name the object manager's removal step uses.
     bool RemoveObject(uint32_t objectId) { return DetachObject(objectId); }
 
-    // Notifications for the object-scan controller.
+    // Notifications for the object-scan controller (the prototype "objectscan"), each handed
+    // to its entry point; nothing without that prototype.
     void UpdateInteractors(const ObjectPtr& object);
     void UpdateCellLists(const ObjectPtr& object);
     void UpdateCellInteractors(const ObjectPtr& object);
@@ -81,9 +85,23 @@ public:
     std::string FormatTimeLog() const;
     // Which animation the actor's machine would perform with the target; false when none.
     bool CommandActor(const ObjectPtr& actor, const ObjectPtr& target, int32_t& animation);
+    // Sends the actor to the path-finding position under the picked point, to stand there
+    // (running while Shift is held); false when there is no position or the order is refused.
+    bool MoveActorToPoint(const ObjectPtr& actor, const NiPoint3& picked);
+    // Sends the actor to the target: in front of the door of a building (to open it there),
+    // else to a free place next to the target; a staff member's search for that place keeps
+    // to its home's work area. False when no place is found or the order is refused.
+    bool MoveActorTo(const ObjectPtr& actor, const ObjectPtr& target);
 
 private:
     struct Registry;
+
+    // The order of the move commands: GoTo (exact, any direction, no interactor) with the
+    // animation, the water mode off for the request and back to the actor's WATERNAVIGATOR
+    // afterwards; on success the run mode follows Shift, avoid and way modes go off.
+    bool SendActorTo(const ObjectPtr& actor, const cPosition& position, int32_t animation);
+    void ForwardToObjectScan(ObjectPtr object,
+                             void (ObjectScanController::*entry)(const ObjectPtr&));
 
     bool m_Running = false;
     int64_t m_TickCount = 0;

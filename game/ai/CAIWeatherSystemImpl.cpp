@@ -2,10 +2,10 @@
 
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/GlobalDateImpl.h"
-#include "game/ai/SaveSection.h"
 #include "game/audio/SoundSlots.h"
 #include "game/environment/CWeatherSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
+#include "game/world/LoadSaveImpl.h"
 
 #include "platform/win32/Random.h"
 
@@ -351,25 +351,27 @@ void CAIWeatherSystemImpl::StepFog(bool up)
 
 bool CAIWeatherSystemImpl::Save()
 {
-    SaveSection section(kSection);
+    LoadSaveImpl::ScopedSection section(kSection);
     if (!section.IsOpen())
         return true;
+    LoadSaveImpl& save = XMLDOCUMENT();
     for (const auto& [key, value] : m_Settings)
-        savegame::WriteFloat(key, value);
-    savegame::WriteInt(kRainFrequencyKey, m_RainFrequency);
+        save.WriteFloat(key, value);
+    save.WriteLong(kRainFrequencyKey, m_RainFrequency);
     return true;
 }
 
 bool CAIWeatherSystemImpl::Load(int32_t)
 {
     {
-        SaveSection section(kSection);
+        LoadSaveImpl::ScopedSection section(kSection);
         if (section.IsOpen())
         {
+            LoadSaveImpl& save = XMLDOCUMENT();
             for (auto& [key, value] : m_Settings)
-                savegame::ReadFloat(key, value);
+                save.ReadFloat(key, value);
             m_RainFrequency = kDefaultRainFrequency;
-            savegame::ReadInt(kRainFrequencyKey, m_RainFrequency);
+            save.ReadValue(kRainFrequencyKey, m_RainFrequency);
         }
     }
     CWeatherSystemImpl& renderer = WEATHERSYSTEM();

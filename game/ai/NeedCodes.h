@@ -19,10 +19,8 @@ public:
     static void _Initialize();
     // Empties the name table (all entries cleared, count 0).
     static void Clear();
-    // _Initialize, then the property tables below; always true.
-    // TODO: the rest of the need property tables (the "sat", "use", "speed", "offer",
-    // "prod", "list", "pos" key tables, listedInPanels, satisfactionThreshold,
-    // needAnimation and animationNeed) come with the AI framework's need tables.
+    // _Initialize, the property tables below, then the rest of the need property tables
+    // (NeedTables::SetUp); always true.
     static bool SetUpTables();
 
     // Name of a need code, empty when the code has none (or lies outside 0 to 53, or the

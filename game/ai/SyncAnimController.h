@@ -1,8 +1,8 @@
 #pragma once
 // Starting and stopping an object's own animation or effect.
-// TODO: the synchronised animation controller itself and the effect logic (TIME, STOP, PLAY,
-// PARTICLE, the child object and the object's sound) come with the AI controllers; until then
-// these calls do nothing.
+// TODO: the synchronised animation controller ("syncanim") and the object effects it starts
+// and stops (TIME, STOP, PLAY, PARTICLE, the child object and the object's sound) are not
+// built yet; until they are, these calls do nothing.
 #include <cstdint>
 
 // Starts the effect of the object with the id; nothing when no object has it.

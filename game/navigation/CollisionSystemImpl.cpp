@@ -35,3 +35,12 @@ void CollisionSystemImpl::OnCellsChanged(int32_t kind, const std::set<int32_t>&)
     if (kind == 1 || kind == 4)
         ++m_CellNotices;
 }
+
+void CollisionSystemImpl::SetUpdateParameters(float radius, const cPosition& centre)
+{
+    // Truncated toward 0; a radius beyond the integer range (or NaN) sets no limit.
+    m_SearchRadius = radius > -2147483648.0f && radius < 2147483648.0f
+                         ? static_cast<int32_t>(radius)
+                         : 0;
+    m_SearchCentre = centre;
+}

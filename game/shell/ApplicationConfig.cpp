@@ -169,7 +169,7 @@ bool ReadGraphicsSettings()
 {
     OptionFileSource options;
     ResolutionFileSource resolutions;
-    FakeRendererInfoSource hardware;
+    HardwareInfoSource hardware; // the renderer library's description
     return ReadGraphicsSettings(options, resolutions, hardware);
 }
 

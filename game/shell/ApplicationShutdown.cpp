@@ -18,6 +18,7 @@
 #include "game/shell/EventSystemImpl.h"
 #include "game/shell/InputSystemImpl.h"
 #include "game/shell/ShellHelpers.h"
+#include "game/world/GameObjectManager.h"
 #include "game/world/LoadSaveImpl.h"
 #include "game/world/World.h"
 
@@ -44,13 +45,14 @@ void Application::Terminate()
 
     // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
     // RADARMAP, LEVELEDITOR, TERRAFORMSYSTEM, BUILDTOOLS, BUILDSYSTEM, WEATHERSYSTEM,
-    // GAMEOBJECTMANAGER, ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM, COLLISIONSYSTEM,
+    // ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM, COLLISIONSYSTEM,
     // CELLPARTITIONSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES, CURSORSYSTEM, GRAPHICDATA and
     // AUDIOSYSTEM get their shutdown steps when their issues give them one.
     AIMARKETINGSYSTEM().Clear();
     AIGRAPHICSYSTEMDATA().Terminate();
     AIWEATHERSYSTEM().Stop();
     GLOBALDATE().Terminate();
+    GAMEOBJECTMANAGER().DestroyAllObjects();
     DIRECTCAMERACONTROLLER().Terminate();
     AISYSTEM().Stop();
     WORLD().Shutdown();

@@ -54,6 +54,8 @@
 #include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/Icon.h"
+#include "platform/win32/Paths.h"
 
 #include <string>
 
@@ -120,7 +122,17 @@ bool Application::StartupBody()
     }
     Stopwatch stopwatch;
     m_comInitialized = true; // COM has no counterpart here
-    // TODO: the window icon ("<executable>.ico", else "krv2.ico") needs an icon loader.
+    // The window icon: "<executable>.ico", else "krv2.ico" of the working folder; none is fine.
+    platform::HICON icon =
+        platform::LoadIconFile(shell::IconFileOfModule(platform::GetModuleFilePath()));
+    if (!icon)
+        icon = platform::LoadIconFile("krv2.ico");
+    if (icon)
+    {
+        platform::SetWindowIcon(GetWindowReference(), icon);
+        platform::DestroyIcon(icon); // the window keeps its own copy
+        shell::StartupTrace("window icon set");
+    }
     PublishWindowHandle();
     Pending("CURSORSYSTEM().Initialize (main window, cast folders)");
     if (!config.debug)
@@ -297,7 +309,8 @@ bool Application::LoadBarSteps()
     Caption(u"GameObjectManager");
     if (!GAMEOBJECTMANAGER().Init())
         return Error(420, u"GAMEOBJECTMANAGER().Init() failed!"), false;
-    Pending("GAMEOBJECTMANAGER() by-type index for ANIMAL, VISITOR, STAFF, PLANT, BUILDING, DEVICE, WASTE");
+    for (const char* type : {"ANIMAL", "VISITOR", "STAFF", "PLANT", "BUILDING", "DEVICE", "WASTE"})
+        GAMEOBJECTMANAGER().AddIndexedFlag(shell::VariableIdFromName(type));
 
     Caption(u"WeatherSystem");
     if (!WEATHERSYSTEM().Initialize())

@@ -2,7 +2,9 @@
 
 #include "game/shell/EventSystemImpl.h"
 
+#include "engine/app/NiApplication.h"
 #include "engine/app/NiDI8InputSystem.h"
+#include "engine/main/NiRenderer.h"
 
 TAMBER_DEFINE_SYSTEM(DIRECTINPUTSYSTEM, DirectInputSystemImpl)
 
@@ -20,14 +22,14 @@ void DirectInputSystemImpl::SetApplicationHandles(void* instance, platform::HWND
 bool DirectInputSystemImpl::Initialize()
 {
     NiDI8InputSystem::DI8CreateParams params;
-    params.m_pkRenderer = nullptr; // TODO: the application's renderer once it exists
+    params.m_pkRenderer = NiRenderer::GetRenderer();
     params.m_uiKeyboardUsage = NIIUSAGE_FOREGROUND | NIIUSAGE_NONEXCLUSIVE;
     params.m_uiMouseUsage = NIIUSAGE_FOREGROUND | NIIUSAGE_NONEXCLUSIVE;
     params.m_uiGamePadCount = 0;
     params.m_iAxisRangeLow = -100;
     params.m_iAxisRangeHigh = 100;
-    params.m_pvInstance = m_instance;
-    params.m_hWnd = m_window;
+    params.m_pvInstance = m_instance ? m_instance : NiApplication::GetApplicationInstance();
+    params.m_hWnd = m_window ? m_window : NiApplication::GetApplicationWindow();
     m_inputSystem = NiDI8InputSystem::Create(&params);
     if (!m_inputSystem)
         return false;

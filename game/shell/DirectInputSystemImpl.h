@@ -32,8 +32,8 @@ public:
     bool IsEnabled() const { return m_enabled; }
     NiInputSystem* GetInputSystem() const;
 
-    // TODO: the application frame's module instance and main window (GetApplicationInstance,
-    // GetApplicationWindow) once the frame exists; until then the start-up hands them over.
+    // The same for callers without an application frame (Initialize otherwise takes the
+    // frame's module instance and main window).
     void SetApplicationHandles(void* instance, platform::HWND window);
 
 private:

@@ -1,43 +1,17 @@
 #include "game/shell/HardwareReport.h"
 
+#include "engine/dx9/NiDX9Renderer.h"
+#include "engine/dx9/NiDX9SystemInfo.h"
 #include "game/data/LogFiles.h"
 #include "game/shell/ApplicationConfig.h"
 #include "game/shell/FormattedLog.h"
 
 #include "platform/win32/CodePage.h"
 
+#include <algorithm>
 #include <cpuid.h>
+#include <cstddef>
 #include <thread>
-
-bool DisplayFormatRecord::IsMultisampleTypeValid(bool windowed, uint32_t, uint32_t value) const
-{
-    if (value == 0)
-        return true;
-    if (value > 32)
-        return false;
-    const uint32_t mask = windowed ? multisampleMaskWindowed : multisampleMaskFullscreen;
-    return (mask >> (value - 1)) & 1;
-}
-
-uint32_t DisplayFormatRecord::FindClosestDepthStencilFormat(uint32_t, uint32_t, bool) const
-{
-    return depthStencilFormats.empty() ? 0 : depthStencilFormats.front();
-}
-
-uint32_t HardwareDeviceInfo::FindDisplayFormat(bool windowed, uint32_t bitDepth) const
-{
-    if (bitDepth == 16)
-        return windowed ? windowedFormat16 : fullscreenFormat16;
-    return windowed ? windowedFormat32 : fullscreenFormat32;
-}
-
-const DisplayFormatRecord* HardwareDeviceInfo::GetDisplayFormatInfo(uint32_t d3dFormat) const
-{
-    for (const DisplayFormatRecord& r : displayFormats)
-        if (r.format == d3dFormat)
-            return &r;
-    return nullptr;
-}
 
 uint32_t D3DFormatFromFrameBufferFormat(uint32_t frameBufferFormat)
 {
@@ -67,22 +41,9 @@ ProcessorInfo HardwareInfoSource::GetProcessor()
     return p;
 }
 
-std::vector<AdapterInfo> FakeRendererInfoSource::GetAdapters()
+const NiDX9SystemInfo* HardwareInfoSource::GetDirect3DInfo()
 {
-    AdapterInfo adapter;
-    adapter.description = "Software Adapter";
-    const std::pair<uint32_t, uint32_t> sizes[] = {{640, 480},   {800, 600},   {1024, 768},
-                                                   {1152, 864},  {1280, 1024}, {1600, 1200}};
-    for (uint32_t depth : {16u, 32u})
-        for (auto [w, h] : sizes)
-            adapter.modes.push_back({w, h, depth, depth == 32 ? 22u : 23u});
-    HardwareDeviceInfo& device = adapter.hardwareDevice;
-    device.maxAnisotropy = 16;
-    device.vertexShaderMajor = 2;
-    device.pixelShaderMajor = 2;
-    device.displayFormats.push_back({22, {75}, 0, 0}); // X8R8G8B8 with D24S8
-    device.displayFormats.push_back({23, {80}, 0, 0}); // R5G6B5 with D16
-    return {adapter};
+    return NiDX9Renderer::GetDirect3DInfo();
 }
 
 std::string ProcessorDescription(const ProcessorInfo& processor)
@@ -114,17 +75,22 @@ std::string ProcessorDescription(const ProcessorInfo& processor)
 
 void WriteHardwareReport(ApplicationConfig& config, HardwareInfoSource& source)
 {
-    // A machine without an adapter or a hardware device reports nothing and keeps shader
-    // versions 0, which the settings then refuse.
-    const std::vector<AdapterInfo> adapters = source.GetAdapters();
-    if (adapters.empty() || !adapters.front().hasHardwareDevice)
+    // A machine without a description, an adapter or a usable hardware device reports nothing
+    // and keeps shader versions 0, which the settings then refuse.
+    const NiDX9SystemInfo* info = source.GetDirect3DInfo();
+    const NiDX9AdapterInfo* adapter = info ? info->GetAdapterInfo(0) : nullptr;
+    const NiDX9DeviceInfo* device = adapter ? adapter->GetHALDeviceInfo() : nullptr;
+    if (!device || !device->IsValid())
         return;
-    const AdapterInfo& adapter = adapters.front();
-    const HardwareDeviceInfo& device = adapter.hardwareDevice;
+    const platform::D3DCAPS9& caps = device->GetCaps();
+    const uint32_t vsMajor = (caps.VertexShaderVersion >> 8) & 0xFF;
+    const uint32_t vsMinor = caps.VertexShaderVersion & 0xFF;
+    const uint32_t psMajor = (caps.PixelShaderVersion >> 8) & 0xFF;
+    const uint32_t psMinor = caps.PixelShaderVersion & 0xFF;
 
-    config.maxAnisotropy = device.maxAnisotropy;
-    config.vertexShaderVersion = device.vertexShaderMajor + 0.1f * device.vertexShaderMinor;
-    config.pixelShaderVersion = device.pixelShaderMajor + 0.1f * device.pixelShaderMinor;
+    config.maxAnisotropy = caps.MaxAnisotropy;
+    config.vertexShaderVersion = static_cast<float>(vsMajor) + 0.1f * static_cast<float>(vsMinor);
+    config.pixelShaderVersion = static_cast<float>(psMajor) + 0.1f * static_cast<float>(psMinor);
 
     const ProcessorInfo processor = source.GetProcessor();
     LogFiles& log = LOGFILES();
@@ -137,42 +103,48 @@ void WriteHardwareReport(ApplicationConfig& config, HardwareInfoSource& source)
     shell::WriteConsoleFormattedNumber(false, u"- Number of CPUs           : #",
                                        processor.processorCount);
     shell::WriteConsoleFormatted(false, u"- GraphicsAdapter          : #",
-                                 platform::Cp1252ToUtf16(adapter.description));
+                                 platform::Cp1252ToUtf16(adapter->GetDescription()));
     shell::WriteConsoleFormatted2(false, u"- Vertex shader version    : #.#",
-                                  device.vertexShaderMajor, device.vertexShaderMinor);
+                                  static_cast<uint8_t>(vsMajor), static_cast<uint8_t>(vsMinor));
     shell::WriteConsoleFormatted2(false, u"- Pixel shader version     : #.#",
-                                  device.pixelShaderMajor, device.pixelShaderMinor);
+                                  static_cast<uint8_t>(psMajor), static_cast<uint8_t>(psMinor));
     log.LogConsole(false, rule);
 
     // Resolutions the adapter cannot show at the configured depth leave the list.
     const bool windowed = !config.fullscreen;
-    const uint32_t format =
-        D3DFormatFromFrameBufferFormat(device.FindDisplayFormat(windowed, config.bitsPerPixel));
-    const DisplayFormatRecord* record = device.GetDisplayFormatInfo(format);
+    const auto format = static_cast<platform::D3DFORMAT>(
+        D3DFormatFromFrameBufferFormat(device->FindDisplayFormat(windowed, config.bitsPerPixel)));
+    const NiDX9DisplayFormatInfo* record = device->GetDisplayFormatInfo(format);
     if (!record)
         return; // no record for the chosen format: nothing can be accepted or judged
-    const uint32_t depthStencil =
-        record->FindClosestDepthStencilFormat(format, config.bitsPerPixel, config.stencil);
-    for (const DisplayMode& mode : adapter.modes)
+    const platform::D3DFORMAT depthStencil =
+        record->FindClosestDepthStencilFormat(format, config.bitsPerPixel, config.stencil ? 8 : 0);
+    for (uint32_t m = 0; m < adapter->GetModeCount(); ++m)
     {
-        if (mode.bitDepth != config.bitsPerPixel)
+        const NiDX9DisplayModeInfo* mode = adapter->GetMode(m);
+        if (!mode || mode->GetBitsPerPixel() != static_cast<int32_t>(config.bitsPerPixel))
             continue;
-        for (size_t i = 0; i < config.resolutions.size();)
-        {
-            ResolutionEntry& entry = config.resolutions[i];
-            if (static_cast<uint32_t>(entry.width) != mode.width ||
-                static_cast<uint32_t>(entry.height) != mode.height)
+        // The description keeps one mode per size and format with its refresh rates; the
+        // adapter lists one mode per rate, and every one of them collects the values.
+        const size_t listings = std::max<size_t>(1, mode->GetRefreshRates().size());
+        for (size_t listing = 0; listing < listings; ++listing)
+            for (size_t i = 0; i < config.resolutions.size();)
             {
-                ++i;
-                continue;
+                ResolutionEntry& entry = config.resolutions[i];
+                if (static_cast<uint32_t>(entry.width) != mode->GetWidth() ||
+                    static_cast<uint32_t>(entry.height) != mode->GetHeight())
+                {
+                    ++i;
+                    continue;
+                }
+                for (uint32_t value = 0; value <= 16; ++value)
+                    if (record->IsMultisampleTypeValid(windowed, value, format, depthStencil))
+                        entry.multisampleValues.push_back(value);
+                if (entry.multisampleValues.empty())
+                    config.resolutions.erase(config.resolutions.begin() +
+                                             static_cast<std::ptrdiff_t>(i));
+                else
+                    ++i;
             }
-            for (uint32_t value = 0; value <= 16; ++value)
-                if (record->IsMultisampleTypeValid(windowed, depthStencil, value))
-                    entry.multisampleValues.push_back(value);
-            if (entry.multisampleValues.empty())
-                config.resolutions.erase(config.resolutions.begin() + static_cast<long>(i));
-            else
-                ++i;
-        }
     }
 }

@@ -132,4 +132,14 @@ std::string GetVariantName(uint32_t slot)
 {
     return slot < g_variantNames.size() ? g_variantNames[slot] : std::string();
 }
+
+std::string IconFileOfModule(std::string_view modulePath)
+{
+    std::string path(modulePath);
+    const size_t folderEnd = path.find_last_of("\\/");
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (folderEnd == std::string::npos || dot > folderEnd))
+        path.erase(dot);
+    return path + ".ico";
+}
 } // namespace shell

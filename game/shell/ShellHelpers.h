@@ -18,6 +18,10 @@ std::string ExecutableFolder();
 std::string FileNameOfPath(std::string_view modulePath);
 std::string FolderOfPath(std::string_view modulePath);
 
+// The window icon's file for a module path: everything from the last "." of the file name
+// replaced by ".ico" (".ico" appended to a name without one).
+std::string IconFileOfModule(std::string_view modulePath);
+
 // Whether folder + "\" (unless the folder is empty or ends in one) + name opens for reading.
 bool FileExists(std::string_view name, std::string_view folder);
 

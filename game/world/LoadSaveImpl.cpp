@@ -4,7 +4,6 @@
 #include "game/ai/AIMarketingSystemImpl.h"
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
-#include "game/ai/SaveSection.h"
 #include "game/audio/CAudioSystemImpl.h"
 #include "game/construction/BuildSystemImpl.h"
 #include "game/construction/FenceBuildController.h"
@@ -86,14 +85,6 @@ bool ParseIndex(const std::string& name, uint32_t& index)
     index = static_cast<uint32_t>(value);
     return true;
 }
-
-// The AI systems keep their own section adapter over the shared document; it is bound to the
-// save game's document while they save or load.
-struct AdapterBinding
-{
-    AdapterBinding(XmlDocument& document, bool loading) { savegame::Bind(&document, loading); }
-    ~AdapterBinding() { savegame::Bind(nullptr, false); }
-};
 } // namespace
 
 void LoadSaveImpl::Log(std::u16string_view text)
@@ -204,6 +195,23 @@ void LoadSaveImpl::EndSection()
     }
     m_Current = m_ElementStack.back();
     m_ElementStack.pop_back();
+}
+
+void LoadSaveImpl::StartSections(bool loading)
+{
+    ResetElements(loading);
+    m_Current = &m_XML.GetRoot();
+}
+
+LoadSaveImpl::ScopedSection::ScopedSection(std::string_view name)
+    : m_Open(XMLDOCUMENT().BeginSection(name))
+{
+}
+
+LoadSaveImpl::ScopedSection::~ScopedSection()
+{
+    if (m_Open)
+        XMLDOCUMENT().EndSection();
 }
 
 std::vector<std::string> LoadSaveImpl::IndexedChildren(uint32_t limit) const
@@ -363,14 +371,11 @@ bool LoadSaveImpl::Save(const std::u16string& fileName, const std::u16string& fo
         return Abort();
     if (!SaveObjects())
         return Abort();
+    for (const SystemStep& step : m_SystemSteps)
     {
-        AdapterBinding binding(m_XML, false);
-        for (const SystemStep& step : m_SystemSteps)
-        {
-            ResetElements(false);
-            if (step.save)
-                step.save(kVersion);
-        }
+        StartSections(false);
+        if (step.save)
+            step.save(kVersion);
     }
     ResetElements(false);
     const bool saved = m_XML.SaveXMLFile(path);
@@ -653,17 +658,13 @@ bool LoadSaveImpl::Load(const std::u16string& fileName, const std::u16string& fo
     }
     AdvanceLoadBar();
 
+    for (const SystemStep& step : m_SystemSteps)
     {
-        AdapterBinding binding(m_XML, true);
-        for (const SystemStep& step : m_SystemSteps)
-        {
-            Log(step.logText);
-            ResetElements(true);
-            m_Current = &m_XML.GetRoot();
-            if (step.load)
-                step.load(version);
-            AdvanceLoadBar();
-        }
+        Log(step.logText);
+        StartSections(true);
+        if (step.load)
+            step.load(version);
+        AdvanceLoadBar();
     }
 
     if (levelFile)

@@ -72,6 +72,25 @@ public:
     // Sections.
     bool BeginSection(std::string_view name);
     void EndSection();
+    // Sets the direction of the section and value operations (loading: BeginSection enters an
+    // existing element; saving: it creates one) and makes the document's root the current
+    // element with no section entered. Save and Load do this before each system's turn; a
+    // caller that drives one system's section on its own (tools, tests) does it first.
+    void StartSections(bool loading);
+    // Enters (loading) or creates (saving) the named section for the guard's lifetime and leaves
+    // it again when the guard goes, also on an early return.
+    class ScopedSection
+    {
+    public:
+        explicit ScopedSection(std::string_view name);
+        ~ScopedSection();
+        ScopedSection(const ScopedSection&) = delete;
+        ScopedSection& operator=(const ScopedSection&) = delete;
+        bool IsOpen() const { return m_Open; }
+
+    private:
+        bool m_Open = false;
+    };
     // Selects (loading) or adds (saving) the vector of element type T under the current
     // element; GetCurrentVector then gives it.
     template <class T>

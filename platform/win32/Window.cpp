@@ -93,4 +93,24 @@ void MinimizeWindow(HWND window)
     if (window)
         SDL_MinimizeWindow(static_cast<SDL_Window*>(window));
 }
+
+bool GetWindowRect(HWND window, WindowRect& rect)
+{
+    if (!window)
+        return false;
+    SDL_Window* w = static_cast<SDL_Window*>(window);
+    SDL_GetWindowPosition(w, &rect.x, &rect.y);
+    SDL_GetWindowSize(w, &rect.width, &rect.height);
+    return true;
+}
+
+bool MoveWindow(HWND window, const WindowRect& rect)
+{
+    if (!window || rect.width <= 0 || rect.height <= 0)
+        return false;
+    SDL_Window* w = static_cast<SDL_Window*>(window);
+    SDL_SetWindowPosition(w, rect.x, rect.y);
+    SDL_SetWindowSize(w, rect.width, rect.height);
+    return true;
+}
 } // namespace platform

@@ -25,4 +25,15 @@ bool GetClientSize(HWND window, uint32_t& width, uint32_t& height);
 // Whether the window has the input focus (always true offscreen).
 bool IsForegroundWindow(HWND window);
 void MinimizeWindow(HWND window);
+// The window's position and size on the desktop (GetWindowRect, MoveWindow); false without
+// window.
+struct WindowRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+bool GetWindowRect(HWND window, WindowRect& rect);
+bool MoveWindow(HWND window, const WindowRect& rect);
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
+#include "game/world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -231,4 +232,27 @@ TEST_F(AIControllerTest, SubscriptionsEndAtStopAndAtDestruction)
     events.Update(0.04f);
     EXPECT_EQ(events.GetHandlerCount(evtTimer), 0u);
     EXPECT_EQ(events.GetHandlerCount(evtKeyPress), 0u);
+}
+
+TEST_F(AIControllerTest, GroundPositionTakesTheWorldsHeight)
+{
+    World& world = WORLD();
+    ASSERT_TRUE(world.Initialize(1, 5, 100.0f));
+    // Ground rising by 3 per cell along x and 1 per cell along y: a plane the triangles keep.
+    const int32_t n = world.GetNumCellsPerSide();
+    std::vector<float>& heights = world.m_GroundGrid.GetHeights();
+    for (int32_t row = 0; row < n; ++row)
+        for (int32_t column = 0; column < n; ++column)
+            heights[static_cast<size_t>(column + row * n)] =
+                (3.0f * column + 1.0f * row) * world.m_InvWorldSize;
+
+    const NiPoint3 ground = AIController::GetGroundPosition(150.0f, 120.0f, 999.0f);
+    EXPECT_EQ(ground.x, 150.0f);
+    EXPECT_EQ(ground.y, 120.0f);
+    EXPECT_NEAR(ground.z, 3.0f * 1.5f + 1.0f * 1.2f, 1e-3f);
+    // Off the ground the world answers its default height; the point form gives the same.
+    const NiPoint3 outside = AIController::GetGroundPosition(NiPoint3(-50.0f, 10.0f, 999.0f));
+    EXPECT_EQ(outside.x, -50.0f);
+    EXPECT_FLOAT_EQ(outside.z, world.m_DefaultWorldHeight);
+    world.Shutdown();
 }

@@ -4,12 +4,12 @@
 #include "game/ai/AnimTables.h"
 #include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NeedTables.h"
-#include "game/ai/SaveSection.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
+#include "game/world/LoadSaveImpl.h"
 #include "platform/win32/MessageBox.h"
 
 #include <cstdlib>
@@ -81,7 +81,7 @@ void ResetSystems()
     AISYSTEM().SetTickCount(0);
     GLOBALDATE().SetTicksPerDay(1);
     GLOBALDATE().SetDate(1, 1, 2000);
-    savegame::Bind(nullptr, false);
+    XMLDOCUMENT().ClearFileBuffer();
 }
 } // namespace
 
@@ -99,6 +99,14 @@ std::string ConsoleLog()
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+XmlDocument& NewSaveDocument()
+{
+    LoadSaveImpl& save = XMLDOCUMENT();
+    save.ClearFileBuffer();
+    save.StartSections(false);
+    return save.GetDocument();
 }
 
 bool RecordingController::LoadSettings()

@@ -14,6 +14,7 @@
 #include <vector>
 
 class GameObject;
+class XmlDocument;
 
 namespace aitest
 {
@@ -51,6 +52,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
+
+// Empties the save game's document and starts its sections for saving; the document is
+// returned for the test to inspect or fill (then StartSections(true) reads it back).
+XmlDocument& NewSaveDocument();
 
 // Empties the AI system's registry (through a start and a stop).
 void ResetAISystem();

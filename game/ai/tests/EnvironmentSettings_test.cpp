@@ -1,13 +1,13 @@
 #include "game/ai/tests/AITestSupport.h"
 
 #include "game/ai/AIGraphicSystemDataImpl.h"
-#include "game/ai/SaveSection.h"
 #include "game/data/XmlDocument.h"
 #include "game/environment/CExteriorAreaImpl.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/MasterLight.h"
 #include "game/world/GameObject.h"
+#include "game/world/LoadSaveImpl.h"
 #include "game/world/ParameterKeys.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +34,12 @@ protected:
         aitest::AISystemsTest::TearDown();
     }
 
-    // Saves the current settings into the document.
-    void SaveInto(XmlDocument& document)
+    // Saves the current settings into a new save document.
+    void SaveSettings()
     {
-        savegame::Bind(&document, false);
+        aitest::NewSaveDocument();
         EXPECT_TRUE(AIGRAPHICSYSTEMDATA().Save());
+        EXPECT_EQ(XMLDOCUMENT().GetStackDepth(), 0u);
     }
 
     // Sets every system to values other than the saved ones.
@@ -78,8 +79,7 @@ TEST_F(EnvironmentSettingsTest, VersionGatesOfTheLoad)
     EXTERIORAREA().SetSkydomeColor(1.0f, 0.5f, 0.0f);
     WATERVIEWER().SetWaterColor(0.2f, 0.4f, 0.6f);
     GROUNDVIEWER().SetWaterGroundColor(0.6f, 0.4f, 0.2f);
-    XmlDocument document;
-    SaveInto(document);
+    SaveSettings();
 
     const struct
     {
@@ -89,7 +89,7 @@ TEST_F(EnvironmentSettingsTest, VersionGatesOfTheLoad)
     for (const auto& c : cases)
     {
         Scramble();
-        savegame::Bind(&document, true);
+        XMLDOCUMENT().StartSections(true);
         EXPECT_TRUE(AIGRAPHICSYSTEMDATA().Load(c.version)) << c.version;
         std::string name, folder;
         EXTERIORAREA().GetPanoramaTexture(name, folder);
@@ -119,16 +119,17 @@ TEST_F(EnvironmentSettingsTest, VersionGatesOfTheLoad)
 
 TEST_F(EnvironmentSettingsTest, MissingLightValueFailsAndLeavesTheSection)
 {
-    XmlDocument document;
+    XmlDocument& document = aitest::NewSaveDocument();
     XmlNode* lights = document.AddChild("lightsystem");
     for (const char* key :
          {"ambient_red", "ambient_green", "ambient_blue", "diffuse_red", "diffuse_green"})
         document.AddValue(key, 0.5f, lights);
     document.AddValue("watercol", int32_t(0x00FFFFFF));
-    savegame::Bind(&document, true);
+    XMLDOCUMENT().StartSections(true);
     EXPECT_FALSE(AIGRAPHICSYSTEMDATA().Load(49));
     bool found = false;
     EXPECT_EQ(m_Light->FindColorVariable(AMBIENT, found), (NiColor{0.1f, 0.2f, 0.3f}));
     int32_t water = 0;
-    EXPECT_TRUE(savegame::ReadInt("watercol", water)); // back at the root
+    EXPECT_TRUE(XMLDOCUMENT().ReadValue("watercol", water)); // back at the root
+    EXPECT_EQ(XMLDOCUMENT().GetStackDepth(), 0u);
 }

@@ -1,10 +1,10 @@
 #include "game/ai/tests/AITestSupport.h"
 
 #include "game/ai/AIMarketingSystemImpl.h"
-#include "game/ai/SaveSection.h"
 #include "game/data/XmlDocument.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/world/GameObject.h"
+#include "game/world/LoadSaveImpl.h"
 
 #include <gtest/gtest.h>
 
@@ -64,15 +64,16 @@ TEST_F(MarketingTest, MonthlyChargeBooksTheMaintenance)
 
 TEST_F(MarketingTest, SaveAndLoadInStartOrder)
 {
-    XmlDocument document;
+    LoadSaveImpl& save = XMLDOCUMENT();
+    XmlDocument& document = aitest::NewSaveDocument();
     AIMarketingSystemImpl saved;
     for (const char* name : {"poster", "free", "default"})
         saved.StartMarketing(name);
-    savegame::Bind(&document, false);
     EXPECT_TRUE(saved.Save());
-    EXPECT_TRUE(savegame::WriteInt("after", 1)); // the section was left
-    EXPECT_FALSE(saved.Save());                  // the section exists already
-    EXPECT_TRUE(savegame::WriteInt("after2", 1));
+    EXPECT_TRUE(save.WriteLong("after", 1)); // the section was left
+    EXPECT_FALSE(saved.Save());              // the section exists already
+    EXPECT_TRUE(save.WriteLong("after2", 1));
+    EXPECT_EQ(save.GetStackDepth(), 0u);
 
     XmlNode* section = document.FindChild("marketingsystem");
     ASSERT_NE(section, nullptr);
@@ -85,7 +86,7 @@ TEST_F(MarketingTest, SaveAndLoadInStartOrder)
 
     AIMarketingSystemImpl loaded;
     loaded.StartMarketing("default");
-    savegame::Bind(&document, true);
+    save.StartSections(true);
     EXPECT_TRUE(loaded.Load(49));
     EXPECT_EQ(Names(loaded), (std::vector<std::string>{"poster", "free", "default"}));
 
@@ -106,16 +107,17 @@ TEST_F(MarketingTest, DamagedSectionsAreRefused)
     };
     for (const auto& c : cases)
     {
-        XmlDocument document;
+        XmlDocument& document = aitest::NewSaveDocument();
         XmlNode* section = document.AddChild("marketingsystem");
         document.AddValue("nummarketings", c.count, section);
         for (size_t i = 0; i < c.names.size(); ++i)
             document.AddValue(std::to_string(i), c.names[i], section);
-        savegame::Bind(&document, true);
+        XMLDOCUMENT().StartSections(true);
         AIMarketingSystemImpl marketing;
         EXPECT_FALSE(marketing.Load(49)) << c.count;
         EXPECT_EQ(Names(marketing), c.started) << c.count;
         int32_t missing = 0;
-        EXPECT_FALSE(savegame::ReadInt("nummarketings", missing)); // back at the root
+        EXPECT_FALSE(XMLDOCUMENT().ReadValue("nummarketings", missing)); // back at the root
+        EXPECT_EQ(XMLDOCUMENT().GetStackDepth(), 0u);
     }
 }

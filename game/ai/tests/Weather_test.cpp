@@ -3,11 +3,11 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/GlobalDateImpl.h"
-#include "game/ai/SaveSection.h"
 #include "game/audio/SoundSlots.h"
 #include "game/data/XmlDocument.h"
 #include "game/environment/CWeatherSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
+#include "game/world/LoadSaveImpl.h"
 
 #include "platform/win32/Random.h"
 
@@ -262,16 +262,17 @@ TEST_F(WeatherTest, HandlersAreRegisteredOnceAndEndWithTheSystem)
 
 TEST_F(WeatherTest, SaveAndLoadTheSettings)
 {
-    XmlDocument document;
+    LoadSaveImpl& save = XMLDOCUMENT();
+    XmlDocument& document = aitest::NewSaveDocument();
     TestWeather saved;
     saved.GetSetting("maxtemp") = 5.0f;
     saved.GetSetting("minwind") = 0.25f;
     saved.SetRainFrequency(4);
-    savegame::Bind(&document, false);
     EXPECT_TRUE(saved.Save());
-    EXPECT_TRUE(savegame::WriteInt("after", 1)); // back at the root
+    EXPECT_TRUE(save.WriteLong("after", 1)); // back at the root
+    EXPECT_EQ(save.GetStackDepth(), 0u);
     EXPECT_TRUE(saved.Save()); // the section exists already: nothing written, still true
-    EXPECT_TRUE(savegame::WriteInt("after2", 1));
+    EXPECT_TRUE(save.WriteLong("after2", 1));
 
     XmlNode* section = document.FindChild("weatheroptions");
     ASSERT_NE(section, nullptr);
@@ -281,20 +282,21 @@ TEST_F(WeatherTest, SaveAndLoadTheSettings)
     EXPECT_EQ(frequency, 4);
 
     TestWeather loaded;
-    savegame::Bind(&document, true);
+    save.StartSections(true);
     EXPECT_TRUE(loaded.Load(49));
     EXPECT_EQ(loaded.GetSettings(), saved.GetSettings());
     EXPECT_EQ(loaded.GetRainFrequency(), 4);
     EXPECT_EQ(loaded.GetWeather(), loaded.WeatherTarget());
     EXPECT_EQ(loaded.GetTemperature(), loaded.TemperatureTarget(0.0f));
     int32_t after = 0;
-    EXPECT_TRUE(savegame::ReadInt("after", after));
+    EXPECT_TRUE(save.ReadValue("after", after));
+    EXPECT_EQ(save.GetStackDepth(), 0u);
 
     // Without "rainfreq" the frequency is 2; missing settings keep their values.
-    XmlDocument older;
+    XmlDocument& older = aitest::NewSaveDocument();
     XmlNode* options = older.AddChild("weatheroptions");
     older.AddValue("maxtemp", 12.0f, options);
-    savegame::Bind(&older, true);
+    save.StartSections(true);
     TestWeather fromOlder;
     fromOlder.SetRainFrequency(4);
     EXPECT_TRUE(fromOlder.Load(20));

@@ -1,6 +1,7 @@
 #include "game/shell/ApplicationConfig.h"
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/HardwareReport.h"
+#include "RecordedHardware.h"
 #include "ShellTestSupport.h"
 
 #include "platform/win32/MessageBox.h"
@@ -30,22 +31,22 @@ struct ListResolutions : ResolutionSource
     }
 };
 
-struct Card : HardwareInfoSource
+// "Test Card": 1024 x 768, 800 x 600 and 640 x 480 at 32 bits, anisotropy 8, 2 samples.
+struct Card : RecordedHardware
 {
     uint8_t vsMajor = 2, vsMinor = 0, psMajor = 1, psMinor = 4;
-    std::vector<AdapterInfo> GetAdapters() override
+    const NiDX9SystemInfo* GetDirect3DInfo() override
     {
-        AdapterInfo a;
+        platform::RecordingAdapterDesc& a = Adapter();
         a.description = "Test Card";
+        a.modes.clear();
         for (auto [w, h] : {std::pair{1024u, 768u}, {800u, 600u}, {640u, 480u}})
-            a.modes.push_back({w, h, 32, 22});
-        a.hardwareDevice.vertexShaderMajor = vsMajor;
-        a.hardwareDevice.vertexShaderMinor = vsMinor;
-        a.hardwareDevice.pixelShaderMajor = psMajor;
-        a.hardwareDevice.pixelShaderMinor = psMinor;
-        a.hardwareDevice.maxAnisotropy = 8;
-        a.hardwareDevice.displayFormats.push_back({22, {75}, 0x2, 0x2});
-        return {a};
+            a.modes.push_back({w, h, 60, platform::D3DFMT_X8R8G8B8});
+        a.hal.caps.VertexShaderVersion = platform::D3DVS_VERSION(vsMajor, vsMinor);
+        a.hal.caps.PixelShaderVersion = platform::D3DPS_VERSION(psMajor, psMinor);
+        a.hal.caps.MaxAnisotropy = 8;
+        a.hal.multiSample = {{platform::D3DMULTISAMPLE_2_SAMPLES, 1}};
+        return RecordedHardware::GetDirect3DInfo();
     }
 };
 

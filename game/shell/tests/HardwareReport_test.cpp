@@ -1,28 +1,23 @@
 #include "game/shell/ApplicationConfig.h"
 #include "game/shell/HardwareReport.h"
+#include "RecordedHardware.h"
 #include "ShellTestSupport.h"
+
+#include <algorithm>
 
 namespace
 {
-struct FixedHardware : HardwareInfoSource
-{
-    std::vector<AdapterInfo> adapters;
-    ProcessorInfo processor;
-    std::vector<AdapterInfo> GetAdapters() override { return adapters; }
-    ProcessorInfo GetProcessor() override { return processor; }
-};
+using namespace platform;
 
-AdapterInfo Adapter()
+// "Radeon Test": shader versions 2.0 and 1.4, anisotropy 4, 2 and 4 samples.
+void Configure(RecordedHardware& hw)
 {
-    AdapterInfo a;
+    RecordingAdapterDesc& a = hw.Adapter();
     a.description = "Radeon Test";
-    a.hardwareDevice.vertexShaderMajor = 2;
-    a.hardwareDevice.pixelShaderMajor = 1;
-    a.hardwareDevice.pixelShaderMinor = 4;
-    a.hardwareDevice.maxAnisotropy = 4;
-    // 2 and 4 samples in windows, none in full screen.
-    a.hardwareDevice.displayFormats.push_back({22, {75}, 0x2 | 0x8, 0});
-    return a;
+    a.hal.caps.VertexShaderVersion = D3DVS_VERSION(2, 0);
+    a.hal.caps.PixelShaderVersion = D3DPS_VERSION(1, 4);
+    a.hal.caps.MaxAnisotropy = 4;
+    a.hal.multiSample = {{D3DMULTISAMPLE_2_SAMPLES, 1}, {D3DMULTISAMPLE_4_SAMPLES, 1}};
 }
 } // namespace
 
@@ -45,11 +40,14 @@ TEST(HardwareReport, ProcessorText)
 TEST(HardwareReport, VersionsLogLinesAndResolutionFilter)
 {
     TempWorkingFolder work;
-    FixedHardware hw;
+    RecordedHardware hw;
+    Configure(hw);
     hw.processor.processorCount = 2;
-    hw.adapters.push_back(Adapter());
-    AdapterInfo& a = hw.adapters.front();
-    a.modes = {{1280, 1024, 32, 22}, {1280, 1024, 32, 22}, {800, 600, 16, 23}, {640, 480, 32, 22}};
+    // 1280 x 1024 at two refresh rates, 800 x 600 only at 16 bits.
+    hw.Adapter().modes = {{1280, 1024, 60, D3DFMT_X8R8G8B8},
+                          {1280, 1024, 75, D3DFMT_X8R8G8B8},
+                          {800, 600, 60, D3DFMT_R5G6B5},
+                          {640, 480, 60, D3DFMT_X8R8G8B8}};
     ApplicationConfig config;
     config.resolutions = {{{}, 800, 600}, {{}, 1280, 1024}, {{}, 1600, 1200}, {{}, 640, 480}};
     WriteHardwareReport(config, hw);
@@ -72,24 +70,55 @@ TEST(HardwareReport, VersionsLogLinesAndResolutionFilter)
     EXPECT_NE(log.find("- Pixel shader version     : 1.4"), std::string::npos);
 }
 
-TEST(HardwareReport, FullScreenUsesItsOwnMaskAndAMissingRecordJudgesNothing)
+TEST(HardwareReport, FullScreenNeedsItsOwnFormatAndAMissingRecordJudgesNothing)
 {
-    FixedHardware hw;
-    hw.adapters.push_back(Adapter());
-    hw.adapters.front().modes = {{1024, 768, 32, 22}};
-    hw.adapters.front().hardwareDevice.displayFormats.clear(); // no record for the format
+    RecordedHardware hw;
+    Configure(hw);
+    hw.Adapter().modes = {{1024, 768, 60, D3DFMT_X8R8G8B8}};
+    // No display format is usable full screen.
+    auto& pairs = hw.Hal().deviceTypes;
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                               [](const RecordingDeviceTypePair& p) { return !p.windowed; }),
+                pairs.end());
     ApplicationConfig config;
     config.fullscreen = true;
     config.resolutions = {{{}, 1024, 768}};
     WriteHardwareReport(config, hw);
-    EXPECT_EQ(config.resolutions.size(), 1u); // nothing to judge by: the list stays
+    ASSERT_EQ(config.resolutions.size(), 1u); // nothing to judge by: the list stays
+    EXPECT_TRUE(config.resolutions[0].multisampleValues.empty());
+    EXPECT_FLOAT_EQ(config.vertexShaderVersion, 2.0f);
 
-    hw.adapters.front().hardwareDevice.displayFormats.push_back({22, {}, 0xF, 0});
+    // With its full-screen formats back the same card judges the mode.
+    hw.Hal().deviceTypes = RecordingDeviceTypeDesc::Typical(D3DDEVTYPE_HAL).deviceTypes;
     WriteHardwareReport(config, hw);
-    EXPECT_EQ(config.resolutions[0].multisampleValues, (std::vector<uint32_t>{0}));
+    EXPECT_EQ(config.resolutions[0].multisampleValues, (std::vector<uint32_t>{0, 2, 4}));
 
-    FixedHardware empty;
+    // Samples only with D24X8: the depth/stencil format without stencil bits is judged,
+    // and with the stencil flag the one with 8 (D24S8).
+    hw.Hal().multiSample = {{D3DMULTISAMPLE_2_SAMPLES, 1, D3DFMT_D24X8}};
+    ApplicationConfig plain, stencil;
+    stencil.stencil = true;
+    plain.resolutions = stencil.resolutions = {{{}, 1024, 768}};
+    WriteHardwareReport(plain, hw);
+    WriteHardwareReport(stencil, hw);
+    EXPECT_EQ(plain.resolutions[0].multisampleValues, (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(stencil.resolutions[0].multisampleValues, (std::vector<uint32_t>{0}));
+}
+
+TEST(HardwareReport, NoUsableAdapterReportsNothing)
+{
+    TempWorkingFolder work;
+    RecordedHardware unavailable;
+    unavailable.Hal().available = false;
     ApplicationConfig untouched;
-    WriteHardwareReport(untouched, empty);
+    untouched.resolutions = {{{}, 640, 480}};
+    WriteHardwareReport(untouched, unavailable);
     EXPECT_EQ(untouched.vertexShaderVersion, 0.0f);
+    EXPECT_EQ(untouched.resolutions.size(), 1u);
+
+    RecordedHardware none;
+    none.driver.Description().adapters.clear();
+    WriteHardwareReport(untouched, none);
+    EXPECT_EQ(untouched.vertexShaderVersion, 0.0f);
+    EXPECT_EQ(work.Read("Logging/console.log").find("Hardwareinfo"), std::string::npos);
 }

@@ -14,6 +14,15 @@ TEST(ShellHelpers, ExecutableNameAndFolderOfAModulePath)
     EXPECT_FALSE(ExecutableFolder().empty());
 }
 
+TEST(ShellHelpers, IconFileOfAModulePath)
+{
+    EXPECT_EQ(IconFileOfModule("C:\\Games\\zoo\\game.exe"), "C:\\Games\\zoo\\game.ico");
+    EXPECT_EQ(IconFileOfModule("/opt/zoo/tamberlund2"), "/opt/zoo/tamberlund2.ico");
+    // A dot in a folder name is not the file's extension.
+    EXPECT_EQ(IconFileOfModule("/home/a.b/zoo/tamberlund2"), "/home/a.b/zoo/tamberlund2.ico");
+    EXPECT_EQ(IconFileOfModule("game.v2.exe"), "game.v2.ico");
+}
+
 TEST(ShellHelpers, FileExistsJoinsFolderAndName)
 {
     TempWorkingFolder work;

@@ -141,6 +141,11 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
         ASSERT_NE(at, std::string::npos) << caption << "\n" << text;
     }
     EXPECT_LT(at, text.find("startup: shutdown: done"));
+    // The window icon is data/krv2.ico (there is no "tamberlund2.ico" beside the program).
+    EXPECT_NE(text.find("startup: window icon set"), std::string::npos) << text;
+    // The hardware report answered from the graphics device layer's description.
+    EXPECT_NE(ReadAll(folder / "Logging" / "console.log").find("- GraphicsAdapter"),
+              std::string::npos);
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     EXPECT_EQ(text.find("ERROR!"), std::string::npos) << text;
     EXPECT_EQ(ReadAll(folder / "Logging" / "error.log"), "");
