@@ -3,11 +3,13 @@
 #include "engine/app/CommandLine.h"
 #include "engine/app/NiDI8InputSystem.h"
 #include "engine/app/NiRendererCreation.h"
+#include "engine/dx9/NiDevImageConverter.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiColor.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NiRenderer.h"
 #include "engine/main/NiScreenSpaceCamera.h"
+#include "engine/main/NiTexture.h"
 #include "engine/main/ViewFrustum.h"
 #include "engine/system/EngineTime.h"
 #include "platform/win32/WindowMessageQueue.h"
@@ -124,8 +126,8 @@ NiApplication::NiApplication(const char* caption, uint32_t width, uint32_t heigh
     : m_menuId(menuId), m_fullscreen(bitDepth != 0), m_bitDepth(bitDepth)
 {
     m_appWindow = new AppWindow(caption, width, height, statusPanes);
-    // TODO: mipmap-by-default and the development image converter come with the texture
-    // and image-converter issue.
+    NiTexture::SetMipmapByDefault(true);
+    NiImageConverter::SetImageConverter(new NiDevImageConverter);
     ms_pkApplication = this;
 }
 

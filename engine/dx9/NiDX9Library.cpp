@@ -1,5 +1,8 @@
 #include "engine/dx9/NiDX9Library.h"
 
+#include "engine/dx9/NiD3DShaderDeclaration.h"
+#include "engine/dx9/NiD3DShaderSystem.h"
+#include "engine/dx9/NiDX9ImageDecoder.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/dx9/NiDX9SystemInfo.h"
 #include "engine/system/EngineLibraryRegistry.h"
@@ -17,8 +20,11 @@ bool NiDX9Initialize()
         return true;
     g_bInitialized = true;
     NiDX9SystemInfo::EnterDefaultDisplayFormats();
-    // TODO: the shared objects of the shader runtime (shader factory and the object pools of
-    // the texture stages and state groups) are made here once they exist.
+    NiDX9ImageDecoder::Install();
+    // The object pools of the shader runtime.
+    // TODO: the shader factory and the program-creator registry join them once they exist.
+    StartShaderRuntime();
+    NiD3DShaderDeclaration::CreateConverterTable();
     return true;
 }
 
@@ -27,7 +33,9 @@ void NiDX9Shutdown()
     if (!g_bInitialized)
         return;
     g_bInitialized = false;
-    // TODO: the shader runtime's shared objects are destroyed here once they exist.
+    NiDX9ImageDecoder::Uninstall();
+    StopShaderRuntime();
+    NiD3DShaderDeclaration::DestroyConverterTable();
     NiDX9Renderer::ShutdownDirect3D();
 }
 

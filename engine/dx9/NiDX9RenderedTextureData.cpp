@@ -5,6 +5,7 @@
 #include "engine/dx9/NiDX9RenderTarget.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/dx9/NiDX9Trace.h"
+#include "engine/main/NiRenderedTexture.h"
 #include "platform/d3d9/D3D9.h"
 
 using namespace platform;
@@ -16,16 +17,6 @@ namespace
 constexpr uint32_t kHighColorOrder[2] = {1, 0};
 constexpr uint32_t kAlphaOrder[6] = {5, 4, 3, 2, 1, 0};
 constexpr uint32_t kPlainOrder[6] = {2, 5, 1, 0, 4, 3};
-
-// Sends drawing back to the back buffer before a target goes; when that is refused (inside a
-// frame) and the target is current, the back buffer is bound anyway, so that the renderer never
-// draws into a deleted target.
-void LeaveTarget(NiDX9Renderer* pkRenderer, NiDX9TextureRenderTarget* pkTarget)
-{
-    pkRenderer->SetRenderTarget(nullptr);
-    if (pkRenderer->GetCurrentRenderTarget() == pkTarget)
-        pkRenderer->SetCurrentRenderTarget(nullptr);
-}
 } // namespace
 
 const NiDX9FormatDesc* NiDX9RenderedTextureData::ChooseFormat(const NiDX9Renderer* pkRenderer,
@@ -46,14 +37,29 @@ const NiDX9FormatDesc* NiDX9RenderedTextureData::ChooseFormat(const NiDX9Rendere
     return nullptr;
 }
 
-const NiDX9FormatDesc* NiDX9RenderedTextureData::CreateSurf(uint32_t uiWidth, uint32_t uiHeight,
-                                                            uint32_t uiPixelLayout,
-                                                            uint32_t uiAlphaFormat)
+IDirect3DBaseTexture9* NiDX9RenderedTextureData::GetD3DTexture() const
 {
-    const NiDX9FormatDesc* pkFormat =
-        ChooseFormat(m_pkRenderer, NiDX9Renderer::RENDERTARGET_TABLE, uiPixelLayout, uiAlphaFormat);
+    return m_pkD3DTexture;
+}
+
+void NiDX9RenderedTextureData::KeepFormat(const NiDX9FormatDesc& kEntry, uint32_t uiWidth,
+                                          uint32_t uiHeight)
+{
+    m_kFormat = kEntry;
+    m_uiWidth = uiWidth;
+    m_uiHeight = uiHeight;
+    m_uiLevels = 1;
+}
+
+const NiDX9FormatDesc* NiDX9RenderedTextureData::CreateSurf(NiRenderedTexture* pkTexture)
+{
+    const TextureFormatPrefs& kPrefs = pkTexture->GetFormatPrefs();
+    const NiDX9FormatDesc* pkFormat = ChooseFormat(m_pkRenderer, NiDX9Renderer::RENDERTARGET_TABLE,
+                                                   kPrefs.m_uiPixelLayout, kPrefs.m_uiAlphaFormat);
     if (!pkFormat)
         return nullptr;
+    const uint32_t uiWidth = pkTexture->GetWidth();
+    const uint32_t uiHeight = pkTexture->GetHeight();
     const HRESULT hr = m_pkRenderer->GetD3DDevice()->CreateTexture(
         uiWidth, uiHeight, 1, D3DUSAGE_RENDERTARGET, pkFormat->GetD3DFormat(), D3DPOOL_DEFAULT,
         &m_pkD3DTexture);
@@ -64,29 +70,26 @@ const NiDX9FormatDesc* NiDX9RenderedTextureData::CreateSurf(uint32_t uiWidth, ui
                    D3DResultName(hr));
         return nullptr;
     }
-    m_uiWidth = uiWidth;
-    m_uiHeight = uiHeight;
+    KeepFormat(*pkFormat, uiWidth, uiHeight);
     return pkFormat;
 }
 
-NiDX9RenderedTextureData* NiDX9RenderedTextureData::Create(uint32_t uiWidth, uint32_t uiHeight,
-                                                           uint32_t uiPixelLayout,
-                                                           uint32_t uiAlphaFormat,
+NiDX9RenderedTextureData* NiDX9RenderedTextureData::Create(NiRenderedTexture* pkTexture,
                                                            NiDX9Renderer* pkRenderer)
 {
-    if (!pkRenderer || !pkRenderer->GetD3DDevice())
+    if (!pkTexture || !pkRenderer || !pkRenderer->GetD3DDevice())
         return nullptr;
     IDirect3DDevice9* pkDevice = pkRenderer->GetD3DDevice();
-    auto* pkData = new NiDX9RenderedTextureData(pkRenderer);
-    pkData->m_pkFormat = pkData->CreateSurf(uiWidth, uiHeight, uiPixelLayout, uiAlphaFormat);
-    if (!pkData->m_pkFormat)
+    auto* pkData = new NiDX9RenderedTextureData(pkTexture, pkRenderer);
+    const NiDX9FormatDesc* pkFormat = pkData->CreateSurf(pkTexture);
+    if (!pkFormat)
     {
         delete pkData;
         return nullptr;
     }
 
     // The depth format: the bound depth surface's, else the one chosen for the format.
-    D3DFORMAT eDepth = pkRenderer->GetRenderTargetDepthFormat(pkData->m_pkFormat->GetFormatIndex());
+    D3DFORMAT eDepth = pkRenderer->GetRenderTargetDepthFormat(pkFormat->GetFormatIndex());
     IDirect3DSurface9* pkDepth = nullptr;
     if (SUCCEEDED(pkDevice->GetDepthStencilSurface(&pkDepth)) && pkDepth)
     {
@@ -102,41 +105,66 @@ NiDX9RenderedTextureData* NiDX9RenderedTextureData::Create(uint32_t uiWidth, uin
         delete pkData;
         return nullptr;
     }
+    pkTexture->SetRendererData(pkData);
     return pkData;
 }
 
-void NiDX9RenderedTextureData::ReleaseTexture()
+void NiDX9RenderedTextureData::LeaveTarget(NiDX9TextureRenderTarget* pkTarget)
 {
-    if (!m_pkD3DTexture)
-        return;
-    if (NiDX9RenderStateManager* pkState = m_pkRenderer->GetRenderStateManager())
-        pkState->RemoveTexture(m_pkD3DTexture);
-    m_pkD3DTexture->Release();
-    m_pkD3DTexture = nullptr;
+    m_pkRenderer->SetRenderTarget(nullptr);
+    ForgetTarget(pkTarget);
+}
+
+void NiDX9RenderedTextureData::ForgetTarget(NiDX9TextureRenderTarget* pkTarget)
+{
+    // Inside a frame targets cannot be chosen; when this one is current the back buffer is
+    // bound anyway, so that the renderer never draws into a deleted target.
+    if (m_pkRenderer->GetCurrentRenderTarget() == pkTarget)
+        m_pkRenderer->SetCurrentRenderTarget(nullptr);
+    // Nor does it stay bound at another index.
+    for (uint32_t uiSlot = 1; uiSlot < NiDX9RenderTarget::kMaxSlots; ++uiSlot)
+        if (pkTarget->GetColorSurface() &&
+            NiDX9RenderTarget::GetBoundColorSurface(uiSlot) == pkTarget->GetColorSurface())
+            NiDX9RenderTarget::ClearRenderTarget(m_pkRenderer->GetD3DDevice(), uiSlot);
 }
 
 NiDX9RenderedTextureData::~NiDX9RenderedTextureData()
 {
-    ReleaseTexture();
+    if (m_pkD3DTexture)
+    {
+        IDirect3DBaseTexture9* pkBase = m_pkD3DTexture;
+        ReleaseD3DTexture(pkBase);
+        m_pkD3DTexture = nullptr;
+    }
     if (m_pkTarget)
     {
-        LeaveTarget(m_pkRenderer, m_pkTarget);
+        LeaveTarget(m_pkTarget);
         delete m_pkTarget;
         m_pkTarget = nullptr;
     }
+    // Only the texture's own data leaves the map: the texture deletes its data through its
+    // link, which is already clear by now.
+    if (m_pkTexture && !m_pkTexture->GetRendererData())
+        m_pkRenderer->RemoveRenderedTexture(m_pkTexture);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Cube maps
 
-const NiDX9FormatDesc* NiDX9RenderedCubeMapData::CreateCubeSurf(uint32_t uiEdge,
-                                                                uint32_t uiPixelLayout,
-                                                                uint32_t uiAlphaFormat)
+IDirect3DBaseTexture9* NiDX9RenderedCubeMapData::GetD3DTexture() const
 {
-    const NiDX9FormatDesc* pkFormat = ChooseFormat(
-        m_pkRenderer, NiDX9Renderer::RENDERTARGET_CUBE_TABLE, uiPixelLayout, uiAlphaFormat);
+    return m_pkCubeTexture;
+}
+
+const NiDX9FormatDesc* NiDX9RenderedCubeMapData::CreateCubeSurf(NiRenderedCubeMap* pkCubeMap)
+{
+    const TextureFormatPrefs& kPrefs = pkCubeMap->GetFormatPrefs();
+    const NiDX9FormatDesc* pkFormat =
+        ChooseFormat(m_pkRenderer, NiDX9Renderer::RENDERTARGET_CUBE_TABLE, kPrefs.m_uiPixelLayout,
+                     kPrefs.m_uiAlphaFormat);
     if (!pkFormat)
         return nullptr;
+    const uint32_t uiEdge = pkCubeMap->GetWidth();
     const HRESULT hr = m_pkRenderer->GetD3DDevice()->CreateCubeTexture(
         uiEdge, 1, D3DUSAGE_RENDERTARGET, pkFormat->GetD3DFormat(), D3DPOOL_DEFAULT,
         &m_pkCubeTexture);
@@ -147,21 +175,18 @@ const NiDX9FormatDesc* NiDX9RenderedCubeMapData::CreateCubeSurf(uint32_t uiEdge,
                    D3DResultName(hr));
         return nullptr;
     }
-    m_uiWidth = uiEdge;
-    m_uiHeight = uiEdge;
+    KeepFormat(*pkFormat, uiEdge, uiEdge);
     return pkFormat;
 }
 
-NiDX9RenderedCubeMapData* NiDX9RenderedCubeMapData::Create(uint32_t uiEdge, uint32_t uiPixelLayout,
-                                                           uint32_t uiAlphaFormat,
+NiDX9RenderedCubeMapData* NiDX9RenderedCubeMapData::Create(NiRenderedCubeMap* pkCubeMap,
                                                            NiDX9Renderer* pkRenderer)
 {
-    if (!pkRenderer || !pkRenderer->GetD3DDevice())
+    if (!pkCubeMap || !pkRenderer || !pkRenderer->GetD3DDevice())
         return nullptr;
     IDirect3DDevice9* pkDevice = pkRenderer->GetD3DDevice();
-    auto* pkData = new NiDX9RenderedCubeMapData(pkRenderer);
-    pkData->m_pkFormat = pkData->CreateCubeSurf(uiEdge, uiPixelLayout, uiAlphaFormat);
-    if (!pkData->m_pkFormat)
+    auto* pkData = new NiDX9RenderedCubeMapData(pkCubeMap, pkRenderer);
+    if (!pkData->CreateCubeSurf(pkCubeMap))
     {
         delete pkData;
         return nullptr;
@@ -177,6 +202,7 @@ NiDX9RenderedCubeMapData* NiDX9RenderedCubeMapData::Create(uint32_t uiEdge, uint
             return nullptr;
         }
     }
+    pkCubeMap->SetRendererData(pkData);
     return pkData;
 }
 
@@ -184,23 +210,28 @@ NiDX9RenderedCubeMapData::~NiDX9RenderedCubeMapData()
 {
     if (m_pkCubeTexture)
     {
-        if (NiDX9RenderStateManager* pkState = m_pkRenderer->GetRenderStateManager())
-            pkState->RemoveTexture(m_pkCubeTexture);
-        m_pkCubeTexture->Release();
+        IDirect3DBaseTexture9* pkBase = m_pkCubeTexture;
+        ReleaseD3DTexture(pkBase);
         m_pkCubeTexture = nullptr;
     }
+    if (m_apkFaces[0])
+        m_pkRenderer->SetRenderTarget(nullptr);
     for (NiDX9TextureRenderTarget*& pkFace : m_apkFaces)
     {
-        if (pkFace && m_pkRenderer->GetCurrentRenderTarget() == pkFace)
-            LeaveTarget(m_pkRenderer, pkFace);
+        if (pkFace)
+            ForgetTarget(pkFace);
         delete pkFace;
         pkFace = nullptr;
     }
+    if (m_pkTexture && !m_pkTexture->GetRendererData())
+        m_pkRenderer->RemoveRenderedCubeMap(m_pkTexture);
 }
 
 NiDX9TextureRenderTarget* NiDX9RenderedCubeMapData::GetRenderTarget() const
 {
-    return m_apkFaces[m_uiCurrentFace];
+    if (!m_pkTexture)
+        return m_apkFaces[0];
+    return m_apkFaces[static_cast<const NiRenderedCubeMap*>(m_pkTexture)->GetCurrentFace()];
 }
 
 NiDX9TextureRenderTarget* NiDX9RenderedCubeMapData::GetFaceTarget(uint32_t uiFace) const

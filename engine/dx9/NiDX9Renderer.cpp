@@ -1,6 +1,8 @@
 // Creation, device initialisation, reset and destruction of the renderer, and the process-wide
 // device layer it stands on.
 #include "engine/dx9/NiDX9Renderer.h"
+#include "engine/dx9/NiD3DShaderSystem.h"
+#include "engine/dx9/NiDX9LightManager.h"
 
 #include "engine/dx9/NiDX9FormatDesc.h"
 #include "engine/dx9/NiDX9OnscreenTarget.h"
@@ -406,15 +408,16 @@ bool NiDX9Renderer::Initialize(const CreationArguments& kArguments)
                                                       (m_uiRendFlags & CAPS_STENCIL) != 0);
     m_spRenderState->SetStageCount(ms_uiMaxTextureStages);
 
-    // 11. The shader system.
-    // TODO: handing renderer, device and render-state manager to the shader classes, and
-    // giving the shader factory its renderer and the shader-program factory, wait for the
-    // shader runtime.
-    m_spRenderState->InitializeStates();
+    // 11. The shader system (which also initialises the render-state manager's states).
+    InitShaderSystem(this);
 
-    // 12.-15. TODO: the default shader, the vertex and index buffer managers, the texture
-    // preparer, the geometry group manager with its unshared and dynamic groups and the light
-    // manager are not built yet.
+    // 13. and 14. The vertex and index buffer managers and the geometry group manager with its
+    // unshared and dynamic groups.
+    CreateBufferManagers();
+
+    // 12. and 15. The default shader, the texture preparer, the shader-constant cache and the
+    // light manager.
+    CreateDrawHelpers();
 
     // 16. Multisampling.
     if (kParams.MultiSampleType != D3DMULTISAMPLE_NONE)
@@ -690,8 +693,6 @@ bool NiDX9Renderer::InitializeTextureFormats()
                 break;
             }
         }
-        // TODO: the table's default pixel data (4 x 4 of the default format, every byte 0xFF)
-        // waits for the engine's pixel data.
     }
     if (m_auiDefaultFormats[TEXTURE_TABLE] == kFormatCount)
         return false;
@@ -718,8 +719,8 @@ bool NiDX9Renderer::InitializeTextureFormats()
         }
     }
 
-    // 4. TODO: the default texture (2 x 1, first pixel black, second white) waits for the
-    // engine's pixel data and source textures.
+    // 2. (pixel data) and 4. The default pixel data of each table and the default texture.
+    BuildDefaultTextures();
     return true;
 }
 
@@ -802,8 +803,11 @@ bool NiDX9Renderer::ResetDevice()
     if (!m_pkD3DDevice9 || !m_pkBackBufferTarget)
         return false;
 
-    // 1. TODO: the light manager's lights and the buffer managers' default-pool buffers are
-    // released here once they exist.
+    // 1. The light manager's device lights.
+    if (m_pkLightManager)
+        m_pkLightManager->ReleaseAllLights();
+    // The buffer managers' default-pool buffers and the dynamic group's buffers.
+    ReleaseBufferManagersBeforeReset();
     for (uint32_t uiSlot = 1; uiSlot < NiDX9RenderTarget::kMaxSlots; ++uiSlot)
         NiDX9RenderTarget::ClearRenderTarget(m_pkD3DDevice9, uiSlot);
 
@@ -811,8 +815,11 @@ bool NiDX9Renderer::ResetDevice()
     for (auto& kEntry : m_kSwapChainTargets)
         kEntry.second->LoseDevice();
 
-    // 3. and 4. TODO: the renderer data of rendered textures and cube maps, the registered
-    // shaders' device-lost handling and the dynamic geometry group's buffers come here.
+    // 3. Rendered textures and cube maps lose their data; their keys stay for step 8.
+    ReleaseRenderedTextureData();
+
+    // 4. TODO: the registered shaders' device-lost handling and the dynamic geometry group's
+    // buffers come here.
 
     // 5. Before the reset.
     for (auto& [pfnNotify, pvData] : m_kResetNotifies)
@@ -831,8 +838,9 @@ bool NiDX9Renderer::ResetDevice()
     if (!InitializeTextureFormats())
         return false;
 
-    // 8. TODO: rendered-texture data and the registered shaders are made again here, and the
-    // light manager resets its state.
+    // 8. Rendered textures and cube maps get their data again. TODO: the registered shaders are
+    // made again here, and the light manager resets its state.
+    RecreateRenderedTextureData();
     if (m_spRenderState)
         m_spRenderState->InitializeStates();
 
@@ -931,12 +939,17 @@ NiDX9Renderer::~NiDX9Renderer()
         m_pkD3DDevice9->SetIndices(nullptr);
     }
 
-    // 2. Texture formats. TODO: default pixel data, the batch list and the pending precache
-    // map are freed here once they exist.
+    // 2. Texture formats. TODO: the batch list and the pending precache map are freed here
+    // once they exist.
     ReleaseTextureFormats();
 
-    // 3. TODO: the registered shaders are released and the rendered textures' data and the
-    // texture and blit-source renderer data are destroyed here once they exist.
+    // 3. TODO: the registered shaders are released here once they exist. The rendered-texture
+    // maps are emptied; texture and blit-source renderer data go first, then the default pixel
+    // data and texture.
+    m_kRenderedTextures.clear();
+    m_kRenderedCubeMaps.clear();
+    PurgeAllTextureRendererData();
+    ReleaseDefaultTextures();
     DetachEngineHelpers();
     PurgeAllBltSourceData();
 
@@ -946,6 +959,8 @@ NiDX9Renderer::~NiDX9Renderer()
 
     // 5. Helpers and the device. TODO: the buffer managers, the geometry groups with their
     // manager, the texture preparer and the light manager go here.
+    DestroyBufferManagers();
+    ReleaseDrawHelpers();
     m_spRenderState = nullptr;
     if (m_pkD3DDevice9)
     {
@@ -961,13 +976,9 @@ NiDX9Renderer::~NiDX9Renderer()
 
 void NiDX9Renderer::DetachEngineHelpers()
 {
-    // TODO: the shader factory, the shader passes, texture stages, stage-state sets, shader
-    // programs, program creators and state groups are not built yet; this is where they drop
-    // the renderer, the device and the render-state manager.
+    // The shader passes, texture stages, stage-state sets and state groups drop the renderer,
+    // the device and the render-state manager.
+    // TODO: the shader factory, the shader programs and the program creators join them.
+    DetachShaderSystem();
 }
 
-void NiDX9Renderer::PurgeAllBltSourceData()
-{
-    // TODO: the engine's blit sources and their list are not built yet; each one's renderer
-    // data is destroyed here once they exist.
-}

@@ -15,7 +15,9 @@
 // the adapters (GetDirect3DInfo), one last error text.
 #include "engine/dx9/FrameBufferFormat.h"
 #include "engine/dx9/NiDX9RenderStateManager.h"
+#include "engine/main/NiPoint3.h"
 #include "engine/main/NiRenderer.h"
+#include "engine/main/NiSkinPartition.h"
 #include "platform/d3d9/D3D9Types.h"
 
 #include <cstdint>
@@ -23,20 +25,42 @@
 #include <vector>
 
 class NiDX9AdapterInfo;
+class NiD3DDefaultShader;
+class NiD3DShaderDeclaration;
+class NiD3DShaderInterface;
+class NiDX9LightManager;
+class NiDX9ShaderConstantCache;
+class NiDX9TexturePreparer;
+class NiGeometryBufferData;
+class BoundingSphere;
+class NiGeometry;
+class NiRendererSpecificProperty;
+class NiScreenGeometry;
+class NiDX9Direct3DTexture;
 class NiDX9DeviceInfo;
 class NiDX9FormatDesc;
 class NiDX9OnscreenTarget;
 class NiDX9RenderTarget;
+class NiDX9RenderedTextureData;
 class NiDX9SystemInfo;
+class NiDX9GeometryGroup;
+class NiDX9GeometryGroupManager;
+class NiDX9IndexBufferManager;
+class NiDX9VertexBufferManager;
+class NiSkinInstance;
+class SpatialTransform;
 namespace platform
 {
 class IDirect3D9;
+class IDirect3DBaseTexture9;
+class IDirect3DIndexBuffer9;
 class IDirect3DDevice9;
 class IDirect3DSurface9;
 } // namespace platform
 
 // Pixels copied out of the back buffer: rows packed, in the back buffer's format.
-// TODO: the engine's pixel data is not built yet; CaptureBackBuffer hands this out until it is.
+// TODO: CaptureBackBuffer's pixel-data form is the one to keep; this form goes once the frame
+// code and its tests read the pixel data instead.
 struct NiDX9CapturedImage
 {
     uint32_t m_uiWidth = 0;
@@ -305,6 +329,36 @@ class NiDX9Renderer : public NiRenderer
     static void DetachEngineHelpers();
     void PurgeAllBltSourceData();
 
+    // ---- textures (NiDX9RendererTextures.cpp) -------------------------------------------------
+
+    // Deletes the renderer data of every texture in the engine's texture list.
+    void PurgeAllTextureRendererData();
+    // The device format of an engine pixel format (D3DFMT_UNKNOWN when there is none).
+    static platform::D3DFORMAT GetD3DFormat(const PixelFormatDesc& kFormat);
+    // A table's default pixel data (4 x 4 of its default format, every byte 0xFF), or null.
+    NiPixelData* GetDefaultPixelData(uint32_t uiTable) const;
+    // 2 x 1 of the 2D default format: a black pixel (all bits 0) and a white one (all bits 1).
+    NiSourceTexture* GetDefaultTexture() const { return m_pkDefaultTexture; }
+    // A new texture wrapping the device texture (whose reference it takes over); null for a
+    // null or unusable device texture.
+    void CreateTextureFromD3D(NiPointer<NiDX9Direct3DTexture>& rspTexture,
+                              platform::IDirect3DBaseTexture9* pkD3DTexture);
+    // New renderer data for a wrapping texture; false for other textures or a null texture.
+    bool ReplaceD3DTexture(NiTexture* pkTexture, platform::IDirect3DBaseTexture9* pkD3DTexture);
+    // Rendered textures and cube maps whose data this renderer made, in the order made; a device
+    // reset destroys their data and makes it again. The data leaves its map when it is
+    // destroyed; a texture's data is cleared first when it still has some.
+    void RemoveRenderedTexture(NiTexture* pkTexture);
+    void RemoveRenderedCubeMap(NiTexture* pkCubeMap);
+    const std::vector<std::pair<NiTexture*, NiDX9RenderedTextureData*>>& GetRenderedTextures() const
+    {
+        return m_kRenderedTextures;
+    }
+    const std::vector<std::pair<NiTexture*, NiDX9RenderedTextureData*>>& GetRenderedCubeMaps() const
+    {
+        return m_kRenderedCubeMaps;
+    }
+
     // ---- frames and settings ----------------------------------------------------------------
 
     bool PresentFrame();
@@ -328,11 +382,105 @@ class NiDX9Renderer : public NiRenderer
     // when the rectangle starts outside the back buffer or is reversed, or the back buffer
     // cannot be read.
     bool CaptureBackBuffer(const NiRect<uint32_t>* pkRect, NiDX9CapturedImage& kImage);
+    // The same copy as a new pixel data of one level in the back buffer's format (not counted
+    // for the caller), or null; TakeScreenShot answers with it.
+    NiPixelData* CaptureBackBuffer(const NiRect<uint32_t>* pkRect);
     // Copies a rectangle (right and bottom exclusive; null: all) of a system-memory surface of
     // the given size into the current render target at (x, y), cut to fit the back buffer.
     void CopyToRenderTarget(platform::IDirect3DSurface9* pkSource, uint32_t uiSourceWidth,
                             uint32_t uiSourceHeight, const NiRect<uint32_t>* pkRect, uint32_t uiX,
                             uint32_t uiY);
+
+    // ---- buffers, camera and transforms -----------------------------------------------------
+
+    NiDX9VertexBufferManager* GetVBManager() const { return m_pkVBManager; }
+    NiDX9IndexBufferManager* GetIBManager() const { return m_pkIBManager; }
+    NiDX9GeometryGroupManager* GetGeometryGroupManager() const { return m_pkGeometryGroupManager; }
+    // The unshared group (kind 1) and the dynamic group (kind 2).
+    NiDX9GeometryGroup* GetDefaultGroup() const { return m_pkDefaultGroup; }
+    NiDX9GeometryGroup* GetDynamicGroup() const { return m_pkDynamicGroup; }
+
+    // View, projection (with an optional world-space clip plane a, b, c, d for perspective
+    // projections) and viewport; false (nothing changed) while the device is lost, else the
+    // render-state manager's answer to the new near and far values.
+    bool ApplyCamera(const NiPoint3& kWorldLoc, const NiPoint3& kWorldDir, const NiPoint3& kWorldUp,
+                     const NiPoint3& kWorldRight, const ViewFrustum& kFrustum,
+                     const NiRect<float>& kPort, const float* pfClipPlane = nullptr);
+    // World matrix of the transform (also on the device when bPush); tells the render-state
+    // manager; updates the model-space camera vectors.
+    void SetModelTransform(const SpatialTransform& kTransform, bool bPush = true);
+    // Fills the skin's bone matrix cache at most once per frame. uiRegisters 4: 4 x 4 matrices,
+    // any other value 3 x 4.
+    void CalculateBoneMatrices(NiSkinInstance* pkSkin, const SpatialTransform& kWorld,
+                               bool bTransposed, uint32_t uiRegisters, bool bWorldSpace);
+    // Transposed and in world space.
+    void CalculateBoneMatrices(NiSkinInstance* pkSkin, const SpatialTransform& kWorld,
+                               uint32_t uiRegisters);
+    // Fixed-function vertex blending: world matrices 0 to 3 from the partition's bones (the
+    // cache must hold 4 x 4 untransposed matrices); the result of the last SetTransform.
+    bool SetBoneWorldMatrices(NiSkinInstance* pkSkin,
+                              const NiSkinPartition::SkinPartitionRecord* pkPartition,
+                              const SpatialTransform& kWorld);
+    // The skin data's overall transform composed with the inverse of the root parent's world
+    // transform.
+    static void GetSkinToWorldTransform(const NiSkinInstance* pkSkin, SpatialTransform& kOut);
+    // Frees the skin's bone matrix cache.
+    static void PurgeBoneMatrices(NiSkinInstance* pkSkin);
+
+    const platform::D3DMATRIX& GetD3DWorld() const { return m_kD3DWorld; }
+    const platform::D3DMATRIX& GetD3DView() const { return m_kD3DView; }
+    const platform::D3DMATRIX& GetD3DProj() const { return m_kD3DProj; }
+    const platform::D3DMATRIX& GetInvView() const { return m_kInvView; }
+    const platform::D3DMATRIX& GetScreenSpaceView() const { return m_kScreenSpaceView; }
+    const platform::D3DMATRIX& GetScreenSpaceProj() const { return m_kScreenSpaceProj; }
+    const platform::D3DMATRIX& GetPixelMatrix() const { return m_kPixelMatrix; }
+    float GetNearPlane() const { return m_fNearPlane; }
+    float GetDepthRange() const { return m_fDepthRange; } // far minus near
+    const NiPoint3& GetCameraRight() const { return m_kCamRight; }
+    const NiPoint3& GetCameraUp() const { return m_kCamUp; }
+    const NiPoint3& GetModelCameraRight() const { return m_kModelCamRight; }
+    const NiPoint3& GetModelCameraUp() const { return m_kModelCamUp; }
+    // Centre and radius of the geometry being drawn, handed to shaders.
+    const float* GetCurrentBound() const { return m_afCurrentBound; }
+    void SetCurrentBound(const NiPoint3& kCenter, float fRadius);
+
+    // ---- drawing (NiDX9RendererDraw.cpp) ------------------------------------------------------
+
+    NiDX9LightManager* GetLightManager() const { return m_pkLightManager; }
+    NiDX9TexturePreparer* GetTexturePreparer() const { return m_pkTexturePreparer; }
+    // Replaces the texture preparer (counted; null keeps none).
+    void SetTexturePreparer(NiDX9TexturePreparer* pkPreparer);
+    NiDX9ShaderConstantCache* GetShaderConstantCache() const { return m_pkConstantCache; }
+    NiD3DDefaultShader* GetDefaultShader() const { return m_pkDefaultShader; }
+    // Packs a whole model data (or one skin partition) into its buffer data; false when a
+    // stream could not be packed (the change flags then stay).
+    bool PackGeometryBuffer(NiGeometryBufferData* pkBuffData, NiGeometryData* pkData,
+                            NiSkinInstance* pkSkin, NiD3DShaderDeclaration* pkDecl,
+                            uint32_t uiPackValue, bool bForce);
+    bool PackSkinPartitionBuffer(NiGeometryBufferData* pkBuffData, NiGeometryData* pkData,
+                                 NiSkinInstance* pkSkin,
+                                 NiSkinPartition::SkinPartitionRecord* pkPartition,
+                                 NiD3DShaderDeclaration* pkDecl, uint32_t uiPackValue,
+                                 bool bForce);
+    // Whether the geometry's skin partitions are drawn with device skinning (shader null: the
+    // geometry's own).
+    bool IsHardwareSkinned(NiGeometry* pkGeometry, NiD3DShaderInterface* pkShader) const;
+    // The geometry's shader when it is a device shader, else the default shader.
+    NiD3DShaderInterface* ChooseShader(NiGeometry* pkGeometry) const;
+    // The immediate path of triangle shapes and strips.
+    bool RenderTriGeometry(NiGeometry* pkGeometry);
+    // Adds the geometry to the open batch.
+    bool BatchGeometry(NiGeometry* pkGeometry);
+    bool BatchTriShape(NiTriShape* pkShape);
+    bool BatchTriStrips(NiTriStrips* pkStrips);
+    bool RenderScreenGeometry(NiScreenGeometry* pkGeometry);
+    // Triangle geometry only: reserves its streams now and packs them at the next BeginFrame
+    // (from any thread); false when the streams could not be made.
+    bool PrecacheGeometry(NiGeometry* pkGeometry, uint32_t uiUnused,
+                          NiRendererSpecificProperty* pkProperty, uint32_t uiArgument0,
+                          uint32_t uiArgument1);
+    void PackPendingGeometry();
+    uint32_t GetPendingPrecacheCount() const;
 
     // ---- NiRenderer ---------------------------------------------------------------------------
 
@@ -363,6 +511,10 @@ class NiDX9Renderer : public NiRenderer
     bool PurgeTextureRendererData(NiTexture* pkTexture) override;
     bool SetMipmapSkipLevel(uint32_t uiLevels) override;
     uint32_t GetMipmapSkipLevel() const override;
+    bool BatchRenderShape(NiTriShape* pkShape, uint32_t uiReserved, NiObject* pkAuxiliary,
+                          uint32_t uiArgument0, uint32_t uiArgument1) override;
+    void BeginBatch(RenderPropertyState* pkState, DynamicEffectSet* pkEffects) override;
+    void EndBatch() override;
     bool BeginFrame() override;
     bool EndFrame() override;
     bool SetCameraData(const NiPoint3& kWorldLoc, const NiPoint3& kWorldDir,
@@ -404,10 +556,35 @@ private:
     bool AnalyzeCaps(const platform::D3DPRESENT_PARAMETERS& kParams);
     bool InitializeTextureFormats();
     void ReleaseTextureFormats();
+    // The default pixel data of each table and the default texture (made again after a reset).
+    void BuildDefaultTextures();
+    // Light manager, texture preparer, shader-constant cache and default shader
+    // (NiDX9RendererDraw.cpp).
+    void CreateDrawHelpers();
+    void ReleaseDrawHelpers();
+    // At the start of a frame: pending precache, last frame's lights, the default shader's
+    // effect lists.
+    void BeginFrameDrawing();
+    // The default shader's pipeline for buffer data without a geometry (particles, lines).
+    uint32_t DrawWithoutGeometry(NiGeometryBufferData* pkBuff, platform::IDirect3DIndexBuffer9* pkIB,
+                                 uint32_t uiStride, uint32_t uiVertices, uint32_t uiPrimitives,
+                                 const SpatialTransform& kWorld, const BoundingSphere& kBound,
+                                 bool bTransform);
+    // Fills and packs a screen texture's quads.
+    void UpdateScreenTexture(NiScreenTexture* pkTexture);
+    // Draws buffer data through the plain path with an identity transform.
+    void DrawScreenData(NiGeometryBufferData* pkBuff);
+    void ReleaseDefaultTextures();
     uint32_t ResetWithParameters(const platform::D3DPRESENT_PARAMETERS& kOld);
     void DestroySwapChainTargets();
 
     static void SetLastErrorString(const char* pcText);
+
+    // Buffer managers and geometry groups (NiDX9RendererBuffers.cpp): made at device
+    // initialisation, default-pool buffers dropped before a reset, destroyed with the renderer.
+    bool CreateBufferManagers();
+    void ReleaseBufferManagersBeforeReset();
+    void DestroyBufferManagers();
 
     // Device.
     platform::IDirect3DDevice9* m_pkD3DDevice9 = nullptr; // counted
@@ -444,8 +621,8 @@ private:
     NiDX9FormatDesc* m_aapkTextureFormats[TABLE_COUNT][kFormatCount] = {};
     uint32_t m_auiDefaultFormats[TABLE_COUNT] = {kFormatCount, kFormatCount, kFormatCount,
                                                  kFormatCount};
-    // TODO: the default pixel data of each table (4 x 4, every byte 0xFF) and the default
-    // texture (2 x 1, black and white) wait for the engine's pixel data and source textures.
+    NiPixelData* m_apkDefaultPixelData[TABLE_COUNT] = {}; // counted
+    NiSourceTexture* m_pkDefaultTexture = nullptr;         // counted
     platform::D3DFORMAT m_aeRenderTargetDepthFormats[kFormatCount] = {};
     uint32_t m_uiDefaultRenderTargetFormat = kFormatCount;
 
@@ -461,9 +638,53 @@ private:
 
     NiDX9RenderStateManagerPtr m_spRenderState;
 
+    // Buffers and groups (made at device initialisation).
+    NiDX9VertexBufferManager* m_pkVBManager = nullptr; // counted
+    NiDX9IndexBufferManager* m_pkIBManager = nullptr;  // counted
+    NiDX9GeometryGroupManager* m_pkGeometryGroupManager = nullptr;
+    NiDX9GeometryGroup* m_pkDefaultGroup = nullptr;
+    NiDX9GeometryGroup* m_pkDynamicGroup = nullptr;
+
+    // Camera and transforms.
+    platform::D3DMATRIX m_kD3DWorld{};
+    platform::D3DMATRIX m_kD3DView{};
+    platform::D3DMATRIX m_kD3DProj{};
+    platform::D3DMATRIX m_kInvView{};
+    platform::D3DMATRIX m_kScreenSpaceView{
+        {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f},
+         {0.0f, 0.0f, 0.0f, 1.0f}}};
+    platform::D3DMATRIX m_kScreenSpaceProj{
+        {{2.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f, 0.0f}, {-1.0f, -1.0f, 1.0f, 1.0f},
+         {0.0f, 0.0f, 0.0f, 0.0f}}};
+    platform::D3DMATRIX m_kPixelMatrix{};
+    NiPoint3 m_kCamRight;
+    NiPoint3 m_kCamUp;
+    NiPoint3 m_kModelCamRight;
+    NiPoint3 m_kModelCamUp;
+    float m_fNearPlane = 0.0f;
+    float m_fDepthRange = 0.0f;
+    float m_afCurrentBound[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The screen-space bound of screen geometry (nothing writes it: a zero bound).
+    float m_afScreenSpaceBound[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    // Drawing helpers (made at device initialisation; counted).
+    NiDX9LightManager* m_pkLightManager = nullptr;
+    NiDX9TexturePreparer* m_pkTexturePreparer = nullptr;
+    NiDX9ShaderConstantCache* m_pkConstantCache = nullptr;
+    NiD3DDefaultShader* m_pkDefaultShader = nullptr;
+    // Batch, pending precache and screen-texture work arrays (NiDX9RendererDraw.cpp).
+    struct DrawState;
+    DrawState* m_pkDrawState = nullptr;
+
+    // Rendered textures and cube maps to their data (null between the two halves of a reset).
+    std::vector<std::pair<NiTexture*, NiDX9RenderedTextureData*>> m_kRenderedTextures;
+    std::vector<std::pair<NiTexture*, NiDX9RenderedTextureData*>> m_kRenderedCubeMaps;
+    // Reset: destroys the rendered textures' data keeping the keys, and makes it again.
+    void ReleaseRenderedTextureData();
+    void RecreateRenderedTextureData();
+
     // TODO: the geometry group manager with its two groups, the vertex and index buffer
-    // managers, the texture preparer, the light manager, the rendered-texture maps, the
-    // registered shaders, the default shader and the camera matrices are not built yet.
+    // managers, the texture preparer, the light manager, the registered shaders, the default shader and the camera matrices are not built yet.
 
     ShaderVersionWindow m_kShaderVersions;
     CreationArguments m_kCreation;

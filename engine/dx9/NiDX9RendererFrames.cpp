@@ -1,10 +1,14 @@
 // The renderer's frames, clears, render targets, screen copies and small settings, and the
 // operations whose engine classes are not built yet.
 #include "engine/dx9/NiDX9FormatDesc.h"
+#include "engine/dx9/NiDX9LightManager.h"
 #include "engine/dx9/NiDX9OnscreenTarget.h"
+#include "engine/dx9/NiDX9RenderedTextureData.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/dx9/NiDX9Trace.h"
+#include "engine/dx9/NiDX9VertexBufferManager.h"
 #include "engine/main/NiColor.h"
+#include "engine/main/NiRenderedTexture.h"
 #include "platform/d3d9/D3D9.h"
 
 #include <algorithm>
@@ -97,8 +101,7 @@ bool NiDX9Renderer::BeginFrame()
 {
     if (!LostDeviceCheck())
         return false;
-    // TODO: the pending precache, switching off the previous frame's lights and emptying the
-    // default shader's effect lists come here once those parts exist.
+    BeginFrameDrawing();
     if (FAILED(m_pkD3DDevice9->BeginScene()))
         return false;
     m_bFrameOpen = true;
@@ -119,8 +122,9 @@ bool NiDX9Renderer::PresentFrame()
     if (!LostDeviceCheck() || !m_pkCurrentRenderTarget)
         return false;
     const bool bShown = m_pkCurrentRenderTarget->Display();
-    // TODO: the vertex buffer manager's frame counter, which the per-frame caches compare,
-    // is counted here once the manager exists.
+    // The frame counter that the per-frame caches compare.
+    if (m_pkVBManager)
+        m_pkVBManager->IncrementFrameID();
     return bShown;
 }
 
@@ -184,13 +188,19 @@ bool NiDX9Renderer::SetRenderTarget(NiRenderedTexture* pkTexture)
         return false;
     for (uint32_t uiSlot = 1; uiSlot < NiDX9RenderTarget::kMaxSlots; ++uiSlot)
         NiDX9RenderTarget::ClearRenderTarget(m_pkD3DDevice9, uiSlot);
+    // A texture's target comes from its renderer data; data without a target (or no texture)
+    // means the back buffer.
+    NiDX9RenderTarget* pkTarget = m_pkBackBufferTarget;
     if (pkTexture)
     {
-        // TODO: a rendered texture's target comes from its renderer data, which waits for the
-        // engine's textures; until then only the back buffer can be chosen.
-        return false;
+        auto* pkData = static_cast<NiDX9TextureData*>(pkTexture->GetRendererData());
+        if (!pkData)
+            return false;
+        NiDX9RenderedTextureData* pkRendered = pkData->GetAsRenderedTextureData();
+        if (pkRendered && pkRendered->GetRenderTarget())
+            pkTarget = pkRendered->GetRenderTarget();
     }
-    return SetCurrentRenderTarget(m_pkBackBufferTarget);
+    return SetCurrentRenderTarget(pkTarget);
 }
 
 bool NiDX9Renderer::SetRenderTargetAt(uint32_t uiIndex, NiRenderedTexture* pkTexture)
@@ -199,9 +209,13 @@ bool NiDX9Renderer::SetRenderTargetAt(uint32_t uiIndex, NiRenderedTexture* pkTex
         return false;
     if (uiIndex == 0)
         return SetRenderTarget(pkTexture);
-    // TODO: binding a rendered texture's target at another index needs its renderer data,
-    // which waits for the engine's textures.
-    return false;
+    // Another index needs the texture's data and its target; the current target stays.
+    auto* pkData =
+        pkTexture ? static_cast<NiDX9TextureData*>(pkTexture->GetRendererData()) : nullptr;
+    NiDX9RenderedTextureData* pkRendered = pkData ? pkData->GetAsRenderedTextureData() : nullptr;
+    if (!pkRendered || !pkRendered->GetRenderTarget())
+        return false;
+    return pkRendered->GetRenderTarget()->SetAsRenderTarget(m_pkD3DDevice9, uiIndex);
 }
 
 NiDX9OnscreenTarget* NiDX9Renderer::GetSwapChainRenderTarget(HWND kWindow) const
@@ -318,13 +332,6 @@ bool NiDX9Renderer::CaptureBackBuffer(const NiRect<uint32_t>* pkRect, NiDX9Captu
     return true;
 }
 
-NiPixelData* NiDX9Renderer::TakeScreenShot(const NiRect<uint32_t>*)
-{
-    // TODO: the engine's pixel data is not built yet; CaptureBackBuffer copies the pixels
-    // into a captured image until it is, and the copy is wrapped into new pixel data here.
-    return nullptr;
-}
-
 void NiDX9Renderer::CopyToRenderTarget(IDirect3DSurface9* pkSource, uint32_t uiSourceWidth,
                                        uint32_t uiSourceHeight, const NiRect<uint32_t>* pkRect,
                                        uint32_t uiX, uint32_t uiY)
@@ -353,16 +360,6 @@ void NiDX9Renderer::CopyToRenderTarget(IDirect3DSurface9* pkSource, uint32_t uiS
     const POINT kDest{int32_t(uiX), int32_t(uiY)};
     m_pkD3DDevice9->UpdateSurface(pkSource, &kSource, m_pkCurrentRenderTarget->GetColorSurface(),
                                   &kDest);
-}
-
-void NiDX9Renderer::CopyBltSourceToTarget(NiBltSource* pkSource, const NiRect<uint32_t>*, uint32_t,
-                                          uint32_t)
-{
-    if (!pkSource)
-        return;
-    // TODO: blit sources and their renderer data (a system-memory surface made from the
-    // source's pixel data) wait for the engine's blit sources and the image converter; the
-    // copy itself is CopyToRenderTarget.
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -466,59 +463,11 @@ uint32_t NiDX9Renderer::GetMipmapSkipLevel() const
 // ---------------------------------------------------------------------------------------------
 // Operations of parts not built yet
 
-const PixelFormatDesc* NiDX9Renderer::FindClosestPixelFormat(const TextureFormatPrefs&) const
+bool NiDX9Renderer::SetCameraData(const NiPoint3& kWorldLoc, const NiPoint3& kWorldDir,
+                                  const NiPoint3& kWorldUp, const NiPoint3& kWorldRight,
+                                  const ViewFrustum& kFrustum, const NiRect<float>& kPort, bool)
 {
-    // TODO: texture format choice waits for the engine's pixel formats and textures.
-    return nullptr;
-}
-
-bool NiDX9Renderer::PrepareTexture(NiTexture*, uint32_t, uint32_t)
-{
-    // TODO: texture renderer data and the texture preparer are not built yet.
-    return false;
-}
-
-bool NiDX9Renderer::PurgeAllTextures(bool)
-{
-    // TODO: no texture can hold renderer data until the texture renderer data exists.
-    return true;
-}
-
-bool NiDX9Renderer::PurgeTextureRendererData(NiTexture*)
-{
-    // TODO: as PurgeAllTextures.
-    return true;
-}
-
-bool NiDX9Renderer::SetCameraData(const NiPoint3&, const NiPoint3&, const NiPoint3&,
-                                  const NiPoint3&, const ViewFrustum&, const NiRect<float>&, bool)
-{
-    // TODO: the camera, view, projection and viewport set-up is not built yet.
-    return false;
-}
-
-bool NiDX9Renderer::DoRenderShape(NiTriShape*)
-{
-    // TODO: the geometry render paths are not built yet.
-    return false;
-}
-
-bool NiDX9Renderer::DoRenderTristrips(NiTriStrips*)
-{
-    // TODO: the geometry render paths are not built yet.
-    return false;
-}
-
-bool NiDX9Renderer::RenderParticles(NiParticles*)
-{
-    // TODO: the geometry render paths are not built yet.
-    return false;
-}
-
-bool NiDX9Renderer::RenderLines(NiLines*)
-{
-    // TODO: the geometry render paths are not built yet.
-    return false;
+    return ApplyCamera(kWorldLoc, kWorldDir, kWorldUp, kWorldRight, kFrustum, kPort, nullptr);
 }
 
 bool NiDX9Renderer::RenderScreenPolygon(NiScreenPolygon*)
@@ -527,40 +476,23 @@ bool NiDX9Renderer::RenderScreenPolygon(NiScreenPolygon*)
     return false;
 }
 
-void NiDX9Renderer::RenderScreenTexture(NiScreenTexture*)
-{
-    // TODO: the geometry render paths are not built yet.
-}
-
-void NiDX9Renderer::PurgeGeometryData(NiGeometryData*)
-{
-    // TODO: geometry buffer data is not built yet; nothing is held for geometry.
-}
-
 void NiDX9Renderer::PurgeMaterial(NiMaterialProperty* pkMaterial)
 {
     if (m_spRenderState)
         m_spRenderState->PurgeMaterial(pkMaterial);
 }
 
-void NiDX9Renderer::PurgeEffect(NiDynamicEffect*)
+void NiDX9Renderer::PurgeEffect(NiDynamicEffect* pkEffect)
 {
-    // TODO: the light manager is not built yet; nothing is held for lights.
+    // The light manager forgets a light's device record.
+    // Called from dying effects: no virtual call on the effect.
+    if (m_pkLightManager && pkEffect)
+        m_pkLightManager->RemoveEffect(pkEffect);
 }
 
-void NiDX9Renderer::PurgeScreenTextureData(NiScreenTexture*)
+void NiDX9Renderer::PurgeSkinInstanceData(NiSkinInstance* pkSkin)
 {
-    // TODO: screen-texture buffers are not built yet.
-}
-
-void NiDX9Renderer::PurgeSkinPartitionData(NiSkinPartition*)
-{
-    // TODO: skin-partition buffers are not built yet.
-}
-
-void NiDX9Renderer::PurgeSkinInstanceData(NiSkinInstance*)
-{
-    // TODO: bone-matrix caches are not built yet.
+    PurgeBoneMatrices(pkSkin);
 }
 
 void NiDX9Renderer::PurgeScreenPolygonData(NiScreenPolygon*)
@@ -568,32 +500,4 @@ void NiDX9Renderer::PurgeScreenPolygonData(NiScreenPolygon*)
     // TODO: screen-geometry buffers are not built yet.
 }
 
-bool NiDX9Renderer::PrecacheTexture(NiSourceTexture*)
-{
-    // TODO: source-texture renderer data is not built yet.
-    return false;
-}
 
-bool NiDX9Renderer::CreateRenderedTextureData(NiRenderedTexture*)
-{
-    // TODO: rendered-texture renderer data waits for the engine's rendered textures.
-    return false;
-}
-
-bool NiDX9Renderer::CreateRenderedCubeMapData(NiRenderedCubeMap*)
-{
-    // TODO: as CreateRenderedTextureData.
-    return false;
-}
-
-bool NiDX9Renderer::PrecacheCubeMap(NiSourceCubeMap*)
-{
-    // TODO: source cube-map renderer data is not built yet.
-    return false;
-}
-
-bool NiDX9Renderer::CreateBltSourceData(NiBltSource*)
-{
-    // TODO: blit-source renderer data waits for the engine's blit sources.
-    return false;
-}

@@ -1,7 +1,7 @@
 #include "engine/main/NiBltSource.h"
 #include "engine/main/NiInstanceList.h"
 
-#include "engine/main/ImageConverter.h"
+#include "engine/main/NiImageConverter.h"
 #include "engine/main/NiPixelData.h"
 #include "engine/main/NiRenderer.h"
 #include "engine/main/NiSourceTexture.h"
@@ -66,8 +66,7 @@ NiBltSource* NiBltSource::Create(const char* pcFileName)
     NiBltSource* pkSource = new NiBltSource;
     pkSource->m_pcFileName = NiCopyText(pcFileName);
     if (pcFileName)
-        pkSource->m_pcPlatformFileName =
-            ImageConverter::GetCurrent().MakePlatformFileName(pcFileName);
+        pkSource->m_pcPlatformFileName = NiImageConverter::MakePlatformFileName(pcFileName);
     if (!AskRenderer(pkSource))
     {
         delete pkSource; // never counted
@@ -118,8 +117,7 @@ void NiBltSource::LoadBinary(NifStream& kStream)
         m_pcFileName = kStream.ReadString();
         if (!m_pcFileName)
             return;
-        m_pcPlatformFileName =
-            ImageConverter::GetCurrent().MakePlatformFileName(m_pcFileName.get());
+        m_pcPlatformFileName = NiImageConverter::MakePlatformFileName(m_pcFileName.get());
         SearchPath& kPath = kStream.GetSearchPath();
         kPath.SetFilePath(m_pcPlatformFileName.get());
         kPath.Reset();

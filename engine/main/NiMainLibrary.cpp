@@ -18,6 +18,7 @@
 #include "engine/main/NiFloatExtraData.h"
 #include "engine/main/NiFloatsExtraData.h"
 #include "engine/main/NiFogProperty.h"
+#include "engine/main/NiImageConverter.h"
 #include "engine/main/NiIntegerExtraData.h"
 #include "engine/main/NiIntegersExtraData.h"
 #include "engine/main/NiLODNode.h"
@@ -58,6 +59,7 @@
 #include "engine/main/NiSwitchNode.h"
 #include "engine/main/NiSwitchStringExtraData.h"
 #include "engine/main/NiTPointerAllocator.h"
+#include "engine/main/NiTexture.h"
 #include "engine/main/NiTextureEffect.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
@@ -179,8 +181,8 @@ bool NiMainInitialize()
         RegisterCreateFunction(kEntry.pcName, kEntry.pfnCreate);
 
     ScreenElementPool::Create();
-    // TODO: the full default image converter (sub-directory rule, the pixel-data file reader)
-    // and the placeholder pixel data are still to come.
+    NiImageConverter::SetImageConverter(new NiImageConverter);
+    // TODO: the placeholder pixel data is still to come.
 
     CreateFastSqrtTable();
     SelectPointTransforms();
@@ -197,9 +199,11 @@ void NiMainShutdown()
         UnregisterCreateFunction(kEntry.pcName);
 
     NiProperty::ReleaseDefaultProperties();
+    NiTexture::ReleaseErrorPixelData();
 
     DestroyClassRegistry();
     NiRenderer::ClearCurrentRenderer();
+    NiImageConverter::SetImageConverter(nullptr);
     ScreenElementPool::Destroy();
 
     DestroyFastSqrtTable();

@@ -1,7 +1,7 @@
 #include "engine/main/NiSourceCubeMap.h"
 
 #include "engine/main/CloningProcess.h"
-#include "engine/main/ImageConverter.h"
+#include "engine/main/NiImageConverter.h"
 #include "engine/main/NiPixelData.h"
 #include "engine/main/NiRenderer.h"
 #include "engine/main/NiViewerStrings.h"
@@ -28,7 +28,7 @@ NiSourceCubeMap* NiSourceCubeMap::Create(const char* const apcFaceNames[FACE_COU
         const char* pcName = apcFaceNames ? apcFaceNames[f] : nullptr;
         pkCube->m_apcFaceNames[f] = NiCopyText(pcName);
         if (pcName)
-            pkCube->m_apcFacePlatformNames[f] = ImageConverter::GetCurrent().MakePlatformFileName(pcName);
+            pkCube->m_apcFacePlatformNames[f] = NiImageConverter::MakePlatformFileName(pcName);
     }
     if (pkRenderer && !pkRenderer->PrecacheCubeMap(pkCube))
     {
@@ -78,8 +78,10 @@ void NiSourceCubeMap::ReadPixelDataFromFile()
     const uint32_t f = m_uiCurrentFace;
     if (!m_apcFaceNames[f])
         return;
+    NiImageConverter* pkConverter = NiImageConverter::GetImageConverter();
     NiPixelData* pkData =
-        ImageConverter::GetCurrent().ReadImage(m_apcFacePlatformNames[f].get(), m_aspFaces[f]);
+        pkConverter ? pkConverter->ReadImage(m_apcFacePlatformNames[f].get(), m_aspFaces[f])
+                    : nullptr;
     m_aspFaces[f] = pkData;
     m_spPixelData = pkData;
 }
@@ -124,7 +126,7 @@ void NiSourceCubeMap::LoadBinary(NifStream& kStream)
     {
         m_apcFaceNames[f] = kStream.ReadString();
         m_apcFacePlatformNames[f] =
-            m_apcFaceNames[f] ? ImageConverter::GetCurrent().MakePlatformFileName(m_apcFaceNames[f].get())
+            m_apcFaceNames[f] ? NiImageConverter::MakePlatformFileName(m_apcFaceNames[f].get())
                               : nullptr;
         m_aspFaces[f] = nullptr;
     }

@@ -1,7 +1,7 @@
 #include "engine/main/NiSourceTexture.h"
 
 #include "engine/main/CloningProcess.h"
-#include "engine/main/ImageConverter.h"
+#include "engine/main/NiImageConverter.h"
 #include "engine/main/NiPixelData.h"
 #include "engine/main/NiRenderer.h"
 #include "engine/main/NiViewerStrings.h"
@@ -65,7 +65,7 @@ void NiSourceTexture::SetFileNames(const char* pcFileName)
 {
     m_pcFileName = NiCopyText(pcFileName);
     m_pcPlatformFileName =
-        pcFileName ? ImageConverter::GetCurrent().MakePlatformFileName(pcFileName) : nullptr;
+        pcFileName ? NiImageConverter::MakePlatformFileName(pcFileName) : nullptr;
 }
 
 void NiSourceTexture::ChangeFileName(const char* pcFileName)
@@ -94,8 +94,10 @@ uint32_t NiSourceTexture::GetHeight() const
 
 void NiSourceTexture::ReadPixelDataFromFile()
 {
-    if (m_pcFileName && !m_spPixelData)
-        m_spPixelData = ImageConverter::GetCurrent().ReadImage(m_pcPlatformFileName.get(), nullptr);
+    if (!m_pcFileName || m_spPixelData)
+        return;
+    if (NiImageConverter* pkConverter = NiImageConverter::GetImageConverter())
+        m_spPixelData = pkConverter->ReadImage(m_pcPlatformFileName.get(), nullptr);
 }
 
 void NiSourceTexture::ReleasePixelData()
@@ -198,7 +200,7 @@ void NiSourceTexture::LoadBinary(NifStream& kStream)
         kStream.ReadLinkID();
     }
     if (m_pcFileName)
-        m_pcPlatformFileName = ImageConverter::GetCurrent().MakePlatformFileName(m_pcFileName.get());
+        m_pcPlatformFileName = NiImageConverter::MakePlatformFileName(m_pcFileName.get());
 
     uint32_t auiPrefs[3] = {TextureFormatPrefs::PIX_DEFAULT, TextureFormatPrefs::MIP_DEFAULT,
                             TextureFormatPrefs::ALPHA_DEFAULT};

@@ -1,5 +1,7 @@
 // The main window's status bar (the pane texts in the window title) and the frame-rate text.
 #include "engine/app/NiApplication.h"
+#include "engine/dx9/NiDevImageConverter.h"
+#include "engine/main/NiTexture.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Window.h"
 
@@ -69,4 +71,18 @@ TEST_F(AppWindowTest, FrameRateTextEveryThirtyCalls)
         EXPECT_EQ(app.GetAppWindow()->GetTitle(), "Zoo - fps: 30.0");
     }
     platform::SetClockSource(nullptr);
+}
+
+TEST_F(AppWindowTest, TheApplicationInstallsTheRendererImageConverterAndMipmapsByDefault)
+{
+    NiTexture::SetMipmapByDefault(false);
+    NiImageConverter::SetImageConverter(nullptr);
+    {
+        NiApplication app("Zoo", 64, 48);
+        EXPECT_TRUE(NiTexture::GetMipmapByDefault());
+        NiImageConverter* pkConverter = NiImageConverter::GetImageConverter();
+        ASSERT_NE(pkConverter, nullptr);
+        EXPECT_NE(dynamic_cast<NiDevImageConverter*>(pkConverter), nullptr);
+    }
+    NiImageConverter::SetImageConverter(nullptr);
 }

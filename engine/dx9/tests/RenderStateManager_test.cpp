@@ -64,7 +64,7 @@ TEST_F(RenderStates, InitializedStatesReachTheDevice)
         {D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR},
         {D3DRS_NORMALIZENORMALS, 1},
         {D3DRS_COLORVERTEX, 1},
-        {D3DRS_LIGHTING, 1},
+        {D3DRS_LIGHTING, 0}, // the light manager's reset at creation switches it off
         {D3DRS_STENCILMASK, 0xFFFFFFFF},
         {D3DRS_COLORWRITEENABLE, 0xF},
         {D3DRS_DEBUGMONITORTOKEN, 0},

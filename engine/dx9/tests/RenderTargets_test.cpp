@@ -1,6 +1,7 @@
 #include "engine/dx9/NiDX9FormatDesc.h"
 #include "engine/dx9/NiDX9OnscreenTarget.h"
 #include "engine/dx9/NiDX9RenderedTextureData.h"
+#include "engine/main/NiRenderedTexture.h"
 
 #include "DX9TestSupport.h"
 #include "platform/d3d9/D3D9.h"
@@ -57,6 +58,22 @@ protected:
         m_kTargets.emplace_back(
             NiDX9TextureRenderTarget::Create(pkTexture, D3DFMT_D24S8, renderer->GetD3DDevice()));
         return m_kTargets.back().get();
+    }
+
+    // A rendered texture made through the renderer, with those format preferences.
+    NiRenderedTexturePtr Rendered(uint32_t uiWidth, uint32_t uiHeight, uint32_t uiLayout,
+                                  uint32_t uiAlpha)
+    {
+        TextureFormatPrefs kPrefs;
+        kPrefs.m_uiPixelLayout = uiLayout;
+        kPrefs.m_uiAlphaFormat = uiAlpha;
+        return NiRenderedTexture::Create(uiWidth, uiHeight, renderer, kPrefs);
+    }
+
+    static NiDX9RenderedTextureData* DataOf(NiTexture* pkTexture)
+    {
+        auto* pkData = static_cast<NiDX9TextureData*>(pkTexture->GetRendererData());
+        return pkData ? pkData->GetAsRenderedTextureData() : nullptr;
     }
 
     std::vector<IDirect3DTexture9*> m_kTextures;
@@ -217,11 +234,17 @@ TEST_F(RenderTargets, RenderedTextureFormats)
     };
     for (const auto& k : kCases)
     {
-        std::unique_ptr<Data> spData(Data::Create(128, 64, k.uiLayout, k.uiAlpha, renderer));
-        ASSERT_NE(spData, nullptr);
-        EXPECT_EQ(spData->GetPixelFormat()->GetD3DFormat(), k.eFormat)
+        NiRenderedTexturePtr spTexture = Rendered(128, 64, k.uiLayout, k.uiAlpha);
+        ASSERT_NE(spTexture, nullptr);
+        Data* pkData = DataOf(spTexture);
+        ASSERT_NE(pkData, nullptr);
+        EXPECT_EQ(pkData->GetPixelFormat().GetD3DFormat(), k.eFormat)
             << k.uiLayout << "/" << k.uiAlpha;
-        NiDX9TextureRenderTarget* pkTarget = spData->GetRenderTarget();
+        EXPECT_EQ(pkData->GetWidth(), 128u);
+        EXPECT_EQ(pkData->GetHeight(), 64u);
+        EXPECT_EQ(pkData->GetLevels(), 1u);
+        EXPECT_EQ(pkData->GetAsSourceTextureData(), nullptr);
+        NiDX9TextureRenderTarget* pkTarget = pkData->GetRenderTarget();
         ASSERT_NE(pkTarget, nullptr);
         EXPECT_EQ(pkTarget->GetWidth(), 128u);
         EXPECT_EQ(pkTarget->GetHeight(), 64u);
@@ -236,54 +259,69 @@ TEST_F(RenderTargets, RenderedTextureFormats)
     std::erase_if(Hal().formats, [](const RecordingFormatSupport& s)
                   { return s.format == D3DFMT_R5G6B5 && s.resourceType == D3DRTYPE_TEXTURE; });
     MakeRenderer(Windowed());
-    std::unique_ptr<Data> spData(Data::Create(64, 64, Data::kLayoutHighColor16, 0, renderer));
-    ASSERT_NE(spData, nullptr);
-    EXPECT_EQ(spData->GetPixelFormat()->GetD3DFormat(), D3DFMT_X1R5G5B5);
-    spData.reset();
+    NiRenderedTexturePtr spTexture = Rendered(64, 64, Data::kLayoutHighColor16, 0);
+    ASSERT_NE(spTexture, nullptr);
+    EXPECT_EQ(DataOf(spTexture)->GetPixelFormat().GetD3DFormat(), D3DFMT_X1R5G5B5);
+    spTexture = nullptr;
+    EXPECT_TRUE(renderer->GetRenderedTextures().empty());
 
+    // A texture the device refuses leaves nothing behind.
     driver.FailCall("CreateTexture", D3DERR_OUTOFVIDEOMEMORY, 1);
-    EXPECT_EQ(Data::Create(64, 64, 6, 0, renderer), nullptr);
+    EXPECT_EQ(Rendered(64, 64, 6, 0), nullptr);
+    EXPECT_TRUE(renderer->GetRenderedTextures().empty());
 }
 
 TEST_F(RenderTargets, RenderedCubeMapFacesShareOneDepthSurface)
 {
-    std::unique_ptr<NiDX9RenderedCubeMapData> spCube(
-        NiDX9RenderedCubeMapData::Create(64, 6, 0, renderer));
+    NiRenderedCubeMapPtr spCube = NiRenderedCubeMap::Create(64, renderer);
     ASSERT_NE(spCube, nullptr);
-    EXPECT_TRUE(spCube->HasD3DTexture());
-    IDirect3DSurface9* pkDepth = spCube->GetFaceTarget(0)->GetDepthSurface();
+    auto* pkData = static_cast<NiDX9RenderedCubeMapData*>(DataOf(spCube));
+    ASSERT_NE(pkData, nullptr);
+    EXPECT_TRUE(pkData->HasD3DTexture());
+    EXPECT_EQ(pkData->GetD3DTexture(), pkData->GetD3DCubeTexture());
+    ASSERT_EQ(renderer->GetRenderedCubeMaps().size(), 1u);
+    EXPECT_EQ(renderer->GetRenderedCubeMaps()[0].second, pkData);
+    EXPECT_TRUE(renderer->GetRenderedTextures().empty());
+    IDirect3DSurface9* pkDepth = pkData->GetFaceTarget(0)->GetDepthSurface();
     ASSERT_NE(pkDepth, nullptr);
     D3DSURFACE_DESC kDesc{};
     pkDepth->GetDesc(&kDesc);
     EXPECT_EQ(kDesc.Format, D3DFMT_D16);
     for (uint32_t uiFace = 1; uiFace < 6; ++uiFace)
-        EXPECT_EQ(spCube->GetFaceTarget(uiFace)->GetDepthSurface(), pkDepth) << uiFace;
+        EXPECT_EQ(pkData->GetFaceTarget(uiFace)->GetDepthSurface(), pkDepth) << uiFace;
     EXPECT_EQ(driver.CallCount("CreateDepthStencilSurface"), 1u);
+    // The target follows the cube map's current face.
     spCube->SetCurrentFace(3);
-    EXPECT_EQ(spCube->GetRenderTarget(), spCube->GetFaceTarget(3));
-    EXPECT_EQ(spCube->GetFaceTarget(6), nullptr);
+    EXPECT_EQ(pkData->GetRenderTarget(), pkData->GetFaceTarget(3));
+    EXPECT_EQ(pkData->GetFaceTarget(6), nullptr);
+    ASSERT_TRUE(renderer->SetRenderTarget(spCube));
+    EXPECT_EQ(renderer->GetCurrentRenderTarget(), pkData->GetFaceTarget(3));
+    EXPECT_EQ(Device()->RenderTarget(0), pkData->GetFaceTarget(3)->GetColorSurface());
+    spCube = nullptr;
+    EXPECT_TRUE(renderer->GetRenderedCubeMaps().empty());
 }
 
 TEST_F(RenderTargets, DyingRenderedTextureSendsDrawingBack)
 {
-    std::unique_ptr<NiDX9RenderedTextureData> spData(
-        NiDX9RenderedTextureData::Create(640, 480, 6, 0, renderer));
-    ASSERT_NE(spData, nullptr);
-    ASSERT_TRUE(renderer->SetCurrentRenderTarget(spData->GetRenderTarget()));
-    renderer->GetRenderStateManager()->SetTexture(2, spData->GetD3DTexture());
+    NiRenderedTexturePtr spTexture = Rendered(512, 256, 6, 0);
+    ASSERT_NE(spTexture, nullptr);
+    NiDX9RenderedTextureData* pkData = DataOf(spTexture);
+    ASSERT_TRUE(renderer->SetCurrentRenderTarget(pkData->GetRenderTarget()));
+    renderer->GetRenderStateManager()->SetTexture(2, pkData->GetD3DTexture());
 
     // Even inside a frame, where targets cannot be chosen.
     ASSERT_TRUE(renderer->BeginFrame());
-    spData.reset();
+    spTexture = nullptr;
     EXPECT_EQ(renderer->GetCurrentRenderTarget(), renderer->GetBackBufferTarget());
     EXPECT_EQ(Device()->RenderTarget(0), renderer->GetBackBufferTarget()->GetColorSurface());
     EXPECT_EQ(renderer->GetRenderStateManager()->GetTexture(2), nullptr);
     EXPECT_EQ(Device()->Texture(2), nullptr);
     renderer->EndFrame();
 
-    std::unique_ptr<NiDX9RenderedCubeMapData> spCube(
-        NiDX9RenderedCubeMapData::Create(64, 6, 0, renderer));
-    ASSERT_TRUE(renderer->SetCurrentRenderTarget(spCube->GetFaceTarget(1)));
-    spCube.reset();
+    NiRenderedCubeMapPtr spCube = NiRenderedCubeMap::Create(64, renderer);
+    ASSERT_NE(spCube, nullptr);
+    auto* pkCube = static_cast<NiDX9RenderedCubeMapData*>(DataOf(spCube));
+    ASSERT_TRUE(renderer->SetCurrentRenderTarget(pkCube->GetFaceTarget(1)));
+    spCube = nullptr;
     EXPECT_EQ(renderer->GetCurrentRenderTarget(), renderer->GetBackBufferTarget());
 }

@@ -97,8 +97,19 @@ public:
     void PurgeSkinInstanceData(NiSkinInstance*) override {}
     void PurgeScreenPolygonData(NiScreenPolygon* pkPolygon) override;
     bool PrecacheTexture(NiSourceTexture*) override { return false; }
-    bool CreateRenderedTextureData(NiRenderedTexture*) override { return false; }
-    bool CreateRenderedCubeMapData(NiRenderedCubeMap*) override { return false; }
+    bool CreateRenderedTextureData(NiRenderedTexture*) override
+    {
+        ++m_uiRenderedDataRequests;
+        return m_bRenderedDataOk;
+    }
+    bool CreateRenderedCubeMapData(NiRenderedCubeMap*) override
+    {
+        ++m_uiRenderedDataRequests;
+        return m_bRenderedDataOk;
+    }
+    // Rendered-texture requests answer this; each one is counted.
+    bool m_bRenderedDataOk = false;
+    uint32_t m_uiRenderedDataRequests = 0;
     bool PrecacheCubeMap(NiSourceCubeMap*) override { return false; }
     void OnPaletteChanged(NiPalette*) override {}
     bool CreateBltSourceData(NiBltSource*) override { return false; }
