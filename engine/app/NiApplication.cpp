@@ -4,6 +4,7 @@
 #include "engine/app/NiDI8InputSystem.h"
 #include "engine/app/NiRendererCreation.h"
 #include "engine/dx9/NiDevImageConverter.h"
+#include "engine/main/FrameRateMeter.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiColor.h"
 #include "engine/main/NiNode.h"
@@ -156,7 +157,13 @@ void NiApplication::SetRenderer(NiRenderer* renderer) { m_spRenderer = renderer;
 
 void NiApplication::ShowFrameRate(bool show)
 {
-    // TODO: the frame-rate meter comes with its own issue; only the flag is kept.
+    if (m_frameRateMeter && show != m_frameRateShown)
+    {
+        if (show)
+            m_frameRateMeter->AttachToCamera(m_spScreenCamera);
+        else
+            m_frameRateMeter->DetachFromCamera(m_spScreenCamera);
+    }
     m_frameRateShown = show;
 }
 
@@ -176,6 +183,11 @@ bool NiApplication::Initialize()
 
 void NiApplication::Terminate()
 {
+    if (m_frameRateMeter)
+    {
+        m_frameRateMeter->Shutdown();
+        m_frameRateMeter.reset();
+    }
     m_spScreenCamera = nullptr;
     m_spScene = nullptr;
     m_spCamera = nullptr;
@@ -223,7 +235,11 @@ void NiApplication::OnIdle()
         return;
     UpdateInput();
     ProcessInput();
-    // TODO: the frame-rate meter's sample and digits come with the meter.
+    if (m_frameRateShown && m_frameRateMeter)
+    {
+        m_frameRateMeter->TakeSample();
+        m_frameRateMeter->UpdateDigits();
+    }
     if (m_spCamera)
     {
         m_spCamera->ClearViewport(5); // colour and depth

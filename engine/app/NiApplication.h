@@ -14,6 +14,7 @@
 #include <vector>
 
 class CommandLine;
+class FrameRateMeter;
 class NiCamera;
 class NiNode;
 class NiRenderer;
@@ -163,6 +164,8 @@ protected:
     bool m_showDeviceDialog = true;
     bool m_multithreaded = false;
     uint32_t m_bitDepth;
+    // The on-screen frame-rate meter (owned) or null; shown on the screen camera.
+    std::unique_ptr<FrameRateMeter> m_frameRateMeter;
     bool m_frameRateShown = false;
     uint32_t m_captionInterval = 30;
     uint32_t m_captionCountdown = 1;

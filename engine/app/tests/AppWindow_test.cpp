@@ -1,6 +1,8 @@
 // The main window's status bar (the pane texts in the window title) and the frame-rate text.
 #include "engine/app/NiApplication.h"
 #include "engine/dx9/NiDevImageConverter.h"
+#include "engine/main/FrameRateMeter.h"
+#include "engine/main/NiScreenSpaceCamera.h"
 #include "engine/main/NiTexture.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Window.h"
@@ -84,5 +86,39 @@ TEST_F(AppWindowTest, TheApplicationInstallsTheRendererImageConverterAndMipmapsB
         ASSERT_NE(pkConverter, nullptr);
         EXPECT_NE(dynamic_cast<NiDevImageConverter*>(pkConverter), nullptr);
     }
+    NiImageConverter::SetImageConverter(nullptr);
+}
+
+namespace
+{
+// An application that owns a meter and a screen camera, as a game's frame would.
+class MeterApplication : public NiApplication
+{
+public:
+    MeterApplication() : NiApplication("meter", 64, 48)
+    {
+        m_spScreenCamera = new NiScreenSpaceCamera;
+        m_frameRateMeter = std::make_unique<FrameRateMeter>();
+        m_frameRateMeter->Init(true, 0);
+    }
+    FrameRateMeter* Meter() const { return m_frameRateMeter.get(); }
+    NiScreenSpaceCamera* ScreenCamera() const { return m_spScreenCamera; }
+};
+} // namespace
+
+TEST_F(AppWindowTest, ShowFrameRateAttachesTheMeterToTheScreenCameraAndTerminateEndsIt)
+{
+    MeterApplication app;
+    ASSERT_NE(app.Meter(), nullptr);
+    EXPECT_EQ(app.Meter()->GetAttachedCamera(), nullptr);
+    app.ShowFrameRate(true);
+    EXPECT_EQ(app.Meter()->GetAttachedCamera(), app.ScreenCamera());
+    app.ShowFrameRate(true); // unchanged: nothing happens
+    EXPECT_EQ(app.Meter()->GetAttachedCamera(), app.ScreenCamera());
+    app.ShowFrameRate(false);
+    EXPECT_EQ(app.Meter()->GetAttachedCamera(), nullptr);
+    app.ShowFrameRate(true);
+    app.Terminate();
+    EXPECT_EQ(app.Meter(), nullptr);
     NiImageConverter::SetImageConverter(nullptr);
 }
