@@ -21,8 +21,16 @@ function(tamber_tests name)
       target_include_directories(${name}_tests PRIVATE ${TAMBER_ROOT})
       target_compile_definitions(${name}_tests PRIVATE TAMBER_TEST_DIR="${T_DIR}"
                                  TAMBER_SOURCE_DIR="${TAMBER_ROOT}")
-      gtest_discover_tests(${name}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                           DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+      if(TAMBER_TEST_PER_CASE)
+        gtest_discover_tests(${name}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                             DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+      else()
+        # One process per executable: starting a sanitised executable per test case costs
+        # more than most of the cases themselves.
+        add_test(NAME ${name}_tests COMMAND ${name}_tests
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${name}_tests PROPERTIES TIMEOUT 900)
+      endif()
     endif()
   endif()
   if(TAMBER_BENCH)
