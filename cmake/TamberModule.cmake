@@ -18,6 +18,8 @@ function(tamber_tests name)
     if(_tests)
       add_executable(${name}_tests ${_tests})
       target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+      # GoogleTest's header is the heaviest part of every test source: parse it once.
+      target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h>)
       target_include_directories(${name}_tests PRIVATE ${TAMBER_ROOT})
       target_compile_definitions(${name}_tests PRIVATE TAMBER_TEST_DIR="${T_DIR}"
                                  TAMBER_SOURCE_DIR="${TAMBER_ROOT}")
