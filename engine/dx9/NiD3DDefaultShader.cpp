@@ -94,15 +94,7 @@ uint32_t NiD3DDefaultShader::PreProcessPipeline(NiGeometry* pkGeometry, NiSkinIn
 {
     if (m_pkRenderState)
         m_pkRenderState->UpdateRenderState(pkState);
-    if (m_pkRenderer && m_pkRenderer->GetLightManager())
-        m_pkRenderer->GetLightManager()->SetState(
-            pkEffects,
-            pkState ? static_cast<const NiTexturingProperty*>(
-                          pkState->GetProperty(NiProperty::TEXTURING))
-                    : nullptr,
-            pkState ? static_cast<const NiVertexColorProperty*>(
-                          pkState->GetProperty(NiProperty::VERTEX_COLOR))
-                    : nullptr);
+    SetLightState(pkState, pkEffects);
     const uint32_t uiResult = NiD3DShader::PreProcessPipeline(pkGeometry, pkSkin, pkData, pkState,
                                                               pkEffects, kWorld, kBound);
     if (m_pkRenderState)

@@ -127,6 +127,21 @@ bool NiD3DShader::SetupGeometry(NiGeometry* pkGeometry)
     return true;
 }
 
+void NiD3DShader::SetLightState(const RenderPropertyState* pkState,
+                                const DynamicEffectSet* pkEffects)
+{
+    if (!m_pkRenderer || !m_pkRenderer->GetLightManager())
+        return;
+    m_pkRenderer->GetLightManager()->SetState(
+        pkEffects,
+        pkState
+            ? static_cast<const NiTexturingProperty*>(pkState->GetProperty(NiProperty::TEXTURING))
+            : nullptr,
+        pkState ? static_cast<const NiVertexColorProperty*>(
+                      pkState->GetProperty(NiProperty::VERTEX_COLOR))
+                : nullptr);
+}
+
 uint32_t NiD3DShader::PreProcessPipeline(NiGeometry*, NiSkinInstance*, NiGeometryBufferData*,
                                          const RenderPropertyState* pkState,
                                          const DynamicEffectSet* pkEffects, const SpatialTransform&,
@@ -136,17 +151,8 @@ uint32_t NiD3DShader::PreProcessPipeline(NiGeometry*, NiSkinInstance*, NiGeometr
         return 0xFFFFFFFF;
     if (m_bUsesNiRenderState && m_pkRenderState)
         m_pkRenderState->UpdateRenderState(pkState);
-    if (m_bUsesNiLightState && m_pkRenderer && m_pkRenderer->GetLightManager())
-    {
-        m_pkRenderer->GetLightManager()->SetState(
-            pkEffects,
-            pkState ? static_cast<const NiTexturingProperty*>(
-                          pkState->GetProperty(NiProperty::TEXTURING))
-                    : nullptr,
-            pkState ? static_cast<const NiVertexColorProperty*>(
-                          pkState->GetProperty(NiProperty::VERTEX_COLOR))
-                    : nullptr);
-    }
+    if (m_bUsesNiLightState)
+        SetLightState(pkState, pkEffects);
     if (m_pkRenderStates)
         m_pkRenderStates->Apply();
     return 0;

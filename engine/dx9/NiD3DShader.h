@@ -76,6 +76,10 @@ public:
     NiD3DShaderPass* GetCurrentPass() const;
 
 protected:
+    // Hands the effects and the state's texturing and vertex-colour properties to the
+    // renderer's light manager, when there is one.
+    void SetLightState(const RenderPropertyState* pkState, const DynamicEffectSet* pkEffects);
+
     bool m_bUsesNiRenderState = false;
     bool m_bUsesNiLightState = false;
     NiPointer<NiD3DShaderDeclaration> m_spDeclaration;

@@ -1,5 +1,13 @@
 #include "engine/dx9/NiD3DShaderFactory.h"
 
+#include "engine/dx9/NiD3DShaderInterface.h"
+#include "engine/dx9/NiDX9Renderer.h"
+#include "engine/main/NiGeometry.h"
+#include "engine/main/ShaderLibraryBase.h"
+#include "platform/win32/DebugOutput.h"
+
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -12,6 +20,11 @@ std::map<std::string, NiD3DShaderFactory::GlobalConstantEntry*>& Table()
     static std::map<std::string, NiD3DShaderFactory::GlobalConstantEntry*> s_kTable;
     return s_kTable;
 }
+
+// The factory of the library; it holds one reference on it.
+NiD3DShaderFactory* g_pkFactory = nullptr;
+// Names unnamed shaders that are assigned to geometry; one count for the process.
+std::atomic<uint32_t> g_uiUnnamedShaders{0};
 } // namespace
 
 NiD3DShaderFactory::GlobalConstantEntry::GlobalConstantEntry(const char* pcName, uint32_t uiType)
@@ -109,4 +122,297 @@ void NiD3DShaderFactory::ReleaseAllGlobalShaderConstants()
         const std::string kName = Table().begin()->first;
         ReleaseGlobalShaderConstant(kName.c_str());
     }
+}
+
+// ---- the one factory ------------------------------------------------------------------------
+
+NiD3DShaderFactory::NiD3DShaderFactory() = default;
+
+NiD3DShaderFactory::~NiD3DShaderFactory()
+{
+    RemoveAllShadersImpl();
+    RemoveAllLibrariesImpl();
+    m_pkRenderer = nullptr;
+}
+
+NiD3DShaderFactory* NiD3DShaderFactory::GetFactory()
+{
+    return g_pkFactory;
+}
+
+ShaderFactory* NiD3DShaderFactory::Create()
+{
+    if (!g_pkFactory)
+    {
+        g_pkFactory = new NiD3DShaderFactory;
+        g_pkFactory->IncRefCount();
+        SetInstance(g_pkFactory);
+    }
+    return GetInstance();
+}
+
+void NiD3DShaderFactory::Destroy()
+{
+    if (!g_pkFactory)
+        return;
+    NiD3DShaderFactory* pkFactory = g_pkFactory;
+    g_pkFactory = nullptr;
+    if (GetInstance() == pkFactory)
+        SetInstance(nullptr);
+    pkFactory->DecRefCount();
+}
+
+bool NiD3DShaderFactory::IsActive()
+{
+    return g_pkFactory && GetInstance() == g_pkFactory;
+}
+
+bool NiD3DShaderFactory::MakeActive()
+{
+    if (!g_pkFactory || GetInstance() == g_pkFactory)
+        return false;
+    if (ShaderFactory* pkCurrent = GetInstance())
+    {
+        pkCurrent->RemoveAllShadersImpl();
+        pkCurrent->RemoveAllLibrariesImpl();
+    }
+    SetInstance(g_pkFactory);
+    return true;
+}
+
+void CreateShaderFactory()
+{
+    // A factory that cannot be made leaves the library without one; shader lookups then
+    // answer null through the static entry points.
+    NiD3DShaderFactory::Create();
+}
+
+// ---- shaders --------------------------------------------------------------------------------
+
+NiShader* NiD3DShaderFactory::RetrieveShader(const char* pcName, uint32_t uiImplementation,
+                                             bool bReportNotFound)
+{
+    if (!m_pkRenderer)
+    {
+        platform::OutputDebugString("Attempting to RetrieveShader w/out a valid renderer!\n");
+        return nullptr;
+    }
+    if (!pcName || !*pcName)
+    {
+        ReportError(1, 0, "Attempting to RetrieveShader w/out a valid name!\n");
+        return nullptr;
+    }
+    NiShader* pkShader = FindShader(pcName, uiImplementation);
+    if (pkShader)
+        return pkShader;
+    for (ShaderLibraryBase* pkLibrary = GetFirstLibrary(); pkLibrary; pkLibrary = GetNextLibrary())
+    {
+        pkShader = pkLibrary->GetShader(m_pkRenderer, pcName, uiImplementation);
+        if (!pkShader)
+            continue;
+        InsertShader(pkShader, uiImplementation);
+        // TODO: the renderer enters the shader in its shader list (RegisterD3DShader) once
+        // that list exists.
+        if (NiD3DShaderInterface* pkD3DShader = NiDynamicCast(NiD3DShaderInterface, pkShader))
+            pkD3DShader->SetD3DRenderer(m_pkRenderer);
+        return pkShader;
+    }
+    if (bReportNotFound)
+        ReportError(1, 0, "Failed to find shader %s, Implementation %d\n", pcName,
+                    static_cast<int32_t>(uiImplementation));
+    return nullptr;
+}
+
+NiShader* NiD3DShaderFactory::FindShader(const char*, uint32_t)
+{
+    // TODO: the shader table (keyed by name and implementation) comes with the shader
+    // libraries; until then no shader is registered.
+    return nullptr;
+}
+
+bool NiD3DShaderFactory::AssignShaderToGeometry(NiGeometry* pkGeometry, NiShader* pkShader)
+{
+    if (!pkGeometry || !pkShader)
+        return false;
+    if (!pkShader->GetName())
+    {
+        char acName[32];
+        std::snprintf(acName, sizeof(acName), "NiD3DShader%u", g_uiUnnamedShaders.fetch_add(1));
+        pkShader->SetName(acName);
+    }
+    const char* pcName = pkShader->GetName();
+    uint32_t uiImplementation = pkShader->GetImplementation();
+    NiShader* pkFound = RetrieveShader(pcName, uiImplementation, false);
+    if (!pkFound)
+    {
+        // TODO: the renderer enters the shader in its shader list (RegisterD3DShader) once
+        // that list exists.
+        NiD3DShaderInterface* pkD3DShader = NiDynamicCast(NiD3DShaderInterface, pkShader);
+        if (pkD3DShader && pkD3DShader->IsBestImplementation())
+            uiImplementation = 0xFFFFFFFFu;
+        InsertShader(pkShader, uiImplementation);
+    }
+    else if (pkFound != pkShader)
+    {
+        return false;
+    }
+    return BindGeometryShaderImpl(pkGeometry, pcName, uiImplementation);
+}
+
+bool NiD3DShaderFactory::BindGeometryShaderImpl(NiGeometry* pkGeometry, const char* pcName,
+                                                uint32_t uiImplementation)
+{
+    NiShaderPtr spShader = RetrieveShader(pcName, uiImplementation, true);
+    if (!spShader)
+    {
+        ReportError(256, 0, "Cannot find shader %s, Implementation %d\n", pcName ? pcName : "",
+                    static_cast<int32_t>(uiImplementation));
+        return false;
+    }
+    NiD3DShaderInterface* pkD3DShader =
+        NiDynamicCast(NiD3DShaderInterface, static_cast<NiShader*>(spShader));
+    if (pkD3DShader)
+    {
+        if (uiImplementation == 0xFFFFFFFFu)
+            pkD3DShader->SetBestImplementation(true);
+        if (!pkD3DShader->Initialize(m_pkRenderer))
+        {
+            ReportError(1, 0, "Initialize on %s failed\n", spShader->GetName());
+            return false;
+        }
+        if (!pkD3DShader->SetupGeometry(pkGeometry))
+        {
+            ReportError(1, 0, "SetupGeometry on %s failed\n", spShader->GetName());
+            return false;
+        }
+    }
+    if (pkGeometry && pkGeometry->GetShader() != spShader)
+        pkGeometry->SetShader(spShader);
+    return true;
+}
+
+bool NiD3DShaderFactory::ReleaseGeometryShader(NiGeometry* pkGeometry)
+{
+    if (!pkGeometry)
+        return false;
+    if (pkGeometry->GetShader())
+        pkGeometry->SetShader(nullptr);
+    return true;
+}
+
+void NiD3DShaderFactory::InsertShader(NiShader*, uint32_t)
+{
+    // TODO: enters the shader in the shader table once that exists.
+}
+
+bool NiD3DShaderFactory::RemoveShader(const char*, uint32_t)
+{
+    // TODO: removes the entry from the shader table once that exists.
+    return false;
+}
+
+void NiD3DShaderFactory::RemoveAllShadersImpl()
+{
+    // TODO: empties the shader table once that exists.
+}
+
+// ---- libraries ------------------------------------------------------------------------------
+// TODO: the library table comes with the shader libraries; until then a library handed in is
+// not kept and none is found.
+
+void NiD3DShaderFactory::InsertLibrary(ShaderLibraryBase*) {}
+
+ShaderLibraryBase* NiD3DShaderFactory::FindLibrary(const char*)
+{
+    return nullptr;
+}
+
+void NiD3DShaderFactory::RemoveLibrary(const char*) {}
+
+void NiD3DShaderFactory::RemoveAllLibrariesImpl() {}
+
+ShaderLibraryBase* NiD3DShaderFactory::GetFirstLibrary()
+{
+    return nullptr;
+}
+
+ShaderLibraryBase* NiD3DShaderFactory::GetNextLibrary()
+{
+    return nullptr;
+}
+
+// ---- versions, renderer and program folders -------------------------------------------------
+
+uint32_t NiD3DShaderFactory::GetMinorPixelShaderVersion(uint32_t uiVersion)
+{
+    return uiVersion & 0xFF;
+}
+
+uint32_t NiD3DShaderFactory::GetMajorPixelShaderVersion(uint32_t uiVersion)
+{
+    return (uiVersion >> 8) & 0xFF;
+}
+
+uint32_t NiD3DShaderFactory::CreatePixelShaderVersion(uint8_t ucMajor, uint8_t ucMinor)
+{
+    return 0xFFFF0000u | (uint32_t(ucMajor) << 8) | ucMinor;
+}
+
+uint32_t NiD3DShaderFactory::GetMinorVertexShaderVersion(uint32_t uiVersion)
+{
+    return uiVersion & 0xFF;
+}
+
+uint32_t NiD3DShaderFactory::GetMajorVertexShaderVersion(uint32_t uiVersion)
+{
+    return (uiVersion >> 8) & 0xFF;
+}
+
+uint32_t NiD3DShaderFactory::CreateVertexShaderVersion(uint8_t ucMajor, uint8_t ucMinor)
+{
+    return 0xFFFE0000u | (uint32_t(ucMajor) << 8) | ucMinor;
+}
+
+const char* NiD3DShaderFactory::GetRendererString() const
+{
+    return "DX9";
+}
+
+// TODO: the folder list belongs to the shader-program factory, which is not built yet; until
+// then the list is empty and changes to it have nowhere to go.
+const char* NiD3DShaderFactory::GetFirstProgramDirectory(uint32_t& uiPosition)
+{
+    uiPosition = 0;
+    return nullptr;
+}
+
+const char* NiD3DShaderFactory::GetNextProgramDirectory(uint32_t&)
+{
+    return nullptr;
+}
+
+void NiD3DShaderFactory::AddProgramDirectory(const char*) {}
+
+void NiD3DShaderFactory::RemoveProgramDirectory(const char*) {}
+
+void NiD3DShaderFactory::RemoveAllProgramDirectories() {}
+
+void NiD3DShaderFactory::SetRenderer(NiDX9Renderer* pkRenderer)
+{
+    if (pkRenderer == m_pkRenderer)
+        return;
+    m_pkRenderer = pkRenderer;
+    // TODO: every registered library gets the renderer too once the library table exists.
+}
+
+void NiD3DShaderFactory::PurgeRendererShaders()
+{
+    // TODO: the renderer drops every shader of its shader list (PurgeAllD3DShaders) once that
+    // list exists.
+}
+
+void NiD3DShaderFactory::RestoreShaders()
+{
+    // TODO: rebinds and restores every uninitialised shader of the shader table once that
+    // exists.
 }

@@ -27,12 +27,17 @@ void InitShaderSystem(NiDX9Renderer* pkRenderer)
     NiD3DStateGroup::SetRenderStateManager(pkManager);
     if (pkManager)
         pkManager->InitializeStates();
-    // TODO: the shader factory gets the renderer and the program factory is made here once
-    // they exist.
+    if (NiD3DShaderFactory* pkFactory = NiD3DShaderFactory::GetFactory())
+        pkFactory->SetRenderer(pkRenderer);
+    // TODO: the program factory is made here once it exists.
 }
 
 void DetachShaderSystem()
 {
+    // Shaders of the renderer must not be handed out any more.
+    ShaderFactory::RemoveAllShaders();
+    if (NiD3DShaderFactory* pkFactory = NiD3DShaderFactory::GetFactory())
+        pkFactory->SetRenderer(nullptr);
     NiD3DShaderPass::SetRenderer(nullptr);
     NiD3DShaderPass::SetD3DDevice(nullptr);
     NiD3DShaderPass::SetRenderStateManager(nullptr);
@@ -56,6 +61,7 @@ void ShutdownShaderPools()
 
 void StartShaderRuntime()
 {
+    CreateShaderFactory();
     NiD3DStateGroup::CreatePools();
     NiD3DStageStateSet::CreatePool();
     InitShaderPools();
@@ -63,6 +69,7 @@ void StartShaderRuntime()
 
 void StopShaderRuntime()
 {
+    NiD3DShaderFactory::Destroy();
     NiD3DShaderFactory::ReleaseAllGlobalShaderConstants();
     ShutdownShaderPools();
     NiD3DStateGroup::DestroyPools();

@@ -9,6 +9,22 @@
 
 NiDX9DynamicGeometryGroup* NiDX9DynamicGeometryGroup::ms_pkInstance = nullptr;
 
+namespace
+{
+// The range (made on first use) set to the allocation just made in the buffer.
+NiDX9VertexRange* PointRange(NiDX9VertexRange*& rpkRange, NiDX9DynamicVertexBuffer* pkBuffer,
+                             uint32_t uiOffset, uint32_t uiSize, uint32_t uiLockFlags)
+{
+    if (!rpkRange)
+        rpkRange = NiDX9VertexRange::Create();
+    rpkRange->SetVB(pkBuffer->GetVB());
+    rpkRange->SetOffset(uiOffset);
+    rpkRange->SetSize(uiSize);
+    rpkRange->SetLockFlags(uiLockFlags);
+    return rpkRange;
+}
+} // namespace
+
 NiDX9DynamicGeometryGroup* NiDX9DynamicGeometryGroup::Create(uint32_t uiGroupBits)
 {
     if (!ms_pkInstance)
@@ -156,16 +172,11 @@ NiDX9VertexRange* NiDX9DynamicGeometryGroup::AllocateStreams(NiGeometryBufferDat
                                              NiDX9DynamicVertexBuffer::INITIAL_SIZE, m_pkDevice);
         if (!rpkBuffer->Allocate(uiSize, false, bSoftware, uiOffset, uiLockFlags))
             return nullptr;
-        NiDX9VertexRange*& rpkRange = m_kKeyRanges[uiKey];
-        if (!rpkRange)
-            rpkRange = NiDX9VertexRange::Create();
-        rpkRange->SetVB(rpkBuffer->GetVB());
-        rpkRange->SetOffset(uiOffset);
-        rpkRange->SetSize(uiSize);
-        rpkRange->SetLockFlags(uiLockFlags);
+        NiDX9VertexRange* pkRange =
+            PointRange(m_kKeyRanges[uiKey], rpkBuffer, uiOffset, uiSize, uiLockFlags);
         if (uiStride)
             pkBuffData->SetBaseVertexIndex(uiOffset / uiStride);
-        return rpkRange;
+        return pkRange;
     }
 
     const uint32_t uiStreams = pkBuffData->GetStreamCount();
@@ -182,16 +193,11 @@ NiDX9VertexRange* NiDX9DynamicGeometryGroup::AllocateStreams(NiGeometryBufferDat
             new NiDX9DynamicVertexBuffer(0, 0, NiDX9DynamicVertexBuffer::INITIAL_SIZE, m_pkDevice);
     if (!rpkBuffer->Allocate(uiSize, true, bSoftware, uiOffset, uiLockFlags))
         return nullptr;
-    NiDX9VertexRange*& rpkRange = m_kRingRanges[m_uiRingPosition];
-    if (!rpkRange)
-        rpkRange = NiDX9VertexRange::Create();
-    rpkRange->SetVB(rpkBuffer->GetVB());
-    rpkRange->SetOffset(uiOffset);
-    rpkRange->SetSize(uiSize);
-    rpkRange->SetLockFlags(uiLockFlags);
+    NiDX9VertexRange* pkRange =
+        PointRange(m_kRingRanges[m_uiRingPosition], rpkBuffer, uiOffset, uiSize, uiLockFlags);
     pkBuffData->SetBaseVertexIndex(0);
     ++m_uiRingPosition;
-    return rpkRange;
+    return pkRange;
 }
 
 void NiDX9DynamicGeometryGroup::ReleaseStream(NiGeometryBufferData* pkBuffData, uint32_t uiStream)

@@ -8,6 +8,19 @@
 #include "engine/main/NiTriStripsData.h"
 #include "platform/d3d9/D3D9.h"
 
+namespace
+{
+// Screen elements draw as one primitive of that type, with one texture set when textured.
+void SetUpScreenData(NiGeometryBufferData* pkBuffData, platform::D3DPRIMITIVETYPE eType,
+                     bool bTextured)
+{
+    pkBuffData->SetType(eType);
+    if (bTextured)
+        pkBuffData->SetFlags(pkBuffData->GetFlags() |
+                             (1u << NiGeometryBufferData::TEXTURE_SET_SHIFT));
+}
+} // namespace
+
 NiDX9GeometryGroup::~NiDX9GeometryGroup()
 {
     SetDevice(nullptr);
@@ -59,8 +72,7 @@ NiGeometryBufferData* NiDX9GeometryGroup::CreateScreenTextureData(NiScreenTextur
     if (pkScreenTexture->GetRendererData())
         return static_cast<NiGeometryBufferData*>(pkScreenTexture->GetRendererData());
     NiGeometryBufferData* pkBuffData = MakeBufferData(uiPackValue);
-    pkBuffData->SetType(platform::D3DPT_TRIANGLELIST);
-    pkBuffData->SetFlags(pkBuffData->GetFlags() | (1u << NiGeometryBufferData::TEXTURE_SET_SHIFT));
+    SetUpScreenData(pkBuffData, platform::D3DPT_TRIANGLELIST, true);
     pkScreenTexture->SetRendererData(pkBuffData);
     return pkBuffData;
 }
@@ -73,10 +85,8 @@ NiGeometryBufferData* NiDX9GeometryGroup::CreateScreenGeometryData(NiScreenGeome
     if (pkData->GetRendererData())
         return static_cast<NiGeometryBufferData*>(pkData->GetRendererData());
     NiGeometryBufferData* pkBuffData = MakeBufferData(uiPackValue);
-    pkBuffData->SetType(platform::D3DPT_TRIANGLEFAN);
-    if (pkData->GetTextureSetCount() > 0 && pkData->GetTextures())
-        pkBuffData->SetFlags(pkBuffData->GetFlags() |
-                             (1u << NiGeometryBufferData::TEXTURE_SET_SHIFT));
+    SetUpScreenData(pkBuffData, platform::D3DPT_TRIANGLEFAN,
+                    pkData->GetTextureSetCount() > 0 && pkData->GetTextures());
     pkData->SetRendererData(pkBuffData);
     return pkBuffData;
 }

@@ -14,6 +14,22 @@
 
 #include <algorithm>
 
+namespace
+{
+// Deletes a screen element's buffer data in the group that made it; that group, or null when
+// the element has no buffer data or the data no group.
+template <class TScreen> NiDX9GeometryGroup* DeleteScreenData(TScreen* pkScreen)
+{
+    if (!pkScreen || !pkScreen->GetRendererData())
+        return nullptr;
+    NiDX9GeometryGroup* pkGroup =
+        static_cast<NiGeometryBufferData*>(pkScreen->GetRendererData())->GetGeometryGroup();
+    if (pkGroup)
+        pkGroup->DeleteBufferData(pkScreen);
+    return pkGroup;
+}
+} // namespace
+
 NiDX9GeometryGroupManager* NiDX9GeometryGroupManager::Create(platform::IDirect3DDevice9* pkDevice,
                                                              NiDX9VertexBufferManager* pkVBManager)
 {
@@ -154,26 +170,18 @@ void NiDX9GeometryGroupManager::ReleaseIfEmpty(NiDX9GeometryGroup* pkGroup)
 
 bool NiDX9GeometryGroupManager::RemoveScreenTexture(NiScreenTexture* pkScreenTexture)
 {
-    if (!pkScreenTexture || !pkScreenTexture->GetRendererData())
-        return false;
-    NiDX9GeometryGroup* pkGroup =
-        static_cast<NiGeometryBufferData*>(pkScreenTexture->GetRendererData())->GetGeometryGroup();
+    NiDX9GeometryGroup* pkGroup = DeleteScreenData(pkScreenTexture);
     if (!pkGroup)
         return false;
-    pkGroup->DeleteBufferData(pkScreenTexture);
     ReleaseIfEmpty(pkGroup);
     return true;
 }
 
 bool NiDX9GeometryGroupManager::RemoveScreenGeometry(NiScreenGeometryData* pkData)
 {
-    if (!pkData || !pkData->GetRendererData())
-        return false;
-    NiDX9GeometryGroup* pkGroup =
-        static_cast<NiGeometryBufferData*>(pkData->GetRendererData())->GetGeometryGroup();
+    NiDX9GeometryGroup* pkGroup = DeleteScreenData(pkData);
     if (!pkGroup)
         return false;
-    pkGroup->DeleteBufferData(pkData);
     ReleaseIfEmpty(pkGroup);
     return true;
 }

@@ -148,33 +148,29 @@ bool NiDX9IndexBufferManager::Matches(platform::IDirect3DIndexBuffer9* pkIB, uin
 }
 
 platform::IDirect3DIndexBuffer9*
-NiDX9IndexBufferManager::ResizeTempPointConnectivity(uint32_t uiPoints, bool bRefill,
-                                                     uint32_t uiUsage, platform::D3DPOOL ePool)
+NiDX9IndexBufferManager::LockTempBuffer(platform::IDirect3DIndexBuffer9*& rpkKept,
+                                        uint32_t& ruiKeptSize, uint32_t uiBytes, uint32_t uiUsage,
+                                        platform::D3DPOOL ePool, bool bRefill,
+                                        const char* pcCreateFailed, uint16_t*& rpusIndices)
 {
-    if (!m_pkDevice || uiPoints == 0)
-        return nullptr;
-    // Indices are 16-bit: four vertices per point must stay addressable.
-    if (uiPoints > 0x10000 / 4)
-        return nullptr;
-    const uint32_t uiBytes = uiPoints * 12;
+    rpusIndices = nullptr;
     platform::IDirect3DIndexBuffer9* pkIB = nullptr;
-    if (Matches(m_pkTempPointIB, uiBytes, uiUsage, ePool))
+    if (Matches(rpkKept, uiBytes, uiUsage, ePool))
     {
         if (!bRefill)
-            return m_pkTempPointIB;
-        pkIB = m_pkTempPointIB;
+            return rpkKept;
+        pkIB = rpkKept;
     }
     else
     {
-        if (m_pkTempPointIB)
-            m_pkTempPointIB->Release();
-        m_pkTempPointIB = nullptr;
-        m_uiTempPointSize = 0;
+        if (rpkKept)
+            rpkKept->Release();
+        rpkKept = nullptr;
+        ruiKeptSize = 0;
         pkIB = CreateIndexBuffer(uiBytes, uiUsage, platform::D3DFMT_INDEX16, ePool, nullptr);
         if (!pkIB)
         {
-            NiDX9Trace("NiDX9IndexBufferManager::ResizeTempPointConnectivity> Failed to create "
-                       "index buffer\n");
+            NiDX9Trace("%s", pcCreateFailed);
             return nullptr;
         }
     }
@@ -185,11 +181,31 @@ NiDX9IndexBufferManager::ResizeTempPointConnectivity(uint32_t uiPoints, bool bRe
         NiDX9Trace("NiDX9IndexBufferManager::PackBuffer> Failed to lock index buffer\n");
         pkIB->Unlock();
         pkIB->Release();
-        m_pkTempPointIB = nullptr;
-        m_uiTempPointSize = 0;
+        rpkKept = nullptr;
+        ruiKeptSize = 0;
         return nullptr;
     }
-    uint16_t* pusIndex = static_cast<uint16_t*>(pvData);
+    rpusIndices = static_cast<uint16_t*>(pvData);
+    return pkIB;
+}
+
+platform::IDirect3DIndexBuffer9*
+NiDX9IndexBufferManager::ResizeTempPointConnectivity(uint32_t uiPoints, bool bRefill,
+                                                     uint32_t uiUsage, platform::D3DPOOL ePool)
+{
+    if (!m_pkDevice || uiPoints == 0)
+        return nullptr;
+    // Indices are 16-bit: four vertices per point must stay addressable.
+    if (uiPoints > 0x10000 / 4)
+        return nullptr;
+    const uint32_t uiBytes = uiPoints * 12;
+    uint16_t* pusIndex = nullptr;
+    platform::IDirect3DIndexBuffer9* pkIB = LockTempBuffer(
+        m_pkTempPointIB, m_uiTempPointSize, uiBytes, uiUsage, ePool, bRefill,
+        "NiDX9IndexBufferManager::ResizeTempPointConnectivity> Failed to create index buffer\n",
+        pusIndex);
+    if (!pkIB || !pusIndex)
+        return pkIB;
     for (uint32_t i = 0; i < uiPoints; ++i)
     {
         const uint16_t usBase = static_cast<uint16_t>(4 * i);
@@ -216,37 +232,13 @@ NiDX9IndexBufferManager::ResizeTempLineConnectivity(uint32_t uiVertices, const u
     if (uiVertices > 0x10000)
         return nullptr;
     const uint32_t uiBytes = uiVertices * 4 + 4;
-    platform::IDirect3DIndexBuffer9* pkIB = nullptr;
-    if (Matches(m_pkTempLineIB, uiBytes, uiUsage, ePool))
-    {
-        pkIB = m_pkTempLineIB;
-    }
-    else
-    {
-        if (m_pkTempLineIB)
-            m_pkTempLineIB->Release();
-        m_pkTempLineIB = nullptr;
-        m_uiTempLineSize = 0;
-        pkIB = CreateIndexBuffer(uiBytes, uiUsage, platform::D3DFMT_INDEX16, ePool, nullptr);
-        if (!pkIB)
-        {
-            NiDX9Trace("NiDX9IndexBufferManager::ResizeTempLineConnectivity> Failed to create "
-                       "index buffer\n");
-            return nullptr;
-        }
-    }
-
-    void* pvData = nullptr;
-    if (pkIB->Lock(0, uiBytes, &pvData, 0) != platform::D3D_OK || !pvData)
-    {
-        NiDX9Trace("NiDX9IndexBufferManager::PackBuffer> Failed to lock index buffer\n");
-        pkIB->Unlock();
-        pkIB->Release();
-        m_pkTempLineIB = nullptr;
-        m_uiTempLineSize = 0;
+    uint16_t* pusIndex = nullptr;
+    platform::IDirect3DIndexBuffer9* pkIB = LockTempBuffer(
+        m_pkTempLineIB, m_uiTempLineSize, uiBytes, uiUsage, ePool, true,
+        "NiDX9IndexBufferManager::ResizeTempLineConnectivity> Failed to create index buffer\n",
+        pusIndex);
+    if (!pkIB)
         return nullptr;
-    }
-    uint16_t* pusIndex = static_cast<uint16_t*>(pvData);
     uint32_t uiCount = 0;
     for (uint32_t i = 0; i + 1 < uiVertices; ++i)
     {

@@ -58,6 +58,14 @@ private:
     // The temporary buffer when its description matches, else null (released).
     bool Matches(platform::IDirect3DIndexBuffer9* pkIB, uint32_t uiBytes, uint32_t uiUsage,
                  platform::D3DPOOL ePool) const;
+    // A temporary buffer of uiBytes locked for filling (rpusIndices): the kept one when it
+    // matches, else a new one in its place (the old one released). A matching one is handed
+    // back unlocked, rpusIndices null, when bRefill is false. Null on failure, nothing kept.
+    platform::IDirect3DIndexBuffer9* LockTempBuffer(platform::IDirect3DIndexBuffer9*& rpkKept,
+                                                    uint32_t& ruiKeptSize, uint32_t uiBytes,
+                                                    uint32_t uiUsage, platform::D3DPOOL ePool,
+                                                    bool bRefill, const char* pcCreateFailed,
+                                                    uint16_t*& rpusIndices);
 
     platform::IDirect3DDevice9* m_pkDevice; // counted
     platform::IDirect3DIndexBuffer9* m_pkTempPointIB = nullptr;

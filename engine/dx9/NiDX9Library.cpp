@@ -21,8 +21,8 @@ bool NiDX9Initialize()
     g_bInitialized = true;
     NiDX9SystemInfo::EnterDefaultDisplayFormats();
     NiDX9ImageDecoder::Install();
-    // The object pools of the shader runtime.
-    // TODO: the shader factory and the program-creator registry join them once they exist.
+    // The object pools of the shader runtime and the shader factory.
+    // TODO: the program-creator registry joins them once it exists.
     StartShaderRuntime();
     NiD3DShaderDeclaration::CreateConverterTable();
     return true;

@@ -1,6 +1,7 @@
 #include "engine/dx9/NiDX9RenderStateManager.h"
 
 #include "engine/dx9/NiDX9Renderer.h"
+#include "engine/dx9/NiDX9ShaderConstantCache.h"
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiDitherProperty.h"
 #include "engine/main/NiFogProperty.h"
@@ -198,6 +199,9 @@ NiDX9RenderStateManager* NiDX9RenderStateManager::Create(NiDX9Renderer* pkRender
         pkManager->m_uiFlags |= kFlag3;
     }
     pkManager->m_bPreferWBuffer = bPreferWBuffer;
+    pkManager->m_spShaderConstantCache = new NiDX9ShaderConstantCache(
+        pkRenderer, pkManager->m_pkDevice, kCaps,
+        pkManager->m_bSoftwareVertexProcessing || pkManager->m_bMixedVertexProcessing, pkManager);
     return pkManager;
 }
 
@@ -217,6 +221,7 @@ NiDX9RenderStateManager::NiDX9RenderStateManager(NiDX9Renderer* pkRenderer,
 NiDX9RenderStateManager::~NiDX9RenderStateManager()
 {
     m_spDefaultAlpha = nullptr;
+    m_spShaderConstantCache = nullptr;
     if (m_pkDevice)
         m_pkDevice->Release();
 }
@@ -523,6 +528,8 @@ void NiDX9RenderStateManager::SetRenderState(D3DRENDERSTATETYPE eState, uint32_t
         kState.m_kSaved = kState.m_kCurrent;
     if (kState.m_kCurrent != uiValue)
         m_pkDevice->SetRenderState(eState, uiValue);
+    else
+        ++m_uiRedundantRequests;
     kState.m_kCurrent = uiValue;
 }
 
@@ -566,6 +573,8 @@ void NiDX9RenderStateManager::SetPixelShader(IDirect3DPixelShader9* pkShader, bo
     }
     if (m_kPixelShader.m_pkCurrent != pkShader)
         m_pkDevice->SetPixelShader(pkShader);
+    else
+        ++m_uiRedundantRequests;
     m_kPixelShader.m_pkCurrent = pkShader;
 }
 
@@ -595,6 +604,8 @@ void NiDX9RenderStateManager::SetVertexShader(IDirect3DVertexShader9* pkShader, 
     }
     if (m_kVertexShader.m_pkCurrent != pkShader)
         m_pkDevice->SetVertexShader(pkShader);
+    else
+        ++m_uiRedundantRequests;
     m_kVertexShader.m_pkCurrent = pkShader;
 }
 
@@ -617,8 +628,13 @@ void NiDX9RenderStateManager::ClearVertexShader(IDirect3DVertexShader9* pkShader
 
 void NiDX9RenderStateManager::SetFVF(uint32_t uiFVF, bool bSave)
 {
-    if (uiFVF == 0 || (!m_bUsingDeclaration && m_kFVF.m_kCurrent == uiFVF))
+    if (uiFVF == 0)
         return;
+    if (!m_bUsingDeclaration && m_kFVF.m_kCurrent == uiFVF)
+    {
+        ++m_uiRedundantRequests;
+        return;
+    }
     m_bUsingDeclaration = false;
     if (bSave)
         m_kFVF.m_kSaved = m_kFVF.m_kCurrent;
@@ -650,8 +666,13 @@ void NiDX9RenderStateManager::ClearFVF(uint32_t uiFVF)
 
 void NiDX9RenderStateManager::SetDeclaration(IDirect3DVertexDeclaration9* pkDecl, bool bSave)
 {
-    if (!pkDecl || (m_bUsingDeclaration && m_kDeclaration.m_pkCurrent == pkDecl))
+    if (!pkDecl)
         return;
+    if (m_bUsingDeclaration && m_kDeclaration.m_pkCurrent == pkDecl)
+    {
+        ++m_uiRedundantRequests;
+        return;
+    }
     m_bUsingDeclaration = true;
     if (bSave)
     {
@@ -766,6 +787,8 @@ void NiDX9RenderStateManager::SetTextureStageState(uint32_t uiStage, uint32_t ui
     if (kState.m_kCurrent != uiValue)
         m_pkDevice->SetTextureStageState(uiStage, static_cast<D3DTEXTURESTAGESTATETYPE>(uiState),
                                          uiValue);
+    else
+        ++m_uiRedundantRequests;
     kState.m_kCurrent = uiValue;
 }
 
@@ -783,7 +806,10 @@ void NiDX9RenderStateManager::SetSamplerState(uint32_t uiSampler, uint32_t uiSta
         return;
     Cached<uint32_t>& kState = m_aakSamplerStates[uiSampler][uiState];
     if (kState.m_kCurrent == uiValue)
+    {
+        ++m_uiRedundantRequests;
         return;
+    }
     if (bSave)
         kState.m_kSaved = kState.m_kCurrent;
     kState.m_kCurrent = uiValue;
@@ -817,8 +843,13 @@ void NiDX9RenderStateManager::ClearTextures()
 
 void NiDX9RenderStateManager::SetTexture(uint32_t uiStage, IDirect3DBaseTexture9* pkTexture)
 {
-    if (uiStage >= kMaxStages || m_apkTextures[uiStage] == pkTexture)
+    if (uiStage >= kMaxStages)
         return;
+    if (m_apkTextures[uiStage] == pkTexture)
+    {
+        ++m_uiRedundantRequests;
+        return;
+    }
     m_apkTextures[uiStage] = pkTexture;
     m_pkDevice->SetTexture(uiStage, pkTexture);
 }

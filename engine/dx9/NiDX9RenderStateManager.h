@@ -19,6 +19,7 @@
 class NiAlphaProperty;
 class NiDitherProperty;
 class NiDX9Renderer;
+class NiDX9ShaderConstantCache;
 class NiFogProperty;
 class NiMaterialProperty;
 class NiShadeProperty;
@@ -154,6 +155,13 @@ public:
     bool GetPreferWBuffer() const { return m_bPreferWBuffer; }
     uint32_t GetFogColor() const { return m_uiFogColor; }
     NiDX9MaterialCache& GetMaterialCache() { return m_kMaterialCache; }
+    // The copy of the shader constants that the renderer commits once per draw; made with the
+    // manager.
+    NiDX9ShaderConstantCache* GetShaderConstantCache() const { return m_spShaderConstantCache; }
+    // How many requests found the state, texture, shader or vertex format already set and did
+    // not reach the device.
+    uint64_t GetRedundantRequestCount() const { return m_uiRedundantRequests; }
+    void ResetRedundantRequestCount() { m_uiRedundantRequests = 0; }
     // The number of stages the stage and sampler operations cover (the renderer's stage count).
     uint32_t GetStageCount() const { return m_uiStageCount; }
     void SetStageCount(uint32_t uiCount);
@@ -206,8 +214,7 @@ private:
     bool m_bAlwaysNormalizeNormals = false;
     bool m_bSkinNeedsNormalize = false;
 
-    // TODO: the shader-constant cache (per-register copies of the shader constants, committed
-    // once per draw) is not built yet; the manager will own it here.
+    NiPointer<NiDX9ShaderConstantCache> m_spShaderConstantCache;
 
     platform::IDirect3DDevice9* m_pkDevice; // counted
     NiDX9Renderer* m_pkRenderer;
@@ -220,6 +227,7 @@ private:
     bool m_bMixedVertexProcessing = false;
     platform::D3DCAPS9 m_kCaps;
     uint32_t m_uiStageCount = 8;
+    uint64_t m_uiRedundantRequests = 0;
 };
 
 typedef NiPointer<NiDX9RenderStateManager> NiDX9RenderStateManagerPtr;

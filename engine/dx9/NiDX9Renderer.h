@@ -450,7 +450,10 @@ class NiDX9Renderer : public NiRenderer
     NiDX9TexturePreparer* GetTexturePreparer() const { return m_pkTexturePreparer; }
     // Replaces the texture preparer (counted; null keeps none).
     void SetTexturePreparer(NiDX9TexturePreparer* pkPreparer);
-    NiDX9ShaderConstantCache* GetShaderConstantCache() const { return m_pkConstantCache; }
+    // The render-state manager's constant cache; null without a manager.
+    NiDX9ShaderConstantCache* GetShaderConstantCache() const;
+    // Sends the pending shader constants to the device; once per draw call.
+    void CommitShaderConstants();
     NiD3DDefaultShader* GetDefaultShader() const { return m_pkDefaultShader; }
     // Packs a whole model data (or one skin partition) into its buffer data; false when a
     // stream could not be packed (the change flags then stay).
@@ -670,7 +673,6 @@ private:
     // Drawing helpers (made at device initialisation; counted).
     NiDX9LightManager* m_pkLightManager = nullptr;
     NiDX9TexturePreparer* m_pkTexturePreparer = nullptr;
-    NiDX9ShaderConstantCache* m_pkConstantCache = nullptr;
     NiD3DDefaultShader* m_pkDefaultShader = nullptr;
     // Batch, pending precache and screen-texture work arrays (NiDX9RendererDraw.cpp).
     struct DrawState;

@@ -127,13 +127,6 @@ void NiDX9Renderer::CreateDrawHelpers()
     m_pkDefaultShader->Initialize(this);
     if (!m_pkTexturePreparer)
         SetTexturePreparer(new NiDX9TexturePreparer(this));
-    if (!m_pkConstantCache)
-    {
-        m_pkConstantCache = new NiDX9ShaderConstantCache(
-            this, m_pkD3DDevice9, m_kD3DCaps9, m_bSWVertexProcessing || m_bMixedVertexProcessing,
-            m_spRenderState);
-        m_pkConstantCache->IncRefCount();
-    }
     if (!m_pkLightManager)
     {
         m_pkLightManager = new NiDX9LightManager(m_spRenderState, m_pkD3DDevice9);
@@ -152,11 +145,6 @@ void NiDX9Renderer::ReleaseDrawHelpers()
         m_pkDefaultShader = nullptr;
     }
     SetTexturePreparer(nullptr);
-    if (m_pkConstantCache)
-    {
-        m_pkConstantCache->DecRefCount();
-        m_pkConstantCache = nullptr;
-    }
     if (m_pkLightManager)
     {
         m_pkLightManager->DecRefCount();
@@ -222,6 +210,42 @@ uint32_t FlagsWord(const NiGeometryBufferData* pkBuffData, const NiGeometryData*
              << NiGeometryBufferData::TEXTURE_SET_SHIFT) &
             NiGeometryBufferData::TEXTURE_SET_MASK);
 }
+
+// The channels to pack: the data's changes, the skinned ones once a frame, everything when
+// forced, volatile, not packed yet or the stream count changed (taken on here).
+uint32_t ChangedChannels(NiGeometryBufferData* pkBuffData, NiGeometryData* pkData,
+                         NiSkinInstance* pkSkin, uint32_t uiFrameID, uint32_t uiStreams,
+                         bool bForce)
+{
+    uint32_t uiFlags = pkData->GetChangeFlags();
+    if (pkSkin && pkSkin->GetFrameID() != uiFrameID)
+    {
+        uiFlags |= 0x03;
+        pkSkin->SetFrameID(uiFrameID);
+    }
+    if (bForce || pkData->GetConsistency() == NiGeometryData::CONSISTENCY_VOLATILE)
+        uiFlags = 0x0FFF;
+    if (!pkBuffData->ContainsVertexData() || pkBuffData->GetStreamCount() != uiStreams)
+    {
+        pkBuffData->SetStreamCount(uiStreams);
+        uiFlags = 0x0FFF;
+    }
+    return uiFlags;
+}
+
+// Packs the indices into the buffer data's managed index buffer; false when that fails.
+bool PackIndices(NiDX9IndexBufferManager* pkIBManager, NiGeometryBufferData* pkBuffData,
+                 const uint16_t* pusIndices, uint32_t uiIndexCount)
+{
+    uint32_t uiSize = 0;
+    IDirect3DIndexBuffer9* pkIB = pkIBManager->PackBuffer(
+        pusIndices, uiIndexCount, uiIndexCount, pkBuffData->GetIB(), uiSize, D3DPOOL_MANAGED,
+        pkBuffData->GetSoftwareVP() ? D3DUSAGE_SOFTWAREPROCESSING : 0);
+    if (!pkIB)
+        return false;
+    pkBuffData->SetIB(pkIB, uiIndexCount, 0);
+    return true;
+}
 } // namespace
 
 bool NiDX9Renderer::PackGeometryBuffer(NiGeometryBufferData* pkBuffData, NiGeometryData* pkData,
@@ -243,19 +267,8 @@ bool NiDX9Renderer::PackGeometryBuffer(NiGeometryBufferData* pkBuffData, NiGeome
 
     // 3. Streams and change flags.
     const uint32_t uiStreams = pkDecl ? pkDecl->GetStreamCount() : 1;
-    uint32_t uiFlags = pkData->GetChangeFlags();
-    if (pkSkin && pkSkin->GetFrameID() != m_pkVBManager->GetFrameID())
-    {
-        uiFlags |= 0x03;
-        pkSkin->SetFrameID(m_pkVBManager->GetFrameID());
-    }
-    if (bForce || pkData->GetConsistency() == NiGeometryData::CONSISTENCY_VOLATILE)
-        uiFlags = 0x0FFF;
-    if (!pkBuffData->ContainsVertexData() || pkBuffData->GetStreamCount() != uiStreams)
-    {
-        pkBuffData->SetStreamCount(uiStreams);
-        uiFlags = 0x0FFF;
-    }
+    const uint32_t uiFlags =
+        ChangedChannels(pkBuffData, pkData, pkSkin, m_pkVBManager->GetFrameID(), uiStreams, bForce);
 
     // 4. Counts and vertices.
     const uint32_t uiVertices = pkData->GetActiveVertexCount();
@@ -284,17 +297,9 @@ bool NiDX9Renderer::PackGeometryBuffer(NiGeometryBufferData* pkBuffData, NiGeome
     }
 
     // 5. Indices.
-    if (kConn.m_pusIndices && kConn.m_uiIndexCount && (uiFlags & 0x30) && m_pkIBManager)
-    {
-        uint32_t uiSize = 0;
-        IDirect3DIndexBuffer9* pkCurrent = pkBuffData->GetIB();
-        IDirect3DIndexBuffer9* pkIB = m_pkIBManager->PackBuffer(
-            kConn.m_pusIndices, kConn.m_uiIndexCount, kConn.m_uiIndexCount, pkCurrent, uiSize,
-            D3DPOOL_MANAGED, pkBuffData->GetSoftwareVP() ? D3DUSAGE_SOFTWAREPROCESSING : 0);
-        if (!pkIB)
-            return false;
-        pkBuffData->SetIB(pkIB, kConn.m_uiIndexCount, 0);
-    }
+    if (kConn.m_pusIndices && kConn.m_uiIndexCount && (uiFlags & 0x30) && m_pkIBManager &&
+        !PackIndices(m_pkIBManager, pkBuffData, kConn.m_pusIndices, kConn.m_uiIndexCount))
+        return false;
     pkData->ClearChangeFlags(NiGeometryData::DIRTY_MASK);
     return true;
 }
@@ -320,19 +325,8 @@ bool NiDX9Renderer::PackSkinPartitionBuffer(NiGeometryBufferData* pkBuffData,
                                       : 3u * pkPartition->m_usTriangles;
 
     const uint32_t uiStreams = pkDecl ? pkDecl->GetStreamCount() : 1;
-    uint32_t uiFlags = pkData->GetChangeFlags();
-    if (pkSkin && pkSkin->GetFrameID() != m_pkVBManager->GetFrameID())
-    {
-        uiFlags |= 0x03;
-        pkSkin->SetFrameID(m_pkVBManager->GetFrameID());
-    }
-    if (bForce || pkData->GetConsistency() == NiGeometryData::CONSISTENCY_VOLATILE)
-        uiFlags = 0x0FFF;
-    if (!pkBuffData->ContainsVertexData() || pkBuffData->GetStreamCount() != uiStreams)
-    {
-        pkBuffData->SetStreamCount(uiStreams);
-        uiFlags = 0x0FFF;
-    }
+    const uint32_t uiFlags =
+        ChangedChannels(pkBuffData, pkData, pkSkin, m_pkVBManager->GetFrameID(), uiStreams, bForce);
 
     pkBuffData->SetVertCount(pkPartition->m_usVertices);
     pkBuffData->SetMaxVertCount(pkPartition->m_usVertices);
@@ -357,17 +351,9 @@ bool NiDX9Renderer::PackSkinPartitionBuffer(NiGeometryBufferData* pkBuffData,
             pkBuffData->SetVBChip(uiStream, pkRange);
         }
     }
-    if (pkPartition->m_pusTriList && uiIndexCount && (uiFlags & 0x30) && m_pkIBManager)
-    {
-        uint32_t uiSize = 0;
-        IDirect3DIndexBuffer9* pkCurrent = pkBuffData->GetIB();
-        IDirect3DIndexBuffer9* pkIB = m_pkIBManager->PackBuffer(
-            pkPartition->m_pusTriList, uiIndexCount, uiIndexCount, pkCurrent, uiSize,
-            D3DPOOL_MANAGED, pkBuffData->GetSoftwareVP() ? D3DUSAGE_SOFTWAREPROCESSING : 0);
-        if (!pkIB)
-            return false;
-        pkBuffData->SetIB(pkIB, uiIndexCount, 0);
-    }
+    if (pkPartition->m_pusTriList && uiIndexCount && (uiFlags & 0x30) && m_pkIBManager &&
+        !PackIndices(m_pkIBManager, pkBuffData, pkPartition->m_pusTriList, uiIndexCount))
+        return false;
     return true;
 }
 
@@ -532,8 +518,7 @@ bool NiDX9Renderer::RenderTriGeometry(NiGeometry* pkGeometry)
                         return false;
                     pkShader->SetupShaderPrograms(pkGeometry, pkSkin, pkPartition, pkBuff, pkState,
                                                   pkEffects, kWorld, kBound);
-                    if (m_pkConstantCache)
-                        m_pkConstantCache->Commit();
+                    CommitShaderConstants();
                     DrawBufferData(m_pkD3DDevice9, pkBuff);
                     pkShader->PostRender(pkGeometry, pkSkin, pkPartition, pkBuff, pkState,
                                          pkEffects, kWorld, kBound);
@@ -568,8 +553,7 @@ bool NiDX9Renderer::RenderTriGeometry(NiGeometry* pkGeometry)
                 return false;
             pkShader->SetupShaderPrograms(pkGeometry, pkSkin, nullptr, pkDraw, pkState, pkEffects,
                                           kWorld, kBound);
-            if (m_pkConstantCache)
-                m_pkConstantCache->Commit();
+            CommitShaderConstants();
             DrawBufferData(m_pkD3DDevice9, pkDraw);
             pkShader->PostRender(pkGeometry, pkSkin, nullptr, pkDraw, pkState, pkEffects, kWorld,
                                  kBound);
@@ -695,8 +679,7 @@ void NiDX9Renderer::EndBatch()
                     continue;
                 spShader->SetupShaderPrograms(pkGeometry, pkSkin, kNode.m_pkPartition, pkDraw,
                                               pkState, pkEffects, kWorld, kBound);
-                if (m_pkConstantCache)
-                    m_pkConstantCache->Commit();
+                CommitShaderConstants();
                 DrawBufferData(m_pkD3DDevice9, pkDraw);
                 spShader->PostRender(pkGeometry, pkSkin, kNode.m_pkPartition, pkDraw, pkState,
                                      pkEffects, kWorld, kBound);
@@ -770,8 +753,7 @@ uint32_t NiDX9Renderer::DrawWithoutGeometry(NiGeometryBufferData* pkBuff,
                                                pkEffects, kWorld, kBound);
             pkShader->SetupShaderPrograms(nullptr, nullptr, nullptr, pkBuff, pkState, pkEffects,
                                           kWorld, kBound);
-            if (m_pkConstantCache)
-                m_pkConstantCache->Commit();
+            CommitShaderConstants();
             m_pkD3DDevice9->DrawIndexedPrimitive(pkBuff->GetType(),
                                                  static_cast<int32_t>(pkBuff->GetBaseVertexIndex()),
                                                  0, uiVertices, 0, uiPrimitives);
@@ -953,8 +935,7 @@ void NiDX9Renderer::DrawScreenData(NiGeometryBufferData* pkBuff)
                 return;
             pkShader->SetupShaderPrograms(nullptr, nullptr, nullptr, pkDraw, pkState, pkEffects,
                                           kIdentity, kBound);
-            if (m_pkConstantCache)
-                m_pkConstantCache->Commit();
+            CommitShaderConstants();
             DrawBufferData(m_pkD3DDevice9, pkDraw);
             pkShader->PostRender(nullptr, nullptr, nullptr, pkDraw, pkState, pkEffects, kIdentity,
                                  kBound);
@@ -1178,12 +1159,7 @@ void NiDX9Renderer::UpdateScreenTexture(NiScreenTexture* pkTexture)
             pus[4] = b + 1;
             pus[5] = b + 3;
         }
-        uint32_t uiSize = 0;
-        IDirect3DIndexBuffer9* pkIB = m_pkIBManager->PackBuffer(
-            kDraw.m_kScreenIndices.data(), 6 * n, 6 * n, pkBuff->GetIB(), uiSize, D3DPOOL_MANAGED,
-            pkBuff->GetSoftwareVP() ? D3DUSAGE_SOFTWAREPROCESSING : 0);
-        if (pkIB)
-            pkBuff->SetIB(pkIB, 6 * n, 0);
+        PackIndices(m_pkIBManager, pkBuff, kDraw.m_kScreenIndices.data(), 6 * n);
     }
 }
 

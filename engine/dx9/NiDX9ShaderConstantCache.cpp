@@ -100,29 +100,6 @@ bool NiDX9ShaderConstantCache::Restore(RegisterFile eFile, uint32_t uiStart, uin
     return true;
 }
 
-#define NI_CONSTANT_FILE(NAME, TYPE, FILE)                                                         \
-    bool NiDX9ShaderConstantCache::Set##NAME(uint32_t uiStart, const TYPE* pValues,                \
-                                             uint32_t uiCount, bool bSave)                         \
-    {                                                                                              \
-        return Set(FILE, uiStart, pValues, uiCount, bSave);                                        \
-    }                                                                                              \
-    bool NiDX9ShaderConstantCache::Get##NAME(uint32_t uiStart, TYPE* pOut, uint32_t uiCount) const \
-    {                                                                                              \
-        return Get(FILE, uiStart, pOut, uiCount);                                                  \
-    }                                                                                              \
-    bool NiDX9ShaderConstantCache::Restore##NAME(uint32_t uiStart, uint32_t uiCount)               \
-    {                                                                                              \
-        return Restore(FILE, uiStart, uiCount);                                                    \
-    }
-
-NI_CONSTANT_FILE(VertexShaderConstantF, float, VERTEX_FLOAT)
-NI_CONSTANT_FILE(PixelShaderConstantF, float, PIXEL_FLOAT)
-NI_CONSTANT_FILE(VertexShaderConstantI, int32_t, VERTEX_INT)
-NI_CONSTANT_FILE(PixelShaderConstantI, int32_t, PIXEL_INT)
-NI_CONSTANT_FILE(VertexShaderConstantB, int32_t, VERTEX_BOOL)
-NI_CONSTANT_FILE(PixelShaderConstantB, int32_t, PIXEL_BOOL)
-#undef NI_CONSTANT_FILE
-
 void NiDX9ShaderConstantCache::GetDirtyRange(RegisterFile eFile, uint32_t& uiFirst,
                                              uint32_t& uiLast) const
 {

@@ -36,37 +36,37 @@ public:
                              NiDX9RenderStateManager* pkRenderState);
     ~NiDX9ShaderConstantCache() override;
 
-    bool SetVertexShaderConstantF(uint32_t uiStart, const float* pfValues, uint32_t uiCount,
-                                  bool bSave);
-    bool GetVertexShaderConstantF(uint32_t uiStart, float* pfOut, uint32_t uiCount) const;
-    bool RestoreVertexShaderConstantF(uint32_t uiStart, uint32_t uiCount);
-    bool SetPixelShaderConstantF(uint32_t uiStart, const float* pfValues, uint32_t uiCount,
-                                 bool bSave);
-    bool GetPixelShaderConstantF(uint32_t uiStart, float* pfOut, uint32_t uiCount) const;
-    bool RestorePixelShaderConstantF(uint32_t uiStart, uint32_t uiCount);
-    bool SetVertexShaderConstantI(uint32_t uiStart, const int32_t* piValues, uint32_t uiCount,
-                                  bool bSave);
-    bool GetVertexShaderConstantI(uint32_t uiStart, int32_t* piOut, uint32_t uiCount) const;
-    bool RestoreVertexShaderConstantI(uint32_t uiStart, uint32_t uiCount);
-    bool SetPixelShaderConstantI(uint32_t uiStart, const int32_t* piValues, uint32_t uiCount,
-                                 bool bSave);
-    bool GetPixelShaderConstantI(uint32_t uiStart, int32_t* piOut, uint32_t uiCount) const;
-    bool RestorePixelShaderConstantI(uint32_t uiStart, uint32_t uiCount);
-    bool SetVertexShaderConstantB(uint32_t uiStart, const int32_t* piValues, uint32_t uiCount,
-                                  bool bSave);
-    bool GetVertexShaderConstantB(uint32_t uiStart, int32_t* piOut, uint32_t uiCount) const;
-    bool RestoreVertexShaderConstantB(uint32_t uiStart, uint32_t uiCount);
-    bool SetPixelShaderConstantB(uint32_t uiStart, const int32_t* piValues, uint32_t uiCount,
-                                 bool bSave);
-    bool GetPixelShaderConstantB(uint32_t uiStart, int32_t* piOut, uint32_t uiCount) const;
-    bool RestorePixelShaderConstantB(uint32_t uiStart, uint32_t uiCount);
+    uint32_t GetRegisterCount(RegisterFile eFile) const { return m_akFiles[eFile].m_uiCount; }
+    bool GetSoftwareConstants() const { return m_bSoftwareConstants; }
+
+    // Per register file: Set (false when the range runs past the file; with save, the current
+    // values of the range are kept first), Get (false out of range) and Restore (the saved
+    // values back; not sent to the device).
+#define NI_CONSTANT_FILE_OPERATIONS(NAME, TYPE, FILE)                                              \
+    bool Set##NAME(uint32_t uiStart, const TYPE* pValues, uint32_t uiCount, bool bSave)            \
+    {                                                                                              \
+        return Set(FILE, uiStart, pValues, uiCount, bSave);                                        \
+    }                                                                                              \
+    bool Get##NAME(uint32_t uiStart, TYPE* pOut, uint32_t uiCount) const                           \
+    {                                                                                              \
+        return Get(FILE, uiStart, pOut, uiCount);                                                  \
+    }                                                                                              \
+    bool Restore##NAME(uint32_t uiStart, uint32_t uiCount)                                         \
+    {                                                                                              \
+        return Restore(FILE, uiStart, uiCount);                                                    \
+    }
+    NI_CONSTANT_FILE_OPERATIONS(VertexShaderConstantF, float, VERTEX_FLOAT);
+    NI_CONSTANT_FILE_OPERATIONS(PixelShaderConstantF, float, PIXEL_FLOAT);
+    NI_CONSTANT_FILE_OPERATIONS(VertexShaderConstantI, int32_t, VERTEX_INT);
+    NI_CONSTANT_FILE_OPERATIONS(PixelShaderConstantI, int32_t, PIXEL_INT);
+    NI_CONSTANT_FILE_OPERATIONS(VertexShaderConstantB, int32_t, VERTEX_BOOL);
+    NI_CONSTANT_FILE_OPERATIONS(PixelShaderConstantB, int32_t, PIXEL_BOOL);
+#undef NI_CONSTANT_FILE_OPERATIONS
 
     // Sends each file's changed range (vertex float, pixel float, vertex bool, pixel bool,
     // vertex int, pixel int) and empties the ranges.
     virtual void Commit();
 
-    uint32_t GetRegisterCount(RegisterFile eFile) const { return m_akFiles[eFile].m_uiCount; }
-    bool GetSoftwareConstants() const { return m_bSoftwareConstants; }
     // The pending range [first, last); first = count and last = 0 when nothing is pending.
     void GetDirtyRange(RegisterFile eFile, uint32_t& uiFirst, uint32_t& uiLast) const;
 

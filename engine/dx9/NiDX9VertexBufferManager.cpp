@@ -36,6 +36,34 @@ inline uint32_t ChannelToByte(float fChannel)
         return 0;
     return fScaled >= 255.0f ? 255u : static_cast<uint32_t>(fScaled);
 }
+
+// Position, then an optional colour and one optional texture set.
+struct ScreenLayout
+{
+    uint32_t m_uiFVF;
+    uint32_t m_uiStride;
+    uint32_t m_uiColorOffset = 0;
+    uint32_t m_uiTexOffset = 0;
+};
+
+ScreenLayout MakeScreenLayout(uint32_t uiPositionFVF, uint32_t uiPositionSize, bool bColors,
+                              bool bTextures)
+{
+    ScreenLayout kLayout{uiPositionFVF, uiPositionSize};
+    if (bColors)
+    {
+        kLayout.m_uiFVF |= platform::D3DFVF_DIFFUSE;
+        kLayout.m_uiColorOffset = kLayout.m_uiStride;
+        kLayout.m_uiStride += 4;
+    }
+    if (bTextures)
+    {
+        kLayout.m_uiFVF |= platform::D3DFVF_TEX1;
+        kLayout.m_uiTexOffset = kLayout.m_uiStride;
+        kLayout.m_uiStride += 8;
+    }
+    return kLayout;
+}
 } // namespace
 
 uint32_t NiDX9VertexBufferManager::ColorToD3D(const NiColorA& kColor)
@@ -217,6 +245,22 @@ void* NiDX9VertexBufferManager::PrepareWrite(NiGeometryBufferData* pkBuffData, b
                   rpkRange->GetLockFlags());
 }
 
+uint8_t* NiDX9VertexBufferManager::BeginPack(NiGeometryBufferData* pkBuffData, bool bVolatile,
+                                             uint32_t uiFVF, uint32_t uiStride, uint32_t uiVertices,
+                                             NiDX9VertexRange*& rpkRange, uint32_t& ruiFlags,
+                                             void* pvWrite)
+{
+    pkBuffData->SetFVF(uiFVF);
+    pkBuffData->SetVertexDeclaration(nullptr);
+    if (pkBuffData->GetStreamCount() == 0)
+        pkBuffData->SetStreamCount(1);
+    pkBuffData->SetVertexStride(0, uiStride);
+    if (pvWrite)
+        return static_cast<uint8_t*>(pvWrite);
+    return static_cast<uint8_t*>(
+        PrepareWrite(pkBuffData, bVolatile, uiFVF, uiStride, uiVertices, rpkRange, ruiFlags));
+}
+
 NiDX9VertexRange* NiDX9VertexBufferManager::PackUntransformedVB(NiGeometryData* pkData,
                                                                 NiSkinInstance* pkSkin,
                                                                 uint32_t uiFlags,
@@ -234,22 +278,11 @@ NiDX9VertexRange* NiDX9VertexBufferManager::PackUntransformedVB(NiGeometryData* 
         return nullptr;
 
     const FVFLayout kLayout = ComputeFVF(pkData, nullptr);
-    pkBuffData->SetFVF(kLayout.m_uiFVF);
-    pkBuffData->SetVertexDeclaration(nullptr);
-    if (pkBuffData->GetStreamCount() == 0)
-        pkBuffData->SetStreamCount(1);
-    pkBuffData->SetVertexStride(0, kLayout.m_uiStride);
-
-    uint8_t* pucBase = static_cast<uint8_t*>(pvWrite);
+    const bool bVolatile = pkData->GetConsistency() == NiGeometryData::CONSISTENCY_VOLATILE;
+    uint8_t* pucBase = BeginPack(pkBuffData, bVolatile, kLayout.m_uiFVF, kLayout.m_uiStride,
+                                 uiVertices, pkRange, uiFlags, pvWrite);
     if (!pucBase)
-    {
-        const bool bVolatile = pkData->GetConsistency() == NiGeometryData::CONSISTENCY_VOLATILE;
-        pucBase =
-            static_cast<uint8_t*>(PrepareWrite(pkBuffData, bVolatile, kLayout.m_uiFVF,
-                                               kLayout.m_uiStride, uiVertices, pkRange, uiFlags));
-        if (!pucBase)
-            return nullptr;
-    }
+        return nullptr;
 
     const uint32_t uiStride = kLayout.m_uiStride;
     const NiPoint3* pkVerts = pkData->GetVertices();
@@ -317,22 +350,11 @@ NiDX9VertexRange* NiDX9VertexBufferManager::PackSkinnedVB(NiGeometryData* pkData
         return nullptr;
 
     const FVFLayout kLayout = ComputeFVF(pkData, pkPartition);
-    pkBuffData->SetFVF(kLayout.m_uiFVF);
-    pkBuffData->SetVertexDeclaration(nullptr);
-    if (pkBuffData->GetStreamCount() == 0)
-        pkBuffData->SetStreamCount(1);
-    pkBuffData->SetVertexStride(0, kLayout.m_uiStride);
-
-    uint8_t* pucBase = static_cast<uint8_t*>(pvWrite);
+    const bool bVolatile = pkData->GetConsistency() == NiGeometryData::CONSISTENCY_VOLATILE;
+    uint8_t* pucBase = BeginPack(pkBuffData, bVolatile, kLayout.m_uiFVF, kLayout.m_uiStride,
+                                 uiVertices, pkRange, uiFlags, pvWrite);
     if (!pucBase)
-    {
-        const bool bVolatile = pkData->GetConsistency() == NiGeometryData::CONSISTENCY_VOLATILE;
-        pucBase =
-            static_cast<uint8_t*>(PrepareWrite(pkBuffData, bVolatile, kLayout.m_uiFVF,
-                                               kLayout.m_uiStride, uiVertices, pkRange, uiFlags));
-        if (!pucBase)
-            return nullptr;
-    }
+        return nullptr;
 
     const uint32_t uiStride = kLayout.m_uiStride;
     const uint16_t* pusMap = pkPartition->m_pusVertexMap;
@@ -417,36 +439,15 @@ NiDX9VertexBufferManager::PackScreenTextureVB(NiGeometryBufferData* pkBuffData, 
         return nullptr;
     if (uiVertices == 0)
         return pkRange;
-    uint32_t uiFVF = platform::D3DFVF_XYZRHW;
-    uint32_t uiStride = 16;
-    uint32_t uiColorOffset = 0;
-    uint32_t uiTexOffset = 0;
-    if (pkColors)
-    {
-        uiFVF |= platform::D3DFVF_DIFFUSE;
-        uiColorOffset = uiStride;
-        uiStride += 4;
-    }
-    if (pkTextures)
-    {
-        uiFVF |= platform::D3DFVF_TEX1;
-        uiTexOffset = uiStride;
-        uiStride += 8;
-    }
-    pkBuffData->SetFVF(uiFVF);
-    pkBuffData->SetVertexDeclaration(nullptr);
-    if (pkBuffData->GetStreamCount() == 0)
-        pkBuffData->SetStreamCount(1);
-    pkBuffData->SetVertexStride(0, uiStride);
-
-    uint8_t* pucBase = static_cast<uint8_t*>(pvWrite);
+    const ScreenLayout kLayout =
+        MakeScreenLayout(platform::D3DFVF_XYZRHW, 16, pkColors != nullptr, pkTextures != nullptr);
+    const uint32_t uiStride = kLayout.m_uiStride;
+    const uint32_t uiColorOffset = kLayout.m_uiColorOffset;
+    const uint32_t uiTexOffset = kLayout.m_uiTexOffset;
+    uint8_t* pucBase = BeginPack(pkBuffData, false, kLayout.m_uiFVF, uiStride, uiVertices, pkRange,
+                                 uiFlags, pvWrite);
     if (!pucBase)
-    {
-        pucBase = static_cast<uint8_t*>(
-            PrepareWrite(pkBuffData, false, uiFVF, uiStride, uiVertices, pkRange, uiFlags));
-        if (!pucBase)
-            return nullptr;
-    }
+        return nullptr;
     for (uint32_t i = 0; i < uiVertices; ++i)
     {
         uint8_t* pucVertex = pucBase + i * uiStride;
@@ -484,37 +485,16 @@ NiDX9VertexRange* NiDX9VertexBufferManager::PackScreenGeometryVB(NiScreenGeometr
         return pkRange;
     const NiColorA* pkColors = pkData->GetColors();
     const NiPoint2* pkTextures = pkData->GetTextureSetCount() ? pkData->GetTextures() : nullptr;
-    uint32_t uiFVF = platform::D3DFVF_XYZ;
-    uint32_t uiStride = 12;
-    uint32_t uiColorOffset = 0;
-    uint32_t uiTexOffset = 0;
-    if (pkColors)
-    {
-        uiFVF |= platform::D3DFVF_DIFFUSE;
-        uiColorOffset = uiStride;
-        uiStride += 4;
-    }
-    if (pkTextures)
-    {
-        uiFVF |= platform::D3DFVF_TEX1;
-        uiTexOffset = uiStride;
-        uiStride += 8;
-    }
-    pkBuffData->SetFVF(uiFVF);
-    pkBuffData->SetVertexDeclaration(nullptr);
-    if (pkBuffData->GetStreamCount() == 0)
-        pkBuffData->SetStreamCount(1);
-    pkBuffData->SetVertexStride(0, uiStride);
-
-    uint8_t* pucBase = static_cast<uint8_t*>(pvWrite);
+    const ScreenLayout kLayout =
+        MakeScreenLayout(platform::D3DFVF_XYZ, 12, pkColors != nullptr, pkTextures != nullptr);
+    const uint32_t uiStride = kLayout.m_uiStride;
+    const uint32_t uiColorOffset = kLayout.m_uiColorOffset;
+    const uint32_t uiTexOffset = kLayout.m_uiTexOffset;
+    const bool bVolatile = pkData->GetConsistency() == NiGeometryData::CONSISTENCY_VOLATILE;
+    uint8_t* pucBase = BeginPack(pkBuffData, bVolatile, kLayout.m_uiFVF, uiStride, uiVertices,
+                                 pkRange, uiFlags, pvWrite);
     if (!pucBase)
-    {
-        const bool bVolatile = pkData->GetConsistency() == NiGeometryData::CONSISTENCY_VOLATILE;
-        pucBase = static_cast<uint8_t*>(
-            PrepareWrite(pkBuffData, bVolatile, uiFVF, uiStride, uiVertices, pkRange, uiFlags));
-        if (!pucBase)
-            return nullptr;
-    }
+        return nullptr;
     const NiPoint3* pkVerts = pkData->GetVertices();
     for (uint32_t i = 0; i < uiVertices; ++i)
     {

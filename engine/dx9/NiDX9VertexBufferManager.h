@@ -116,6 +116,11 @@ private:
     void* PrepareWrite(NiGeometryBufferData* pkBuffData, bool bVolatile, uint32_t uiFVF,
                        uint32_t uiStride, uint32_t uiVertices, NiDX9VertexRange*& rpkRange,
                        uint32_t& ruiFlags);
+    // Sets the buffer data's single-stream FVF layout and returns where to write: pvWrite
+    // when given, else the buffer from PrepareWrite; null on failure.
+    uint8_t* BeginPack(NiGeometryBufferData* pkBuffData, bool bVolatile, uint32_t uiFVF,
+                       uint32_t uiStride, uint32_t uiVertices, NiDX9VertexRange*& rpkRange,
+                       uint32_t& ruiFlags, void* pvWrite);
 
     platform::IDirect3DDevice9* m_pkDevice; // counted
     NiDX9BufferRingMaps m_kRings;

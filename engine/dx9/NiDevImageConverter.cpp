@@ -21,14 +21,6 @@ namespace
 constexpr uint32_t kFileBufferSize = 0x8000;
 constexpr uint32_t kMaxPathLength = 259;
 
-PixelFormatDesc Layout(uint32_t uiRed, uint32_t uiGreen, uint32_t uiBlue, uint32_t uiAlpha,
-                       uint32_t uiBits)
-{
-    PixelFormatDesc kDesc;
-    kDesc.InitFromLayout(uiRed, uiGreen, uiBlue, uiAlpha, uiBits);
-    return kDesc;
-}
-
 bool IsColourKind(uint32_t uiKind)
 {
     return uiKind == PixelFormatDesc::RGB || uiKind == PixelFormatDesc::RGBA;
@@ -87,42 +79,43 @@ private:
 
 const PixelFormatDesc& NiDevImageConverter::XBGR16()
 {
-    static const PixelFormatDesc s_k = Layout(0x1F, 0x3E0, 0x7C00, 0, 16);
+    static const PixelFormatDesc s_k = PixelFormatDesc::FromLayout(0x1F, 0x3E0, 0x7C00, 0, 16);
     return s_k;
 }
 const PixelFormatDesc& NiDevImageConverter::ABGR1555()
 {
-    static const PixelFormatDesc s_k = Layout(0x1F, 0x3E0, 0x7C00, 0x8000, 16);
+    static const PixelFormatDesc s_k = PixelFormatDesc::FromLayout(0x1F, 0x3E0, 0x7C00, 0x8000, 16);
     return s_k;
 }
 const PixelFormatDesc& NiDevImageConverter::RGB565()
 {
-    static const PixelFormatDesc s_k = Layout(0xF800, 0x7E0, 0x1F, 0, 16);
+    static const PixelFormatDesc s_k = PixelFormatDesc::FromLayout(0xF800, 0x7E0, 0x1F, 0, 16);
     return s_k;
 }
 const PixelFormatDesc& NiDevImageConverter::ARGB1555()
 {
-    static const PixelFormatDesc s_k = Layout(0x7C00, 0x3E0, 0x1F, 0x8000, 16);
+    static const PixelFormatDesc s_k = PixelFormatDesc::FromLayout(0x7C00, 0x3E0, 0x1F, 0x8000, 16);
     return s_k;
 }
 const PixelFormatDesc& NiDevImageConverter::ARGB4444()
 {
-    static const PixelFormatDesc s_k = Layout(0xF00, 0xF0, 0xF, 0xF000, 16);
+    static const PixelFormatDesc s_k = PixelFormatDesc::FromLayout(0xF00, 0xF0, 0xF, 0xF000, 16);
     return s_k;
 }
 const PixelFormatDesc& NiDevImageConverter::XRGB32()
 {
-    static const PixelFormatDesc s_k = Layout(0xFF0000, 0xFF00, 0xFF, 0, 32);
+    static const PixelFormatDesc s_k = PixelFormatDesc::FromLayout(0xFF0000, 0xFF00, 0xFF, 0, 32);
     return s_k;
 }
 const PixelFormatDesc& NiDevImageConverter::ARGB32()
 {
-    static const PixelFormatDesc s_k = Layout(0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 32);
+    static const PixelFormatDesc s_k =
+        PixelFormatDesc::FromLayout(0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 32);
     return s_k;
 }
 const PixelFormatDesc& NiDevImageConverter::ARGB3444()
 {
-    static const PixelFormatDesc s_k = Layout(0xF00, 0xF0, 0xF, 0x7000, 16);
+    static const PixelFormatDesc s_k = PixelFormatDesc::FromLayout(0xF00, 0xF0, 0xF, 0x7000, 16);
     return s_k;
 }
 const PixelFormatDesc& NiDevImageConverter::PAL4()

@@ -5,6 +5,19 @@
 NiImplementRTTI(NiRenderedTexture, NiTexture);
 NiImplementRTTI(NiRenderedCubeMap, NiRenderedTexture);
 
+namespace
+{
+// The new texture when the renderer made its data, else null (the texture, never counted,
+// deleted).
+template <class TTexture> TTexture* KeepIfMade(TTexture* pkTexture, bool bMade)
+{
+    if (bMade)
+        return pkTexture;
+    delete pkTexture;
+    return nullptr;
+}
+} // namespace
+
 NiRenderedTexture* NiRenderedTexture::Create(uint32_t uiWidth, uint32_t uiHeight,
                                              NiRenderer* pkRenderer,
                                              const TextureFormatPrefs& kPrefs)
@@ -16,12 +29,7 @@ NiRenderedTexture* NiRenderedTexture::Create(uint32_t uiWidth, uint32_t uiHeight
     pkTexture->m_uiWidth = uiWidth;
     pkTexture->m_uiHeight = uiHeight;
     pkTexture->m_kPrefs = kPrefs;
-    if (!pkRenderer->CreateRenderedTextureData(pkTexture))
-    {
-        delete pkTexture; // never counted
-        return nullptr;
-    }
-    return pkTexture;
+    return KeepIfMade(pkTexture, pkRenderer->CreateRenderedTextureData(pkTexture));
 }
 
 NiRenderedTexture::~NiRenderedTexture()
@@ -46,10 +54,5 @@ NiRenderedCubeMap* NiRenderedCubeMap::Create(uint32_t uiEdge, NiRenderer* pkRend
     pkCube->m_uiWidth = uiEdge;
     pkCube->m_uiHeight = uiEdge;
     pkCube->m_kPrefs = kPrefs;
-    if (!pkRenderer->CreateRenderedCubeMapData(pkCube))
-    {
-        delete pkCube; // never counted
-        return nullptr;
-    }
-    return pkCube;
+    return KeepIfMade(pkCube, pkRenderer->CreateRenderedCubeMapData(pkCube));
 }

@@ -1,8 +1,7 @@
 #include "engine/main/NiShader.h"
 
+#include "engine/main/NiText.h"
 #include "engine/main/NifStream.h"
-
-#include <cstring>
 
 NiImplementRootRTTI(NiShader);
 
@@ -16,12 +15,7 @@ NiShader::~NiShader() = default;
 
 void NiShader::SetName(const char* pcName)
 {
-    m_pcName.reset();
-    if (!pcName || !*pcName)
-        return;
-    const size_t uiLength = std::strlen(pcName);
-    m_pcName.reset(new char[uiLength + 1]);
-    std::memcpy(m_pcName.get(), pcName, uiLength + 1);
+    m_pcName = (pcName && *pcName) ? NiCopyText(pcName) : nullptr;
 }
 
 bool NiShader::IsInitialized(void*)

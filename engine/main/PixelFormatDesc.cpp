@@ -2,12 +2,6 @@
 
 namespace
 {
-PixelFormatDesc Layout(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t uiBits)
-{
-    PixelFormatDesc kDesc;
-    kDesc.InitFromLayout(a, b, c, d, uiBits);
-    return kDesc;
-}
 PixelFormatDesc Compressed(uint32_t uiKind)
 {
     PixelFormatDesc kDesc;
@@ -72,6 +66,14 @@ void PixelFormatDesc::AddChannel(uint32_t uiChannel, uint32_t uiMask)
     m_uiPositions |= (uiPosition & 0xFF) << (8 * uiChannel);
 }
 
+PixelFormatDesc PixelFormatDesc::FromLayout(uint32_t uiMask0, uint32_t uiMask1, uint32_t uiMask2,
+                                            uint32_t uiMask3, uint32_t uiBits)
+{
+    PixelFormatDesc kDesc;
+    kDesc.InitFromLayout(uiMask0, uiMask1, uiMask2, uiMask3, uiBits);
+    return kDesc;
+}
+
 void PixelFormatDesc::InitFromLayout(uint32_t uiMask0, uint32_t uiMask1, uint32_t uiMask2,
                                      uint32_t uiMask3, uint32_t uiBits)
 {
@@ -134,12 +136,12 @@ void PixelFormatDesc::SetRaw(uint32_t uiKind, const uint32_t auiMasks[4], uint32
 
 const PixelFormatDesc& PixelFormatDesc::RGB24()
 {
-    static const PixelFormatDesc s_k = Layout(0xFF, 0xFF00, 0xFF0000, 0, 24);
+    static const PixelFormatDesc s_k = FromLayout(0xFF, 0xFF00, 0xFF0000, 0, 24);
     return s_k;
 }
 const PixelFormatDesc& PixelFormatDesc::RGBA32()
 {
-    static const PixelFormatDesc s_k = Layout(0xFF, 0xFF00, 0xFF0000, 0xFF000000u, 32);
+    static const PixelFormatDesc s_k = FromLayout(0xFF, 0xFF00, 0xFF0000, 0xFF000000u, 32);
     return s_k;
 }
 const PixelFormatDesc& PixelFormatDesc::PAL8()
@@ -179,11 +181,11 @@ const PixelFormatDesc& PixelFormatDesc::BUMPLUMA32()
 }
 const PixelFormatDesc& PixelFormatDesc::RGBA16RedLow()
 {
-    static const PixelFormatDesc s_k = Layout(0x1F, 0x3E0, 0x7C00, 0x8000, 16);
+    static const PixelFormatDesc s_k = FromLayout(0x1F, 0x3E0, 0x7C00, 0x8000, 16);
     return s_k;
 }
 const PixelFormatDesc& PixelFormatDesc::RGBA16BlueLow()
 {
-    static const PixelFormatDesc s_k = Layout(0x7C00, 0x3E0, 0x1F, 0x8000, 16);
+    static const PixelFormatDesc s_k = FromLayout(0x7C00, 0x3E0, 0x1F, 0x8000, 16);
     return s_k;
 }

@@ -33,6 +33,9 @@ public:
     void InitStandard(uint32_t uiKind, uint32_t uiBits);
     void InitFromLayout(uint32_t uiMask0, uint32_t uiMask1, uint32_t uiMask2, uint32_t uiMask3,
                         uint32_t uiBits);
+    // A new description set up by InitFromLayout.
+    static PixelFormatDesc FromLayout(uint32_t uiMask0, uint32_t uiMask1, uint32_t uiMask2,
+                                      uint32_t uiMask3, uint32_t uiBits);
 
     uint32_t GetKind() const { return m_uiKind; }
     uint32_t GetLayoutValue() const { return m_uiLayout; }

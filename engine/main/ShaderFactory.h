@@ -55,6 +55,25 @@ public:
     virtual ShaderLibraryBase* GetFirstLibrary();
     virtual ShaderLibraryBase* GetNextLibrary();
 
+    // ---- operations each renderer's factory supplies ---------------------------------------
+    // Shader version tokens: minor and major byte of a pixel or vertex shader version, and the
+    // token of a version.
+    virtual uint32_t GetMinorPixelShaderVersion(uint32_t uiVersion) = 0;
+    virtual uint32_t GetMajorPixelShaderVersion(uint32_t uiVersion) = 0;
+    virtual uint32_t CreatePixelShaderVersion(uint8_t ucMajor, uint8_t ucMinor) = 0;
+    virtual uint32_t GetMinorVertexShaderVersion(uint32_t uiVersion) = 0;
+    virtual uint32_t GetMajorVertexShaderVersion(uint32_t uiVersion) = 0;
+    virtual uint32_t CreateVertexShaderVersion(uint8_t ucMajor, uint8_t ucMinor) = 0;
+    // The renderer the factory makes shaders for ("DX9", ...).
+    virtual const char* GetRendererString() const = 0;
+    // Walk the folders that shader programs are searched in: the folder at the position (which
+    // then moves on), or null at the end; GetFirst starts the walk.
+    virtual const char* GetFirstProgramDirectory(uint32_t& uiPosition) = 0;
+    virtual const char* GetNextProgramDirectory(uint32_t& uiPosition) = 0;
+    virtual void AddProgramDirectory(const char* pcDirectory) = 0;
+    virtual void RemoveProgramDirectory(const char* pcDirectory) = 0;
+    virtual void RemoveAllProgramDirectories() = 0;
+
     // ---- static entry points --------------------------------------------------------------
     static ShaderFactory* GetInstance();
     // Has the instance empty its shaders, then its libraries, and lets it go.

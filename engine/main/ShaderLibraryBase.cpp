@@ -1,6 +1,6 @@
 #include "engine/main/ShaderLibraryBase.h"
 
-#include <cstring>
+#include "engine/main/NiText.h"
 
 ShaderLibraryBase::ShaderLibraryBase(const char* pcName)
 {
@@ -11,12 +11,7 @@ ShaderLibraryBase::~ShaderLibraryBase() = default;
 
 void ShaderLibraryBase::SetName(const char* pcName)
 {
-    m_pcName.reset();
-    if (!pcName || !*pcName)
-        return;
-    const size_t uiLength = std::strlen(pcName);
-    m_pcName.reset(new char[uiLength + 1]);
-    std::memcpy(m_pcName.get(), pcName, uiLength + 1);
+    m_pcName = (pcName && *pcName) ? NiCopyText(pcName) : nullptr;
 }
 
 NiShader* ShaderLibraryBase::GetShader(NiRenderer*, const char*, uint32_t)

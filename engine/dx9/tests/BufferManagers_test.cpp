@@ -349,6 +349,28 @@ TEST_F(BufferTest, TemporaryPointAndLineIndexLists)
     EXPECT_EQ(driver.LiveObjectCount("IndexBuffer"), 0u);
 }
 
+TEST_F(BufferTest, TemporaryIndexListsThatCannotBeLockedAreDropped)
+{
+    const uint8_t aucFlags[2] = {1, 1};
+    uint32_t uiCount = 0;
+    driver.FailCall("IndexBuffer.Lock", D3DERR_INVALIDCALL);
+    EXPECT_EQ(ibm->ResizeTempPointConnectivity(2, true, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED),
+              nullptr);
+    EXPECT_EQ(
+        ibm->ResizeTempLineConnectivity(2, aucFlags, uiCount, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED),
+        nullptr);
+    EXPECT_EQ(driver.LiveObjectCount("IndexBuffer"), 0u) << "nothing kept";
+    driver.ClearFailures();
+
+    // The next request makes a buffer afresh rather than handing back the dropped one.
+    driver.ClearLog();
+    IDirect3DIndexBuffer9* pkPoints =
+        ibm->ResizeTempPointConnectivity(1, false, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED);
+    ASSERT_NE(pkPoints, nullptr);
+    EXPECT_EQ(driver.CallCount("CreateIndexBuffer"), 1u);
+    EXPECT_EQ(Indices(pkPoints, 6), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+}
+
 TEST_F(BufferTest, PackBufferReusesAFittingBuffer)
 {
     uint32_t uiSize = 0;

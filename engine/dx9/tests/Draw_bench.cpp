@@ -1,10 +1,12 @@
 // One frame of 2,000 geometries through the default shader on the recording device: four kinds
 // of property state (textured and lit, replacing with alpha, untextured and fogged, base and
 // detail maps), two lights, a quarter of the geometry batched. The counters give the device
-// calls of a frame and the calls that the material, light and effect-state caches saved.
+// calls of a frame and the calls that the render-state, material, light and effect-state caches
+// saved.
 #include "engine/dx9/NiD3DDefaultShader.h"
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9LightManager.h"
+#include "engine/dx9/NiDX9RenderStateManager.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/dx9/NiDX9TexturePreparer.h"
 #include "engine/main/DynamicEffectSet.h"
@@ -207,7 +209,10 @@ void BM_DefaultShaderFrame(benchmark::State& state)
         frame(); // packs every mesh once
         kDriver.ClearLog();
         const uint32_t uiUpdatesBefore = spRenderer->GetLightManager()->GetUpdateCount();
+        spRenderer->GetRenderStateManager()->ResetRedundantRequestCount();
         frame();
+        const double dStatesSaved =
+            static_cast<double>(spRenderer->GetRenderStateManager()->GetRedundantRequestCount());
         const double dDraws = kDriver.CallCount("DrawIndexedPrimitive");
         const double dStates =
             kDriver.CallCount("SetRenderState") + kDriver.CallCount("SetTextureStageState") +
@@ -225,6 +230,7 @@ void BM_DefaultShaderFrame(benchmark::State& state)
         state.counters["draws"] = dDraws;
         state.counters["device_calls"] = dTotal;
         state.counters["state_calls"] = dStates;
+        state.counters["state_calls_saved"] = dStatesSaved;
         state.counters["set_material"] = dMaterials;
         state.counters["material_saved"] = (kCount - kCount / 4) - dMaterials;
         state.counters["light_calls"] = dLightCalls;

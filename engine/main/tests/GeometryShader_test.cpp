@@ -1,4 +1,5 @@
 #include "SceneTestSupport.h"
+#include "StubShaderFactory.h"
 
 #include "engine/main/CloningProcess.h"
 #include "engine/main/NiPoint3.h"
@@ -27,7 +28,7 @@ class RendererShader : public NiShader
 NiImplementRTTI(RendererShader, NiShader);
 
 // Lists the geometry operations it is asked for.
-class BindingFactory : public ShaderFactory
+class BindingFactory : public StubShaderFactory
 {
 public:
     static BindingFactory* Install()

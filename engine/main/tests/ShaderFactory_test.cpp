@@ -1,5 +1,6 @@
 #include "RecordingRenderer.h"
 #include "SceneTestSupport.h"
+#include "StubShaderFactory.h"
 
 #include "engine/main/NiObject.h"
 #include "engine/main/NiShader.h"
@@ -36,7 +37,7 @@ private:
 };
 
 // A factory that lists the operations it is asked for and keeps libraries by name.
-class TestFactory : public ShaderFactory
+class TestFactory : public StubShaderFactory
 {
 public:
     static TestFactory* Install()
