@@ -3,9 +3,9 @@
 // per pixel), the index of the format in the renderer's texture format tables (0 to 13) and
 // the device format it stands for.
 //
-// TODO: the engine's pixel-format descriptor (with its format key words) is not built yet; this
-// class keeps the facts of it that the renderer reads, and is to hold the engine descriptor once
-// that exists.
+// TODO: this class keeps its own copy of the facts of the engine's PixelFormatDesc that the
+// renderer reads (NiDX9TextureFormatChoice::ToPixelFormat converts between the two) instead of
+// holding one.
 #include "platform/d3d9/D3D9Types.h"
 
 #include <cstdint>

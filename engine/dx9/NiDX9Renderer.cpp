@@ -713,8 +713,8 @@ bool NiDX9Renderer::InitializeTextureFormats()
         if (pkDesc->GetKind() == NiDX9FormatDesc::KIND_RGB ||
             pkDesc->GetKind() == NiDX9FormatDesc::KIND_RGBA)
         {
-            // TODO: the engine's default render-target pixel format takes this format once
-            // the engine's pixel formats exist.
+            // TODO: the engine's placeholder pixel format (SetPlaceholderPixelFormat) does not
+            // follow this format yet; placeholders stay RGBA32 and are converted like any image.
             m_uiDefaultRenderTargetFormat = uiIndex;
         }
     }
@@ -939,8 +939,8 @@ NiDX9Renderer::~NiDX9Renderer()
         m_pkD3DDevice9->SetIndices(nullptr);
     }
 
-    // 2. Texture formats. TODO: the batch list and the pending precache map are freed here
-    // once they exist.
+    // 2. Texture formats (the batch list and the pending precache go with the draw helpers in
+    // step 5).
     ReleaseTextureFormats();
 
     // 3. TODO: the registered shaders are released here once they exist. The rendered-texture
@@ -957,8 +957,9 @@ NiDX9Renderer::~NiDX9Renderer()
     DestroySwapChainTargets();
     NiDX9RenderTarget::ResetBindingState();
 
-    // 5. Helpers and the device. TODO: the buffer managers, the geometry groups with their
-    // manager, the texture preparer and the light manager go here.
+    // 5. Helpers and the device: the buffer managers and geometry groups, the draw helpers
+    // (default shader, texture preparer, light manager, batches and pending precache), the
+    // render-state manager, the device.
     DestroyBufferManagers();
     ReleaseDrawHelpers();
     m_spRenderState = nullptr;
@@ -968,8 +969,7 @@ NiDX9Renderer::~NiDX9Renderer()
         m_pkD3DDevice9 = nullptr;
     }
 
-    // 6. Notification lists. TODO: the geometry work buffers, the default shader and the
-    // default texture are released here.
+    // 6. Notification lists.
     m_kResetNotifies.clear();
     m_kLostNotifies.clear();
 }

@@ -685,8 +685,8 @@ private:
     void ReleaseRenderedTextureData();
     void RecreateRenderedTextureData();
 
-    // TODO: the geometry group manager with its two groups, the vertex and index buffer
-    // managers, the texture preparer, the light manager, the registered shaders, the default shader and the camera matrices are not built yet.
+    // TODO: the registered shaders (the renderer's shader list) come with the shader
+    // factory's tables.
 
     ShaderVersionWindow m_kShaderVersions;
     CreationArguments m_kCreation;

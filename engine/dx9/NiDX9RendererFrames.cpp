@@ -472,7 +472,7 @@ bool NiDX9Renderer::SetCameraData(const NiPoint3& kWorldLoc, const NiPoint3& kWo
 
 bool NiDX9Renderer::RenderScreenPolygon(NiScreenPolygon*)
 {
-    // TODO: the geometry render paths are not built yet.
+    // TODO: screen polygons have no render path in this renderer yet (the game draws none).
     return false;
 }
 
@@ -497,7 +497,7 @@ void NiDX9Renderer::PurgeSkinInstanceData(NiSkinInstance* pkSkin)
 
 void NiDX9Renderer::PurgeScreenPolygonData(NiScreenPolygon*)
 {
-    // TODO: screen-geometry buffers are not built yet.
+    // Screen polygons keep no renderer data (see RenderScreenPolygon).
 }
 
 

@@ -6,6 +6,7 @@
 #include "engine/dx9/NiDX9Trace.h"
 #include "engine/main/NiImageConverter.h"
 #include "engine/main/NiPixelData.h"
+#include "engine/main/PlaceholderPixelData.h"
 #include "engine/main/NiSourceCubeMap.h"
 #include "engine/main/NiSourceTexture.h"
 #include "engine/system/BinaryStream.h"
@@ -133,11 +134,11 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* pkTextur
     const NiDX9FormatDesc* pkEntry = nullptr;
     if (!spPixels)
     {
-        uiError = NiTexture::ERROR_NO_IMAGE;
+        uiError = PLACEHOLDER_NO_IMAGE;
     }
     else if (!IsPowerOfTwo(spPixels->GetWidth(0)) || !IsPowerOfTwo(spPixels->GetHeight(0)))
     {
-        uiError = NiTexture::ERROR_BAD_SIZE;
+        uiError = PLACEHOLDER_BAD_SIZE;
     }
     else
     {
@@ -146,7 +147,7 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* pkTextur
         pkEntry = NiDX9TextureFormatChoice::ChooseTextureFormat(
             spPixels->GetPixelFormat(), pkTexture->GetFormatPrefs(), apkTable);
         if (!pkEntry)
-            uiError = NiTexture::ERROR_NO_FORMAT;
+            uiError = PLACEHOLDER_NO_FORMAT;
     }
     pkData->m_bMipmapped = WantsMipmaps(pkTexture->GetFormatPrefs());
 
@@ -157,7 +158,7 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* pkTextur
     {
         if (uiError)
         {
-            spPixels = NiTexture::GetErrorPixelData(uiError, pkTexture);
+            spPixels = GetPlaceholderPixelData(pkTexture, uiError);
             pkEntry = DefaultTextureFormat(pkRenderer);
             pkData->m_bReplaced = true;
             if (!pkEntry || !spPixels)
@@ -169,7 +170,7 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* pkTextur
         pkData->m_uiHeight = spPixels->GetHeight(0);
         spConverted = pkData->Convert(*spPixels, pkData->m_bReplaced);
         if (!spConverted && !uiError)
-            uiError = NiTexture::ERROR_NO_FORMAT;
+            uiError = PLACEHOLDER_NO_FORMAT;
         else if (!spConverted)
             break;
     }
@@ -487,7 +488,7 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* pkCubeMa
         NiPixelData* pkFace = aspFaces[uiFace];
         if (!pkFace)
         {
-            auiErrors[uiFace] = NiTexture::ERROR_NO_IMAGE;
+            auiErrors[uiFace] = PLACEHOLDER_NO_IMAGE;
             continue;
         }
         pkData->m_auiFaceRevisions[uiFace] = pkFace->GetRevisionID();
@@ -496,7 +497,7 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* pkCubeMa
             const uint32_t uiEdge = pkFace->GetWidth(0);
             if (uiEdge != pkFace->GetHeight(0) || !IsPowerOfTwo(uiEdge))
             {
-                auiErrors[uiFace] = NiTexture::ERROR_BAD_SIZE;
+                auiErrors[uiFace] = PLACEHOLDER_BAD_SIZE;
                 continue;
             }
             pkFirst = pkFace;
@@ -505,11 +506,11 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* pkCubeMa
                  pkFace->GetHeight(0) != pkFirst->GetHeight(0) ||
                  pkFace->GetNumMipmapLevels() != pkFirst->GetNumMipmapLevels())
         {
-            auiErrors[uiFace] = NiTexture::ERROR_BAD_SIZE;
+            auiErrors[uiFace] = PLACEHOLDER_BAD_SIZE;
         }
         else if (pkFace->GetPixelFormat() != pkFirst->GetPixelFormat())
         {
-            auiErrors[uiFace] = NiTexture::ERROR_FACE_MISMATCH;
+            auiErrors[uiFace] = PLACEHOLDER_FACE_MISMATCH;
         }
     }
 
@@ -522,7 +523,7 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* pkCubeMa
     {
         for (uint32_t& uiError : auiErrors)
             if (!uiError)
-                uiError = NiTexture::ERROR_FACE_MISMATCH;
+                uiError = PLACEHOLDER_FACE_MISMATCH;
         pkEntry = DefaultTextureFormat(pkRenderer);
     }
     if (!pkEntry)
@@ -544,7 +545,7 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* pkCubeMa
             continue;
         aspConverted[uiFace] = pkData->Convert(*aspFaces[uiFace], false);
         if (!aspConverted[uiFace])
-            auiErrors[uiFace] = NiTexture::ERROR_NO_FORMAT;
+            auiErrors[uiFace] = PLACEHOLDER_NO_FORMAT;
     }
 
     // 6. One replaced face replaces all, so that the six match. Error images are converted to
@@ -557,8 +558,8 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* pkCubeMa
         for (uint32_t uiFace = 0; uiFace < kFaces; ++uiFace)
         {
             if (!auiErrors[uiFace])
-                auiErrors[uiFace] = NiTexture::ERROR_FACE_MISMATCH;
-            aspFaces[uiFace] = NiTexture::GetErrorPixelData(auiErrors[uiFace], pkCubeMap);
+                auiErrors[uiFace] = PLACEHOLDER_FACE_MISMATCH;
+            aspFaces[uiFace] = GetPlaceholderPixelData(pkCubeMap, auiErrors[uiFace]);
             if (!aspFaces[uiFace])
             {
                 // A replacement callback that makes no image leaves nothing to show.

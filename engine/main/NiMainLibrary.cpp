@@ -19,6 +19,8 @@
 #include "engine/main/NiFloatsExtraData.h"
 #include "engine/main/NiFogProperty.h"
 #include "engine/main/NiImageConverter.h"
+#include "engine/main/PixelFormatDesc.h"
+#include "engine/main/PlaceholderPixelData.h"
 #include "engine/main/NiIntegerExtraData.h"
 #include "engine/main/NiIntegersExtraData.h"
 #include "engine/main/NiLODNode.h"
@@ -182,7 +184,7 @@ bool NiMainInitialize()
 
     ScreenElementPool::Create();
     NiImageConverter::SetImageConverter(new NiImageConverter);
-    // TODO: the placeholder pixel data is still to come.
+    SetPlaceholderPixelFormat(PixelFormatDesc::RGBA32());
 
     CreateFastSqrtTable();
     SelectPointTransforms();
@@ -199,7 +201,7 @@ void NiMainShutdown()
         UnregisterCreateFunction(kEntry.pcName);
 
     NiProperty::ReleaseDefaultProperties();
-    NiTexture::ReleaseErrorPixelData();
+    ReleasePlaceholders();
 
     DestroyClassRegistry();
     NiRenderer::ClearCurrentRenderer();

@@ -59,29 +59,6 @@ class NiTexture : public NiObjectNET
     virtual uint32_t GetWidth() const = 0;
     virtual uint32_t GetHeight() const = 0;
 
-    // Failure codes of a texture whose own image cannot be used.
-    static constexpr uint32_t ERROR_FACE_MISMATCH = 0x80000002; // cube faces that do not match
-    static constexpr uint32_t ERROR_NO_FORMAT = 0x80000004;     // no usable device format
-    static constexpr uint32_t ERROR_NO_IMAGE = 0x80000005;      // the image could not be read
-    static constexpr uint32_t ERROR_BAD_SIZE = 0x80000006;      // zero or not a power of two
-
-    // Makes the replacement image of a failure code (a new pixel data, or null); the texture
-    // is the one that failed, or null.
-    typedef NiPixelData* (*ErrorPixelDataCallback)(uint32_t uiCode, NiTexture* pkTexture);
-
-    // The replacement image of a failure code from 0x80000001 to 0x80000006, made once per
-    // code through the callback and shared (not counted for the caller; it lives until
-    // ReleaseErrorPixelData); null for any other code.
-    static NiPixelData* GetErrorPixelData(uint32_t uiCode, NiTexture* pkTexture);
-    // Null restores the default callback; the images made so far are dropped.
-    static void SetErrorPixelDataCallback(ErrorPixelDataCallback pfnCallback);
-    // The default: an 8 x 8 RGBA32 checkerboard of 2 x 2 squares in the code's two colours.
-    static NiPixelData* MakeDefaultErrorPixelData(uint32_t uiCode, NiTexture* pkTexture);
-    // The two colours (0xAABBGGRR) of a code's default image (0 for other codes).
-    static void GetErrorColors(uint32_t uiCode, uint32_t& uiFirst, uint32_t& uiSecond);
-    // Drops the images (the core library's shut-down); they are made again when asked for.
-    static void ReleaseErrorPixelData();
-
     static bool GetMipmapByDefault() { return ms_bMipmapByDefault; }
     static void SetMipmapByDefault(bool bOn) { ms_bMipmapByDefault = bOn; }
 

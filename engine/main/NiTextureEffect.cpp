@@ -1,5 +1,7 @@
 #include "engine/main/NiTextureEffect.h"
 
+#include "engine/main/NiTexturingProperty.h"
+
 #include "engine/main/NiRenderer.h"
 #include "engine/main/NiStreamHelpers.h"
 #include "engine/main/NiTexture.h"
@@ -181,9 +183,8 @@ void NiTextureEffect::GetViewerStrings(NiViewerStringsArray* pkStrings)
     pkStrings->Add(m_kModelProjMat.FormatViewerString("m_kModelProjMat"));
     pkStrings->Add(m_kModelProjTrans.FormatViewerString("m_kModelProjTrans"));
     pkStrings->Add(ModeLine("m_eTextureMode", pcType));
-    // TODO: the filter and clamp names come with the texturing property.
-    pkStrings->Add(FormatViewerUnsigned("m_eFilter", m_uiFilter));
-    pkStrings->Add(FormatViewerUnsigned("m_eClamp", m_uiClamp));
+    pkStrings->Add(ModeLine("m_eFilter", NiTexturingProperty::FilterName(m_uiFilter)));
+    pkStrings->Add(ModeLine("m_eClamp", NiTexturingProperty::ClampName(m_uiClamp)));
     pkStrings->Add(ModeLine("m_eTextureMode", pcType));
     pkStrings->Add(ModeLine("m_eCoordMode", pcCoord));
     pkStrings->Add(FormatViewerBool("m_bPlaneEnable", m_bPlaneEnable));

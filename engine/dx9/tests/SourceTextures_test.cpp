@@ -12,6 +12,7 @@
 #include "engine/main/NiPalette.h"
 #include "engine/main/NiSourceCubeMap.h"
 #include "engine/main/NiSourceTexture.h"
+#include "engine/main/PlaceholderPixelData.h"
 #include "platform/d3dx9/D3DXTexture.h"
 
 #include <cstring>
@@ -214,12 +215,12 @@ TEST_F(SourceTextures, EachFailureShowsItsErrorImage)
         uint32_t uiCode;
     } kCases[] = {
         {NiSourceTexture::CreateFromPixelData(MakeRgba(100, 100), Prefs(2, 0, 3)),
-         NiTexture::ERROR_BAD_SIZE},
+         PLACEHOLDER_BAD_SIZE},
         {NiSourceTexture::CreateFromPixelData(MakeRgba(64, 48), Prefs(2, 0, 3)),
-         NiTexture::ERROR_BAD_SIZE},
-        {NiSourceTexture::CreateFromFile("missing.tga", Prefs(2, 0, 3)), NiTexture::ERROR_NO_IMAGE},
+         PLACEHOLDER_BAD_SIZE},
+        {NiSourceTexture::CreateFromFile("missing.tga", Prefs(2, 0, 3)), PLACEHOLDER_NO_IMAGE},
         // The test converter makes no bump formats.
-        {NiSourceTexture::CreateFromFile("known.tga", Prefs(4, 0, 3)), NiTexture::ERROR_NO_FORMAT},
+        {NiSourceTexture::CreateFromFile("known.tga", Prefs(4, 0, 3)), PLACEHOLDER_NO_FORMAT},
     };
     for (const Case& k : kCases)
     {
@@ -233,11 +234,11 @@ TEST_F(SourceTextures, EachFailureShowsItsErrorImage)
         RecordingSurface* pkLevel = pkTexture->Level(0);
         EXPECT_EQ(pkLevel->Desc().Format, D3DFMT_R5G6B5);
         EXPECT_EQ(pkLevel->Desc().Width, 8u);
-        const uint8_t* pucError = NiTexture::GetErrorPixelData(k.uiCode, nullptr)->GetPixels(0);
+        const uint8_t* pucError = GetPlaceholderPixelData(nullptr, k.uiCode)->GetPixels(0);
         EXPECT_EQ(SurfacePixel(pkLevel, 0, 0), InFormat(pucError, D3DFMT_R5G6B5))
             << std::hex << k.uiCode;
-        EXPECT_EQ(SurfacePixel(pkLevel, 2, 0), InFormat(pucError + 8, D3DFMT_R5G6B5));
-        EXPECT_NE(SurfacePixel(pkLevel, 0, 0), SurfacePixel(pkLevel, 2, 0));
+        EXPECT_EQ(SurfacePixel(pkLevel, 4, 0), InFormat(pucError + 16, D3DFMT_R5G6B5));
+        EXPECT_EQ(SurfacePixel(pkLevel, 7, 7), InFormat(pucError + 63 * 4, D3DFMT_R5G6B5));
 
         // Update never overwrites the error image.
         if (NiPixelData* pkPixels = spTexture->GetSourcePixelData())
@@ -248,12 +249,12 @@ TEST_F(SourceTextures, EachFailureShowsItsErrorImage)
     }
     // Different codes, different images.
     EXPECT_NE(
-        std::memcmp(NiTexture::GetErrorPixelData(NiTexture::ERROR_NO_IMAGE, nullptr)->GetPixels(0),
-                    NiTexture::GetErrorPixelData(NiTexture::ERROR_BAD_SIZE, nullptr)->GetPixels(0),
+        std::memcmp(GetPlaceholderPixelData(nullptr, PLACEHOLDER_NO_IMAGE)->GetPixels(0),
+                    GetPlaceholderPixelData(nullptr, PLACEHOLDER_BAD_SIZE)->GetPixels(0),
                     4),
         0);
-    EXPECT_EQ(NiTexture::GetErrorPixelData(0, nullptr), nullptr);
-    EXPECT_EQ(NiTexture::GetErrorPixelData(0x80000007, nullptr), nullptr);
+    EXPECT_EQ(GetPlaceholderPixelData(nullptr, 0), nullptr);
+    EXPECT_EQ(GetPlaceholderPixelData(nullptr, 0x80000007), nullptr);
 }
 
 TEST_F(SourceTextures, SkipLevelsLeaveOutTopLevels)
@@ -365,10 +366,10 @@ TEST_F(SourceTextures, OneBadFaceReplacesAllSix)
         NiPixelData* pkBad; // null: missing
         uint32_t uiCode;
     } kCases[] = {
-        {2, nullptr, NiTexture::ERROR_NO_IMAGE},
-        {5, MakeRgba(8, 8), NiTexture::ERROR_BAD_SIZE},
-        {0, MakeRgba(16, 8), NiTexture::ERROR_BAD_SIZE},
-        {3, new NiPixelData(16, 16, PixelFormatDesc::RGB24(), 1), NiTexture::ERROR_FACE_MISMATCH},
+        {2, nullptr, PLACEHOLDER_NO_IMAGE},
+        {5, MakeRgba(8, 8), PLACEHOLDER_BAD_SIZE},
+        {0, MakeRgba(16, 8), PLACEHOLDER_BAD_SIZE},
+        {3, new NiPixelData(16, 16, PixelFormatDesc::RGB24(), 1), PLACEHOLDER_FACE_MISMATCH},
     };
     for (const Case& k : kCases)
     {
@@ -387,9 +388,9 @@ TEST_F(SourceTextures, OneBadFaceReplacesAllSix)
         EXPECT_EQ(pkCube->Face(0, 0)->Desc().Format, D3DFMT_A8R8G8B8);
         for (uint32_t f = 0; f < 6; ++f)
         {
-            const uint32_t uiCode = f == k.uiBadFace ? k.uiCode : NiTexture::ERROR_FACE_MISMATCH;
+            const uint32_t uiCode = f == k.uiBadFace ? k.uiCode : PLACEHOLDER_FACE_MISMATCH;
             EXPECT_EQ(SurfacePixel(pkCube->Face(f, 0), 0, 0),
-                      InFormat(NiTexture::GetErrorPixelData(uiCode, nullptr)->GetPixels(0),
+                      InFormat(GetPlaceholderPixelData(nullptr, uiCode)->GetPixels(0),
                                D3DFMT_A8R8G8B8))
                 << "bad face " << k.uiBadFace << ", face " << f;
         }

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using conformance::Objects;
 
@@ -109,6 +112,7 @@ TEST(TextureTest, SearchAllFindsAnotherLiveTextureOfTheSameFileName)
 } // namespace
 
 #include "engine/main/NiTextureEffect.h"
+#include "engine/main/NiViewerStrings.h"
 
 namespace
 {
@@ -125,6 +129,23 @@ TAMBER_CONFORMANCE_ROW(
         return Objects{sp};
     },
     [](NiObject* p) { static_cast<NiTextureEffect*>(p)->SetL(3); });
+
+TEST(TextureEffectTest, FilterAndClampLinesUseTheTexturingPropertysNames)
+{
+    NiTextureEffectPtr spEffect = new NiTextureEffect;
+    spEffect->SetTextureFilter(1);
+    spEffect->SetTextureClamp(0);
+    NiViewerStringsArray kLines(0, 8);
+    spEffect->GetViewerStrings(&kLines);
+    std::vector<std::string> kText;
+    for (uint32_t i = 0; i < kLines.GetSize(); ++i)
+    {
+        kText.push_back(kLines.GetAt(i));
+        delete[] kLines.GetAt(i);
+    }
+    EXPECT_NE(std::find(kText.begin(), kText.end(), "m_eFilter = FILTER_BILERP"), kText.end());
+    EXPECT_NE(std::find(kText.begin(), kText.end(), "m_eClamp = CLAMP_S_CLAMP_T"), kText.end());
+}
 
 TEST(TextureEffectTest, WorldProjections)
 {
