@@ -7,8 +7,11 @@
 #include "engine/dx9/NiDX9FormatDesc.h"
 #include "engine/dx9/NiDX9OnscreenTarget.h"
 #include "engine/dx9/NiDX9SystemInfo.h"
+#include "engine/dx9/NiDX9TextureFormatChoice.h"
 #include "engine/dx9/NiDX9Trace.h"
 #include "engine/main/NiPoint3.h"
+#include "engine/main/PixelFormatDesc.h"
+#include "engine/main/PlaceholderPixelData.h"
 #include "engine/main/ViewFrustum.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/D3D9Info.h"
@@ -701,6 +704,7 @@ bool NiDX9Renderer::InitializeTextureFormats()
     const NiDX9OnscreenTarget* pkBackBuffer = m_pkBackBufferTarget;
     const D3DFORMAT eBackBuffer =
         pkBackBuffer ? pkBackBuffer->GetPresentParameters().BackBufferFormat : D3DFMT_UNKNOWN;
+    const NiDX9FormatDesc* pkDefaultTarget = nullptr;
     for (uint32_t uiIndex = 0; uiIndex < kFormatCount; ++uiIndex)
     {
         const NiDX9FormatDesc* pkDesc = m_aapkTextureFormats[RENDERTARGET_TABLE][uiIndex];
@@ -713,11 +717,14 @@ bool NiDX9Renderer::InitializeTextureFormats()
         if (pkDesc->GetKind() == NiDX9FormatDesc::KIND_RGB ||
             pkDesc->GetKind() == NiDX9FormatDesc::KIND_RGBA)
         {
-            // TODO: the engine's placeholder pixel format (SetPlaceholderPixelFormat) does not
-            // follow this format yet; placeholders stay RGBA32 and are converted like any image.
             m_uiDefaultRenderTargetFormat = uiIndex;
+            pkDefaultTarget = pkDesc;
         }
     }
+    // The engine's default render-target pixel format, in which the placeholder images are
+    // made (setting it drops those made in the old format).
+    if (pkDefaultTarget)
+        SetPlaceholderPixelFormat(NiDX9TextureFormatChoice::ToPixelFormat(*pkDefaultTarget));
 
     // 2. (pixel data) and 4. The default pixel data of each table and the default texture.
     BuildDefaultTextures();

@@ -7,6 +7,7 @@
 #include "engine/dx9/NiDX9Direct3DTexture.h"
 #include "engine/dx9/NiDX9ImageDecoder.h"
 #include "engine/dx9/NiDX9SourceTextureData.h"
+#include "engine/dx9/NiDX9TextureFormatChoice.h"
 #include "engine/dx9/NiDevImageConverter.h"
 #include "engine/main/NiBltSource.h"
 #include "engine/main/NiPalette.h"
@@ -55,6 +56,18 @@ uint32_t InFormat(const uint8_t* pucRgba, D3DFORMAT e)
     uint32_t v = 0;
     std::memcpy(&v, auc, kTarget.GetBitsPerPixel() / 8);
     return v;
+}
+
+// The value a placeholder's pixel has in a packed device format.
+uint32_t PlaceholderInFormat(const NiPixelData& kImage, uint32_t x, uint32_t y, D3DFORMAT e)
+{
+    const PixelFormatDesc& kFormat = kImage.GetPixelFormat();
+    uint8_t aucRgba[4] = {};
+    textest::WriteArgb(PixelFormatDesc::RGBA32(), aucRgba,
+                       textest::ReadArgb(kFormat, kImage.GetPixels(0) +
+                                                      (y * kImage.GetWidth(0) + x) *
+                                                          (kFormat.GetBitsPerPixel() / 8)));
+    return InFormat(aucRgba, e);
 }
 
 uint32_t SurfacePixel(RecordingSurface* pkSurface, uint32_t x, uint32_t y)
@@ -206,6 +219,19 @@ TEST_F(SourceTextures, RowsFollowThePitchOfTheSurface)
     EXPECT_EQ(SurfacePixel(pkTexture->Level(0), 0, 3), 0xFF180040u); // i = 24
 }
 
+TEST_F(SourceTextures, PlaceholdersAreMadeInTheDefaultRenderTargetFormat)
+{
+    const NiDX9FormatDesc* pkTarget = renderer->GetTextureFormat(
+        NiDX9Renderer::RENDERTARGET_TABLE, renderer->GetDefaultRenderTargetFormat());
+    ASSERT_NE(pkTarget, nullptr);
+    const NiPixelData* pkImage = GetPlaceholderPixelData(nullptr, PLACEHOLDER_FACE_MISMATCH);
+    ASSERT_NE(pkImage, nullptr);
+    EXPECT_EQ(pkImage->GetPixelFormat().GetBitsPerPixel(), pkTarget->GetBitsPerPixel());
+    for (uint32_t c = 0; c < 4; ++c)
+        EXPECT_EQ(pkImage->GetPixelFormat().GetMask(c),
+                  NiDX9TextureFormatChoice::ToPixelFormat(*pkTarget).GetMask(c));
+}
+
 TEST_F(SourceTextures, EachFailureShowsItsErrorImage)
 {
     m_pkConverter->m_kFiles["known.tga"] = MakeRgba(16, 16);
@@ -234,11 +260,12 @@ TEST_F(SourceTextures, EachFailureShowsItsErrorImage)
         RecordingSurface* pkLevel = pkTexture->Level(0);
         EXPECT_EQ(pkLevel->Desc().Format, D3DFMT_R5G6B5);
         EXPECT_EQ(pkLevel->Desc().Width, 8u);
-        const uint8_t* pucError = GetPlaceholderPixelData(nullptr, k.uiCode)->GetPixels(0);
-        EXPECT_EQ(SurfacePixel(pkLevel, 0, 0), InFormat(pucError, D3DFMT_R5G6B5))
+        const NiPixelData* pkError = GetPlaceholderPixelData(nullptr, k.uiCode);
+        ASSERT_NE(pkError, nullptr);
+        EXPECT_EQ(SurfacePixel(pkLevel, 0, 0), PlaceholderInFormat(*pkError, 0, 0, D3DFMT_R5G6B5))
             << std::hex << k.uiCode;
-        EXPECT_EQ(SurfacePixel(pkLevel, 4, 0), InFormat(pucError + 16, D3DFMT_R5G6B5));
-        EXPECT_EQ(SurfacePixel(pkLevel, 7, 7), InFormat(pucError + 63 * 4, D3DFMT_R5G6B5));
+        EXPECT_EQ(SurfacePixel(pkLevel, 4, 0), PlaceholderInFormat(*pkError, 4, 0, D3DFMT_R5G6B5));
+        EXPECT_EQ(SurfacePixel(pkLevel, 7, 7), PlaceholderInFormat(*pkError, 7, 7, D3DFMT_R5G6B5));
 
         // Update never overwrites the error image.
         if (NiPixelData* pkPixels = spTexture->GetSourcePixelData())
@@ -390,8 +417,8 @@ TEST_F(SourceTextures, OneBadFaceReplacesAllSix)
         {
             const uint32_t uiCode = f == k.uiBadFace ? k.uiCode : PLACEHOLDER_FACE_MISMATCH;
             EXPECT_EQ(SurfacePixel(pkCube->Face(f, 0), 0, 0),
-                      InFormat(GetPlaceholderPixelData(nullptr, uiCode)->GetPixels(0),
-                               D3DFMT_A8R8G8B8))
+                      PlaceholderInFormat(*GetPlaceholderPixelData(nullptr, uiCode), 0, 0,
+                                          D3DFMT_A8R8G8B8))
                 << "bad face " << k.uiBadFace << ", face " << f;
         }
         EXPECT_EQ(pkData->GetTotalBytes(), 6u * 8u * 8u * 4u);
