@@ -26,11 +26,12 @@ const NiDX9FormatDesc* NiDX9RenderedTextureData::ChooseFormat(const NiDX9Rendere
 {
     if (!pkRenderer)
         return nullptr;
-    if (uiPixelLayout == kLayoutHighColor16)
+    if (uiPixelLayout == TextureFormatPrefs::PIX_HIGH_COLOR_16)
         for (uint32_t uiIndex : kHighColorOrder)
             if (const NiDX9FormatDesc* pkFormat = pkRenderer->GetTextureFormat(uiTable, uiIndex))
                 return pkFormat;
-    const bool bAlpha = uiAlphaFormat == kAlphaBinary || uiAlphaFormat == kAlphaSmooth;
+    const bool bAlpha = uiAlphaFormat == TextureFormatPrefs::ALPHA_BINARY ||
+                        uiAlphaFormat == TextureFormatPrefs::ALPHA_SMOOTH;
     for (uint32_t uiIndex : bAlpha ? kAlphaOrder : kPlainOrder)
         if (const NiDX9FormatDesc* pkFormat = pkRenderer->GetTextureFormat(uiTable, uiIndex))
             return pkFormat;

@@ -20,12 +20,6 @@ class IDirect3DTexture9;
 class NiDX9RenderedTextureData : public NiDX9TextureData
 {
 public:
-    // Format preferences: pixel layout 1 asks for 16-bit colour; alpha 1 (one bit) or 2
-    // (smooth) asks for alpha.
-    static constexpr uint32_t kLayoutHighColor16 = 1;
-    static constexpr uint32_t kAlphaBinary = 1;
-    static constexpr uint32_t kAlphaSmooth = 2;
-
     // Makes the texture and its target and registers with the texture; null (nothing
     // registered) when no format fits or the texture or its target cannot be made.
     static NiDX9RenderedTextureData* Create(NiRenderedTexture* pkTexture,

@@ -6,7 +6,6 @@
 #include "engine/dx9/NiDX9IndexBufferManager.h"
 #include "engine/dx9/NiDX9LightManager.h"
 #include "engine/dx9/NiDX9Renderer.h"
-#include "engine/dx9/NiDX9ShaderConstantCache.h"
 #include "engine/dx9/NiDX9TexturePreparer.h"
 #include "engine/dx9/NiDX9VertexBufferChain.h"
 #include "engine/dx9/NiDX9VertexBufferManager.h"
@@ -49,20 +48,10 @@ using namespace platform;
 
 namespace
 {
-// The renderer's first critical section for one scope. Geometry may be precached on a loading
-// thread while the main thread draws: both reach the geometry groups and buffer managers, so
-// every draw path that can make or pack buffers holds it too (it is recursive).
-class PrecacheGuard
-{
-public:
-    explicit PrecacheGuard(EngineCriticalSection& kLock) : m_kLock(kLock) { m_kLock.Lock(); }
-    ~PrecacheGuard() { m_kLock.Unlock(); }
-    PrecacheGuard(const PrecacheGuard&) = delete;
-    PrecacheGuard& operator=(const PrecacheGuard&) = delete;
-
-private:
-    EngineCriticalSection& m_kLock;
-};
+// Geometry may be precached on a loading thread while the main thread draws: both reach the
+// geometry groups and buffer managers, so every draw path that can make or pack buffers holds
+// the renderer's first critical section too (it is recursive).
+using PrecacheGuard = EngineLockGuard;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "platform/d3dx9/D3DXTexture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -24,11 +25,6 @@ using namespace platform;
 
 namespace
 {
-bool IsPowerOfTwo(uint32_t ui)
-{
-    return ui && !(ui & (ui - 1));
-}
-
 // The renderer's table as an array for the format choice.
 void GetTable(const NiDX9Renderer* pkRenderer, uint32_t uiTable,
               const NiDX9FormatDesc* apkTable[NiDX9TextureFormatChoice::kTableSize])
@@ -136,7 +132,8 @@ NiDX9SourceTextureData* NiDX9SourceTextureData::Create(NiSourceTexture* pkTextur
     {
         uiError = PLACEHOLDER_NO_IMAGE;
     }
-    else if (!IsPowerOfTwo(spPixels->GetWidth(0)) || !IsPowerOfTwo(spPixels->GetHeight(0)))
+    else if (!std::has_single_bit(spPixels->GetWidth(0)) ||
+             !std::has_single_bit(spPixels->GetHeight(0)))
     {
         uiError = PLACEHOLDER_BAD_SIZE;
     }
@@ -495,7 +492,7 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* pkCubeMa
         if (!pkFirst)
         {
             const uint32_t uiEdge = pkFace->GetWidth(0);
-            if (uiEdge != pkFace->GetHeight(0) || !IsPowerOfTwo(uiEdge))
+            if (uiEdge != pkFace->GetHeight(0) || !std::has_single_bit(uiEdge))
             {
                 auiErrors[uiFace] = PLACEHOLDER_BAD_SIZE;
                 continue;

@@ -13,15 +13,6 @@ using namespace platform;
 
 namespace
 {
-constexpr uint32_t kLayoutHighColor = 1;
-constexpr uint32_t kLayoutTrueColor = 2;
-constexpr uint32_t kLayoutCompressed = 3;
-constexpr uint32_t kLayoutBump = 4;
-constexpr uint32_t kLayoutDefault = 6;
-constexpr uint32_t kAlphaNone = 0;
-constexpr uint32_t kAlphaBinary = 1;
-constexpr uint32_t kAlphaSmooth = 2;
-constexpr uint32_t kAlphaDefault = 3;
 
 using Order = std::vector<uint32_t>;
 
@@ -34,13 +25,13 @@ void AppendAlphaOrder(Order& kOrder, uint32_t uiLayout, uint32_t uiAlpha)
     static constexpr uint32_t kHighColorOther[] = {4, 5, 3};
     static constexpr uint32_t kOtherBinary[] = {5, 3, 4};
     static constexpr uint32_t kOtherOther[] = {5, 4, 3};
-    const bool bBinary = uiAlpha == kAlphaBinary;
-    if (uiLayout == kLayoutCompressed)
+    const bool bBinary = uiAlpha == TextureFormatPrefs::ALPHA_BINARY;
+    if (uiLayout == TextureFormatPrefs::PIX_COMPRESSED)
         bBinary
             ? kOrder.insert(kOrder.end(), std::begin(kCompressedBinary),
                             std::end(kCompressedBinary))
             : kOrder.insert(kOrder.end(), std::begin(kCompressedOther), std::end(kCompressedOther));
-    else if (uiLayout == kLayoutHighColor)
+    else if (uiLayout == TextureFormatPrefs::PIX_HIGH_COLOR_16)
         bBinary
             ? kOrder.insert(kOrder.end(), std::begin(kHighColorBinary), std::end(kHighColorBinary))
             : kOrder.insert(kOrder.end(), std::begin(kHighColorOther), std::end(kHighColorOther));
@@ -51,7 +42,7 @@ void AppendAlphaOrder(Order& kOrder, uint32_t uiLayout, uint32_t uiAlpha)
 
 Order CandidateOrder(uint32_t uiKind, uint32_t uiLayout, uint32_t uiAlpha)
 {
-    if (uiLayout == kLayoutBump)
+    if (uiLayout == TextureFormatPrefs::PIX_BUMPMAP)
     {
         if (uiKind == PixelFormatDesc::RGBA || uiKind == PixelFormatDesc::BUMPLUMA)
             return {13, 12, 11};
@@ -62,15 +53,16 @@ Order CandidateOrder(uint32_t uiKind, uint32_t uiLayout, uint32_t uiAlpha)
     {
     case PixelFormatDesc::RGB:
     case PixelFormatDesc::PAL:
-        if (uiLayout == kLayoutCompressed)
+        if (uiLayout == TextureFormatPrefs::PIX_COMPRESSED)
             return {8, 9, 10, 2, 5, 1, 0, 3, 4};
-        if (uiLayout == kLayoutHighColor)
+        if (uiLayout == TextureFormatPrefs::PIX_HIGH_COLOR_16)
             return {1, 0, 2, 5, 3, 4};
         return {2, 5, 1, 0, 3, 4};
     case PixelFormatDesc::DXT1:
     case PixelFormatDesc::DXT3:
     case PixelFormatDesc::DXT5:
-        if (uiLayout != kLayoutHighColor && uiLayout != kLayoutTrueColor)
+        if (uiLayout != TextureFormatPrefs::PIX_HIGH_COLOR_16 &&
+            uiLayout != TextureFormatPrefs::PIX_TRUE_COLOR_32)
             kOrder.push_back(8 + (uiKind - PixelFormatDesc::DXT1));
         AppendAlphaOrder(kOrder, uiLayout, uiAlpha);
         return kOrder;
@@ -100,11 +92,11 @@ const NiDX9FormatDesc* HighColorRow(uint32_t uiAlpha, NiDX9TextureFormatChoice::
 {
     switch (uiAlpha)
     {
-    case kAlphaNone:
+    case TextureFormatPrefs::ALPHA_NONE:
         return FirstPresent({1, 0, 2, 5, 3, 4}, apk);
-    case kAlphaBinary:
+    case TextureFormatPrefs::ALPHA_BINARY:
         return FirstPresent({3, 4, 5}, apk);
-    case kAlphaSmooth:
+    case TextureFormatPrefs::ALPHA_SMOOTH:
         return FirstPresent({4, 5}, apk);
     default:
         return nullptr;
@@ -115,11 +107,11 @@ const NiDX9FormatDesc* TrueColorRow(uint32_t uiAlpha, NiDX9TextureFormatChoice::
 {
     switch (uiAlpha)
     {
-    case kAlphaNone:
+    case TextureFormatPrefs::ALPHA_NONE:
         return FirstPresent({2, 5, 1, 0, 3, 4}, apk);
-    case kAlphaBinary:
+    case TextureFormatPrefs::ALPHA_BINARY:
         return FirstPresent({5, 3, 4}, apk);
-    case kAlphaSmooth:
+    case TextureFormatPrefs::ALPHA_SMOOTH:
         return FirstPresent({5, 4}, apk);
     default:
         return nullptr;
@@ -153,28 +145,35 @@ NiDX9TextureFormatChoice::FindClosestFormatForPreferences(const TextureFormatPre
         return nullptr;
     uint32_t uiLayout = kPrefs.m_uiPixelLayout;
     const uint32_t uiAlpha = kPrefs.m_uiAlphaFormat;
-    if (uiLayout == kLayoutDefault)
-        uiLayout = kLayoutTrueColor;
+    if (uiLayout == TextureFormatPrefs::PIX_DEFAULT)
+        uiLayout = TextureFormatPrefs::PIX_TRUE_COLOR_32;
     if (uiLayout == 0)
     {
         // Palettised entries (never filled by the renderer, but honoured when present).
-        if ((uiAlpha == kAlphaNone || uiAlpha == kAlphaDefault) && apkTable[6])
+        if ((uiAlpha == TextureFormatPrefs::ALPHA_NONE ||
+             uiAlpha == TextureFormatPrefs::ALPHA_DEFAULT) &&
+            apkTable[6])
             return apkTable[6];
-        if ((uiAlpha == kAlphaBinary || uiAlpha == kAlphaSmooth) && apkTable[7])
+        if ((uiAlpha == TextureFormatPrefs::ALPHA_BINARY ||
+             uiAlpha == TextureFormatPrefs::ALPHA_SMOOTH) &&
+            apkTable[7])
             return apkTable[7];
     }
-    if (uiLayout > kLayoutCompressed)
+    if (uiLayout > TextureFormatPrefs::PIX_COMPRESSED)
         return nullptr;
-    if (uiLayout == 0 || uiLayout == kLayoutCompressed)
+    if (uiLayout == TextureFormatPrefs::PIX_PALETTIZED ||
+        uiLayout == TextureFormatPrefs::PIX_COMPRESSED)
     {
-        if ((uiAlpha == kAlphaNone || uiAlpha == kAlphaBinary) && apkTable[8])
+        if ((uiAlpha == TextureFormatPrefs::ALPHA_NONE ||
+             uiAlpha == TextureFormatPrefs::ALPHA_BINARY) &&
+            apkTable[8])
             return apkTable[8];
-        if (uiAlpha == kAlphaSmooth && apkTable[9])
+        if (uiAlpha == TextureFormatPrefs::ALPHA_SMOOTH && apkTable[9])
             return apkTable[9];
         return HighColorRow(uiAlpha, apkTable);
     }
-    return uiLayout == kLayoutHighColor ? HighColorRow(uiAlpha, apkTable)
-                                        : TrueColorRow(uiAlpha, apkTable);
+    return uiLayout == TextureFormatPrefs::PIX_HIGH_COLOR_16 ? HighColorRow(uiAlpha, apkTable)
+                                                             : TrueColorRow(uiAlpha, apkTable);
 }
 
 PixelFormatDesc NiDX9TextureFormatChoice::ToPixelFormat(const NiDX9FormatDesc& kFormat)

@@ -2,6 +2,8 @@
 
 #include "engine/main/NiRenderer.h"
 
+#include <bit>
+
 NiImplementRTTI(NiRenderedTexture, NiTexture);
 NiImplementRTTI(NiRenderedCubeMap, NiRenderedTexture);
 
@@ -22,7 +24,7 @@ NiRenderedTexture* NiRenderedTexture::Create(uint32_t uiWidth, uint32_t uiHeight
                                              NiRenderer* pkRenderer,
                                              const TextureFormatPrefs& kPrefs)
 {
-    if (!pkRenderer || !IsPowerOfTwo(uiWidth) || !IsPowerOfTwo(uiHeight))
+    if (!pkRenderer || !std::has_single_bit(uiWidth) || !std::has_single_bit(uiHeight))
         return nullptr;
 
     NiRenderedTexture* pkTexture = new NiRenderedTexture;
@@ -47,7 +49,7 @@ void NiRenderedTexture::GetViewerStrings(NiViewerStringsArray* pkStrings)
 NiRenderedCubeMap* NiRenderedCubeMap::Create(uint32_t uiEdge, NiRenderer* pkRenderer,
                                              const TextureFormatPrefs& kPrefs)
 {
-    if (!pkRenderer || !IsPowerOfTwo(uiEdge))
+    if (!pkRenderer || !std::has_single_bit(uiEdge))
         return nullptr;
 
     NiRenderedCubeMap* pkCube = new NiRenderedCubeMap;

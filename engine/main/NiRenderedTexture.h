@@ -26,7 +26,6 @@ class NiRenderedTexture : public NiTexture
 
 protected:
     NiRenderedTexture() = default;
-    static bool IsPowerOfTwo(uint32_t ui) { return ui != 0 && (ui & (ui - 1)) == 0; }
 
     uint32_t m_uiWidth = 0;
     uint32_t m_uiHeight = 0;

@@ -13,15 +13,20 @@ class NiPixelData;
 struct TextureFormatPrefs
 {
     // Pixel layouts.
-    static constexpr uint32_t PIX_DEFAULT = 6;
+    static constexpr uint32_t PIX_PALETTIZED = 0;
+    static constexpr uint32_t PIX_HIGH_COLOR_16 = 1;
+    static constexpr uint32_t PIX_TRUE_COLOR_32 = 2;
     static constexpr uint32_t PIX_COMPRESSED = 3;
     static constexpr uint32_t PIX_BUMPMAP = 4;
+    static constexpr uint32_t PIX_DEFAULT = 6;
     // Mipmap choices.
     static constexpr uint32_t NO = 0;
     static constexpr uint32_t YES = 1;
     static constexpr uint32_t MIP_DEFAULT = 2;
     // Alpha choices.
+    static constexpr uint32_t ALPHA_NONE = 0;
     static constexpr uint32_t ALPHA_BINARY = 1;
+    static constexpr uint32_t ALPHA_SMOOTH = 2;
     static constexpr uint32_t ALPHA_DEFAULT = 3;
 
     uint32_t m_uiPixelLayout = PIX_DEFAULT;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <map>
 
@@ -72,11 +73,6 @@ uint32_t MaxLevels(uint32_t a, uint32_t b = 1, uint32_t c = 1)
         ++levels;
     }
     return levels;
-}
-
-bool IsPowerOfTwo(uint32_t v)
-{
-    return v && !(v & (v - 1));
 }
 
 uint32_t PixelFloatRegisters(uint32_t version)
@@ -464,7 +460,8 @@ HRESULT CheckTexture(const RecordingState& state, const RecordingDeviceCore& cor
         if (!t || !FormatSupported(*t, display, checked, type, format))
             return D3DERR_INVALIDCALL;
         if ((core.caps.TextureCaps & D3DPTEXTURECAPS_POW2) &&
-            !(IsPowerOfTwo(width) && IsPowerOfTwo(height) && IsPowerOfTwo(depth)))
+            !(std::has_single_bit(width) && std::has_single_bit(height) &&
+              std::has_single_bit(depth)))
             return D3DERR_INVALIDCALL;
         if ((core.caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) && width != height)
             return D3DERR_INVALIDCALL;

@@ -226,9 +226,9 @@ TEST_F(RenderTargets, RenderedTextureFormats)
         uint32_t uiLayout, uiAlpha;
         D3DFORMAT eFormat;
     } kCases[] = {
-        {Data::kLayoutHighColor16, Data::kAlphaSmooth, D3DFMT_R5G6B5},
-        {6, Data::kAlphaSmooth, D3DFMT_A8R8G8B8},
-        {6, Data::kAlphaBinary, D3DFMT_A8R8G8B8},
+        {TextureFormatPrefs::PIX_HIGH_COLOR_16, TextureFormatPrefs::ALPHA_SMOOTH, D3DFMT_R5G6B5},
+        {6, TextureFormatPrefs::ALPHA_SMOOTH, D3DFMT_A8R8G8B8},
+        {6, TextureFormatPrefs::ALPHA_BINARY, D3DFMT_A8R8G8B8},
         {6, 3, D3DFMT_X8R8G8B8},
         {2, 0, D3DFMT_X8R8G8B8},
     };
@@ -259,7 +259,7 @@ TEST_F(RenderTargets, RenderedTextureFormats)
     std::erase_if(Hal().formats, [](const RecordingFormatSupport& s)
                   { return s.format == D3DFMT_R5G6B5 && s.resourceType == D3DRTYPE_TEXTURE; });
     MakeRenderer(Windowed());
-    NiRenderedTexturePtr spTexture = Rendered(64, 64, Data::kLayoutHighColor16, 0);
+    NiRenderedTexturePtr spTexture = Rendered(64, 64, TextureFormatPrefs::PIX_HIGH_COLOR_16, 0);
     ASSERT_NE(spTexture, nullptr);
     EXPECT_EQ(DataOf(spTexture)->GetPixelFormat().GetD3DFormat(), D3DFMT_X1R5G5B5);
     spTexture = nullptr;
