@@ -4,6 +4,8 @@
 #   One static library from <folder>/*.cpp (not recursive). When <folder>/tests exists,
 #   its *_test.cpp / *Test.cpp files become <target>_tests (GoogleTest, registered with ctest)
 #   and its *_bench.cpp files become <target>_bench (Google Benchmark, not run by ctest).
+#   With TAMBER_FUZZ each <Thing>_fuzz.cpp (one LLVMFuzzerTestOneInput) becomes the libFuzzer
+#   executable <target>_fuzz_<Thing>; its seed inputs live in tests/fuzz/<Thing>/.
 #
 # tamber_tests(<name> DIR <tests folder> DEPS <targets...>)
 #   Only the test and benchmark executables of a folder (used by game/, which is one library).
@@ -14,7 +16,7 @@ function(tamber_tests name)
   cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
   if(TAMBER_TESTS)
     file(GLOB _tests CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
-    list(FILTER _tests EXCLUDE REGEX "_bench\\.cpp$")
+    list(FILTER _tests EXCLUDE REGEX "_(bench|fuzz)\\.cpp$")
     if(_tests)
       add_executable(${name}_tests ${_tests})
       target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -34,6 +36,19 @@ function(tamber_tests name)
         set_tests_properties(${name}_tests PROPERTIES TIMEOUT 900)
       endif()
     endif()
+  endif()
+  if(TAMBER_FUZZ)
+    file(GLOB _fuzz CONFIGURE_DEPENDS ${T_DIR}/*_fuzz.cpp)
+    foreach(_f ${_fuzz})
+      get_filename_component(_stem ${_f} NAME_WE)
+      string(REGEX REPLACE "_fuzz$" "" _stem ${_stem})
+      add_executable(${name}_fuzz_${_stem} ${_f})
+      target_link_libraries(${name}_fuzz_${_stem} PRIVATE ${T_DEPS})
+      target_link_options(${name}_fuzz_${_stem} PRIVATE -fsanitize=fuzzer)
+      target_include_directories(${name}_fuzz_${_stem} PRIVATE ${TAMBER_ROOT})
+      target_compile_definitions(${name}_fuzz_${_stem} PRIVATE TAMBER_TEST_DIR="${T_DIR}"
+                                 TAMBER_SOURCE_DIR="${TAMBER_ROOT}")
+    endforeach()
   endif()
   if(TAMBER_BENCH)
     file(GLOB _bench CONFIGURE_DEPENDS ${T_DIR}/*_bench.cpp)
