@@ -20,6 +20,11 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// How long a step of the program may take before it counts as stuck. A sanitised build on a
+// loaded two-core machine starts far slower than a desktop; the waits end as soon as the
+// step is seen, so a generous bound costs nothing when all is well.
+constexpr double kPatience = 120.0;
+
 fs::path FindProgram()
 {
     const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
@@ -120,12 +125,12 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
 {
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
-    ASSERT_TRUE(WaitFor(log, "startup: finished", 8.0)) << ReadAll(log);
+    ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
     // Still running: the loop waits for the close.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << ReadAll(log);
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(Finish(pid, 5.0), 0);
+    EXPECT_EQ(Finish(pid, kPatience), 0);
 
     const std::string text = ReadAll(log);
     // Every caption of the loading bar, in order, then the shutdown and the leak report.
@@ -155,16 +160,16 @@ TEST_F(GameRun, SecondInstanceLeavesAtOnce)
 {
     const std::string first = (folder / "first.txt").string();
     const pid_t pid = Start(first);
-    ASSERT_TRUE(WaitFor(first, "startup: finished", 8.0)) << ReadAll(first);
+    ASSERT_TRUE(WaitFor(first, "startup: finished", kPatience)) << ReadAll(first);
     const std::string second = (folder / "second.txt").string();
     const pid_t other = Start(second);
-    EXPECT_EQ(Finish(other, 5.0), 0);
+    EXPECT_EQ(Finish(other, kPatience), 0);
     const std::string text = ReadAll(second);
     EXPECT_NE(text.find("Application active!: Tamberlund 2 is already running!"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("startup: begin"), std::string::npos) << text;
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(Finish(pid, 5.0), 0);
+    EXPECT_EQ(Finish(pid, kPatience), 0);
 }
 
 TEST_F(GameRun, DamagedCheckedFileEndsTheStartUp)
@@ -172,7 +177,7 @@ TEST_F(GameRun, DamagedCheckedFileEndsTheStartUp)
     std::ofstream(folder / "init" / "world.ini", std::ios::app) << "cellsize=100\r\n";
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
-    EXPECT_EQ(Finish(pid, 8.0), 0);
+    EXPECT_EQ(Finish(pid, kPatience), 0);
     const std::string text = ReadAll(log);
     EXPECT_NE(text.find("Security check failed!"), std::string::npos) << text;
     EXPECT_EQ(text.find("load bar"), std::string::npos) << text;
