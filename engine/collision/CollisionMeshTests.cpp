@@ -117,8 +117,8 @@ int32_t FindTrianglePairs(float fDeltaTime, NiAVObject* pkA, NiAVObject* pkB,
                 continue;
             TrianglePairIntersector kPair(kA.p[0], kA.p[1], kA.p[2], &pkDataA->GetWorldVelocity(),
                                           kB.p[0], kB.p[1], kB.p[2], &pkDataB->GetWorldVelocity());
-            if (!kPair.Find(fDeltaTime, kRecord.m_fTime, kRecord.m_kPoint, true,
-                            kRecord.m_kNormalA, kRecord.m_kNormalB))
+            if (!kPair.Find(fDeltaTime, kRecord.m_fTime, kRecord.m_kPoint, true, kRecord.m_kNormalA,
+                            kRecord.m_kNormalB))
                 continue;
             SetTriangle(kRecord.m_apkTriangleA, &kA);
             SetTriangle(kRecord.m_apkTriangleB, &kB);
@@ -177,9 +177,9 @@ int32_t FindVolumeAgainstTriangles(float fDeltaTime, NiAVObject* pkA, NiAVObject
             continue;
         NiPoint3 kNormalVolume, kNormalTriangle;
         if (!BoundingVolume::FindTriangleIntersect(
-                fDeltaTime, *kVolume.GetWorldABV(), kVolume.GetWorldVelocity(), *kT.p[0],
-                *kT.p[1], *kT.p[2], kTriangles.GetWorldVelocity(), kRecord.m_fTime,
-                kRecord.m_kPoint, true, kNormalVolume, kNormalTriangle))
+                fDeltaTime, *kVolume.GetWorldABV(), kVolume.GetWorldVelocity(), *kT.p[0], *kT.p[1],
+                *kT.p[2], kTriangles.GetWorldVelocity(), kRecord.m_fTime, kRecord.m_kPoint, true,
+                kNormalVolume, kNormalTriangle))
             continue;
         kRecord.m_kNormalA = kSides.m_bTrianglesAreA ? kNormalTriangle : kNormalVolume;
         kRecord.m_kNormalB = kSides.m_bTrianglesAreA ? kNormalVolume : kNormalTriangle;
@@ -246,8 +246,7 @@ bool TestVolumePair(float fDeltaTime, NiAVObject* pkA, NiAVObject* pkB)
 }
 
 bool FindVolumePair(float fDeltaTime, NiAVObject* pkA, NiAVObject* pkB, float& rfTime,
-                    NiPoint3& rkPoint, bool bCalcNormals, NiPoint3& rkNormalA,
-                    NiPoint3& rkNormalB)
+                    NiPoint3& rkPoint, bool bCalcNormals, NiPoint3& rkNormalA, NiPoint3& rkNormalB)
 {
     const CD* pkDataA = CD::Of(pkA);
     const CD* pkDataB = CD::Of(pkB);
@@ -256,13 +255,12 @@ bool FindVolumePair(float fDeltaTime, NiAVObject* pkA, NiAVObject* pkB, float& r
     VolumePair kPair;
     kPair.Set(*pkDataA, *pkDataB);
     if (kPair.m_bNeither)
-        return BoundingSphere::FindIntersect(fDeltaTime, pkA->GetWorldBound(),
-                                             pkDataA->GetWorldVelocity(), pkB->GetWorldBound(),
-                                             pkDataB->GetWorldVelocity(), rfTime, rkPoint,
-                                             bCalcNormals, rkNormalA, rkNormalB);
+        return BoundingSphere::FindIntersect(
+            fDeltaTime, pkA->GetWorldBound(), pkDataA->GetWorldVelocity(), pkB->GetWorldBound(),
+            pkDataB->GetWorldVelocity(), rfTime, rkPoint, bCalcNormals, rkNormalA, rkNormalB);
     if (!kPair.m_pkA || !kPair.m_pkB)
         return false;
     return BoundingVolume::FindIntersect(fDeltaTime, *kPair.m_pkA, pkDataA->GetWorldVelocity(),
-                                         *kPair.m_pkB, pkDataB->GetWorldVelocity(), rfTime,
-                                         rkPoint, bCalcNormals, rkNormalA, rkNormalB);
+                                         *kPair.m_pkB, pkDataB->GetWorldVelocity(), rfTime, rkPoint,
+                                         bCalcNormals, rkNormalA, rkNormalB);
 }

@@ -31,5 +31,4 @@ int32_t FindVolumeAgainstTriangles(float fDeltaTime, NiAVObject* pkA, NiAVObject
 // False when either object has no collision data.
 bool TestVolumePair(float fDeltaTime, NiAVObject* pkA, NiAVObject* pkB);
 bool FindVolumePair(float fDeltaTime, NiAVObject* pkA, NiAVObject* pkB, float& rfTime,
-                    NiPoint3& rkPoint, bool bCalcNormals, NiPoint3& rkNormalA,
-                    NiPoint3& rkNormalB);
+                    NiPoint3& rkPoint, bool bCalcNormals, NiPoint3& rkNormalA, NiPoint3& rkNormalB);

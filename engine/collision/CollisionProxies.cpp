@@ -73,8 +73,8 @@ void LogUnion(ProxyMessageLog* pkLog, const std::string& kMessage, const NiAVObj
 {
     if (pkLog)
     {
-        pkLog->push_front(kMessage + "   Union:: " + NameOf(pkUnion) + "    Object:: " +
-                          NameOf(pkChild) + " \n");
+        pkLog->push_front(kMessage + "   Union:: " + NameOf(pkUnion) +
+                          "    Object:: " + NameOf(pkChild) + " \n");
     }
 }
 
@@ -276,7 +276,8 @@ UnionVolume* UnionAtDepth(NiNode* pkUnion, ProxyMessageLog* pkLog, uint32_t uiDe
         Tokens(pkChild->GetName(), kFirst, kSecond);
         if (kFirst == "__VAV_MultiMtl_Node")
         {
-            LogUnion(pkLog, "ERROR: The ABV Union should NOT have a child named <__VAV_MultiMtl_Node>",
+            LogUnion(pkLog,
+                     "ERROR: The ABV Union should NOT have a child named <__VAV_MultiMtl_Node>",
                      pkUnion, pkChild);
         }
         if (kFirst != kProxyToken)
@@ -357,8 +358,7 @@ void BuildCollisionFromNames(NiAVObject* pkObject, ProxyMessageLog* pkLog)
             continue;
         if (kSecond.size() < 2)
         {
-            Log(pkLog,
-                "ERROR: Incorrect ABV Name: Missing Collision Shape and Propagation Mode: ",
+            Log(pkLog, "ERROR: Incorrect ABV Name: Missing Collision Shape and Propagation Mode: ",
                 pkChild);
             continue;
         }
@@ -399,8 +399,8 @@ void BuildCollisionFromNames(NiAVObject* pkObject, ProxyMessageLog* pkLog)
             break;
         default:
             spData->SetCollisionMode(CD::NOTEST);
-            Log(pkLog, "ERROR: Invalid ABV Shape: (S,C,B, U, H, T, O, W or N) On Object: ",
-                pkChild);
+            Log(pkLog,
+                "ERROR: Invalid ABV Shape: (S,C,B, U, H, T, O, W or N) On Object: ", pkChild);
             continue;
         }
 
@@ -478,7 +478,8 @@ void GatherNoTestObjects(NiNode* pkNode)
     }
 }
 
-// ---- names ---------------------------------------------------------------------------------------
+// ---- names
+// ---------------------------------------------------------------------------------------
 
 void DetachNodesByNameToken(NiAVObject* pkObject, const std::string& kToken)
 {
@@ -554,7 +555,8 @@ void CollectByName(NiAVObject* pkObject, const std::string& kName,
                  });
 }
 
-// ---- drawable proxies ----------------------------------------------------------------------------
+// ---- drawable proxies
+// ----------------------------------------------------------------------------
 
 namespace
 {
@@ -573,9 +575,8 @@ NiTriShape* MakeMesh(const std::vector<NiPoint3>& kPoints, const std::vector<uin
 // The perpendicular of a unit vector used to lay out the capsule and half-space meshes.
 NiPoint3 Perpendicular(const NiPoint3& n)
 {
-    NiPoint3 kP = (NiAbs(n.x) >= NiAbs(n.y) && NiAbs(n.x) >= NiAbs(n.z))
-                      ? NiPoint3(-n.y, n.x, n.z)
-                      : NiPoint3(n.x, n.z, -n.y);
+    NiPoint3 kP = (NiAbs(n.x) >= NiAbs(n.y) && NiAbs(n.x) >= NiAbs(n.z)) ? NiPoint3(-n.y, n.x, n.z)
+                                                                         : NiPoint3(n.x, n.z, -n.y);
     kP.Normalize();
     return kP;
 }
@@ -583,14 +584,14 @@ NiPoint3 Perpendicular(const NiPoint3& n)
 NiTriShape* SphereMesh(const NiPoint3& kCenter, float fRadius, float fScale)
 {
     const float phi = 1.618034f;
-    NiPoint3 akIco[12] = {NiPoint3(-1, phi, 0), NiPoint3(1, phi, 0),   NiPoint3(-1, -phi, 0),
-                          NiPoint3(1, -phi, 0), NiPoint3(0, -1, phi),  NiPoint3(0, 1, phi),
-                          NiPoint3(0, -1, -phi), NiPoint3(0, 1, -phi), NiPoint3(phi, 0, -1),
-                          NiPoint3(phi, 0, 1),  NiPoint3(-phi, 0, -1), NiPoint3(-phi, 0, 1)};
+    NiPoint3 akIco[12] = {NiPoint3(-1, phi, 0),  NiPoint3(1, phi, 0),   NiPoint3(-1, -phi, 0),
+                          NiPoint3(1, -phi, 0),  NiPoint3(0, -1, phi),  NiPoint3(0, 1, phi),
+                          NiPoint3(0, -1, -phi), NiPoint3(0, 1, -phi),  NiPoint3(phi, 0, -1),
+                          NiPoint3(phi, 0, 1),   NiPoint3(-phi, 0, -1), NiPoint3(-phi, 0, 1)};
     static const uint16_t s_ausFaces[20][3] = {
-        {0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9},  {5, 11, 4},
-        {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6},  {3, 6, 8},
-        {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+        {0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+        {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+        {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
     std::vector<NiPoint3> kUnit;
     for (NiPoint3& k : akIco)
     {
@@ -665,12 +666,30 @@ NiTriShape* CapsuleMesh(const CapsuleVolume& kCapsule, float fScale)
     std::vector<uint16_t> kList;
     for (uint16_t i = 0; i < 15; ++i)
     {
-        kList.insert(kList.end(),
-                     {i, uint16_t(i + 1), uint16_t(i + 17), i, uint16_t(i + 17), uint16_t(i + 16),
-                      uint16_t(i + 16), uint16_t(i + 17), uint16_t(i + 33), uint16_t(i + 16),
-                      uint16_t(i + 33), uint16_t(i + 32), uint16_t(i + 32), uint16_t(i + 33),
-                      uint16_t(i + 49), uint16_t(i + 32), uint16_t(i + 49), uint16_t(i + 48),
-                      uint16_t(i + 1), i, 64, uint16_t(i + 48), uint16_t(i + 49), 65});
+        kList.insert(kList.end(), {i,
+                                   uint16_t(i + 1),
+                                   uint16_t(i + 17),
+                                   i,
+                                   uint16_t(i + 17),
+                                   uint16_t(i + 16),
+                                   uint16_t(i + 16),
+                                   uint16_t(i + 17),
+                                   uint16_t(i + 33),
+                                   uint16_t(i + 16),
+                                   uint16_t(i + 33),
+                                   uint16_t(i + 32),
+                                   uint16_t(i + 32),
+                                   uint16_t(i + 33),
+                                   uint16_t(i + 49),
+                                   uint16_t(i + 32),
+                                   uint16_t(i + 49),
+                                   uint16_t(i + 48),
+                                   uint16_t(i + 1),
+                                   i,
+                                   64,
+                                   uint16_t(i + 48),
+                                   uint16_t(i + 49),
+                                   65});
     }
     kList.insert(kList.end(), {15, 0,  16, 15, 16, 31, 31, 16, 32, 31, 32, 47,
                                47, 32, 48, 47, 48, 63, 0,  15, 64, 63, 48, 65});
@@ -688,10 +707,10 @@ NiTriShape* HalfSpaceMesh(const HalfSpaceVolume& kHalfSpace, float fScale,
     const NiPoint3 h = n * ((1.0f - fScale) * (R * 0.5f));
     const NiPoint3 l = n * (R * 0.5f);
     const NiPoint3 W5 = W * 0.05f, U5 = U * 0.05f;
-    const std::vector<NiPoint3> kPoints = {
-        c + W + U + h,   c + W - U + h,   c - W - U + h,   c - W + U + h,
-        c + W5 + U5 + h, c + W5 - U5 + h, c - W5 - U5 + h, c - W5 + U5 + h,
-        c + W5 + U5 + l, c + W5 - U5 + l, c - W5 - U5 + l, c - W5 + U5 + l};
+    const std::vector<NiPoint3> kPoints = {c + W + U + h,   c + W - U + h,   c - W - U + h,
+                                           c - W + U + h,   c + W5 + U5 + h, c + W5 - U5 + h,
+                                           c - W5 - U5 + h, c - W5 + U5 + h, c + W5 + U5 + l,
+                                           c + W5 - U5 + l, c - W5 - U5 + l, c - W5 + U5 + l};
     return MakeMesh(kPoints, {0, 3, 1, 3, 2, 1, 8, 10, 4, 10, 6, 4, 9, 11, 5, 11, 7, 5});
 }
 

@@ -315,8 +315,7 @@ private:
         if (!TestVolumePair(m_fDeltaTime, pkA, pkB))
             return 0;
         m_bCollided = true;
-        return CD::CallbacksApply(kDataA.GetPropagationMode(), kDataB.GetPropagationMode()) ? 1
-                                                                                            : 0;
+        return CD::CallbacksApply(kDataA.GetPropagationMode(), kDataB.GetPropagationMode()) ? 1 : 0;
     }
 
     float m_fDeltaTime;

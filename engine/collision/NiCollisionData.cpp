@@ -19,33 +19,33 @@
 NiImplementRTTI(NiCollisionData, NiCollisionObject);
 NiImplementCreateObject(NiCollisionData)
 
-namespace
+    namespace
 {
-constexpr uint32_t kVersion10_0_1_6 = MakeNifVersion(10, 0, 1, 6);
-constexpr uint32_t kVersion10_0_1_16 = MakeNifVersion(10, 0, 1, 16);
+    constexpr uint32_t kVersion10_0_1_6 = MakeNifVersion(10, 0, 1, 6);
+    constexpr uint32_t kVersion10_0_1_16 = MakeNifVersion(10, 0, 1, 16);
 
-// Keep bits that leave positions, normals and the triangle indices with the data after the
-// renderer has prepared it.
-constexpr uint8_t kKeepForCollision = 0x01 | 0x02 | 0x10 | 0x20;
+    // Keep bits that leave positions, normals and the triangle indices with the data after the
+    // renderer has prepared it.
+    constexpr uint8_t kKeepForCollision = 0x01 | 0x02 | 0x10 | 0x20;
 
-NiGeometryData* ModelDataOf(const NiAVObject* pkObject)
-{
-    if (!NiIsKindOf(NiGeometry, pkObject))
-        return nullptr;
-    return static_cast<const NiGeometry*>(pkObject)->GetModelData();
-}
+    NiGeometryData* ModelDataOf(const NiAVObject* pkObject)
+    {
+        if (!NiIsKindOf(NiGeometry, pkObject))
+            return nullptr;
+        return static_cast<const NiGeometry*>(pkObject)->GetModelData();
+    }
 
-NiTriBasedGeomData* TriDataOf(const NiAVObject* pkObject)
-{
-    if (!NiIsKindOf(NiTriBasedGeom, pkObject))
-        return nullptr;
-    return static_cast<const NiTriBasedGeom*>(pkObject)->GetTriData();
-}
+    NiTriBasedGeomData* TriDataOf(const NiAVObject* pkObject)
+    {
+        if (!NiIsKindOf(NiTriBasedGeom, pkObject))
+            return nullptr;
+        return static_cast<const NiTriBasedGeom*>(pkObject)->GetTriData();
+    }
 
-bool IsTriangleMode(int32_t eMode)
-{
-    return eMode == NiCollisionData::USE_OBB || eMode == NiCollisionData::USE_TRI;
-}
+    bool IsTriangleMode(int32_t eMode)
+    {
+        return eMode == NiCollisionData::USE_OBB || eMode == NiCollisionData::USE_TRI;
+    }
 } // namespace
 
 NiCollisionData::NiCollisionData() = default;
@@ -254,9 +254,8 @@ void NiCollisionData::CreateOBBTree(int32_t iBinSize)
 
     // Only triangles whose indices all differ; a list that refers past the vertices is
     // refused as a whole.
-    const uint16_t usVertices = pkData->GetVertexCount() < m_usVertexCount
-                                    ? pkData->GetVertexCount()
-                                    : m_usVertexCount;
+    const uint16_t usVertices =
+        pkData->GetVertexCount() < m_usVertexCount ? pkData->GetVertexCount() : m_usVertexCount;
     const uint16_t usTriangles = pkData->GetTriangleCount();
     std::vector<uint16_t> kList;
     if (bShape)
@@ -290,8 +289,7 @@ void NiCollisionData::CreateOBBTree(int32_t iBinSize)
     if (kList.empty())
         return;
     m_pkOBBTree.reset(new OrientedBoxTree(static_cast<uint16_t>(kList.size() / 3), kList.data(),
-                                          pkData->GetVertices(), m_pkWorldVertex.get(),
-                                          iBinSize));
+                                          pkData->GetVertices(), m_pkWorldVertex.get(), iBinSize));
 }
 
 void NiCollisionData::DestroyOBBTree()
@@ -330,8 +328,8 @@ int32_t NiCollisionData::FindOBBTrees(float fDeltaTime, NiCollisionData* pkOther
     PrepareTree(*m_pkOBBTree, fDeltaTime, *this);
     PrepareTree(*pkOther->m_pkOBBTree, fDeltaTime, *pkOther);
     return m_pkOBBTree->FindIntersect(pkOther->m_pkOBBTree.get(), pkRootA, pkRootB,
-                                      GetSceneObject(), pkOther->GetSceneObject(), iDepthA,
-                                      iDepthB, rbCollided);
+                                      GetSceneObject(), pkOther->GetSceneObject(), iDepthA, iDepthB,
+                                      rbCollided);
 }
 
 // ---- callbacks and test kinds ------------------------------------------------------------------

@@ -122,8 +122,7 @@ class NiCollisionData : public NiCollisionObject
     OrientedBoxTree* GetOBBTree() const { return m_pkOBBTree.get(); }
     // Hand both trees the step, the owners' world velocities and transforms, then test (or
     // find) this tree against the other's. False / 0 when either has no tree.
-    bool TestOBBTrees(float fDeltaTime, NiCollisionData* pkOther, int32_t iDepthA,
-                      int32_t iDepthB);
+    bool TestOBBTrees(float fDeltaTime, NiCollisionData* pkOther, int32_t iDepthA, int32_t iDepthB);
     int32_t FindOBBTrees(float fDeltaTime, NiCollisionData* pkOther, NiAVObject* pkRootA,
                          NiAVObject* pkRootB, int32_t iDepthA, int32_t iDepthB, bool& rbCollided);
 

@@ -3,6 +3,8 @@
 #include "engine/collision/BoxTests.h"
 #include "engine/collision/ContactRecord.h"
 #include "engine/collision/NiCollisionData.h"
+#include "engine/collision/RayIntersection.h"
+#include "engine/collision/RayPicker.h"
 #include "engine/main/Matrix33.h"
 #include "engine/main/NiAVObject.h"
 
@@ -183,8 +185,8 @@ struct Builder
     // Splits in[first..last] into out: the left part from first up, the right part from last
     // down, by the side of the box centre each centroid lies on along the first box axis that
     // leaves both parts non-empty; else at the middle. Returns the left part's last position.
-    uint32_t Split(const BoxShape& kBox, const uint16_t* pusIn, uint16_t* pusOut,
-                   uint32_t uiFirst, uint32_t uiLast) const
+    uint32_t Split(const BoxShape& kBox, const uint16_t* pusIn, uint16_t* pusOut, uint32_t uiFirst,
+                   uint32_t uiLast) const
     {
         const uint32_t uiMiddle = (uiFirst + uiLast) / 2;
         for (int a = 0; a < 3; ++a)
@@ -225,8 +227,13 @@ OrientedBoxTree::OrientedBoxTree(uint16_t usTriangles, const uint16_t* pusTriang
     if (usTriangles == 0 || !pusTriangleList || !pkModelVertex || !pkWorldVertex)
         return;
 
-    Builder kBuilder{pusTriangleList, pkModelVertex, pkWorldVertex,
-                     static_cast<uint32_t>(iBinSize < 1 ? 1 : iBinSize), {}, {}, {}};
+    Builder kBuilder{pusTriangleList,
+                     pkModelVertex,
+                     pkWorldVertex,
+                     static_cast<uint32_t>(iBinSize < 1 ? 1 : iBinSize),
+                     {},
+                     {},
+                     {}};
     kBuilder.m_kArea.resize(usTriangles);
     kBuilder.m_kCentroid.resize(usTriangles);
     for (uint32_t t = 0; t < usTriangles; ++t)
@@ -267,7 +274,7 @@ OrientedBoxTree::OrientedBoxTree(uint16_t usTriangles, const uint16_t* pusTriang
         const uint32_t auiFirst[2] = {kItem.m_uiFirst, uiLeftLast + 1};
         const uint32_t auiLast[2] = {uiLeftLast, kItem.m_uiLast};
         std::unique_ptr<OrientedBoxNode>* apkChild[2] = {&kItem.m_pkNode->m_spLeft,
-                                                          &kItem.m_pkNode->m_spRight};
+                                                         &kItem.m_pkNode->m_spRight};
         for (int c = 0; c < 2; ++c)
         {
             if (auiFirst[c] > auiLast[c])
@@ -616,4 +623,82 @@ int32_t OrientedBoxTree::FindIntersect(OrientedBoxTree* pkOther, NiAVObject* pkR
     kRecord.m_pkObjectB = pkObjectB;
     const Pair kPair{this, pkOther, &kRecord, &rbCollided};
     return FindNodes(kPair, m_spRoot.get(), pkOther->m_spRoot.get(), iDepthA, iDepthB);
+}
+
+// ---- picking ---------------------------------------------------------------------------------
+
+namespace
+{
+// The ray against a world box by slabs along its axes.
+bool RayHitsBox(const BoxShape& kBox, const NiPoint3& kOrigin, const NiPoint3& kDirection)
+{
+    float fMin = -FLT_MAX, fMax = FLT_MAX;
+    const NiPoint3 kToCenter = kBox.m_kCenter - kOrigin;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float e = kDirection.Dot(kBox.m_akAxis[i]);
+        const float l = kToCenter.Dot(kBox.m_akAxis[i]);
+        const float fExtent = kBox.m_afExtent[i];
+        if (NiAbs(e) > 1e-7f)
+        {
+            float t0 = (l - fExtent) / e;
+            float t1 = (l + fExtent) / e;
+            if (t0 > t1)
+                std::swap(t0, t1);
+            fMin = t0 > fMin ? t0 : fMin;
+            fMax = t1 < fMax ? t1 : fMax;
+            if (fMin > fMax || fMax < 0.0f)
+                return false;
+        }
+        else if (NiAbs(l) > fExtent)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+int32_t PickNode(const OrientedBoxTree& kTree, OrientedBoxNode* pkNode, const NiPoint3& kOrigin,
+                 const NiPoint3& kDirection, RayPicker& kPicker, bool& rbHit, NiAVObject* pkObject)
+{
+    if (!pkNode)
+        return 0;
+    pkNode->Refresh(kTree);
+    if (!pkNode->IsLeaf())
+    {
+        if (!RayHitsBox(pkNode->m_kBox.m_kWorld, kOrigin, kDirection))
+            return 0;
+        const int32_t iLeft =
+            PickNode(kTree, pkNode->m_spLeft.get(), kOrigin, kDirection, kPicker, rbHit, pkObject);
+        if (iLeft > 0)
+            return iLeft;
+        return PickNode(kTree, pkNode->m_spRight.get(), kOrigin, kDirection, kPicker, rbHit,
+                        pkObject);
+    }
+    const OrientedBoxLeaf& kLeaf = static_cast<const OrientedBoxLeaf&>(*pkNode);
+    const NiPoint3& kV0 = *kLeaf.m_apkVertex[0];
+    const NiPoint3& kV1 = *kLeaf.m_apkVertex[1];
+    const NiPoint3& kV2 = *kLeaf.m_apkVertex[2];
+    NiPoint3 kPoint;
+    float t, u, v;
+    rbHit = RayTriangleIntersect(kOrigin, kDirection, kV0, kV1, kV2, kPicker.m_bFrontOnly, kPoint,
+                                 t, u, v);
+    if (rbHit)
+    {
+        RayPickResult* pkResult = new RayPickResult;
+        pkResult->m_spObject = pkObject;
+        pkResult->m_kPoint = kPoint;
+        pkResult->m_fDistance = t;
+        if (kPicker.m_bReturnNormal)
+            pkResult->m_kNormal = (kV1 - kV0).UnitCross(kV2 - kV0);
+        kPicker.AddResult(pkResult);
+    }
+    return 0;
+}
+} // namespace
+
+int32_t OrientedBoxTree::Pick(const NiPoint3& kOrigin, const NiPoint3& kDirection,
+                              RayPicker& kPicker, bool& rbHit, NiAVObject* pkObject)
+{
+    return PickNode(*this, m_spRoot.get(), kOrigin, kDirection, kPicker, rbHit, pkObject);
 }

@@ -21,6 +21,7 @@
 
 class NiAVObject;
 class OrientedBoxTree;
+class RayPicker;
 
 // A node's box in model space and in world space.
 struct OrientedBox
@@ -68,8 +69,7 @@ public:
     // (the tree then never meets anything). Ranges of fewer than iBinSize + 1 triangles stay
     // childless branches; a bin size below 1 counts as 1.
     OrientedBoxTree(uint16_t usTriangles, const uint16_t* pusTriangleList,
-                    const NiPoint3* pkModelVertex, const NiPoint3* pkWorldVertex,
-                    int32_t iBinSize);
+                    const NiPoint3* pkModelVertex, const NiPoint3* pkWorldVertex, int32_t iBinSize);
     OrientedBoxTree(const OrientedBoxTree&) = delete;
     OrientedBoxTree& operator=(const OrientedBoxTree&) = delete;
     virtual ~OrientedBoxTree();
@@ -90,9 +90,16 @@ public:
     // 0 when the search ran to its end, else the first non-zero combined callback answer;
     // rbCollided becomes true when any contact was found.
     virtual int32_t FindIntersect(OrientedBoxTree* pkOther, NiAVObject* pkRootA,
-                                  NiAVObject* pkRootB, NiAVObject* pkObjectA,
-                                  NiAVObject* pkObjectB, int32_t iDepthA, int32_t iDepthB,
-                                  bool& rbCollided);
+                                  NiAVObject* pkRootB, NiAVObject* pkObjectA, NiAVObject* pkObjectB,
+                                  int32_t iDepthA, int32_t iDepthB, bool& rbCollided);
+
+    // Picks the ray (world space) against the tree's triangles: boxes by slab tests, leaves by
+    // the picker's triangle test and front-only setting. Every hit becomes a result of the
+    // picker for the object (point, ray parameter and, when the picker wants normals, the
+    // triangle's unit normal). rbHit tells whether the last leaf tested was hit. Always 0, so
+    // that every hit is collected.
+    virtual int32_t Pick(const NiPoint3& kOrigin, const NiPoint3& kDirection, RayPicker& kPicker,
+                         bool& rbHit, NiAVObject* pkObject);
 
     // The unit normal of a box at a point: the box's flat axis when its normalised half
     // extents are at most 0.0001 along one (tested in axis order), else the gradient of the

@@ -30,11 +30,9 @@ inline float Max3(float a, float b, float c)
 } // namespace
 
 TrianglePairIntersector::TrianglePairIntersector(const NiPoint3* pkV0, const NiPoint3* pkV1,
-                                                 const NiPoint3* pkV2,
-                                                 const NiPoint3* pkVelocity0,
+                                                 const NiPoint3* pkV2, const NiPoint3* pkVelocity0,
                                                  const NiPoint3* pkU0, const NiPoint3* pkU1,
-                                                 const NiPoint3* pkU2,
-                                                 const NiPoint3* pkVelocity1)
+                                                 const NiPoint3* pkU2, const NiPoint3* pkVelocity1)
     : m_apkV{pkV0, pkV1, pkV2}, m_pkVelocity0(pkVelocity0), m_apkU{pkU0, pkU1, pkU2},
       m_pkVelocity1(pkVelocity1)
 {
@@ -86,8 +84,8 @@ bool TrianglePairIntersector::AxisTest(const NiPoint3& kAxis, float f00, float f
     return true;
 }
 
-bool TrianglePairIntersector::AxisFind(uint32_t uiCode, const NiPoint3& kAxis, float f00,
-                                       float f01, float f02, float f10, float f11, float f12,
+bool TrianglePairIntersector::AxisFind(uint32_t uiCode, const NiPoint3& kAxis, float f00, float f01,
+                                       float f02, float f10, float f11, float f12,
                                        const NiPoint3& kW)
 {
     const float fMin0 = Min3(f00, f01, f02), fMax0 = Max3(f00, f01, f02);
@@ -179,8 +177,8 @@ bool TrianglePairIntersector::Test(float fTMax)
     return RunAxes(false);
 }
 
-bool TrianglePairIntersector::Find(float fTMax, float& rfTime, NiPoint3& rkPoint,
-                                   bool bCalcNormals, NiPoint3& rkNormal0, NiPoint3& rkNormal1)
+bool TrianglePairIntersector::Find(float fTMax, float& rfTime, NiPoint3& rkPoint, bool bCalcNormals,
+                                   NiPoint3& rkNormal0, NiPoint3& rkNormal1)
 {
     m_fTMax = fTMax;
     m_fFirstTime = 0.0f;
@@ -283,8 +281,8 @@ namespace
 {
 // Strictly inside the face (F0, F1, F2 with unnormalised normal N): both edge coordinates
 // above 0 and their sum below |N|^2.
-bool StrictlyInside(const NiPoint3& kX, const NiPoint3& kF0, const NiPoint3& kA,
-                    const NiPoint3& kB, const NiPoint3& kN)
+bool StrictlyInside(const NiPoint3& kX, const NiPoint3& kF0, const NiPoint3& kA, const NiPoint3& kB,
+                    const NiPoint3& kN)
 {
     const NiPoint3 kR = kX - kF0;
     const float c1 = kR.Cross(kB).Dot(kN);

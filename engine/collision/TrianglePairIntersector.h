@@ -15,16 +15,15 @@ class TrianglePairIntersector
 {
 public:
     TrianglePairIntersector(const NiPoint3* pkV0, const NiPoint3* pkV1, const NiPoint3* pkV2,
-                            const NiPoint3* pkVelocity0, const NiPoint3* pkU0,
-                            const NiPoint3* pkU1, const NiPoint3* pkU2,
-                            const NiPoint3* pkVelocity1);
+                            const NiPoint3* pkVelocity0, const NiPoint3* pkU0, const NiPoint3* pkU1,
+                            const NiPoint3* pkU2, const NiPoint3* pkVelocity1);
 
     // True when no axis separates the triangles during [0, fTMax].
     bool Test(float fTMax);
     // As Test; on true the first-contact time (0 when they meet at the start) and the point,
     // and with bCalcNormals the unit normals of triangle 0 and triangle 1.
-    bool Find(float fTMax, float& rfTime, NiPoint3& rkPoint, bool bCalcNormals,
-              NiPoint3& rkNormal0, NiPoint3& rkNormal1);
+    bool Find(float fTMax, float& rfTime, NiPoint3& rkPoint, bool bCalcNormals, NiPoint3& rkNormal0,
+              NiPoint3& rkNormal1);
 
     // The shared tolerance of the parallel tests.
     static constexpr float TOLERANCE = 1e-5f;

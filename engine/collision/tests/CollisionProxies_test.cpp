@@ -193,7 +193,8 @@ TEST_F(CollisionProxiesTest, UnionsCollectTheirChildProxies)
     pkBad->AttachChild(Proxy("NDLCD TA"));
     Built kBad(pkBad);
     EXPECT_TRUE(kBad.Logged("ERROR: The ABV Union, the ABV child's name has an invalid format"));
-    EXPECT_TRUE(kBad.Logged("ERROR: The ABV Union should only have ABV children of a simple shape"));
+    EXPECT_TRUE(
+        kBad.Logged("ERROR: The ABV Union should only have ABV children of a simple shape"));
 }
 
 TEST_F(CollisionProxiesTest, TriangleProxiesHandTheDataToTheSiblingGeometry)
@@ -310,8 +311,8 @@ uint32_t Triangles(NiAVObject* pk)
 TEST_F(CollisionProxiesTest, DrawableVolumesAreWireframeMeshesOfTheRightSize)
 {
     const NiColor kBlue(0, 0, 1);
-    NiNodePtr spSphere = CreateDrawableBoundingVolume(SphereVolume(1.0f, NiPoint3(1, 1, 1)), kBlue,
-                                                      1.0f, nullptr);
+    NiNodePtr spSphere =
+        CreateDrawableBoundingVolume(SphereVolume(1.0f, NiPoint3(1, 1, 1)), kBlue, 1.0f, nullptr);
     ASSERT_NE(spSphere, nullptr);
     EXPECT_EQ(CD::Of(spSphere)->GetCollisionMode(), CD::NOTEST);
     EXPECT_EQ(CD::Of(spSphere)->GetPropagationMode(), CD::PROPAGATE_NEVER);
@@ -323,8 +324,8 @@ TEST_F(CollisionProxiesTest, DrawableVolumesAreWireframeMeshesOfTheRightSize)
         const NiPoint3 d = pkMesh->GetModelData()->GetVertices()[i] - NiPoint3(1, 1, 1);
         EXPECT_NEAR(std::sqrt(d.SquaredLength()), 1.05f, 1e-5f);
     }
-    const NiMaterialProperty* pkMaterial = static_cast<const NiMaterialProperty*>(
-        spSphere->FindPropertyOfType(NiProperty::MATERIAL));
+    const NiMaterialProperty* pkMaterial =
+        static_cast<const NiMaterialProperty*>(spSphere->FindPropertyOfType(NiProperty::MATERIAL));
     ASSERT_NE(pkMaterial, nullptr);
     EXPECT_EQ(pkMaterial->GetEmittance(), kBlue);
 

@@ -87,8 +87,7 @@ NiTriShape* MakeTriShape(const std::vector<NiPoint3>& kPoints,
                           pusList);
 }
 
-NiTriStrips* MakeTriStrip(const std::vector<NiPoint3>& kPoints,
-                          const std::vector<uint16_t>& kStrip)
+NiTriStrips* MakeTriStrip(const std::vector<NiPoint3>& kPoints, const std::vector<uint16_t>& kStrip)
 {
     uint16_t* pusLengths = new uint16_t[1]{static_cast<uint16_t>(kStrip.size())};
     uint16_t* pusList = new uint16_t[kStrip.size()];
@@ -104,12 +103,10 @@ NiTriShape* MakeBoxMesh(const NiPoint3& kCenter, float e)
     std::vector<NiPoint3> kPoints;
     for (int i = 0; i < 8; ++i)
     {
-        kPoints.push_back(kCenter + NiPoint3((i & 1) ? e : -e, (i & 2) ? e : -e,
-                                             (i & 4) ? e : -e));
+        kPoints.push_back(kCenter + NiPoint3((i & 1) ? e : -e, (i & 2) ? e : -e, (i & 4) ? e : -e));
     }
-    const std::vector<uint16_t> kTriangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6,
-                                              0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7,
-                                              0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    const std::vector<uint16_t> kTriangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                              2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
     return MakeTriShape(kPoints, kTriangles);
 }
 

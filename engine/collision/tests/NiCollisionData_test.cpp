@@ -45,7 +45,8 @@ constexpr uint32_t V(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 
 TAMBER_CONFORMANCE_ROW(
     NiCollisionData,
-    [] {
+    []
+    {
         NiNodePtr spNode = new NiNode;
         spNode->SetName("holder");
         NiCollisionDataPtr sp = new NiCollisionData(spNode);
@@ -57,7 +58,8 @@ TAMBER_CONFORMANCE_ROW(
     [](NiObject* p) { static_cast<NiCollisionData*>(p)->SetModelABV(new BoxVolume); });
 TAMBER_CONFORMANCE_ROW(
     NiCollisionData,
-    [] {
+    []
+    {
         NiTriShapePtr spShape = colltest::MakeBoxMesh(NiPoint3::ZERO, 1.0f);
         NiCollisionDataPtr sp = new NiCollisionData(spShape);
         sp->SetCollisionMode(CD::USE_OBB);
@@ -168,12 +170,12 @@ std::vector<uint8_t> OldFile(int32_t iOldPropagation, bool bVolume)
     const uint32_t v = V(10, 0, 1, 5);
     FileBytes b;
     b.Header(v, {"NiNode", "NiCollisionData"}, {0, 1});
-    b.Object(v).Str("root").U32(0).U32(0xFFFFFFFF);       // name, extra data, controller
-    b.U16(0).F32(0).F32(0).F32(0);                         // flags, translation
+    b.Object(v).Str("root").U32(0).U32(0xFFFFFFFF); // name, extra data, controller
+    b.U16(0).F32(0).F32(0).F32(0);                  // flags, translation
     for (float f : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f})
-        b.F32(f);                                          // rotation
-    b.F32(1.0f).U32(0).U32(1);                             // scale, properties, collision
-    b.U32(0).U32(0);                                       // children, effects
+        b.F32(f);              // rotation
+    b.F32(1.0f).U32(0).U32(1); // scale, properties, collision
+    b.U32(0).U32(0);           // children, effects
     b.Object(v).U32(0).I32(iOldPropagation).U8(bVolume ? 1 : 0);
     if (bVolume)
         b.I32(0).F32(0).F32(0).F32(0).F32(1.5f);
@@ -406,7 +408,8 @@ TEST_F(CollisionDataTest, ViewerNamesTheModes)
     spData->SetCollisionMode(9);
     spData->SetModelABV(new SphereVolume);
     const std::vector<std::string> kLines = colltest::ViewerLines(spData);
-    auto Has = [&](const std::string& k) { return std::find(kLines.begin(), kLines.end(), k) != kLines.end(); };
+    auto Has = [&](const std::string& k)
+    { return std::find(kLines.begin(), kLines.end(), k) != kLines.end(); };
     EXPECT_TRUE(Has("m_ePropagationMode = PROPAGATE_ALWAYS"));
     EXPECT_TRUE(Has("m_eCollisionMode = UNKNOWN!!!"));
     EXPECT_TRUE(Has("m_pkModelABV->Type = SPHERE_BV"));

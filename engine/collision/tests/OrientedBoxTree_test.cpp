@@ -4,6 +4,7 @@
 
 #include "engine/collision/NiCollisionData.h"
 #include "engine/collision/OrientedBoxTree.h"
+#include "engine/collision/RayPicker.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/main/NiTriStrips.h"
@@ -49,9 +50,8 @@ protected:
 
 TEST_F(OrientedBoxTreeTest, ShapeByTriangleCountAndBinSize)
 {
-    const std::vector<NiPoint3> kPoints = {NiPoint3(0, 0, 0), NiPoint3(1, 0, 0),
-                                           NiPoint3(0, 1, 0), NiPoint3(5, 0, 0),
-                                           NiPoint3(6, 0, 0), NiPoint3(5, 1, 0)};
+    const std::vector<NiPoint3> kPoints = {NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0),
+                                           NiPoint3(5, 0, 0), NiPoint3(6, 0, 0), NiPoint3(5, 1, 0)};
     Mesh kOne(colltest::MakeTriShape(kPoints, {0, 1, 2}), NiPoint3::ZERO);
     ASSERT_NE(kOne.Tree(), nullptr);
     EXPECT_TRUE(kOne.Tree()->GetRoot()->IsLeaf());
@@ -74,10 +74,10 @@ TEST_F(OrientedBoxTreeTest, ShapeByTriangleCountAndBinSize)
     Mesh kFine(colltest::MakeGridMesh(2, 1.0f, 0, 0, 0), NiPoint3::ZERO, 1);
     EXPECT_EQ(CountLeaves(kFine.Tree()->GetRoot()), 8);
 
-    NiTriStripsPtr spStrip = colltest::MakeTriStrip(
-        {NiPoint3(0, 0, 0), NiPoint3(0, 1, 0), NiPoint3(1, 0, 0), NiPoint3(1, 1, 0),
-         NiPoint3(2, 0, 0)},
-        {0, 1, 2, 2, 3, 4});
+    NiTriStripsPtr spStrip =
+        colltest::MakeTriStrip({NiPoint3(0, 0, 0), NiPoint3(0, 1, 0), NiPoint3(1, 0, 0),
+                                NiPoint3(1, 1, 0), NiPoint3(2, 0, 0)},
+                               {0, 1, 2, 2, 3, 4});
     NiCollisionDataPtr spStripData = new NiCollisionData(spStrip);
     spStripData->CreateOBBTree(1);
     ASSERT_NE(spStripData->GetOBBTree(), nullptr);
@@ -101,9 +101,10 @@ TEST_F(OrientedBoxTreeTest, WorldBoxesFollowOnlyChangedTransforms)
     OrientedBoxNode& kRoot = const_cast<OrientedBoxNode&>(*kTree.GetRoot());
     kRoot.Refresh(kTree);
     EXPECT_EQ(kRoot.m_uiStamp, kTree.GetChangeCounter());
-    EXPECT_POINT_NEAR(kRoot.m_kBox.m_kWorld.m_kCenter,
-                      kMoved * kRoot.m_kBox.m_kModel.m_kCenter, 1e-5f);
-    EXPECT_FLOAT_EQ(kRoot.m_kBox.m_kWorld.m_afExtent[0], 2.0f * kRoot.m_kBox.m_kModel.m_afExtent[0]);
+    EXPECT_POINT_NEAR(kRoot.m_kBox.m_kWorld.m_kCenter, kMoved * kRoot.m_kBox.m_kModel.m_kCenter,
+                      1e-5f);
+    EXPECT_FLOAT_EQ(kRoot.m_kBox.m_kWorld.m_afExtent[0],
+                    2.0f * kRoot.m_kBox.m_kModel.m_afExtent[0]);
 }
 
 TEST_F(OrientedBoxTreeTest, SelfTestsAndDistantTreesNeverMeet)
@@ -111,9 +112,9 @@ TEST_F(OrientedBoxTreeTest, SelfTestsAndDistantTreesNeverMeet)
     Mesh kA(colltest::MakeBoxMesh(NiPoint3::ZERO, 1.0f), NiPoint3::ZERO);
     bool bCollided = false;
     EXPECT_FALSE(kA.Tree()->TestIntersect(kA.Tree(), nullptr, nullptr, -1, -1));
-    EXPECT_EQ(kA.Tree()->FindIntersect(kA.Tree(), nullptr, nullptr, nullptr, nullptr, -1, -1,
-                                       bCollided),
-              0);
+    EXPECT_EQ(
+        kA.Tree()->FindIntersect(kA.Tree(), nullptr, nullptr, nullptr, nullptr, -1, -1, bCollided),
+        0);
     Mesh kFar(colltest::MakeBoxMesh(NiPoint3::ZERO, 1.0f), NiPoint3(5, 0, 0));
     EXPECT_FALSE(kA.m_spData->TestOBBTrees(1.0f, kFar.m_spData, -1, -1));
     // Moving towards each other, they meet within the step.
@@ -134,9 +135,9 @@ TEST_F(OrientedBoxTreeTest, DepthZeroReportsOneBoxContactMidwayBetweenStillBoxes
             return 0;
         });
     bool bCollided = false;
-    EXPECT_EQ(kA.m_spData->FindOBBTrees(1.0f, kB.m_spData, kA.m_spShape, kB.m_spShape, 0, 0,
-                                        bCollided),
-              0);
+    EXPECT_EQ(
+        kA.m_spData->FindOBBTrees(1.0f, kB.m_spData, kA.m_spShape, kB.m_spShape, 0, 0, bCollided),
+        0);
     EXPECT_TRUE(bCollided);
     ASSERT_EQ(kContacts.size(), 1u);
     const ContactRecord& r = kContacts[0];
@@ -173,8 +174,8 @@ TEST_F(OrientedBoxTreeTest, FullDepthFindsTriangleContactsOfMovingMeshes)
             return 0;
         });
     bool bCollided = false;
-    EXPECT_EQ(kFloor.m_spData->FindOBBTrees(1.0f, kTile.m_spData, kFloor.m_spShape,
-                                            kTile.m_spShape, -1, -1, bCollided),
+    EXPECT_EQ(kFloor.m_spData->FindOBBTrees(1.0f, kTile.m_spData, kFloor.m_spShape, kTile.m_spShape,
+                                            -1, -1, bCollided),
               0);
     ASSERT_FALSE(kContacts.empty());
     EXPECT_EQ(iTileCalls, static_cast<int>(kContacts.size()));
@@ -192,8 +193,8 @@ TEST_F(OrientedBoxTreeTest, FullDepthFindsTriangleContactsOfMovingMeshes)
     // Too short a step: no contact.
     kContacts.clear();
     bCollided = false;
-    kFloor.m_spData->FindOBBTrees(0.4f, kTile.m_spData, kFloor.m_spShape, kTile.m_spShape, -1,
-                                  -1, bCollided);
+    kFloor.m_spData->FindOBBTrees(0.4f, kTile.m_spData, kFloor.m_spShape, kTile.m_spShape, -1, -1,
+                                  bCollided);
     EXPECT_FALSE(bCollided);
     EXPECT_TRUE(kContacts.empty());
 }
@@ -206,9 +207,9 @@ TEST_F(OrientedBoxTreeTest, AnAnswerOfTwoStillCallsTheOtherSideAndStopsTheSearch
     kA.m_spData->SetContactCallback([&](ContactRecord&) { return ++iCallsA, 2; });
     kB.m_spData->SetContactCallback([&](ContactRecord&) { return ++iCallsB, 0; });
     bool bCollided = false;
-    EXPECT_EQ(kA.m_spData->FindOBBTrees(1.0f, kB.m_spData, kA.m_spShape, kB.m_spShape, 2, 2,
-                                        bCollided),
-              2);
+    EXPECT_EQ(
+        kA.m_spData->FindOBBTrees(1.0f, kB.m_spData, kA.m_spShape, kB.m_spShape, 2, 2, bCollided),
+        2);
     EXPECT_EQ(iCallsA, 1);
     EXPECT_EQ(iCallsB, 1);
 }
@@ -234,7 +235,37 @@ TEST_F(OrientedBoxTreeTest, ContactNormalOfABox)
                       NiPoint3::UNIT_Z, 0.0f);
     BoxShape kBox;
     kBox.m_afExtent[0] = 2.0f;
-    EXPECT_POINT_NEAR(OrientedBoxTree::BoxContactNormal(kBox, NiPoint3(2, 0, 0)),
-                      NiPoint3::UNIT_X, 1e-6f);
+    EXPECT_POINT_NEAR(OrientedBoxTree::BoxContactNormal(kBox, NiPoint3(2, 0, 0)), NiPoint3::UNIT_X,
+                      1e-6f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(OrientedBoxTreeTest, PickCollectsEveryTriangleTheRayHits)
+{
+    // Two parallel grids, one above the other; a ray straight down hits one triangle of each.
+    Mesh kLow(colltest::MakeGridMesh(4, 1.0f, 0, 0, 0), NiPoint3::ZERO);
+    Mesh kHigh(colltest::MakeGridMesh(4, 1.0f, 0, 0, 0), NiPoint3(0, 0, 2));
+    RayPicker kPicker;
+    kPicker.m_bReturnNormal = true;
+    bool bHit = false;
+    kHigh.Tree()->SetWorldTransform(kHigh.m_spShape->GetWorldTransform());
+    EXPECT_EQ(kHigh.Tree()->Pick(NiPoint3(1.3f, 2.6f, 5), NiPoint3(0, 0, -1), kPicker, bHit,
+                                 kHigh.m_spShape),
+              0);
+    EXPECT_EQ(kLow.Tree()->Pick(NiPoint3(1.3f, 2.6f, 5), NiPoint3(0, 0, -1), kPicker, bHit,
+                                kLow.m_spShape),
+              0);
+    ASSERT_EQ(kPicker.GetSize(), 2u);
+    EXPECT_FLOAT_EQ(kPicker.GetResultAt(0)->GetDistance(), 3.0f);
+    EXPECT_FLOAT_EQ(kPicker.GetResultAt(1)->GetDistance(), 5.0f);
+    EXPECT_POINT_NEAR(kPicker.GetResultAt(1)->GetIntersection(), NiPoint3(1.3f, 2.6f, 0), 1e-5f);
+    EXPECT_POINT_NEAR(kPicker.GetResultAt(1)->GetNormal(), NiPoint3::UNIT_Z, 1e-6f);
+
+    // Beside the grids: nothing.
+    kPicker.ClearResults();
+    kLow.Tree()->Pick(NiPoint3(10, 10, 5), NiPoint3(0, 0, -1), kPicker, bHit, kLow.m_spShape);
+    EXPECT_EQ(kPicker.GetSize(), 0u);
 }
 } // namespace

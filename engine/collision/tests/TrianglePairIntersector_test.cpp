@@ -25,11 +25,9 @@ struct Result
 Result RunPair(const Tri& a, const Tri& b, float fTMax)
 {
     Result r;
-    TrianglePairIntersector kTest(&a.p[0], &a.p[1], &a.p[2], &a.v, &b.p[0], &b.p[1], &b.p[2],
-                                  &b.v);
+    TrianglePairIntersector kTest(&a.p[0], &a.p[1], &a.p[2], &a.v, &b.p[0], &b.p[1], &b.p[2], &b.v);
     r.bTest = kTest.Test(fTMax);
-    TrianglePairIntersector kFind(&a.p[0], &a.p[1], &a.p[2], &a.v, &b.p[0], &b.p[1], &b.p[2],
-                                  &b.v);
+    TrianglePairIntersector kFind(&a.p[0], &a.p[1], &a.p[2], &a.v, &b.p[0], &b.p[1], &b.p[2], &b.v);
     r.bFind = kFind.Find(fTMax, r.fTime, r.kPoint, true, r.kN0, r.kN1);
     return r;
 }
