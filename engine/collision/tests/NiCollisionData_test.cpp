@@ -215,6 +215,65 @@ TEST_F(CollisionDataTest, OlderFilesConvertTheirPropagationModes)
     }
 }
 
+// A 5.0.0.6 file: the node's own record holds the old propagation mode in its flags and the
+// bounding volume after its properties.
+std::vector<uint8_t> OldestFile(uint16_t usOldPropagation, bool bVolume)
+{
+    const uint32_t v = V(5, 0, 0, 6);
+    FileBytes b;
+    b.Header(v, {"NiNode"}, {0});
+    b.Object(v).Str("root").U32(0xFFFFFFFF).U32(0xFFFFFFFF); // name, extra data, controller
+    b.U16(static_cast<uint16_t>(usOldPropagation << 1)).F32(0).F32(0).F32(0);
+    for (float f : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        b.F32(f);
+    b.F32(1.0f).F32(0).F32(0).F32(0).U32(0); // scale, velocity, properties
+    b.U8(bVolume ? 1 : 0);
+    if (bVolume)
+        b.I32(0).F32(0).F32(0).F32(0).F32(1.5f);
+    b.U32(0).U32(0); // children, effects
+    b.Roots({0});
+    return b.m_kBytes;
+}
+
+TEST_F(CollisionDataTest, TheOldestFilesKeepTheirVolumeInTheSceneObject)
+{
+    struct Case
+    {
+        uint16_t usOld;
+        bool bVolume;
+        int32_t iPropagation;
+        int32_t iMode;
+    };
+    const Case akCases[] = {
+        {3, true, CD::PROPAGATE_ALWAYS, CD::USE_ABV},
+        {1, false, CD::PROPAGATE_NEVER, CD::NOTEST},
+        {0, true, CD::PROPAGATE_NEVER, CD::USE_ABV},
+    };
+    for (const Case& k : akCases)
+    {
+        std::string kError;
+        const std::vector<NiObjectPtr> kLoaded =
+            colltest::LoadBytes(OldestFile(k.usOld, k.bVolume), &kError);
+        ASSERT_EQ(kLoaded.size(), 1u) << kError;
+        NiAVObject* pkNode = static_cast<NiAVObject*>(static_cast<NiObject*>(kLoaded[0]));
+        CD* pkData = CD::Of(pkNode);
+        ASSERT_NE(pkData, nullptr);
+        EXPECT_EQ(pkData->GetSceneObject(), pkNode);
+        EXPECT_EQ(pkData->GetPropagationMode(), k.iPropagation) << "old mode " << k.usOld;
+        EXPECT_EQ(pkData->GetCollisionMode(), k.iMode) << "old mode " << k.usOld;
+        ASSERT_EQ(pkData->GetModelABV() != nullptr, k.bVolume);
+        if (k.bVolume)
+        {
+            EXPECT_EQ(static_cast<SphereVolume*>(pkData->GetModelABV())->GetRadius(), 1.5f);
+        }
+    }
+    // A damaged old volume fails the load.
+    std::vector<uint8_t> kDamaged = OldestFile(3, true);
+    const int32_t iKind = 8;
+    std::memcpy(&kDamaged[kDamaged.size() - 8 - 8 - 20], &iKind, 4);
+    EXPECT_TRUE(colltest::LoadBytes(kDamaged).empty());
+}
+
 TEST_F(CollisionDataTest, AVolumeOfUnknownKindFailsTheLoad)
 {
     NiNodePtr spNode = new NiNode;
