@@ -386,13 +386,10 @@ bool FindBoxCapsule(float fDeltaTime, const BoundingVolume& kBoxVolume,
 
 // ---- box against box ---------------------------------------------------------------------------
 
-bool TestBoxBox(float fDeltaTime, const BoundingVolume& kAVolume, const NiPoint3& kVelocityA,
-                const BoundingVolume& kBVolume, const NiPoint3& kVelocityB)
+bool TestBoxShapes(float fDeltaTime, const BoxShape& kA, const NiPoint3& kVelocityA,
+                   const BoxShape& kB, const NiPoint3& kVelocityB)
 {
-    const BoxShape& kA = BoxOf(kAVolume);
-    const BoxShape& kB = BoxOf(kBVolume);
     const BoxPair kPair(kA, kVelocityA, kB, kVelocityB, fDeltaTime);
-
     for (int iAxis = 1; iAxis <= 15; ++iAxis)
     {
         float fP0, fP1, fR;
@@ -433,19 +430,26 @@ bool TestBoxBox(float fDeltaTime, const BoundingVolume& kAVolume, const NiPoint3
     return true;
 }
 
-bool FindBoxBox(float fDeltaTime, const BoundingVolume& kAVolume, const NiPoint3& kVelocityA,
-                const BoundingVolume& kBVolume, const NiPoint3& kVelocityB, float& fTime,
-                NiPoint3& kPoint, bool bCalcNormals, NiPoint3& kNormalA, NiPoint3& kNormalB)
+bool TestBoxBox(float fDeltaTime, const BoundingVolume& kAVolume, const NiPoint3& kVelocityA,
+                const BoundingVolume& kBVolume, const NiPoint3& kVelocityB)
 {
-    const BoxVolume& kAV = static_cast<const BoxVolume&>(kAVolume);
-    const BoxVolume& kBV = static_cast<const BoxVolume&>(kBVolume);
-    const BoxShape& kA = kAV.GetBox();
-    const BoxShape& kB = kBV.GetBox();
+    return TestBoxShapes(fDeltaTime, BoxOf(kAVolume), kVelocityA, BoxOf(kBVolume), kVelocityB);
+}
+
+namespace
+{
+// The first contact of two moving boxes: time and point without snapping, and the axis class
+// (0 none, 1..3 A's axes, 4..6 B's axes, 7..15 edge pairs) and side that set the time. False
+// when an axis separates the boxes over the whole step.
+bool BoxFirstContact(float fDeltaTime, const BoxShape& kA, const NiPoint3& kVelocityA,
+                     const BoxShape& kB, const NiPoint3& kVelocityB, float& fTime,
+                     NiPoint3& kPoint, int& iClass, float& fSide)
+{
     const BoxPair kPair(kA, kVelocityA, kB, kVelocityB, fDeltaTime);
 
     float fFound = 0.0f;
-    int iClass = 0;
-    float fSide = 0.0f;
+    iClass = 0;
+    fSide = 0.0f;
     for (int iAxis = 1; iAxis <= 15; ++iAxis)
     {
         float fP0, fP1, fR;
@@ -480,11 +484,9 @@ bool FindBoxBox(float fDeltaTime, const BoundingVolume& kAVolume, const NiPoint3
     const float T = fFound;
     const float* a = kA.m_afExtent;
     const float* b = kB.m_afExtent;
-    NiPoint3 kN;
     if (iClass == 0)
     {
         kPoint = (kA.m_kCenter + kB.m_kCenter) * 0.5f;
-        kN = NormalizeBoxNormal(kPoint - kA.m_kCenter);
     }
     else if (iClass <= 3)
     {
@@ -493,8 +495,6 @@ bool FindBoxBox(float fDeltaTime, const BoundingVolume& kAVolume, const NiPoint3
         kPoint = kB.m_kCenter + kVelocityB * T;
         for (int j = 0; j < 3; ++j)
             kPoint += kB.m_akAxis[j] * (-fSide * Sign(kPair.C[k][j]) * b[j]);
-        SnapContactPoint(fDeltaTime, kBV, kVelocityB, kAV, kVelocityA, fFound, kPoint);
-        kN = fSide >= 0.0f ? kA.m_akAxis[k] : -kA.m_akAxis[k];
     }
     else if (iClass <= 6)
     {
@@ -503,8 +503,6 @@ bool FindBoxBox(float fDeltaTime, const BoundingVolume& kAVolume, const NiPoint3
         kPoint = kA.m_kCenter + kVelocityA * T;
         for (int i = 0; i < 3; ++i)
             kPoint += kA.m_akAxis[i] * (fSide * Sign(kPair.C[i][k]) * a[i]);
-        SnapContactPoint(fDeltaTime, kAV, kVelocityA, kBV, kVelocityB, fFound, kPoint);
-        kN = fSide >= 0.0f ? kB.m_akAxis[k] : -kB.m_akAxis[k];
     }
     else
     {
@@ -532,7 +530,56 @@ bool FindBoxBox(float fDeltaTime, const BoundingVolume& kAVolume, const NiPoint3
             yi = (kA.m_akAxis[i].Dot(kDelta) - C_ij * kB.m_akAxis[j].Dot(kDelta)) / fDenom;
         kPoint = kA.m_kCenter + kVelocityA * T + kA.m_akAxis[i] * yi + kA.m_akAxis[k] * yk +
                  kA.m_akAxis[l] * yl;
-        SnapContactPoint(fDeltaTime, kAV, kVelocityA, kBV, kVelocityB, fFound, kPoint);
+    }
+    return true;
+}
+} // namespace
+
+bool FindBoxShapesFirstContact(float fDeltaTime, const BoxShape& kA, const NiPoint3& kVelocityA,
+                               const BoxShape& kB, const NiPoint3& kVelocityB, float& fTime,
+                               NiPoint3& kPoint)
+{
+    int iClass;
+    float fSide;
+    return BoxFirstContact(fDeltaTime, kA, kVelocityA, kB, kVelocityB, fTime, kPoint, iClass,
+                           fSide);
+}
+
+bool FindBoxBox(float fDeltaTime, const BoundingVolume& kAVolume, const NiPoint3& kVelocityA,
+                const BoundingVolume& kBVolume, const NiPoint3& kVelocityB, float& fTime,
+                NiPoint3& kPoint, bool bCalcNormals, NiPoint3& kNormalA, NiPoint3& kNormalB)
+{
+    const BoxVolume& kAV = static_cast<const BoxVolume&>(kAVolume);
+    const BoxVolume& kBV = static_cast<const BoxVolume&>(kBVolume);
+    const BoxShape& kA = kAV.GetBox();
+    const BoxShape& kB = kBV.GetBox();
+    int iClass;
+    float fSide;
+    if (!BoxFirstContact(fDeltaTime, kA, kVelocityA, kB, kVelocityB, fTime, kPoint, iClass, fSide))
+        return false;
+
+    NiPoint3 kN;
+    if (iClass == 0)
+    {
+        kN = NormalizeBoxNormal(kPoint - kA.m_kCenter);
+    }
+    else if (iClass <= 3)
+    {
+        const int k = iClass - 1;
+        SnapContactPoint(fDeltaTime, kBV, kVelocityB, kAV, kVelocityA, fTime, kPoint);
+        kN = fSide >= 0.0f ? kA.m_akAxis[k] : -kA.m_akAxis[k];
+    }
+    else if (iClass <= 6)
+    {
+        const int k = iClass - 4;
+        SnapContactPoint(fDeltaTime, kAV, kVelocityA, kBV, kVelocityB, fTime, kPoint);
+        kN = fSide >= 0.0f ? kB.m_akAxis[k] : -kB.m_akAxis[k];
+    }
+    else
+    {
+        const int i = (iClass - 7) / 3;
+        const int j = (iClass - 7) % 3;
+        SnapContactPoint(fDeltaTime, kAV, kVelocityA, kBV, kVelocityB, fTime, kPoint);
         const NiPoint3 kL = kA.m_akAxis[i].Cross(kB.m_akAxis[j]);
         kN = NormalizeBoxNormal(fSide >= 0.0f ? kL : -kL);
     }

@@ -30,6 +30,15 @@ bool FindBoxBox(float fDeltaTime, const BoundingVolume& kA, const NiPoint3& kVel
                 const BoundingVolume& kB, const NiPoint3& kVelocityB, float& fTime,
                 NiPoint3& kPoint, bool bCalcNormals, NiPoint3& kNormalA, NiPoint3& kNormalB);
 
+// The same two tests on box shapes: the swept separating-axis test, and the time and point of
+// first contact without moving the point onto the boxes (time 0 and the point midway between
+// the centres when they overlap at the start).
+bool TestBoxShapes(float fDeltaTime, const BoxShape& kA, const NiPoint3& kVelocityA,
+                   const BoxShape& kB, const NiPoint3& kVelocityB);
+bool FindBoxShapesFirstContact(float fDeltaTime, const BoxShape& kA, const NiPoint3& kVelocityA,
+                               const BoxShape& kB, const NiPoint3& kVelocityB, float& fTime,
+                               NiPoint3& kPoint);
+
 bool TestBoxTriangle(float fDeltaTime, const BoundingVolume& kBox, const NiPoint3& kBoxVelocity,
                      const NiPoint3& kV0, const NiPoint3& kV1, const NiPoint3& kV2,
                      const NiPoint3& kTriangleVelocity);

@@ -5,10 +5,12 @@
 #include "engine/collision/BoxVolume.h"
 #include "engine/collision/CapsuleVolume.h"
 #include "engine/collision/HalfSpaceVolume.h"
+#include "engine/collision/NiCollisionData.h"
 #include "engine/collision/SphereVolume.h"
 #include "engine/collision/UnionVolume.h"
 #include "engine/collision/VolumePairTests.h"
 #include "engine/main/BoundingSphere.h"
+#include "engine/main/ClassRegistry.h"
 #include "engine/main/NifStream.h"
 #include "engine/system/EngineLibraryRegistry.h"
 
@@ -175,9 +177,7 @@ bool CollisionLibraryInit()
         return true;
     g_bInitialized = true;
 
-    // TODO: register the class name "NiCollisionData" with the scene-graph file's create
-    // functions (RegisterCreateFunction) once the collision data class exists; until then a
-    // file holding collision data fails to load with "cannot find create function".
+    RegisterCreateFunction("NiCollisionData", &NiCollisionData::CreateObject);
 
     g_apfnCreate[BoundingVolume::SPHERE_BV] = &CreateAndLoad<SphereVolume>;
     g_apfnCreate[BoundingVolume::BOX_BV] = &CreateAndLoad<BoxVolume>;
@@ -201,7 +201,7 @@ void CollisionLibraryShutdown()
         return;
     g_bInitialized = false;
 
-    // TODO: unregister "NiCollisionData" once it is registered (see CollisionLibraryInit).
+    UnregisterCreateFunction("NiCollisionData");
 
     for (VolumeCreateFunction& pfnCreate : g_apfnCreate)
         pfnCreate = nullptr;

@@ -1,13 +1,8 @@
 #pragma once
 // What ray picking reads of triangle geometry: the triangles' vertex indices and the vertex
-// arrays of the model data.
-//
-// TODO: the engine's triangle geometry (NiTriBasedGeom with NiTriShapeData / NiTriStripsData
-// and their NiGeometryData vertex arrays) does not exist yet. Until it does, picking reaches
-// triangle geometry only through this interface, which a scene object implements next to its
-// NiAVObject base. Once it exists, GetPickTriangleSource answers for NiTriBasedGeom objects
-// from their model data (GetTriangleCount, GetTriangleIndices, the vertex, normal, colour and
-// first texture-coordinate arrays), and this interface can go.
+// arrays of the model data. Triangle geometry (NiTriBasedGeom) answers from its model data
+// (GetPickTriangleSource); other geometry may offer its triangles by implementing the interface
+// next to its NiAVObject base.
 #include "engine/main/NiPoint3.h"
 
 #include <cstdint>

@@ -2,6 +2,13 @@
 
 #include "engine/collision/CollisionLibrary.h"
 #include "engine/main/NiMainLibrary.h"
+#include "engine/main/NiTArray.h"
+#include "engine/main/NiTriShape.h"
+#include "engine/main/NiTriStrips.h"
+#include "engine/main/NifStream.h"
+
+#include <cstring>
+#include <memory>
 
 namespace colltest
 {
@@ -9,5 +16,151 @@ void EnsureCollisionLibrary()
 {
     NiMainInitialize();
     CollisionLibraryInit();
+}
+
+std::vector<NiObjectPtr> RoundTrip(const std::vector<NiObject*>& kObjects,
+                                   std::vector<uint8_t>* pkBytes)
+{
+    std::unique_ptr<uint8_t[]> spBuffer;
+    uint32_t uiSize = 0;
+    {
+        NifStream kOut;
+        for (NiObject* pkObject : kObjects)
+            kOut.InsertObject(pkObject);
+        if (!kOut.SaveToMemory(spBuffer, uiSize))
+            return {};
+    }
+    std::vector<uint8_t> kBytes(spBuffer.get(), spBuffer.get() + uiSize);
+    if (pkBytes)
+        *pkBytes = kBytes;
+    return LoadBytes(kBytes);
+}
+
+std::vector<NiObjectPtr> LoadBytes(const std::vector<uint8_t>& kBytes, std::string* pkError)
+{
+    NifStream kIn;
+    if (!kIn.LoadFromMemory(kBytes.data(), static_cast<uint32_t>(kBytes.size())))
+    {
+        if (pkError)
+            *pkError = kIn.GetLastErrorMessage();
+        return {};
+    }
+    std::vector<NiObjectPtr> kObjects;
+    for (uint32_t i = 0; i < kIn.GetObjectCount(); ++i)
+        kObjects.push_back(kIn.GetObjectAt(i));
+    return kObjects;
+}
+
+std::vector<std::string> ViewerLines(NiObject* pkObject)
+{
+    NiViewerStringsArray kStrings(0, 8);
+    pkObject->GetViewerStrings(&kStrings);
+    std::vector<std::string> kLines;
+    for (uint32_t i = 0; i < kStrings.GetSize(); ++i)
+    {
+        char* pcLine = kStrings.GetAt(i);
+        kLines.push_back(pcLine ? pcLine : "");
+        delete[] pcLine;
+    }
+    return kLines;
+}
+
+namespace
+{
+NiPoint3* CopyPoints(const std::vector<NiPoint3>& kPoints)
+{
+    NiPoint3* pk = new NiPoint3[kPoints.size()];
+    for (size_t i = 0; i < kPoints.size(); ++i)
+        pk[i] = kPoints[i];
+    return pk;
+}
+} // namespace
+
+NiTriShape* MakeTriShape(const std::vector<NiPoint3>& kPoints,
+                         const std::vector<uint16_t>& kTriangles)
+{
+    uint16_t* pusList = new uint16_t[kTriangles.size() ? kTriangles.size() : 1];
+    for (size_t i = 0; i < kTriangles.size(); ++i)
+        pusList[i] = kTriangles[i];
+    return new NiTriShape(static_cast<uint16_t>(kPoints.size()), CopyPoints(kPoints), nullptr,
+                          nullptr, nullptr, 0, 0, static_cast<uint16_t>(kTriangles.size() / 3),
+                          pusList);
+}
+
+NiTriStrips* MakeTriStrip(const std::vector<NiPoint3>& kPoints, const std::vector<uint16_t>& kStrip)
+{
+    uint16_t* pusLengths = new uint16_t[1]{static_cast<uint16_t>(kStrip.size())};
+    uint16_t* pusList = new uint16_t[kStrip.size()];
+    for (size_t i = 0; i < kStrip.size(); ++i)
+        pusList[i] = kStrip[i];
+    const uint16_t usTriangles = static_cast<uint16_t>(kStrip.size() >= 3 ? kStrip.size() - 2 : 0);
+    return new NiTriStrips(static_cast<uint16_t>(kPoints.size()), CopyPoints(kPoints), nullptr,
+                           nullptr, nullptr, 0, 0, usTriangles, 1, pusLengths, pusList);
+}
+
+NiTriShape* MakeBoxMesh(const NiPoint3& kCenter, float e)
+{
+    std::vector<NiPoint3> kPoints;
+    for (int i = 0; i < 8; ++i)
+    {
+        kPoints.push_back(kCenter + NiPoint3((i & 1) ? e : -e, (i & 2) ? e : -e, (i & 4) ? e : -e));
+    }
+    const std::vector<uint16_t> kTriangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                              2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    return MakeTriShape(kPoints, kTriangles);
+}
+
+NiTriShape* MakeGridMesh(uint32_t n, float fCell, float fX0, float fY0, float fZ)
+{
+    std::vector<NiPoint3> kPoints;
+    for (uint32_t y = 0; y <= n; ++y)
+        for (uint32_t x = 0; x <= n; ++x)
+            kPoints.emplace_back(fX0 + fCell * x, fY0 + fCell * y, fZ);
+    std::vector<uint16_t> kTriangles;
+    for (uint32_t y = 0; y < n; ++y)
+    {
+        for (uint32_t x = 0; x < n; ++x)
+        {
+            const uint16_t a = static_cast<uint16_t>(y * (n + 1) + x);
+            const uint16_t b = static_cast<uint16_t>(a + 1);
+            const uint16_t c = static_cast<uint16_t>(a + n + 1);
+            const uint16_t d = static_cast<uint16_t>(c + 1);
+            kTriangles.insert(kTriangles.end(), {a, b, d, a, d, c});
+        }
+    }
+    return MakeTriShape(kPoints, kTriangles);
+}
+
+FileBytes& FileBytes::Header(uint32_t uiVersion, const std::vector<std::string>& kClasses,
+                             const std::vector<uint16_t>& kObjects)
+{
+    const std::string kLine = "Devazive File Format, Version old\n";
+    Raw(kLine.data(), kLine.size());
+    U32(uiVersion);
+    if (uiVersion >= NifStream::MakeVersion(10, 0, 1, 8))
+        U32(0);
+    U32(static_cast<uint32_t>(kObjects.size()));
+    U16(static_cast<uint16_t>(kClasses.size()));
+    for (const std::string& kName : kClasses)
+        Str(kName);
+    for (uint16_t usIndex : kObjects)
+        U16(usIndex);
+    U32(0);
+    return *this;
+}
+
+FileBytes& FileBytes::Object(uint32_t uiVersion)
+{
+    if (uiVersion <= NifStream::MakeVersion(10, 1, 0, 113))
+        U32(0);
+    return *this;
+}
+
+FileBytes& FileBytes::Roots(std::initializer_list<uint32_t> kLinks)
+{
+    U32(static_cast<uint32_t>(kLinks.size()));
+    for (uint32_t u : kLinks)
+        U32(u);
+    return *this;
 }
 } // namespace colltest

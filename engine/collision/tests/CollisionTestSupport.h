@@ -1,12 +1,19 @@
 #pragma once
 // Helpers of the collision tests: near-comparisons of points, a seeded random source and the
 // library set-up.
+#include "engine/main/NiObject.h"
 #include "engine/main/NiPoint3.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <string>
+#include <vector>
+
+class NiNode;
+class NiTriShape;
+class NiTriStrips;
 
 namespace colltest
 {
@@ -42,4 +49,55 @@ private:
 
 // Initialises the core library (class registry) and the collision library once.
 void EnsureCollisionLibrary();
+
+// Saves the objects (top level, in order) to memory and loads them back; empty when the load
+// failed. The file's bytes go to pkBytes when given.
+std::vector<NiObjectPtr> RoundTrip(const std::vector<NiObject*>& kObjects,
+                                   std::vector<uint8_t>* pkBytes = nullptr);
+// Loads a file from bytes; empty on failure, with the stream's message in pkError.
+std::vector<NiObjectPtr> LoadBytes(const std::vector<uint8_t>& kBytes,
+                                   std::string* pkError = nullptr);
+std::vector<std::string> ViewerLines(NiObject* pkObject);
+
+// A triangle list mesh over the points (copied) and index triples.
+NiTriShape* MakeTriShape(const std::vector<NiPoint3>& kPoints,
+                         const std::vector<uint16_t>& kTriangles);
+// One strip over the indices.
+NiTriStrips* MakeTriStrip(const std::vector<NiPoint3>& kPoints,
+                          const std::vector<uint16_t>& kStrip);
+// The closed axis-aligned box mesh of half extent e around c (8 vertices, 12 triangles).
+NiTriShape* MakeBoxMesh(const NiPoint3& kCenter, float fHalfExtent);
+// A flat square grid in the plane z = fZ: n x n quads of size fCell, two triangles each,
+// starting at (x0, y0).
+NiTriShape* MakeGridMesh(uint32_t n, float fCell, float fX0, float fY0, float fZ);
+
+// Little-endian bytes of a hand-made scene-graph file.
+class FileBytes
+{
+public:
+    FileBytes& U8(uint8_t u) { return Raw(&u, 1); }
+    FileBytes& U16(uint16_t u) { return Raw(&u, 2); }
+    FileBytes& U32(uint32_t u) { return Raw(&u, 4); }
+    FileBytes& I32(int32_t i) { return Raw(&i, 4); }
+    FileBytes& F32(float f) { return Raw(&f, 4); }
+    FileBytes& Str(const std::string& k)
+    {
+        U32(static_cast<uint32_t>(k.size()));
+        return Raw(k.data(), k.size());
+    }
+    FileBytes& Raw(const void* pv, size_t n)
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(pv);
+        m_kBytes.insert(m_kBytes.end(), p, p + n);
+        return *this;
+    }
+    // Header line, version, object count, class table with one class index per object and
+    // an empty block table.
+    FileBytes& Header(uint32_t uiVersion, const std::vector<std::string>& kClasses,
+                      const std::vector<uint16_t>& kObjects);
+    // The per-object block id of the versions that write one.
+    FileBytes& Object(uint32_t uiVersion);
+    FileBytes& Roots(std::initializer_list<uint32_t> kLinks);
+    std::vector<uint8_t> m_kBytes;
+};
 } // namespace colltest
