@@ -69,6 +69,7 @@ struct ActorManager::ChainWalk
     std::vector<float> m_kDeactivation;
     std::vector<float> m_kStartKeyTime; // key time the sequence starts at
     std::vector<float> m_kStepEndKeyTime; // -FLT_MAX: no step follows
+    float m_fCurrentDeactivation = -FLT_MAX; // the current chain step's, when no transition runs
 };
 
 namespace
@@ -830,6 +831,8 @@ float ActorManager::GetEventTime(EventType eType, int32_t iCode, const char* pcT
         ChainWalk kWalk;
         if (!WalkChain(kWalk))
             return -FLT_MAX;
+        if (iCode == m_iCurrentCode)
+            return kWalk.m_fCurrentDeactivation;
         for (size_t i = 0; i < kWalk.m_kCodes.size(); ++i)
             if (kWalk.m_kCodes[i] == iCode)
                 return kWalk.m_kDeactivation[i];
@@ -981,6 +984,8 @@ bool ActorManager::WalkChain(ChainWalk& kWalk)
         fDeactivation += fBroughtIn + (kLeg.m_fSourceKeyTime - s);
         if (i > 0)
             kWalk.m_kDeactivation[i - 1] = fDeactivation;
+        else
+            kWalk.m_fCurrentDeactivation = fDeactivation;
         fBroughtIn = pkTransition->GetDuration();
         s = kLeg.m_fDestKeyTime;
         kWalk.m_kStartKeyTime[i] = s;

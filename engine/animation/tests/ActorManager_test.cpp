@@ -314,6 +314,7 @@ TEST_F(ActorManagerTest, AChainPassesThroughItsStepsAndIgnoresNewTargets)
     sp->GetKFMTool()->SetTransition(Walk, Eat, T::CrossFade, 0.1f);
 
     std::vector<int32_t> kVisited{sp->GetCurAnimation()};
+    bool bStepPredicted = false;
     for (int i = 2; i <= 240; ++i)
     {
         const float t = i / 60.0f;
@@ -322,10 +323,19 @@ TEST_F(ActorManagerTest, AChainPassesThroughItsStepsAndIgnoresNewTargets)
         Step(*sp, t);
         if (sp->GetCurAnimation() != kVisited.back())
             kVisited.push_back(sp->GetCurAnimation());
+        // While Walk plays its step, its end and Eat's start are predicted ahead.
+        if (!bStepPredicted && sp->GetCurAnimation() == Walk && sp->GetTransitionState() == AM::NoTransition &&
+            sp->GetEventTime(AM::AnimActivated, Eat) != -FLT_MAX)
+        {
+            EXPECT_GT(sp->GetEventTime(AM::AnimActivated, Eat), t);
+            EXPECT_GE(sp->GetEventTime(AM::AnimDeactivated, Walk), t);
+            bStepPredicted = true;
+        }
         if (sp->GetCurAnimation() == Idle)
             break;
     }
     EXPECT_EQ(kVisited, (std::vector<int32_t>{Trot, Walk, Eat, Idle}));
+    EXPECT_TRUE(bStepPredicted);
     EXPECT_EQ(sp->GetTargetAnimation(), Walk);
     std::vector<int32_t> kActivated;
     for (const Event& k : kRecorder.m_kEvents)
