@@ -205,6 +205,16 @@ TEST_F(BoneLODTest, ArtistsErrorsAreReportedAndBuildNothing)
     }
     g_kMessages.clear();
     {
+        // A level number beyond any sensible count is no tag: Hand counts as untagged (level 0
+        // derived), and no level array of that size is made.
+        Character k;
+        k.pkHand->RemoveAllExtraData();
+        actortest::Tag(k.pkHand, "NiBoneLOD#Bone#2000000000");
+        ASSERT_TRUE(NiBoneLODController::CreateBoneLODControllers(k.spRoot));
+        EXPECT_EQ(ControllerOf(k.pkBip)->GetNumLODs(), 3u);
+    }
+    g_kMessages.clear();
+    {
         // Without a hook the errors are silent; a scene without a bone root builds nothing.
         EngineMessageBox = nullptr;
         Character k;
