@@ -8,6 +8,7 @@
 #include "engine/animation/NiBlendPoint3Interpolator.h"
 #include "engine/animation/NiBlendQuaternionInterpolator.h"
 #include "engine/animation/NiBlendTransformInterpolator.h"
+#include "engine/animation/NiBoneLODController.h"
 #include "engine/animation/NiBoolData.h"
 #include "engine/animation/NiBoolInterpolator.h"
 #include "engine/animation/NiBoolTimelineInterpolator.h"
@@ -41,7 +42,7 @@ struct ClassEntry
 // The library's classes in registration order; the three old names create their successors.
 //
 // TODO: the full list has 61 names; the rows below are the classes built so far. Still to come
-// with their classes, in this order around the rows present: NiAlphaController, NiBoneLODController,
+// with their classes, in this order around the rows present: NiAlphaController,
 // NiBSplineBasisData, NiBSplineData, NiBSplineColorInterpolator,
 // NiBSplineCompColorInterpolator, NiBSplineCompFloatInterpolator,
 // NiBSplineCompPoint3Interpolator, NiBSplineCompTransformInterpolator,
@@ -61,6 +62,7 @@ const ClassEntry kClasses[] = {
     {"NiBlendPoint3Interpolator", &NiBlendPoint3Interpolator::CreateObject},
     {"NiBlendQuaternionInterpolator", &NiBlendQuaternionInterpolator::CreateObject},
     {"NiBlendTransformInterpolator", &NiBlendTransformInterpolator::CreateObject},
+    {"NiBoneLODController", &NiBoneLODController::CreateObject},
     {"NiBoolData", &NiBoolData::CreateObject},
     {"NiBoolInterpolator", &NiBoolInterpolator::CreateObject},
     {"NiBoolTimelineInterpolator", &NiBoolTimelineInterpolator::CreateObject},

@@ -1,6 +1,7 @@
 // The animation classes in the engine's conformance table (save, load, compare both ways, save
 // the same bytes again, clone, compare, change the clone, viewer title, no leaks), and the older
 // stream layouts that the classes still read.
+#include "ActorTestSupport.h"
 #include "AnimTestSupport.h"
 
 #include "engine/main/tests/Conformance.h"
@@ -13,6 +14,7 @@
 #include "engine/animation/NiBlendPoint3Interpolator.h"
 #include "engine/animation/NiBlendQuaternionInterpolator.h"
 #include "engine/animation/NiBlendTransformInterpolator.h"
+#include "engine/animation/NiBoneLODController.h"
 #include "engine/animation/NiBoolInterpolator.h"
 #include "engine/animation/NiBoolTimelineInterpolator.h"
 #include "engine/animation/NiColorInterpolator.h"
@@ -372,6 +374,18 @@ TAMBER_CONFORMANCE_ROW(
         return Objects{sp, spRoot};
     },
     [](NiObject* p) { static_cast<NiControllerManager*>(p)->RemoveSequence("Nod"); });
+
+TAMBER_CONFORMANCE_ROW(
+    NiBoneLODController,
+    [] {
+        actortest::Character k;
+        NiBoneLODController::CreateBoneLODControllers(k.spRoot);
+        NiBoneLODControllerPtr sp = static_cast<NiBoneLODController*>(
+            k.pkBip->GetController(&NiBoneLODController::ms_RTTI));
+        sp->SetBoneLOD(1);
+        return Objects{sp, k.spRoot};
+    },
+    [](NiObject* p) { static_cast<NiBoneLODController*>(p)->SetBoneLOD(-1); });
 
 // ---- the runner ----------------------------------------------------------------------------
 
