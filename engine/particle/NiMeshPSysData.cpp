@@ -4,6 +4,7 @@
 #include "engine/main/NiNode.h"
 #include "engine/main/NiViewerStrings.h"
 #include "engine/main/NifStream.h"
+#include "engine/particle/ParticleLinks.h"
 
 #include <algorithm>
 
@@ -203,6 +204,15 @@ void NiMeshPSysData::LinkObject(NifStream& kStream)
 {
     NiPSysData::LinkObject(kStream);
     m_spParticleMeshes = static_cast<NiNode*>(kStream.ResolveNextLink(&NiNode::ms_RTTI));
+}
+
+void NiMeshPSysData::PostLinkObject(NifStream& kStream)
+{
+    NiPSysData::PostLinkObject(kStream);
+    if (!ParticleLinks::Reaches(m_spParticleMeshes, this))
+        return;
+    m_spParticleMeshes = nullptr; // breaks the loop so that the refused objects can be freed
+    kStream.ReportBadData("a mesh particle node leads back to its own data");
 }
 
 bool NiMeshPSysData::RegisterStreamables(NifStream& kStream)

@@ -56,6 +56,8 @@ class NiMeshPSysData : public NiPSysData
 
     NiObject* CreateClone(CloningProcess& kCloning) override;
     void ProcessClone(CloningProcess& kCloning) override;
+    // Refuses a file whose particle node leads back to this data.
+    void PostLinkObject(NifStream& kStream) override;
     void GetViewerStrings(NiViewerStringsArray* pkStrings) override;
 
 protected:

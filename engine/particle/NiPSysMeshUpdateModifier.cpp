@@ -143,7 +143,11 @@ void NiPSysMeshUpdateModifier::PostLinkObject(NifStream& kStream)
         return;
     const uint32_t uiPools = std::min(pkData->GetPoolCount(), m_kMeshes.GetSize());
     for (uint32_t k = 0; k < uiPools; ++k)
-        pkData->FillPool(k, m_kMeshes.GetAt(k));
+    {
+        // A mesh that leads back to the system is refused by the system; never copy it.
+        if (!ParticleLinks::Reaches(m_kMeshes.GetAt(k), m_pkTarget))
+            pkData->FillPool(k, m_kMeshes.GetAt(k));
+    }
 }
 
 bool NiPSysMeshUpdateModifier::RegisterStreamables(NifStream& kStream)

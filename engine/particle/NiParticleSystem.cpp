@@ -5,6 +5,7 @@
 #include "engine/main/NifStream.h"
 #include "engine/particle/NiPSysData.h"
 #include "engine/particle/NiPSysModifier.h"
+#include "engine/particle/ParticleLinks.h"
 
 #include <vector>
 
@@ -235,6 +236,21 @@ void NiParticleSystem::LinkObject(NifStream& kStream)
         NiObject* pkObject = kStream.ResolveNextLink(&NiPSysModifier::ms_RTTI);
         AddModifier(static_cast<NiPSysModifier*>(pkObject));
     }
+}
+
+void NiParticleSystem::PostLinkObject(NifStream& kStream)
+{
+    NiParticles::PostLinkObject(kStream);
+    bool bLoop = ParticleLinks::Reaches(m_spModelData, this);
+    for (NiTListIterator pos = m_kModifierList.GetHeadPos(); pos && !bLoop;)
+        bLoop = ParticleLinks::Reaches(m_kModifierList.GetNext(pos), this);
+    if (!bLoop)
+        return;
+    // Break the loop so that the refused objects can be freed.
+    m_kModifierMap.RemoveAll();
+    m_kModifierList.RemoveAll();
+    m_spModelData = nullptr;
+    kStream.ReportBadData("a particle system's modifiers or data lead back to it");
 }
 
 bool NiParticleSystem::RegisterStreamables(NifStream& kStream)

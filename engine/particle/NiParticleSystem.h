@@ -70,6 +70,8 @@ class NiParticleSystem : public NiParticles
 
     NiObject* CreateClone(CloningProcess& kCloning) override;
     void ProcessClone(CloningProcess& kCloning) override;
+    // Refuses a file whose modifiers or data lead back to this system.
+    void PostLinkObject(NifStream& kStream) override;
     void GetViewerStrings(NiViewerStringsArray* pkStrings) override;
 
 protected:

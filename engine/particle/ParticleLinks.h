@@ -39,6 +39,12 @@ inline bool LinksEqual(NiObject* pkA, NiObject* pkB)
 // without an object; the object's world transform without a system.
 SpatialTransform ObjectToSystem(const NiParticleSystem* pkSystem, const NiAVObject* pkObject);
 
+// Whether the object can be reached from the start through counted references that the
+// particle classes and the scene graph hold (node children, geometry model data, particle
+// modifiers' meshes, mesh particle data's node). A file that makes such a reference lead back
+// would keep its objects alive for ever.
+bool Reaches(NiObject* pkStart, const NiObject* pkTarget);
+
 // The object's name for viewer lines, "None" without an object.
 const char* NameOrNone(const NiAVObject* pkObject);
 } // namespace ParticleLinks
