@@ -3,6 +3,7 @@
 #include "engine/main/NiGeometry.h"
 #include "engine/main/NiGeometryData.h"
 #include "engine/main/NiLines.h"
+#include "engine/main/NiSkinData.h"
 #include "engine/main/NiSkinInstance.h"
 #include "engine/main/NiSkinPartition.h"
 #include "engine/main/NiTriBasedGeom.h"
@@ -193,23 +194,152 @@ bool NiPSysMeshEmitter::SampleMesh(NiGeometry* pkMesh, NiPoint3& rkPoint, NiPoin
     return true;
 }
 
+NiSkinPartition* NiPSysMeshEmitter::EmissionPartition(uint32_t uiMesh, NiGeometry* pkMesh)
+{
+    NiSkinInstance* pkSkin = pkMesh->GetSkinInstance();
+    if (!pkSkin || !pkSkin->GetSkinData())
+        return nullptr;
+    NiSkinPartition* pkPartition =
+        uiMesh < m_kPartitionHolders.GetSize() ? m_kPartitionHolders.GetAt(uiMesh) : nullptr;
+    if (pkPartition)
+        return pkPartition;
+    NiTriBasedGeom* pkTriangles = NiDynamicCast(NiTriBasedGeom, pkMesh);
+    NiTriBasedGeomData* pkData = pkTriangles ? pkTriangles->GetTriData() : nullptr;
+    if (!pkData)
+        return nullptr;
+    NiSkinData* pkSkinData = pkSkin->GetSkinData();
+    const uint32_t uiBones = std::min<uint32_t>(std::max<uint32_t>(pkSkinData->GetBoneCount(), 4), 255);
+    NiSkinPartitionPtr spPartition = new NiSkinPartition;
+    if (!spPartition->MakePartitions(pkData, pkSkinData, static_cast<uint8_t>(uiBones), 4, false))
+        return nullptr;
+    m_kPartitionHolders.SetAtGrow(uiMesh, spPartition);
+    return spPartition;
+}
+
+bool NiPSysMeshEmitter::SampleSkinnedMesh(NiGeometry* pkMesh, NiSkinPartition* pkPartition,
+                                          NiPoint3& rkPoint, NiPoint3& rkNormal, bool& rbNormals)
+{
+    NiGeometryData* pkData = pkMesh->GetModelData();
+    NiSkinInstance* pkSkin = pkMesh->GetSkinInstance();
+    NiSkinData* pkSkinData = pkSkin->GetSkinData();
+    if (!pkData || !pkData->GetVertices() || pkPartition->GetPartitionCount() == 0)
+        return false;
+    const NiPoint3* pkVertices = pkData->GetVertices();
+    const NiPoint3* pkNormals = pkData->GetNormals();
+    rbNormals = pkNormals != nullptr;
+    const NiSkinPartition::SkinPartitionRecord& kRecord =
+        pkPartition->GetPartitions()[PickIndex(pkPartition->GetPartitionCount())];
+    const uint32_t uiBones = std::min(pkSkin->GetBoneCount(), pkSkinData->GetBoneCount());
+    const SpatialTransform kWorldToSkin = pkSkin->GetWorldToSkin();
+
+    // Skinned position and normal of partition vertex v; false for indices the data lacks.
+    auto kSkinned = [&](uint32_t v, NiPoint3& rkP, NiPoint3& rkN)
+    {
+        if (v >= kRecord.m_usVertices || !kRecord.m_pusVertexMap || !kRecord.m_pfWeights ||
+            !kRecord.m_pusBones)
+            return false;
+        const uint32_t uiVertex = kRecord.m_pusVertexMap[v];
+        if (uiVertex >= pkData->GetVertexCount())
+            return false;
+        rkP = NiPoint3(0, 0, 0);
+        rkN = NiPoint3(0, 0, 0);
+        const uint32_t uiPerVertex = kRecord.m_usBonesPerVertex;
+        for (uint32_t k = 0; k < uiPerVertex; ++k)
+        {
+            const uint32_t uiEntry = v * uiPerVertex + k;
+            const uint32_t uiSlot = kRecord.m_pucBonePalette ? kRecord.m_pucBonePalette[uiEntry] : k;
+            if (uiSlot >= kRecord.m_usBones)
+                continue;
+            const uint32_t uiBone = kRecord.m_pusBones[uiSlot];
+            NiAVObject* pkBone = uiBone < uiBones ? pkSkin->GetBone(uiBone) : nullptr;
+            if (!pkBone)
+                continue;
+            const SpatialTransform kM = SpatialTransform::Compose(
+                SpatialTransform::Compose(kWorldToSkin, pkBone->GetWorldTransform()),
+                pkSkinData->GetBoneData()[uiBone].m_kSkinToBone);
+            const float fWeight = kRecord.m_pfWeights[uiEntry];
+            rkP += (kM * pkVertices[uiVertex]) * fWeight;
+            if (pkNormals)
+                rkN += ((kM.m_Rotate * kM.m_fScale) * pkNormals[uiVertex]) * fWeight;
+        }
+        if (rkN.Length() < 1e-6f)
+            rkN = NiPoint3(0, 0, 0);
+        else
+            rkN.Normalize();
+        return true;
+    };
+
+    uint32_t eType = m_eEmissionType;
+    if (eType < NI_EMIT_FROM_FACE_CENTER || eType > NI_EMIT_FROM_EDGE_SURFACE ||
+        kRecord.m_usTriangles == 0 || !kRecord.m_pusTriList)
+        eType = NI_EMIT_FROM_VERTICES;
+    if (eType == NI_EMIT_FROM_VERTICES)
+    {
+        if (kRecord.m_usVertices == 0)
+            return false;
+        const uint32_t v = std::min<uint32_t>(
+            static_cast<uint32_t>(ParticleRandom::Unit() * static_cast<float>(kRecord.m_usVertices - 1)),
+            kRecord.m_usVertices - 1u);
+        return kSkinned(v, rkPoint, rkNormal);
+    }
+
+    const uint32_t d = PickIndex(kRecord.m_usTriangles);
+    const uint32_t uiFirst = kRecord.m_usStrips ? d : 3 * d;
+    if (uiFirst + 2 >= kRecord.GetIndexCount())
+        return false;
+    NiPoint3 akP[3];
+    NiPoint3 akN[3];
+    for (uint32_t i = 0; i < 3; ++i)
+        if (!kSkinned(kRecord.m_pusTriList[uiFirst + i], akP[i], akN[i]))
+            return false;
+
+    const bool bSurface =
+        eType == NI_EMIT_FROM_FACE_SURFACE || eType == NI_EMIT_FROM_EDGE_SURFACE;
+    if (eType == NI_EMIT_FROM_FACE_CENTER || eType == NI_EMIT_FROM_FACE_SURFACE)
+    {
+        rkPoint = (akP[0] + akP[1] + akP[2]) * kThird;
+        rkNormal = Normalized((akN[0] + akN[1] + akN[2]) * kThird);
+        if (bSurface)
+        {
+            const float r1 = ParticleRandom::Unit();
+            const float r2 = ParticleRandom::Unit();
+            rkPoint = akP[0] + (akP[1] - akP[0]) * r1 + (akP[2] - akP[0]) * (r2 * (1.0f - r1));
+        }
+        return true;
+    }
+    static const uint32_t kEdges[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    const uint32_t* puiEdge = kEdges[ParticleRandom::Integer() % 3];
+    const NiPoint3& a = akP[puiEdge[0]];
+    const NiPoint3& b = akP[puiEdge[1]];
+    rkPoint = (a + b) * 0.5f;
+    rkNormal = Normalized((akN[puiEdge[0]] + akN[puiEdge[1]]) * 0.5f);
+    if (bSurface)
+        rkPoint = a + (b - a) * ParticleRandom::Unit();
+    return true;
+}
+
 void NiPSysMeshEmitter::PlaceNewParticle(NiPoint3& rkPosition, NiPSysParticleRecord& rkRecord)
 {
     const uint32_t uiCount = m_kGeomEmitterArray.GetSize();
     if (uiCount == 0)
         return;
-    NiGeometry* pkMesh = m_kGeomEmitterArray.GetAt(PickIndex(uiCount));
+    const uint32_t uiMesh = PickIndex(uiCount);
+    NiGeometry* pkMesh = m_kGeomEmitterArray.GetAt(uiMesh);
     if (!pkMesh)
         return;
 
-    // TODO: a skinned mesh emits from its bind-pose positions and normals for now; emission
-    // from skinned positions through the mesh's skin partition (built on first use with
-    // max(bones, 4) bones per partition and 4 per vertex) is still to come.
     NiPoint3 kPoint;
     NiPoint3 kNormal;
     bool bNormals = false;
-    if (!SampleMesh(pkMesh, kPoint, kNormal, bNormals))
+    if (NiSkinPartition* pkPartition = EmissionPartition(uiMesh, pkMesh))
+    {
+        if (!SampleSkinnedMesh(pkMesh, pkPartition, kPoint, kNormal, bNormals))
+            return;
+    }
+    else if (!SampleMesh(pkMesh, kPoint, kNormal, bNormals))
+    {
         return;
+    }
     NiPoint3& rkVelocity = rkRecord.m_kVelocity;
     if (m_eInitVelocityType == NI_VELOCITY_USE_NORMALS && bNormals)
         rkVelocity = kNormal * rkVelocity.Length();

@@ -58,6 +58,11 @@ protected:
     // A point and normal of the mesh (model space) by the emission type; false when the mesh
     // has nothing to emit from.
     bool SampleMesh(NiGeometry* pkMesh, NiPoint3& rkPoint, NiPoint3& rkNormal, bool& rbNormals);
+    // The same from the skinned positions and normals of one of the mesh's skin partitions.
+    bool SampleSkinnedMesh(NiGeometry* pkMesh, NiSkinPartition* pkPartition, NiPoint3& rkPoint,
+                           NiPoint3& rkNormal, bool& rbNormals);
+    // The mesh's partition for emission, built on first use; null when it cannot be made.
+    NiSkinPartition* EmissionPartition(uint32_t uiMesh, NiGeometry* pkMesh);
 
     NiTObjectArray<NiGeometry> m_kGeomEmitterArray;
     // One per mesh: the skin partition emission from a skinned mesh uses (null otherwise).

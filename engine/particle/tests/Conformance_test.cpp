@@ -35,6 +35,7 @@
 #include "engine/particle/NiPSysSphereEmitter.h"
 #include "engine/particle/NiPSysSphericalCollider.h"
 #include "engine/particle/NiParticleLibrary.h"
+#include "engine/system/EngineLibraryRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -442,6 +443,12 @@ TEST(ParticleLibraryTest, EveryClassIsInTheTableInRegistrationOrderAndShutDownRe
         EXPECT_LT(uiNext, kOrder.size()) << kName << " is out of registration order";
     }
     EXPECT_EQ(ParticleLibrary::GetClassName(ParticleLibrary::GetClassNameCount()), nullptr);
+
+    // The engine's table gets the library once, however often the program registers it.
+    const uint32_t uiBefore = GetEngineLibraryCount();
+    RegisterNiParticleLibrary();
+    RegisterNiParticleLibrary();
+    EXPECT_EQ(GetEngineLibraryCount(), uiBefore + 1);
 
     ParticleLibrary::Shutdown();
     EXPECT_FALSE(ParticleLibrary::IsInitialized());

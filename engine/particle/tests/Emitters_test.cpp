@@ -5,6 +5,8 @@
 #include "engine/main/NiColor.h"
 #include "engine/main/NiLines.h"
 #include "engine/main/NiNode.h"
+#include "engine/main/NiSkinData.h"
+#include "engine/main/NiSkinInstance.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/particle/NiPSysBoxEmitter.h"
 #include "engine/particle/NiPSysCylinderEmitter.h"
@@ -262,6 +264,62 @@ TEST_F(MeshEmitterTest, DegenerateTrianglesAreSkippedForAtMostSixTries)
     }
     // From the first triangle the good one is beyond six tries.
     EXPECT_TRUE(bSawDegenerate);
+}
+
+TEST_F(MeshEmitterTest, SkinnedMeshesEmitFromTheirPosedVertices)
+{
+    // One bone, raised by 5 and turned, carries every vertex with full weight.
+    NiNodePtr spRoot = new NiNode;
+    NiNodePtr spBone = new NiNode;
+    Matrix33 kTurn;
+    kTurn.MakeZRotation(kPi / 2);
+    spBone->SetTranslate(NiPoint3(0, 0, 5));
+    spBone->SetRotate(kTurn);
+    spRoot->AttachChild(spBone);
+    spRoot->Update(0.0f);
+    NiSkinData::SkinBoneData* pkBones = new NiSkinData::SkinBoneData[1];
+    pkBones[0].m_usVerts = 3;
+    pkBones[0].m_pkWeights = new NiSkinData::SkinWeight[3];
+    for (uint16_t i = 0; i < 3; ++i)
+        pkBones[0].m_pkWeights[i] = NiSkinData::SkinWeight{i, 1.0f};
+    const NiPoint3 akVertices[3] = {NiPoint3(0, 0, 0), NiPoint3(2, 0, 0), NiPoint3(0, 2, 0)};
+    NiSkinInstance* pkSkin = new NiSkinInstance;
+    pkSkin->SetSkinData(new NiSkinData(1, pkBones, SpatialTransform(), akVertices));
+    pkSkin->SetBone(0, spBone);
+    pkSkin->SetRootParent(spRoot);
+    NiPointer<NiTriShape> spShape = psystest::MakeShape(
+        "skin", {akVertices[0], akVertices[1], akVertices[2]}, {NiPoint3(1, 0, 0), NiPoint3(1, 0, 0), NiPoint3(1, 0, 0)},
+        {0, 1, 2});
+    spShape->SetSkinInstance(pkSkin);
+    spShape->Update(0.0f);
+
+    auto kPosed = [&kTurn](const NiPoint3& k) { return kTurn * k + NiPoint3(0, 0, 5); };
+    const struct
+    {
+        uint32_t eEmission;
+        std::vector<NiPoint3> kAllowed;
+    } akCases[] = {
+        {NiPSysMeshEmitter::NI_EMIT_FROM_VERTICES,
+         {kPosed(akVertices[0]), kPosed(akVertices[1]), kPosed(akVertices[2])}},
+        {NiPSysMeshEmitter::NI_EMIT_FROM_FACE_CENTER, {kPosed(NiPoint3(2.0f / 3, 2.0f / 3, 0))}},
+        {NiPSysMeshEmitter::NI_EMIT_FROM_EDGE_CENTER,
+         {kPosed(NiPoint3(1, 0, 0)), kPosed(NiPoint3(1, 1, 0)), kPosed(NiPoint3(0, 1, 0))}},
+    };
+    for (const auto& kCase : akCases)
+    {
+        m_pkData->ResetParticles();
+        ASSERT_EQ(Emit(Mesh(spShape, kCase.eEmission, NiPSysMeshEmitter::NI_VELOCITY_USE_NORMALS), 8), 8);
+        for (uint16_t i = 0; i < 8; ++i)
+        {
+            bool bAllowed = false;
+            for (const NiPoint3& k : kCase.kAllowed)
+                bAllowed = bAllowed || Near(Position(i), k);
+            EXPECT_TRUE(bAllowed) << kCase.eEmission << ": " << Position(i).x << " " << Position(i).y << " "
+                                  << Position(i).z;
+            // The normal turns with the bone.
+            EXPECT_TRUE(Near(Record(i).m_kVelocity, kTurn * NiPoint3(3, 0, 0)));
+        }
+    }
 }
 
 TEST_F(MeshEmitterTest, LineEdgesStayInsideTheVertexArray)
