@@ -94,7 +94,7 @@ void NiPSysData::CommitAddedParticles()
 
 void NiPSysData::ResetParticles()
 {
-    m_usActive = 0;
+    SetActiveVertexCount(0); // mesh data lets go of the particles' objects
     m_usAddedCount = 0;
     m_usAddedBase = 0;
 }

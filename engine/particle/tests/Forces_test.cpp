@@ -137,6 +137,14 @@ TEST_F(ForceTest, DragRemovesTheComponentAlongItsAxisWithinItsRange)
         EXPECT_NEAR(Velocity(0).x, kCase.fExpectedVx, 1e-4f) << kCase.fX;
     }
 
+    // A drag axis of zero length has no component to remove (and gives no NaN).
+    spDrag->SetDragAxis(NiPoint3(0, 0, 0));
+    m_pkData->ResetParticles();
+    Live(NiPoint3(), NiPoint3(4, 0, 0));
+    spDrag->Update(1.0f, m_pkData);
+    EXPECT_EQ(Velocity(0), NiPoint3(4, 0, 0));
+    spDrag->SetDragAxis(NiPoint3(1, 0, 0));
+
     // A percentage of 0 does nothing.
     spDrag->SetPercentage(0.0f);
     m_pkData->ResetParticles();
@@ -186,6 +194,15 @@ TEST_F(ForceTest, BombPushesAwayByItsSymmetryAndDecay)
     Live(NiPoint3(0, 2, 7));
     spBomb->Update(1.0f, m_pkData);
     EXPECT_TRUE(Near(Velocity(0), NiPoint3(0, 3, 0)));
+
+    // A decaying bomb with a decay distance of 0 reaches nothing, not even its centre.
+    spBomb->SetDecay(0.0f);
+    spBomb->SetDecayType(NiPSysBombModifier::LINEAR);
+    m_pkData->ResetParticles();
+    Live(NiPoint3(0, 0, 0));
+    spBomb->Update(1.0f, m_pkData);
+    EXPECT_EQ(Velocity(0), NiPoint3(0, 0, 0));
+    spBomb->SetDecayType(NiPSysBombModifier::NONE);
 
     // It follows its object; a particle already integrated up to the time is left alone.
     Place(NiPoint3(0, 4, 0));

@@ -176,6 +176,20 @@ TEST_F(ModifierTest, SpawningIntoAnotherSystemMapsPositionAndVelocity)
     EXPECT_TRUE(Near(Record(0).m_kVelocity, kTurn * NiPoint3(2, 0, 0)));
 }
 
+TEST_F(ModifierTest, ModifiersCompareByNameOrderAndActivity)
+{
+    NiPSysPositionModifierPtr spA = new NiPSysPositionModifier(nullptr);
+    NiPSysPositionModifierPtr spB = new NiPSysPositionModifier(nullptr);
+    EXPECT_TRUE(spA->IsEqual(spB)); // two unnamed modifiers are alike
+    spB->SetName("move");
+    EXPECT_FALSE(spA->IsEqual(spB));
+    EXPECT_FALSE(spB->IsEqual(spA));
+    spA->SetName("move");
+    EXPECT_TRUE(spA->IsEqual(spB));
+    spA->SetOrder(1);
+    EXPECT_FALSE(spA->IsEqual(spB));
+}
+
 // ---- position, rotation, grow and fade -----------------------------------------------------
 
 TEST_F(ModifierTest, PositionMovesByTheStepAndCommitsParticlesAddedBeforeIt)

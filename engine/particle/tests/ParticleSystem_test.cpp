@@ -362,6 +362,9 @@ TEST_F(MeshParticleTest, PoolsFillTakeAndRelease)
     m_pkData->SetActiveVertexCount(1);
     EXPECT_NE(m_pkData->GetParticleMesh(0), nullptr);
     EXPECT_EQ(m_pkData->GetParticleMesh(1), nullptr);
+    // A restart lets go of the objects of the particles it removes.
+    m_spSystem->RestartSimulation();
+    EXPECT_EQ(m_pkData->GetParticleMesh(0), nullptr);
 }
 
 TEST_F(MeshParticleTest, PoolSettingsSurviveSaving)
