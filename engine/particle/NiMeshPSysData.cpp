@@ -135,8 +135,7 @@ void NiMeshPSysData::RemoveParticleAt(uint16_t usSlot)
 
 void NiMeshPSysData::CommitAddedParticles()
 {
-    for (uint32_t i = m_usAddedBase; i < static_cast<uint32_t>(m_usAddedBase) + m_usAddedCount;
-         ++i)
+    for (uint32_t i = m_usAddedBase; i < static_cast<uint32_t>(m_usAddedBase) + m_usAddedCount; ++i)
     {
         if (NiAVObject* pkObject = GetParticleMesh(static_cast<uint16_t>(i)))
             pkObject->SetAppCulled(false);

@@ -17,19 +17,19 @@ NiImplementCreateObject(NiMeshParticleSystem)
 
     namespace
 {
-// Whether the controller is a kind of the system's update controller, which runs last.
-// TODO: test the type record of NiPSysUpdateCtlr directly once that controller exists
-// (particles II); until then its class name is looked up along the record chain.
-bool IsUpdateController(const NiTimeController* pkController)
-{
-    for (const RuntimeType* pkType = pkController->GetRTTI(); pkType;
-         pkType = pkType->GetBaseRTTI())
+    // Whether the controller is a kind of the system's update controller, which runs last.
+    // TODO: test the type record of NiPSysUpdateCtlr directly once that controller exists
+    // (particles II); until then its class name is looked up along the record chain.
+    bool IsUpdateController(const NiTimeController* pkController)
     {
-        if (std::strcmp(pkType->GetName(), "NiPSysUpdateCtlr") == 0)
-            return true;
+        for (const RuntimeType* pkType = pkController->GetRTTI(); pkType;
+             pkType = pkType->GetBaseRTTI())
+        {
+            if (std::strcmp(pkType->GetName(), "NiPSysUpdateCtlr") == 0)
+                return true;
+        }
+        return false;
     }
-    return false;
-}
 } // namespace
 
 NiMeshParticleSystem::NiMeshParticleSystem() = default;
@@ -44,9 +44,8 @@ NiMeshParticleSystem::NiMeshParticleSystem(uint16_t usCapacity, NiPoint3* pkPosi
                                            NiPSysParticleRecord* pkRecords, uint32_t uiPoolCount,
                                            uint32_t uiDefaultPoolSize, bool bFillPoolsOnLoad,
                                            bool bWorldSpace)
-    : NiParticleSystem(new NiMeshPSysData(usCapacity, pkPositions, pkColors, pkRotations,
-                                          pkRecords, uiPoolCount, uiDefaultPoolSize,
-                                          bFillPoolsOnLoad),
+    : NiParticleSystem(new NiMeshPSysData(usCapacity, pkPositions, pkColors, pkRotations, pkRecords,
+                                          uiPoolCount, uiDefaultPoolSize, bFillPoolsOnLoad),
                        bWorldSpace)
 {
 }
@@ -67,8 +66,7 @@ NiNode* NiMeshParticleSystem::GetParticleMeshes() const
 void NiMeshParticleSystem::SetSelectiveUpdateFlags(bool& bSelectiveUpdate,
                                                    bool bSelectiveUpdateTransforms, bool& bRigid)
 {
-    NiParticleSystem::SetSelectiveUpdateFlags(bSelectiveUpdate, bSelectiveUpdateTransforms,
-                                              bRigid);
+    NiParticleSystem::SetSelectiveUpdateFlags(bSelectiveUpdate, bSelectiveUpdateTransforms, bRigid);
     if (NiNode* pkNode = GetParticleMeshes())
     {
         bool bNodeSelective = true;

@@ -33,8 +33,7 @@ void NiPSysAgeDeathModifier::Update(float fTime, NiPSysData* pkData)
         if (kRecord.m_fAge > kRecord.m_fLifeSpan)
         {
             if (m_bSpawnOnDeath && m_pkSpawnModifier)
-                m_pkSpawnModifier->SpawnFrom(fTime,
-                                             fTime + kRecord.m_fLifeSpan - kRecord.m_fAge, i,
+                m_pkSpawnModifier->SpawnFrom(fTime, fTime + kRecord.m_fLifeSpan - kRecord.m_fAge, i,
                                              m_pkTarget);
             pkData->RemoveParticleAt(i);
         }

@@ -39,7 +39,8 @@ uint16_t NiPSysBoundUpdateModifier::SubsetCount(uint32_t uiActive, uint32_t uiPe
     if (m_sUpdateSkip == -1)
     {
         // The automatic skip, fixed from the capacity the first time it is needed.
-        m_sUpdateSkip = static_cast<int16_t>(std::min<uint32_t>(uiCapacity / uiPerStep + 1, 0x7FFF));
+        m_sUpdateSkip =
+            static_cast<int16_t>(std::min<uint32_t>(uiCapacity / uiPerStep + 1, 0x7FFF));
         m_uiSphereCount = static_cast<uint32_t>(m_sUpdateSkip);
         m_spSpheres.reset(new BoundingSphere[m_uiSphereCount]);
         m_usUpdatePosition = 0;

@@ -10,23 +10,24 @@
 NiImplementRTTI(NiPSysBoxEmitter, NiPSysVolumeEmitter);
 NiImplementCreateObject(NiPSysBoxEmitter)
 
-NiPSysBoxEmitter::NiPSysBoxEmitter() = default;
+    NiPSysBoxEmitter::NiPSysBoxEmitter() = default;
 
-NiPSysBoxEmitter::NiPSysBoxEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fWidth, float fHeight, float fDepth,
-                   float fSpeed, float fSpeedVar, float fDeclination, float fDeclinationVar,
-                   float fPlanarAngle, float fPlanarAngleVar, const NiColorA& kInitialColor,
-                   float fInitialRadius, float fLifeSpan, float fLifeSpanVar)
-    : NiPSysVolumeEmitter(pcName, pkEmitterObj, fSpeed, fSpeedVar, fDeclination,
-                          fDeclinationVar, fPlanarAngle, fPlanarAngleVar, kInitialColor,
-                          fInitialRadius, fLifeSpan, fLifeSpanVar),
+NiPSysBoxEmitter::NiPSysBoxEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fWidth,
+                                   float fHeight, float fDepth, float fSpeed, float fSpeedVar,
+                                   float fDeclination, float fDeclinationVar, float fPlanarAngle,
+                                   float fPlanarAngleVar, const NiColorA& kInitialColor,
+                                   float fInitialRadius, float fLifeSpan, float fLifeSpanVar)
+    : NiPSysVolumeEmitter(pcName, pkEmitterObj, fSpeed, fSpeedVar, fDeclination, fDeclinationVar,
+                          fPlanarAngle, fPlanarAngleVar, kInitialColor, fInitialRadius, fLifeSpan,
+                          fLifeSpanVar),
       m_fEmitterWidth(fWidth), m_fEmitterHeight(fHeight), m_fEmitterDepth(fDepth)
 {
 }
 
 NiPSysBoxEmitter::~NiPSysBoxEmitter() = default;
 
-void NiPSysBoxEmitter::SamplePointInVolume(const SpatialTransform& kEmitterToSystem, NiPoint3& rkPosition,
-                                NiPoint3& rkVelocity)
+void NiPSysBoxEmitter::SamplePointInVolume(const SpatialTransform& kEmitterToSystem,
+                                           NiPoint3& rkPosition, NiPoint3& rkVelocity)
 {
     const float r1 = ParticleRandom::Unit();
     const float r2 = ParticleRandom::Unit();

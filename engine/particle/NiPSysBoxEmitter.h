@@ -1,5 +1,6 @@
 #pragma once
-// A volume emitter that starts particles in a box of width (x), height (y) and depth (z) centred on the emitter object.
+// A volume emitter that starts particles in a box of width (x), height (y) and depth (z) centred on
+// the emitter object.
 #include "engine/particle/NiPSysVolumeEmitter.h"
 
 class NiPSysBoxEmitter : public NiPSysVolumeEmitter
@@ -7,10 +8,11 @@ class NiPSysBoxEmitter : public NiPSysVolumeEmitter
     NiDeclareRTTI NiDeclareStream
 
         public : NiPSysBoxEmitter();
-    NiPSysBoxEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fWidth, float fHeight, float fDepth,
-          float fSpeed, float fSpeedVar, float fDeclination, float fDeclinationVar,
-          float fPlanarAngle, float fPlanarAngleVar, const NiColorA& kInitialColor,
-          float fInitialRadius, float fLifeSpan, float fLifeSpanVar);
+    NiPSysBoxEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fWidth, float fHeight,
+                     float fDepth, float fSpeed, float fSpeedVar, float fDeclination,
+                     float fDeclinationVar, float fPlanarAngle, float fPlanarAngleVar,
+                     const NiColorA& kInitialColor, float fInitialRadius, float fLifeSpan,
+                     float fLifeSpanVar);
     ~NiPSysBoxEmitter() override;
 
     float GetWidth() const { return m_fEmitterWidth; }

@@ -90,8 +90,8 @@ void NiPSysCollider::LinkObject(NifStream& kStream)
     NiObject::LinkObject(kStream);
     m_pkSpawnModifier =
         static_cast<NiPSysSpawnModifier*>(kStream.ResolveNextLink(&NiPSysSpawnModifier::ms_RTTI));
-    m_pkManager =
-        static_cast<NiPSysColliderManager*>(kStream.ResolveNextLink(&NiPSysColliderManager::ms_RTTI));
+    m_pkManager = static_cast<NiPSysColliderManager*>(
+        kStream.ResolveNextLink(&NiPSysColliderManager::ms_RTTI));
     NiPSysCollider* pkNext =
         static_cast<NiPSysCollider*>(kStream.ResolveNextLink(&NiPSysCollider::ms_RTTI));
     // A chain that leads back to this collider would never end.

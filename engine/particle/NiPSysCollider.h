@@ -17,8 +17,7 @@ class NiPSysCollider : public NiObject
 {
     NiDeclareRTTI
 
-public:
-    ~NiPSysCollider() override;
+        public : ~NiPSysCollider() override;
 
     // Tests this collider and the rest of the chain between fStartTime and rfEndTime; a hit
     // earlier than rfEndTime lowers it. The collider hit first, or null.

@@ -12,27 +12,30 @@ NiImplementCreateObject(NiPSysCylinderEmitter)
 
     namespace
 {
-// Single-precision pi as 4 atan(1), and a full turn.
-const float kTwoPi = 2.0f * (4.0f * std::atan(1.0f));
+    // Single-precision pi as 4 atan(1), and a full turn.
+    const float kTwoPi = 2.0f * (4.0f * std::atan(1.0f));
 } // namespace
 
 NiPSysCylinderEmitter::NiPSysCylinderEmitter() = default;
 
-NiPSysCylinderEmitter::NiPSysCylinderEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fRadius, float fHeight,
-                   float fSpeed, float fSpeedVar, float fDeclination, float fDeclinationVar,
-                   float fPlanarAngle, float fPlanarAngleVar, const NiColorA& kInitialColor,
-                   float fInitialRadius, float fLifeSpan, float fLifeSpanVar)
-    : NiPSysVolumeEmitter(pcName, pkEmitterObj, fSpeed, fSpeedVar, fDeclination,
-                          fDeclinationVar, fPlanarAngle, fPlanarAngleVar, kInitialColor,
-                          fInitialRadius, fLifeSpan, fLifeSpanVar),
+NiPSysCylinderEmitter::NiPSysCylinderEmitter(const char* pcName, NiAVObject* pkEmitterObj,
+                                             float fRadius, float fHeight, float fSpeed,
+                                             float fSpeedVar, float fDeclination,
+                                             float fDeclinationVar, float fPlanarAngle,
+                                             float fPlanarAngleVar, const NiColorA& kInitialColor,
+                                             float fInitialRadius, float fLifeSpan,
+                                             float fLifeSpanVar)
+    : NiPSysVolumeEmitter(pcName, pkEmitterObj, fSpeed, fSpeedVar, fDeclination, fDeclinationVar,
+                          fPlanarAngle, fPlanarAngleVar, kInitialColor, fInitialRadius, fLifeSpan,
+                          fLifeSpanVar),
       m_fEmitterRadius(fRadius), m_fEmitterHeight(fHeight)
 {
 }
 
 NiPSysCylinderEmitter::~NiPSysCylinderEmitter() = default;
 
-void NiPSysCylinderEmitter::SamplePointInVolume(const SpatialTransform& kEmitterToSystem, NiPoint3& rkPosition,
-                                NiPoint3& rkVelocity)
+void NiPSysCylinderEmitter::SamplePointInVolume(const SpatialTransform& kEmitterToSystem,
+                                                NiPoint3& rkPosition, NiPoint3& rkVelocity)
 {
     const float fDistance = ParticleRandom::Unit() * m_fEmitterRadius;
     const float fAngle = ParticleRandom::Unit() * kTwoPi;

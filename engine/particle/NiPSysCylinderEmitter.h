@@ -1,6 +1,6 @@
 #pragma once
-// A volume emitter that starts particles in a cylinder about the emitter object's z axis (the radial distance is
-// uniform, not the area).
+// A volume emitter that starts particles in a cylinder about the emitter object's z axis (the
+// radial distance is uniform, not the area).
 #include "engine/particle/NiPSysVolumeEmitter.h"
 
 class NiPSysCylinderEmitter : public NiPSysVolumeEmitter
@@ -8,10 +8,11 @@ class NiPSysCylinderEmitter : public NiPSysVolumeEmitter
     NiDeclareRTTI NiDeclareStream
 
         public : NiPSysCylinderEmitter();
-    NiPSysCylinderEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fRadius, float fHeight,
-          float fSpeed, float fSpeedVar, float fDeclination, float fDeclinationVar,
-          float fPlanarAngle, float fPlanarAngleVar, const NiColorA& kInitialColor,
-          float fInitialRadius, float fLifeSpan, float fLifeSpanVar);
+    NiPSysCylinderEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fRadius,
+                          float fHeight, float fSpeed, float fSpeedVar, float fDeclination,
+                          float fDeclinationVar, float fPlanarAngle, float fPlanarAngleVar,
+                          const NiColorA& kInitialColor, float fInitialRadius, float fLifeSpan,
+                          float fLifeSpanVar);
     ~NiPSysCylinderEmitter() override;
 
     float GetRadius() const { return m_fEmitterRadius; }

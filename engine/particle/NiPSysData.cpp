@@ -124,9 +124,8 @@ void NiPSysData::CopyMembers(NiPSysData* pkDest, CloningProcess& kCloning)
     const uint32_t n = m_usVertices;
     pkDest->ReplaceArrays(m_usVertices, CopyArray(m_pkVertex, n),
                           CopyArray(m_pkNormal, n * GetNormalVectorsPerVertex()),
-                          CopyArray(m_pkColor, n),
-                          CopyArray(m_pkTexture, n * GetTextureSetCount()), GetTextureSetCount(),
-                          GetNormalBinormalTangentMethod());
+                          CopyArray(m_pkColor, n), CopyArray(m_pkTexture, n * GetTextureSetCount()),
+                          GetTextureSetCount(), GetNormalBinormalTangentMethod());
     pkDest->m_usDataFlags = m_usDataFlags;
     pkDest->m_kBound = m_kBound;
     pkDest->m_usDirtyFlags = m_usDirtyFlags;
@@ -172,8 +171,7 @@ void NiPSysData::LoadBinary(NifStream& kStream)
     }
     kStream.ReadValue(m_usAddedCount);
     kStream.ReadValue(m_usAddedBase);
-    if (m_usAddedCount &&
-        static_cast<uint32_t>(m_usAddedBase) + m_usAddedCount > m_usVertices)
+    if (m_usAddedCount && static_cast<uint32_t>(m_usAddedBase) + m_usAddedCount > m_usVertices)
         kStream.ReportBadData("added particles beyond the capacity");
 }
 

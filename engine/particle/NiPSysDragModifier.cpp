@@ -11,8 +11,8 @@ NiImplementCreateObject(NiPSysDragModifier)
 
     namespace
 {
-// Drag per second: the fraction is scaled by 30 per second of the step.
-constexpr float kDragRate = 30.000029f;
+    // Drag per second: the fraction is scaled by 30 per second of the step.
+    constexpr float kDragRate = 30.000029f;
 } // namespace
 
 NiPSysDragModifier::NiPSysDragModifier() = default;

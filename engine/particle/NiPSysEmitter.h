@@ -13,8 +13,7 @@ class NiPSysEmitter : public NiPSysModifier
 {
     NiDeclareRTTI
 
-public:
-    ~NiPSysEmitter() override;
+        public : ~NiPSysEmitter() override;
 
     // Creates up to usCount particles at time fTime; particle k has lived pfAges[k] seconds.
     // A particle older than its drawn life span is skipped; a full pool ends the emission.

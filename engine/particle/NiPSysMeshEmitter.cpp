@@ -21,21 +21,21 @@ NiImplementCreateObject(NiPSysMeshEmitter)
 
     namespace
 {
-constexpr uint8_t kKeepPositionsAndNormals = 0x33;
-constexpr float kThird = 0.33333334f;
+    constexpr uint8_t kKeepPositionsAndNormals = 0x33;
+    constexpr float kThird = 0.33333334f;
 
-// floor(r * count), at most count - 1.
-uint32_t PickIndex(uint32_t uiCount)
-{
-    const uint32_t uiIndex = static_cast<uint32_t>(ParticleRandom::Unit() * uiCount);
-    return std::min(uiIndex, uiCount - 1);
-}
+    // floor(r * count), at most count - 1.
+    uint32_t PickIndex(uint32_t uiCount)
+    {
+        const uint32_t uiIndex = static_cast<uint32_t>(ParticleRandom::Unit() * uiCount);
+        return std::min(uiIndex, uiCount - 1);
+    }
 
-NiPoint3 Normalized(NiPoint3 kVector)
-{
-    kVector.Normalize();
-    return kVector;
-}
+    NiPoint3 Normalized(NiPoint3 kVector)
+    {
+        kVector.Normalize();
+        return kVector;
+    }
 } // namespace
 
 NiPSysMeshEmitter::NiPSysMeshEmitter() : m_kGeomEmitterArray(1, 2), m_kPartitionHolders(1, 1) {}
@@ -43,16 +43,14 @@ NiPSysMeshEmitter::NiPSysMeshEmitter() : m_kGeomEmitterArray(1, 2), m_kPartition
 NiPSysMeshEmitter::NiPSysMeshEmitter(const char* pcName, NiGeometry* pkGeometry,
                                      uint32_t eEmissionType, uint32_t eInitVelocityType,
                                      const NiPoint3& kEmissionAxis, float fSpeed, float fSpeedVar,
-                                     float fDeclination, float fDeclinationVar,
-                                     float fPlanarAngle, float fPlanarAngleVar,
-                                     const NiColorA& kInitialColor, float fInitialRadius,
-                                     float fLifeSpan, float fLifeSpanVar)
+                                     float fDeclination, float fDeclinationVar, float fPlanarAngle,
+                                     float fPlanarAngleVar, const NiColorA& kInitialColor,
+                                     float fInitialRadius, float fLifeSpan, float fLifeSpanVar)
     : NiPSysEmitter(pcName, ORDER_EMITTER, fSpeed, fSpeedVar, fDeclination, fDeclinationVar,
                     fPlanarAngle, fPlanarAngleVar, kInitialColor, fInitialRadius, fLifeSpan,
                     fLifeSpanVar),
-      m_kGeomEmitterArray(1, 2), m_kPartitionHolders(1, 1),
-      m_eInitVelocityType(eInitVelocityType), m_eEmissionType(eEmissionType),
-      m_kEmissionAxis(kEmissionAxis)
+      m_kGeomEmitterArray(1, 2), m_kPartitionHolders(1, 1), m_eInitVelocityType(eInitVelocityType),
+      m_eEmissionType(eEmissionType), m_kEmissionAxis(kEmissionAxis)
 {
     AddEmitterMesh(pkGeometry);
 }
@@ -73,8 +71,7 @@ void NiPSysMeshEmitter::AddEmitterMesh(NiGeometry* pkGeometry)
 
 NiGeometry* NiPSysMeshEmitter::GetGeometryEmitter(uint32_t uiIndex) const
 {
-    return uiIndex < m_kGeomEmitterArray.GetSize() ? m_kGeomEmitterArray.GetAt(uiIndex)
-                                                   : nullptr;
+    return uiIndex < m_kGeomEmitterArray.GetSize() ? m_kGeomEmitterArray.GetAt(uiIndex) : nullptr;
 }
 
 bool NiPSysMeshEmitter::SampleMesh(NiGeometry* pkMesh, NiPoint3& rkPoint, NiPoint3& rkNormal,
@@ -104,8 +101,7 @@ bool NiPSysMeshEmitter::SampleMesh(NiGeometry* pkMesh, NiPoint3& rkPoint, NiPoin
     }
 
     const bool bFace = eType == NI_EMIT_FROM_FACE_CENTER || eType == NI_EMIT_FROM_FACE_SURFACE;
-    const bool bSurface =
-        eType == NI_EMIT_FROM_FACE_SURFACE || eType == NI_EMIT_FROM_EDGE_SURFACE;
+    const bool bSurface = eType == NI_EMIT_FROM_FACE_SURFACE || eType == NI_EMIT_FROM_EDGE_SURFACE;
     uint16_t ausTriangle[3] = {0, 0, 0};
     NiTriBasedGeom* pkTriangles = NiDynamicCast(NiTriBasedGeom, pkMesh);
     NiTriBasedGeomData* pkTriData = pkTriangles ? pkTriangles->GetTriData() : nullptr;
@@ -117,8 +113,8 @@ bool NiPSysMeshEmitter::SampleMesh(NiGeometry* pkMesh, NiPoint3& rkPoint, NiPoin
         uint32_t t = PickIndex(uiTriangles);
         for (uint32_t uiTry = 0; uiTry < 6; ++uiTry)
         {
-            pkTriData->GetTriangleIndices(static_cast<uint16_t>(t), ausTriangle[0],
-                                          ausTriangle[1], ausTriangle[2]);
+            pkTriData->GetTriangleIndices(static_cast<uint16_t>(t), ausTriangle[0], ausTriangle[1],
+                                          ausTriangle[2]);
             const bool bDistinct = ausTriangle[0] != ausTriangle[1] &&
                                    ausTriangle[1] != ausTriangle[2] &&
                                    ausTriangle[0] != ausTriangle[2];
@@ -141,9 +137,8 @@ bool NiPSysMeshEmitter::SampleMesh(NiGeometry* pkMesh, NiPoint3& rkPoint, NiPoin
         const NiPoint3& v1 = pkVertices[ausTriangle[1]];
         const NiPoint3& v2 = pkVertices[ausTriangle[2]];
         rkPoint = (v0 + v1 + v2) * kThird;
-        rkNormal = Normalized((kNormal(ausTriangle[0]) + kNormal(ausTriangle[1]) +
-                               kNormal(ausTriangle[2])) *
-                              kThird);
+        rkNormal = Normalized(
+            (kNormal(ausTriangle[0]) + kNormal(ausTriangle[1]) + kNormal(ausTriangle[2])) * kThird);
         if (bSurface)
         {
             const float r1 = ParticleRandom::Unit();
@@ -178,9 +173,9 @@ bool NiPSysMeshEmitter::SampleMesh(NiGeometry* pkMesh, NiPoint3& rkPoint, NiPoin
     {
         if (uiVertices < 2)
             return false;
-        a = std::min(static_cast<uint32_t>(ParticleRandom::Unit() *
-                                           static_cast<float>(uiVertices - 1)),
-                     uiVertices - 2);
+        a = std::min(
+            static_cast<uint32_t>(ParticleRandom::Unit() * static_cast<float>(uiVertices - 1)),
+            uiVertices - 2);
         b = a + 1;
     }
     else
@@ -208,7 +203,8 @@ NiSkinPartition* NiPSysMeshEmitter::EmissionPartition(uint32_t uiMesh, NiGeometr
     if (!pkData)
         return nullptr;
     NiSkinData* pkSkinData = pkSkin->GetSkinData();
-    const uint32_t uiBones = std::min<uint32_t>(std::max<uint32_t>(pkSkinData->GetBoneCount(), 4), 255);
+    const uint32_t uiBones =
+        std::min<uint32_t>(std::max<uint32_t>(pkSkinData->GetBoneCount(), 4), 255);
     NiSkinPartitionPtr spPartition = new NiSkinPartition;
     if (!spPartition->MakePartitions(pkData, pkSkinData, static_cast<uint8_t>(uiBones), 4, false))
         return nullptr;
@@ -247,7 +243,8 @@ bool NiPSysMeshEmitter::SampleSkinnedMesh(NiGeometry* pkMesh, NiSkinPartition* p
         for (uint32_t k = 0; k < uiPerVertex; ++k)
         {
             const uint32_t uiEntry = v * uiPerVertex + k;
-            const uint32_t uiSlot = kRecord.m_pucBonePalette ? kRecord.m_pucBonePalette[uiEntry] : k;
+            const uint32_t uiSlot =
+                kRecord.m_pucBonePalette ? kRecord.m_pucBonePalette[uiEntry] : k;
             if (uiSlot >= kRecord.m_usBones)
                 continue;
             const uint32_t uiBone = kRecord.m_pusBones[uiSlot];
@@ -277,9 +274,10 @@ bool NiPSysMeshEmitter::SampleSkinnedMesh(NiGeometry* pkMesh, NiSkinPartition* p
     {
         if (kRecord.m_usVertices == 0)
             return false;
-        const uint32_t v = std::min<uint32_t>(
-            static_cast<uint32_t>(ParticleRandom::Unit() * static_cast<float>(kRecord.m_usVertices - 1)),
-            kRecord.m_usVertices - 1u);
+        const uint32_t v =
+            std::min<uint32_t>(static_cast<uint32_t>(ParticleRandom::Unit() *
+                                                     static_cast<float>(kRecord.m_usVertices - 1)),
+                               kRecord.m_usVertices - 1u);
         return kSkinned(v, rkPoint, rkNormal);
     }
 
@@ -293,8 +291,7 @@ bool NiPSysMeshEmitter::SampleSkinnedMesh(NiGeometry* pkMesh, NiSkinPartition* p
         if (!kSkinned(kRecord.m_pusTriList[uiFirst + i], akP[i], akN[i]))
             return false;
 
-    const bool bSurface =
-        eType == NI_EMIT_FROM_FACE_SURFACE || eType == NI_EMIT_FROM_EDGE_SURFACE;
+    const bool bSurface = eType == NI_EMIT_FROM_FACE_SURFACE || eType == NI_EMIT_FROM_EDGE_SURFACE;
     if (eType == NI_EMIT_FROM_FACE_CENTER || eType == NI_EMIT_FROM_FACE_SURFACE)
     {
         rkPoint = (akP[0] + akP[1] + akP[2]) * kThird;

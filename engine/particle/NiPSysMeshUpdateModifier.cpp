@@ -123,8 +123,8 @@ void NiPSysMeshUpdateModifier::LinkObject(NifStream& kStream)
     NiPSysModifier::LinkObject(kStream);
     const uint32_t uiCount = kStream.NextLinkCount();
     for (uint32_t i = 0; i < uiCount; ++i)
-        m_kMeshes.SetAtGrow(i,
-                            static_cast<NiAVObject*>(kStream.ResolveNextLink(&NiAVObject::ms_RTTI)));
+        m_kMeshes.SetAtGrow(
+            i, static_cast<NiAVObject*>(kStream.ResolveNextLink(&NiAVObject::ms_RTTI)));
 }
 
 void NiPSysMeshUpdateModifier::PostLinkObject(NifStream& kStream)

@@ -16,9 +16,9 @@ class NiPSysModifier : public NiObject
 {
     NiDeclareRTTI
 
-public:
-    // Order values of the library's modifiers.
-    static constexpr uint32_t ORDER_KILLOLDPARTICLES = 0;
+        public :
+        // Order values of the library's modifiers.
+        static constexpr uint32_t ORDER_KILLOLDPARTICLES = 0;
     static constexpr uint32_t ORDER_EMITTER = 1000;
     static constexpr uint32_t ORDER_SPAWN = 1000;
     static constexpr uint32_t ORDER_GENERAL = 3000;

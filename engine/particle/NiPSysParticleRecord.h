@@ -10,7 +10,7 @@ struct NiPSysParticleRecord
     NiPoint3 m_kRotationAxis = NiPoint3(1.0f, 0.0f, 0.0f);
     float m_fAge = 0.0f;
     float m_fLifeSpan = 0.0f;
-    float m_fLastUpdate = 0.0f; // time up to which the particle has been integrated
+    float m_fLastUpdate = 0.0f;  // time up to which the particle has been integrated
     uint16_t m_usGeneration = 0; // 0 for emitted particles, parent's + 1 for spawned ones
     uint16_t m_usCode = 0;       // carried along, read by nothing in the library
 

@@ -16,19 +16,17 @@ NiImplementCreateObject(NiPSysPlanarCollider)
 
     namespace
 {
-// How far a point rounded past the plane is moved back, relative to its largest coordinate.
-const float kBackOff = std::ldexp(1.0f, -21);
-constexpr float kOnPlane = 0.001f;
+    // How far a point rounded past the plane is moved back, relative to its largest coordinate.
+    const float kBackOff = std::ldexp(1.0f, -21);
+    constexpr float kOnPlane = 0.001f;
 } // namespace
 
 NiPSysPlanarCollider::NiPSysPlanarCollider() = default;
 
-NiPSysPlanarCollider::NiPSysPlanarCollider(float fBounce, bool bSpawnOnCollide,
-                                           bool bDieOnCollide,
+NiPSysPlanarCollider::NiPSysPlanarCollider(float fBounce, bool bSpawnOnCollide, bool bDieOnCollide,
                                            NiPSysSpawnModifier* pkSpawnModifier,
-                                           NiAVObject* pkColliderObj, float fWidth,
-                                           float fHeight, const NiPoint3& kXAxis,
-                                           const NiPoint3& kYAxis)
+                                           NiAVObject* pkColliderObj, float fWidth, float fHeight,
+                                           const NiPoint3& kXAxis, const NiPoint3& kYAxis)
     : NiPSysCollider(fBounce, bSpawnOnCollide, bDieOnCollide, pkSpawnModifier),
       m_pkColliderObj(pkColliderObj), m_fWidth(fWidth), m_fHeight(fHeight), m_kXAxis(kXAxis),
       m_kYAxis(kYAxis)
@@ -40,8 +38,8 @@ NiPSysPlanarCollider::~NiPSysPlanarCollider() = default;
 void NiPSysPlanarCollider::Prepare()
 {
     NiParticleSystem* pkSystem = m_pkManager ? m_pkManager->GetSystemPointer() : nullptr;
-    const bool bUnset = m_kPlane.m_Normal == NiPoint3(0.0f, 0.0f, 0.0f) &&
-                        m_kPlane.m_fConstant == 0.0f;
+    const bool bUnset =
+        m_kPlane.m_Normal == NiPoint3(0.0f, 0.0f, 0.0f) && m_kPlane.m_fConstant == 0.0f;
     bool bMoved = false;
     if (m_pkColliderObj)
     {
@@ -127,8 +125,8 @@ NiPSysCollider* NiPSysPlanarCollider::Test(float fStartTime, float& rfEndTime, N
             NiPoint3 kY = kX + kV * fS;
             if (fDist * (kN.Dot(kY) - m_kPlane.m_fConstant) < 0.0f)
             {
-                const float fEps =
-                    kBackOff * std::max(std::fabs(kY.x), std::max(std::fabs(kY.y), std::fabs(kY.z)));
+                const float fEps = kBackOff * std::max(std::fabs(kY.x),
+                                                       std::max(std::fabs(kY.y), std::fabs(kY.z)));
                 kY = fDist < 0.0f ? kY - kN * fEps : kY + kN * fEps;
             }
             if (InsideRectangle(kY))

@@ -14,9 +14,9 @@ NiImplementCreateObject(NiPSysRotationModifier)
 
     namespace
 {
-const float kPi = 4.0f * std::atan(1.0f);
-const float kTwoPi = 2.0f * kPi;
-const float kTenPi = 10.0f * kPi; // beyond this the angle starts again at 0
+    const float kPi = 4.0f * std::atan(1.0f);
+    const float kTwoPi = 2.0f * kPi;
+    const float kTenPi = 10.0f * kPi; // beyond this the angle starts again at 0
 } // namespace
 
 NiPSysRotationModifier::NiPSysRotationModifier() = default;

@@ -16,7 +16,7 @@ NiImplementCreateObject(NiPSysSpawnModifier)
 
     namespace
 {
-const float kPi = 4.0f * std::atan(1.0f);
+    const float kPi = 4.0f * std::atan(1.0f);
 } // namespace
 
 NiPSysSpawnModifier::NiPSysSpawnModifier() = default;
@@ -24,8 +24,7 @@ NiPSysSpawnModifier::NiPSysSpawnModifier() = default;
 NiPSysSpawnModifier::NiPSysSpawnModifier(const char* pcName, uint16_t usNumSpawnGenerations,
                                          float fPercentageSpawned, uint16_t usMinNumToSpawn,
                                          uint16_t usMaxNumToSpawn, float fSpawnSpeedChaos,
-                                         float fSpawnDirChaos, float fLifeSpan,
-                                         float fLifeSpanVar)
+                                         float fSpawnDirChaos, float fLifeSpan, float fLifeSpanVar)
     : NiPSysModifier(pcName, ORDER_SPAWN), m_usNumSpawnGenerations(usNumSpawnGenerations),
       m_fPercentageSpawned(fPercentageSpawned), m_usMinNumToSpawn(usMinNumToSpawn),
       m_usMaxNumToSpawn(usMaxNumToSpawn), m_fSpawnSpeedChaos(fSpawnSpeedChaos),
@@ -94,8 +93,8 @@ void NiPSysSpawnModifier::SpawnOne(float fTime, float fBirthTime, uint16_t usSlo
 
     // Turn the direction (drawn about +z) towards the parent's velocity.
     Matrix33 kTurn = Matrix33::IDENTITY;
-    const float fM = kVelocity.z * kVelocity.Dot(kDirection) -
-                     kVelocity.SquaredLength() * kDirection.z;
+    const float fM =
+        kVelocity.z * kVelocity.Dot(kDirection) - kVelocity.SquaredLength() * kDirection.z;
     if (fM < -0.0001f || fM > 0.0001f)
     {
         NiPoint3 kAxis = NiPoint3(0.0f, 0.0f, 1.0f).Cross(kVelocity);

@@ -12,34 +12,35 @@ NiImplementCreateObject(NiPSysSphereEmitter)
 
     namespace
 {
-// Single-precision pi as 4 atan(1), and a full turn.
-const float kTwoPi = 2.0f * (4.0f * std::atan(1.0f));
+    // Single-precision pi as 4 atan(1), and a full turn.
+    const float kTwoPi = 2.0f * (4.0f * std::atan(1.0f));
 } // namespace
 
 NiPSysSphereEmitter::NiPSysSphereEmitter() = default;
 
-NiPSysSphereEmitter::NiPSysSphereEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fRadius,
-                   float fSpeed, float fSpeedVar, float fDeclination, float fDeclinationVar,
-                   float fPlanarAngle, float fPlanarAngleVar, const NiColorA& kInitialColor,
-                   float fInitialRadius, float fLifeSpan, float fLifeSpanVar)
-    : NiPSysVolumeEmitter(pcName, pkEmitterObj, fSpeed, fSpeedVar, fDeclination,
-                          fDeclinationVar, fPlanarAngle, fPlanarAngleVar, kInitialColor,
-                          fInitialRadius, fLifeSpan, fLifeSpanVar),
+NiPSysSphereEmitter::NiPSysSphereEmitter(const char* pcName, NiAVObject* pkEmitterObj,
+                                         float fRadius, float fSpeed, float fSpeedVar,
+                                         float fDeclination, float fDeclinationVar,
+                                         float fPlanarAngle, float fPlanarAngleVar,
+                                         const NiColorA& kInitialColor, float fInitialRadius,
+                                         float fLifeSpan, float fLifeSpanVar)
+    : NiPSysVolumeEmitter(pcName, pkEmitterObj, fSpeed, fSpeedVar, fDeclination, fDeclinationVar,
+                          fPlanarAngle, fPlanarAngleVar, kInitialColor, fInitialRadius, fLifeSpan,
+                          fLifeSpanVar),
       m_fEmitterRadius(fRadius)
 {
 }
 
 NiPSysSphereEmitter::~NiPSysSphereEmitter() = default;
 
-void NiPSysSphereEmitter::SamplePointInVolume(const SpatialTransform& kEmitterToSystem, NiPoint3& rkPosition,
-                                NiPoint3& rkVelocity)
+void NiPSysSphereEmitter::SamplePointInVolume(const SpatialTransform& kEmitterToSystem,
+                                              NiPoint3& rkPosition, NiPoint3& rkVelocity)
 {
     const float fDistance = ParticleRandom::Unit() * m_fEmitterRadius;
     const float fPhi = ParticleRandom::Unit() * kTwoPi;
     const float fTheta = ParticleRandom::Unit() * kTwoPi;
     const float fSinTheta = std::sin(fTheta);
-    const NiPoint3 kPoint(fSinTheta * std::cos(fPhi), fSinTheta * std::sin(fPhi),
-                          std::cos(fTheta));
+    const NiPoint3 kPoint(fSinTheta * std::cos(fPhi), fSinTheta * std::sin(fPhi), std::cos(fTheta));
     ToSystem(kEmitterToSystem, kPoint * fDistance, rkPosition, rkVelocity);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A volume emitter that starts particles in a sphere around the emitter object (distance and both angles
-// uniform, so points gather towards the centre and the poles).
+// A volume emitter that starts particles in a sphere around the emitter object (distance and both
+// angles uniform, so points gather towards the centre and the poles).
 #include "engine/particle/NiPSysVolumeEmitter.h"
 
 class NiPSysSphereEmitter : public NiPSysVolumeEmitter
@@ -8,10 +8,10 @@ class NiPSysSphereEmitter : public NiPSysVolumeEmitter
     NiDeclareRTTI NiDeclareStream
 
         public : NiPSysSphereEmitter();
-    NiPSysSphereEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fRadius,
-          float fSpeed, float fSpeedVar, float fDeclination, float fDeclinationVar,
-          float fPlanarAngle, float fPlanarAngleVar, const NiColorA& kInitialColor,
-          float fInitialRadius, float fLifeSpan, float fLifeSpanVar);
+    NiPSysSphereEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fRadius, float fSpeed,
+                        float fSpeedVar, float fDeclination, float fDeclinationVar,
+                        float fPlanarAngle, float fPlanarAngleVar, const NiColorA& kInitialColor,
+                        float fInitialRadius, float fLifeSpan, float fLifeSpanVar);
     ~NiPSysSphereEmitter() override;
 
     float GetRadius() const { return m_fEmitterRadius; }

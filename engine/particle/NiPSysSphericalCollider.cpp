@@ -14,7 +14,7 @@ NiImplementCreateObject(NiPSysSphericalCollider)
 
     namespace
 {
-constexpr float kOnSurface = 0.001f;
+    constexpr float kOnSurface = 0.001f;
 } // namespace
 
 NiPSysSphericalCollider::NiPSysSphericalCollider() = default;
@@ -45,9 +45,9 @@ void NiPSysSphericalCollider::Prepare()
     const SpatialTransform kSystem = pkSystem ? pkSystem->GetWorldTransform() : SpatialTransform();
     if (kCollider != m_kLastColliderTransform || kSystem != m_kLastSystemTransform)
     {
-        const SpatialTransform kFrame = m_pkColliderObj
-                                            ? ParticleLinks::ObjectToSystem(pkSystem, m_pkColliderObj)
-                                            : SpatialTransform();
+        const SpatialTransform kFrame =
+            m_pkColliderObj ? ParticleLinks::ObjectToSystem(pkSystem, m_pkColliderObj)
+                            : SpatialTransform();
         m_kPosition = kFrame.m_Translate;
         m_fScaledRadius = kFrame.m_fScale * m_fRadius;
         m_fRadiusSq = m_fScaledRadius * m_fScaledRadius;

@@ -40,8 +40,8 @@ protected:
     NiPoint3 m_kPosition = NiPoint3(0.0f, 0.0f, 0.0f);
     // Unset transforms, so that the first Prepare computes.
     SpatialTransform m_kLastColliderTransform =
-        SpatialTransform(Matrix33::IDENTITY, NiPoint3(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f),
-                         -3.4028235e38f);
+        SpatialTransform(Matrix33::IDENTITY,
+                         NiPoint3(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f), -3.4028235e38f);
     SpatialTransform m_kLastSystemTransform = m_kLastColliderTransform;
 };
 

@@ -10,12 +10,11 @@ NiImplementRTTI(NiPSysVolumeEmitter, NiPSysEmitter);
 
 NiPSysVolumeEmitter::NiPSysVolumeEmitter() = default;
 
-NiPSysVolumeEmitter::NiPSysVolumeEmitter(const char* pcName, NiAVObject* pkEmitterObj,
-                                         float fSpeed, float fSpeedVar, float fDeclination,
-                                         float fDeclinationVar, float fPlanarAngle,
-                                         float fPlanarAngleVar, const NiColorA& kInitialColor,
-                                         float fInitialRadius, float fLifeSpan,
-                                         float fLifeSpanVar)
+NiPSysVolumeEmitter::NiPSysVolumeEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fSpeed,
+                                         float fSpeedVar, float fDeclination, float fDeclinationVar,
+                                         float fPlanarAngle, float fPlanarAngleVar,
+                                         const NiColorA& kInitialColor, float fInitialRadius,
+                                         float fLifeSpan, float fLifeSpanVar)
     : NiPSysEmitter(pcName, ORDER_EMITTER, fSpeed, fSpeedVar, fDeclination, fDeclinationVar,
                     fPlanarAngle, fPlanarAngleVar, kInitialColor, fInitialRadius, fLifeSpan,
                     fLifeSpanVar),
@@ -31,9 +30,8 @@ void NiPSysVolumeEmitter::PlaceNewParticle(NiPoint3& rkPosition, NiPSysParticleR
     SamplePointInVolume(kFrame, rkPosition, rkRecord.m_kVelocity);
 }
 
-void NiPSysVolumeEmitter::ToSystem(const SpatialTransform& kEmitterToSystem,
-                                   const NiPoint3& kPoint, NiPoint3& rkPosition,
-                                   NiPoint3& rkVelocity)
+void NiPSysVolumeEmitter::ToSystem(const SpatialTransform& kEmitterToSystem, const NiPoint3& kPoint,
+                                   NiPoint3& rkPosition, NiPoint3& rkVelocity)
 {
     rkPosition = kEmitterToSystem.m_Rotate * kPoint * kEmitterToSystem.m_fScale +
                  kEmitterToSystem.m_Translate;

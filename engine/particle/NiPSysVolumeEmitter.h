@@ -10,8 +10,7 @@ class NiPSysVolumeEmitter : public NiPSysEmitter
 {
     NiDeclareRTTI
 
-public:
-    ~NiPSysVolumeEmitter() override;
+        public : ~NiPSysVolumeEmitter() override;
 
     NiAVObject* GetEmitterObject() const { return m_pkEmitterObj; }
     void SetEmitterObject(NiAVObject* pkObject) { m_pkEmitterObj = pkObject; }
@@ -19,8 +18,8 @@ public:
     void PlaceNewParticle(NiPoint3& rkPosition, NiPSysParticleRecord& rkRecord) override;
     // Draws a point of the shape in its own frame and maps it (and the velocity's direction)
     // through the emitter object's frame in system space.
-    virtual void SamplePointInVolume(const SpatialTransform& kEmitterToSystem,
-                                     NiPoint3& rkPosition, NiPoint3& rkVelocity) = 0;
+    virtual void SamplePointInVolume(const SpatialTransform& kEmitterToSystem, NiPoint3& rkPosition,
+                                     NiPoint3& rkVelocity) = 0;
 
     void LoadBinary(NifStream& kStream) override;
     void LinkObject(NifStream& kStream) override;
@@ -32,10 +31,10 @@ public:
 
 protected:
     NiPSysVolumeEmitter();
-    NiPSysVolumeEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fSpeed,
-                        float fSpeedVar, float fDeclination, float fDeclinationVar,
-                        float fPlanarAngle, float fPlanarAngleVar, const NiColorA& kInitialColor,
-                        float fInitialRadius, float fLifeSpan, float fLifeSpanVar);
+    NiPSysVolumeEmitter(const char* pcName, NiAVObject* pkEmitterObj, float fSpeed, float fSpeedVar,
+                        float fDeclination, float fDeclinationVar, float fPlanarAngle,
+                        float fPlanarAngleVar, const NiColorA& kInitialColor, float fInitialRadius,
+                        float fLifeSpan, float fLifeSpanVar);
     // Places a point q of the shape's frame: rotate(q * scale) + translate, and turns the
     // velocity by the rotation only.
     static void ToSystem(const SpatialTransform& kEmitterToSystem, const NiPoint3& kPoint,

@@ -19,9 +19,9 @@ NiParticleSystem::NiParticleSystem(NiPSysData* pkData, bool bWorldSpace)
 {
 }
 
-NiParticleSystem::NiParticleSystem(uint16_t usCapacity, NiPoint3* pkPositions,
-                                   NiColorA* pkColors, Quaternion* pkRotations,
-                                   NiPSysParticleRecord* pkRecords, bool bWorldSpace)
+NiParticleSystem::NiParticleSystem(uint16_t usCapacity, NiPoint3* pkPositions, NiColorA* pkColors,
+                                   Quaternion* pkRotations, NiPSysParticleRecord* pkRecords,
+                                   bool bWorldSpace)
     : NiParticles(new NiPSysData(usCapacity, pkPositions, pkColors, pkRotations, pkRecords)),
       m_bWorldSpace(bWorldSpace)
 {

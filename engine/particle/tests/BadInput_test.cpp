@@ -42,13 +42,17 @@ protected:
         psystest::EnsureParticleClasses();
         m_iLiveBefore = NiRefObject::GetTotalObjectCount();
     }
-    void TearDown() override { EXPECT_EQ(NiRefObject::GetTotalObjectCount(), m_iLiveBefore) << "objects leaked"; }
+    void TearDown() override
+    {
+        EXPECT_EQ(NiRefObject::GetTotalObjectCount(), m_iLiveBefore) << "objects leaked";
+    }
 
     // Expects the bytes to be refused as damaged.
     static void ExpectDamaged(const std::vector<uint8_t>& kBytes, const char* pcWhat)
     {
         NifStream kIn;
-        EXPECT_FALSE(kIn.LoadFromMemory(kBytes.data(), static_cast<uint32_t>(kBytes.size()))) << pcWhat;
+        EXPECT_FALSE(kIn.LoadFromMemory(kBytes.data(), static_cast<uint32_t>(kBytes.size())))
+            << pcWhat;
         EXPECT_EQ(kIn.GetLastError(), NifStream::kErrorBadData) << pcWhat;
         EXPECT_NE(kIn.GetLastErrorMessage().find("Damaged NIF file"), std::string::npos) << pcWhat;
         EXPECT_EQ(kIn.GetObjectCount(), 0u);
@@ -82,8 +86,8 @@ NiNodePtr RichScene()
     spSystem->AddModifier(new NiPSysGravityModifier("gravity", spObject, NiPoint3(0, 0, -1), 0, 1,
                                                     NiPSysGravityModifier::FORCE_PLANAR, 0, 1));
     NiPSysColliderManager* pkManager = new NiPSysColliderManager(
-        "colliders", new NiPSysPlanarCollider(1, true, false, pkSpawn, spObject, 1, 1, NiPoint3(1, 0, 0),
-                                              NiPoint3(0, 1, 0)));
+        "colliders", new NiPSysPlanarCollider(1, true, false, pkSpawn, spObject, 1, 1,
+                                              NiPoint3(1, 0, 0), NiPoint3(0, 1, 0)));
     pkManager->AddCollider(new NiPSysSphericalCollider(1, false, true, nullptr, spObject, 2));
     spSystem->AddModifier(pkManager);
     spSystem->AddModifier(new NiPSysPositionModifier("move"));
@@ -114,7 +118,8 @@ TEST_F(BadInputTest, EveryTruncationOfASystemFileIsRefused)
     kWhole.clear();
     for (size_t uiSize = 0; uiSize < kBytes.size(); ++uiSize)
     {
-        const std::vector<uint8_t> kCut(kBytes.begin(), kBytes.begin() + static_cast<ptrdiff_t>(uiSize));
+        const std::vector<uint8_t> kCut(kBytes.begin(),
+                                        kBytes.begin() + static_cast<ptrdiff_t>(uiSize));
         std::string kError;
         EXPECT_TRUE(psystest::LoadBytes(kCut, &kError).empty()) << uiSize;
     }
@@ -210,14 +215,21 @@ TEST_F(BadInputTest, GravityBeforeTurbulenceKeepsItsDefaults)
     {
         Bytes b;
         b.Header(v, {"NiPSysGravityModifier"}, {0});
-        b.Object(v).Modifier("gravity", 4000).U32(kNone).F32s({0, 0, -1}).F32(0.5f).F32(2.0f).U32(1);
+        b.Object(v)
+            .Modifier("gravity", 4000)
+            .U32(kNone)
+            .F32s({0, 0, -1})
+            .F32(0.5f)
+            .F32(2.0f)
+            .U32(1);
         if (v >= V(10, 0, 1, 14))
             b.F32s({0.25f, 3.0f});
         b.Roots({0});
         std::string kError;
         std::vector<NiObjectPtr> kLoaded = psystest::LoadBytes(b.m_k, &kError);
         ASSERT_EQ(kLoaded.size(), 1u) << kError;
-        NiPSysGravityModifier* pk = NiDynamicCast(NiPSysGravityModifier, static_cast<NiObject*>(kLoaded[0]));
+        NiPSysGravityModifier* pk =
+            NiDynamicCast(NiPSysGravityModifier, static_cast<NiObject*>(kLoaded[0]));
         ASSERT_NE(pk, nullptr);
         EXPECT_EQ(pk->GetStrength(), 2.0f);
         EXPECT_EQ(pk->GetForceType(), NiPSysGravityModifier::FORCE_SPHERICAL);
@@ -239,7 +251,8 @@ TEST_F(BadInputTest, SphereCollidersBeforeTheirRadiusHaveRadiusOne)
         std::string kError;
         std::vector<NiObjectPtr> kLoaded = psystest::LoadBytes(b.m_k, &kError);
         ASSERT_EQ(kLoaded.size(), 1u) << kError;
-        NiPSysSphericalCollider* pk = NiDynamicCast(NiPSysSphericalCollider, static_cast<NiObject*>(kLoaded[0]));
+        NiPSysSphericalCollider* pk =
+            NiDynamicCast(NiPSysSphericalCollider, static_cast<NiObject*>(kLoaded[0]));
         ASSERT_NE(pk, nullptr);
         EXPECT_EQ(pk->GetBounce(), 0.5f);
         EXPECT_TRUE(pk->GetSpawnOnCollide());
@@ -255,7 +268,16 @@ TEST_F(BadInputTest, MeshParticleDataBeforePoolsGetsOnePoolOfTheCapacity)
     b.Object(v);
     // Geometry data: two vertices, keep and compress flags, positions, flags, no normals,
     // bound, no colours, dirty flags.
-    b.U16(2).U8(0).U8(0).U8(1).F32s({1, 2, 3, 4, 5, 6}).U16(0).U8(0).F32s({0, 0, 0, 5}).U8(0).U16(0);
+    b.U16(2)
+        .U8(0)
+        .U8(0)
+        .U8(1)
+        .F32s({1, 2, 3, 4, 5, 6})
+        .U16(0)
+        .U8(0)
+        .F32s({0, 0, 0, 5})
+        .U8(0)
+        .U16(0);
     // Particle data: no radii, two live, no sizes, no rotations.
     b.U8(0).U16(2).U8(0).U8(0);
     for (int i = 0; i < 2; ++i)
@@ -278,7 +300,8 @@ TEST_F(BadInputTest, MeshParticleDataBeforePoolsGetsOnePoolOfTheCapacity)
     std::vector<uint8_t> kBytes;
     std::vector<NiObjectPtr> kAgain = psystest::RoundTrip({pk}, &kBytes);
     ASSERT_EQ(kAgain.size(), 1u);
-    EXPECT_EQ(static_cast<NiMeshPSysData*>(static_cast<NiObject*>(kAgain[0]))->GetPoolCapacity(0), 2u);
+    EXPECT_EQ(static_cast<NiMeshPSysData*>(static_cast<NiObject*>(kAgain[0]))->GetPoolCapacity(0),
+              2u);
     Put<uint32_t>(kBytes, kBytes.size() - 16, 0); // the only pool's capacity
     kAgain = psystest::LoadBytes(kBytes);
     ASSERT_EQ(kAgain.size(), 1u);

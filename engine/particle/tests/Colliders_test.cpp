@@ -21,8 +21,8 @@ using psystest::Near;
 // A horizontal floor (normal +y) of 4 x 4 around the origin.
 NiPSysPlanarCollider* Floor(float fBounce, NiAVObject* pkObject = nullptr)
 {
-    return new NiPSysPlanarCollider(fBounce, false, false, nullptr, pkObject, 4.0f, 4.0f, NiPoint3(0, 0, 1),
-                                    NiPoint3(1, 0, 0));
+    return new NiPSysPlanarCollider(fBounce, false, false, nullptr, pkObject, 4.0f, 4.0f,
+                                    NiPoint3(0, 0, 1), NiPoint3(1, 0, 0));
 }
 
 class ColliderTest : public ::testing::Test
@@ -44,7 +44,10 @@ protected:
         m_pkData->CommitAddedParticles();
         return us;
     }
-    const NiPSysParticleRecord& Record(uint16_t i) const { return m_pkData->GetParticleRecords()[i]; }
+    const NiPSysParticleRecord& Record(uint16_t i) const
+    {
+        return m_pkData->GetParticleRecords()[i];
+    }
     const NiPoint3& Position(uint16_t i) const { return m_pkData->GetVertices()[i]; }
 
     NiParticleSystemPtr m_spSystem;
@@ -92,7 +95,8 @@ TEST_F(ColliderTest, AParticleOnThePlaneIsHitAtOnceAndTheChainStops)
 {
     NiPSysPlanarCollider* pkFloor = Floor(1.0f);
     m_pkManager->AddCollider(pkFloor);
-    NiPSysSphericalCollider* pkBall = new NiPSysSphericalCollider(1.0f, false, false, nullptr, nullptr, 0.5f);
+    NiPSysSphericalCollider* pkBall =
+        new NiPSysSphericalCollider(1.0f, false, false, nullptr, nullptr, 0.5f);
     m_pkManager->AddCollider(pkBall);
     EXPECT_EQ(pkFloor->GetNext(), pkBall);
     EXPECT_EQ(pkBall->GetManager(), m_pkManager);
@@ -109,7 +113,8 @@ TEST_F(ColliderTest, ASphereReflectsParticlesEnteringAndLeavingIt)
     NiNodePtr spBall = new NiNode;
     spBall->SetTranslate(NiPoint3(10, 0, 0));
     spBall->Update(0.0f);
-    m_pkManager->AddCollider(new NiPSysSphericalCollider(1.0f, false, false, nullptr, spBall, 2.0f));
+    m_pkManager->AddCollider(
+        new NiPSysSphericalCollider(1.0f, false, false, nullptr, spBall, 2.0f));
     Live(NiPoint3(10, 0, 0), NiPoint3(4, 0, 0)); // inside: leaves at x = 12 after 0.5
     Live(NiPoint3(5, 0, 0), NiPoint3(4, 0, 0));  // outside: enters at x = 8 after 0.75
     Live(NiPoint3(5, 5, 0), NiPoint3(4, 0, 0));  // misses
@@ -123,7 +128,8 @@ TEST_F(ColliderTest, ASphereReflectsParticlesEnteringAndLeavingIt)
     EXPECT_EQ(Record(2).m_fLastUpdate, 1.0f);
 
     // A negative radius is not taken.
-    NiPSysSphericalColliderPtr spOther = new NiPSysSphericalCollider(1.0f, false, false, nullptr, nullptr, -3.0f);
+    NiPSysSphericalColliderPtr spOther =
+        new NiPSysSphericalCollider(1.0f, false, false, nullptr, nullptr, -3.0f);
     EXPECT_EQ(spOther->GetRadius(), 1.0f);
     spOther->SetRadius(2.0f);
     spOther->SetRadius(-1.0f);
@@ -167,7 +173,8 @@ TEST_F(ColliderTest, TheChainFollowsItsObjectsAndRemovalRelinksIt)
     NiNodePtr spFloorObject = new NiNode;
     spFloorObject->Update(0.0f);
     NiPSysPlanarCollider* pkFloor = Floor(1.0f, spFloorObject);
-    NiPSysSphericalColliderPtr spBall = new NiPSysSphericalCollider(1.0f, false, false, nullptr, nullptr, 1.0f);
+    NiPSysSphericalColliderPtr spBall =
+        new NiPSysSphericalCollider(1.0f, false, false, nullptr, nullptr, 1.0f);
     NiPSysPlanarCollider* pkSecond = Floor(1.0f);
     m_pkManager->AddCollider(pkFloor);
     m_pkManager->AddCollider(spBall);

@@ -105,7 +105,8 @@ NiPointer<NiColorData> ColorKeys()
     NiPointer<NiColorData> sp = new NiColorData;
     AnimationKey* pkKeys =
         AnimationKeys::GetCreateKeyArray(AnimationKeys::COLORKEY, AnimationKeys::LINKEY)(2);
-    const uint8_t ucStride = AnimationKeys::GetKeySize(AnimationKeys::COLORKEY, AnimationKeys::LINKEY);
+    const uint8_t ucStride =
+        AnimationKeys::GetKeySize(AnimationKeys::COLORKEY, AnimationKeys::LINKEY);
     ColorKey* pk0 = static_cast<ColorKey*>(AnimationKeys::GetKeyAt(pkKeys, 0, ucStride));
     ColorKey* pk1 = static_cast<ColorKey*>(AnimationKeys::GetKeyAt(pkKeys, 1, ucStride));
     pk0->m_fTime = 0.0f;
@@ -124,7 +125,8 @@ TAMBER_CONFORMANCE_ROW(
     {
         NiParticleSystemPtr sp = new NiParticleSystem(PopulatedData(), false);
         sp->SetName("fountain");
-        NiPSysSpawnModifier* pkSpawn = new NiPSysSpawnModifier("spawn", 2, 0.5f, 1, 3, 0.1f, 0.2f, 1, 0.5f);
+        NiPSysSpawnModifier* pkSpawn =
+            new NiPSysSpawnModifier("spawn", 2, 0.5f, 1, 3, 0.1f, 0.2f, 1, 0.5f);
         sp->AddModifier(new NiPSysBoundUpdateModifier("bound", 2));
         sp->AddModifier(new NiPSysAgeDeathModifier("age", true, pkSpawn));
         sp->AddModifier(pkSpawn);
@@ -171,7 +173,11 @@ TAMBER_CONFORMANCE_ROW(
 
 TAMBER_CONFORMANCE_ROW(
     NiPSysSpawnModifier,
-    [] { return Objects{NiObjectPtr(new NiPSysSpawnModifier("spawn", 3, 0.75f, 2, 5, 0.5f, 0.25f, 2.0f, 1.0f))}; },
+    []
+    {
+        return Objects{
+            NiObjectPtr(new NiPSysSpawnModifier("spawn", 3, 0.75f, 2, 5, 0.5f, 0.25f, 2.0f, 1.0f))};
+    },
     [](NiObject* p) { static_cast<NiPSysSpawnModifier*>(p)->SetSpawnDirChaos(0.5f); });
 
 TAMBER_CONFORMANCE_ROW(
@@ -180,7 +186,11 @@ TAMBER_CONFORMANCE_ROW(
 
 TAMBER_CONFORMANCE_ROW(
     NiPSysRotationModifier,
-    [] { return Objects{NiObjectPtr(new NiPSysRotationModifier("spin", 1.5f, false, NiPoint3(0, 0, 1)))}; },
+    []
+    {
+        return Objects{
+            NiObjectPtr(new NiPSysRotationModifier("spin", 1.5f, false, NiPoint3(0, 0, 1)))};
+    },
     [](NiObject* p) { static_cast<NiPSysRotationModifier*>(p)->SetRotationSpeed(2.0f); });
 
 TAMBER_CONFORMANCE_ROW(
@@ -189,7 +199,8 @@ TAMBER_CONFORMANCE_ROW(
     [](NiObject* p) { static_cast<NiPSysGrowFadeModifier*>(p)->SetFadeGeneration(0); });
 
 TAMBER_CONFORMANCE_ROW(
-    NiPSysColorModifier, [] { return Objects{NiObjectPtr(new NiPSysColorModifier("tint", ColorKeys()))}; },
+    NiPSysColorModifier,
+    [] { return Objects{NiObjectPtr(new NiPSysColorModifier("tint", ColorKeys()))}; },
     [](NiObject* p) { static_cast<NiPSysColorModifier*>(p)->SetColorData(nullptr); });
 
 TAMBER_CONFORMANCE_ROW(
@@ -213,9 +224,9 @@ TAMBER_CONFORMANCE_ROW(
     []
     {
         NiNodePtr spNode = NamedNode("well", 3.0f);
-        return Objects{NiObjectPtr(new NiPSysGravityModifier("gravity", spNode, NiPoint3(0, 0, -1), 0.5f,
-                                                             2.0f, NiPSysGravityModifier::FORCE_SPHERICAL,
-                                                             0.25f, 2.0f)),
+        return Objects{NiObjectPtr(new NiPSysGravityModifier(
+                           "gravity", spNode, NiPoint3(0, 0, -1), 0.5f, 2.0f,
+                           NiPSysGravityModifier::FORCE_SPHERICAL, 0.25f, 2.0f)),
                        spNode};
     },
     [](NiObject* p) { static_cast<NiPSysGravityModifier*>(p)->SetTurbulenceScale(4.0f); });
@@ -225,7 +236,8 @@ TAMBER_CONFORMANCE_ROW(
     []
     {
         NiNodePtr spNode = NamedNode("brake", 1.0f);
-        return Objects{NiObjectPtr(new NiPSysDragModifier("drag", spNode, NiPoint3(0, 1, 0), 0.1f, 2.0f, 4.0f)),
+        return Objects{NiObjectPtr(new NiPSysDragModifier("drag", spNode, NiPoint3(0, 1, 0), 0.1f,
+                                                          2.0f, 4.0f)),
                        spNode};
     },
     [](NiObject* p) { static_cast<NiPSysDragModifier*>(p)->SetRangeFalloff(8.0f); });
@@ -235,12 +247,13 @@ TAMBER_CONFORMANCE_ROW(
     []
     {
         NiNodePtr spNode = NamedNode("bomb", -1.0f);
-        return Objects{NiObjectPtr(new NiPSysBombModifier("bomb", spNode, NiPoint3(0, 0, 1), 3.0f, 5.0f,
-                                                          NiPSysBombModifier::LINEAR,
+        return Objects{NiObjectPtr(new NiPSysBombModifier("bomb", spNode, NiPoint3(0, 0, 1), 3.0f,
+                                                          5.0f, NiPSysBombModifier::LINEAR,
                                                           NiPSysBombModifier::CYLINDRICAL)),
                        spNode};
     },
-    [](NiObject* p) { static_cast<NiPSysBombModifier*>(p)->SetSymmType(NiPSysBombModifier::PLANAR); });
+    [](NiObject* p)
+    { static_cast<NiPSysBombModifier*>(p)->SetSymmType(NiPSysBombModifier::PLANAR); });
 
 // ---- emitters ------------------------------------------------------------------------------
 
@@ -249,8 +262,8 @@ TAMBER_CONFORMANCE_ROW(
     []
     {
         NiNodePtr spNode = NamedNode("box", 2.0f);
-        return Objects{NiObjectPtr(new NiPSysBoxEmitter("box", spNode, 1, 2, 3, 4, 0.5f, 0.1f, 0.2f, 0.3f,
-                                                        0.4f, kTint, 0.5f, 2.0f, 1.0f)),
+        return Objects{NiObjectPtr(new NiPSysBoxEmitter("box", spNode, 1, 2, 3, 4, 0.5f, 0.1f, 0.2f,
+                                                        0.3f, 0.4f, kTint, 0.5f, 2.0f, 1.0f)),
                        spNode};
     },
     [](NiObject* p) { static_cast<NiPSysBoxEmitter*>(p)->SetDepth(9.0f); });
@@ -260,36 +273,42 @@ TAMBER_CONFORMANCE_ROW(
     []
     {
         NiNodePtr spNode = NamedNode("pipe", 2.0f);
-        return Objects{NiObjectPtr(new NiPSysCylinderEmitter("pipe", spNode, 1, 2, 4, 0.5f, 0.1f, 0.2f, 0.3f,
-                                                             0.4f, kTint, 0.5f, 2.0f, 1.0f)),
-                       spNode};
+        return Objects{
+            NiObjectPtr(new NiPSysCylinderEmitter("pipe", spNode, 1, 2, 4, 0.5f, 0.1f, 0.2f, 0.3f,
+                                                  0.4f, kTint, 0.5f, 2.0f, 1.0f)),
+            spNode};
     },
-    [](NiObject* p) { static_cast<NiPSysCylinderEmitter*>(p)->SetInitialColor(NiColorA(0, 0, 0, 0)); });
+    [](NiObject* p)
+    { static_cast<NiPSysCylinderEmitter*>(p)->SetInitialColor(NiColorA(0, 0, 0, 0)); });
 
 TAMBER_CONFORMANCE_ROW(
     NiPSysSphereEmitter,
-    [] { return Objects{NiObjectPtr(new NiPSysSphereEmitter("ball", nullptr, 3, 4, 0.5f, 0.1f, 0.2f, 0.3f,
-                                                            0.4f, kTint, 0.5f, 2.0f, 1.0f))}; },
+    []
+    {
+        return Objects{NiObjectPtr(new NiPSysSphereEmitter("ball", nullptr, 3, 4, 0.5f, 0.1f, 0.2f,
+                                                           0.3f, 0.4f, kTint, 0.5f, 2.0f, 1.0f))};
+    },
     [](NiObject* p) { static_cast<NiPSysSphereEmitter*>(p)->SetRadius(1.0f); });
 
 TAMBER_CONFORMANCE_ROW(
     NiPSysMeshEmitter,
     []
     {
-        NiPointer<NiTriShape> spShape = psystest::MakeShape("ground", {NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0)},
-                                                             {NiPoint3(0, 0, 1), NiPoint3(0, 0, 1), NiPoint3(0, 0, 1)},
-                                                             {0, 1, 2});
-        return Objects{NiObjectPtr(new NiPSysMeshEmitter("surface", spShape, NiPSysMeshEmitter::NI_EMIT_FROM_FACE_SURFACE,
-                                                         NiPSysMeshEmitter::NI_VELOCITY_USE_DIRECTION,
-                                                         NiPoint3(0, 1, 0), 4, 0.5f, 0.1f, 0.2f, 0.3f, 0.4f,
-                                                         kTint, 0.5f, 2.0f, 1.0f)),
+        NiPointer<NiTriShape> spShape = psystest::MakeShape(
+            "ground", {NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0)},
+            {NiPoint3(0, 0, 1), NiPoint3(0, 0, 1), NiPoint3(0, 0, 1)}, {0, 1, 2});
+        return Objects{NiObjectPtr(new NiPSysMeshEmitter(
+                           "surface", spShape, NiPSysMeshEmitter::NI_EMIT_FROM_FACE_SURFACE,
+                           NiPSysMeshEmitter::NI_VELOCITY_USE_DIRECTION, NiPoint3(0, 1, 0), 4, 0.5f,
+                           0.1f, 0.2f, 0.3f, 0.4f, kTint, 0.5f, 2.0f, 1.0f)),
                        spShape};
     },
     [](NiObject* p) { static_cast<NiPSysMeshEmitter*>(p)->SetEmissionAxis(NiPoint3(1, 0, 0)); });
 
 // ---- colliders -----------------------------------------------------------------------------
 
-NiPSysColliderManagerPtr ColliderChain(NiNode* pkPlane, NiNode* pkBall, NiPSysSpawnModifier* pkSpawn)
+NiPSysColliderManagerPtr ColliderChain(NiNode* pkPlane, NiNode* pkBall,
+                                       NiPSysSpawnModifier* pkSpawn)
 {
     NiPSysColliderManagerPtr sp = new NiPSysColliderManager(
         "colliders", new NiPSysPlanarCollider(0.5f, true, false, pkSpawn, pkPlane, 2.0f, 3.0f,
@@ -326,7 +345,9 @@ TAMBER_CONFORMANCE_ROW(
     []
     {
         NiNodePtr spBall = NamedNode("ball", 1.0f);
-        return Objects{NiObjectPtr(new NiPSysSphericalCollider(0.5f, true, true, nullptr, spBall, 3.0f)), spBall};
+        return Objects{
+            NiObjectPtr(new NiPSysSphericalCollider(0.5f, true, true, nullptr, spBall, 3.0f)),
+            spBall};
     },
     [](NiObject* p) { static_cast<NiPSysSphericalCollider*>(p)->SetRadius(4.0f); });
 
@@ -410,7 +431,8 @@ std::string RowName(const ::testing::TestParamInfo<Row>& kInfo)
     return kInfo.param.m_kClassName;
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, ConformanceTest, ::testing::ValuesIn(conformance::Rows()), RowName);
+INSTANTIATE_TEST_SUITE_P(Classes, ConformanceTest, ::testing::ValuesIn(conformance::Rows()),
+                         RowName);
 
 TEST(ParticleLibraryTest, EveryClassIsInTheTableInRegistrationOrderAndShutDownRemovesThem)
 {
@@ -419,20 +441,51 @@ TEST(ParticleLibraryTest, EveryClassIsInTheTableInRegistrationOrderAndShutDownRe
     for (const Row& kRow : conformance::Rows())
         kCovered.insert(kRow.m_kClassName);
     // The full registration order of the library; the names built so far keep it.
-    const std::vector<std::string> kOrder = {
-        "NiMeshParticleSystem", "NiMeshPSysData", "NiParticleSystem", "NiPSysAirFieldAirFrictionCtlr",
-        "NiPSysAirFieldInheritVelocityCtlr", "NiPSysAirFieldModifier", "NiPSysAirFieldSpreadCtlr",
-        "NiPSysAgeDeathModifier", "NiPSysBombModifier", "NiPSysBoundUpdateModifier", "NiPSysBoxEmitter",
-        "NiPSysColliderManager", "NiPSysColorModifier", "NiPSysCylinderEmitter", "NiPSysData",
-        "NiPSysDragFieldModifier", "NiPSysDragModifier", "NiPSysEmitterCtlr", "NiPSysEmitterCtlrData",
-        "NiPSysEmitterDeclinationCtlr", "NiPSysEmitterInitialRadiusCtlr", "NiPSysEmitterLifeSpanCtlr",
-        "NiPSysEmitterPlanarAngleCtlr", "NiPSysEmitterSpeedCtlr", "NiPSysFieldAttenuationCtlr",
-        "NiPSysFieldMagnitudeCtlr", "NiPSysFieldMaxDistanceCtlr", "NiPSysGravityModifier",
-        "NiPSysGravityFieldModifier", "NiPSysGravityStrengthCtlr", "NiPSysGrowFadeModifier",
-        "NiPSysMeshEmitter", "NiPSysMeshUpdateModifier", "NiPSysModifierActiveCtlr", "NiPSysPlanarCollider",
-        "NiPSysPositionModifier", "NiPSysRadialFieldModifier", "NiPSysResetOnLoopCtlr",
-        "NiPSysRotationModifier", "NiPSysSpawnModifier", "NiPSysSphereEmitter", "NiPSysSphericalCollider",
-        "NiPSysTurbulenceFieldModifier", "NiPSysUpdateCtlr", "NiPSysVortexFieldModifier"};
+    const std::vector<std::string> kOrder = {"NiMeshParticleSystem",
+                                             "NiMeshPSysData",
+                                             "NiParticleSystem",
+                                             "NiPSysAirFieldAirFrictionCtlr",
+                                             "NiPSysAirFieldInheritVelocityCtlr",
+                                             "NiPSysAirFieldModifier",
+                                             "NiPSysAirFieldSpreadCtlr",
+                                             "NiPSysAgeDeathModifier",
+                                             "NiPSysBombModifier",
+                                             "NiPSysBoundUpdateModifier",
+                                             "NiPSysBoxEmitter",
+                                             "NiPSysColliderManager",
+                                             "NiPSysColorModifier",
+                                             "NiPSysCylinderEmitter",
+                                             "NiPSysData",
+                                             "NiPSysDragFieldModifier",
+                                             "NiPSysDragModifier",
+                                             "NiPSysEmitterCtlr",
+                                             "NiPSysEmitterCtlrData",
+                                             "NiPSysEmitterDeclinationCtlr",
+                                             "NiPSysEmitterInitialRadiusCtlr",
+                                             "NiPSysEmitterLifeSpanCtlr",
+                                             "NiPSysEmitterPlanarAngleCtlr",
+                                             "NiPSysEmitterSpeedCtlr",
+                                             "NiPSysFieldAttenuationCtlr",
+                                             "NiPSysFieldMagnitudeCtlr",
+                                             "NiPSysFieldMaxDistanceCtlr",
+                                             "NiPSysGravityModifier",
+                                             "NiPSysGravityFieldModifier",
+                                             "NiPSysGravityStrengthCtlr",
+                                             "NiPSysGrowFadeModifier",
+                                             "NiPSysMeshEmitter",
+                                             "NiPSysMeshUpdateModifier",
+                                             "NiPSysModifierActiveCtlr",
+                                             "NiPSysPlanarCollider",
+                                             "NiPSysPositionModifier",
+                                             "NiPSysRadialFieldModifier",
+                                             "NiPSysResetOnLoopCtlr",
+                                             "NiPSysRotationModifier",
+                                             "NiPSysSpawnModifier",
+                                             "NiPSysSphereEmitter",
+                                             "NiPSysSphericalCollider",
+                                             "NiPSysTurbulenceFieldModifier",
+                                             "NiPSysUpdateCtlr",
+                                             "NiPSysVortexFieldModifier"};
     size_t uiNext = 0;
     for (uint32_t i = 0; i < ParticleLibrary::GetClassNameCount(); ++i)
     {

@@ -50,16 +50,20 @@ protected:
         return static_cast<uint16_t>(m_pkData->GetAddedCount() - usBefore);
     }
     const NiPoint3& Position(uint16_t i) const { return m_pkData->GetVertices()[i]; }
-    const NiPSysParticleRecord& Record(uint16_t i) const { return m_pkData->GetParticleRecords()[i]; }
+    const NiPSysParticleRecord& Record(uint16_t i) const
+    {
+        return m_pkData->GetParticleRecords()[i];
+    }
 
     NiParticleSystemPtr m_spSystem;
     NiPSysData* m_pkData = nullptr;
 };
 
-NiPSysBoxEmitter* Box(NiAVObject* pkObject, float fWidth, float fHeight, float fDepth, float fLifeSpan = 1.0f)
+NiPSysBoxEmitter* Box(NiAVObject* pkObject, float fWidth, float fHeight, float fDepth,
+                      float fLifeSpan = 1.0f)
 {
-    return new NiPSysBoxEmitter("box", pkObject, fWidth, fHeight, fDepth, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, kTint, 0.5f, fLifeSpan, 0.0f);
+    return new NiPSysBoxEmitter("box", pkObject, fWidth, fHeight, fDepth, 2.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, 0.0f, kTint, 0.5f, fLifeSpan, 0.0f);
 }
 
 TEST_F(EmitterTest, NewParticlesTakeTheEmittersSettings)
@@ -138,7 +142,8 @@ TEST_F(EmitterTest, VolumesSitAroundTheirEmitterObjectInSystemSpace)
     EXPECT_TRUE(Near(Record(0).m_kVelocity, kTurn * NiPoint3(0, 0, 2)));
 
     m_pkData->ResetParticles();
-    Emit(new NiPSysCylinderEmitter("pipe", nullptr, 2.0f, 4.0f, 1, 0, 0, 0, 0, 0, kTint, 1, 1, 0), 32);
+    Emit(new NiPSysCylinderEmitter("pipe", nullptr, 2.0f, 4.0f, 1, 0, 0, 0, 0, 0, kTint, 1, 1, 0),
+         32);
     for (uint16_t i = 0; i < 32; ++i)
     {
         EXPECT_LE(std::hypot(Position(i).x, Position(i).y), 2.0f + 1e-5f);
@@ -156,8 +161,8 @@ TEST_F(EmitterTest, ASeededRunRepeatsExactly)
     {
         platform::CrtSrand(1234);
         m_pkData->ResetParticles();
-        NiPSysSphereEmitter* pk = new NiPSysSphereEmitter("ball", nullptr, 3.0f, 1, 0.5f, 0.2f, 0.1f, 1, 0.5f,
-                                                          kTint, 1, 1, 0.5f);
+        NiPSysSphereEmitter* pk = new NiPSysSphereEmitter("ball", nullptr, 3.0f, 1, 0.5f, 0.2f,
+                                                          0.1f, 1, 0.5f, kTint, 1, 1, 0.5f);
         Emit(pk, 16);
         std::vector<float> k;
         for (uint16_t i = 0; i < 16; ++i)
@@ -179,15 +184,16 @@ protected:
     void SetUp() override
     {
         EmitterTest::SetUp();
-        m_spShape = psystest::MakeShape("ground", {NiPoint3(0, 0, 0), NiPoint3(2, 0, 0), NiPoint3(0, 2, 0)},
-                                        {NiPoint3(0, 0, 1), NiPoint3(0, 0, 1), NiPoint3(0, 0, 1)}, {0, 1, 2});
+        m_spShape = psystest::MakeShape(
+            "ground", {NiPoint3(0, 0, 0), NiPoint3(2, 0, 0), NiPoint3(0, 2, 0)},
+            {NiPoint3(0, 0, 1), NiPoint3(0, 0, 1), NiPoint3(0, 0, 1)}, {0, 1, 2});
         m_spShape->SetTranslate(NiPoint3(0, 0, 10));
         m_spShape->Update(0.0f);
     }
     NiPSysMeshEmitter* Mesh(NiGeometry* pkGeometry, uint32_t eEmission, uint32_t eVelocity)
     {
-        return new NiPSysMeshEmitter("mesh", pkGeometry, eEmission, eVelocity, NiPoint3(1, 0, 0), 3.0f, 0, 0.0f,
-                                     0, 0, 0, kTint, 1, 1, 0);
+        return new NiPSysMeshEmitter("mesh", pkGeometry, eEmission, eVelocity, NiPoint3(1, 0, 0),
+                                     3.0f, 0, 0.0f, 0, 0, 0, kTint, 1, 1, 0);
     }
     NiPointer<NiTriShape> m_spShape;
 };
@@ -199,9 +205,11 @@ TEST_F(MeshEmitterTest, VerticesFacesAndEdgesOfTriangles)
         uint32_t eEmission;
         std::vector<NiPoint3> kAllowed; // empty: anywhere on the triangle
     } akCases[] = {
-        {NiPSysMeshEmitter::NI_EMIT_FROM_VERTICES, {NiPoint3(0, 0, 10), NiPoint3(2, 0, 10), NiPoint3(0, 2, 10)}},
+        {NiPSysMeshEmitter::NI_EMIT_FROM_VERTICES,
+         {NiPoint3(0, 0, 10), NiPoint3(2, 0, 10), NiPoint3(0, 2, 10)}},
         {NiPSysMeshEmitter::NI_EMIT_FROM_FACE_CENTER, {NiPoint3(2.0f / 3, 2.0f / 3, 10)}},
-        {NiPSysMeshEmitter::NI_EMIT_FROM_EDGE_CENTER, {NiPoint3(1, 0, 10), NiPoint3(1, 1, 10), NiPoint3(0, 1, 10)}},
+        {NiPSysMeshEmitter::NI_EMIT_FROM_EDGE_CENTER,
+         {NiPoint3(1, 0, 10), NiPoint3(1, 1, 10), NiPoint3(0, 1, 10)}},
         {NiPSysMeshEmitter::NI_EMIT_FROM_FACE_SURFACE, {}},
         {NiPSysMeshEmitter::NI_EMIT_FROM_EDGE_SURFACE, {}},
         {99, {NiPoint3(0, 0, 10), NiPoint3(2, 0, 10), NiPoint3(0, 2, 10)}}, // counts as vertices
@@ -209,7 +217,9 @@ TEST_F(MeshEmitterTest, VerticesFacesAndEdgesOfTriangles)
     for (const auto& kCase : akCases)
     {
         m_pkData->ResetParticles();
-        ASSERT_EQ(Emit(Mesh(m_spShape, kCase.eEmission, NiPSysMeshEmitter::NI_VELOCITY_USE_NORMALS), 12), 12);
+        ASSERT_EQ(
+            Emit(Mesh(m_spShape, kCase.eEmission, NiPSysMeshEmitter::NI_VELOCITY_USE_NORMALS), 12),
+            12);
         for (uint16_t i = 0; i < 12; ++i)
         {
             const NiPoint3& kP = Position(i);
@@ -229,7 +239,9 @@ TEST_F(MeshEmitterTest, VerticesFacesAndEdgesOfTriangles)
 
 TEST_F(MeshEmitterTest, RandomAndDirectedVelocities)
 {
-    Emit(Mesh(m_spShape, NiPSysMeshEmitter::NI_EMIT_FROM_VERTICES, NiPSysMeshEmitter::NI_VELOCITY_USE_RANDOM), 8);
+    Emit(Mesh(m_spShape, NiPSysMeshEmitter::NI_EMIT_FROM_VERTICES,
+              NiPSysMeshEmitter::NI_VELOCITY_USE_RANDOM),
+         8);
     for (uint16_t i = 0; i < 8; ++i)
         EXPECT_NEAR(Record(i).m_kVelocity.Length(), 3.0f, 1e-4f);
 
@@ -240,7 +252,9 @@ TEST_F(MeshEmitterTest, RandomAndDirectedVelocities)
     spTurned->AttachChild(m_spShape);
     spTurned->Update(0.0f);
     m_pkData->ResetParticles();
-    Emit(Mesh(m_spShape, NiPSysMeshEmitter::NI_EMIT_FROM_VERTICES, NiPSysMeshEmitter::NI_VELOCITY_USE_DIRECTION), 4);
+    Emit(Mesh(m_spShape, NiPSysMeshEmitter::NI_EMIT_FROM_VERTICES,
+              NiPSysMeshEmitter::NI_VELOCITY_USE_DIRECTION),
+         4);
     for (uint16_t i = 0; i < 4; ++i)
         EXPECT_TRUE(Near(Record(i).m_kVelocity, kTurn * NiPoint3(3, 0, 0)));
 }
@@ -248,11 +262,14 @@ TEST_F(MeshEmitterTest, RandomAndDirectedVelocities)
 TEST_F(MeshEmitterTest, DegenerateTrianglesAreSkippedForAtMostSixTries)
 {
     // Seven triangles: six degenerate ones, then a good one.
-    NiPointer<NiTriShape> spShape = psystest::MakeShape(
-        "rubble", {NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0)}, {},
-        {0, 0, 1, 1, 1, 2, 0, 0, 1, 1, 1, 2, 0, 0, 1, 0, 0, 1, 0, 1, 2});
+    NiPointer<NiTriShape> spShape =
+        psystest::MakeShape("rubble", {NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0)}, {},
+                            {0, 0, 1, 1, 1, 2, 0, 0, 1, 1, 1, 2, 0, 0, 1, 0, 0, 1, 0, 1, 2});
     spShape->Update(0.0f);
-    ASSERT_EQ(Emit(Mesh(spShape, NiPSysMeshEmitter::NI_EMIT_FROM_FACE_CENTER, NiPSysMeshEmitter::NI_VELOCITY_USE_NORMALS), 32), 32);
+    ASSERT_EQ(Emit(Mesh(spShape, NiPSysMeshEmitter::NI_EMIT_FROM_FACE_CENTER,
+                        NiPSysMeshEmitter::NI_VELOCITY_USE_NORMALS),
+                   32),
+              32);
     bool bSawDegenerate = false;
     for (uint16_t i = 0; i < 32; ++i)
     {
@@ -287,9 +304,9 @@ TEST_F(MeshEmitterTest, SkinnedMeshesEmitFromTheirPosedVertices)
     pkSkin->SetSkinData(new NiSkinData(1, pkBones, SpatialTransform(), akVertices));
     pkSkin->SetBone(0, spBone);
     pkSkin->SetRootParent(spRoot);
-    NiPointer<NiTriShape> spShape = psystest::MakeShape(
-        "skin", {akVertices[0], akVertices[1], akVertices[2]}, {NiPoint3(1, 0, 0), NiPoint3(1, 0, 0), NiPoint3(1, 0, 0)},
-        {0, 1, 2});
+    NiPointer<NiTriShape> spShape =
+        psystest::MakeShape("skin", {akVertices[0], akVertices[1], akVertices[2]},
+                            {NiPoint3(1, 0, 0), NiPoint3(1, 0, 0), NiPoint3(1, 0, 0)}, {0, 1, 2});
     spShape->SetSkinInstance(pkSkin);
     spShape->Update(0.0f);
 
@@ -308,14 +325,15 @@ TEST_F(MeshEmitterTest, SkinnedMeshesEmitFromTheirPosedVertices)
     for (const auto& kCase : akCases)
     {
         m_pkData->ResetParticles();
-        ASSERT_EQ(Emit(Mesh(spShape, kCase.eEmission, NiPSysMeshEmitter::NI_VELOCITY_USE_NORMALS), 8), 8);
+        ASSERT_EQ(
+            Emit(Mesh(spShape, kCase.eEmission, NiPSysMeshEmitter::NI_VELOCITY_USE_NORMALS), 8), 8);
         for (uint16_t i = 0; i < 8; ++i)
         {
             bool bAllowed = false;
             for (const NiPoint3& k : kCase.kAllowed)
                 bAllowed = bAllowed || Near(Position(i), k);
-            EXPECT_TRUE(bAllowed) << kCase.eEmission << ": " << Position(i).x << " " << Position(i).y << " "
-                                  << Position(i).z;
+            EXPECT_TRUE(bAllowed) << kCase.eEmission << ": " << Position(i).x << " "
+                                  << Position(i).y << " " << Position(i).z;
             // The normal turns with the bone.
             EXPECT_TRUE(Near(Record(i).m_kVelocity, kTurn * NiPoint3(3, 0, 0)));
         }
@@ -324,8 +342,9 @@ TEST_F(MeshEmitterTest, SkinnedMeshesEmitFromTheirPosedVertices)
 
 TEST_F(MeshEmitterTest, LineEdgesStayInsideTheVertexArray)
 {
-    NiPointer<NiLines> spLines = new NiLines(3, psystest::Copy({NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(1, 1, 0)}),
-                                             nullptr, nullptr, 0, 0, psystest::Copy<uint8_t>({1, 1, 0}));
+    NiPointer<NiLines> spLines =
+        new NiLines(3, psystest::Copy({NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(1, 1, 0)}),
+                    nullptr, nullptr, 0, 0, psystest::Copy<uint8_t>({1, 1, 0}));
     spLines->Update(0.0f);
     // A seed whose second draw is the generator's maximum: the edge pick of the first particle.
     uint32_t uiSeed = 0;
@@ -338,7 +357,8 @@ TEST_F(MeshEmitterTest, LineEdgesStayInsideTheVertexArray)
         if (kProbe.Next() == platform::kRandMax)
             break;
     }
-    NiPSysMeshEmitter* pkEmitter = Mesh(spLines, NiPSysMeshEmitter::NI_EMIT_FROM_EDGE_CENTER, NiPSysMeshEmitter::NI_VELOCITY_USE_NORMALS);
+    NiPSysMeshEmitter* pkEmitter = Mesh(spLines, NiPSysMeshEmitter::NI_EMIT_FROM_EDGE_CENTER,
+                                        NiPSysMeshEmitter::NI_VELOCITY_USE_NORMALS);
     m_spSystem->AddModifier(pkEmitter);
     platform::CrtSrand(uiSeed);
     const float fAge = 0.0f;

@@ -37,7 +37,10 @@ protected:
         m_pkData->CommitAddedParticles();
         return us;
     }
-    const NiPoint3& Velocity(uint16_t i) const { return m_pkData->GetParticleRecords()[i].m_kVelocity; }
+    const NiPoint3& Velocity(uint16_t i) const
+    {
+        return m_pkData->GetParticleRecords()[i].m_kVelocity;
+    }
     void Place(const NiPoint3& kAt)
     {
         m_spObject->SetTranslate(kAt);
@@ -51,8 +54,9 @@ protected:
 
 TEST_F(ForceTest, GravityAlongAnAxisAndTowardsAPoint)
 {
-    NiPSysGravityModifierPtr spGravity = new NiPSysGravityModifier(
-        "gravity", m_spObject, NiPoint3(0, 0, -2), 0.0f, 1.0f, NiPSysGravityModifier::FORCE_PLANAR, 0.0f, 1.0f);
+    NiPSysGravityModifierPtr spGravity =
+        new NiPSysGravityModifier("gravity", m_spObject, NiPoint3(0, 0, -2), 0.0f, 1.0f,
+                                  NiPSysGravityModifier::FORCE_PLANAR, 0.0f, 1.0f);
     m_spSystem->AddModifier(spGravity);
     Live(NiPoint3(0, 0, 5));
     Live(NiPoint3(0, 0, -5));
@@ -91,8 +95,9 @@ TEST_F(ForceTest, GravityAlongAnAxisAndTowardsAPoint)
 
 TEST_F(ForceTest, GravityTurbulenceRepeatsWithTheSeed)
 {
-    NiPSysGravityModifierPtr spGravity = new NiPSysGravityModifier(
-        "gravity", m_spObject, NiPoint3(0, 0, 1), 0.0f, 0.0f, NiPSysGravityModifier::FORCE_PLANAR, 0.1f, 2.0f);
+    NiPSysGravityModifierPtr spGravity =
+        new NiPSysGravityModifier("gravity", m_spObject, NiPoint3(0, 0, 1), 0.0f, 0.0f,
+                                  NiPSysGravityModifier::FORCE_PLANAR, 0.1f, 2.0f);
     m_spSystem->AddModifier(spGravity);
     auto kRun = [&]
     {
@@ -111,8 +116,8 @@ TEST_F(ForceTest, GravityTurbulenceRepeatsWithTheSeed)
 
 TEST_F(ForceTest, DragRemovesTheComponentAlongItsAxisWithinItsRange)
 {
-    NiPSysDragModifierPtr spDrag =
-        new NiPSysDragModifier("drag", m_spObject, NiPoint3(1, 0, 0), 0.05f, 3.4028235e38f, 3.4028235e38f);
+    NiPSysDragModifierPtr spDrag = new NiPSysDragModifier("drag", m_spObject, NiPoint3(1, 0, 0),
+                                                          0.05f, 3.4028235e38f, 3.4028235e38f);
     m_spSystem->AddModifier(spDrag);
     Live(NiPoint3(1000, 0, 0), NiPoint3(4, 2, 0));
     // dt 1: 0.05 x 30 > 1, the whole component goes.
@@ -122,10 +127,10 @@ TEST_F(ForceTest, DragRemovesTheComponentAlongItsAxisWithinItsRange)
     const struct
     {
         float fX;
-        float fExpectedVx; // from 4 over 0.5 s: k = 15
-    } akCases[] = {{1.0f, 1.0f},  // within the range: 4 - 0.05 x 15 x 4
-                   {3.0f, 2.5f},  // half way to the falloff: 4 - 0.025 x 15 x 4
-                   {5.0f, 4.0f},  // beyond the falloff
+        float fExpectedVx;       // from 4 over 0.5 s: k = 15
+    } akCases[] = {{1.0f, 1.0f}, // within the range: 4 - 0.05 x 15 x 4
+                   {3.0f, 2.5f}, // half way to the falloff: 4 - 0.025 x 15 x 4
+                   {5.0f, 4.0f}, // beyond the falloff
                    {9.0f, 4.0f}};
     spDrag->SetRange(2.0f);
     spDrag->SetRangeFalloff(4.0f);
@@ -155,8 +160,9 @@ TEST_F(ForceTest, DragRemovesTheComponentAlongItsAxisWithinItsRange)
 
 TEST_F(ForceTest, BombPushesAwayByItsSymmetryAndDecay)
 {
-    NiPSysBombModifierPtr spBomb = new NiPSysBombModifier("bomb", m_spObject, NiPoint3(0, 0, 1), 2.0f, 3.0f,
-                                                          NiPSysBombModifier::NONE, NiPSysBombModifier::SPHERICAL);
+    NiPSysBombModifierPtr spBomb =
+        new NiPSysBombModifier("bomb", m_spObject, NiPoint3(0, 0, 1), 2.0f, 3.0f,
+                               NiPSysBombModifier::NONE, NiPSysBombModifier::SPHERICAL);
     m_spSystem->AddModifier(spBomb);
     Live(NiPoint3(100, 0, 0));
     Live(NiPoint3(0, 0, 0)); // exactly at the centre: no push

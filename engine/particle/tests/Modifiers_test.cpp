@@ -42,7 +42,8 @@ protected:
     uint16_t Live(const NiPoint3& kPosition, const NiPoint3& kVelocity, float fAge = 0.0f,
                   float fLifeSpan = 10.0f, float fLastUpdate = 0.0f)
     {
-        const uint16_t us = AddParticle(m_pkData, kPosition, kVelocity, fAge, fLifeSpan, fLastUpdate);
+        const uint16_t us =
+            AddParticle(m_pkData, kPosition, kVelocity, fAge, fLifeSpan, fLastUpdate);
         m_pkData->CommitAddedParticles();
         return us;
     }
@@ -113,7 +114,10 @@ TEST_F(ModifierTest, SpawnedParticlesFollowTheParentsDirectionAndCount)
     const struct
     {
         NiPoint3 kParent;
-    } akCases[] = {{NiPoint3(3, 0, 0)}, {NiPoint3(0, -2, 0)}, {NiPoint3(1, 1, 1)}, {NiPoint3(0, 0, -4)},
+    } akCases[] = {{NiPoint3(3, 0, 0)},
+                   {NiPoint3(0, -2, 0)},
+                   {NiPoint3(1, 1, 1)},
+                   {NiPoint3(0, 0, -4)},
                    {NiPoint3(0, 0, 0)}};
     for (const auto& kCase : akCases)
     {
@@ -122,7 +126,8 @@ TEST_F(ModifierTest, SpawnedParticlesFollowTheParentsDirectionAndCount)
         // Minimum = maximum = 0 still spawns one.
         spSpawn->SpawnFrom(1.0f, 1.0f, 0, m_spSystem);
         ASSERT_EQ(m_pkData->GetAddedCount(), 1);
-        EXPECT_TRUE(Near(Record(1).m_kVelocity, kCase.kParent)) << kCase.kParent.x << kCase.kParent.y;
+        EXPECT_TRUE(Near(Record(1).m_kVelocity, kCase.kParent))
+            << kCase.kParent.x << kCase.kParent.y;
     }
     // With full direction chaos the speed stays and the spread turns it.
     spSpawn->SetSpawnDirChaos(1.0f);
@@ -138,7 +143,8 @@ TEST_F(ModifierTest, SpawnedParticlesFollowTheParentsDirectionAndCount)
 
 TEST_F(ModifierTest, SpawningStopsAtTheLastGenerationTheShareAndAFullPool)
 {
-    NiPSysSpawnModifierPtr spSpawn = new NiPSysSpawnModifier("spawn", 1, 1.0f, 20, 20, 0, 0, 1.0f, 0);
+    NiPSysSpawnModifierPtr spSpawn =
+        new NiPSysSpawnModifier("spawn", 1, 1.0f, 20, 20, 0, 0, 1.0f, 0);
     m_spSystem->AddModifier(spSpawn);
     Live(NiPoint3(), NiPoint3(1, 0, 0));
     Record(0).m_usGeneration = 1;
@@ -207,7 +213,8 @@ TEST_F(ModifierTest, PositionMovesByTheStepAndCommitsParticlesAddedBeforeIt)
 
 TEST_F(ModifierTest, RotationWrapsItsAngle)
 {
-    NiPSysRotationModifierPtr spSpin = new NiPSysRotationModifier("spin", 1.0f, false, NiPoint3(0, 0, 1));
+    NiPSysRotationModifierPtr spSpin =
+        new NiPSysRotationModifier("spin", 1.0f, false, NiPoint3(0, 0, 1));
     m_spSystem->AddModifier(spSpin);
     Live(NiPoint3(), NiPoint3());
     m_spSystem->AnnounceNewParticle(0);
@@ -281,11 +288,14 @@ TEST_F(ModifierTest, ColourFollowsTheFractionOfLifeWithinTheKeys)
     NiPointer<NiColorData> spKeys = new NiColorData;
     AnimationKey* pkKeys =
         AnimationKeys::GetCreateKeyArray(AnimationKeys::COLORKEY, AnimationKeys::LINKEY)(2);
-    const uint8_t ucStride = AnimationKeys::GetKeySize(AnimationKeys::COLORKEY, AnimationKeys::LINKEY);
+    const uint8_t ucStride =
+        AnimationKeys::GetKeySize(AnimationKeys::COLORKEY, AnimationKeys::LINKEY);
     static_cast<ColorKey*>(AnimationKeys::GetKeyAt(pkKeys, 0, ucStride))->m_fTime = 0.2f;
-    static_cast<ColorKey*>(AnimationKeys::GetKeyAt(pkKeys, 0, ucStride))->m_kValue = NiColorA(1, 0, 0, 1);
+    static_cast<ColorKey*>(AnimationKeys::GetKeyAt(pkKeys, 0, ucStride))->m_kValue =
+        NiColorA(1, 0, 0, 1);
     static_cast<ColorKey*>(AnimationKeys::GetKeyAt(pkKeys, 1, ucStride))->m_fTime = 0.6f;
-    static_cast<ColorKey*>(AnimationKeys::GetKeyAt(pkKeys, 1, ucStride))->m_kValue = NiColorA(0, 0, 1, 0);
+    static_cast<ColorKey*>(AnimationKeys::GetKeyAt(pkKeys, 1, ucStride))->m_kValue =
+        NiColorA(0, 0, 1, 0);
     spKeys->ReplaceKeys(pkKeys, 2, AnimationKeys::LINKEY);
     NiPSysColorModifierPtr spTint = new NiPSysColorModifier("tint", spKeys);
 
@@ -326,7 +336,8 @@ TEST_F(ModifierTest, BoundCoversEveryParticleWhenEachUpdateBoundsAll)
     spBound->Update(0.0f, pkData); // 10 / 50 + 1 = 1 subset: all at once
     const BoundingSphere& kBound = pkData->GetBound();
     for (int i = 0; i < 10; ++i)
-        EXPECT_LE((NiPoint3(float(i), 0, 0) - kBound.m_Center).Length() + 1.0f, kBound.m_fRadius + 1e-4f);
+        EXPECT_LE((NiPoint3(float(i), 0, 0) - kBound.m_Center).Length() + 1.0f,
+                  kBound.m_fRadius + 1e-4f);
     EXPECT_EQ(spBound->GetUpdatePosition(), 0);
 
     // A single particle of zero extent: radius x size of particle 0.
@@ -357,6 +368,7 @@ TEST_F(ModifierTest, AutomaticSkipBoundsOneSubsetPerUpdateUntilAllAreCovered)
     EXPECT_EQ(spBound->GetUpdateSkip(), 7);
     const BoundingSphere& kBound = pkData->GetBound();
     for (int i = 0; i < 120; ++i)
-        EXPECT_LE((pkData->GetVertices()[i] - kBound.m_Center).Length(), kBound.m_fRadius + 1e-3f) << i;
+        EXPECT_LE((pkData->GetVertices()[i] - kBound.m_Center).Length(), kBound.m_fRadius + 1e-3f)
+            << i;
 }
 } // namespace

@@ -31,11 +31,9 @@ void EnsureParticleClasses()
 
 NiPointer<NiParticleSystem> MakeSystem(uint16_t usCapacity, bool bColors, bool bRotations)
 {
-    NiPSysData* pkData =
-        new NiPSysData(usCapacity, new NiPoint3[usCapacity],
-                       bColors ? new NiColorA[usCapacity] : nullptr,
-                       bRotations ? new Quaternion[usCapacity] : nullptr,
-                       new NiPSysParticleRecord[usCapacity]);
+    NiPSysData* pkData = new NiPSysData(
+        usCapacity, new NiPoint3[usCapacity], bColors ? new NiColorA[usCapacity] : nullptr,
+        bRotations ? new Quaternion[usCapacity] : nullptr, new NiPSysParticleRecord[usCapacity]);
     pkData->SetActiveVertexCount(0);
     return new NiParticleSystem(pkData, true);
 }
@@ -60,10 +58,10 @@ NiPointer<NiTriShape> MakeShape(const char* pcName, std::initializer_list<NiPoin
                                 std::initializer_list<NiPoint3> kNormals,
                                 std::initializer_list<uint16_t> kTriangles)
 {
-    NiTriShapeData* pkData = new NiTriShapeData(
-        static_cast<uint16_t>(kVertices.size()), Copy(kVertices),
-        kNormals.size() ? Copy(kNormals) : nullptr, nullptr, nullptr, 0, 0,
-        static_cast<uint16_t>(kTriangles.size() / 3), Copy(kTriangles));
+    NiTriShapeData* pkData =
+        new NiTriShapeData(static_cast<uint16_t>(kVertices.size()), Copy(kVertices),
+                           kNormals.size() ? Copy(kNormals) : nullptr, nullptr, nullptr, 0, 0,
+                           static_cast<uint16_t>(kTriangles.size() / 3), Copy(kTriangles));
     NiPointer<NiTriShape> spShape = new NiTriShape(pkData);
     spShape->SetName(pcName);
     return spShape;

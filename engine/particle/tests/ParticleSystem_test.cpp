@@ -71,7 +71,8 @@ TEST_F(ParticleSystemTest, ModifiersRunInOrderValueWithEqualValuesInInsertionOrd
     spSystem->AddModifier(pkIdle);
 
     spSystem->UpdateParticles(1.0f);
-    EXPECT_EQ(m_kLog, (std::vector<std::string>{"d update", "b update", "a update", "c update", "a update"}));
+    EXPECT_EQ(m_kLog, (std::vector<std::string>{"d update", "b update", "a update", "c update",
+                                                "a update"}));
     // Both modifiers named "a" run; the name finds the one added last.
     EXPECT_EQ(spSystem->FindModifier("a"), pkSecondA);
     EXPECT_EQ(pkFirstA->GetSystemPointer(), spSystem);
@@ -172,7 +173,8 @@ TEST_F(ParticleSystemTest, LoadingSortsModifiersByOrderValue)
     pkEarly->SetOrder(7000);
     std::vector<NiObjectPtr> kLoaded = psystest::RoundTrip({spSystem});
     ASSERT_EQ(kLoaded.size(), 1u);
-    NiParticleSystem* pkLoaded = NiDynamicCast(NiParticleSystem, static_cast<NiObject*>(kLoaded[0]));
+    NiParticleSystem* pkLoaded =
+        NiDynamicCast(NiParticleSystem, static_cast<NiObject*>(kLoaded[0]));
     ASSERT_NE(pkLoaded, nullptr);
     const NiParticleSystem::ModifierList& kList = pkLoaded->GetModifiers();
     ASSERT_EQ(kList.GetSize(), 2u);
