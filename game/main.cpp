@@ -7,6 +7,7 @@
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiRefObject.h"
+#include "engine/particle/NiParticleLibrary.h"
 #include "engine/system/BufferedFile.h"
 #include "engine/system/EngineLibraryRegistry.h"
 #include "engine/system/EngineMessageBox.h"
@@ -66,7 +67,8 @@ int main(int argc, char** argv)
     // Engine libraries in table order: the core first (its hooks sit outside the table).
     RegisterNiMainLibrary();
     RegisterNiAnimationLibrary();
-    // TODO: NiParticle and the shader libraries register here once they exist.
+    RegisterNiParticleLibrary();
+    // TODO: the shader libraries register after NiDX9 once they exist.
     RegisterCollisionLibrary();
     RegisterNiDX9Library();
     InitializeEngineLibraries();

@@ -1,0 +1,118 @@
+#include "engine/particle/NiParticleLibrary.h"
+
+#include "engine/main/ClassRegistry.h"
+#include "engine/particle/NiMeshPSysData.h"
+#include "engine/particle/NiMeshParticleSystem.h"
+#include "engine/particle/NiPSysAgeDeathModifier.h"
+#include "engine/particle/NiPSysBombModifier.h"
+#include "engine/particle/NiPSysBoundUpdateModifier.h"
+#include "engine/particle/NiPSysBoxEmitter.h"
+#include "engine/particle/NiPSysColliderManager.h"
+#include "engine/particle/NiPSysColorModifier.h"
+#include "engine/particle/NiPSysCylinderEmitter.h"
+#include "engine/particle/NiPSysData.h"
+#include "engine/particle/NiPSysDragModifier.h"
+#include "engine/particle/NiPSysGravityModifier.h"
+#include "engine/particle/NiPSysGrowFadeModifier.h"
+#include "engine/particle/NiPSysMeshEmitter.h"
+#include "engine/particle/NiPSysMeshUpdateModifier.h"
+#include "engine/particle/NiPSysPlanarCollider.h"
+#include "engine/particle/NiPSysPositionModifier.h"
+#include "engine/particle/NiPSysRotationModifier.h"
+#include "engine/particle/NiPSysSpawnModifier.h"
+#include "engine/particle/NiPSysSphereEmitter.h"
+#include "engine/particle/NiPSysSphericalCollider.h"
+#include "engine/system/EngineLibraryRegistry.h"
+
+namespace
+{
+struct ClassEntry
+{
+    const char* pcName;
+    NiCreateFunction pfnCreate;
+};
+
+// The library's classes in registration order.
+//
+// TODO: the full list has 45 names; the rows below are the classes built so far. Still to come
+// with the field modifiers and the particle controllers, in this order around the rows present:
+// NiPSysAirFieldAirFrictionCtlr, NiPSysAirFieldInheritVelocityCtlr, NiPSysAirFieldModifier,
+// NiPSysAirFieldSpreadCtlr (after NiParticleSystem); NiPSysDragFieldModifier (after
+// NiPSysData); NiPSysEmitterCtlr, NiPSysEmitterCtlrData, NiPSysEmitterDeclinationCtlr,
+// NiPSysEmitterInitialRadiusCtlr, NiPSysEmitterLifeSpanCtlr, NiPSysEmitterPlanarAngleCtlr,
+// NiPSysEmitterSpeedCtlr, NiPSysFieldAttenuationCtlr, NiPSysFieldMagnitudeCtlr,
+// NiPSysFieldMaxDistanceCtlr (after NiPSysDragModifier); NiPSysGravityFieldModifier,
+// NiPSysGravityStrengthCtlr (after NiPSysGravityModifier); NiPSysModifierActiveCtlr (after
+// NiPSysMeshUpdateModifier); NiPSysRadialFieldModifier, NiPSysResetOnLoopCtlr (after
+// NiPSysPositionModifier); NiPSysTurbulenceFieldModifier, NiPSysUpdateCtlr,
+// NiPSysVortexFieldModifier (after NiPSysSphericalCollider).
+const ClassEntry kClasses[] = {
+    {"NiMeshParticleSystem", &NiMeshParticleSystem::CreateObject},
+    {"NiMeshPSysData", &NiMeshPSysData::CreateObject},
+    {"NiParticleSystem", &NiParticleSystem::CreateObject},
+    {"NiPSysAgeDeathModifier", &NiPSysAgeDeathModifier::CreateObject},
+    {"NiPSysBombModifier", &NiPSysBombModifier::CreateObject},
+    {"NiPSysBoundUpdateModifier", &NiPSysBoundUpdateModifier::CreateObject},
+    {"NiPSysBoxEmitter", &NiPSysBoxEmitter::CreateObject},
+    {"NiPSysColliderManager", &NiPSysColliderManager::CreateObject},
+    {"NiPSysColorModifier", &NiPSysColorModifier::CreateObject},
+    {"NiPSysCylinderEmitter", &NiPSysCylinderEmitter::CreateObject},
+    {"NiPSysData", &NiPSysData::CreateObject},
+    {"NiPSysDragModifier", &NiPSysDragModifier::CreateObject},
+    {"NiPSysGravityModifier", &NiPSysGravityModifier::CreateObject},
+    {"NiPSysGrowFadeModifier", &NiPSysGrowFadeModifier::CreateObject},
+    {"NiPSysMeshEmitter", &NiPSysMeshEmitter::CreateObject},
+    {"NiPSysMeshUpdateModifier", &NiPSysMeshUpdateModifier::CreateObject},
+    {"NiPSysPlanarCollider", &NiPSysPlanarCollider::CreateObject},
+    {"NiPSysPositionModifier", &NiPSysPositionModifier::CreateObject},
+    {"NiPSysRotationModifier", &NiPSysRotationModifier::CreateObject},
+    {"NiPSysSpawnModifier", &NiPSysSpawnModifier::CreateObject},
+    {"NiPSysSphereEmitter", &NiPSysSphereEmitter::CreateObject},
+    {"NiPSysSphericalCollider", &NiPSysSphericalCollider::CreateObject},
+};
+constexpr uint32_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
+
+bool g_bInitialized = false;
+
+constinit EngineLibraryRegistration g_kNiParticleRegistration(&ParticleLibrary::Init,
+                                                              &ParticleLibrary::Shutdown);
+} // namespace
+
+void RegisterNiParticleLibrary()
+{
+    g_kNiParticleRegistration.Register();
+}
+
+bool ParticleLibrary::Init()
+{
+    if (g_bInitialized)
+        return true;
+    g_bInitialized = true;
+    for (const ClassEntry& kEntry : kClasses)
+        RegisterCreateFunction(kEntry.pcName, kEntry.pfnCreate);
+    return true;
+}
+
+void ParticleLibrary::Shutdown()
+{
+    if (!g_bInitialized)
+        return;
+    g_bInitialized = false;
+    for (const ClassEntry& kEntry : kClasses)
+        UnregisterCreateFunction(kEntry.pcName);
+}
+
+bool ParticleLibrary::IsInitialized()
+{
+    return g_bInitialized;
+}
+
+uint32_t ParticleLibrary::GetClassNameCount()
+{
+    return kClassCount;
+}
+
+const char* ParticleLibrary::GetClassName(uint32_t uiIndex)
+{
+    return uiIndex < kClassCount ? kClasses[uiIndex].pcName : nullptr;
+}
