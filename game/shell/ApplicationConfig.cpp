@@ -91,8 +91,8 @@ std::string OptionFileSource::GetTextOption(std::string_view name)
 bool ResolutionConfigSource::Load(std::vector<int32_t>& values)
 {
     values.clear();
-    ConfigObject item("resolution", "config");
-    if (!item.GetObject())
+    ConfigObject item;
+    if (!item.Open("resolution", "config"))
         return false;
     item.GetIntegerList("resolutions", values);
     return true;
