@@ -518,11 +518,12 @@ uint32_t NiDI8InputSystem::ShowDeviceConfiguration()
     uint32_t uiWidth = 0;
     uint32_t uiHeight = 0;
     uint32_t uiRefreshRate = 0;
-    auto Recreate = [&](uint32_t uiW, uint32_t uiH, uint32_t uiFlags, uint32_t uiRefresh) {
+    auto Recreate = [&](uint32_t uiW, uint32_t uiH, uint32_t uiFlags, uint32_t uiRefresh)
+    {
         pkRenderer->Recreate(uiW, uiH, uiFlags, kArgs.m_kDeviceWindow, kArgs.m_uiFrameBufferFormat,
                              kArgs.m_uiDepthStencilFormat, kArgs.m_uiPresentationInterval,
-                             kArgs.m_uiSwapEffect, kArgs.m_uiMultisample,
-                             kArgs.m_uiBackBufferCount, uiRefresh);
+                             kArgs.m_uiSwapEffect, kArgs.m_uiMultisample, kArgs.m_uiBackBufferCount,
+                             uiRefresh);
     };
     if (bFullscreen)
     {

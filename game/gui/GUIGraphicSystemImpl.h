@@ -1,5 +1,6 @@
 #pragma once
-// The GUI's drawing: only the calls the application makes. TODO: the font cache, the widget textures and the drawing of the GUI are not built yet.
+// The GUI's drawing: only the calls the application makes. TODO: the font cache, the widget
+// textures and the drawing of the GUI are not built yet.
 #include "game/shell/Singleton.h"
 
 class GUIGraphicSystemImpl

@@ -114,7 +114,8 @@ float EventSystemImpl::GetTimeToNextEvent() const
     if (!m_queue.empty() || m_replayFile)
         return 0.0f;
     float earliest = -1.0f;
-    auto consider = [&earliest](float left) {
+    auto consider = [&earliest](float left)
+    {
         left = left > 0.0f ? left : 0.0f;
         if (earliest < 0.0f || left < earliest)
             earliest = left;

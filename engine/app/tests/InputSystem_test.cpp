@@ -317,7 +317,8 @@ TEST_F(DeviceDialog, FullScreenRendererIsAWindowWhileTheDialogIsOpen)
     NiPointer<NiInputSystem> system = NiDI8InputSystem::Create(&params);
     ASSERT_NE(system, nullptr);
     const size_t resetsBefore = driver.LogLines("Reset").size();
-    auto Dialog = [&system] {
+    auto Dialog = [&system]
+    {
         return static_cast<NiDI8InputSystem*>(static_cast<NiInputSystem*>(system))
             ->ShowDeviceConfiguration();
     };

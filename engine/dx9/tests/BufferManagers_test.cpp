@@ -417,8 +417,8 @@ TEST_F(BufferTest, AllocateIndexBufferCyclesThroughFiveSlots)
     EXPECT_EQ(driver.LiveObjectCount("IndexBuffer"), 5u);
 
     // A longer request replaces the buffer of the next slot (slot 1) and leaves the others.
-    NiDX9BufferRing* pkRing = ibm->GetRings().GetRing(
-        D3DPOOL_DEFAULT, NiDX9BufferRingMaps::MakeKey(D3DFMT_INDEX16, 0));
+    NiDX9BufferRing* pkRing =
+        ibm->GetRings().GetRing(D3DPOOL_DEFAULT, NiDX9BufferRingMaps::MakeKey(D3DFMT_INDEX16, 0));
     ASSERT_NE(pkRing, nullptr);
     EXPECT_EQ(pkRing->m_uiNext, 1u);
     IDirect3DIndexBuffer9* pkLonger =
