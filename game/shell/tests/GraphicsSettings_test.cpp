@@ -1,9 +1,9 @@
-#include "RecordedHardware.h"
-#include "ShellTestSupport.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/shell/ApplicationConfig.h"
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/HardwareReport.h"
+#include "RecordedHardware.h"
+#include "ShellTestSupport.h"
 
 #include "platform/win32/MessageBox.h"
 
