@@ -131,6 +131,12 @@ public:
     float GetMinFramePeriod() const { return m_minFramePeriod; }
     float GetAccumTime() const { return m_accumTime; }
     float GetFrameTime() const { return m_frameTime; }
+    // Accumulated time still to go until MeasureTime lets the next frame run (0 when due).
+    float GetTimeToNextFrame() const
+    {
+        const float left = m_lastFrameTime + m_minFramePeriod - m_accumTime;
+        return left > 0.0f ? left : 0.0f;
+    }
     float GetCurrentFrameRate() const { return m_framesPerSecond; }
     uint32_t GetFrameCount() const { return m_frameCount; }
     void IncrementFrameCount() { ++m_frameCount; }

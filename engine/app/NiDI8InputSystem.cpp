@@ -1,6 +1,8 @@
 #include "engine/app/NiDI8InputSystem.h"
 
 #include "engine/app/NiInputAction.h"
+#include "engine/dx9/NiDX9OnscreenTarget.h"
+#include "engine/dx9/NiDX9Renderer.h"
 
 #include <array>
 #include <cstring>
@@ -507,9 +509,36 @@ uint32_t NiDI8InputSystem::ShowDeviceConfiguration()
 {
     if (!m_pkDirectInput)
         return NIIERR_OK;
-    // TODO: re-create a full-screen renderer as a 640 x 480 window around the dialog once the
-    // renderer exists (NiDX9Renderer::Recreate).
-    if (Succeeded(m_pkDirectInput->ConfigureDevices(g_hWnd, m_kFormat)))
+    // A full-screen renderer becomes a 640 x 480 window while the dialog is open and is made
+    // full screen again at its former size afterwards.
+    NiDX9Renderer* pkRenderer = NiDynamicCast(NiDX9Renderer, m_pkRenderer);
+    NiDX9OnscreenTarget* pkTarget = pkRenderer ? pkRenderer->GetBackBufferTarget() : nullptr;
+    const bool bFullscreen = pkTarget && !pkTarget->GetPresentParameters().Windowed;
+    NiDX9Renderer::CreationArguments kArgs;
+    uint32_t uiWidth = 0;
+    uint32_t uiHeight = 0;
+    uint32_t uiRefreshRate = 0;
+    auto Recreate = [&](uint32_t uiW, uint32_t uiH, uint32_t uiFlags, uint32_t uiRefresh)
+    {
+        pkRenderer->Recreate(uiW, uiH, uiFlags, kArgs.m_kDeviceWindow, kArgs.m_uiFrameBufferFormat,
+                             kArgs.m_uiDepthStencilFormat, kArgs.m_uiPresentationInterval,
+                             kArgs.m_uiSwapEffect, kArgs.m_uiMultisample, kArgs.m_uiBackBufferCount,
+                             uiRefresh);
+    };
+    if (bFullscreen)
+    {
+        pkRenderer->GetCreationArguments(kArgs);
+        const platform::D3DPRESENT_PARAMETERS& kParams = pkTarget->GetPresentParameters();
+        uiWidth = kParams.BackBufferWidth;
+        uiHeight = kParams.BackBufferHeight;
+        uiRefreshRate = kParams.FullScreen_RefreshRateInHz;
+        Recreate(640, 480, kArgs.m_uiUseFlags & ~NiDX9Renderer::USE_FULLSCREEN, 0);
+    }
+    const bool bConfigured = Succeeded(m_pkDirectInput->ConfigureDevices(g_hWnd, m_kFormat));
+    if (bFullscreen)
+        Recreate(uiWidth, uiHeight, kArgs.m_uiUseFlags | NiDX9Renderer::USE_FULLSCREEN,
+                 uiRefreshRate);
+    if (bConfigured)
     {
         for (NiInputGamePadPtr& pad : m_aspGamePads)
             if (pad)

@@ -1,5 +1,6 @@
 #pragma once
-// Performance statistics: only the calls the application makes. TODO: the statistics tables, the device query and the statistics log come with the developer-tools issue.
+// Performance statistics: only the calls the application makes. TODO: the statistics tables, the
+// device query and the contents of the statistics log are not built yet.
 #include "game/shell/Singleton.h"
 
 class PerformanceStatisticsImpl

@@ -11,8 +11,8 @@ void EcoSimImpl::PayMarketing(int64_t amount)
     m_MarketingExpenses += amount;
 }
 
-// TODO: the daily accounts (and the clearing of the marketing campaigns it may do) come with
-// the economy.
+// TODO: the daily accounts (and the clearing of the marketing campaigns they may do) are not
+// built yet.
 void EcoSimImpl::DailyUpdate() {}
 
 bool EcoSimImpl::Save(int32_t)

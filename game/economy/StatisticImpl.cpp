@@ -4,10 +4,10 @@
 
 TAMBER_DEFINE_SYSTEM(STATISTIC, StatisticImpl)
 
-// TODO: the month's statistics come with the statistics.
+// TODO: the month's statistics (the element "monthdata") are not built yet.
 void StatisticImpl::MonthlyUpdate(int32_t) {}
 
-// TODO: the day's statistics come with the statistics.
+// TODO: the day's statistics are not built yet.
 void StatisticImpl::DailyUpdate() {}
 
 bool StatisticImpl::Save(int32_t)

@@ -1,5 +1,6 @@
 #pragma once
-// The direct camera controller: only the calls the application makes. TODO: the camera steering and its event handler come with the game graphics issue.
+// The direct camera controller: only the calls the application makes. TODO: the camera steering and
+// its input handlers are not built yet.
 #include "game/shell/Singleton.h"
 
 class DirectCameraControllerImpl

@@ -1,5 +1,6 @@
 #pragma once
-// The GUI's drawing: only the calls the application makes. TODO: the font cache, textures and drawing come with the GUI toolkit issue.
+// The GUI's drawing: only the calls the application makes. TODO: the font cache, the widget
+// textures and the drawing of the GUI are not built yet.
 #include "game/shell/Singleton.h"
 
 class GUIGraphicSystemImpl

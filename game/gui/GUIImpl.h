@@ -1,5 +1,6 @@
 #pragma once
-// The GUI: only the calls the application makes. TODO: widgets, layouts and the update come with the GUI toolkit issue.
+// The GUI: only the calls the application makes. TODO: the widgets, the layout tables, the message
+// boxes and the per-frame update of the GUI toolkit are not built yet.
 #include "game/shell/Singleton.h"
 
 class GUIImpl

@@ -1,5 +1,6 @@
 #pragma once
-// The options screen: only the calls the application makes. TODO: applying the stored option values comes with the menus issue.
+// The options screen: only the calls the application makes. TODO: the option table, its presets and
+// applying the stored option values are not built yet.
 #include "game/shell/Singleton.h"
 
 class GUIOptionsImpl

@@ -1,5 +1,6 @@
 #pragma once
-// The main menu: only the calls the application makes. TODO: the menu screen comes with the menus issue.
+// The main menu: only the calls the application makes. TODO: the main-menu screen (its layout,
+// widgets and handlers) is not built yet.
 #include "game/shell/Singleton.h"
 
 class MainMenuImpl

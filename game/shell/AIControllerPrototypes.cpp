@@ -32,8 +32,8 @@ AIController* MakePrototype(const std::string& name)
         return new DecayDestroyController;
     if (name == "decayanim")
         return new DecayAnimController;
-    // TODO: the other controller classes come with the AI, behaviour, navigation and
-    // economy issues; until then their names have no prototype.
+    // TODO: the other controller classes (actor behaviour, navigation and economy) are not
+    // built yet; until then their names have no prototype.
     return nullptr;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "game/shell/ApplicationConfig.h"
 
+#include "game/data/ConfigObject.h"
 #include "game/data/IniDocument.h"
 #include "game/data/LogFiles.h"
 #include "game/shell/DefinitionFiles.h"
@@ -87,20 +88,14 @@ std::string OptionFileSource::GetTextOption(std::string_view name)
     return {};
 }
 
-bool ResolutionFileSource::Load(std::vector<int32_t>& values)
+bool ResolutionConfigSource::Load(std::vector<int32_t>& values)
 {
     values.clear();
-    for (const std::string& folder : shell::GetDefinitionValues().initFolders)
-    {
-        IniDocument document(folder + "\\config\\resolution.ini", false, false);
-        if (!document.IsLoaded())
-            continue;
-        if (const auto* list = document.GetModel().noSection.Find("resolutions"))
-            for (const std::string& v : *list)
-                values.push_back(ReadNumber(v));
-        return true;
-    }
-    return false;
+    ConfigObject item;
+    if (!item.Open("resolution", "config"))
+        return false;
+    item.GetIntegerList("resolutions", values);
+    return true;
 }
 
 uint32_t ParseAntialiasing(std::string_view text)
@@ -168,7 +163,7 @@ bool ReadResolutionList(ResolutionSource& source)
 bool ReadGraphicsSettings()
 {
     OptionFileSource options;
-    ResolutionFileSource resolutions;
+    ResolutionConfigSource resolutions;
     HardwareInfoSource hardware; // the renderer library's description
     return ReadGraphicsSettings(options, resolutions, hardware);
 }
@@ -228,12 +223,13 @@ bool ReadGraphicsSettings(OptionSource& options, ResolutionSource& resolutions,
     {
         g.vertexShaderVersion = c.vertexShaderVersion;
         g.pixelShaderVersion = c.pixelShaderVersion;
-        // TODO: hand the debug flag to GUI() once the GUI exists.
+        // TODO: GUI() takes the debug flag once the GUI toolkit keeps one.
         return true;
     }
     c.fullscreen = false;
-    // TODO: the GUI's message box with LANGUAGE()'s texts once both exist; until then the
-    // log's translation and the plain system box.
+    // TODO: the GUI toolkit's message box with LANGUAGE()'s texts once the toolkit has message
+    // boxes and the language tables are loaded; until then the log's translation and the
+    // plain system box.
     LogFiles& log = LOGFILES();
     platform::MessageBox(platform::Utf16ToCp1252(log.Translate(u"ShaderRequirements")),
                          platform::Utf16ToCp1252(log.Translate(u"InitError")), platform::MB_OK);

@@ -77,10 +77,8 @@ private:
     std::vector<std::pair<std::string, std::string>> m_values;
 };
 
-// The integer list "resolutions" of the item "resolution" in the folder "config".
-// TODO: read through ConfigObject ("resolution", "config") once configuration items are set
-// up with the object-definition store; until then ResolutionFileSource reads
-// <init folder>\config\resolution.ini (keys outside sections, "resolutions=800,600,...").
+// The integer list "resolutions" of the configuration item "resolution" in the folder
+// "config" (init\config\resolution.ini).
 class ResolutionSource
 {
 public:
@@ -89,7 +87,8 @@ public:
     virtual bool Load(std::vector<int32_t>& values) = 0;
 };
 
-class ResolutionFileSource : public ResolutionSource
+// Reads the item through ConfigObject, so DATA() must be initialised.
+class ResolutionConfigSource : public ResolutionSource
 {
 public:
     bool Load(std::vector<int32_t>& values) override;
@@ -102,7 +101,7 @@ uint32_t ParseTextureFilter(std::string_view text);
 uint32_t MultisampleValueOf(uint32_t antialiasing);
 
 bool ReadResolutionList(ResolutionSource& source);
-// With the default sources (options file, resolution file, the renderer's description).
+// With the default sources (options file, resolution item, the renderer's description).
 bool ReadGraphicsSettings();
 class HardwareInfoSource;
 bool ReadGraphicsSettings(OptionSource& options, ResolutionSource& resolutions,

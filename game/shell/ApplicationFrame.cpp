@@ -39,6 +39,22 @@ namespace shell
 void RequestWindowClose() { g_closeRequested.store(true); }
 } // namespace shell
 
+namespace
+{
+// When nothing is due (no frame, no event, no timer), the idle step waits for the next window
+// or input message, at most until the earliest due time, instead of running again at once.
+void WaitUntilDue(const Application& app)
+{
+    float wait = app.GetTimeToNextFrame();
+    for (float left : {EVENTSYSTEM().GetTimeToNextEvent(), TIMER().GetTimeToNextDue()})
+        if (left >= 0.0f && left < wait)
+            wait = left;
+    const uint32_t milliseconds = static_cast<uint32_t>(wait * 1000.0f);
+    if (milliseconds > 0)
+        platform::WaitMessage(milliseconds);
+}
+} // namespace
+
 bool Application::RunFrameStep()
 {
     if (g_closeRequested.exchange(false))
@@ -78,7 +94,10 @@ void Application::OnIdle()
     EVENTSYSTEM().Update(GetFrameTime());
     TIMER().Tick();
     if (!MeasureTime())
+    {
+        WaitUntilDue(*this);
         return;
+    }
     m_frameTimeStamp = GetAccumTime();
     UpdateFrame();
     RenderFrame();
@@ -115,8 +134,9 @@ void Application::UpdateFrame()
         return;
     if (!CAMERASYSTEM().GetMasterCamera())
         return;
-    // TODO: the camera refresh, the water depth at the camera and the graphic system's
-    // per-frame pass come with the game graphics issue.
+    // TODO: the camera refresh from the game objects, the graphic system's water depth at the
+    // camera, the ground viewer's update and the per-frame pass over the graphic objects are
+    // not built yet.
 }
 
 void Application::RenderFrame()
@@ -125,7 +145,8 @@ void Application::RenderFrame()
     if (!renderer)
         return;
     GUI().Update();
-    // TODO: the objectives display, the pie menu and the object info come with their issues.
+    // TODO: the objectives display, the pie menu's rebuild and the object info's refresh are
+    // not built yet.
     const bool master = CAMERASYSTEM().GetMasterCamera() != nullptr;
     uint32_t flags = NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER;
     if (!master) // TODO: or when the graphic system reports an uncovered screen
@@ -137,8 +158,8 @@ void Application::RenderFrame()
     }
     renderer->ClearBuffer(nullptr, flags);
     renderer->BeginFrame();
-    // TODO: the scene of the master camera, screenshots and the pie menu come with the game
-    // graphics issue.
+    // TODO: the scene of the master camera, screenshots and the pie menu are drawn here once
+    // the graphic system renders scenes.
     GUIGRAPHICSYSTEM().Render();
     renderer->EndFrame();
     renderer->DisplayFrame();
@@ -162,7 +183,7 @@ bool Application::OnWindowMessage(const platform::WindowMessage& message)
     using namespace platform;
     if (m_videoPlaying)
     {
-        // TODO: the video player's message handling comes with the audio and video issue.
+        // TODO: the video player's message handling; the player is not built yet.
         switch (message.message)
         {
         case WM_KEYUP:
@@ -190,7 +211,7 @@ bool Application::OnWindowMessage(const platform::WindowMessage& message)
             return true;
         break;
     case WM_APP + 1:
-        // TODO: the audio system's music events come with the audio issue.
+        // TODO: the audio system's music events; its music playback is not built yet.
         return true;
     default:
         break;
@@ -209,13 +230,42 @@ bool Application::OnClose()
     return false;
 }
 
-bool Application::SetDisplayMode(uint32_t width, uint32_t height, bool)
+bool Application::SetDisplayMode(uint32_t width, uint32_t height, bool fullscreen)
 {
     if (width == 0 || height == 0)
         return true;
-    // TODO: changing the desktop's display mode; the SDL window goes full screen on its own,
-    // so there is nothing to change and nothing fails.
-    return true;
+    const int32_t result =
+        platform::ChangeDisplaySettings(GetWindowReference(), width, height, fullscreen);
+    if (result == platform::DISP_CHANGE_SUCCESSFUL)
+        return true;
+    const char16_t* reason = u"";
+    switch (result)
+    {
+    case platform::DISP_CHANGE_RESTART:
+        reason = u"The computer must be restarted in order for the graphics mode to work.";
+        break;
+    case platform::DISP_CHANGE_BADPARAM:
+        reason = u"An invalid parameter was passed in. This can include an invalid flag or "
+                 u"combination of flags.";
+        break;
+    case platform::DISP_CHANGE_BADFLAGS:
+        reason = u"An invalid set of flags was passed in.";
+        break;
+    case platform::DISP_CHANGE_NOTUPDATED:
+        reason = u"Unable to write settings to the registry.";
+        break;
+    case platform::DISP_CHANGE_BADMODE:
+        reason = u"The graphics mode is not supported.";
+        break;
+    case platform::DISP_CHANGE_FAILED:
+        reason = u"The display driver failed the specified graphics mode.";
+        break;
+    default:
+        break;
+    }
+    LOGFILES().LogConsole(false, u"ChangeDisplaySetting failed:");
+    LOGFILES().LogConsole(false, reason);
+    return false;
 }
 
 bool Application::CreateScreenshotTarget(NiRenderer*)
@@ -230,7 +280,8 @@ bool Application::OnDeviceReset(bool before)
     if (!before)
         CreateScreenshotTarget(NiRenderer::GetRenderer());
     PERFORMANCESTATISTICS().OnDeviceReset(before);
-    // TODO: the graphic system and the weather rendering get the notification once they exist.
+    // TODO: the graphic system's and the weather rendering's device resources (render targets,
+    // queries, post-processing, particles) are not built yet; they get the notification here.
     return true;
 }
 
@@ -240,7 +291,7 @@ bool Application::InitializeIngame()
         return false;
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
     // TODO: the audio system's in-game flag, GUIMAIN().InitGameGUI and the objectives'
-    // in-game initialisation come with their issues.
+    // in-game initialisation are not built yet.
     shell::InGame() = true;
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
     return true;
@@ -251,7 +302,7 @@ void Application::ExitIngame()
     g_screenshotRequested = g_screenshotWithGUI = g_screenshotThird = false;
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
     // TODO: the audio in-game flag, the graphic system's display switch, GUIMAIN().ExitGameGUI
-    // and the objectives' exit step come with their issues.
+    // and the objectives' exit step are not built yet.
     GUIMAIN().SetGameGUIActive(false);
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
     shell::InGame() = false;

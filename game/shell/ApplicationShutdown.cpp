@@ -47,7 +47,7 @@ void Application::Terminate()
     // RADARMAP, LEVELEDITOR, TERRAFORMSYSTEM, BUILDTOOLS, BUILDSYSTEM, WEATHERSYSTEM,
     // ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM, COLLISIONSYSTEM,
     // CELLPARTITIONSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES, CURSORSYSTEM, GRAPHICDATA and
-    // AUDIOSYSTEM get their shutdown steps when their issues give them one.
+    // AUDIOSYSTEM have no shutdown step yet: each is called here once it has one.
     AIMARKETINGSYSTEM().Clear();
     AIGRAPHICSYSTEMDATA().Terminate();
     AIWEATHERSYSTEM().Stop();
@@ -69,8 +69,8 @@ void Application::Terminate()
     NiApplication::Terminate();
     if (!GetApplicationConfig().debug)
     {
-        // TODO: the extro sequence (and the display mode and cursor around it) comes with the
-        // audio and video issue.
+        // TODO: the extro sequence (and the display mode and cursor around it) needs the video
+        // player, which is not built yet.
     }
     m_comInitialized = false;
     shell::ReleaseSingleInstance();

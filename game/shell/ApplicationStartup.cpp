@@ -143,7 +143,7 @@ bool Application::StartupBody()
             SetDisplayMode(800, 600, true);
             platform::Sleep(1000);
         }
-        // TODO: the intro sequence comes with the audio and video issue.
+        // TODO: the intro sequence needs the video player, which is not built yet.
         Pending("PlaySequence (\"intro\")");
         CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 1);
     }

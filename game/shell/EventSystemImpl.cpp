@@ -109,6 +109,24 @@ void EventSystemImpl::Update(float frameTime)
 
 void EventSystemImpl::QueueEvent(const EventData& event) { m_queue.push_back(event); }
 
+float EventSystemImpl::GetTimeToNextEvent() const
+{
+    if (!m_queue.empty() || m_replayFile)
+        return 0.0f;
+    float earliest = -1.0f;
+    auto consider = [&earliest](float left)
+    {
+        left = left > 0.0f ? left : 0.0f;
+        if (earliest < 0.0f || left < earliest)
+            earliest = left;
+    };
+    if (m_tickInterval > 0.0f)
+        consider(m_nextTick - m_now);
+    if (!m_pressedKeys.empty() && m_keyRepeatInterval > 0.0f)
+        consider(m_nextKeyRepeat - m_now);
+    return earliest;
+}
+
 void EventSystemImpl::GenerateTicks(float time)
 {
     if (!(m_tickInterval > 0.0f))

@@ -64,6 +64,9 @@ public:
     int32_t GetLastMouseX() const { return m_lastMouseX; }
     int32_t GetLastMouseY() const { return m_lastMouseY; }
     float GetTime() const { return m_now; }
+    // Event-clock seconds until Update has something to hand out: 0 while events are queued
+    // or a replay runs, else until the next tick (or key repeat while a key is held).
+    float GetTimeToNextEvent() const;
     bool IsRunning() const { return m_running; }
 
     void ResetStatistics();

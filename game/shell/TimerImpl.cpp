@@ -43,6 +43,21 @@ uint32_t TimerImpl::AddTimer(float interval, const Callback& callback, bool repe
 
 uint32_t TimerImpl::RemoveTimer(uint32_t id) { return static_cast<uint32_t>(m_entries.erase(id)); }
 
+float TimerImpl::GetTimeToNextDue() const
+{
+    if (m_entries.empty() || !(m_timeScale > 0.0f))
+        return -1.0f;
+    float earliest = -1.0f;
+    for (const auto& [id, entry] : m_entries)
+    {
+        const float left = (entry.start + entry.interval - m_gameTime) / m_timeScale;
+        const float wait = left > 0.0f ? left : 0.0f;
+        if (earliest < 0.0f || wait < earliest)
+            earliest = wait;
+    }
+    return earliest;
+}
+
 void TimerImpl::RunDueEntries()
 {
     if (g_running)

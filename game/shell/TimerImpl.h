@@ -25,6 +25,9 @@ public:
     float GetRealTime() const { return m_realTime; }
     float GetTimeScale() const { return m_timeScale; }
     size_t GetTimerCount() const { return m_entries.size(); }
+    // Real seconds until the first entry falls due (0 when one is due already); negative when
+    // no entry can fall due (none, or the game time stands still).
+    float GetTimeToNextDue() const;
 
 private:
     struct Entry

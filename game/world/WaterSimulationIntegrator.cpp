@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 namespace
 {
@@ -122,6 +121,7 @@ void WaterSimulationIntegrator::Stop()
     if (m_Thread)
     {
         m_Stop = true;
+        WakeThread();
         m_Thread->Resume();
         m_Thread->Wait();
         m_Thread.reset();
@@ -169,15 +169,17 @@ void WaterSimulationIntegrator::BuildNeighbours()
 void WaterSimulationIntegrator::RequestStep()
 {
     m_PendingSteps.fetch_add(1);
+    WakeThread();
     if (!m_Thread || m_Started)
         return;
     m_Started = true;
     m_Thread->Resume();
     for (;;)
     {
+        const uint32_t steps = m_StepCount.load();
         if (m_PendingSteps.load() == 0 && CopyToVisual(*m_Owner))
             break;
-        std::this_thread::yield();
+        m_StepCount.wait(steps);
     }
 }
 
@@ -185,8 +187,26 @@ void WaterSimulationIntegrator::WaitUntilIdle() const
 {
     if (!m_Thread || !m_Started)
         return;
-    while (m_PendingSteps.load() != 0 || m_Stepping.load())
-        std::this_thread::yield();
+    for (;;)
+    {
+        const uint32_t steps = m_StepCount.load();
+        if (m_PendingSteps.load() == 0 && !m_Stepping.load())
+            return;
+        m_StepCount.wait(steps);
+    }
+}
+
+void WaterSimulationIntegrator::SetHold(bool hold)
+{
+    m_Hold.store(hold);
+    if (!hold)
+        WakeThread();
+}
+
+void WaterSimulationIntegrator::WakeThread()
+{
+    m_WakeCount.fetch_add(1);
+    m_WakeCount.notify_one();
 }
 
 bool WaterSimulationIntegrator::CopyToVisual(WaterSimulation& owner)
@@ -200,6 +220,7 @@ bool WaterSimulationIntegrator::CopyToVisual(WaterSimulation& owner)
     for (size_t i = 0; i < count; ++i)
         cells[i].CopyFrom(m_Cells[i], heightPerVolume);
     m_Hold = false;
+    WakeThread();
     return true;
 }
 
@@ -207,9 +228,12 @@ uint32_t WaterSimulationIntegrator::ThreadMain()
 {
     while (!m_Stop.load())
     {
+        // A change made after this load makes the wait below return at once.
+        const uint32_t wake = m_WakeCount.load();
         if (!m_Hold.load() && m_PendingSteps.load() > 0)
             DoStep();
-        std::this_thread::yield();
+        else if (!m_Stop.load())
+            m_WakeCount.wait(wake);
     }
     return 0;
 }
@@ -269,6 +293,8 @@ void WaterSimulationIntegrator::DoStep()
     }
     m_StepsDone.fetch_add(1);
     m_Stepping = false;
+    m_StepCount.fetch_add(1);
+    m_StepCount.notify_all();
 }
 
 void WaterSimulationIntegrator::ApplyGroundChanges(const std::map<int32_t, float>& groundLevels)

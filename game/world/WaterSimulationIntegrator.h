@@ -94,7 +94,7 @@ public:
     // One more step. The first call after Init starts the thread and returns when every
     // pending step is done and its results are copied.
     void RequestStep();
-    // Waits (yielding) until every requested step is done; nothing when the thread never ran.
+    // Waits until every requested step is done; nothing when the thread never ran.
     void WaitUntilIdle() const;
     // Copies every cell into the owner's water cells unless a step is running.
     bool CopyToVisual(WaterSimulation& owner);
@@ -113,7 +113,7 @@ public:
     bool WasStarted() const { return m_Started; }
     int32_t GetStepsDone() const { return m_StepsDone.load(); }
     uint32_t GetPendingSteps() const { return m_PendingSteps.load(); }
-    void SetHold(bool hold) { m_Hold.store(hold); }
+    void SetHold(bool hold);
     bool GetHold() const { return m_Hold.load(); }
     bool IsStepping() const { return m_Stepping.load(); }
 
@@ -134,6 +134,8 @@ public:
 
 private:
     uint32_t ThreadMain();
+    // Wakes the thread after a change of what it waits for (a request, the hold, the stop).
+    void WakeThread();
     static int64_t SystemTime();
     int64_t ThreadUserTime() const;
 
@@ -145,6 +147,10 @@ private:
     std::atomic<bool> m_Stepping{false};
     std::atomic<uint32_t> m_PendingSteps{0};
     std::atomic<int32_t> m_StepsDone{0};
+    // Between steps the thread sleeps on m_WakeCount until the main thread changes it; the
+    // main thread sleeps on m_StepCount, which every finished step changes.
+    std::atomic<uint32_t> m_WakeCount{0};
+    std::atomic<uint32_t> m_StepCount{0};
     // Main thread only.
     std::map<uint32_t, std::shared_ptr<WaterSource>> m_Sources;
     // Integrator thread only: the package of the running step.

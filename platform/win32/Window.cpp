@@ -113,4 +113,31 @@ bool MoveWindow(HWND window, const WindowRect& rect)
     SDL_SetWindowSize(w, rect.width, rect.height);
     return true;
 }
+
+int32_t ChangeDisplaySettings(HWND window, uint32_t width, uint32_t height, bool fullscreen)
+{
+    if (!window || width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
+        return DISP_CHANGE_BADPARAM;
+    SDL_Window* w = static_cast<SDL_Window*>(window);
+    if (!fullscreen)
+    {
+        if (SDL_SetWindowFullscreen(w, 0) != 0)
+            return DISP_CHANGE_FAILED;
+        SDL_SetWindowSize(w, static_cast<int>(width), static_cast<int>(height));
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    const int display = SDL_GetWindowDisplayIndex(w);
+    SDL_DisplayMode wanted{};
+    wanted.w = static_cast<int>(width);
+    wanted.h = static_cast<int>(height);
+    SDL_DisplayMode closest{};
+    if (display < 0 || !SDL_GetClosestDisplayMode(display, &wanted, &closest))
+        return DISP_CHANGE_BADMODE;
+    if (SDL_SetWindowDisplayMode(w, &closest) != 0)
+        return DISP_CHANGE_FAILED;
+    SDL_SetWindowSize(w, closest.w, closest.h);
+    if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) != 0)
+        return DISP_CHANGE_FAILED;
+    return DISP_CHANGE_SUCCESSFUL;
+}
 } // namespace platform

@@ -36,4 +36,21 @@ struct WindowRect
 };
 bool GetWindowRect(HWND window, WindowRect& rect);
 bool MoveWindow(HWND window, const WindowRect& rect);
+
+// Results of ChangeDisplaySettings, with the platform's values.
+enum DisplayChangeResult : int32_t
+{
+    DISP_CHANGE_SUCCESSFUL = 0,
+    DISP_CHANGE_RESTART = 1,
+    DISP_CHANGE_FAILED = -1,
+    DISP_CHANGE_BADMODE = -2,
+    DISP_CHANGE_NOTUPDATED = -3,
+    DISP_CHANGE_BADFLAGS = -4,
+    DISP_CHANGE_BADPARAM = -5,
+};
+// The display mode of the window: windowed, its client area becomes width x height; full
+// screen, the display mode nearest to width x height is set and the window covers it.
+// DISP_CHANGE_BADPARAM without window or size, DISP_CHANGE_BADMODE when the display offers no
+// such mode, DISP_CHANGE_FAILED when the change itself fails.
+int32_t ChangeDisplaySettings(HWND window, uint32_t width, uint32_t height, bool fullscreen);
 } // namespace platform

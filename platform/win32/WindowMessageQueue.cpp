@@ -1,12 +1,15 @@
 #include "platform/win32/WindowMessageQueue.h"
 
+#include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/KeyCodes.h"
 #include "platform/win32/MessageBox.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <bitset>
+#include <cstdint>
 #include <deque>
 
 namespace platform
@@ -258,6 +261,21 @@ bool PeekMessage(WindowMessage* message, bool remove)
 }
 
 size_t PendingMessageCount() { return g_queue.size(); }
+
+bool WaitMessage(uint32_t timeoutMs)
+{
+    if (!g_queue.empty() || IsQuitRequested())
+        return true;
+    if (timeoutMs == 0)
+        return false;
+    if (dynamic_cast<ManualClock*>(&GetClockSource()) || !SDL_WasInit(SDL_INIT_EVENTS))
+    {
+        Sleep(timeoutMs);
+        return false;
+    }
+    const int timeout = static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX));
+    return SDL_WaitEventTimeout(nullptr, timeout) != 0;
+}
 
 void ClearMessageQueue()
 {

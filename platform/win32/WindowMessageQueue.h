@@ -28,6 +28,10 @@ void PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
 // the exit code once and clears the request, as PostQuitMessage does.
 bool PeekMessage(WindowMessage* message, bool remove);
 size_t PendingMessageCount();
+// Blocks until a message or an SDL event waits or timeoutMs have passed (MsgWaitForMultiple-
+// Objects on the queue); true when something waits. Under a manual clock it advances the clock
+// by the timeout instead of blocking.
+bool WaitMessage(uint32_t timeoutMs);
 // Drops every queued message and the translator's key and button state.
 void ClearMessageQueue();
 } // namespace platform

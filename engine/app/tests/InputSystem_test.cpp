@@ -1,6 +1,8 @@
 #include "engine/app/NiDI8InputSystem.h"
 #include "engine/app/NiInputAction.h"
 #include "engine/app/NiInputDevice.h"
+#include "engine/dx9/NiDX9OnscreenTarget.h"
+#include "engine/dx9/tests/DX9TestSupport.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -295,4 +297,51 @@ TEST(DI8InputSystem, MappedModeQueuesActionRecordsInOrder)
     system->ReleaseActionData();
     EXPECT_EQ(system->AssignActionMap(nullptr), NIIERR_OK);
     EXPECT_EQ(system->GetMode(), NiInputSystem::IMMEDIATE);
+}
+
+namespace
+{
+struct DeviceDialog : dx9test::DX9Test
+{
+};
+} // namespace
+
+TEST_F(DeviceDialog, FullScreenRendererIsAWindowWhileTheDialogIsOpen)
+{
+    ASSERT_NE(Create(FullScreen(800, 600, 60)), nullptr) << NiDX9Renderer::GetLastErrorString();
+    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    NiDI8InputSystem::DI8CreateParams params;
+    params.m_pvInstance = &g_instance;
+    params.m_hWnd = &g_window;
+    params.m_pkRenderer = renderer;
+    NiPointer<NiInputSystem> system = NiDI8InputSystem::Create(&params);
+    ASSERT_NE(system, nullptr);
+    const size_t resetsBefore = driver.LogLines("Reset").size();
+    auto Dialog = [&system]
+    {
+        return static_cast<NiDI8InputSystem*>(static_cast<NiInputSystem*>(system))
+            ->ShowDeviceConfiguration();
+    };
+    EXPECT_EQ(Dialog(), NIIERR_OK);
+    const std::vector<std::string> resets = driver.LogLines("Reset");
+    ASSERT_EQ(resets.size(), resetsBefore + 2);
+    EXPECT_NE(resets[resetsBefore].find("640"), std::string::npos) << resets[resetsBefore];
+    const platform::D3DPRESENT_PARAMETERS& params2 =
+        renderer->GetBackBufferTarget()->GetPresentParameters();
+    EXPECT_FALSE(params2.Windowed);
+    EXPECT_EQ(params2.BackBufferWidth, 800u);
+    EXPECT_EQ(params2.BackBufferHeight, 600u);
+    EXPECT_EQ(params2.FullScreen_RefreshRateInHz, 60u);
+
+    // A windowed renderer stays as it is.
+    system = nullptr;
+    renderer = nullptr;
+    ASSERT_NE(Create(Windowed()), nullptr);
+    params.m_pkRenderer = renderer;
+    system = NiDI8InputSystem::Create(&params);
+    ASSERT_NE(system, nullptr);
+    const size_t windowedBefore = driver.LogLines("Reset").size();
+    Dialog();
+    EXPECT_EQ(driver.LogLines("Reset").size(), windowedBefore);
+    system = nullptr;
 }

@@ -416,10 +416,27 @@ TEST_F(BufferTest, AllocateIndexBufferCyclesThroughFiveSlots)
     EXPECT_EQ(apkIB[5], apkIB[0]) << "the ring wraps and reuses a long enough buffer";
     EXPECT_EQ(driver.LiveObjectCount("IndexBuffer"), 5u);
 
-    // A longer request replaces the slot's buffer.
+    // A longer request replaces the buffer of the next slot (slot 1) and leaves the others.
+    NiDX9BufferRing* pkRing =
+        ibm->GetRings().GetRing(D3DPOOL_DEFAULT, NiDX9BufferRingMaps::MakeKey(D3DFMT_INDEX16, 0));
+    ASSERT_NE(pkRing, nullptr);
+    EXPECT_EQ(pkRing->m_uiNext, 1u);
     IDirect3DIndexBuffer9* pkLonger =
         ibm->AllocateIndexBuffer(128, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT);
-    EXPECT_NE(pkLonger, apkIB[1]);
+    ASSERT_NE(pkLonger, nullptr);
+    EXPECT_EQ(pkRing->m_uiNext, 2u);
+    ASSERT_NE(pkRing->m_apkSlots[1], nullptr);
+    EXPECT_EQ(pkRing->m_apkSlots[1]->m_pkBuffer, pkLonger);
+    EXPECT_EQ(pkRing->m_apkSlots[1]->m_uiLength, 128u);
+    D3DINDEXBUFFER_DESC kDesc{};
+    ASSERT_EQ(pkLonger->GetDesc(&kDesc), D3D_OK);
+    EXPECT_EQ(kDesc.Size, 128u);
+    for (int i : {0, 2, 3, 4})
+    {
+        ASSERT_NE(pkRing->m_apkSlots[i], nullptr);
+        EXPECT_EQ(pkRing->m_apkSlots[i]->m_pkBuffer, apkIB[i]) << "slot " << i;
+        EXPECT_EQ(pkRing->m_apkSlots[i]->m_uiLength, 64u) << "slot " << i;
+    }
     EXPECT_EQ(driver.LiveObjectCount("IndexBuffer"), 5u);
 
     ibm->AllocateIndexBuffer(64, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED);

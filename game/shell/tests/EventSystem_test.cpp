@@ -417,3 +417,17 @@ TEST_F(EventFiles, FilesThatDoNotOpenLeaveRecordingAndReplayOff)
     events.Update(0.04f);
     EXPECT_EQ(ticks, 1);
 }
+
+TEST_F(EventSystemTest, TimeToNextEventIsTheNextTickOrNoneWhileEventsWait)
+{
+    // Binary fractions keep the clock exact.
+    EventSystemImpl exact;
+    exact.SetTickInterval(0.0625f);
+    exact.Start(0.0f);
+    exact.Update(0.03125f); // the first tick is due at 0.0625
+    EXPECT_FLOAT_EQ(exact.GetTimeToNextEvent(), 0.03125f);
+    exact.QueueEvent(Make(evtKeyRelease, 'B')); // holds no key, so no key repeats follow
+    EXPECT_FLOAT_EQ(exact.GetTimeToNextEvent(), 0.0f);
+    exact.Update(0.03125f);
+    EXPECT_FLOAT_EQ(exact.GetTimeToNextEvent(), 0.0625f);
+}

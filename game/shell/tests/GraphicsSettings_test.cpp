@@ -1,3 +1,4 @@
+#include "game/data/ObjectDefinitionStore.h"
 #include "game/shell/ApplicationConfig.h"
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/HardwareReport.h"
@@ -164,26 +165,36 @@ TEST_F(GraphicsSettingsTest, OldShadersAreRefusedWithAWindowedMessage)
     EXPECT_EQ(platform::ShownMessageBoxes()[0], "InitError: ShaderRequirements");
 }
 
-TEST_F(GraphicsSettingsTest, FilesOnDiskConfigIniAndResolutionIni)
+TEST_F(GraphicsSettingsTest, FilesOnDiskConfigIniAndResolutionItem)
 {
     shell::ResetDefinitionValues();
     shell::ReadDefinitionFile("game.exe"); // defaults: init folder "init"
+    work.Write("init/datatypes.ini", "resolutions=long_vector\n");
     work.Write("init/config/resolution.ini", "resolutions=1024,768,800,600\n");
     work.Write("init/config/config.ini", "config=medium.cfg\n");
     work.Write("init/config/medium.cfg", "fullscreen=0\nscreenresolution=800x600\n");
     work.Write("settings/medium.cfg", "fullscreen=1\nscreenresolution=1024x768\nquality=Low\n");
+    DATA() = ObjectDefinitionStore(work.folder.string());
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
+    ASSERT_TRUE(DATA().Init());
     OptionFileSource files;
     EXPECT_EQ(files.GetOptionsFile(), "medium.cfg");
-    ResolutionFileSource list;
+    ResolutionConfigSource list;
     ASSERT_TRUE(ReadGraphicsSettings(files, list, card));
     EXPECT_EQ(GetApplicationConfig().width, 1024);
     EXPECT_TRUE(GetApplicationConfig().fullscreen);
     EXPECT_EQ(GetApplicationConfig().quality, "low");
-    EXPECT_EQ(GetApplicationConfig().resolutions.size(), 2u);
+    ASSERT_EQ(GetApplicationConfig().resolutions.size(), 2u);
+    EXPECT_EQ(GetApplicationConfig().resolutions[1].width, 800);
+    EXPECT_EQ(GetApplicationConfig().resolutions[1].height, 600);
 
+    // A missing item does not load.
+    std::vector<int32_t> values{1};
     std::filesystem::remove(work.folder / "init/config/resolution.ini");
-    ResolutionFileSource none;
-    std::vector<int32_t> values;
-    EXPECT_FALSE(none.Load(values));
+    DATA().ForgetItem("resolution", "config");
+    ASSERT_TRUE(DATA().Init());
+    EXPECT_FALSE(list.Load(values));
+    DATA() = ObjectDefinitionStore();
     shell::ResetDefinitionValues();
 }

@@ -149,3 +149,16 @@ TEST_F(TimerTest, StopwatchLapsMeasureFromTheLastLap)
     clock.AdvanceSeconds(0.125);
     EXPECT_NEAR(watch.Lap(), 0.125f, 1e-6);
 }
+
+TEST_F(TimerTest, TimeToNextDueIsTheEarliestEntryInRealSeconds)
+{
+    TimerImpl timer;
+    EXPECT_LT(timer.GetTimeToNextDue(), 0.0f); // no entry
+    timer.AddTimer(0.5f, nullptr, true);
+    timer.AddTimer(0.25f, nullptr, false);
+    EXPECT_NEAR(timer.GetTimeToNextDue(), 0.25f, 1e-6);
+    Tick(timer, 0.125);
+    EXPECT_NEAR(timer.GetTimeToNextDue(), 0.125f, 1e-6);
+    Tick(timer, 0.25); // the one-shot entry ran and is gone
+    EXPECT_NEAR(timer.GetTimeToNextDue(), 0.125f, 1e-6);
+}

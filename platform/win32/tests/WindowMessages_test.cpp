@@ -1,5 +1,7 @@
+#include "platform/win32/Clock.h"
 #include "platform/win32/KeyCodes.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/Window.h"
 #include "platform/win32/WindowMessageQueue.h"
 
 #include <SDL.h>
@@ -231,4 +233,54 @@ TEST(MessageQueue, PushedSdlEventsArriveInOrderAndQuitComesLast)
 
     SDL_DestroyWindow(window);
     SDL_Quit();
+}
+
+TEST(MessageQueue, WaitMessageReturnsOnAnEventAndAdvancesAManualClock)
+{
+    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    ClearMessageQueue();
+    ClearQuitRequest();
+
+    // A waiting event ends the wait at once; a queued message or a quit request need no wait.
+    SDL_Event down = Key(SDL_KEYDOWN, SDL_SCANCODE_Q);
+    SDL_PushEvent(&down);
+    EXPECT_TRUE(WaitMessage(60000));
+    WindowMessage m;
+    ASSERT_TRUE(PeekMessage(&m, true));
+    EXPECT_EQ(m.message, WM_KEYDOWN);
+    PostMessage(nullptr, WM_APP + 1, 0, 0);
+    EXPECT_TRUE(WaitMessage(60000));
+    ClearMessageQueue();
+    RequestQuit(0);
+    EXPECT_TRUE(WaitMessage(60000));
+    ClearQuitRequest();
+    EXPECT_FALSE(WaitMessage(0));
+
+    // Under a manual clock nothing blocks: the clock moves by the timeout.
+    ManualClock clock(1000);
+    SetClockSource(&clock);
+    EXPECT_FALSE(WaitMessage(40));
+    EXPECT_EQ(clock.Counter(), 40);
+    SetClockSource(nullptr);
+    SDL_Quit();
+}
+
+TEST(MainWindow, DisplayModeResizesTheWindowAndRefusesBadSizes)
+{
+    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_TRUE(InitializeVideo());
+    HWND window = CreateMainWindow("mode", 320, 200, false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ChangeDisplaySettings(window, 640, 480, false), DISP_CHANGE_SUCCESSFUL);
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(GetClientSize(window, width, height));
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 480u);
+    EXPECT_EQ(ChangeDisplaySettings(window, 0, 480, false), DISP_CHANGE_BADPARAM);
+    EXPECT_EQ(ChangeDisplaySettings(nullptr, 640, 480, true), DISP_CHANGE_BADPARAM);
+    DestroyWindow(window);
+    ShutdownVideo();
 }
