@@ -7,7 +7,7 @@
 NiImplementRTTI(NiAlphaController, NiFloatInterpController);
 NiImplementCreateObject(NiAlphaController)
 
-NiAlphaController::NiAlphaController() = default;
+    NiAlphaController::NiAlphaController() = default;
 
 NiAlphaController::~NiAlphaController() = default;
 

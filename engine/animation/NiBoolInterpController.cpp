@@ -35,13 +35,16 @@ void NiBoolInterpController::SyncPoseInterpolator(NiInterpolator* pkInterpolator
     pkPose->SetPoseValue(kValue);
 }
 
-NiBlendInterpolator* NiBoolInterpController::CreateBlendInterpolator(uint16_t, bool bManagerControlled, bool,
-                                                      float fWeightThreshold, uint8_t ucArraySize)
+NiBlendInterpolator* NiBoolInterpController::CreateBlendInterpolator(uint16_t,
+                                                                     bool bManagerControlled, bool,
+                                                                     float fWeightThreshold,
+                                                                     uint8_t ucArraySize)
 {
     return new NiBlendBoolInterpolator(bManagerControlled, fWeightThreshold, ucArraySize);
 }
 
-bool NiBoolInterpController::IsCompatibleInterpolator(NiInterpolator* pkInterpolator, uint16_t) const
+bool NiBoolInterpController::IsCompatibleInterpolator(NiInterpolator* pkInterpolator,
+                                                      uint16_t) const
 {
     return pkInterpolator && pkInterpolator->SupportsBool();
 }

@@ -10,15 +10,19 @@
 NiImplementRTTI(NiColorExtraDataController, NiExtraDataController);
 NiImplementCreateObject(NiColorExtraDataController)
 
-NiColorExtraDataController::NiColorExtraDataController() = default;
+    NiColorExtraDataController::NiColorExtraDataController() = default;
 
-NiColorExtraDataController::NiColorExtraDataController(const char* pcName) : NiExtraDataController(pcName) {}
+NiColorExtraDataController::NiColorExtraDataController(const char* pcName)
+    : NiExtraDataController(pcName)
+{
+}
 
 NiColorExtraDataController::~NiColorExtraDataController() = default;
 
 NiColorA NiColorExtraDataController::GetTargetValue() const
 {
-    const NiColorExtraData* pkData = NiDynamicCast(NiColorExtraData, static_cast<NiExtraData*>(m_spExtraData));
+    const NiColorExtraData* pkData =
+        NiDynamicCast(NiColorExtraData, static_cast<NiExtraData*>(m_spExtraData));
     return pkData ? pkData->GetValue() : NiColorA(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
@@ -29,7 +33,8 @@ void NiColorExtraDataController::Update(float fTime)
     NiColorA kValue = NiColorA(0.0f, 0.0f, 0.0f, 0.0f);
     if (!m_spInterpolator->UpdateColor(GetScaledTime(), GetTarget(), kValue))
         return;
-    if (NiColorExtraData* pkData = NiDynamicCast(NiColorExtraData, static_cast<NiExtraData*>(m_spExtraData)))
+    if (NiColorExtraData* pkData =
+            NiDynamicCast(NiColorExtraData, static_cast<NiExtraData*>(m_spExtraData)))
         pkData->SetValue(kValue);
 }
 
@@ -44,13 +49,15 @@ void NiColorExtraDataController::SyncPoseInterpolator(NiInterpolator* pkInterpol
         pkPose->SetPoseValue(GetTargetValue());
 }
 
-NiBlendInterpolator* NiColorExtraDataController::CreateBlendInterpolator(uint16_t, bool bManagerControlled, bool,
-                                                  float fWeightThreshold, uint8_t ucArraySize)
+NiBlendInterpolator*
+NiColorExtraDataController::CreateBlendInterpolator(uint16_t, bool bManagerControlled, bool,
+                                                    float fWeightThreshold, uint8_t ucArraySize)
 {
     return new NiBlendColorInterpolator(bManagerControlled, fWeightThreshold, ucArraySize);
 }
 
-bool NiColorExtraDataController::IsCompatibleInterpolator(NiInterpolator* pkInterpolator, uint16_t) const
+bool NiColorExtraDataController::IsCompatibleInterpolator(NiInterpolator* pkInterpolator,
+                                                          uint16_t) const
 {
     return pkInterpolator && pkInterpolator->SupportsColor();
 }

@@ -11,19 +11,19 @@
 NiImplementRTTI(NiFlipController, NiFloatInterpController);
 NiImplementCreateObject(NiFlipController)
 
-namespace
+    namespace
 {
-// The texture index of an interpolator value: the value plus a little, truncated and taken as
-// an unsigned number (a value of -1 or below counts as past the end).
-uint32_t IndexOf(float fValue)
-{
-    const float fRounded = fValue + 0.01f;
-    if (std::isnan(fRounded) || fRounded <= -1.0f || fRounded >= 4294967296.0f)
-        return 0xFFFFFFFFu;
-    if (fRounded < 0.0f)
-        return 0;
-    return static_cast<uint32_t>(fRounded);
-}
+    // The texture index of an interpolator value: the value plus a little, truncated and taken as
+    // an unsigned number (a value of -1 or below counts as past the end).
+    uint32_t IndexOf(float fValue)
+    {
+        const float fRounded = fValue + 0.01f;
+        if (std::isnan(fRounded) || fRounded <= -1.0f || fRounded >= 4294967296.0f)
+            return 0xFFFFFFFFu;
+        if (fRounded < 0.0f)
+            return 0;
+        return static_cast<uint32_t>(fRounded);
+    }
 } // namespace
 
 NiFlipController::NiFlipController() = default;
@@ -47,8 +47,9 @@ const char* NiFlipController::GetControllerID()
     return m_kControllerID.c_str();
 }
 
-NiBlendInterpolator* NiFlipController::CreateBlendInterpolator(uint16_t, bool bManagerControlled, bool,
-                                                               float fWeightThreshold, uint8_t ucArraySize)
+NiBlendInterpolator* NiFlipController::CreateBlendInterpolator(uint16_t, bool bManagerControlled,
+                                                               bool, float fWeightThreshold,
+                                                               uint8_t ucArraySize)
 {
     NiBlendFloatInterpolator* pkBlend =
         new NiBlendFloatInterpolator(bManagerControlled, fWeightThreshold, ucArraySize);
@@ -174,8 +175,8 @@ void NiFlipController::LoadBinary(NifStream& kStream)
     if (uiCount > 0)
     {
         const uint32_t uiKeys = uiCount + 1;
-        AnimationKey* pkKeys =
-            AnimationKeys::GetCreateKeyArray(AnimationKeys::FLOATKEY, AnimationKeys::STEPKEY)(uiKeys);
+        AnimationKey* pkKeys = AnimationKeys::GetCreateKeyArray(AnimationKeys::FLOATKEY,
+                                                                AnimationKeys::STEPKEY)(uiKeys);
         const uint8_t ucStride = AnimationKeys::GetFloatKeySize(AnimationKeys::STEPKEY);
         float fTime = fStart;
         for (uint32_t i = 0; i < uiKeys; ++i)

@@ -10,15 +10,19 @@
 NiImplementRTTI(NiFloatExtraDataController, NiExtraDataController);
 NiImplementCreateObject(NiFloatExtraDataController)
 
-NiFloatExtraDataController::NiFloatExtraDataController() = default;
+    NiFloatExtraDataController::NiFloatExtraDataController() = default;
 
-NiFloatExtraDataController::NiFloatExtraDataController(const char* pcName) : NiExtraDataController(pcName) {}
+NiFloatExtraDataController::NiFloatExtraDataController(const char* pcName)
+    : NiExtraDataController(pcName)
+{
+}
 
 NiFloatExtraDataController::~NiFloatExtraDataController() = default;
 
 float NiFloatExtraDataController::GetTargetValue() const
 {
-    const NiFloatExtraData* pkData = NiDynamicCast(NiFloatExtraData, static_cast<NiExtraData*>(m_spExtraData));
+    const NiFloatExtraData* pkData =
+        NiDynamicCast(NiFloatExtraData, static_cast<NiExtraData*>(m_spExtraData));
     return pkData ? pkData->GetValue() : 0.0f;
 }
 
@@ -29,7 +33,8 @@ void NiFloatExtraDataController::Update(float fTime)
     float kValue = 0.0f;
     if (!m_spInterpolator->UpdateFloat(GetScaledTime(), GetTarget(), kValue))
         return;
-    if (NiFloatExtraData* pkData = NiDynamicCast(NiFloatExtraData, static_cast<NiExtraData*>(m_spExtraData)))
+    if (NiFloatExtraData* pkData =
+            NiDynamicCast(NiFloatExtraData, static_cast<NiExtraData*>(m_spExtraData)))
         pkData->SetValue(kValue);
 }
 
@@ -44,13 +49,15 @@ void NiFloatExtraDataController::SyncPoseInterpolator(NiInterpolator* pkInterpol
         pkPose->SetPoseValue(GetTargetValue());
 }
 
-NiBlendInterpolator* NiFloatExtraDataController::CreateBlendInterpolator(uint16_t, bool bManagerControlled, bool,
-                                                  float fWeightThreshold, uint8_t ucArraySize)
+NiBlendInterpolator*
+NiFloatExtraDataController::CreateBlendInterpolator(uint16_t, bool bManagerControlled, bool,
+                                                    float fWeightThreshold, uint8_t ucArraySize)
 {
     return new NiBlendFloatInterpolator(bManagerControlled, fWeightThreshold, ucArraySize);
 }
 
-bool NiFloatExtraDataController::IsCompatibleInterpolator(NiInterpolator* pkInterpolator, uint16_t) const
+bool NiFloatExtraDataController::IsCompatibleInterpolator(NiInterpolator* pkInterpolator,
+                                                          uint16_t) const
 {
     return pkInterpolator && pkInterpolator->SupportsFloat();
 }

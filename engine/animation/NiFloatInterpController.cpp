@@ -35,13 +35,16 @@ void NiFloatInterpController::SyncPoseInterpolator(NiInterpolator* pkInterpolato
     pkPose->SetPoseValue(kValue);
 }
 
-NiBlendInterpolator* NiFloatInterpController::CreateBlendInterpolator(uint16_t, bool bManagerControlled, bool,
-                                                      float fWeightThreshold, uint8_t ucArraySize)
+NiBlendInterpolator* NiFloatInterpController::CreateBlendInterpolator(uint16_t,
+                                                                      bool bManagerControlled, bool,
+                                                                      float fWeightThreshold,
+                                                                      uint8_t ucArraySize)
 {
     return new NiBlendFloatInterpolator(bManagerControlled, fWeightThreshold, ucArraySize);
 }
 
-bool NiFloatInterpController::IsCompatibleInterpolator(NiInterpolator* pkInterpolator, uint16_t) const
+bool NiFloatInterpController::IsCompatibleInterpolator(NiInterpolator* pkInterpolator,
+                                                       uint16_t) const
 {
     return pkInterpolator && pkInterpolator->SupportsFloat();
 }

@@ -10,7 +10,7 @@
 NiImplementRTTI(NiFloatsExtraDataController, NiExtraDataController);
 NiImplementCreateObject(NiFloatsExtraDataController)
 
-NiFloatsExtraDataController::NiFloatsExtraDataController() = default;
+    NiFloatsExtraDataController::NiFloatsExtraDataController() = default;
 
 NiFloatsExtraDataController::NiFloatsExtraDataController(const char* pcName, int32_t iIndex)
     : NiExtraDataController(pcName), m_iFloatsExtraDataIndex(iIndex)
@@ -36,7 +36,8 @@ const char* NiFloatsExtraDataController::GetControllerID()
 
 float NiFloatsExtraDataController::GetTargetValue() const
 {
-    const NiFloatsExtraData* pkData = NiDynamicCast(NiFloatsExtraData, static_cast<NiExtraData*>(m_spExtraData));
+    const NiFloatsExtraData* pkData =
+        NiDynamicCast(NiFloatsExtraData, static_cast<NiExtraData*>(m_spExtraData));
     return pkData ? pkData->GetValue(static_cast<uint32_t>(m_iFloatsExtraDataIndex)) : 0.0f;
 }
 
@@ -47,7 +48,8 @@ void NiFloatsExtraDataController::Update(float fTime)
     float kValue = 0.0f;
     if (!m_spInterpolator->UpdateFloat(GetScaledTime(), GetTarget(), kValue))
         return;
-    if (NiFloatsExtraData* pkData = NiDynamicCast(NiFloatsExtraData, static_cast<NiExtraData*>(m_spExtraData)))
+    if (NiFloatsExtraData* pkData =
+            NiDynamicCast(NiFloatsExtraData, static_cast<NiExtraData*>(m_spExtraData)))
         pkData->SetValue(static_cast<uint32_t>(m_iFloatsExtraDataIndex), kValue);
 }
 
@@ -62,13 +64,15 @@ void NiFloatsExtraDataController::SyncPoseInterpolator(NiInterpolator* pkInterpo
         pkPose->SetPoseValue(GetTargetValue());
 }
 
-NiBlendInterpolator* NiFloatsExtraDataController::CreateBlendInterpolator(uint16_t, bool bManagerControlled, bool,
-                                                  float fWeightThreshold, uint8_t ucArraySize)
+NiBlendInterpolator*
+NiFloatsExtraDataController::CreateBlendInterpolator(uint16_t, bool bManagerControlled, bool,
+                                                     float fWeightThreshold, uint8_t ucArraySize)
 {
     return new NiBlendFloatInterpolator(bManagerControlled, fWeightThreshold, ucArraySize);
 }
 
-bool NiFloatsExtraDataController::IsCompatibleInterpolator(NiInterpolator* pkInterpolator, uint16_t) const
+bool NiFloatsExtraDataController::IsCompatibleInterpolator(NiInterpolator* pkInterpolator,
+                                                           uint16_t) const
 {
     return pkInterpolator && pkInterpolator->SupportsFloat();
 }

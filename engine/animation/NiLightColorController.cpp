@@ -10,9 +10,9 @@
 NiImplementRTTI(NiLightColorController, NiPoint3InterpController);
 NiImplementCreateObject(NiLightColorController)
 
-namespace
+    namespace
 {
-constexpr uint32_t kVersionOwnFlags = NifStream::MakeVersion(10, 0, 1, 2);
+    constexpr uint32_t kVersionOwnFlags = NifStream::MakeVersion(10, 0, 1, 2);
 }
 
 NiLightColorController::NiLightColorController() = default;
@@ -39,7 +39,8 @@ void NiLightColorController::GetTargetPoint3Value(NiPoint3& rkValue)
     rkValue = NiPoint3(0.0f, 0.0f, 0.0f);
     if (const NiLight* pkLight = NiDynamicCast(NiLight, GetTarget()))
     {
-        const NiColor& kColor = GetAmbient() ? pkLight->GetAmbientColor() : pkLight->GetDiffuseColor();
+        const NiColor& kColor =
+            GetAmbient() ? pkLight->GetAmbientColor() : pkLight->GetDiffuseColor();
         rkValue = NiPoint3(kColor.r, kColor.g, kColor.b);
     }
 }

@@ -10,15 +10,15 @@
 NiImplementRTTI(NiMaterialColorController, NiPoint3InterpController);
 NiImplementCreateObject(NiMaterialColorController)
 
-namespace
+    namespace
 {
-constexpr uint32_t kVersionOwnFlags = NifStream::MakeVersion(10, 0, 1, 2);
+    constexpr uint32_t kVersionOwnFlags = NifStream::MakeVersion(10, 0, 1, 2);
 
-NiColor Clamped(const NiPoint3& kValue)
-{
-    return NiColor(std::clamp(kValue.x, 0.0f, 1.0f), std::clamp(kValue.y, 0.0f, 1.0f),
-                   std::clamp(kValue.z, 0.0f, 1.0f));
-}
+    NiColor Clamped(const NiPoint3& kValue)
+    {
+        return NiColor(std::clamp(kValue.x, 0.0f, 1.0f), std::clamp(kValue.y, 0.0f, 1.0f),
+                       std::clamp(kValue.z, 0.0f, 1.0f));
+    }
 } // namespace
 
 NiMaterialColorController::NiMaterialColorController() = default;
@@ -49,11 +49,20 @@ void NiMaterialColorController::GetTargetPoint3Value(NiPoint3& rkValue)
     const NiColor* pkColor = nullptr;
     switch (GetColorField())
     {
-    case AMB: pkColor = &pkMaterial->GetAmbientColor(); break;
-    case DIFF: pkColor = &pkMaterial->GetDiffuseColor(); break;
-    case SPEC: pkColor = &pkMaterial->GetSpecularColor(); break;
-    case SELF_ILLUM: pkColor = &pkMaterial->GetEmittance(); break;
-    default: return;
+    case AMB:
+        pkColor = &pkMaterial->GetAmbientColor();
+        break;
+    case DIFF:
+        pkColor = &pkMaterial->GetDiffuseColor();
+        break;
+    case SPEC:
+        pkColor = &pkMaterial->GetSpecularColor();
+        break;
+    case SELF_ILLUM:
+        pkColor = &pkMaterial->GetEmittance();
+        break;
+    default:
+        return;
     }
     rkValue = NiPoint3(pkColor->r, pkColor->g, pkColor->b);
 }
@@ -76,11 +85,20 @@ void NiMaterialColorController::Update(float fTime)
     const NiColor kColor = Clamped(kValue);
     switch (GetColorField())
     {
-    case AMB: pkMaterial->SetAmbientColor(kColor); break;
-    case DIFF: pkMaterial->SetDiffuseColor(kColor); break;
-    case SPEC: pkMaterial->SetSpecularColor(kColor); break;
-    case SELF_ILLUM: pkMaterial->SetEmittance(kColor); break;
-    default: break;
+    case AMB:
+        pkMaterial->SetAmbientColor(kColor);
+        break;
+    case DIFF:
+        pkMaterial->SetDiffuseColor(kColor);
+        break;
+    case SPEC:
+        pkMaterial->SetSpecularColor(kColor);
+        break;
+    case SELF_ILLUM:
+        pkMaterial->SetEmittance(kColor);
+        break;
+    default:
+        break;
     }
 }
 

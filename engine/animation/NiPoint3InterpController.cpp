@@ -1,8 +1,8 @@
 #include "engine/animation/NiPoint3InterpController.h"
 
 #include "engine/animation/NiBlendPoint3Interpolator.h"
-#include "engine/animation/NiPosData.h"
 #include "engine/animation/NiPoint3Interpolator.h"
+#include "engine/animation/NiPosData.h"
 #include "engine/main/NiPoint3.h"
 #include "engine/main/NiViewerStrings.h"
 #include "engine/main/NifStream.h"
@@ -35,13 +35,16 @@ void NiPoint3InterpController::SyncPoseInterpolator(NiInterpolator* pkInterpolat
     pkPose->SetPoseValue(kValue);
 }
 
-NiBlendInterpolator* NiPoint3InterpController::CreateBlendInterpolator(uint16_t, bool bManagerControlled, bool,
-                                                      float fWeightThreshold, uint8_t ucArraySize)
+NiBlendInterpolator* NiPoint3InterpController::CreateBlendInterpolator(uint16_t,
+                                                                       bool bManagerControlled,
+                                                                       bool, float fWeightThreshold,
+                                                                       uint8_t ucArraySize)
 {
     return new NiBlendPoint3Interpolator(bManagerControlled, fWeightThreshold, ucArraySize);
 }
 
-bool NiPoint3InterpController::IsCompatibleInterpolator(NiInterpolator* pkInterpolator, uint16_t) const
+bool NiPoint3InterpController::IsCompatibleInterpolator(NiInterpolator* pkInterpolator,
+                                                        uint16_t) const
 {
     return pkInterpolator && pkInterpolator->SupportsPoint3();
 }

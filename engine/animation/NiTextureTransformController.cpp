@@ -8,12 +8,12 @@
 NiImplementRTTI(NiTextureTransformController, NiFloatInterpController);
 NiImplementCreateObject(NiTextureTransformController)
 
-namespace
+    namespace
 {
-using TexCoord = NiTexturingProperty::TexCoord;
+    using TexCoord = NiTexturingProperty::TexCoord;
 
-const char* const kOperationNames[5] = {"TT_TRANSLATE_U", "TT_TRANSLATE_V", "TT_ROTATE",
-                                        "TT_SCALE_U", "TT_SCALE_V"};
+    const char* const kOperationNames[5] = {"TT_TRANSLATE_U", "TT_TRANSLATE_V", "TT_ROTATE",
+                                            "TT_SCALE_U", "TT_SCALE_V"};
 } // namespace
 
 NiTextureTransformController::NiTextureTransformController() = default;
@@ -102,12 +102,23 @@ void NiTextureTransformController::GetTargetFloatValue(float& rfValue)
         return;
     switch (m_eOperation)
     {
-    case TT_TRANSLATE_U: rfValue = pkTransform->GetTranslate().u; break;
-    case TT_TRANSLATE_V: rfValue = pkTransform->GetTranslate().v; break;
-    case TT_ROTATE: rfValue = pkTransform->GetRotate(); break;
-    case TT_SCALE_U: rfValue = pkTransform->GetScale().u; break;
-    case TT_SCALE_V: rfValue = pkTransform->GetScale().v; break;
-    default: break;
+    case TT_TRANSLATE_U:
+        rfValue = pkTransform->GetTranslate().u;
+        break;
+    case TT_TRANSLATE_V:
+        rfValue = pkTransform->GetTranslate().v;
+        break;
+    case TT_ROTATE:
+        rfValue = pkTransform->GetRotate();
+        break;
+    case TT_SCALE_U:
+        rfValue = pkTransform->GetScale().u;
+        break;
+    case TT_SCALE_V:
+        rfValue = pkTransform->GetScale().v;
+        break;
+    default:
+        break;
     }
 }
 
@@ -136,24 +147,32 @@ void NiTextureTransformController::Update(float fTime)
     NiTexturingProperty::TextureTransform* pkTransform = pkMap->GetTextureTransform();
     if (!pkTransform)
     {
-        pkTransform = new NiTexturingProperty::TextureTransform(TexCoord{0.0f, 0.0f}, 0.0f,
-                                                                 TexCoord{1.0f, 1.0f},
-                                                                 TexCoord{0.5f, 0.5f}, 0);
+        pkTransform = new NiTexturingProperty::TextureTransform(
+            TexCoord{0.0f, 0.0f}, 0.0f, TexCoord{1.0f, 1.0f}, TexCoord{0.5f, 0.5f}, 0);
         pkMap->SetTextureTransform(pkTransform);
     }
     TexCoord kTranslate = pkTransform->GetTranslate();
     TexCoord kScale = pkTransform->GetScale();
     switch (m_eOperation)
     {
-    case TT_TRANSLATE_U: kTranslate.u = fValue; break;
-    case TT_TRANSLATE_V: kTranslate.v = fValue; break;
-    case TT_SCALE_U: kScale.u = fValue; break;
-    case TT_SCALE_V: kScale.v = fValue; break;
+    case TT_TRANSLATE_U:
+        kTranslate.u = fValue;
+        break;
+    case TT_TRANSLATE_V:
+        kTranslate.v = fValue;
+        break;
+    case TT_SCALE_U:
+        kScale.u = fValue;
+        break;
+    case TT_SCALE_V:
+        kScale.v = fValue;
+        break;
     case TT_ROTATE:
         if (pkTransform->GetRotate() != fValue)
             pkTransform->SetRotate(fValue);
         return;
-    default: return;
+    default:
+        return;
     }
     if (!(kTranslate == pkTransform->GetTranslate()))
         pkTransform->SetTranslate(kTranslate);
@@ -207,7 +226,8 @@ bool NiTextureTransformController::IsEqual(NiObject* pkObject)
 {
     if (!NiFloatInterpController::IsEqual(pkObject))
         return false;
-    const NiTextureTransformController* pkOther = static_cast<NiTextureTransformController*>(pkObject);
+    const NiTextureTransformController* pkOther =
+        static_cast<NiTextureTransformController*>(pkObject);
     return m_bShaderMap == pkOther->m_bShaderMap && m_uiMapIndex == pkOther->m_uiMapIndex &&
            m_eOperation == pkOther->m_eOperation;
 }

@@ -11,7 +11,7 @@
 NiImplementRTTI(NiUVController, NiTimeController);
 NiImplementCreateObject(NiUVController)
 
-NiUVController::NiUVController() = default;
+    NiUVController::NiUVController() = default;
 
 NiUVController::~NiUVController() = default;
 
@@ -93,7 +93,8 @@ void NiUVController::PreDisplay()
         uint32_t uiCount = 0;
         uint32_t uiType = 0;
         uint8_t ucStride = 0;
-        AnimationKey* pkKeys = m_spUVData ? m_spUVData->GetKeys(i, uiCount, uiType, ucStride) : nullptr;
+        AnimationKey* pkKeys =
+            m_spUVData ? m_spUVData->GetKeys(i, uiCount, uiType, ucStride) : nullptr;
         if (pkKeys && uiCount > 0)
             afValue[i] = AnimationKeys::GenerateFloatValue(fTime, pkKeys, uiType, uiCount,
                                                            m_auiLastIdx[i], ucStride);

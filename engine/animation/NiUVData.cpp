@@ -6,7 +6,7 @@
 NiImplementRTTI(NiUVData, NiObject);
 NiImplementCreateObject(NiUVData)
 
-NiUVData::NiUVData()
+    NiUVData::NiUVData()
     : m_akChannels{KeyChannel(AnimationKeys::FLOATKEY), KeyChannel(AnimationKeys::FLOATKEY),
                    KeyChannel(AnimationKeys::FLOATKEY), KeyChannel(AnimationKeys::FLOATKEY)}
 {
@@ -31,7 +31,8 @@ AnimationKey* NiUVData::GetKeys(uint32_t uiChannel, uint32_t& ruiCount, uint32_t
     return kChannel.GetKeys();
 }
 
-void NiUVData::ReplaceKeys(uint32_t uiChannel, AnimationKey* pkKeys, uint32_t uiCount, uint32_t uiType)
+void NiUVData::ReplaceKeys(uint32_t uiChannel, AnimationKey* pkKeys, uint32_t uiCount,
+                           uint32_t uiType)
 {
     if (uiChannel < CHANNEL_COUNT)
         m_akChannels[uiChannel].ReplaceKeys(pkKeys, uiCount, uiType);

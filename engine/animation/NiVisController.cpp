@@ -7,7 +7,7 @@
 NiImplementRTTI(NiVisController, NiBoolInterpController);
 NiImplementCreateObject(NiVisController)
 
-NiVisController::NiVisController() = default;
+    NiVisController::NiVisController() = default;
 
 NiVisController::~NiVisController() = default;
 
