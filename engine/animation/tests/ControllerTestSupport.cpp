@@ -32,8 +32,9 @@ NiMorphDataPtr MorphData()
     kTargets[0].ReplaceTargetVerts(
         new NiPoint3[3]{NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0)});
     kTargets[0].SetName("Base");
+    // A complete shape here; relative targets keep it as the offset (0, 0, 1) from the base.
     kTargets[1].ReplaceTargetVerts(
-        new NiPoint3[3]{NiPoint3(0, 0, 1), NiPoint3(0, 0, 1), NiPoint3(0, 0, 1)});
+        new NiPoint3[3]{NiPoint3(0, 0, 1), NiPoint3(1, 0, 1), NiPoint3(0, 1, 1)});
     kTargets[1].SetName("Smile");
     kTargets[1].SetWeight(0.25f);
     NiMorphDataPtr sp = new NiMorphData;
