@@ -73,7 +73,8 @@ void NiLightColorController::Update(float fTime)
         pkLight->SetDiffuseColor(kColor);
         pkLight->SetSpecularColor(kColor);
     }
-    pkLight->IncrementRevisionID(3);
+    for (int i = 0; i < 3; ++i)
+        pkLight->IncRevisionID();
 }
 
 NiObject* NiLightColorController::CreateClone(CloningProcess& kCloning)

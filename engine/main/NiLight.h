@@ -20,10 +20,6 @@ class NiLight : public NiDynamicEffect
     void SetSpecularColor(const NiColor& kColor) { m_kSpec = kColor; }
     const NiColor& GetSpecularColor() const { return m_kSpec; }
 
-    // Raised by the writers of the colours (animation controllers) so that renderers that
-    // cached the light see the change.
-    uint32_t GetRevisionID() const { return m_uiRevision; }
-    void IncrementRevisionID(uint32_t uiBy = 1) { m_uiRevision += uiBy; }
     void* GetRendererData() const { return m_pvRendererData; }
     void SetRendererData(void* pvData) { m_pvRendererData = pvData; }
 
@@ -43,7 +39,6 @@ private:
     NiColor m_kAmb{1.0f, 1.0f, 1.0f};
     NiColor m_kDiff{1.0f, 1.0f, 1.0f};
     NiColor m_kSpec{1.0f, 1.0f, 1.0f};
-    uint32_t m_uiRevision = 0;
     void* m_pvRendererData = nullptr; // the renderer's; not copied by cloning
 };
 
