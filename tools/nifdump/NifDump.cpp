@@ -8,6 +8,7 @@
 // to its first appearance ("-> #id"). Ids are the link ids the writer gives the objects: the
 // depth-first order in which each object registers what it saves. Exit code 0 when the file
 // loaded, 1 when it did not, 2 for a wrong command line.
+#include "engine/animation/NiAnimationLibrary.h"
 #include "engine/main/NiExtraData.h"
 #include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiObjectNET.h"
@@ -236,6 +237,7 @@ int main(int argc, char** argv)
     }
 
     RegisterNiMainLibrary();
+    RegisterNiAnimationLibrary();
     InitializeEngineLibraries();
     const int iResult = Dump(kPaths[0], bVerbose);
     ShutdownEngineLibraries();

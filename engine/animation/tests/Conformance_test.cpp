@@ -3,6 +3,7 @@
 // stream layouts that the classes still read.
 #include "ActorTestSupport.h"
 #include "AnimTestSupport.h"
+#include "ControllerTestSupport.h"
 
 #include "engine/main/tests/Conformance.h"
 
@@ -32,6 +33,28 @@
 #include "engine/main/CloningProcess.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NifStream.h"
+#include "engine/animation/NiAlphaController.h"
+#include "engine/animation/NiBSplineCompColorInterpolator.h"
+#include "engine/animation/NiBSplineCompFloatInterpolator.h"
+#include "engine/animation/NiBSplineCompPoint3Interpolator.h"
+#include "engine/animation/NiBSplineCompTransformInterpolator.h"
+#include "engine/animation/NiColorExtraDataController.h"
+#include "engine/animation/NiFlipController.h"
+#include "engine/animation/NiFloatExtraDataController.h"
+#include "engine/animation/NiFloatsExtraDataController.h"
+#include "engine/animation/NiGeomMorpherController.h"
+#include "engine/animation/NiLightColorController.h"
+#include "engine/animation/NiMaterialColorController.h"
+#include "engine/animation/NiTextureTransformController.h"
+#include "engine/animation/NiUVController.h"
+#include "engine/animation/NiVisController.h"
+#include "engine/main/NiColorExtraData.h"
+#include "engine/main/NiFloatExtraData.h"
+#include "engine/main/NiFloatsExtraData.h"
+#include "engine/main/NiMaterialProperty.h"
+#include "engine/main/NiPointLight.h"
+#include "engine/main/NiSourceTexture.h"
+#include "engine/main/NiTriShape.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +84,10 @@ constexpr uint32_t V(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 
 // Data objects and palettes are shared, not copied, by clones.
 const std::set<std::string> kSharedByClones = {"NiFloatData", "NiColorData", "NiBoolData", "NiRotData",
-                                               "NiPosData",   "NiTransformData", "NiStringPalette"};
+                                               "NiPosData",   "NiTransformData", "NiStringPalette",
+                                               "NiUVData",    "NiMorphData",     "NiBSplineData"};
 // Classes whose viewer shows only the base object's lines.
-const std::set<std::string> kNoViewerTitle = {"NiStringPalette", "NiControllerSequence"};
+const std::set<std::string> kNoViewerTitle = {"NiStringPalette", "NiControllerSequence", "NiFlipController"};
 
 // ---- populated instances -------------------------------------------------------------------
 
@@ -252,6 +276,217 @@ TAMBER_CONFORMANCE_ROW(
         return Objects{sp, spNode};
     },
     [](NiObject* p) { static_cast<NiTransformController*>(p)->SetInterpolator(nullptr); });
+
+// ---- property, texture, flip, extra-data and morph controllers; B-spline curves -------------
+
+using ctltest::MorphData;
+using ctltest::MorphShape;
+using ctltest::NodeWithExtraData;
+using ctltest::SplinePool;
+using ctltest::TexturingWithMaps;
+
+template <class T> NiPointer<T> Spline(NiPointer<T> sp)
+{
+    sp->SetTimeRange(0.0f, 2.0f);
+    return sp;
+}
+
+TAMBER_CONFORMANCE_ROW(
+    NiAlphaController,
+    [] {
+        NiMaterialPropertyPtr spMaterial = new NiMaterialProperty;
+        NiAlphaControllerPtr sp = new NiAlphaController;
+        sp->SetInterpolator(new NiFloatInterpolator(FloatData(AK::LINKEY)));
+        sp->SetTarget(spMaterial);
+        sp->ResetKeyTimeRange();
+        return Objects{sp, spMaterial};
+    },
+    [](NiObject* p) { static_cast<NiAlphaController*>(p)->SetInterpolator(nullptr); });
+TAMBER_CONFORMANCE_ROW(
+    NiVisController,
+    [] {
+        NiNodePtr spNode = new NiNode;
+        NiVisControllerPtr sp = new NiVisController;
+        sp->SetInterpolator(new NiBoolInterpolator(false));
+        sp->SetTarget(spNode);
+        return Objects{sp, spNode};
+    },
+    [](NiObject* p) { static_cast<NiVisController*>(p)->SetInterpolator(new NiBoolInterpolator(true)); });
+TAMBER_CONFORMANCE_ROW(
+    NiMaterialColorController,
+    [] {
+        NiMaterialPropertyPtr spMaterial = new NiMaterialProperty;
+        NiMaterialColorControllerPtr sp = new NiMaterialColorController;
+        sp->SetColorField(NiMaterialColorController::SPEC);
+        sp->SetInterpolator(new NiPoint3Interpolator(NiPoint3(0.5f, 0.25f, 1)));
+        sp->SetTarget(spMaterial);
+        return Objects{sp, spMaterial};
+    },
+    [](NiObject* p) { static_cast<NiMaterialColorController*>(p)->SetColorField(NiMaterialColorController::DIFF); });
+TAMBER_CONFORMANCE_ROW(
+    NiLightColorController,
+    [] {
+        NiPointLightPtr spLight = new NiPointLight;
+        NiLightColorControllerPtr sp = new NiLightColorController;
+        sp->SetAmbient(true);
+        sp->SetInterpolator(new NiPoint3Interpolator(NiPoint3(0.5f, 0.25f, 1)));
+        sp->SetTarget(spLight);
+        return Objects{sp, spLight};
+    },
+    [](NiObject* p) { static_cast<NiLightColorController*>(p)->SetAmbient(false); });
+TAMBER_CONFORMANCE_ROW(
+    NiTextureTransformController,
+    [] {
+        NiTexturingPropertyPtr spTexturing = TexturingWithMaps();
+        NiTextureTransformControllerPtr sp = new NiTextureTransformController(
+            spTexturing, spTexturing->GetShaderMap(0), NiTextureTransformController::TT_ROTATE);
+        sp->SetInterpolator(new NiFloatInterpolator(FloatData(AK::BEZKEY)));
+        return Objects{sp, spTexturing};
+    },
+    [](NiObject* p) {
+        static_cast<NiTextureTransformController*>(p)->SetOperation(NiTextureTransformController::TT_SCALE_V);
+    });
+TAMBER_CONFORMANCE_ROW(
+    NiFlipController,
+    [] {
+        NiTexturingPropertyPtr spTexturing = TexturingWithMaps();
+        NiFlipControllerPtr sp = new NiFlipController;
+        sp->SetTarget(spTexturing);
+        sp->SetTexture(NiSourceTexture::CreateFromFile("flip0.tga", TextureFormatPrefs()), 0);
+        sp->SetTexture(NiSourceTexture::CreateFromFile("flip2.tga", TextureFormatPrefs()), 2);
+        sp->SetAffectedMapIndex(NiFlipController::SHADER_MAP_BASE);
+        sp->SetInterpolator(new NiFloatInterpolator(FloatData(AK::STEPKEY)));
+        return Objects{sp, spTexturing};
+    },
+    [](NiObject* p) { static_cast<NiFlipController*>(p)->SetAffectedMapIndex(0); });
+TAMBER_CONFORMANCE_ROW(
+    NiUVData,
+    [] {
+        NiUVDataPtr sp = new NiUVData;
+        sp->ReplaceKeys(NiUVData::V_OFFSET, animtest::MakeFloatKeys(AK::LINKEY, {{0, 0}, {1, 1}}), 2, AK::LINKEY);
+        sp->ReplaceKeys(NiUVData::U_TILING, animtest::MakeFloatKeys(AK::STEPKEY, {{0, 2}}), 1, AK::STEPKEY);
+        return Objects{sp};
+    },
+    nullptr);
+TAMBER_CONFORMANCE_ROW(
+    NiUVController,
+    [] {
+        NiTriShapePtr spShape = MorphShape();
+        NiUVControllerPtr sp = new NiUVController;
+        sp->ReplaceKeys(NiUVData::U_OFFSET, animtest::MakeFloatKeys(AK::LINKEY, {{0, 0}, {2, 1}}), 2, AK::LINKEY,
+                        true);
+        sp->SetTarget(spShape);
+        return Objects{sp, spShape};
+    },
+    [](NiObject* p) { static_cast<NiUVController*>(p)->SetTextureSet(1); });
+TAMBER_CONFORMANCE_ROW(
+    NiFloatExtraDataController,
+    [] {
+        NiNodePtr spNode = NodeWithExtraData();
+        NiFloatExtraDataControllerPtr sp = new NiFloatExtraDataController("Glow");
+        sp->SetInterpolator(new NiFloatInterpolator(2.0f));
+        sp->SetTarget(spNode);
+        return Objects{sp, spNode};
+    },
+    [](NiObject* p) { static_cast<NiFloatExtraDataController*>(p)->SetExtraDataName("Other"); });
+TAMBER_CONFORMANCE_ROW(
+    NiFloatsExtraDataController,
+    [] {
+        NiNodePtr spNode = NodeWithExtraData();
+        NiFloatsExtraDataControllerPtr sp = new NiFloatsExtraDataController("Wave", 2);
+        sp->SetInterpolator(new NiFloatInterpolator(FloatData(AK::LINKEY)));
+        sp->SetTarget(spNode);
+        return Objects{sp, spNode};
+    },
+    [](NiObject* p) { static_cast<NiFloatsExtraDataController*>(p)->SetFloatsExtraDataIndex(1); });
+TAMBER_CONFORMANCE_ROW(
+    NiColorExtraDataController,
+    [] {
+        NiNodePtr spNode = NodeWithExtraData();
+        NiColorExtraDataControllerPtr sp = new NiColorExtraDataController("Tint");
+        sp->SetInterpolator(new NiColorInterpolator(NiColorA(0, 1, 0, 1)));
+        sp->SetTarget(spNode);
+        return Objects{sp, spNode};
+    },
+    [](NiObject* p) { static_cast<NiColorExtraDataController*>(p)->SetInterpolator(nullptr); });
+TAMBER_CONFORMANCE_ROW(NiMorphData, [] { return Objects{MorphData()}; }, nullptr);
+TAMBER_CONFORMANCE_ROW(
+    NiGeomMorpherController,
+    [] {
+        NiTriShapePtr spShape = MorphShape();
+        NiGeomMorpherControllerPtr sp = new NiGeomMorpherController(MorphData());
+        sp->SetInterpolator(new NiFloatInterpolator(FloatData(AK::LINKEY)), 1);
+        sp->SetUpdateNormals(true);
+        sp->SetTarget(spShape);
+        sp->ResetKeyTimeRange();
+        return Objects{sp, spShape};
+    },
+    [](NiObject* p) { static_cast<NiGeomMorpherController*>(p)->SetInterpolator(nullptr, 1); });
+TAMBER_CONFORMANCE_ROW(
+    NiBSplineBasisData, [] { return Objects{NiObjectPtr(new NiBSplineBasisData(5))}; },
+    [](NiObject* p) { static_cast<NiBSplineBasisData*>(p)->GetBasis().SetControlPointCount(4); });
+TAMBER_CONFORMANCE_ROW(NiBSplineData, [] { return Objects{SplinePool()}; }, nullptr);
+TAMBER_CONFORMANCE_ROW(
+    NiBSplineFloatInterpolator,
+    [] {
+        return Objects{Spline(NiBSplineFloatInterpolatorPtr(
+            new NiBSplineFloatInterpolator(SplinePool(), 0, new NiBSplineBasisData(4))))};
+    },
+    [](NiObject* p) { static_cast<NiBSplineFloatInterpolator*>(p)->SetPoseValue(1.0f); });
+TAMBER_CONFORMANCE_ROW(
+    NiBSplinePoint3Interpolator,
+    [] {
+        return Objects{Spline(NiBSplinePoint3InterpolatorPtr(
+            new NiBSplinePoint3Interpolator(SplinePool(), 1, new NiBSplineBasisData(4))))};
+    },
+    [](NiObject* p) { static_cast<NiBSplinePoint3Interpolator*>(p)->SetControlHandle(4, 0); });
+TAMBER_CONFORMANCE_ROW(
+    NiBSplineColorInterpolator,
+    [] {
+        return Objects{Spline(NiBSplineColorInterpolatorPtr(
+            new NiBSplineColorInterpolator(SplinePool(), 4, new NiBSplineBasisData(4))))};
+    },
+    [](NiObject* p) { static_cast<NiBSplineColorInterpolator*>(p)->SetPoseValue(NiColorA(1, 1, 1, 1)); });
+TAMBER_CONFORMANCE_ROW(
+    NiBSplineTransformInterpolator,
+    [] {
+        NiBSplineTransformInterpolatorPtr sp = new NiBSplineTransformInterpolator(
+            SplinePool(), NiBSplineInterpolator::INVALID_HANDLE, 4, 0, new NiBSplineBasisData(4));
+        sp->SetPoseTranslate(NiPoint3(1, 2, 3));
+        return Objects{Spline(sp)};
+    },
+    [](NiObject* p) { static_cast<NiBSplineTransformInterpolator*>(p)->SetPoseScale(2.0f); });
+TAMBER_CONFORMANCE_ROW(
+    NiBSplineCompFloatInterpolator,
+    [] {
+        return Objects{Spline(NiBSplineCompFloatInterpolatorPtr(
+            new NiBSplineCompFloatInterpolator(SplinePool(), 0, new NiBSplineBasisData(4), 5.0f, 5.0f)))};
+    },
+    [](NiObject* p) { static_cast<NiBSplineCompFloatInterpolator*>(p)->SetHalfRange(1.0f, 0); });
+TAMBER_CONFORMANCE_ROW(
+    NiBSplineCompPoint3Interpolator,
+    [] {
+        return Objects{Spline(NiBSplineCompPoint3InterpolatorPtr(
+            new NiBSplineCompPoint3Interpolator(SplinePool(), 1, new NiBSplineBasisData(4), 0.5f, 0.5f)))};
+    },
+    [](NiObject* p) { static_cast<NiBSplineCompPoint3Interpolator*>(p)->SetOffset(0.0f, 0); });
+TAMBER_CONFORMANCE_ROW(
+    NiBSplineCompColorInterpolator,
+    [] {
+        return Objects{Spline(NiBSplineCompColorInterpolatorPtr(
+            new NiBSplineCompColorInterpolator(SplinePool(), 4, new NiBSplineBasisData(4), 0.5f, 0.5f)))};
+    },
+    [](NiObject* p) { static_cast<NiBSplineCompColorInterpolator*>(p)->SetOffset(0.25f, 0); });
+TAMBER_CONFORMANCE_ROW(
+    NiBSplineCompTransformInterpolator,
+    [] {
+        NiBSplineCompTransformInterpolatorPtr sp = new NiBSplineCompTransformInterpolator(
+            SplinePool(), NiBSplineInterpolator::INVALID_HANDLE, 4, 0, new NiBSplineBasisData(4));
+        sp->SetOffset(0.5f, NiBSplineTransformInterpolator::ROTATION);
+        sp->SetHalfRange(0.5f, NiBSplineTransformInterpolator::ROTATION);
+        return Objects{Spline(sp)};
+    },
+    [](NiObject* p) { static_cast<NiBSplineCompTransformInterpolator*>(p)->SetOffset(1.0f, 2); });
 
 TAMBER_CONFORMANCE_ROW(
     NiBlendFloatInterpolator,
