@@ -983,10 +983,17 @@ HRESULT GLDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
             if (!surface->MakeStorage())
                 return D3DERR_INVALIDCALL;
         }
-        else
+        else if (surface->Storage() && surface->Target() != GL_TEXTURE_3D)
         {
-            return D3DERR_INVALIDCALL; // texture levels go through their texture below
+            // A texture level: its texture made and filled on a spare unit.
+            m_cache.ActiveUnit(kSpareUnit);
+            const GLuint name = surface->Storage()->Prepare();
+            m_cache.ForgetTexture(kSpareUnit);
+            if (!name)
+                return D3DERR_INVALIDCALL;
         }
+        else
+            return D3DERR_INVALIDCALL;
     }
     GLuint framebuffers[2];
     glGenFramebuffers(2, framebuffers);
@@ -1482,7 +1489,7 @@ bool GLDevice::BuildLayout(std::vector<Element>& elements) const
         add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0);
         if (position != D3DFVF_XYZ)
         {
-            uint32_t betas = (position - D3DFVF_XYZ) / 2;
+            const uint32_t betas = (position - D3DFVF_XYZRHW) / 2;
             const bool indices = fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR);
             const uint32_t weights = indices ? betas - 1 : betas;
             if (weights > 0)

@@ -6,11 +6,13 @@
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Window.h"
 
+#include <EGL/egl.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace platform
 {
@@ -18,22 +20,49 @@ namespace gl
 {
 namespace
 {
+// What only a context can tell, noted by the first device (making a context only to ask would
+// load and start the whole OpenGL driver before it is needed).
 struct AdapterFacts
 {
-    std::string renderer;
-    uint32_t maxTexture = 4096;
-    bool s3tc = false;
+    std::string renderer = "OpenGL";
+    bool s3tc = true; // until a context says otherwise
 };
+
+std::mutex g_factsMutex;
+AdapterFacts g_facts;
+
+AdapterFacts Facts()
+{
+    std::lock_guard<std::mutex> lock(g_factsMutex);
+    return g_facts;
+}
+
+// Called with a device's context current.
+void NoteFacts()
+{
+    std::lock_guard<std::mutex> lock(g_factsMutex);
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    g_facts.renderer = renderer ? renderer : "unknown";
+    g_facts.s3tc = false;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (name && std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0)
+            g_facts.s3tc = true;
+    }
+}
+
+// Every texture and target size up to this works on any OpenGL 3.3 implementation.
+constexpr uint32_t kMaxTextureSize = 8192;
 
 const D3DFORMAT kDisplayFormats[] = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
 
 class GLDirect3D final : public IDirect3D9, public RefCounted
 {
 public:
-    GLDirect3D(AdapterFacts facts, OpenGLPresentation presentation)
-        : m_facts(std::move(facts)), m_presentation(presentation)
-    {
-    }
+    explicit GLDirect3D(OpenGLPresentation presentation) : m_presentation(presentation) {}
 
     uint32_t AddRef() override { return AddRefImpl(); }
     uint32_t Release() override { return ReleaseImpl(); }
@@ -45,8 +74,8 @@ public:
         if (adapter != 0 || !identifier)
             return D3DERR_INVALIDCALL;
         std::memset(identifier, 0, sizeof *identifier);
-        std::snprintf(identifier->Description, sizeof identifier->Description, "OpenGL (%s)",
-                      m_facts.renderer.c_str());
+        std::snprintf(identifier->Description, sizeof identifier->Description, "%s",
+                      Facts().renderer.c_str());
         std::snprintf(identifier->Driver, sizeof identifier->Driver, "libGL");
         std::snprintf(identifier->DeviceName, sizeof identifier->DeviceName, "\\\\.\\DISPLAY1");
         return D3D_OK;
@@ -125,7 +154,7 @@ public:
         if (deviceType != D3DDEVTYPE_HAL)
             return D3DERR_NOTAVAILABLE;
         const FormatInfo* info = FindFormat(checkFormat);
-        if (!info || (info->pixelFormat == 0 && !m_facts.s3tc))
+        if (!info || (info->pixelFormat == 0 && !Facts().s3tc))
             return D3DERR_NOTAVAILABLE;
         if ((usage & D3DUSAGE_RENDERTARGET) && (!info->renderable || info->depth))
             return D3DERR_NOTAVAILABLE;
@@ -188,7 +217,7 @@ public:
         c.TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR |
                                D3DPTADDRESSCAPS_CLAMP | D3DPTADDRESSCAPS_BORDER |
                                D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
-        c.MaxTextureWidth = c.MaxTextureHeight = std::min(m_facts.maxTexture, 8192u);
+        c.MaxTextureWidth = c.MaxTextureHeight = kMaxTextureSize;
         c.MaxAnisotropy = 16;
         c.TextureOpCaps = 0x03FFFFFF & ~D3DTEXOPCAPS_PREMODULATE;
         c.MaxTextureBlendStages = kMaxStages;
@@ -286,6 +315,11 @@ public:
             OutputDebugString("OpenGL device: " + error + "\n");
             return D3DERR_NOTAVAILABLE;
         }
+        NoteFacts();
+        OutputDebugString(std::string("OpenGL device: ") + Facts().renderer + ", " +
+                          std::to_string(pp.BackBufferWidth) + " x " +
+                          std::to_string(pp.BackBufferHeight) +
+                          (shared->context->HasWindow() ? ", in the window\n" : ", headless\n"));
         shared->owner = std::this_thread::get_id();
         shared->alive = true;
         auto* made = new GLDevice(shared, caps, pp, behaviorFlags);
@@ -299,11 +333,8 @@ public:
     }
 
 private:
-    AdapterFacts m_facts;
     OpenGLPresentation m_presentation;
 };
-
-AdapterFacts g_facts;
 } // namespace
 } // namespace gl
 
@@ -324,32 +355,23 @@ bool OpenGLDriver::Load()
 {
     if (m_loaded)
         return true;
-    std::string error;
-    std::unique_ptr<gl::GLContext> probe = gl::GLContext::CreateHeadless(error);
-    if (!probe)
+    // EGL's surfaceless platform is what a headless device needs; a context is made only with
+    // the first device (or when a question needs one).
+    const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!extensions || !std::strstr(extensions, "EGL_MESA_platform_surfaceless"))
     {
-        m_loadError = error;
-        OutputDebugString("OpenGL device: " + error + "\n");
+        m_loadError = "EGL has no surfaceless platform";
+        OutputDebugString("OpenGL device: " + m_loadError + "\n");
         return false;
     }
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    m_rendererName = renderer ? renderer : "unknown";
-    GLint size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-    gl::g_facts.renderer = m_rendererName;
-    gl::g_facts.maxTexture = size > 0 ? uint32_t(size) : 2048u;
-    gl::g_facts.s3tc = false;
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i)
-    {
-        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
-        if (name && std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0)
-            gl::g_facts.s3tc = true;
-    }
-    probe.reset();
     m_loaded = true;
     return true;
+}
+
+const std::string& OpenGLDriver::RendererName() const
+{
+    m_rendererName = gl::Facts().renderer;
+    return m_rendererName;
 }
 
 void OpenGLDriver::Unload()
@@ -361,7 +383,7 @@ IDirect3D9* OpenGLDriver::CreateDirect3D(uint32_t sdkVersion)
 {
     if (!m_loaded || sdkVersion != D3D_SDK_VERSION)
         return nullptr;
-    return new gl::GLDirect3D(gl::g_facts, m_presentation);
+    return new gl::GLDirect3D(m_presentation);
 }
 
 bool GetOpenGLStatistics(IDirect3DDevice9* device, OpenGLStatistics& statistics)

@@ -49,13 +49,13 @@ public:
 
     void Install();
 
-    // Direct3DRuntime: Load opens EGL and checks that a context can be made.
+    // Direct3DRuntime: Load checks that EGL offers its surfaceless platform.
     bool Load() override;
     void Unload() override;
     IDirect3D9* CreateDirect3D(uint32_t sdkVersion) override;
 
-    // The OpenGL renderer's name ("llvmpipe ..."), after Load.
-    const std::string& RendererName() const { return m_rendererName; }
+    // The OpenGL renderer's name ("llvmpipe ...") once a device was made, else "OpenGL".
+    const std::string& RendererName() const;
     // Why Load failed, for the log.
     const std::string& LoadError() const { return m_loadError; }
 
@@ -64,7 +64,7 @@ public:
 private:
     OpenGLPresentation m_presentation;
     bool m_loaded = false;
-    std::string m_rendererName;
+    mutable std::string m_rendererName;
     std::string m_loadError;
 };
 

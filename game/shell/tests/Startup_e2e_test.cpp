@@ -4,6 +4,7 @@
 #include "game/shell/DefinitionFiles.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <chrono>
 #include <csignal>
@@ -12,11 +13,16 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+// Start-up includes starting the OpenGL driver (llvmpipe under the sanitizers on a busy machine).
+constexpr double kStartSeconds = 60.0;
+constexpr double kStopSeconds = 30.0;
 
 namespace
 {
@@ -79,6 +85,10 @@ protected:
             ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
             ::setenv("XDG_RUNTIME_DIR", lockFolder.c_str(), 1);
             ::setenv("ASAN_OPTIONS", "detect_leaks=1", 0);
+            // Mesa's OpenGL drivers keep allocations of their own until the process ends.
+            ::setenv("LSAN_OPTIONS",
+                     "suppressions=" TAMBER_SOURCE_DIR "/platform/d3d9/tests/mesa-leaks.supp", 0);
+            ::setenv("TAMBER_TEST_SCREENSHOT", (folder / "screenshot.png").c_str(), 1);
             ::execl("./tamberlund2", "./tamberlund2", static_cast<char*>(nullptr));
             ::_exit(91);
         }
@@ -120,12 +130,16 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
 {
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
-    ASSERT_TRUE(WaitFor(log, "startup: finished", 8.0)) << ReadAll(log);
+    ASSERT_TRUE(WaitFor(log, "startup: finished", kStartSeconds)) << ReadAll(log);
+    // The first frame shown is kept as the screenshot.
+    const auto shown = std::chrono::steady_clock::now() + std::chrono::duration<double>(kStartSeconds);
+    while (!fs::exists(folder / "screenshot.png") && std::chrono::steady_clock::now() < shown)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // Still running: the loop waits for the close.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << ReadAll(log);
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(Finish(pid, 5.0), 0);
+    EXPECT_EQ(Finish(pid, kStopSeconds), 0);
 
     const std::string text = ReadAll(log);
     // Every caption of the loading bar, in order, then the shutdown and the leak report.
@@ -141,6 +155,18 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
         ASSERT_NE(at, std::string::npos) << caption << "\n" << text;
     }
     EXPECT_LT(at, text.find("startup: shutdown: done"));
+    // The OpenGL device showed the empty frame's grey 0.2 (no level is drawn yet).
+    png_image shot{};
+    shot.version = PNG_IMAGE_VERSION;
+    const std::string shotPath = (folder / "screenshot.png").string();
+    ASSERT_TRUE(png_image_begin_read_from_file(&shot, shotPath.c_str())) << text;
+    shot.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(shot));
+    ASSERT_TRUE(png_image_finish_read(&shot, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_GE(shot.width, 640u);
+    for (size_t i : {size_t(0), pixels.size() / 2 / 3 * 3, pixels.size() - 3})
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixels[i + c], 51, 1) << "byte " << i + c;
     // The window icon is data/krv2.ico (there is no "tamberlund2.ico" beside the program).
     EXPECT_NE(text.find("startup: window icon set"), std::string::npos) << text;
     // The hardware report answered from the graphics device layer's description.
@@ -155,16 +181,16 @@ TEST_F(GameRun, SecondInstanceLeavesAtOnce)
 {
     const std::string first = (folder / "first.txt").string();
     const pid_t pid = Start(first);
-    ASSERT_TRUE(WaitFor(first, "startup: finished", 8.0)) << ReadAll(first);
+    ASSERT_TRUE(WaitFor(first, "startup: finished", kStartSeconds)) << ReadAll(first);
     const std::string second = (folder / "second.txt").string();
     const pid_t other = Start(second);
-    EXPECT_EQ(Finish(other, 5.0), 0);
+    EXPECT_EQ(Finish(other, kStopSeconds), 0);
     const std::string text = ReadAll(second);
     EXPECT_NE(text.find("Application active!: Tamberlund 2 is already running!"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("startup: begin"), std::string::npos) << text;
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(Finish(pid, 5.0), 0);
+    EXPECT_EQ(Finish(pid, kStopSeconds), 0);
 }
 
 TEST_F(GameRun, DamagedCheckedFileEndsTheStartUp)
@@ -172,7 +198,7 @@ TEST_F(GameRun, DamagedCheckedFileEndsTheStartUp)
     std::ofstream(folder / "init" / "world.ini", std::ios::app) << "cellsize=100\r\n";
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
-    EXPECT_EQ(Finish(pid, 8.0), 0);
+    EXPECT_EQ(Finish(pid, kStartSeconds), 0);
     const std::string text = ReadAll(log);
     EXPECT_NE(text.find("Security check failed!"), std::string::npos) << text;
     EXPECT_EQ(text.find("load bar"), std::string::npos) << text;
