@@ -2,6 +2,9 @@
 // clipping, culling by winding, rows from the top, read-backs.
 #include "GLFixture.h"
 
+#include <cstring>
+#include <thread>
+
 using namespace platform;
 using namespace platform::test;
 
@@ -132,4 +135,144 @@ TEST_F(OpenGLRules, CullingFollowsTheWinding)
 TEST_F(OpenGLRules, TheCooperativeLevelIsAlwaysFine)
 {
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+}
+
+TEST_F(OpenGLRules, ProgramsAreMadeOncePerStateAndStateCallsAreSkippedWhenUnchanged)
+{
+    const std::vector<TVertex> quad = Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    OpenGLStatistics first{}, second{}, third{};
+    Begin();
+    ASSERT_EQ(DrawT(quad), D3D_OK);
+    ASSERT_TRUE(GetOpenGLStatistics(device, first));
+    ASSERT_EQ(DrawT(quad), D3D_OK);
+    ASSERT_TRUE(GetOpenGLStatistics(device, second));
+    device->SetRenderState(D3DRS_FOGENABLE, 1);
+    ASSERT_EQ(DrawT(quad), D3D_OK);
+    ASSERT_TRUE(GetOpenGLStatistics(device, third));
+    device->SetRenderState(D3DRS_FOGENABLE, 0);
+    ASSERT_EQ(DrawT(quad), D3D_OK);
+    End();
+    OpenGLStatistics last{};
+    ASSERT_TRUE(GetOpenGLStatistics(device, last));
+    EXPECT_EQ(second.programsGenerated, first.programsGenerated);
+    EXPECT_GT(second.programCacheHits, first.programCacheHits);
+    EXPECT_GT(second.stateCallsSaved, first.stateCallsSaved);
+    EXPECT_EQ(third.programsGenerated, first.programsGenerated + 1);
+    EXPECT_EQ(last.programsGenerated, third.programsGenerated); // back to the first program
+    EXPECT_EQ(last.draws, 4u);
+}
+
+TEST_F(OpenGLRules, ProgrammableShadersAndBadInputAreRefusedCleanly)
+{
+    const uint32_t code[2] = {D3DVS_VERSION(2, 0), 0x0000FFFF};
+    IDirect3DVertexShader9* vs = reinterpret_cast<IDirect3DVertexShader9*>(1);
+    EXPECT_EQ(device->CreateVertexShader(code, sizeof code, &vs), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(vs, nullptr);
+    IDirect3DPixelShader9* ps = reinterpret_cast<IDirect3DPixelShader9*>(1);
+    EXPECT_EQ(device->CreatePixelShader(code, sizeof code, &ps), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(ps, nullptr);
+
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture(1u << 20, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateTexture(4, 4, 9, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_P8, D3DPOOL_MANAGED, &texture),
+              D3DERR_INVALIDCALL);
+    IDirect3DVertexBuffer9* vb = nullptr;
+    EXPECT_EQ(device->CreateVertexBuffer(0xFFFFFFFFu, 0, 0, D3DPOOL_MANAGED, &vb),
+              D3DERR_INVALIDCALL);
+
+    // Draws that would read past the bound buffers fail and draw nothing.
+    Begin();
+    ASSERT_EQ(DrawT(Quad(0, 0, 8, 8, 0xFFFFFFFF)), D3D_OK); // six vertices bound
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 4, 2), D3DERR_INVALIDCALL);
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(6, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+    held.push_back(ib);
+    void* data = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+    const uint16_t indices[3] = {0, 1, 600};
+    std::memcpy(data, indices, sizeof indices);
+    ib->Unlock();
+    device->SetIndices(ib);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 0, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 6, 1, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(ib->Lock(4, 4, &data, 0), D3DERR_INVALIDCALL);
+    device->SetIndices(nullptr);
+    End();
+}
+
+TEST_F(OpenGLRules, AResetKeepsResourcesAndRebuildsTheBackBuffer)
+{
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    held.push_back(target);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 32;
+    pp.BackBufferHeight = 24;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.Windowed = true;
+    pp.EnableAutoDepthStencil = true;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    PlainStates();
+    IDirect3DSurface9* level = nullptr;
+    target->GetSurfaceLevel(0, &level);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &back), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    const Image image = ReadBack();
+    EXPECT_EQ(image.width, 32u);
+    EXPECT_EQ(image.height, 24u);
+    EXPECT_EQ(image.Pixel(31, 23), 0xFF0000FFu);
+    EXPECT_EQ(ReadBack(level).Pixel(15, 15), 0xFF00FF00u);
+    back->Release();
+    level->Release();
+}
+
+TEST_F(OpenGLRules, OtherThreadsMakeFillAndReleaseResourcesThatTheDeviceThenDraws)
+{
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DTexture9* dropped = nullptr;
+    std::thread loader([&] {
+        device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture);
+        device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &dropped);
+        IDirect3DSurface9* level = nullptr;
+        texture->GetSurfaceLevel(0, &level);
+        D3DLOCKED_RECT locked{};
+        level->LockRect(&locked, nullptr, 0);
+        for (uint32_t y = 0; y < 2; ++y)
+            for (uint32_t x = 0; x < 2; ++x)
+            {
+                const uint32_t texel = 0xFFC08040;
+                std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &texel, 4);
+            }
+        level->UnlockRect();
+        level->Release();
+        // Drawing is for the device's own thread.
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    });
+    loader.join();
+    ASSERT_NE(texture, nullptr);
+    held.push_back(texture);
+    // The first draw prepares the texture on this thread; the second one is released on
+    // another thread after the draw and deleted later here.
+    device->SetTexture(0, dropped);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    Begin();
+    ASSERT_EQ(DrawT(Quad(0, 0, 8, 8, 0xFFFFFFFF)), D3D_OK);
+    device->SetTexture(0, texture);
+    std::thread([&] { dropped->Release(); }).join();
+    ASSERT_EQ(DrawT(Quad(8, 0, 16, 8, 0xFFFFFFFF)), D3D_OK);
+    End();
+    device->SetTexture(0, nullptr);
+    EXPECT_EQ(ReadBack().Pixel(12, 4), 0xFFC08040u);
 }
