@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -169,6 +170,54 @@ IDirect3DTexture9* GLTest::Quadrants()
 {
     const uint32_t r = 0xFFFF0000, g = 0xFF00FF00, b = 0xFF0000FF, w = 0xFFFFFFFF;
     return Texture(4, 4, {r, r, g, g, r, r, g, g, b, b, w, w, b, b, w, w});
+}
+
+std::vector<LVertex> GLTest::Grid(float x0, float y0, float x1, float y1, float z, int n,
+                                  D3DCOLOR colour) const
+{
+    std::vector<LVertex> v;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            const float fx0 = float(i) / float(n), fx1 = float(i + 1) / float(n);
+            const float fy0 = float(j) / float(n), fy1 = float(j + 1) / float(n);
+            const auto at = [&](float fx, float fy) {
+                return LVertex{x0 + (x1 - x0) * fx, y1 + (y0 - y1) * fy, z, 0, 0, -1, colour, fx,
+                               fy};
+            };
+            const LVertex tl = at(fx0, fy0), tr = at(fx1, fy0), bl = at(fx0, fy1),
+                          br = at(fx1, fy1);
+            v.insert(v.end(), {tl, tr, bl, bl, tr, br});
+        }
+    return v;
+}
+
+void GLTest::Perspective(float zn, float zf)
+{
+    const float ys = 1.0f / std::tan(3.14159265f / 6.0f), xs = ys;
+    D3DMATRIX p{};
+    p.m[0][0] = xs;
+    p.m[1][1] = ys;
+    p.m[2][2] = zf / (zf - zn);
+    p.m[2][3] = 1.0f;
+    p.m[3][2] = -zn * zf / (zf - zn);
+    D3DMATRIX identity{};
+    for (int i = 0; i < 4; ++i)
+        identity.m[i][i] = 1.0f;
+    Device()->SetTransform(D3DTS_PROJECTION, &p);
+    device->SetTransform(D3DTS_VIEW, &identity);
+    device->SetTransform(D3DTS_WORLD, &identity);
+}
+
+void GLTest::PlainStates()
+{
+    IDirect3DDevice9* d = Device();
+    d->SetRenderState(D3DRS_LIGHTING, 0);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
 }
 
 Image GLTest::ReadBack(IDirect3DSurface9* surface)

@@ -44,7 +44,7 @@ constexpr uint32_t kLVertexFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D
 
 class GLTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 
@@ -67,6 +67,14 @@ protected:
 
     // The back buffer (or a target) read through a lock.
     Image ReadBack(IDirect3DSurface9* surface = nullptr);
+    // A lit grid of n x n quads in the plane z, facing the camera (normal -z), clockwise.
+    std::vector<LVertex> Grid(float x0, float y0, float x1, float y1, float z, int n,
+                              D3DCOLOR colour) const;
+    // Camera at the origin looking along +z, 60 degrees vertical field of view.
+    void Perspective(float zn = 0.5f, float zf = 50.0f);
+    // Stage 0 takes the diffuse colour only; lighting and culling off.
+    void PlainStates();
+
     // Compares with golden/<name>.png: every channel within `tolerance`.
     void ExpectGolden(const std::string& name, const Image& image, int tolerance = 3);
 
