@@ -12,7 +12,7 @@
 #include "engine/system/EngineLibraryRegistry.h"
 #include "engine/system/EngineMessageBox.h"
 #include "game/shell/Application.h"
-#include "platform/d3d9/RecordingDevice.h"
+#include "platform/d3d9/OpenGLDevice.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Window.h"
 
@@ -58,9 +58,8 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnTerminationSignal);
     std::signal(SIGINT, OnTerminationSignal);
 
-    // TODO: the OpenGL device comes with its own issue; until then the recording device
-    // stands behind the renderer and nothing is drawn on screen.
-    platform::RecordingDriver device;
+    // The OpenGL device draws in the window, or headless without a display.
+    platform::OpenGLDriver device;
     device.Install();
 
     const uint32_t initialObjects = static_cast<uint32_t>(NiRefObject::GetTotalObjectCount());

@@ -16,6 +16,7 @@
 #include "game/shell/DirectInputSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/shell/InputSystemImpl.h"
+#include "game/shell/TestScreenShot.h"
 #include "game/shell/TimerImpl.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/win32/Clock.h"
@@ -163,6 +164,7 @@ void Application::RenderFrame()
     GUIGRAPHICSYSTEM().Render();
     renderer->EndFrame();
     renderer->DisplayFrame();
+    WriteTestScreenShot(renderer);
 }
 
 void Application::RenderGUIOnly()

@@ -111,6 +111,20 @@ public:
     virtual HRESULT GetFunction(void* data, uint32_t* sizeInBytes) = 0;
 };
 
+// An event query answers a 32-bit bool (true once the work issued before it is done), an
+// occlusion query the 32-bit count of samples that passed between its begin and its end.
+class IDirect3DQuery9 : public IUnknown
+{
+public:
+    virtual D3DQUERYTYPE GetType() = 0;
+    virtual uint32_t GetDataSize() = 0;
+    // D3DISSUE_BEGIN (occlusion only) or D3DISSUE_END.
+    virtual HRESULT Issue(uint32_t flags) = 0;
+    // S_OK with the data written, S_FALSE while it is not ready; size must be GetDataSize()
+    // (or 0 with data null, to ask only whether it is ready).
+    virtual HRESULT GetData(void* data, uint32_t size, uint32_t getDataFlags) = 0;
+};
+
 class IDirect3DSwapChain9 : public IUnknown
 {
 public:
@@ -159,7 +173,19 @@ public:
     virtual HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
                                   IDirect3DSurface9* dest, const POINT* destPoint) = 0;
 
-    // Render targets. Setting target 0 also sets the viewport to the whole target.
+    // Copies a render target (default pool) into a system-memory surface of the same size and
+    // format.
+    virtual HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                                        IDirect3DSurface9* destSurface) = 0;
+    // Copies a rectangle between default-pool surfaces, scaled with D3DTEXF_POINT or
+    // D3DTEXF_LINEAR (D3DTEXF_NONE: point); rectangles null: the whole surface. Depth surfaces
+    // only whole and of the same size.
+    virtual HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                                IDirect3DSurface9* dest, const RECT* destRect,
+                                D3DTEXTUREFILTERTYPE filter) = 0;
+
+    // Render targets. Setting target 0 also sets the viewport and the scissor rectangle to the
+    // whole target.
     virtual HRESULT SetRenderTarget(uint32_t index, IDirect3DSurface9* surface) = 0;
     virtual HRESULT GetRenderTarget(uint32_t index, IDirect3DSurface9** surface) = 0;
     virtual HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) = 0;
@@ -182,6 +208,14 @@ public:
     virtual HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
                                          uint32_t value) = 0;
     virtual HRESULT SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) = 0;
+    // Scissor rectangle, used while D3DRS_SCISSORTESTENABLE is set.
+    virtual HRESULT SetScissorRect(const RECT* rect) = 0;
+    virtual HRESULT GetScissorRect(RECT* rect) = 0;
+    // User clip plane (a, b, c, d) of index < D3DMAXUSERCLIPPLANES, enabled by the bits of
+    // D3DRS_CLIPPLANEENABLE: the fixed-function pipeline keeps world-space points with
+    // a x + b y + c z + d >= 0.
+    virtual HRESULT SetClipPlane(uint32_t index, const float* plane) = 0;
+    virtual HRESULT GetClipPlane(uint32_t index, float* plane) = 0;
     virtual HRESULT SetSoftwareVertexProcessing(bool software) = 0;
     virtual HRESULT SetNPatchMode(float segments) = 0;
 
@@ -201,6 +235,10 @@ public:
     virtual HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer,
                                     uint32_t offsetInBytes, uint32_t stride) = 0;
     virtual HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) = 0;
+
+    // A new query; query null asks only whether the type is supported (D3D_OK) or not
+    // (D3DERR_NOTAVAILABLE).
+    virtual HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) = 0;
 
     // Shaders. The byte code's size is passed along, so that nothing is read past it.
     virtual HRESULT CreateVertexShader(const uint32_t* function, uint32_t sizeInBytes,

@@ -40,6 +40,7 @@ constexpr HRESULT MakeFailure(uint32_t code)
 }
 
 constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1; // a query's data is not ready yet
 constexpr HRESULT D3D_OK = 0;
 constexpr HRESULT E_FAIL = MakeFailure(0x80004005u);
 constexpr HRESULT E_NOINTERFACE = MakeFailure(0x80004002u);
@@ -844,6 +845,30 @@ struct D3DMATERIAL9
     float Power;
 };
 
+// Bits of D3DRS_CLIPPLANEENABLE.
+constexpr uint32_t D3DCLIPPLANE0 = 0x01;
+constexpr uint32_t D3DCLIPPLANE1 = 0x02;
+constexpr uint32_t D3DCLIPPLANE2 = 0x04;
+constexpr uint32_t D3DCLIPPLANE3 = 0x08;
+constexpr uint32_t D3DCLIPPLANE4 = 0x10;
+constexpr uint32_t D3DCLIPPLANE5 = 0x20;
+constexpr uint32_t D3DMAXUSERCLIPPLANES = 6;
+
+// Queries.
+enum D3DQUERYTYPE : uint32_t
+{
+    D3DQUERYTYPE_VCACHE = 4,
+    D3DQUERYTYPE_RESOURCEMANAGER = 5,
+    D3DQUERYTYPE_VERTEXSTATS = 6,
+    D3DQUERYTYPE_EVENT = 8,
+    D3DQUERYTYPE_OCCLUSION = 9,
+};
+
+// Query Issue flags and GetData flags.
+constexpr uint32_t D3DISSUE_END = 0x1;
+constexpr uint32_t D3DISSUE_BEGIN = 0x2;
+constexpr uint32_t D3DGETDATA_FLUSH = 0x1;
+
 // Clear flags.
 constexpr uint32_t D3DCLEAR_TARGET = 0x1;
 constexpr uint32_t D3DCLEAR_ZBUFFER = 0x2;
@@ -1065,6 +1090,7 @@ struct D3DCAPS9
     uint32_t MaxVertexShaderConst;
     uint32_t PixelShaderVersion;
     uint32_t NumSimultaneousRTs;
+    uint32_t MaxUserClipPlanes;
     D3DVSHADERCAPS2_0 VS20Caps;
     D3DPSHADERCAPS2_0 PS20Caps;
 };

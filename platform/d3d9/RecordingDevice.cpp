@@ -140,6 +140,8 @@ struct RecordingDeviceCore
     std::optional<D3DMATERIAL9> material;
     std::map<uint32_t, LightSlot> lights;
     D3DVIEWPORT9 viewport{};
+    RECT scissor{};
+    std::array<std::array<float, 4>, D3DMAXUSERCLIPPLANES> clipPlanes{};
     float nPatchMode = 0;
 
     std::map<uint32_t, Binding<IDirect3DBaseTexture9>> textures;
@@ -205,6 +207,7 @@ struct RecordingDeviceCore
     {
         const RecordingSurface* rt = AsRecordingSurface(renderTargets[0].ptr);
         viewport = {0, 0, rt ? rt->Desc().Width : 0, rt ? rt->Desc().Height : 0, 0.0f, 1.0f};
+        scissor = {0, 0, int32_t(viewport.Width), int32_t(viewport.Height)};
     }
 };
 
@@ -738,6 +741,88 @@ HRESULT RecordingDevice::UpdateSurface(IDirect3DSurface9* source, const RECT* so
     return call.Return(D3D_OK);
 }
 
+HRESULT RecordingDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                                             IDirect3DSurface9* destSurface)
+{
+    StateLock lock(m_state->mutex);
+    RecordingCall call(*m_state, nullptr, "GetRenderTargetData");
+    call.Arg(ObjectText(renderTarget)).Arg(ObjectText(destSurface));
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    RecordingSurface* src = AsRecordingSurface(renderTarget);
+    RecordingSurface* dst = AsRecordingSurface(destSurface);
+    if (!src || !dst || src == dst || src->IsLocked() || dst->IsLocked())
+        return call.Return(D3DERR_INVALIDCALL);
+    const D3DSURFACE_DESC& sd = src->Desc();
+    const D3DSURFACE_DESC& dd = dst->Desc();
+    if (!(sd.Usage & D3DUSAGE_RENDERTARGET) || sd.Pool != D3DPOOL_DEFAULT ||
+        dd.Pool != D3DPOOL_SYSTEMMEM || sd.Format != dd.Format || sd.Width != dd.Width ||
+        sd.Height != dd.Height || sd.MultiSampleType != D3DMULTISAMPLE_NONE)
+        return call.Return(D3DERR_INVALIDCALL);
+    const size_t rowBytes = D3DFormatRowBytes(sd.Format, sd.Width);
+    for (uint32_t y = 0; y < D3DFormatRowCount(sd.Format, sd.Height); ++y)
+        std::memcpy(dst->Bytes().data() + size_t(y) * dst->Pitch(),
+                    src->Bytes().data() + size_t(y) * src->Pitch(), rowBytes);
+    return call.Return(D3D_OK);
+}
+
+namespace
+{
+bool RectInside(const RECT& r, uint32_t width, uint32_t height)
+{
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           uint32_t(r.right) <= width && uint32_t(r.bottom) <= height;
+}
+} // namespace
+
+HRESULT RecordingDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                                     IDirect3DSurface9* dest, const RECT* destRect,
+                                     D3DTEXTUREFILTERTYPE filter)
+{
+    StateLock lock(m_state->mutex);
+    RecordingCall call(*m_state, nullptr, "StretchRect");
+    call.Arg(ObjectText(source))
+        .Arg(RectText(sourceRect))
+        .Arg(ObjectText(dest))
+        .Arg(RectText(destRect))
+        .Arg(uint32_t(filter));
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    RecordingSurface* src = AsRecordingSurface(source);
+    RecordingSurface* dst = AsRecordingSurface(dest);
+    if (!src || !dst || src == dst || src->IsLocked() || dst->IsLocked() ||
+        (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR))
+        return call.Return(D3DERR_INVALIDCALL);
+    const D3DSURFACE_DESC& sd = src->Desc();
+    const D3DSURFACE_DESC& dd = dst->Desc();
+    const RECT s = sourceRect ? *sourceRect : RECT{0, 0, int32_t(sd.Width), int32_t(sd.Height)};
+    const RECT d = destRect ? *destRect : RECT{0, 0, int32_t(dd.Width), int32_t(dd.Height)};
+    if (sd.Pool != D3DPOOL_DEFAULT || dd.Pool != D3DPOOL_DEFAULT || sd.Format != dd.Format ||
+        D3DFormatIsBlockCompressed(sd.Format) || !RectInside(s, sd.Width, sd.Height) ||
+        !RectInside(d, dd.Width, dd.Height))
+        return call.Return(D3DERR_INVALIDCALL);
+    if (D3DFormatIsDepthStencil(sd.Format) &&
+        (sourceRect || destRect || sd.Width != dd.Width || sd.Height != dd.Height))
+        return call.Return(D3DERR_INVALIDCALL);
+    // Nearest texel per destination pixel.
+    const size_t bytes = D3DFormatBitsPerPixel(sd.Format) / 8;
+    const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+    const int32_t dw = d.right - d.left, dh = d.bottom - d.top;
+    for (int32_t y = 0; y < dh; ++y)
+    {
+        const int32_t sy = s.top + int32_t((int64_t(y) * sh + sh / 2) / dh);
+        for (int32_t x = 0; x < dw; ++x)
+        {
+            const int32_t sx = s.left + int32_t((int64_t(x) * sw + sw / 2) / dw);
+            std::memcpy(dst->Bytes().data() + size_t(d.top + y) * dst->Pitch() +
+                            size_t(d.left + x) * bytes,
+                        src->Bytes().data() + size_t(sy) * src->Pitch() + size_t(sx) * bytes,
+                        bytes);
+        }
+    }
+    return call.Return(D3D_OK);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Render targets and frames
 
@@ -1033,6 +1118,124 @@ HRESULT RecordingDevice::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE t
     if (!ValidSampler(sampler) || !D3DSamplerStateName(type))
         return call.Return(D3DERR_INVALIDCALL);
     m_core->samplerStates[{sampler, type}] = value;
+    return call.Return(D3D_OK);
+}
+
+HRESULT RecordingDevice::SetScissorRect(const RECT* rect)
+{
+    StateLock lock(m_state->mutex);
+    RecordingCall call(*m_state, nullptr, "SetScissorRect");
+    call.Arg(RectText(rect));
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    if (!rect || rect->left < 0 || rect->top < 0 || rect->left > rect->right ||
+        rect->top > rect->bottom)
+        return call.Return(D3DERR_INVALIDCALL);
+    m_core->scissor = *rect;
+    return call.Return(D3D_OK);
+}
+
+HRESULT RecordingDevice::GetScissorRect(RECT* rect)
+{
+    StateLock lock(m_state->mutex);
+    RecordingCall call(*m_state, nullptr, "GetScissorRect");
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    if (!rect)
+        return call.Return(D3DERR_INVALIDCALL);
+    *rect = m_core->scissor;
+    return call.Return(D3D_OK);
+}
+
+HRESULT RecordingDevice::SetClipPlane(uint32_t index, const float* plane)
+{
+    StateLock lock(m_state->mutex);
+    RecordingCall call(*m_state, nullptr, "SetClipPlane");
+    call.Arg(index);
+    if (plane)
+        for (int i = 0; i < 4; ++i)
+            call.Arg(plane[i]);
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    if (!plane || index >= D3DMAXUSERCLIPPLANES)
+        return call.Return(D3DERR_INVALIDCALL);
+    std::copy(plane, plane + 4, m_core->clipPlanes[index].begin());
+    return call.Return(D3D_OK);
+}
+
+HRESULT RecordingDevice::GetClipPlane(uint32_t index, float* plane)
+{
+    StateLock lock(m_state->mutex);
+    RecordingCall call(*m_state, nullptr, "GetClipPlane");
+    call.Arg(index);
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    if (!plane || index >= D3DMAXUSERCLIPPLANES)
+        return call.Return(D3DERR_INVALIDCALL);
+    std::copy(m_core->clipPlanes[index].begin(), m_core->clipPlanes[index].end(), plane);
+    return call.Return(D3D_OK);
+}
+
+HRESULT RecordingDevice::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query)
+{
+    StateLock lock(m_state->mutex);
+    RecordingCall call(*m_state, nullptr, "CreateQuery");
+    call.Arg(uint32_t(type));
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    if (type != D3DQUERYTYPE_EVENT && type != D3DQUERYTYPE_OCCLUSION)
+        return call.Return(D3DERR_NOTAVAILABLE);
+    if (query)
+        *query = new RecordingQuery(m_state, type, this);
+    return call.Return(D3D_OK);
+}
+
+RecordingQuery::RecordingQuery(std::shared_ptr<RecordingState> state, D3DQUERYTYPE type,
+                               RecordingDevice* device)
+    : RecordingObject(std::move(state), "Query"), m_type(type), m_device(device)
+{
+    m_device->AddInternalRef();
+}
+
+RecordingQuery::~RecordingQuery()
+{
+    m_device->ReleaseInternalRef();
+}
+
+HRESULT RecordingQuery::Issue(uint32_t flags)
+{
+    StateLock lock(m_state->mutex);
+    RecordingCall call(*m_state, this, "Issue");
+    call.Arg(flags);
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    if (flags == D3DISSUE_BEGIN && m_type == D3DQUERYTYPE_OCCLUSION)
+    {
+        m_begin = m_device->PrimitiveCount();
+        m_issued = false;
+        return call.Return(D3D_OK);
+    }
+    if (flags != D3DISSUE_END)
+        return call.Return(D3DERR_INVALIDCALL);
+    m_result = m_type == D3DQUERYTYPE_OCCLUSION ? m_device->PrimitiveCount() - m_begin : 1;
+    m_issued = true;
+    return call.Return(D3D_OK);
+}
+
+HRESULT RecordingQuery::GetData(void* data, uint32_t size, uint32_t getDataFlags)
+{
+    StateLock lock(m_state->mutex);
+    RecordingCall call(*m_state, this, "GetData");
+    call.Arg(size).Arg(getDataFlags);
+    if (HRESULT hr = call.Injected())
+        return call.Return(hr);
+    if ((data && size != 4) || (!data && size != 0) || !m_issued)
+        return call.Return(D3DERR_INVALIDCALL);
+    if (data)
+    {
+        const uint32_t value = uint32_t(std::min<uint64_t>(m_result, 0xFFFFFFFFu));
+        std::memcpy(data, &value, 4);
+    }
     return call.Return(D3D_OK);
 }
 
@@ -1652,6 +1855,12 @@ std::vector<int32_t> RecordingDevice::PixelConstantsB(uint32_t start, uint32_t c
 {
     StateLock lock(m_state->mutex);
     return GetConstants(m_core->pixelB, 1, start, count);
+}
+
+RECT RecordingDevice::ScissorRect() const
+{
+    StateLock lock(m_state->mutex);
+    return m_core->scissor;
 }
 
 float RecordingDevice::NPatchMode() const

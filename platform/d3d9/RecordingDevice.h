@@ -9,7 +9,7 @@
 // their method name ("SetRenderState", "CreateDevice"); calls on other objects as
 // "<Kind>.<Method>" ("Surface.LockRect", "VertexBuffer.Lock", "SwapChain.Present"). Kinds:
 // Direct3D, Device, SwapChain, Surface, Texture, CubeTexture, VolumeTexture, VertexBuffer,
-// IndexBuffer, VertexDeclaration, VertexShader, PixelShader. Log lines read
+// IndexBuffer, VertexDeclaration, VertexShader, PixelShader, Query. Log lines read
 // "SetRenderState(D3DRS_ZENABLE, 1)" or "VertexBuffer#7.Lock(0, 64, D3DLOCK_DISCARD)"; objects
 // appear as "Texture#3" (null as "null"); a failed call ends in " -> D3DERR_INVALIDCALL".
 // AddRef and Release are counted but logged only when SetLogReferenceCounting(true).
@@ -440,6 +440,31 @@ private:
     ~RecordingPixelShader() override = default;
 };
 
+// Queries answer at once: an event true, an occlusion query the draws' primitive count
+// between its begin and its end (the recording device has no pixels to count). A query keeps
+// its device alive.
+class RecordingQuery final : public IDirect3DQuery9, public RecordingObject
+{
+public:
+    uint32_t AddRef() override { return AddRefImpl(); }
+    uint32_t Release() override { return ReleaseImpl(); }
+    D3DQUERYTYPE GetType() override { return m_type; }
+    uint32_t GetDataSize() override { return 4; }
+    HRESULT Issue(uint32_t flags) override;
+    HRESULT GetData(void* data, uint32_t size, uint32_t getDataFlags) override;
+
+    RecordingQuery(std::shared_ptr<RecordingState> state, D3DQUERYTYPE type,
+                   RecordingDevice* device);
+
+private:
+    ~RecordingQuery() override;
+    D3DQUERYTYPE m_type;
+    RecordingDevice* m_device; // held by an internal reference
+    uint64_t m_begin = 0;
+    uint64_t m_result = 0;
+    bool m_issued = false;
+};
+
 class RecordingSwapChain final : public IDirect3DSwapChain9, public RecordingObject
 {
 public:
@@ -502,6 +527,10 @@ public:
                                         D3DPOOL pool, IDirect3DSurface9** surface) override;
     HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
                           IDirect3DSurface9* dest, const POINT* destPoint) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                                IDirect3DSurface9* destSurface) override;
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
     HRESULT SetRenderTarget(uint32_t index, IDirect3DSurface9* surface) override;
     HRESULT GetRenderTarget(uint32_t index, IDirect3DSurface9** surface) override;
     HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
@@ -520,6 +549,10 @@ public:
     HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
                                  uint32_t value) override;
     HRESULT SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) override;
+    HRESULT SetScissorRect(const RECT* rect) override;
+    HRESULT GetScissorRect(RECT* rect) override;
+    HRESULT SetClipPlane(uint32_t index, const float* plane) override;
+    HRESULT GetClipPlane(uint32_t index, float* plane) override;
     HRESULT SetSoftwareVertexProcessing(bool software) override;
     HRESULT SetNPatchMode(float segments) override;
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
@@ -534,6 +567,7 @@ public:
     HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offsetInBytes,
                             uint32_t stride) override;
     HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+    HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) override;
     HRESULT CreateVertexShader(const uint32_t* function, uint32_t sizeInBytes,
                                IDirect3DVertexShader9** shader) override;
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
@@ -594,6 +628,7 @@ public:
     std::vector<int32_t> VertexConstantsB(uint32_t start, uint32_t count) const;
     std::vector<int32_t> PixelConstantsB(uint32_t start, uint32_t count) const;
     float NPatchMode() const;
+    RECT ScissorRect() const;
     bool InScene() const;
     uint32_t ResetCount() const;
     uint32_t PresentCount() const;
@@ -672,7 +707,10 @@ public:
     void FailCall(std::string_view call, HRESULT result, int times = kAlways, int skip = 0);
     void ClearFailures();
 
-    // The call log and the per-call counters.
+    // The call log and the per-call counters. The counters always count; the log is kept only
+    // while logging is on (off at first), and then only its last kLogLimit lines.
+    static constexpr size_t kLogLimit = 100000;
+    void SetLogging(bool on);
     std::vector<std::string> Log() const;
     // Log lines that begin with prefix.
     std::vector<std::string> LogLines(std::string_view prefix) const;

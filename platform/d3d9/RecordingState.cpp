@@ -35,6 +35,15 @@ HRESULT RecordingState::Enter(std::string_view call)
     return D3D_OK;
 }
 
+void RecordingState::Write(std::string line)
+{
+    if (!logging)
+        return;
+    if (log.size() >= RecordingDriver::kLogLimit)
+        log.pop_front();
+    log.push_back(std::move(line));
+}
+
 const RecordingDeviceTypeDesc* RecordingState::DeviceType(uint32_t adapter, D3DDEVTYPE type) const
 {
     const RecordingAdapterDesc* a = Adapter(adapter);
@@ -78,6 +87,8 @@ RecordingCall::RecordingCall(RecordingState& state, const RecordingObject* objec
 
 RecordingCall& RecordingCall::Arg(std::string_view text)
 {
+    if (!m_state.logging)
+        return *this;
     if (!m_first)
         m_line += ", ";
     m_first = false;
@@ -564,6 +575,7 @@ RecordingDeviceTypeDesc RecordingDeviceTypeDesc::Typical(D3DDEVTYPE type)
     c.MaxVertexShaderConst = 256;
     c.PixelShaderVersion = D3DPS_VERSION(2, 0);
     c.NumSimultaneousRTs = 4;
+    c.MaxUserClipPlanes = D3DMAXUSERCLIPPLANES;
     c.VS20Caps = {1, 24, 12, 4};
     c.PS20Caps = {0, 0, 12, 0, 96};
 
@@ -789,10 +801,16 @@ void RecordingDriver::ClearFailures()
     m_state->failures.clear();
 }
 
+void RecordingDriver::SetLogging(bool on)
+{
+    StateLock lock(m_state->mutex);
+    m_state->logging = on;
+}
+
 std::vector<std::string> RecordingDriver::Log() const
 {
     StateLock lock(m_state->mutex);
-    return m_state->log;
+    return {m_state->log.begin(), m_state->log.end()};
 }
 
 std::vector<std::string> RecordingDriver::LogLines(std::string_view prefix) const

@@ -3,6 +3,7 @@
 // failures, the registry of live objects) and the helpers that write log lines.
 #include "platform/d3d9/RecordingDevice.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,7 +19,8 @@ struct RecordingState
     RecordingSystemDesc desc;
     std::map<HWND, std::pair<uint32_t, uint32_t>> windows;
 
-    std::vector<std::string> log;
+    std::deque<std::string> log;
+    bool logging = false;
     std::map<std::string, uint32_t, std::less<>> counts;
     struct Failure
     {
@@ -39,7 +41,7 @@ struct RecordingState
 
     // Counts a call and answers the failure injected for it (D3D_OK when none).
     HRESULT Enter(std::string_view call);
-    void Write(std::string line) { log.push_back(std::move(line)); }
+    void Write(std::string line);
 
     const RecordingAdapterDesc* Adapter(uint32_t adapter) const
     {

@@ -47,6 +47,9 @@ HWND CreateMainWindow(std::string_view caption, uint32_t width, uint32_t height,
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // On a display the OpenGL device draws into the window; headless it draws off screen.
+    if (!IsOffscreenVideo())
+        flags |= SDL_WINDOW_OPENGL;
     const std::string title(caption);
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, static_cast<int>(width),

@@ -25,6 +25,7 @@ protected:
     void SetUp() override
     {
         driver.Install();
+        driver.SetLogging(true);
         NiProperty::CreateDefaultProperties();
         NiDX9Initialize();
     }

@@ -99,6 +99,7 @@ struct DrawEnvironment
     DrawEnvironment()
     {
         driver.Install();
+        driver.SetLogging(true);
         if (!NiTexturingProperty::GetDefault())
             NiProperty::CreateDefaultProperties();
         NiDX9Shutdown();

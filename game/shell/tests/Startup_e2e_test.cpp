@@ -4,6 +4,7 @@
 #include "game/shell/DefinitionFiles.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <chrono>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +23,9 @@ namespace fs = std::filesystem;
 namespace
 {
 // How long a step of the program may take before it counts as stuck. A sanitised build on a
-// loaded two-core machine starts far slower than a desktop; the waits end as soon as the
-// step is seen, so a generous bound costs nothing when all is well.
+// loaded two-core machine starts far slower than a desktop (the OpenGL driver on llvmpipe
+// included); the waits end as soon as the step is seen, so a generous bound costs nothing
+// when all is well.
 constexpr double kPatience = 120.0;
 
 fs::path FindProgram()
@@ -84,6 +87,10 @@ protected:
             ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
             ::setenv("XDG_RUNTIME_DIR", lockFolder.c_str(), 1);
             ::setenv("ASAN_OPTIONS", "detect_leaks=1", 0);
+            // Mesa's OpenGL drivers keep allocations of their own until the process ends.
+            ::setenv("LSAN_OPTIONS",
+                     "suppressions=" TAMBER_SOURCE_DIR "/platform/d3d9/tests/mesa-leaks.supp", 0);
+            ::setenv("TAMBER_TEST_SCREENSHOT", (folder / "screenshot.png").c_str(), 1);
             ::execl("./tamberlund2", "./tamberlund2", static_cast<char*>(nullptr));
             ::_exit(91);
         }
@@ -126,6 +133,10 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
     ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
+    // The first frame shown is kept as the screenshot.
+    const auto shown = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    while (!fs::exists(folder / "screenshot.png") && std::chrono::steady_clock::now() < shown)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // Still running: the loop waits for the close.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << ReadAll(log);
@@ -146,6 +157,18 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
         ASSERT_NE(at, std::string::npos) << caption << "\n" << text;
     }
     EXPECT_LT(at, text.find("startup: shutdown: done"));
+    // The OpenGL device showed the empty frame's grey 0.2 (no level is drawn yet).
+    png_image shot{};
+    shot.version = PNG_IMAGE_VERSION;
+    const std::string shotPath = (folder / "screenshot.png").string();
+    ASSERT_TRUE(png_image_begin_read_from_file(&shot, shotPath.c_str())) << text;
+    shot.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(shot));
+    ASSERT_TRUE(png_image_finish_read(&shot, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_GE(shot.width, 640u);
+    for (size_t i : {size_t(0), pixels.size() / 2 / 3 * 3, pixels.size() - 3})
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixels[i + c], 51, 1) << "byte " << i + c;
     // The window icon is data/krv2.ico (there is no "tamberlund2.ico" beside the program).
     EXPECT_NE(text.find("startup: window icon set"), std::string::npos) << text;
     // The hardware report answered from the graphics device layer's description.

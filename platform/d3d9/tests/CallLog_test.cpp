@@ -145,3 +145,24 @@ TEST_F(CallLog, ShaderConstantCallsShowEveryValueOfTheirRegisters)
     };
     EXPECT_EQ(driver.Log(), expected);
 }
+
+TEST_F(CallLog, TheLogIsOffUntilTurnedOnAndKeepsOnlyItsLastLines)
+{
+    RecordingDriver quiet;
+    quiet.Install();
+    IDirect3D9* d3d = LoadDirect3D9()(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    EXPECT_EQ(d3d->GetAdapterCount(), 1u);
+    EXPECT_TRUE(quiet.Log().empty());
+    EXPECT_EQ(quiet.CallCount("GetAdapterCount"), 1u);
+
+    quiet.SetLogging(true);
+    for (size_t i = 0; i < RecordingDriver::kLogLimit + 10; ++i)
+        d3d->GetAdapterCount();
+    const std::vector<std::string> log = quiet.Log();
+    EXPECT_EQ(log.size(), RecordingDriver::kLogLimit);
+    EXPECT_EQ(quiet.CallCount("GetAdapterCount"), RecordingDriver::kLogLimit + 11);
+    d3d->Release();
+    FreeDirect3D9();
+    driver.Install();
+}

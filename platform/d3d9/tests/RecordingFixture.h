@@ -41,7 +41,11 @@ inline D3DPRESENT_PARAMETERS FullScreenParameters(HWND window, uint32_t width, u
 class RecordingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { driver.Install(); }
+    void SetUp() override
+    {
+        driver.Install();
+        driver.SetLogging(true);
+    }
 
     void TearDown() override
     {

@@ -1,0 +1,212 @@
+#pragma once
+// The OpenGL device: Direct3D 9 device state kept as set, turned into OpenGL state and a
+// generated fixed-function program at each draw.
+#include "platform/d3d9/GLResources.h"
+#include "platform/d3d9/GLStateCache.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::gl
+{
+class GLContext;
+
+class GLDevice final : public IDirect3DDevice9, public RefCounted
+{
+public:
+    uint32_t AddRef() override { return AddRefImpl(); }
+    uint32_t Release() override { return ReleaseImpl(); }
+    HRESULT TestCooperativeLevel() override;
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+    HRESULT CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters,
+                                      IDirect3DSwapChain9** swapChain) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
+    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                    const void* dirtyRegion) override;
+    HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) override;
+    HRESULT CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                IDirect3DVolumeTexture9** texture) override;
+    HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage,
+                              D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9** texture) override;
+    HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer9** buffer) override;
+    HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer9** buffer) override;
+    HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                      D3DMULTISAMPLE_TYPE multiSample, uint32_t multiSampleQuality,
+                                      bool discard, IDirect3DSurface9** surface) override;
+    HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                        D3DPOOL pool, IDirect3DSurface9** surface) override;
+    HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
+                          IDirect3DSurface9* dest, const POINT* destPoint) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                                IDirect3DSurface9* destSurface) override;
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
+    HRESULT SetRenderTarget(uint32_t index, IDirect3DSurface9* surface) override;
+    HRESULT GetRenderTarget(uint32_t index, IDirect3DSurface9** surface) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(uint32_t rectCount, const D3DRECT* rects, uint32_t flags, D3DCOLOR color, float z,
+                  uint32_t stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+    HRESULT SetLight(uint32_t index, const D3DLIGHT9* light) override;
+    HRESULT LightEnable(uint32_t index, bool enable) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) override;
+    HRESULT SetTexture(uint32_t stage, IDirect3DBaseTexture9* texture) override;
+    HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+                                 uint32_t value) override;
+    HRESULT SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) override;
+    HRESULT SetScissorRect(const RECT* rect) override;
+    HRESULT GetScissorRect(RECT* rect) override;
+    HRESULT SetClipPlane(uint32_t index, const float* plane) override;
+    HRESULT GetClipPlane(uint32_t index, float* plane) override;
+    HRESULT SetSoftwareVertexProcessing(bool software) override;
+    HRESULT SetNPatchMode(float segments) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
+                          uint32_t primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex, uint32_t minIndex,
+                                 uint32_t vertexCount, uint32_t startIndex,
+                                 uint32_t primitiveCount) override;
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                    IDirect3DVertexDeclaration9** declaration) override;
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override;
+    HRESULT SetFVF(uint32_t fvf) override;
+    HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offsetInBytes,
+                            uint32_t stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+    HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) override;
+    HRESULT CreateVertexShader(const uint32_t* function, uint32_t sizeInBytes,
+                               IDirect3DVertexShader9** shader) override;
+    HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
+    HRESULT SetVertexShaderConstantF(uint32_t startRegister, const float* data,
+                                     uint32_t registerCount) override;
+    HRESULT SetVertexShaderConstantI(uint32_t startRegister, const int32_t* data,
+                                     uint32_t registerCount) override;
+    HRESULT SetVertexShaderConstantB(uint32_t startRegister, const int32_t* data,
+                                     uint32_t registerCount) override;
+    HRESULT CreatePixelShader(const uint32_t* function, uint32_t sizeInBytes,
+                              IDirect3DPixelShader9** shader) override;
+    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
+    HRESULT SetPixelShaderConstantF(uint32_t startRegister, const float* data,
+                                    uint32_t registerCount) override;
+    HRESULT SetPixelShaderConstantI(uint32_t startRegister, const int32_t* data,
+                                    uint32_t registerCount) override;
+    HRESULT SetPixelShaderConstantB(uint32_t startRegister, const int32_t* data,
+                                    uint32_t registerCount) override;
+
+    // Made by the Direct3D object with the context current on this thread; parameters
+    // complete.
+    GLDevice(std::shared_ptr<SharedState> shared, const D3DCAPS9& caps,
+             const D3DPRESENT_PARAMETERS& parameters, uint32_t behaviorFlags);
+    ~GLDevice() override;
+    // False when the OpenGL objects of the device cannot be made.
+    bool Initialize();
+
+    OpenGLStatistics Statistics() const;
+
+    static constexpr uint32_t kMaxRenderTargets = 4;
+    static constexpr uint32_t kMaxStreams = 16;
+    static constexpr uint32_t kMaxSamplers = 16;
+    static constexpr uint32_t kMaxLightIndex = 4096;
+    static constexpr uint32_t kSpareUnit = 15; // where render-target textures are prepared
+
+private:
+    struct Program;
+    struct Element
+    {
+        uint32_t stream, offset, type, usage, index;
+    };
+    struct Stream
+    {
+        GLVertexBuffer* buffer = nullptr; // holds a reference
+        uint32_t offset = 0;
+        uint32_t stride = 0;
+    };
+    struct LightSlot
+    {
+        D3DLIGHT9 light;
+        bool enabled = false;
+    };
+
+    void MakeImplicitObjects();
+    void DropImplicitObjects();
+    void ResetStates();
+    void FullViewport();
+    template <class T> void Bind(T*& slot, T* object);
+
+    // Draw preparation (context thread).
+    bool PrepareFramebuffer();
+    void ApplyRenderStates();
+    bool BuildLayout(std::vector<Element>& elements) const;
+    void BuildKey(const std::vector<Element>& elements, FixedFunctionKey& key) const;
+    Program* FindProgram(const FixedFunctionKey& key);
+    void UploadUniforms(Program& program, const FixedFunctionKey& key);
+    void ApplyTextures(const FixedFunctionKey& key);
+    bool ApplyVertexInput(const std::vector<Element>& elements, int64_t firstVertex,
+                          int64_t lastVertex);
+    HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool indexed,
+                 int32_t baseVertex, uint32_t first);
+    void MarkTargetsDrawn();
+    void ApplySampler(uint32_t stage);
+
+    std::shared_ptr<SharedState> m_shared;
+    D3DCAPS9 m_caps;
+    D3DPRESENT_PARAMETERS m_parameters;
+    uint32_t m_behavior;
+    bool m_software = false;
+    float m_nPatch = 0;
+
+    GLSwapChain* m_swapChain = nullptr;
+    GLSurface* m_autoDepth = nullptr;
+    bool m_inScene = false;
+
+    std::array<uint32_t, 256> m_renderStates{};
+    std::array<std::array<uint32_t, 33>, kMaxStages> m_stageStates{};
+    std::array<std::array<uint32_t, 14>, kMaxSamplers> m_samplerStates{};
+    std::array<bool, kMaxSamplers> m_samplerDirty{};
+    std::array<D3DMATRIX, kMaxBlendMatrices> m_world{};
+    D3DMATRIX m_view{}, m_projection{};
+    std::array<D3DMATRIX, kMaxStages> m_textureMatrices{};
+    D3DMATERIAL9 m_material{};
+    std::map<uint32_t, LightSlot> m_lights;
+    D3DVIEWPORT9 m_viewport{};
+    RECT m_scissor{};
+    std::array<std::array<float, 4>, kMaxClipPlanes> m_clipPlanes{};
+
+    std::array<IDirect3DBaseTexture9*, kMaxSamplers> m_textures{};
+    std::array<Stream, kMaxStreams> m_streams{};
+    GLIndexBuffer* m_indices = nullptr;
+    GLVertexDeclaration* m_declaration = nullptr;
+    uint32_t m_fvf = 0;
+    std::array<GLSurface*, kMaxRenderTargets> m_targets{};
+    GLSurface* m_depth = nullptr;
+
+    // OpenGL objects.
+    GLuint m_framebuffer = 0;
+    GLuint m_vertexArray = 0;
+    std::array<GLuint, kMaxSamplers> m_samplers{};
+    std::array<GLuint, kMaxRenderTargets> m_attachedColour{};
+    std::array<GLenum, kMaxRenderTargets> m_attachedTarget{};
+    std::array<uint32_t, kMaxRenderTargets> m_attachedLevel{};
+    GLuint m_attachedDepth = 0;
+    bool m_framebufferComplete = false;
+    GLStateCache m_cache;
+    uint32_t m_enabledAttributes = 0;
+    bool m_mirrorClampToEdge = false;
+
+    std::unordered_map<FixedFunctionKey, std::unique_ptr<Program>, FixedFunctionKeyHash> m_programs;
+    uint64_t m_uniformSerial = 1;
+    Program* m_lastProgram = nullptr;
+};
+} // namespace platform::gl

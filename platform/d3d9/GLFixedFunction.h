@@ -1,0 +1,95 @@
+#pragma once
+// The fixed-function pipeline of the OpenGL device as generated GLSL: the part of the device
+// state that changes the program's text is packed into a key; equal keys give equal programs,
+// so the device keeps one program per key. Everything else (matrices, colours, fog distances,
+// reference values) is a uniform. Pure text generation: no OpenGL here.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform::gl
+{
+constexpr uint32_t kMaxStages = 8;
+constexpr uint32_t kMaxLights = 8;
+constexpr uint32_t kMaxBlendMatrices = 4;
+constexpr uint32_t kMaxClipPlanes = 6;
+
+// Generic attribute locations of the vertex elements.
+enum AttributeLocation : uint32_t
+{
+    kAttrPosition = 0,
+    kAttrBlendWeight = 1,
+    kAttrBlendIndices = 2,
+    kAttrNormal = 3,
+    kAttrPointSize = 4,
+    kAttrColor0 = 5,
+    kAttrColor1 = 6,
+    kAttrTexCoord0 = 7, // to 14
+    kAttrCount = 15,
+};
+
+enum TextureKind : uint8_t
+{
+    kTextureNone = 0,
+    kTexture2D = 1,
+    kTextureCube = 2,
+    kTextureVolume = 3,
+};
+
+// Every field is a byte, so the key has no padding and compares and hashes as bytes.
+struct StageKey
+{
+    uint8_t colorOp, colorArg0, colorArg1, colorArg2;
+    uint8_t alphaOp, alphaArg0, alphaArg1, alphaArg2;
+    uint8_t resultTemp;     // 1: the stage writes D3DTA_TEMP instead of D3DTA_CURRENT
+    uint8_t coordSet;       // vertex texture-coordinate set
+    uint8_t coordGen;       // D3DTSS_TCI_* >> 16
+    uint8_t transformCount; // D3DTTFF_COUNTn, 0: no transform
+    uint8_t projected;
+    uint8_t textureKind; // TextureKind of the bound texture
+    uint8_t reserved[2];
+};
+
+struct FixedFunctionKey
+{
+    uint8_t pretransformed;
+    uint8_t hasNormal;
+    uint8_t hasColor0;
+    uint8_t hasColor1;
+    uint8_t texCoordSize[kMaxStages]; // components of each vertex set, 0: absent
+
+    uint8_t lighting;
+    uint8_t localViewer;
+    uint8_t normalizeNormals;
+    uint8_t specularEnable;
+    uint8_t colorVertex;
+    uint8_t diffuseSource, ambientSource, specularSource, emissiveSource;
+    uint8_t lightTypes[kMaxLights]; // D3DLIGHTTYPE of the enabled lights in order, 0: none
+
+    uint8_t blendWeights;      // weights read from the vertex (matrices = weights + 1)
+    uint8_t indexedBlend;      // indices from the vertex pick the matrices
+    uint8_t blendIndicesColor; // the indices arrive as a normalised colour
+    uint8_t fogEnable;
+    uint8_t fogTableMode;  // D3DFOGMODE
+    uint8_t fogVertexMode; // D3DFOGMODE
+    uint8_t rangeFog;
+    uint8_t alphaFunc; // D3DCMPFUNC, 0: alpha test off
+    uint8_t flatShading;
+    uint8_t clipPlanes; // D3DRS_CLIPPLANEENABLE bits
+    uint8_t stageCount; // stages before the first disabled colour operation
+    uint8_t reserved;
+
+    StageKey stages[kMaxStages];
+
+    bool operator==(const FixedFunctionKey& other) const;
+};
+
+struct FixedFunctionKeyHash
+{
+    size_t operator()(const FixedFunctionKey& key) const;
+};
+
+// The GLSL texts of a key (GLSL 1.30, compatibility profile).
+std::string FixedFunctionVertexSource(const FixedFunctionKey& key);
+std::string FixedFunctionFragmentSource(const FixedFunctionKey& key);
+} // namespace platform::gl
