@@ -715,10 +715,12 @@ bool CollisionSystemImpl::RemoveGameObject(uint32_t id)
         RemoveAgentFromContexts(*object, agent, !object->GetBoolVariable(GROUNDFIXED));
         if (object->GetBoolVariable(ACTOR))
             ReleaseObjectContext(object);
-        object->SetPath(nullptr);
         object->SetAgentHandle(nullptr);
         object->SetObstacleHandle(nullptr);
     }
+    // The path goes with the object even when it had no agent: someone may still hold the
+    // object after the library has freed its objects at the next set-up.
+    object->SetPath(nullptr);
     return true;
 }
 
@@ -2065,6 +2067,66 @@ bool CollisionSystemImpl::FindNextWayPoint(const ObjectPtr& object, float headin
     }
     index = result ? candidate : -1;
     return result;
+}
+
+bool CollisionSystemImpl::TestStepInDirection(const ObjectPtr& object, float heading,
+                                              int32_t& cell, const char* kind, float least,
+                                              float greatest)
+{
+    cell = -1;
+    if (!object || !std::isfinite(heading))
+        return false;
+    WrapToPeriod(&heading);
+    bool found = false;
+    const int32_t current = object->FindIntVariable(CELL, found);
+    const int32_t p = m_PointsPerSide;
+    if (!found || current < 0 || current >= m_PointCount || p <= 0)
+        return false;
+    const int32_t column = current % p, row = current / p;
+    auto neighbour = [&](int32_t dc, int32_t dr) {
+        const int32_t c = column + dc, r = row + dr;
+        return c < 0 || c >= p || r < 0 || r >= p ? -1 : c + r * p;
+    };
+    auto enterable = [&](int32_t index) {
+        if (index < 0 || WORLD().IsCellLocked(index))
+            return false;
+        const cPosition at = GetGridPosition(index);
+        return at.cell >= 0 &&
+               IsWaterDepthInRange(static_cast<float>(at.x), static_cast<float>(at.y), 0.0f, least,
+                                   greatest) &&
+               !TestCollisionAt(object, at, kind, true);
+    };
+    int32_t sector = static_cast<int32_t>(std::floor((heading + PI / 8.0f) / (PI / 4.0f))) % 8;
+    if (sector < 0)
+        sector += 8;
+    static const int32_t kDirections[8][2] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1},
+                                              {-1, 0}, {-1, 1}, {0, 1},  {1, 1}};
+    const int32_t dc = kDirections[sector][0], dr = kDirections[sector][1];
+    cell = neighbour(dc, dr);
+    if (!enterable(cell))
+        return false;
+    if (dc != 0 && dr != 0)
+        return enterable(neighbour(dc, 0)) && enterable(neighbour(0, dr));
+    return true;
+}
+
+bool CollisionSystemImpl::FindRidingPlace(cPosition& position, float& heading,
+                                          const ObjectPtr& actor, const ObjectPtr& target,
+                                          const char* kind, int32_t, float least, float greatest,
+                                          int32_t side)
+{
+    position = cPosition{};
+    m_PathQueryFlag = true;
+    if (GetCallLimit() == 0 || !actor || !target)
+        return false;
+    cPosition spot;
+    float spotHeading = 0.0f, length = 0.0f;
+    if (!FindFreePosition(spot, spotHeading, actor, target, side, 1, 0.0f) ||
+        !SpotTest(spot, actor, kind, least, greatest, length))
+        return false;
+    position = spot;
+    heading = spotHeading;
+    return true;
 }
 
 // Developer tools -----------------------------------------------------------------------------------

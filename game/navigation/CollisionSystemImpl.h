@@ -190,6 +190,17 @@ public:
                         float least, float greatest);
     bool FindNextWayPoint(const ObjectPtr& object, float heading, int32_t& index,
                           const char* kind, bool loose, float least, float greatest);
+    // The neighbour of the object's CELL in the heading (eight sectors of pi/4 centred on the
+    // axes and diagonals) in cell, or -1; whether it may be entered: on the grid, not locked,
+    // the agent free there in the kind's loose context, the water depth within the limits. A
+    // diagonal step needs both side neighbours enterable too.
+    bool TestStepInDirection(const ObjectPtr& object, float heading, int32_t& cell,
+                             const char* kind, float least, float greatest);
+    // The place at side `side` of the target (2: behind it) for mounting or following it:
+    // the interaction spot that passes the spot test, and the heading there.
+    bool FindRidingPlace(cPosition& position, float& heading, const ObjectPtr& actor,
+                         const ObjectPtr& target, const char* kind, int32_t flag, float least,
+                         float greatest, int32_t side);
 
     // Developer tools ---------------------------------------------------------------------------
     void RunTimingTest();

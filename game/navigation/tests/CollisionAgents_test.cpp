@@ -6,6 +6,7 @@
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
 #include "platform/pathengine/PathEngine.h"
+#include "platform/pathengine/Root.h"
 
 #include <cmath>
 
@@ -82,6 +83,13 @@ TEST_F(AgentTest, AddRefusesWhatCannotBecomeAnAgent)
     EXPECT_FALSE(pebble->GetObstacleHandle());
 
     EXPECT_FALSE(c.RemoveGameObject(999999));
+
+    // A refused obstacle keeps no shape alive in the library.
+    auto* root = static_cast<platform::pathengine::Root*>(DllExport_GetIPathEngine(nullptr));
+    const uint64_t live = root->LiveObjectCount();
+    auto stray = Make("rock", "buildings", 9000.0f, 1000.0f, 40.0f, 40.0f);
+    EXPECT_FALSE(c.AddGameObject(stray));
+    EXPECT_EQ(root->LiveObjectCount(), live);
 }
 
 TEST_F(AgentTest, ObstacleShapeIsTheTurnedFootprintAndFixingMovesItBetweenFamilies)

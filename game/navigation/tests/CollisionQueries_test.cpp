@@ -75,6 +75,14 @@ TEST_F(QueryTest, PathsGoAroundObstaclesWithinTheBudget)
     path = c.FindPath(target, zebra, "animal", false);
     ASSERT_TRUE(path);
     path->destroy();
+    // A budget of one question after one step stops the search short of the goal.
+    c.SetCallBackParameters(1, 1);
+    path = c.FindPath(target, zebra, "animal", false);
+    if (path)
+    {
+        EXPECT_NE(CollisionSystemImpl::GetPathEnd(path, found), target);
+        path->destroy();
+    }
     // A target off the mesh, or no agent: null without asking.
     c.SetCallBackParameters(5, 10);
     c.m_PathQueryFlag = false;

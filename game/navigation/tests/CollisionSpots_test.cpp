@@ -178,3 +178,58 @@ TEST_F(SpotTest, NextWayPointFollowsTheWayInEightSectors)
     EXPECT_FALSE(c.IsFreeWayPoint(keeper, at(11, 9), "staff", true, -1.0f, -1.0f));
     EXPECT_FALSE(c.IsFreeWayPoint(keeper, -1, "staff", true, -1.0f, -1.0f));
 }
+
+TEST_F(SpotTest, StepTestsAndRidingPlaces)
+{
+    CollisionSystemImpl& c = collision();
+    const auto at = [](int32_t column, int32_t row) { return column + row * 33; };
+    c.SetAgentPosition(keeper, c.GetGridPosition(at(10, 10)));
+    SetFlags(at(11, 9), GROUNDCELL_LOCKED); // north-east
+    auto rock = Make("rock", "buildings", 1800.0f, 2200.0f, 50.0f, 50.0f); // (9, 11)
+    ASSERT_TRUE(c.AddGameObject(rock));
+    const struct
+    {
+        float heading;
+        bool ok;
+        int32_t cell;
+    } cases[] = {
+        {0.0f, true, at(11, 10)},
+        {kPi / 4, false, at(11, 9)},      // locked
+        {kPi / 2, true, at(10, 9)},
+        {3 * kPi / 4, true, at(9, 9)},    // (9, 10) and (10, 9) free as well
+        {5 * kPi / 4, false, at(9, 11)},  // the rock stands there
+        {7 * kPi / 4, true, at(11, 11)},
+    };
+    for (const auto& k : cases)
+    {
+        int32_t cell = 0;
+        EXPECT_EQ(c.TestStepInDirection(keeper, k.heading, cell, "staff", -1.0f, -1.0f), k.ok)
+            << k.heading;
+        EXPECT_EQ(cell, k.cell) << k.heading;
+    }
+    // A diagonal whose side neighbour is blocked.
+    SetFlags(at(11, 10), GROUNDCELL_LOCKED);
+    int32_t cell = 0;
+    EXPECT_FALSE(c.TestStepInDirection(keeper, 7 * kPi / 4, cell, "staff", -1.0f, -1.0f));
+    EXPECT_EQ(cell, at(11, 11));
+    // Off the grid.
+    c.SetAgentPosition(keeper, c.GetGridPosition(at(0, 5)));
+    EXPECT_FALSE(c.TestStepInDirection(keeper, kPi, cell, "staff", -1.0f, -1.0f));
+    EXPECT_EQ(cell, -1);
+
+    // Behind an actor, facing it.
+    c.SetAgentPosition(keeper, c.PositionAt(1000.0f, 1000.0f));
+    auto zebra = Make("zebra", "animals", 2000.0f, 1000.0f, 20.0f, 35.0f);
+    ASSERT_TRUE(c.AddGameObject(zebra));
+    cPosition place;
+    float heading = -1.0f;
+    c.m_PathQueryFlag = false;
+    ASSERT_TRUE(c.FindRidingPlace(place, heading, keeper, zebra, "staff", 1, -1.0f, -1.0f, 2));
+    EXPECT_TRUE(c.m_PathQueryFlag);
+    // Reach 30 + the zebra's radius 23 behind it, looking along its heading.
+    EXPECT_EQ(place.x, 2000 - 53);
+    EXPECT_EQ(place.y, 1000);
+    EXPECT_NEAR(heading, 0.0f, 1e-4f);
+    c.SetCallBackParameters(5, 0);
+    EXPECT_FALSE(c.FindRidingPlace(place, heading, keeper, zebra, "staff", 1, -1.0f, -1.0f, 2));
+}

@@ -759,10 +759,10 @@ TEST_F(SaveGameTest, PathsTravelAsHexadecimalBytes)
     EXPECT_TRUE(GameObjectHasPath(lion));
     ASSERT_TRUE(XMLDOCUMENT().Save(u"nomesh.sav", Folder()));
 
-    // With the collision system's mesh (the objects give up their paths when it is rebuilt).
+    // With the collision system's mesh (the own mesh goes with the library's objects at the
+    // next rebuild).
     ASSERT_TRUE(collision.Init(WORLD().m_NumTiles, WORLD().m_NumCellsPerTileSide,
                                static_cast<int32_t>(WORLD().GetCellSize())));
-    EXPECT_FALSE(lion->GetPath());
     ASSERT_TRUE(collision.GetPathfindingMesh());
     lion->SetPath(collision.GetPathfindingMesh()->loadPath(bytes.data(),
                                                             static_cast<uint32_t>(bytes.size())));
