@@ -7,6 +7,7 @@
 #include "game/behaviour/StaffAIController.h"
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/environment/PlantSystemImpl.h"
+#include "game/construction/LinkedObjects.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/navigation/Navigation.h"
 #include "game/shell/EventSystemImpl.h"
@@ -33,26 +34,6 @@ constexpr char kObjectScanName[] = "objectscan";
 constexpr int32_t kAnimStand = 110;
 constexpr int32_t kAnimOpenDoor = 167;
 constexpr int32_t kShiftKey = 16;
-
-// The id of the first existing object of the object's linked list whose flag is set; 0 when
-// there is none.
-// TODO: this is LinkedObjects::FindFirst (object, flag, 0) of the construction tools, which is
-// not built yet; the AI calls it there once it is.
-uint32_t FindFirstLinked(const GameObject& object, int32_t flag)
-{
-    bool found = false;
-    const std::vector<uint32_t>& linked = object.FindIdListVariable(LINKEDOBJECTS, found);
-    if (!found)
-        return 0;
-    GameObjectManager& manager = GAMEOBJECTMANAGER();
-    for (uint32_t id : linked)
-    {
-        std::shared_ptr<GameObject> other;
-        if (id != 0 && manager.GetObjectPtr(id, other) && other && other->GetBoolVariable(flag))
-            return id;
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -368,7 +349,7 @@ bool AISystemImpl::MoveActorTo(const ObjectPtr& actor, const ObjectPtr& target)
     if (target->GetBoolVariable(BUILDING))
     {
         ObjectPtr door;
-        const uint32_t doorId = FindFirstLinked(*target, DOOR);
+        const uint32_t doorId = LinkedObjects::FindFirst(target, DOOR, 0);
         if (doorId == 0 || !GAMEOBJECTMANAGER().GetObjectPtr(doorId, door) || !door ||
             !navigation.FindDoorPassPosition(actor, door, position, heading, true))
             return false;

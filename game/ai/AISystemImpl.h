@@ -79,6 +79,15 @@ public:
     void UpdateCellInteractors(const ObjectPtr& object);
     void NotifyCellChange(const ObjectPtr& object);
     void OnObjectCreated(const ObjectPtr& object);
+    // The names the collision system and the build system use for the object scan: a new
+    // object or an environment feature that arises at a grid point (UpdateInteractors), the
+    // same again when the water depth of a grid point rises (UpdateCellInteractors), nothing
+    // when it falls, and an object that goes (UpdateCellLists: the scans around its cell start
+    // afresh).
+    void ScanObject(const ObjectPtr& object) { UpdateInteractors(object); }
+    void RescanObject(const ObjectPtr& object) { UpdateCellInteractors(object); }
+    void UnscanObject(const ObjectPtr&) {}
+    void ScanRemovedObject(const ObjectPtr& object) { UpdateCellLists(object); }
 
     // Developer support.
     void ResetTimings();

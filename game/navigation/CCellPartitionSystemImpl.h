@@ -1,12 +1,14 @@
 #pragma once
 // The cell partition: which objects stand on which cells, and the per-cell objects that carry
 // irrigation and decay.
-// TODO: only the calls of the world and the save game: objects are remembered by id and the
-// re-initialisations and cell notices are counted. The partition itself comes with the
-// collision and path-finding subsystem.
+// TODO: only the calls of the world, the save game and the collision system: objects are
+// remembered by id, the occupants of each cell by cell index, and the re-initialisations and
+// cell notices are counted. The per-cell records, the irrigation and the environment query come
+// with the cell partition (Ground).
 #include "game/shell/Singleton.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -21,6 +23,13 @@ public:
     // Enters the object into the partition.
     void AddObject(const std::shared_ptr<GameObject>& object);
     bool HasObject(uint32_t id) const { return m_Objects.count(id) != 0; }
+    // Takes the object out of the partition; nothing for an id it does not hold.
+    void RemoveObject(uint32_t id) { m_Objects.erase(id); }
+    // The ids of the actors standing in a cell, in ascending order.
+    void AddOccupant(int32_t cell, uint32_t id) { m_Occupants[cell].insert(id); }
+    void RemoveOccupant(int32_t cell, uint32_t id);
+    bool IsCellOccupied(int32_t cell) const;
+    bool HasOccupant(int32_t cell, uint32_t id) const;
     // Re-initialises the partition for the map (0 after a load, 1 for a new map).
     void ReInit(int32_t flag);
     // The world's cell-change notice.
@@ -32,6 +41,7 @@ public:
 
 private:
     std::set<uint32_t> m_Objects;
+    std::map<int32_t, std::set<uint32_t>> m_Occupants;
 };
 
 TAMBER_DECLARE_SYSTEM(CELLPARTITIONSYSTEM, CCellPartitionSystemImpl)

@@ -1,5 +1,6 @@
 #include "game/navigation/Navigation.h"
 
+#include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
@@ -29,15 +30,18 @@ Navigation* Navigation::Install(Navigation* navigation)
     return former;
 }
 
-cPosition Navigation::PositionAt(float, float)
+cPosition Navigation::PositionAt(float x, float y)
 {
-    return cPosition{};
+    return COLLISIONSYSTEM().PositionAt(x, y);
 }
 
-bool Navigation::FindPlaceForObject(cPosition&, float&, const ObjectPtr&, const ObjectPtr&,
-                                    const std::string&, int32_t, float, float)
+bool Navigation::FindPlaceForObject(cPosition& position, float& heading, const ObjectPtr& actor,
+                                    const ObjectPtr& target, const std::string& context,
+                                    int32_t flag, float minDepth, float maxDepth)
 {
-    return false;
+    float length = 0.0f;
+    return COLLISIONSYSTEM().FindPlaceForObject(position, heading, length, actor, target,
+                                                context.c_str(), flag, minDepth, maxDepth);
 }
 
 bool Navigation::FindDoorPassPosition(const ObjectPtr&, const ObjectPtr&, cPosition&, float&,

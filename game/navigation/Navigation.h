@@ -3,12 +3,12 @@
 // mode flags, the placement in front of a door, and the collision system's queries for the
 // mesh position under a point and for a free place next to an object.
 //
+// PositionAt and FindPlaceForObject answer through the collision system.
 // TODO: the navigation itself (the navigation controller, its requests and progress tests,
-// steering and stepping, interaction placement) and the collision system's placement and path
-// queries are not built yet. Until they are, PositionAt finds no mesh position (cell -1),
-// FindPlaceForObject and FindDoorPassPosition find no place and GoTo refuses every order, so
-// that nothing moves; the mode setters write their flags already. Install puts another
-// navigation in place for every caller, through which callers are driven and watched.
+// steering and stepping, interaction placement) is not built yet. Until it is,
+// FindDoorPassPosition finds no place and GoTo refuses every order, so that nothing moves; the
+// mode setters write their flags already. Install puts another navigation in place for every
+// caller, through which callers are driven and watched.
 #include "game/ai/AnimCodes.h"
 
 #include "platform/pathengine/Position.h"

@@ -13,6 +13,7 @@
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/ApplicationConfig.h"
 #include "game/shell/DirectInputSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
@@ -45,7 +46,7 @@ void Application::Terminate()
 
     // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
     // RADARMAP, LEVELEDITOR, TERRAFORMSYSTEM, BUILDTOOLS, BUILDSYSTEM, WEATHERSYSTEM,
-    // ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM, COLLISIONSYSTEM,
+    // ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM,
     // CELLPARTITIONSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES, CURSORSYSTEM, GRAPHICDATA and
     // AUDIOSYSTEM have no shutdown step yet: each is called here once it has one.
     AIMARKETINGSYSTEM().Clear();
@@ -53,6 +54,7 @@ void Application::Terminate()
     AIWEATHERSYSTEM().Stop();
     GLOBALDATE().Terminate();
     GAMEOBJECTMANAGER().DestroyAllObjects();
+    COLLISIONSYSTEM().Release();
     DIRECTCAMERACONTROLLER().Terminate();
     AISYSTEM().Stop();
     WORLD().Shutdown();

@@ -280,7 +280,8 @@ bool Application::LoadBarSteps()
     Pending("CELLPARTITIONSYSTEM().Initialize");
 
     Caption(u"CollisionSystem");
-    Pending("COLLISIONSYSTEM() graded range (8 values 20.0 to 160.0) and counts 10, 5");
+    COLLISIONSYSTEM().SetShapeParameters(8, 20.0f, 160.0f);
+    COLLISIONSYSTEM().SetCallBackParameters(5, 10);
     if (!COLLISIONSYSTEM().Init(1, cellsPerTileSide, cellSize))
         return false;
 

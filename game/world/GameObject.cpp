@@ -216,7 +216,7 @@ void GameObject::SetAgentHandle(iAgent* agent)
     ReplaceHandle(m_Agent, agent);
 }
 
-void GameObject::SetObstacleHandle(iAgent* obstacle)
+void GameObject::SetObstacleHandle(iShape* obstacle)
 {
     ReplaceHandle(m_Obstacle, obstacle);
 }

@@ -35,6 +35,7 @@ class PathInterpolator;
 class iCollisionContext;
 class iAgent;
 class iPath;
+class iShape;
 
 class GameObject
 {
@@ -110,11 +111,11 @@ public:
     // destructor.
     iCollisionContext* GetContextHandle() const { return m_Context; }
     iAgent* GetAgentHandle() const { return m_Agent; }
-    iAgent* GetObstacleHandle() const { return m_Obstacle; }
+    iShape* GetObstacleHandle() const { return m_Obstacle; }
     iPath* GetPath() const { return m_Path; }
     void SetContextHandle(iCollisionContext* context);
     void SetAgentHandle(iAgent* agent);
-    void SetObstacleHandle(iAgent* obstacle);
+    void SetObstacleHandle(iShape* obstacle);
     void SetPath(iPath* path);
     PathInterpolator* GetPathInterpolator() const { return m_PathInterpolator; }
     // Takes a reference to the new interpolator (may be null) and releases the old one.
@@ -253,7 +254,7 @@ private:
     std::string m_Folder;
     iCollisionContext* m_Context = nullptr;
     iAgent* m_Agent = nullptr;
-    iAgent* m_Obstacle = nullptr;
+    iShape* m_Obstacle = nullptr;
     iPath* m_Path = nullptr;
     float m_AgentRadius = 0.0f;
     PathInterpolator* m_PathInterpolator = nullptr;

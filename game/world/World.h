@@ -75,6 +75,11 @@ public:
         return GetCellIndexAt(position.x, position.y);
     }
     int32_t GetCellIndexOfGridPos(float x, float y, float) const { return GetCellIndexAt(x, y); }
+    // The cell of a point in whole world units; -1 outside the grid.
+    int32_t GetCellIndexOfGridPos(int32_t x, int32_t y) const
+    {
+        return GetCellIndexAt(static_cast<float>(x), static_cast<float>(y));
+    }
     bool IsCellLocked(int32_t index) const;
     // Ground height (and normal) at any point; outside the map the default height and
     // (0, 0, 1). False only for a degenerate ground triangle (height unchanged).

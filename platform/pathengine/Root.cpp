@@ -216,6 +216,11 @@ void Root::RemoveMesh(Mesh* mesh)
     m_meshes.erase(mesh->entry);
 }
 
+uint64_t Root::LiveObjectCount() const
+{
+    return m_meshes.size() + m_shapes.size() + m_paths.size() + m_infos.size();
+}
+
 void Root::deleteAllObjects()
 {
     while (!m_infos.empty())

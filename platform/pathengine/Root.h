@@ -36,6 +36,8 @@ public:
                                 int32_t numberOfGeometryObjects,
                                 const char* const* options) override;
     void deleteAllObjects() override;
+    // Meshes (with their agents and contexts), shapes, paths and collision results still held.
+    uint64_t LiveObjectCount() const;
 
     // "NonFatal" report of a refused call or damaged input.
     void Report(const char* description) const;

@@ -74,6 +74,10 @@ TEST_F(AIForwardingTest, EachNotificationReachesItsEntryPointWithTheObjectAlive)
         {&AISystemImpl::UpdateCellInteractors, "AnnounceCellObject"},
         {&AISystemImpl::NotifyCellChange, "OnCellChange"},
         {&AISystemImpl::OnObjectCreated, "OnObjectCreated"},
+        // The names the collision system and the build system call.
+        {&AISystemImpl::ScanObject, "AnnounceObject"},
+        {&AISystemImpl::RescanObject, "AnnounceCellObject"},
+        {&AISystemImpl::ScanRemovedObject, "ResetScansAround"},
     };
     uint32_t id = 40;
     for (const auto& c : cases)
@@ -93,6 +97,10 @@ TEST_F(AIForwardingTest, EachNotificationReachesItsEntryPointWithTheObjectAlive)
         EXPECT_TRUE(aliveAfterDrop) << c.entry;
         EXPECT_TRUE(weak.expired()) << c.entry; // released once the call is over
     }
+    // A falling water depth announces nothing.
+    scan->calls.clear();
+    ai.UnscanObject(std::make_shared<GameObject>());
+    EXPECT_TRUE(scan->calls.empty());
 }
 
 // A navigation that answers as told and records the calls it gets.

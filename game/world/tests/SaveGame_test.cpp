@@ -10,6 +10,7 @@
 #include "game/graphics/CursorSystemImpl.h"
 #include "game/hud/GUILoadBar.h"
 #include "game/hud/GUIMainImpl.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/GameObject.h"
@@ -126,7 +127,6 @@ protected:
     {
         XMLDOCUMENT().StopTimedSave();
         GUIMAIN().SetGameGUIActive(false);
-        COLLISIONSYSTEM().SetPathfindingMesh(nullptr);
         WorldFixture::TearDown();
     }
 
@@ -264,10 +264,14 @@ TEST_P(SaveGameRoundTrip, LoadsWhatWasSaved)
     EXPECT_EQ(CAMERASYSTEM().GetMaster(), objects.begin()->first + 1); // the camera
     EXPECT_EQ(XMLDOCUMENT().GetLevelFileName(), u"meadow.krv");
     EXPECT_EQ(XMLDOCUMENT().GetLevelName(), u"meadow");
-    // The spring is a water source again, and everything is registered.
+    // The spring is a water source again, and everything but the camera is filed in the cell
+    // partition (none of them is an actor or an obstacle, so none has a collision agent).
     ASSERT_EQ(world.GetWaterSimulation()->GetSourceInboxSize(), 1u);
     for (const auto& [id, before] : objects)
-        EXPECT_TRUE(COLLISIONSYSTEM().HasGameObject(id));
+    {
+        EXPECT_EQ(CELLPARTITIONSYSTEM().HasObject(id), !before->GetBoolVariable(CAMERA)) << id;
+        EXPECT_FALSE(COLLISIONSYSTEM().HasGameObject(id)) << id;
+    }
     EXPECT_TRUE(XMLDOCUMENT().GetDocument().GetRoot().IsEmpty());
     EXPECT_EQ(XMLDOCUMENT().GetStackDepth(), 0u);
     EXPECT_FALSE(GUILOADBAR().IsShown());
@@ -729,16 +733,6 @@ TEST_F(SaveGameTest, HostileListSizesLeaveTheListAlone)
 
 TEST_F(SaveGameTest, PathsTravelAsHexadecimalBytes)
 {
-    struct Handler : iErrorHandler
-    {
-        int32_t handle(const char*, const char*, const char* const*) override { return 0; }
-    } handler;
-    iPathEngine* root = DllExport_GetIPathEngine(&handler);
-    ASSERT_TRUE(root);
-    cPartitionedSquare square(0, 0, 100, 4);
-    const iFaceVertexMesh* content[] = {&square};
-    iMesh* mesh = root->buildMeshFromContent(content, 1, nullptr);
-    ASSERT_TRUE(mesh);
     std::string bytes;
     const auto put = [&](int32_t v) {
         for (int k = 0; k < 4; ++k)
@@ -747,17 +741,33 @@ TEST_F(SaveGameTest, PathsTravelAsHexadecimalBytes)
     put(2);
     for (int32_t v : {50, 50, -1, 350, 250, -1})
         put(v);
-    iPath* path = mesh->loadPath(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    ASSERT_TRUE(path);
-
     const auto lion = Create("lion", "animals");
-    lion->SetPath(path);
-    EXPECT_TRUE(GameObjectHasPath(lion));
-    // Without a mesh no path is written.
-    ASSERT_TRUE(XMLDOCUMENT().Save(u"nomesh.sav", Folder()));
-    COLLISIONSYSTEM().SetPathfindingMesh(mesh);
-    ASSERT_TRUE(XMLDOCUMENT().Save(u"path.sav", Folder()));
     const uint32_t id = lion->GetId();
+
+    // Without a mesh of the collision system no path is written: the path comes from a mesh
+    // of its own.
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    collision.Release();
+    ASSERT_FALSE(collision.GetPathfindingMesh());
+    iPathEngine* root = DllExport_GetIPathEngine(CollisionSystemImpl::GetErrorHandler());
+    cPartitionedSquare square(0, 0, 100, 4);
+    const iFaceVertexMesh* content[] = {&square};
+    iMesh* own = root->buildMeshFromContent(content, 1, nullptr);
+    ASSERT_TRUE(own);
+    lion->SetPath(own->loadPath(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    ASSERT_TRUE(lion->GetPath());
+    EXPECT_TRUE(GameObjectHasPath(lion));
+    ASSERT_TRUE(XMLDOCUMENT().Save(u"nomesh.sav", Folder()));
+
+    // With the collision system's mesh (the own mesh goes with the library's objects at the
+    // next rebuild).
+    ASSERT_TRUE(collision.Init(WORLD().m_NumTiles, WORLD().m_NumCellsPerTileSide,
+                               static_cast<int32_t>(WORLD().GetCellSize())));
+    ASSERT_TRUE(collision.GetPathfindingMesh());
+    lion->SetPath(collision.GetPathfindingMesh()->loadPath(bytes.data(),
+                                                            static_cast<uint32_t>(bytes.size())));
+    ASSERT_TRUE(lion->GetPath());
+    ASSERT_TRUE(XMLDOCUMENT().Save(u"path.sav", Folder()));
 
     ASSERT_TRUE(XMLDOCUMENT().Load(u"path.sav", Folder()));
     std::shared_ptr<GameObject> loaded;
@@ -771,11 +781,9 @@ TEST_F(SaveGameTest, PathsTravelAsHexadecimalBytes)
     EXPECT_FALSE(loaded->GetPath());
     EXPECT_FALSE(GameObjectHasPath(loaded));
     EXPECT_FALSE(GameObjectHasPath(nullptr));
-    COLLISIONSYSTEM().SetPathfindingMesh(nullptr);
-    lion->SetPath(nullptr);
     loaded.reset();
     GAMEOBJECTMANAGER().DestroyAllObjects();
-    mesh->destroy();
+    collision.Release();
 }
 
 // Level files --------------------------------------------------------------------------------
