@@ -759,3 +759,17 @@ TEST_F(CameraTest, ACameraInsideTheSceneItShowsIsFreedOnceItsSceneIsDetached)
     }
     EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLive);
 }
+
+TEST_F(CameraTest, AFailedLoadFreesACameraInsideTheSceneItShows)
+{
+    // The same graph, with an extra-data link of a later object naming the camera.
+    const int32_t iLive = NiRefObject::GetTotalObjectCount();
+    {
+        NifStream kIn;
+        EXPECT_FALSE(kIn.LoadFile(std::string(TAMBER_TEST_DIR) +
+                                  "/fixtures/camera_in_own_scene_damaged.nif"));
+        EXPECT_EQ(kIn.GetLastError(), NifStream::kErrorBadData);
+        EXPECT_EQ(kIn.GetObjectCount(), 0u);
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLive);
+}

@@ -237,5 +237,6 @@ TEST_F(IniTest, AFailedSaveReportsFalse)
     EXPECT_FALSE(datatest::Exists("unicode.ini"));
     EXPECT_NE(datatest::LogText("debug.log").find("Unicode-Ini-Speicherung noch nicht unterst\xFCtzt!"),
               std::string::npos);
-    EXPECT_EQ(platform::ShownMessageBoxes().size(), 1u);
+    // One box for each of the two failed saves (their debug entries) and one for the Unicode one.
+    EXPECT_EQ(platform::ShownMessageBoxes().size(), 3u);
 }

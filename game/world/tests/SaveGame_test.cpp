@@ -986,12 +986,14 @@ TEST_F(SaveGameTest, TimedSavePeriodIsHeldIn32Bits)
     saveGame.UpdateTimed(EventData{});
     EXPECT_TRUE(std::filesystem::exists(WorkFolder() + "/timed.sav"));
 
-    // A timed save that fails is shown to the player, once per failed save.
+    // A timed save that fails is shown to the player: the writer's debug entry with the file
+    // and the reason, and the save-error box a save from the menu shows.
     worldtest::ClearBoxes();
     saveGame.SetTimedSave(true, 10, u"timed.sav", Folder() + u"\\nowhere");
     events.SetTimerCount(15000);
     saveGame.UpdateTimed(EventData{});
-    EXPECT_EQ(worldtest::CountBoxes(""), 1);
+    EXPECT_EQ(worldtest::CountBoxes(""), 2);
+    EXPECT_EQ(worldtest::CountBoxes("timed.sav\" failed: No such file or directory"), 1);
     EXPECT_NE(worldtest::LogText("debug.log").find("timed.sav\" failed: No such file or directory"),
               std::string::npos);
 
