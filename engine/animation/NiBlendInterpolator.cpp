@@ -5,6 +5,8 @@
 #include "engine/main/NifStream.h"
 
 #include <cstdio>
+#include <unordered_set>
+#include <vector>
 
 NiImplementRTTI(NiBlendInterpolator, NiInterpolator);
 
@@ -24,12 +26,43 @@ int8_t PriorityFromWide(int32_t iValue)
     return static_cast<int8_t>(static_cast<uint8_t>(iValue & 0xFF));
 }
 
-NiInterpolator* ReadInterpolatorLink(NifStream& kStream)
+// True when the owner is the interpolator or one of the items below it (through the blend
+// interpolators among them, as far as they are read).
+bool ReachesBlend(NiInterpolator* pkFrom, const NiBlendInterpolator* pkOwner)
+{
+    std::vector<NiInterpolator*> kPending{pkFrom};
+    std::unordered_set<NiInterpolator*> kSeen{pkFrom};
+    while (!kPending.empty())
+    {
+        NiInterpolator* pkNext = kPending.back();
+        kPending.pop_back();
+        if (pkNext == pkOwner)
+            return true;
+        NiBlendInterpolator* pkBlend = NiDynamicCast(NiBlendInterpolator, pkNext);
+        if (!pkBlend)
+            continue;
+        for (uint8_t i = 0; i < pkBlend->GetArraySize(); ++i)
+        {
+            NiInterpolator* pkItem = pkBlend->GetInterpolator(i);
+            if (pkItem && kSeen.insert(pkItem).second)
+                kPending.push_back(pkItem);
+        }
+    }
+    return false;
+}
+
+NiInterpolator* ReadInterpolatorLink(NifStream& kStream, const NiBlendInterpolator* pkOwner)
 {
     NiObject* pkObject = kStream.ReadLinkedObject();
     NiInterpolator* pkInterpolator = NiDynamicCast(NiInterpolator, pkObject);
     if (pkObject && !pkInterpolator)
         kStream.ReportBadData("a blend interpolator's item names another class");
+    // Updates and clones follow the items: a loop would never end (nor be freed).
+    if (pkInterpolator && ReachesBlend(pkInterpolator, pkOwner))
+    {
+        kStream.ReportBadData("a blend interpolator is its own item");
+        return nullptr;
+    }
     return pkInterpolator;
 }
 } // namespace
@@ -613,13 +646,13 @@ void NiBlendInterpolator::LoadBinary(NifStream& kStream)
         for (uint8_t i = 0; i < m_ucArraySize; ++i)
         {
             InterpInfo& kItem = m_pkInterpArray[i];
-            kItem.m_spInterpolator = ReadInterpolatorLink(kStream);
+            kItem.m_spInterpolator = ReadInterpolatorLink(kStream, this);
             kStream.ReadValue(kItem.m_fWeight);
             kStream.ReadValue(kItem.m_fNormalizedWeight);
             kStream.ReadValue(kItem.m_cPriority);
             kStream.ReadValue(kItem.m_fEaseSpinner);
         }
-        pkSingleLink = ReadInterpolatorLink(kStream);
+        pkSingleLink = ReadInterpolatorLink(kStream, this);
         bSingleLinkRead = true;
     }
     else
@@ -649,7 +682,7 @@ void NiBlendInterpolator::LoadBinary(NifStream& kStream)
         for (uint8_t i = 0; i < m_ucArraySize; ++i)
         {
             InterpInfo& kItem = m_pkInterpArray[i];
-            kItem.m_spInterpolator = ReadInterpolatorLink(kStream);
+            kItem.m_spInterpolator = ReadInterpolatorLink(kStream, this);
             kStream.ReadValue(kItem.m_fWeight);
             kStream.ReadValue(kItem.m_fNormalizedWeight);
             if (bWide)
@@ -688,7 +721,7 @@ void NiBlendInterpolator::LoadBinary(NifStream& kStream)
         }
         if (uiVersion >= kVersionSingleLink)
         {
-            pkSingleLink = ReadInterpolatorLink(kStream);
+            pkSingleLink = ReadInterpolatorLink(kStream, this);
             bSingleLinkRead = true;
             kStream.ReadValue(m_fSingleTime);
         }

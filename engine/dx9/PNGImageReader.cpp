@@ -29,15 +29,60 @@ void ReadFromStream(png_structp pkPng, png_bytep pucData, png_size_t uiLength)
         png_error(pkPng, "read past the end of the file");
 }
 
-// Decodes the whole image into libpng's rows; false when libpng gave up. Nothing in here has a
-// destructor, so libpng's jump back is safe.
-bool Decode(png_structp pkPng, png_infop pkInfo, BinaryStream* pkFile, int iTransforms)
+// The most pixels an image may have: far above any texture of the game, so that a small
+// damaged header cannot make us reserve gigabytes.
+constexpr uint64_t kMaxPixels = uint64_t(4096) * 4096;
+
+// What libpng is asked to turn the stored rows into.
+struct RowLayout
+{
+    bool bWidenIndices = false; // indices of fewer than 8 bits to bytes
+    bool bStrip16 = false;
+    bool bGreyToRgb = false;
+    bool bFillAlpha = false; // RGB rows get an opaque fourth byte
+};
+
+// Reads the chunks up to the image data and sets up the transforms; false when libpng gave
+// up. Nothing in here or in DecodeRows has a destructor, so libpng's jump back is safe.
+bool DecodeInfo(png_structp pkPng, png_infop pkInfo, BinaryStream* pkFile,
+                const RowLayout& kLayout, int& riPasses)
 {
     if (setjmp(png_jmpbuf(pkPng)))
         return false;
     png_set_read_fn(pkPng, pkFile, &ReadFromStream);
     png_set_sig_bytes(pkPng, 0);
-    png_read_png(pkPng, pkInfo, iTransforms, nullptr);
+    png_set_user_limits(pkPng, 0xFFFF, 0xFFFF);
+    png_read_info(pkPng, pkInfo);
+    if (uint64_t(png_get_image_width(pkPng, pkInfo)) * png_get_image_height(pkPng, pkInfo) >
+        kMaxPixels)
+        return false;
+    if (kLayout.bWidenIndices)
+        png_set_packing(pkPng);
+    if (kLayout.bStrip16)
+        png_set_strip_16(pkPng);
+    if (kLayout.bGreyToRgb)
+    {
+        png_set_expand(pkPng);
+        png_set_gray_to_rgb(pkPng);
+    }
+    if (kLayout.bFillAlpha)
+        png_set_filler(pkPng, 0xFF, PNG_FILLER_AFTER);
+    riPasses = png_set_interlace_handling(pkPng);
+    png_read_update_info(pkPng, pkInfo);
+    return true;
+}
+
+// Decodes the rows straight into the pixels, one row at a time (every pass of an interlaced
+// image over the same rows), then the chunks after the image data.
+bool DecodeRows(png_structp pkPng, png_infop pkInfo, uint8_t* pucPixels, size_t uiStride,
+                uint32_t uiHeight, int iPasses)
+{
+    if (setjmp(png_jmpbuf(pkPng)))
+        return false;
+    for (int iPass = 0; iPass < iPasses; ++iPass)
+        for (uint32_t y = 0; y < uiHeight; ++y)
+            png_read_row(pkPng, pucPixels + y * uiStride, nullptr);
+    png_read_end(pkPng, pkInfo);
     return true;
 }
 
@@ -83,7 +128,8 @@ bool PNGImageReader::ReadHeaderLocked(BinaryStream& kFile)
         !ReadBE32(kFile, uiCRC))
         return false;
     // Sizes are kept in 16 bits: larger images are refused, not cut.
-    if (uiWidth == 0 || uiHeight == 0 || uiWidth > 0xFFFF || uiHeight > 0xFFFF)
+    if (uiWidth == 0 || uiHeight == 0 || uiWidth > 0xFFFF || uiHeight > 0xFFFF ||
+        uint64_t(uiWidth) * uiHeight > kMaxPixels)
         return false;
     m_usWidth = static_cast<uint16_t>(uiWidth);
     m_usHeight = static_cast<uint16_t>(uiHeight);
@@ -102,10 +148,11 @@ bool PNGImageReader::ReadHeaderLocked(BinaryStream& kFile)
         m_kFormat = PixelFormatDesc::RGBA32();
         break;
     case 3:
-        // 1- and 2-bit indices are widened to bytes.
+        // 1- and 2-bit indices are widened to bytes, and so are 4-bit ones of an odd width
+        // (rows of 4-bit pixel data hold pairs).
         m_bPalettised = true;
-        m_uiPixelBits = m_ucBitDepth == 4 ? 4 : 8;
-        m_kFormat = m_ucBitDepth == 4 ? NiDevImageConverter::PALA4() : PixelFormatDesc::PALA8();
+        m_uiPixelBits = m_ucBitDepth == 4 && uiWidth % 2 == 0 ? 4 : 8;
+        m_kFormat = m_uiPixelBits == 4 ? NiDevImageConverter::PALA4() : PixelFormatDesc::PALA8();
         break;
     default:
         return false;
@@ -129,20 +176,19 @@ NiPixelData* PNGImageReader::ReadFile(BinaryStream& kFile, NiPixelData* pkReuse)
     if (!kStructs.pkInfo)
         return nullptr;
 
-    int iTransforms = PNG_TRANSFORM_IDENTITY;
+    RowLayout kLayout;
     if (m_ucColourType == 3)
     {
-        if (m_ucBitDepth < 4)
-            iTransforms |= PNG_TRANSFORM_PACKING;
+        kLayout.bWidenIndices = m_ucBitDepth < 8 && m_uiPixelBits == 8;
     }
     else
     {
-        if (m_ucBitDepth == 16)
-            iTransforms |= PNG_TRANSFORM_STRIP_16;
-        if (m_ucColourType == 0 || m_ucColourType == 4)
-            iTransforms |= PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_GRAY_TO_RGB;
+        kLayout.bStrip16 = m_ucBitDepth == 16;
+        kLayout.bGreyToRgb = m_ucColourType == 0 || m_ucColourType == 4;
+        kLayout.bFillAlpha = true;
     }
-    if (!Decode(kStructs.pkPng, kStructs.pkInfo, &kFile, iTransforms))
+    int iPasses = 1;
+    if (!DecodeInfo(kStructs.pkPng, kStructs.pkInfo, &kFile, kLayout, iPasses))
         return nullptr;
 
     png_structp pkPng = kStructs.pkPng;
@@ -153,22 +199,21 @@ NiPixelData* PNGImageReader::ReadFile(BinaryStream& kFile, NiPixelData* pkReuse)
     if (png_get_image_width(pkPng, pkInfo) != m_usWidth ||
         png_get_image_height(pkPng, pkInfo) != m_usHeight)
         return nullptr;
-    // The rows must be what the pixel data's layout expects.
-    uint32_t uiSourceBytes = 0, uiTargetBytes = 0;
+    // The rows libpng gives must be exactly the rows of the pixel data.
+    uint32_t uiTargetBytes = 0;
     if (m_bPalettised)
     {
         if (uiChannels != 1 || uiDepth != m_uiPixelBits)
             return nullptr;
-        uiSourceBytes = uiTargetBytes = m_uiPixelBits == 4 ? m_usWidth / 2u : m_usWidth;
+        uiTargetBytes = m_uiPixelBits == 4 ? m_usWidth / 2u : m_usWidth;
     }
     else
     {
-        if (uiDepth != 8 || (uiChannels != 3 && uiChannels != 4))
+        if (uiDepth != 8 || uiChannels != 4)
             return nullptr;
-        uiSourceBytes = m_usWidth * uiChannels;
         uiTargetBytes = m_usWidth * 4u;
     }
-    if (uiRowBytes < uiSourceBytes)
+    if (uiRowBytes != uiTargetBytes)
         return nullptr;
 
     uint32_t uiEntries = 0;
@@ -196,38 +241,22 @@ NiPixelData* PNGImageReader::ReadFile(BinaryStream& kFile, NiPixelData* pkReuse)
                 m_kPalette[4 * i + 3] = pucAlpha[i];
     }
 
-    std::unique_ptr<NiPixelData> spNew;
-    NiPixelData* pkData = pkReuse;
-    if (!pkData || pkData->GetWidth(0) != m_usWidth || pkData->GetHeight(0) != m_usHeight ||
-        pkData->GetPixelFormat() != m_kFormat)
+    // Decoded into new pixels, so that a damaged file leaves the pixels to reuse as they were.
+    std::unique_ptr<NiPixelData> spNew(NewPixelData(m_usWidth, m_usHeight, m_kFormat, 1));
+    if (!spNew ||
+        !DecodeRows(pkPng, pkInfo, spNew->GetPixels(0), uiTargetBytes, m_usHeight, iPasses))
+        return nullptr;
+    NiPixelData* pkData = spNew.get();
+    if (pkReuse && pkReuse->GetWidth(0) == m_usWidth && pkReuse->GetHeight(0) == m_usHeight &&
+        pkReuse->GetPixelFormat() == m_kFormat)
     {
-        spNew.reset(NewPixelData(m_usWidth, m_usHeight, m_kFormat, 1));
-        pkData = spNew.get();
-        if (!pkData)
-            return nullptr;
+        std::memcpy(pkReuse->GetPixels(0), spNew->GetPixels(0), spNew->GetSizeInBytes(0));
+        spNew.reset();
+        pkData = pkReuse;
     }
     if (m_bPalettised)
         pkData->SetPalette(new NiPalette(
             true, uiEntries, reinterpret_cast<const NiPalette::Entry*>(m_kPalette.data())));
-
-    png_bytepp ppucRows = png_get_rows(pkPng, pkInfo);
-    if (!ppucRows)
-        return nullptr;
-    for (uint32_t y = 0; y < m_usHeight; ++y)
-    {
-        const uint8_t* pucSource = ppucRows[y];
-        uint8_t* pucTarget = pkData->GetPixels(0) + static_cast<size_t>(y) * uiTargetBytes;
-        if (m_bPalettised || uiChannels == 4)
-            std::memcpy(pucTarget, pucSource, uiSourceBytes);
-        else
-            for (uint32_t x = 0; x < m_usWidth; ++x)
-            {
-                pucTarget[4 * x] = pucSource[3 * x];
-                pucTarget[4 * x + 1] = pucSource[3 * x + 1];
-                pucTarget[4 * x + 2] = pucSource[3 * x + 2];
-                pucTarget[4 * x + 3] = 255;
-            }
-    }
     spNew.release();
     return pkData;
 }

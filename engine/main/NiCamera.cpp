@@ -531,7 +531,12 @@ void NiCamera::LoadBinary(NifStream& kStream)
 void NiCamera::LinkObject(NifStream& kStream)
 {
     NiAVObject::LinkObject(kStream);
-    m_spScene = static_cast<NiAVObject*>(kStream.ResolveNextLink(&NiAVObject::ms_RTTI));
+    NiAVObject* pkScene = static_cast<NiAVObject*>(kStream.ResolveNextLink(&NiAVObject::ms_RTTI));
+    // A camera holding itself as its scene would never be freed.
+    if (pkScene == this)
+        kStream.ReportBadData("a camera is its own scene");
+    else
+        m_spScene = pkScene;
 
     uint32_t uiCount = kStream.NextLinkCount();
     for (uint32_t i = 0; i < uiCount; ++i)

@@ -8,18 +8,72 @@
 #include "engine/main/NiViewerStrings.h"
 #include "engine/main/NifStream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 NiImplementRTTI(NiObjectNET, NiObject);
 
 namespace
 {
 constexpr uint32_t kVersionExtraDataList = NifStream::MakeVersion(5, 0, 0, 11);
+
+// Adds loaded entries to a sorted extra-data array at once, as AddExtraData one by one would
+// (unnamed ones get their default names, a later entry of a name that is held already is
+// dropped), sorting once: one by one, n entries in falling order would take n * n steps.
+void AddExtraDataInBulk(std::unique_ptr<NiExtraDataPtr[]>& rspExtra, uint32_t& ruiCount,
+                        uint32_t& ruiCapacity, const std::vector<NiExtraData*>& kData)
+{
+    std::unordered_set<std::string_view> kNames;
+    for (uint32_t i = 0; i < ruiCount; ++i)
+        kNames.insert(rspExtra[i]->GetName());
+    std::vector<NiExtraDataPtr> kAll;
+    kAll.reserve(ruiCount + kData.size());
+    for (uint32_t i = 0; i < ruiCount; ++i)
+        kAll.push_back(std::move(rspExtra[i]));
+    for (NiExtraData* pkData : kData)
+    {
+        NiExtraDataPtr spData = pkData;
+        if (!spData)
+            continue;
+        if (!spData->GetName())
+        {
+            const char* pcClass = spData->GetRTTI()->GetName();
+            if (pcClass && *pcClass)
+            {
+                const std::string kClass(pcClass);
+                const size_t uiPos = kClass.find("ExtraData");
+                const std::string kPrefix = (uiPos == std::string::npos || uiPos == 0)
+                                                ? std::string()
+                                                : kClass.substr(0, uiPos);
+                char acNumber[16];
+                std::snprintf(acNumber, sizeof(acNumber), "ED%03u",
+                              static_cast<uint32_t>(kAll.size()));
+                spData->SetName((kPrefix + acNumber).c_str());
+            }
+        }
+        if (spData->GetName() && kNames.insert(spData->GetName()).second)
+            kAll.push_back(std::move(spData));
+    }
+    std::sort(kAll.begin(), kAll.end(), [](const NiExtraDataPtr& spA, const NiExtraDataPtr& spB) {
+        return std::strcmp(spA->GetName(), spB->GetName()) < 0;
+    });
+    const uint32_t uiAll = static_cast<uint32_t>(kAll.size());
+    if (uiAll > ruiCapacity)
+    {
+        rspExtra.reset(new NiExtraDataPtr[uiAll]);
+        ruiCapacity = uiAll;
+    }
+    for (uint32_t i = 0; i < uiAll; ++i)
+        rspExtra[i] = std::move(kAll[i]);
+    ruiCount = uiAll;
 }
+} // namespace
 
 NiObjectNET::NiObjectNET() = default;
 
@@ -348,13 +402,15 @@ void NiObjectNET::LinkObject(NifStream& kStream)
         const uint32_t uiCount = kStream.NextLinkCount();
         if (uiCount)
             SetExtraDataSize(uiCount);
+        std::vector<NiExtraData*> kLinked;
         for (uint32_t i = 0; i < uiCount; ++i)
         {
             NiExtraData* pkData =
                 static_cast<NiExtraData*>(kStream.ResolveNextLink(&NiExtraData::ms_RTTI));
             if (pkData)
-                AddExtraData(pkData);
+                kLinked.push_back(pkData);
         }
+        AddExtraDataInBulk(m_ppkExtra, m_uiExtraDataCount, m_uiExtraDataCapacity, kLinked);
     }
     SetControllerHead(
         static_cast<NiTimeController*>(kStream.ResolveNextLink(&NiTimeController::ms_RTTI)));
@@ -368,27 +424,31 @@ void NiObjectNET::PostLinkObject(NifStream& kStream)
     {
         NiExtraData* pkData = m_pkLegacyExtraData;
         m_pkLegacyExtraData = nullptr;
+        std::vector<NiExtraDataPtr> kChain; // held: the chain's links are its only owners
         while (pkData)
         {
             NiExtraData* pkNext = pkData->TakeLegacyNext();
-            AddExtraData(pkData);
+            kChain.push_back(pkData);
             pkData = pkNext;
         }
+        std::vector<NiExtraData*> kData(kChain.size());
+        for (size_t i = 0; i < kChain.size(); ++i)
+            kData[i] = kChain[i];
+        AddExtraDataInBulk(m_ppkExtra, m_uiExtraDataCount, m_uiExtraDataCapacity, kData);
     }
 
     // Vertex weights are never kept after loading.
-    for (uint32_t i = 0; i < m_uiExtraDataCount;)
+    uint32_t uiKept = 0;
+    for (uint32_t i = 0; i < m_uiExtraDataCount; ++i)
     {
         if (NiIsExactKindOf(NiVertWeightsExtraData, static_cast<NiObject*>(m_ppkExtra[i])))
-        {
-            RemoveExtraDataIndex(i);
-            i = 0;
-        }
-        else
-        {
-            ++i;
-        }
+            m_ppkExtra[i] = nullptr;
+        else if (uiKept++ != i)
+            m_ppkExtra[uiKept - 1] = std::move(m_ppkExtra[i]);
     }
+    for (uint32_t i = uiKept; i < m_uiExtraDataCount; ++i)
+        m_ppkExtra[i] = nullptr;
+    m_uiExtraDataCount = uiKept;
 
     CheckControllerChain(kStream);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/main/GeometryDataBlock.h"
 #include "engine/main/NiAVObject.h"
+#include "engine/main/NiCamera.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NiColor.h"
 #include "engine/main/NiPoint3.h"
@@ -482,6 +483,11 @@ void NifStream::ResetLoad()
 void NifStream::AbandonLoad()
 {
     EngineLockGuard kLock(GetStreamLock());
+    // A camera may show a scene that holds it: the two would keep each other alive once the
+    // load lets them go.
+    for (uint32_t i = 0; i < m_kObjects.GetSize(); ++i)
+        if (NiCamera* pkCamera = NiDynamicCast(NiCamera, m_kObjects.GetAt(i)))
+            pkCamera->SetScene(nullptr);
     ResetLoad();
     m_kTopObjects.RemoveAll();
 }

@@ -4,6 +4,7 @@
 #include "game/data/SafeFile.h"
 #include "platform/win32/Paths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -89,19 +90,11 @@ void ParseLine(IniModel<String>& model, const String& rawLine, bool sections, bo
     auto& values = model.currentTable->FindOrAdd(line.substr(0, equals));
     // Tokens at each ",": an empty one where two commas meet or the text starts with one,
     // nothing for a trailing comma.
-    while (!rest.empty())
+    for (size_t start = 0; start < rest.size();)
     {
-        const size_t comma = rest.find(Char(','));
-        if (comma == String::npos)
-        {
-            values.push_back(std::move(rest));
-            rest.clear();
-        }
-        else
-        {
-            values.push_back(rest.substr(0, comma));
-            rest.erase(0, comma + 1);
-        }
+        const size_t comma = std::min(rest.find(Char(','), start), rest.size());
+        values.push_back(rest.substr(start, comma - start));
+        start = comma + 1;
     }
 }
 
@@ -242,7 +235,11 @@ bool IniDocument::Save(std::string_view fileName)
     }
     else
         AppendKeys(text, m_Narrow.noSection);
-    return SaveFileSafely(fileName, text) == SafeSaveResult::Saved;
+    std::string reason;
+    if (SaveFileSafely(fileName, text, {}, &reason) == SafeSaveResult::Saved)
+        return true;
+    LogFailedSave(fileName, reason, u"game\\data\\IniDocument.cpp", __LINE__);
+    return false;
 }
 
 bool IniDocument::SelectSection(const std::string& name)

@@ -3,8 +3,9 @@
 #include <lzma.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
-#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -28,15 +29,6 @@ uint64_t GetLittleEndian(const uint8_t* at, int bytes)
     return value;
 }
 
-// The memory this machine has; an unpacked size beyond it cannot be held.
-uint64_t PhysicalMemory()
-{
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return UINT64_MAX;
-    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
-}
 } // namespace
 
 LzmaBuffer::LzmaBuffer() = default;
@@ -44,7 +36,8 @@ LzmaBuffer::~LzmaBuffer() = default;
 
 bool LzmaBuffer::Compress(const uint8_t* source, size_t length)
 {
-    m_Buffer.clear();
+    m_Buffer.reset();
+    m_Size = 0;
     if (length > UINT32_MAX)
         return false;
     // The block may take 1.05 times the source (the factor as a single-precision constant).
@@ -92,14 +85,18 @@ bool LzmaBuffer::Compress(const uint8_t* source, size_t length)
     if (lzma_raw_buffer_encode(filters, nullptr, source, length, block.data() + HeaderSize,
                                &written, capacity - HeaderSize) != LZMA_OK)
         return false;
-    block.resize(HeaderSize + written);
-    m_Buffer = std::move(block);
+    m_Buffer.reset(static_cast<uint8_t*>(std::malloc(HeaderSize + written)));
+    if (!m_Buffer)
+        return false;
+    std::memcpy(m_Buffer.get(), block.data(), HeaderSize + written);
+    m_Size = HeaderSize + written;
     return true;
 }
 
 bool LzmaBuffer::Decompress(const uint8_t* block, size_t length)
 {
-    m_Buffer.clear();
+    m_Buffer.reset();
+    m_Size = 0;
     if (length < HeaderSize || GetLittleEndian(block + 10, 4) != 0)
         return false;
     const uint8_t filterFlag = block[0];
@@ -108,7 +105,7 @@ bool LzmaBuffer::Decompress(const uint8_t* block, size_t length)
         return false;
     const uint32_t dictionary = static_cast<uint32_t>(GetLittleEndian(block + 2, 4));
     const uint64_t size = GetLittleEndian(block + 6, 4);
-    if (size > PhysicalMemory())
+    if (size > MaxUnpackedSize || dictionary > MaxDictionarySize)
         return false;
 
     lzma_options_lzma options{};
@@ -116,7 +113,7 @@ bool LzmaBuffer::Decompress(const uint8_t* block, size_t length)
     options.lp = (properties / 9) % 5;
     options.pb = properties / 45;
     // Matches never reach further back than the text is long, so a larger dictionary than
-    // that is never needed (and a damaged size field cannot make us reserve more).
+    // that is never needed.
     options.dict_size = std::max<uint32_t>(
         LZMA_DICT_SIZE_MIN, static_cast<uint32_t>(std::min<uint64_t>(dictionary, size)));
     options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM; // streams that end with the marker are read too
@@ -131,37 +128,39 @@ bool LzmaBuffer::Decompress(const uint8_t* block, size_t length)
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
         return false;
-    std::vector<uint8_t> text;
+    // The buffer grows with what the stream really yields, up to the size in the header.
+    size_t capacity = static_cast<size_t>(std::min<uint64_t>(size, 16 * uint64_t(length) + 65536));
+    std::unique_ptr<uint8_t, Free> text(static_cast<uint8_t*>(std::malloc(std::max<size_t>(capacity, 1))));
     bool ok = false;
-    try
+    stream.next_in = block + HeaderSize;
+    stream.avail_in = length - HeaderSize;
+    while (text)
     {
-        // The buffer grows with what the stream really yields, up to the size in the header.
-        text.resize(static_cast<size_t>(std::min<uint64_t>(size, 16 * length + 65536)));
-        stream.next_in = block + HeaderSize;
-        stream.avail_in = length - HeaderSize;
-        for (;;)
+        if (stream.total_out == capacity && capacity < size)
         {
-            if (stream.total_out == text.size() && text.size() < size)
-                text.resize(static_cast<size_t>(std::min<uint64_t>(size, 2 * text.size())));
-            stream.next_out = text.data() + stream.total_out;
-            stream.avail_out = text.size() - stream.total_out;
-            const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
-            if (result == LZMA_STREAM_END)
-            {
-                ok = stream.total_out == size;
+            const size_t grown = static_cast<size_t>(std::min<uint64_t>(size, 2 * uint64_t(capacity)));
+            uint8_t* moved = static_cast<uint8_t*>(std::realloc(text.get(), grown));
+            if (!moved)
                 break;
-            }
-            if (result != LZMA_OK)
-                break; // damaged data, or the stream ended before the size was reached
+            text.release();
+            text.reset(moved);
+            capacity = grown;
         }
-    }
-    catch (const std::bad_alloc&)
-    {
-        ok = false;
+        stream.next_out = text.get() + stream.total_out;
+        stream.avail_out = capacity - stream.total_out;
+        const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
+        if (result == LZMA_STREAM_END)
+        {
+            ok = stream.total_out == size;
+            break;
+        }
+        if (result != LZMA_OK)
+            break; // damaged data, or the stream ended before the size was reached
     }
     lzma_end(&stream);
     if (!ok)
         return false;
     m_Buffer = std::move(text);
+    m_Size = static_cast<size_t>(size);
     return true;
 }

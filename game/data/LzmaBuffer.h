@@ -10,12 +10,17 @@
 // Multi-byte numbers are little-endian. One object serves one compression or one unpacking.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 class LzmaBuffer
 {
 public:
     static constexpr size_t HeaderSize = 14;
+    // Far above the largest document the game writes (a save game of the largest map holds a
+    // few megabytes): a block that declares more is taken for damage.
+    static constexpr uint64_t MaxUnpackedSize = uint64_t(128) << 20;
+    static constexpr uint32_t MaxDictionarySize = uint32_t(16) << 20;
 
     LzmaBuffer();
     virtual ~LzmaBuffer();
@@ -24,12 +29,19 @@ public:
     // exceed 1.05 times the source's length.
     bool Compress(const uint8_t* source, size_t length);
     // Unpacks a block into the buffer. Fails, leaving the buffer empty, on a short or damaged
-    // block, a size the memory cannot hold or a stream that does not give exactly that size.
+    // block, a size or dictionary beyond the limits above or a stream that does not give
+    // exactly that size.
     bool Decompress(const uint8_t* block, size_t length);
 
-    const uint8_t* GetBuffer() const { return m_Buffer.data(); }
-    size_t GetSize() const { return m_Buffer.size(); }
+    const uint8_t* GetBuffer() const { return m_Buffer.get(); }
+    size_t GetSize() const { return m_Size; }
 
 private:
-    std::vector<uint8_t> m_Buffer;
+    struct Free
+    {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    // Grown with realloc: the unpacked text is never zero-filled first.
+    std::unique_ptr<uint8_t, Free> m_Buffer;
+    size_t m_Size = 0;
 };

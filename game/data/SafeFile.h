@@ -2,6 +2,7 @@
 // Saving without losing the old file: the new contents go to a temporary file in the same
 // folder; every write, the flush to disk and the close are checked; only then is the temporary
 // renamed over the old file. A failed save leaves the old file (and its backup) as they were.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,12 @@ enum class SafeSaveResult
 };
 
 // Replaces the file at the (Windows) path by the bytes. With a backup path, the old file (when
-// there is one) is kept under that name, an older backup being deleted first.
+// there is one) is kept under that name, an older backup being deleted first. On failure the
+// system's error text goes into reason, when given.
 SafeSaveResult SaveFileSafely(std::string_view path, std::string_view bytes,
-                              std::string_view backupPath = {});
+                              std::string_view backupPath = {}, std::string* reason = nullptr);
+
+// The debug-log entry of a failed save: the file and the reason, at the caller's source
+// position.
+void LogFailedSave(std::string_view path, std::string_view reason, std::u16string_view sourceFile,
+                   uint32_t line);

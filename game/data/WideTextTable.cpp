@@ -12,6 +12,7 @@ namespace
 {
 const std::u16string g_EmptyCell;
 constexpr size_t MaxIndexes = 65536; // 16-bit column and row indexes
+constexpr size_t MaxCellsPerCharacter = 16;
 
 // The name with everything from the last "." of its file name removed, then ".bak".
 std::string BackupName(std::string_view fileName)
@@ -90,15 +91,28 @@ bool WideTextTable::Load(std::string_view fileName)
         std::erase(text, u'"');
         text.erase(std::min(text.find(u'\0'), text.size()));
 
-        size_t position = 0;
+        // The cells of a line at each separator, as SplitFirstToken cuts them, by position.
+        const auto nextCell = [this](const std::u16string& line, size_t& from,
+                                     std::u16string& cell) {
+            if (from >= line.size())
+                return false;
+            const size_t at = std::min(line.find(m_Separator, from), line.size());
+            cell.assign(line, from, at - from);
+            from = std::min(at + 1, line.size());
+            return true;
+        };
+        size_t position = 0, from = 0;
         std::vector<std::u16string> names;
         std::u16string header = NextLine(text, position), name;
-        while (SplitFirstToken(header, name, m_Separator))
+        while (nextCell(header, from, name))
         {
             names.push_back(std::move(name));
             if (names.size() > MaxIndexes)
                 return false;
         }
+        // Every row holds a cell for each column, however short its line: a small file must
+        // not make a table far larger than its text.
+        const size_t maxCells = MaxCellsPerCharacter * text.size() + MaxIndexes;
         std::vector<std::vector<std::u16string>> columns(names.size());
         size_t rows = 0;
         while (position < text.size())
@@ -106,11 +120,12 @@ bool WideTextTable::Load(std::string_view fileName)
             std::u16string line = NextLine(text, position), cell;
             if (line.empty())
                 continue;
-            if (++rows > MaxIndexes)
+            if (++rows > MaxIndexes || rows * names.size() > maxCells)
                 return false;
+            from = 0;
             for (auto& column : columns)
             {
-                if (!SplitFirstToken(line, cell, m_Separator))
+                if (!nextCell(line, from, cell))
                     cell.clear();
                 column.push_back(std::move(cell));
             }
@@ -149,7 +164,11 @@ bool WideTextTable::Save(std::string_view fileName)
         }
         AppendLine(bytes, line);
     }
-    return SaveFileSafely(fileName, bytes, BackupName(fileName)) == SafeSaveResult::Saved;
+    std::string reason;
+    if (SaveFileSafely(fileName, bytes, BackupName(fileName), &reason) == SafeSaveResult::Saved)
+        return true;
+    LogFailedSave(fileName, reason, u"game\\data\\WideTextTable.cpp", __LINE__);
+    return false;
 }
 
 bool WideTextTable::FindColumn(std::u16string_view name, uint16_t& column) const

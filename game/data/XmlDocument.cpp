@@ -441,19 +441,21 @@ bool XmlDocument::SaveXMLFile(std::u16string_view path)
     else
         bytes = std::move(text);
 
-    switch (SaveFileSafely(narrowPath, bytes))
+    std::string reason;
+    switch (SaveFileSafely(narrowPath, bytes, {}, &reason))
     {
     case SafeSaveResult::Saved:
         return true;
     case SafeSaveResult::OpenFailed:
         LogHere(__LINE__);
         LOGFILES().LogConsoleArg(false, u"File \"#\" cannot be opened to write", path);
-        return false;
+        break;
     case SafeSaveResult::WriteFailed:
+        LogHere(__LINE__);
+        LOGFILES().LogConsoleArg(false, u"File \"#\" could not be written", path);
         break;
     }
-    LogHere(__LINE__);
-    LOGFILES().LogConsoleArg(false, u"File \"#\" could not be written", path);
+    LogFailedSave(narrowPath, reason, u"game\\data\\XmlDocument.cpp", __LINE__);
     return false;
 }
 

@@ -16,8 +16,7 @@
 
 namespace
 {
-// The most entries a saved list may declare beyond the values the file really holds for it.
-constexpr int64_t kMaxSavedListSize = 1 << 20;
+constexpr int64_t kMaxMissingListEntries = LoadSaveImpl::kMaxMissingListEntries;
 
 const char* const kMatrixNames[3][3] = {
     {"0x0", "0x1", "0x2"}, {"1x0", "1x1", "1x2"}, {"2x0", "2x1", "2x2"}};
@@ -239,12 +238,20 @@ void GameObject::LoadVectors()
             continue;
         int32_t size = 0;
         const bool hasSize = document.ReadValue("size", size);
-        // A stored vector of another element type is taken as missing.
         std::vector<Stored>* stored = nullptr;
         if (document.SelectVector<Stored>("btag"))
+        {
+            // A stored vector of another element type is not this variable's: it keeps its
+            // values.
             stored = document.GetCurrentVector()->GetVector<Stored>();
+            if (!stored)
+            {
+                document.EndSection();
+                continue;
+            }
+        }
         const int64_t limit =
-            std::max<int64_t>(kMaxSavedListSize, stored ? static_cast<int64_t>(stored->size()) : 0);
+            (stored ? static_cast<int64_t>(stored->size()) : 0) + kMaxMissingListEntries;
         if (!hasSize || size < 0 || size > limit)
         {
             document.EndSection();
@@ -277,8 +284,9 @@ void GameObject::LoadStringVectors()
         int32_t size = 0;
         const bool hasSize = document.ReadValue("size", size);
         const XmlNode* element = document.GetCurrent();
-        const int64_t limit = std::max<int64_t>(
-            kMaxSavedListSize, element ? static_cast<int64_t>(element->GetEntries().size()) : 0);
+        const int64_t limit =
+            (element ? static_cast<int64_t>(element->GetEntries().size()) : 0) +
+            kMaxMissingListEntries;
         if (!hasSize || size < 0 || size > limit)
         {
             document.EndSection();

@@ -36,6 +36,8 @@
 #include "game/world/ParameterKeys.h"
 #include "game/world/WaterSimulation.h"
 #include "game/world/World.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/MessageBox.h"
 
 #include <algorithm>
 #include <set>
@@ -49,6 +51,22 @@ constexpr char16_t kSourceFile[] = u"Source/LoadSave";
 constexpr char kTimedSaveHandler[] = "LoadSaveImpl::UpdateTimed";
 constexpr char kGame[] = "krv2";
 constexpr uint32_t kTicksPerInterval = 1500;
+
+// The number of values of a vector entry of any of the element types that lists are saved as.
+template <class... Types>
+size_t VectorSizeOf(XmlEntry& entry)
+{
+    size_t size = 0;
+    ((size = entry.GetVector<Types>() ? entry.GetVector<Types>()->size() : size), ...);
+    return size;
+}
+
+size_t VectorSize(const XmlEntry& entry)
+{
+    // Only read: the entry's vector accessor has no const form.
+    return VectorSizeOf<int32_t, int16_t, char, float, double, bool, uint32_t, uint16_t, uint8_t,
+                        XmlInt>(const_cast<XmlEntry&>(entry));
+}
 
 void SetSource(uint32_t line)
 {
@@ -407,7 +425,32 @@ bool LoadSaveImpl::CheckObjects(int32_t version)
             !m_XML.ReadValue("name", name, object) || !m_XML.ReadValue("folder", folder, object))
             return false;
         // Object ids are never 0 and name one object each.
-        if (id == 0 || !ids.insert(id).second)
+        if (id == 0 || !ids.insert(id).second || !CheckSavedLists(*object))
+            return false;
+    }
+    return true;
+}
+
+bool LoadSaveImpl::CheckSavedLists(const XmlNode& object)
+{
+    for (const auto& [name, entry] : object.GetEntries())
+    {
+        const XmlNode* list = entry.GetChild();
+        if (!list)
+            continue;
+        // A list of an object holds its "size" and either a vector "btag" or one value per
+        // entry; it may declare more entries than it holds, but not many more.
+        const XmlNode::Entries& entries = list->GetEntries();
+        const auto sizeEntry = entries.find("size");
+        const int32_t* size =
+            sizeEntry == entries.end() ? nullptr : sizeEntry->second.GetScalar<int32_t>();
+        if (!size)
+            continue;
+        int64_t held = static_cast<int64_t>(entries.size());
+        const auto btag = entries.find("btag");
+        if (btag != entries.end())
+            held = std::max(held, static_cast<int64_t>(VectorSize(btag->second)));
+        if (*size < 0 || *size > held + kMaxMissingListEntries)
             return false;
     }
     return true;
@@ -713,9 +756,23 @@ bool LoadSaveImpl::UpdateTimed(const EventData&)
 {
     if (m_TimedSavePeriod > 0xFFFFu && EVENTSYSTEM().GetTimerCount() % m_TimedSavePeriod != 0)
         return false;
-    if (GUIMAIN().IsGameGUIActive())
-        Save(m_TimedSaveName, m_TimedSaveFolder);
+    if (GUIMAIN().IsGameGUIActive() && !Save(m_TimedSaveName, m_TimedSaveFolder))
+        ShowSaveError(m_TimedSaveName);
     return false;
+}
+
+void LoadSaveImpl::ShowSaveError(std::u16string_view fileName)
+{
+    // The player's box of a failed save: "SaveError" of the folder "Error" with the file name,
+    // under the caption "Warning", OK only. (The writer has logged the file and the reason.)
+    LanguageImpl& language = LANGUAGE();
+    language.SelectFolder(u"Error");
+    std::u16string text = language.GetText(u"SaveError");
+    const size_t sign = text.find(u'#');
+    if (sign != std::u16string::npos)
+        text.replace(sign, 1, fileName);
+    platform::MessageBox(platform::Utf16ToCp1252(text),
+                         platform::Utf16ToCp1252(language.GetText(u"Warning")), platform::MB_OK);
 }
 
 void LoadSaveImpl::StopTimedSave()

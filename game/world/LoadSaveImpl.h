@@ -33,6 +33,9 @@ class LoadSaveImpl
 {
 public:
     static constexpr int32_t kVersion = 49;
+    // The most entries a saved list of an object may declare beyond the values the file
+    // really holds for it (the game writes none).
+    static constexpr int64_t kMaxMissingListEntries = 1024;
 
     // One system's turn in the save and load orders: its element is written by save and read
     // by load (version passed); the results are not used. Tests wrap them to watch the order.
@@ -66,8 +69,10 @@ public:
     bool IsTimedSaveOn() const { return m_TimedSaveOn; }
     // The period in timer ticks, held in 32 bits.
     uint32_t GetTimedSavePeriod() const { return m_TimedSavePeriod; }
-    // The timer handler "LoadSaveImpl::UpdateTimed"; always false.
+    // The timer handler "LoadSaveImpl::UpdateTimed"; always false. A failed save is shown to
+    // the player as a save from the menu is.
     bool UpdateTimed(const EventData& event);
+    static void ShowSaveError(std::u16string_view fileName);
 
     // Sections.
     bool BeginSection(std::string_view name);
@@ -157,6 +162,9 @@ private:
     void ResetElements(bool loading);
     bool SaveObjects();
     bool CheckObjects(int32_t version);
+    // False when a list variable of the object's element declares a negative size or many more
+    // entries than the file holds for it.
+    static bool CheckSavedLists(const XmlNode& object);
     bool LoadObjects(int32_t version, bool& marketing);
     bool LoadObject(std::string_view element, int32_t version, bool& marketing);
     void FinishLevelLoad();

@@ -29,8 +29,11 @@ public:
     // One receiver of the change notices. Tests wrap them to watch the order.
     using CellChangeStep = std::function<void(int32_t kind, const CellSet& cells)>;
 
-    // The largest map side accepted (cells), so that no map outgrows memory or 32-bit indexes.
-    static constexpr int32_t kMaxCellsPerSide = 2049;
+    // The largest map side accepted (cells). The level editor makes maps of up to 6 tiles and
+    // the map sizes of level files are named up to 7 tiles, of 32 cells per tile side in the
+    // "world" settings: 8 tiles of 33 cells leave room above those, and a damaged file cannot
+    // make the game reserve more.
+    static constexpr int32_t kMaxCellsPerSide = 257;
 
     World();
     ~World() override;

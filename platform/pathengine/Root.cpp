@@ -280,8 +280,11 @@ void Root::ForgetShape(Shape& shape)
 {
     for (Mesh* m : m_meshes)
         m->ForgetShape(shape.id());
-    for (Shape* s : m_shapes)
-        s->ForgetExpansion(shape.id());
+    // Walking every shape for each one that goes would make destroying n agents' shapes take
+    // n * n steps: only a shape used as a query shape has expansions to forget.
+    if (shape.ExpandsOthers())
+        for (Shape* s : m_shapes)
+            s->ForgetExpansion(shape.id());
 }
 
 void Root::DeleteShape(Shape* shape)

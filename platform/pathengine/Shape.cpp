@@ -52,6 +52,7 @@ const Polygon& Shape::Expanded(const Shape& query) const
             return *m_expanded[0].second;
         }
     }
+    query.m_expandsOthers = true;
     m_expanded.emplace_back(query.m_id,
                             std::make_unique<Polygon>(MinkowskiExpand(m_polygon, query.m_polygon)));
     std::swap(m_expanded.back(), m_expanded[0]);

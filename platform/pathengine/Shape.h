@@ -27,6 +27,8 @@ public:
     // This shape (as an obstacle) expanded by the query shape; cached by the query's id.
     const Polygon& Expanded(const Shape& query) const;
     void ForgetExpansion(uint64_t queryId);
+    // Whether any shape was ever expanded by this one (only then do others cache it).
+    bool ExpandsOthers() const { return m_expandsOthers; }
 
     // Agents keep the shape alive after the caller has destroyed it.
     void AddUser() { ++m_users; }
@@ -40,6 +42,7 @@ private:
     uint64_t m_id;
     int32_t m_users = 0;
     bool m_released = false;
+    mutable bool m_expandsOthers = false;
     mutable std::vector<std::pair<uint64_t, std::unique_ptr<Polygon>>> m_expanded;
 };
 

@@ -144,6 +144,25 @@ const BadCase kBadCases[] = {
          b.F32(2.0f).U32(kNone);
          return b.Roots({0});
      }},
+    {"blend interpolator that is its own item", "is its own item",
+     [] {
+         Bytes b = Current({"NiBlendFloatInterpolator"}, {0});
+         b.U8(0).U8(1).F32(0.0f).U8(1).U8(0).U8(0).U8(0x80).F32s({0, -FLT_MAX, -FLT_MAX, -FLT_MAX});
+         b.U32(0).F32(1).F32(1).U8(0).F32(1);
+         b.U32(0).F32(-FLT_MAX);
+         return b.Roots({0});
+     }},
+    {"blend interpolators that are each other's item", "is its own item",
+     [] {
+         Bytes b = Current({"NiBlendFloatInterpolator"}, {0, 0});
+         for (uint32_t uiOther : {1u, 0u})
+         {
+             b.U8(0).U8(1).F32(0.0f).U8(1).U8(0).U8(0).U8(0x80).F32s({0, -FLT_MAX, -FLT_MAX, -FLT_MAX});
+             b.U32(uiOther).F32(1).F32(1).U8(0).F32(1);
+             b.U32(uiOther).F32(-FLT_MAX);
+         }
+         return b.Roots({0});
+     }},
     {"interpolator data link to another class", "data link names another class",
      [] {
          Bytes b = Current({"NiFloatInterpolator", "NiStringPalette"}, {0, 1});
@@ -168,12 +187,18 @@ TEST(BadInputTest, DamagedFilesAreRefused)
     for (const BadCase& kCase : kBadCases)
     {
         const std::vector<uint8_t> kBytes = kCase.fnBytes().m_k;
-        NifStream kIn;
-        EXPECT_FALSE(kIn.LoadFromMemory(kBytes.data(), static_cast<uint32_t>(kBytes.size()))) << kCase.pcWhat;
-        EXPECT_EQ(kIn.GetLastError(), NifStream::kErrorBadData) << kCase.pcWhat;
-        EXPECT_EQ(kIn.GetObjectCount(), 0u) << kCase.pcWhat;
-        EXPECT_NE(kIn.GetLastErrorMessage().find(kCase.pcMessage), std::string::npos)
-            << kCase.pcWhat << ": " << kIn.GetLastErrorMessage();
+        const int32_t iLive = NiRefObject::GetTotalObjectCount();
+        {
+            NifStream kIn;
+            EXPECT_FALSE(kIn.LoadFromMemory(kBytes.data(), static_cast<uint32_t>(kBytes.size())))
+                << kCase.pcWhat;
+            EXPECT_EQ(kIn.GetLastError(), NifStream::kErrorBadData) << kCase.pcWhat;
+            EXPECT_EQ(kIn.GetObjectCount(), 0u) << kCase.pcWhat;
+            EXPECT_NE(kIn.GetLastErrorMessage().find(kCase.pcMessage), std::string::npos)
+                << kCase.pcWhat << ": " << kIn.GetLastErrorMessage();
+        }
+        // A failed load frees every object it made.
+        EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLive) << kCase.pcWhat;
     }
 }
 

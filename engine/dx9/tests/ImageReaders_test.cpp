@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -458,6 +459,7 @@ TEST(PNGReaderTest, RGBAndRGBAImagesBecomeRGBA32)
                           {"grey.png", kRGBA, 5, 3, 4, Grey},
                           {"greyalpha.png", kRGBA, 5, 3, 4, GreyAlpha},
                           {"rgb16.png", kRGBA, 5, 3, 4, RGBOpaque},
+                          {"rgb_interlaced.png", kRGBA, 5, 3, 4, RGBOpaque},
                       });
     EXPECT_TRUE(kReader.CanRead(".PNG"));
     EXPECT_FALSE(kReader.CanRead(".pn"));
@@ -489,6 +491,14 @@ TEST(PNGReaderTest, PalettesWithTransparencyAndPackedIndices)
         for (uint32_t x = 0; x < 6; x += 2)
             EXPECT_EQ(spPal4->GetPixels(0)[y * 3 + x / 2],
                       (Index(x, y, 16) << 4) | Index(x + 1, y, 16));
+
+    // Four-bit indices of an odd width are widened to bytes: a 4-bit row holds pairs.
+    NiPixelDataPtr spNarrow = ReadFixture(kReader, "pal4_1wide.png");
+    ASSERT_TRUE(spNarrow);
+    EXPECT_TRUE(spNarrow->GetPixelFormat() == PixelFormatDesc::PALA8());
+    ASSERT_EQ(spNarrow->GetSizeInBytes(0), 2u);
+    EXPECT_EQ(spNarrow->GetPixels(0)[0], Index(0, 0, 16));
+    EXPECT_EQ(spNarrow->GetPixels(0)[1], Index(0, 1, 16));
 
     // One-bit indices are widened to bytes.
     NiPixelDataPtr spPal1 = ReadFixture(kReader, "pal1.png");
@@ -526,6 +536,33 @@ TEST(PNGReaderTest, DamagedFilesAreRefusedEveryTime)
         }
     // The reader still works after the failures.
     EXPECT_TRUE(ReadBytes(kReader, kRGBA));
+
+    // 65,535 x 65,535 pixels declared by a 66-byte file: refused from the header, before any
+    // pixels are reserved.
+    const std::vector<uint8_t> kHuge = FixtureBytes("huge_header.png");
+    ASSERT_FALSE(kHuge.empty());
+    EXPECT_FALSE(ReadBytes(kReader, kHuge));
+    MemoryStream kStream(kHuge.data(), static_cast<uint32_t>(kHuge.size()));
+    uint32_t uiWidth = 0, uiHeight = 0;
+    PixelFormatDesc kFormat;
+    bool bMipmapped = false;
+    EXPECT_FALSE(kReader.ReadHeader(kStream, uiWidth, uiHeight, kFormat, bMipmapped));
+}
+
+TEST(PNGReaderTest, ADamagedFileLeavesThePixelsToReuseAlone)
+{
+    PNGImageReader kReader;
+    NiPixelDataPtr spPixels = ReadFixture(kReader, "rgba.png");
+    ASSERT_TRUE(spPixels);
+    const std::vector<uint8_t> kBefore(spPixels->GetPixels(0),
+                                       spPixels->GetPixels(0) + spPixels->GetSizeInBytes(0));
+    std::vector<uint8_t> kCut = FixtureBytes("rgba.png");
+    kCut.resize(kCut.size() - 30);
+    std::fill(spPixels->GetPixels(0), spPixels->GetPixels(0) + 4, uint8_t(7));
+    MemoryStream kStream(kCut.data(), static_cast<uint32_t>(kCut.size()));
+    EXPECT_EQ(kReader.ReadFile(kStream, spPixels), nullptr);
+    EXPECT_EQ(spPixels->GetPixels(0)[0], 7);
+    EXPECT_TRUE(std::equal(kBefore.begin() + 4, kBefore.end(), spPixels->GetPixels(0) + 4));
 }
 
 TEST(TGAReaderTest, MapSizeDoesNotDecideTheIndexWidth)

@@ -23,6 +23,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
+#include <string>
 
 using scenetest::TestShape;
 
@@ -713,3 +715,61 @@ TEST_F(CameraTest, PurgeAllRendererDataWalksTheScene)
     EXPECT_EQ(m_spRenderer->m_kPurged[2], pkShape->GetModelData());
 }
 } // namespace
+
+TEST_F(CameraTest, AFileWhoseCameraIsItsOwnSceneIsRefusedAndFreed)
+{
+    std::unique_ptr<uint8_t[]> spBuffer;
+    uint32_t uiSize = 0;
+    {
+        NiPointer<NiCamera> spCamera = new NiCamera;
+        spCamera->SetScene(spCamera);
+        NifStream kOut;
+        kOut.InsertObject(spCamera);
+        ASSERT_TRUE(kOut.SaveToMemory(spBuffer, uiSize));
+        spCamera->SetScene(nullptr);
+    }
+    const int32_t iLive = NiRefObject::GetTotalObjectCount();
+    {
+        NifStream kIn;
+        EXPECT_FALSE(kIn.LoadFromMemory(spBuffer.get(), uiSize));
+        EXPECT_EQ(kIn.GetLastError(), NifStream::kErrorBadData);
+        EXPECT_NE(kIn.GetLastErrorMessage().find("a camera is its own scene"), std::string::npos);
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLive);
+}
+
+TEST_F(CameraTest, ACameraInsideTheSceneItShowsIsFreedOnceItsSceneIsDetached)
+{
+    // The camera (object 0) shows the node "root", which holds it as a child: the two hold
+    // each other, so the owner detaches the scene before letting the graph go.
+    const int32_t iLive = NiRefObject::GetTotalObjectCount();
+    {
+        NifStream kIn;
+        ASSERT_TRUE(kIn.LoadFile(std::string(TAMBER_TEST_DIR) + "/fixtures/camera_in_own_scene.nif"));
+        ASSERT_EQ(kIn.GetObjectCount(), 1u);
+        NiCamera* pkCamera = NiDynamicCast(NiCamera, kIn.GetObjectAt(0));
+        ASSERT_NE(pkCamera, nullptr);
+        NiNode* pkScene = NiDynamicCast(NiNode, pkCamera->GetScene());
+        ASSERT_NE(pkScene, nullptr);
+        bool bHeld = false;
+        for (uint32_t ui = 0; ui < pkScene->GetChildCount(); ++ui)
+            bHeld = bHeld || pkScene->GetChildAt(ui) == pkCamera;
+        EXPECT_TRUE(bHeld);
+        pkCamera->SetScene(nullptr);
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLive);
+}
+
+TEST_F(CameraTest, AFailedLoadFreesACameraInsideTheSceneItShows)
+{
+    // The same graph, with an extra-data link of a later object naming the camera.
+    const int32_t iLive = NiRefObject::GetTotalObjectCount();
+    {
+        NifStream kIn;
+        EXPECT_FALSE(kIn.LoadFile(std::string(TAMBER_TEST_DIR) +
+                                  "/fixtures/camera_in_own_scene_damaged.nif"));
+        EXPECT_EQ(kIn.GetLastError(), NifStream::kErrorBadData);
+        EXPECT_EQ(kIn.GetObjectCount(), 0u);
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLive);
+}

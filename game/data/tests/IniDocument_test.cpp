@@ -106,6 +106,18 @@ TEST_F(IniTest, UnicodeReaderWidensBytesAndCutsAtTheFirstComment)
     EXPECT_EQ(document.GetModel().sections.Size(), 0u); // the cursor's model stays empty
 }
 
+TEST_F(IniTest, ALongCommaListKeepsEveryValue)
+{
+    std::string line = "list=";
+    for (int i = 0; i < 200000; ++i)
+        line += std::to_string(i % 10) + (i % 3 ? "," : ",,");
+    auto document = LoadIni(line + "\n", false);
+    EXPECT_EQ(document->CountValues("list"), 266667u);
+    EXPECT_EQ(document->GetValue(0), "0");
+    EXPECT_EQ(document->GetValue(1), "");
+    EXPECT_EQ(document->GetValue(266666), "9");
+}
+
 TEST_F(IniTest, SectionsAndTheCursor)
 {
     auto documentPtr = LoadIni("before=1\n[Video]\nwidth=800\n[Audio]\nvolume=5,6\n"
@@ -215,6 +227,8 @@ TEST_F(IniTest, AFailedSaveReportsFalse)
     datatest::FreshFolder("keep.ini.tmp"); // the temporary file cannot be created
     EXPECT_FALSE(document.Save("keep.ini"));
     EXPECT_EQ(ReadBytes("keep.ini"), "old=1\r\n");
+    EXPECT_NE(datatest::LogText("debug.log").find("Saving \"keep.ini\" failed: Is a directory"),
+              std::string::npos);
     EXPECT_FALSE(document.Save("no_such_folder\\x.ini"));
 
     auto unicodePtr = LoadIni("a=1\n", false, true);
@@ -223,5 +237,6 @@ TEST_F(IniTest, AFailedSaveReportsFalse)
     EXPECT_FALSE(datatest::Exists("unicode.ini"));
     EXPECT_NE(datatest::LogText("debug.log").find("Unicode-Ini-Speicherung noch nicht unterst\xFCtzt!"),
               std::string::npos);
-    EXPECT_EQ(platform::ShownMessageBoxes().size(), 1u);
+    // One box for each of the two failed saves (their debug entries) and one for the Unicode one.
+    EXPECT_EQ(platform::ShownMessageBoxes().size(), 3u);
 }

@@ -4,6 +4,8 @@
 #include "game/data/tests/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <lzma.h>
 
 #include <string>
@@ -90,6 +92,25 @@ TEST(LzmaBuffer, PacksWithTheFixedHeaderAndUnpacksAgain)
               text);
 }
 
+TEST(LzmaBuffer, UnpacksATextFarLargerThanItsBlock)
+{
+    // 1 MiB of a short repeated line packs into a few hundred bytes: the buffer grows several
+    // times while the stream is unpacked.
+    std::vector<uint8_t> text;
+    for (uint32_t line = 0; text.size() < (1u << 20); ++line)
+    {
+        const std::string row = "<cell.l>" + std::to_string(line % 7) + "</cell.l>\n";
+        text.insert(text.end(), row.begin(), row.end());
+    }
+    LzmaBuffer packed;
+    ASSERT_TRUE(packed.Compress(text.data(), text.size()));
+    ASSERT_LT(packed.GetSize() * 64, text.size());
+    LzmaBuffer unpacked;
+    ASSERT_TRUE(unpacked.Decompress(packed.GetBuffer(), packed.GetSize()));
+    EXPECT_TRUE(std::equal(text.begin(), text.end(), unpacked.GetBuffer(),
+                           unpacked.GetBuffer() + unpacked.GetSize()));
+}
+
 TEST(LzmaBuffer, UnpacksABlockWrittenWithoutTheConverter)
 {
     const std::vector<uint8_t> text = Bytes(SampleText());
@@ -150,6 +171,19 @@ TEST(LzmaBuffer, RefusesDamagedBlocks)
         {"size one larger", [](auto& b) { b[6] = static_cast<uint8_t>(b[6] + 1); }},
         {"size one smaller", [](auto& b) { b[6] = static_cast<uint8_t>(b[6] - 1); }},
         {"size beyond memory", [](auto& b) { b[6] = b[7] = b[8] = b[9] = 0xFF; }},
+        {"size beyond the largest document",
+         [](auto& b) {
+             const uint64_t size = LzmaBuffer::MaxUnpackedSize + 1;
+             for (int i = 0; i < 4; ++i)
+                 b[6 + i] = static_cast<uint8_t>(size >> (8 * i));
+         }},
+        {"dictionary of 4 GiB", [](auto& b) { b[2] = b[3] = b[4] = b[5] = 0xFF; }},
+        {"dictionary beyond its limit",
+         [](auto& b) {
+             const uint32_t size = LzmaBuffer::MaxDictionarySize + 1;
+             for (int i = 0; i < 4; ++i)
+                 b[2 + i] = static_cast<uint8_t>(size >> (8 * i));
+         }},
         {"stream cut", [](auto& b) { b.resize(b.size() / 2); }},
         {"stream garbled",
          [](auto& b) {

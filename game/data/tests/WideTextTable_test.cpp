@@ -71,6 +71,24 @@ TEST(WideTextTable, RefusesFilesWithoutText)
     EXPECT_EQ(kept.GetCell(0, 0), u"x"); // the table stays as it was
 }
 
+TEST(WideTextTable, ASmallFileCannotMakeAHugeTable)
+{
+    // 60,000 columns and 5,000 one-cell rows: 300 million cells from 130 KB of text.
+    std::u16string text(60000, u'|');
+    for (int row = 0; row < 5000; ++row)
+        text += u"\nx";
+    WriteBytes("huge.txt", Utf16File(text));
+    WideTextTable table(u"|");
+    EXPECT_FALSE(table.Load("huge.txt"));
+    EXPECT_EQ(table.RowCount(), 0u);
+
+    // Short rows of a table of a few columns are read with empty cells.
+    WriteBytes("short.txt", Utf16File(u"a|b|c|d\n1\n2|x\n"));
+    ASSERT_TRUE(table.Load("short.txt"));
+    EXPECT_EQ(table.GetColumns()[3], (Column{u"", u""}));
+    EXPECT_EQ(table.GetColumns()[1], (Column{u"", u"x"}));
+}
+
 TEST(WideTextTable, GrowsAsCellsAreSet)
 {
     WideTextTable table(u"|");
@@ -110,7 +128,10 @@ TEST(WideTextTable, SavesWithTheOldFileAsBackup)
     // A failed save keeps both files.
     const std::string current = ReadBytes("lang/texts.txt");
     datatest::FreshFolder("lang/texts.txt.tmp");
+    datatest::ResetLogs();
     EXPECT_FALSE(table.Save("lang\\texts.txt"));
+    EXPECT_NE(datatest::LogText("debug.log").find("Saving \"lang\\texts.txt\" failed: Is a directory"),
+              std::string::npos);
     EXPECT_EQ(ReadBytes("lang/texts.txt"), current);
     EXPECT_EQ(ReadBytes("lang/texts.bak"), "old contents");
 

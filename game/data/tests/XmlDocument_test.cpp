@@ -340,8 +340,14 @@ TEST_F(XmlTest, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(ReadBytes("keep.xml"), old);
     EXPECT_NE(datatest::LogText("console.log").find("File \"keep.xml\" cannot be opened to write"),
               std::string::npos);
+    // The debug log names the file and the system's reason.
+    EXPECT_NE(datatest::LogText("debug.log").find("Saving \"keep.xml\" failed: Is a directory"),
+              std::string::npos);
 
     EXPECT_FALSE(document.SaveXMLFile(u"no_such_folder\\keep.xml"));
+    EXPECT_NE(datatest::LogText("debug.log").find(
+                  "Saving \"no_such_folder\\keep.xml\" failed: No such file or directory"),
+              std::string::npos);
 
     // Compression fails for an empty text: no file is written, the old one stays.
     datatest::ResetLogs();

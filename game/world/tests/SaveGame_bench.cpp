@@ -1,5 +1,5 @@
-// Saving and loading a 129 x 129-cell world with 5,000 objects, compressed and plain, and one
-// water step on that world.
+// Saving and loading the largest world (8 tiles of 33 cells: 257 x 257 cells) with 5,000
+// objects, compressed and plain, and one water step on that world.
 #include "game/ai/AnimCodes.h"
 #include "game/ai/NeedCodes.h"
 #include "game/data/Conversions.h"
@@ -26,7 +26,7 @@ namespace
 {
 constexpr int kObjects = 5000;
 
-// A scratch working folder, the world's fixture store, a 4 x 33-cell world (129 cells a side)
+// A scratch working folder, the world's fixture store, the largest world (257 cells a side)
 // with shaped ground, water and 5,000 objects.
 std::u16string SetUpGame()
 {
@@ -50,7 +50,7 @@ std::u16string SetUpGame()
         DATA().Init();
 
         World& world = WORLD();
-        if (!world.Initialize(4, 33, 200.0f))
+        if (!world.Initialize(8, 33, 200.0f) || world.GetNumCellsPerSide() != World::kMaxCellsPerSide)
             std::abort();
         std::vector<float>& heights = world.m_GroundGrid.GetHeights();
         for (size_t i = 0; i < heights.size(); ++i)

@@ -516,6 +516,17 @@ CraftedObject Lion(const char* element, uint32_t id = 0)
     return object;
 }
 
+// A list variable's element with its "size" and a "btag" of so many long values.
+std::function<void(XmlDocument&, XmlNode*)> List(const char* name, int32_t size, size_t values)
+{
+    return [=](XmlDocument& doc, XmlNode* e) {
+        XmlNode* list = doc.AddChild(name, e);
+        doc.AddValue("size", size, list);
+        if (values)
+            doc.AddVector<int32_t>("btag", list)->GetVector<int32_t>()->assign(values, 8);
+    };
+}
+
 TEST_F(SaveGameTest, ObjectElementsAreTakenByIndex)
 {
     Crafted file;
@@ -702,33 +713,30 @@ TEST_F(SaveGameTest, SavedListsAndCompositesReadBack)
               (std::vector<std::string>{"claw"}));
 }
 
-TEST_F(SaveGameTest, HostileListSizesLeaveTheListAlone)
+TEST_F(SaveGameTest, AListOfAnotherElementTypeKeepsItsValues)
 {
-    for (int32_t size : {-1, 2147483647})
-    {
-        Crafted file;
-        CraftedObject lion = Lion("0", 21);
-        lion.extra = [size](XmlDocument& doc, XmlNode* e) {
-            XmlNode* spots = doc.AddChild("spots", e);
-            doc.AddValue("size", size, spots);
-            *doc.AddVector<int32_t>("btag", spots)->GetVector<int32_t>() = {8, 9};
-            XmlNode* tags = doc.AddChild("tags", e);
-            doc.AddValue("size", size, tags);
-            // Of another element type: taken as missing.
-            XmlNode* list = doc.AddChild("spots2", e);
-            doc.AddValue("size", int32_t(2), list);
-        };
-        file.objectList = {lion};
-        file.Write("lists.sav");
-        ASSERT_TRUE(XMLDOCUMENT().Load(u"lists.sav", Folder())) << size;
-        std::shared_ptr<GameObject> loaded;
-        ASSERT_TRUE(GAMEOBJECTMANAGER().GetObjectById(21, loaded));
-        bool found = false;
-        EXPECT_EQ(loaded->FindLongVectorVariableByName("spots", found),
-                  (std::vector<int32_t>{3, 1, 2}));
-        EXPECT_EQ(loaded->FindStringListVariableByName("tags", found),
-                  (std::vector<std::string>{"mane", "paw"}));
-    }
+    Crafted file;
+    CraftedObject lion = Lion("0", 21);
+    lion.extra = [](XmlDocument& doc, XmlNode* e) {
+        // "spots" is a long list: three unsigned ids are not its values.
+        XmlNode* spots = doc.AddChild("spots", e);
+        doc.AddValue("size", int32_t(3), spots);
+        *doc.AddVector<uint32_t>("btag", spots)->GetVector<uint32_t>() = {7, 8, 9};
+        XmlNode* tags = doc.AddChild("tags", e);
+        doc.AddValue("size", int32_t(1), tags);
+        doc.AddValue("0", std::string("claw"), tags);
+    };
+    file.objectList = {lion};
+    file.Write("lists.sav");
+    ASSERT_TRUE(XMLDOCUMENT().Load(u"lists.sav", Folder()));
+    std::shared_ptr<GameObject> loaded;
+    ASSERT_TRUE(GAMEOBJECTMANAGER().GetObjectById(21, loaded));
+    bool found = false;
+    EXPECT_EQ(loaded->FindLongVectorVariableByName("spots", found),
+              (std::vector<int32_t>{3, 1, 2}));
+    // The lists after it are read.
+    EXPECT_EQ(loaded->FindStringListVariableByName("tags", found),
+              (std::vector<std::string>{"claw"}));
 }
 
 TEST_F(SaveGameTest, PathsTravelAsHexadecimalBytes)
@@ -879,6 +887,11 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndTheGameStaysAsItWas)
              f.objectList[0].id = 0u;
          }},
         {"duplicate ids", [](Crafted& f) { f.objectList = {Lion("0", 5), Lion("1", 5)}; }},
+        {"negative list size", [](Crafted& f) { f.objectList[0].extra = List("spots", -1, 2); }},
+        {"list size far beyond its values",
+         [](Crafted& f) { f.objectList[0].extra = List("spots", 2147483647, 2); }},
+        {"string list size far beyond its values",
+         [](Crafted& f) { f.objectList[0].extra = List("tags", 1026, 0); }},
         {"version 0 without cells",
          [](Crafted& f) {
              f.version = 0;
@@ -980,6 +993,17 @@ TEST_F(SaveGameTest, TimedSavePeriodIsHeldIn32Bits)
     GUIMAIN().SetGameGUIActive(true);
     saveGame.UpdateTimed(EventData{});
     EXPECT_TRUE(std::filesystem::exists(WorkFolder() + "/timed.sav"));
+
+    // A timed save that fails is shown to the player: the writer's debug entry with the file
+    // and the reason, and the save-error box a save from the menu shows.
+    worldtest::ClearBoxes();
+    saveGame.SetTimedSave(true, 10, u"timed.sav", Folder() + u"\\nowhere");
+    events.SetTimerCount(15000);
+    saveGame.UpdateTimed(EventData{});
+    EXPECT_EQ(worldtest::CountBoxes(""), 2);
+    EXPECT_EQ(worldtest::CountBoxes("timed.sav\" failed: No such file or directory"), 1);
+    EXPECT_NE(worldtest::LogText("debug.log").find("timed.sav\" failed: No such file or directory"),
+              std::string::npos);
 
     saveGame.StopTimedSave();
     EXPECT_FALSE(saveGame.IsTimedSaveOn());

@@ -72,6 +72,7 @@ TEST_F(WorldTest, ImpossibleGeometryIsRefusedAndChangesNothing)
     for (const Case& c : {Case{0, 33, 200.0f}, Case{1, 1, 200.0f}, Case{1, 33, 0.0f},
                           Case{1, 33, std::numeric_limits<float>::quiet_NaN()},
                           Case{1, 33, 1.0e30f}, Case{100, 100, 200.0f},
+                          Case{9, 33, 200.0f}, // beyond the largest map, 8 tiles of 33 cells
                           Case{65536, 65536, 200.0f}})
     {
         EXPECT_FALSE(world.Initialize(c.tiles, c.cellsPerTileSide, c.cellSize));
@@ -80,6 +81,14 @@ TEST_F(WorldTest, ImpossibleGeometryIsRefusedAndChangesNothing)
     }
     EXPECT_FALSE(world.InitializeFromCellsPerSide(1, 0.0f));
     EXPECT_FALSE(world.InitializeFromCellsPerSide(5000, 0.0f));
+    EXPECT_FALSE(world.InitializeFromCellsPerSide(World::kMaxCellsPerSide + 1, 0.0f));
+}
+
+TEST_F(WorldTest, TheLargestMapIsEightTilesOf33Cells)
+{
+    ASSERT_TRUE(WORLD().Initialize(8, 33, 200.0f));
+    EXPECT_EQ(WORLD().GetNumCellsPerSide(), World::kMaxCellsPerSide);
+    ASSERT_TRUE(WORLD().Initialize(1, 9, 200.0f));
 }
 
 TEST_F(WorldTest, FailedSurfaceLoadFailsInitializeWithoutWater)

@@ -150,6 +150,28 @@ TEST_F(PathEngineTest, XmlFormKeepsFacesConnectionsAndStoredAgents)
     EXPECT_TRUE(errors.entries.empty());
 }
 
+TEST_F(PathEngineTest, ManyStoredAgentsLoadAndGoWithTheirMesh)
+{
+    std::string text =
+        "<mesh><mesh3D><verts><vert x=\"0\" y=\"0\"/><vert x=\"0\" y=\"10000\"/><vert x=\"10000\" "
+        "y=\"10000\"/><vert x=\"10000\" y=\"0\"/></verts><tris><tri edge0StartVert=\"0\" "
+        "edge1StartVert=\"1\" edge2StartVert=\"2\"/><tri edge0StartVert=\"0\" edge1StartVert=\"2\" "
+        "edge2StartVert=\"3\" edge0Connection=\"0\"/></tris></mesh3D><agents>";
+    for (int i = 0; i < 5000; ++i)
+        text += "<agent name=\"a" + std::to_string(i) + "\" x=\"" + std::to_string(10 + i) +
+                "\" y=\"20\"><vert x=\"-5\" y=\"-5\"/><vert x=\"-5\" y=\"5\"/><vert x=\"5\" "
+                "y=\"5\"/><vert x=\"5\" y=\"-5\"/></agent>";
+    text += "</agents></mesh>";
+    iMesh* mesh = root->loadMeshFromBuffer("xml", text.data(), uint32_t(text.size()), nullptr);
+    ASSERT_NE(mesh, nullptr) << (errors.entries.empty() ? "" : errors.entries.back());
+    ASSERT_EQ(mesh->getNumberOfStoredAgents(), 5000);
+    iAgent* last = mesh->getStoredAgent(4999);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->getPosition().x, 5009);
+    mesh->destroy();
+    EXPECT_TRUE(errors.entries.empty());
+}
+
 TEST_F(PathEngineTest, DamagedXmlIsRefusedWithAReport)
 {
     const std::string good =

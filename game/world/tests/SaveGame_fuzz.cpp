@@ -1,0 +1,111 @@
+// libFuzzer target: loading a save game ("input.sav") into a running game made from the world
+// fixtures. After each input the game is reset to the small map. With
+// TAMBER_FUZZ_WRITE_SEEDS=<folder> the target writes its seed files there and ends.
+#include "game/ai/AnimCodes.h"
+#include "game/ai/NeedCodes.h"
+#include "game/data/Conversions.h"
+#include "game/data/ObjectDefinitionStore.h"
+#include "game/editor/LeveleditorImpl.h"
+#include "game/graphics/CameraSystemImpl.h"
+#include "game/shell/ShellHelpers.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/LoadSaveImpl.h"
+#include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
+#include "platform/win32/MessageBox.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string g_Folder;
+
+void FreshGame()
+{
+    GAMEOBJECTMANAGER().DestroyAllObjects();
+    GameObject::ClearObjectNameCounters();
+    GameObjectManager::SetMaxId(0);
+    XMLDOCUMENT().SetLevelName(u"");
+    if (!WORLD().Initialize(1, 9, 200.0f))
+        std::abort();
+}
+
+void WriteSeeds(const std::string& folder)
+{
+    GameObjectManager& manager = GAMEOBJECTMANAGER();
+    const auto lion = manager.CreateObject("lion", "animals", true, 0);
+    const auto camera = manager.CreateObject("camera", "special", true, 0);
+    if (!lion || !camera)
+        std::abort();
+    *lion->FindVec3Variable(TRANSLATION) = NiPoint3(250.0f, 500.0f, 12.5f);
+    *lion->FindStringVariableByName("cast") = "spotted";
+    *lion->FindULongVectorVariableByName("linkedobjects") = {4, 5, 6};
+    *lion->FindPositionVariableByName("position") = cPosition{10, 20, 3};
+    *lion->FindCellListVariableByName("newcelllist") = {7, 8};
+    CAMERASYSTEM().SetMaster(camera->GetId());
+    GameObject::GetObjectNameCounters()["lion"] = 3;
+    LoadSaveImpl& saveGame = XMLDOCUMENT();
+    const std::u16string target = NarrowToWide(folder);
+    saveGame.SetCompression(false);
+    const bool plain = saveGame.Save(u"plain.sav", target);
+    saveGame.SetCompression(true);
+    const bool packed = saveGame.Save(u"packed.sav", target);
+    const bool level = saveGame.Save(u"level.krv", target);
+    if (!plain || !packed || !level)
+        std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::string folder = (fs::temp_directory_path() / "tamber_fuzz_XXXXXX").string();
+    if (!::mkdtemp(folder.data()))
+        std::abort();
+    fs::create_directories(fs::path(folder) / "Logging");
+    fs::create_directories(fs::path(folder) / "init");
+    fs::copy_file(fs::path(TAMBER_SOURCE_DIR) / "game/data/tests/fixtures/init/distance.ini",
+                  fs::path(folder) / "init" / "distance.ini");
+    const char* seeds = std::getenv("TAMBER_FUZZ_WRITE_SEEDS");
+    const std::string seedFolder = seeds ? fs::absolute(seeds).string() : std::string();
+    fs::current_path(folder);
+    g_Folder = folder;
+    platform::SetHeadless(true);
+    platform::SetMessageBoxLogSink([](std::string_view) {});
+    shell::RegisterVariantNames();
+    AnimCodes::_Initialize();
+    NeedCodes::SetUpTables();
+    DATA() = ObjectDefinitionStore(std::string(TAMBER_TEST_DIR) + "/fixtures");
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
+    DATA().Init();
+    LEVELEDITOR().SetActive(false);
+    FreshGame();
+    if (seeds)
+    {
+        WriteSeeds(seedFolder);
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (FILE* file = std::fopen("input.sav", "wb"))
+    {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    XMLDOCUMENT().Load(u"input.sav", NarrowToWide(g_Folder));
+    FreshGame();
+    platform::ClearShownMessageBoxes(); // headless boxes are kept in memory
+    return 0;
+}
