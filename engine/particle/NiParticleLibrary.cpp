@@ -4,6 +4,7 @@
 #include "engine/particle/NiMeshPSysData.h"
 #include "engine/particle/NiMeshParticleSystem.h"
 #include "engine/particle/NiPSysAgeDeathModifier.h"
+#include "engine/particle/NiPSysAirFieldModifier.h"
 #include "engine/particle/NiPSysBombModifier.h"
 #include "engine/particle/NiPSysBoundUpdateModifier.h"
 #include "engine/particle/NiPSysBoxEmitter.h"
@@ -11,17 +12,22 @@
 #include "engine/particle/NiPSysColorModifier.h"
 #include "engine/particle/NiPSysCylinderEmitter.h"
 #include "engine/particle/NiPSysData.h"
+#include "engine/particle/NiPSysDragFieldModifier.h"
 #include "engine/particle/NiPSysDragModifier.h"
+#include "engine/particle/NiPSysGravityFieldModifier.h"
 #include "engine/particle/NiPSysGravityModifier.h"
 #include "engine/particle/NiPSysGrowFadeModifier.h"
 #include "engine/particle/NiPSysMeshEmitter.h"
 #include "engine/particle/NiPSysMeshUpdateModifier.h"
 #include "engine/particle/NiPSysPlanarCollider.h"
 #include "engine/particle/NiPSysPositionModifier.h"
+#include "engine/particle/NiPSysRadialFieldModifier.h"
 #include "engine/particle/NiPSysRotationModifier.h"
 #include "engine/particle/NiPSysSpawnModifier.h"
 #include "engine/particle/NiPSysSphereEmitter.h"
 #include "engine/particle/NiPSysSphericalCollider.h"
+#include "engine/particle/NiPSysTurbulenceFieldModifier.h"
+#include "engine/particle/NiPSysVortexFieldModifier.h"
 #include "engine/system/EngineLibraryRegistry.h"
 
 namespace
@@ -50,6 +56,7 @@ const ClassEntry kClasses[] = {
     {"NiMeshParticleSystem", &NiMeshParticleSystem::CreateObject},
     {"NiMeshPSysData", &NiMeshPSysData::CreateObject},
     {"NiParticleSystem", &NiParticleSystem::CreateObject},
+    {"NiPSysAirFieldModifier", &NiPSysAirFieldModifier::CreateObject},
     {"NiPSysAgeDeathModifier", &NiPSysAgeDeathModifier::CreateObject},
     {"NiPSysBombModifier", &NiPSysBombModifier::CreateObject},
     {"NiPSysBoundUpdateModifier", &NiPSysBoundUpdateModifier::CreateObject},
@@ -58,17 +65,22 @@ const ClassEntry kClasses[] = {
     {"NiPSysColorModifier", &NiPSysColorModifier::CreateObject},
     {"NiPSysCylinderEmitter", &NiPSysCylinderEmitter::CreateObject},
     {"NiPSysData", &NiPSysData::CreateObject},
+    {"NiPSysDragFieldModifier", &NiPSysDragFieldModifier::CreateObject},
     {"NiPSysDragModifier", &NiPSysDragModifier::CreateObject},
     {"NiPSysGravityModifier", &NiPSysGravityModifier::CreateObject},
+    {"NiPSysGravityFieldModifier", &NiPSysGravityFieldModifier::CreateObject},
     {"NiPSysGrowFadeModifier", &NiPSysGrowFadeModifier::CreateObject},
     {"NiPSysMeshEmitter", &NiPSysMeshEmitter::CreateObject},
     {"NiPSysMeshUpdateModifier", &NiPSysMeshUpdateModifier::CreateObject},
     {"NiPSysPlanarCollider", &NiPSysPlanarCollider::CreateObject},
     {"NiPSysPositionModifier", &NiPSysPositionModifier::CreateObject},
+    {"NiPSysRadialFieldModifier", &NiPSysRadialFieldModifier::CreateObject},
     {"NiPSysRotationModifier", &NiPSysRotationModifier::CreateObject},
     {"NiPSysSpawnModifier", &NiPSysSpawnModifier::CreateObject},
     {"NiPSysSphereEmitter", &NiPSysSphereEmitter::CreateObject},
     {"NiPSysSphericalCollider", &NiPSysSphericalCollider::CreateObject},
+    {"NiPSysTurbulenceFieldModifier", &NiPSysTurbulenceFieldModifier::CreateObject},
+    {"NiPSysVortexFieldModifier", &NiPSysVortexFieldModifier::CreateObject},
 };
 constexpr uint32_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 
