@@ -4,7 +4,10 @@
 #include "engine/particle/NiMeshPSysData.h"
 #include "engine/particle/NiMeshParticleSystem.h"
 #include "engine/particle/NiPSysAgeDeathModifier.h"
+#include "engine/particle/NiPSysAirFieldAirFrictionCtlr.h"
+#include "engine/particle/NiPSysAirFieldInheritVelocityCtlr.h"
 #include "engine/particle/NiPSysAirFieldModifier.h"
+#include "engine/particle/NiPSysAirFieldSpreadCtlr.h"
 #include "engine/particle/NiPSysBombModifier.h"
 #include "engine/particle/NiPSysBoundUpdateModifier.h"
 #include "engine/particle/NiPSysBoxEmitter.h"
@@ -14,11 +17,21 @@
 #include "engine/particle/NiPSysData.h"
 #include "engine/particle/NiPSysDragFieldModifier.h"
 #include "engine/particle/NiPSysDragModifier.h"
+#include "engine/particle/NiPSysEmitterDeclinationCtlr.h"
+#include "engine/particle/NiPSysEmitterInitialRadiusCtlr.h"
+#include "engine/particle/NiPSysEmitterLifeSpanCtlr.h"
+#include "engine/particle/NiPSysEmitterPlanarAngleCtlr.h"
+#include "engine/particle/NiPSysEmitterSpeedCtlr.h"
+#include "engine/particle/NiPSysFieldAttenuationCtlr.h"
+#include "engine/particle/NiPSysFieldMagnitudeCtlr.h"
+#include "engine/particle/NiPSysFieldMaxDistanceCtlr.h"
 #include "engine/particle/NiPSysGravityFieldModifier.h"
 #include "engine/particle/NiPSysGravityModifier.h"
+#include "engine/particle/NiPSysGravityStrengthCtlr.h"
 #include "engine/particle/NiPSysGrowFadeModifier.h"
 #include "engine/particle/NiPSysMeshEmitter.h"
 #include "engine/particle/NiPSysMeshUpdateModifier.h"
+#include "engine/particle/NiPSysModifierActiveCtlr.h"
 #include "engine/particle/NiPSysPlanarCollider.h"
 #include "engine/particle/NiPSysPositionModifier.h"
 #include "engine/particle/NiPSysRadialFieldModifier.h"
@@ -56,7 +69,10 @@ const ClassEntry kClasses[] = {
     {"NiMeshParticleSystem", &NiMeshParticleSystem::CreateObject},
     {"NiMeshPSysData", &NiMeshPSysData::CreateObject},
     {"NiParticleSystem", &NiParticleSystem::CreateObject},
+    {"NiPSysAirFieldAirFrictionCtlr", &NiPSysAirFieldAirFrictionCtlr::CreateObject},
+    {"NiPSysAirFieldInheritVelocityCtlr", &NiPSysAirFieldInheritVelocityCtlr::CreateObject},
     {"NiPSysAirFieldModifier", &NiPSysAirFieldModifier::CreateObject},
+    {"NiPSysAirFieldSpreadCtlr", &NiPSysAirFieldSpreadCtlr::CreateObject},
     {"NiPSysAgeDeathModifier", &NiPSysAgeDeathModifier::CreateObject},
     {"NiPSysBombModifier", &NiPSysBombModifier::CreateObject},
     {"NiPSysBoundUpdateModifier", &NiPSysBoundUpdateModifier::CreateObject},
@@ -67,11 +83,21 @@ const ClassEntry kClasses[] = {
     {"NiPSysData", &NiPSysData::CreateObject},
     {"NiPSysDragFieldModifier", &NiPSysDragFieldModifier::CreateObject},
     {"NiPSysDragModifier", &NiPSysDragModifier::CreateObject},
+    {"NiPSysEmitterDeclinationCtlr", &NiPSysEmitterDeclinationCtlr::CreateObject},
+    {"NiPSysEmitterInitialRadiusCtlr", &NiPSysEmitterInitialRadiusCtlr::CreateObject},
+    {"NiPSysEmitterLifeSpanCtlr", &NiPSysEmitterLifeSpanCtlr::CreateObject},
+    {"NiPSysEmitterPlanarAngleCtlr", &NiPSysEmitterPlanarAngleCtlr::CreateObject},
+    {"NiPSysEmitterSpeedCtlr", &NiPSysEmitterSpeedCtlr::CreateObject},
+    {"NiPSysFieldAttenuationCtlr", &NiPSysFieldAttenuationCtlr::CreateObject},
+    {"NiPSysFieldMagnitudeCtlr", &NiPSysFieldMagnitudeCtlr::CreateObject},
+    {"NiPSysFieldMaxDistanceCtlr", &NiPSysFieldMaxDistanceCtlr::CreateObject},
     {"NiPSysGravityModifier", &NiPSysGravityModifier::CreateObject},
     {"NiPSysGravityFieldModifier", &NiPSysGravityFieldModifier::CreateObject},
+    {"NiPSysGravityStrengthCtlr", &NiPSysGravityStrengthCtlr::CreateObject},
     {"NiPSysGrowFadeModifier", &NiPSysGrowFadeModifier::CreateObject},
     {"NiPSysMeshEmitter", &NiPSysMeshEmitter::CreateObject},
     {"NiPSysMeshUpdateModifier", &NiPSysMeshUpdateModifier::CreateObject},
+    {"NiPSysModifierActiveCtlr", &NiPSysModifierActiveCtlr::CreateObject},
     {"NiPSysPlanarCollider", &NiPSysPlanarCollider::CreateObject},
     {"NiPSysPositionModifier", &NiPSysPositionModifier::CreateObject},
     {"NiPSysRadialFieldModifier", &NiPSysRadialFieldModifier::CreateObject},
