@@ -17,6 +17,8 @@
 #include "engine/particle/NiPSysData.h"
 #include "engine/particle/NiPSysDragFieldModifier.h"
 #include "engine/particle/NiPSysDragModifier.h"
+#include "engine/particle/NiPSysEmitterCtlr.h"
+#include "engine/particle/NiPSysEmitterCtlrData.h"
 #include "engine/particle/NiPSysEmitterDeclinationCtlr.h"
 #include "engine/particle/NiPSysEmitterInitialRadiusCtlr.h"
 #include "engine/particle/NiPSysEmitterLifeSpanCtlr.h"
@@ -35,11 +37,13 @@
 #include "engine/particle/NiPSysPlanarCollider.h"
 #include "engine/particle/NiPSysPositionModifier.h"
 #include "engine/particle/NiPSysRadialFieldModifier.h"
+#include "engine/particle/NiPSysResetOnLoopCtlr.h"
 #include "engine/particle/NiPSysRotationModifier.h"
 #include "engine/particle/NiPSysSpawnModifier.h"
 #include "engine/particle/NiPSysSphereEmitter.h"
 #include "engine/particle/NiPSysSphericalCollider.h"
 #include "engine/particle/NiPSysTurbulenceFieldModifier.h"
+#include "engine/particle/NiPSysUpdateCtlr.h"
 #include "engine/particle/NiPSysVortexFieldModifier.h"
 #include "engine/system/EngineLibraryRegistry.h"
 
@@ -52,19 +56,6 @@ struct ClassEntry
 };
 
 // The library's classes in registration order.
-//
-// TODO: the full list has 45 names; the rows below are the classes built so far. Still to come
-// with the field modifiers and the particle controllers, in this order around the rows present:
-// NiPSysAirFieldAirFrictionCtlr, NiPSysAirFieldInheritVelocityCtlr, NiPSysAirFieldModifier,
-// NiPSysAirFieldSpreadCtlr (after NiParticleSystem); NiPSysDragFieldModifier (after
-// NiPSysData); NiPSysEmitterCtlr, NiPSysEmitterCtlrData, NiPSysEmitterDeclinationCtlr,
-// NiPSysEmitterInitialRadiusCtlr, NiPSysEmitterLifeSpanCtlr, NiPSysEmitterPlanarAngleCtlr,
-// NiPSysEmitterSpeedCtlr, NiPSysFieldAttenuationCtlr, NiPSysFieldMagnitudeCtlr,
-// NiPSysFieldMaxDistanceCtlr (after NiPSysDragModifier); NiPSysGravityFieldModifier,
-// NiPSysGravityStrengthCtlr (after NiPSysGravityModifier); NiPSysModifierActiveCtlr (after
-// NiPSysMeshUpdateModifier); NiPSysRadialFieldModifier, NiPSysResetOnLoopCtlr (after
-// NiPSysPositionModifier); NiPSysTurbulenceFieldModifier, NiPSysUpdateCtlr,
-// NiPSysVortexFieldModifier (after NiPSysSphericalCollider).
 const ClassEntry kClasses[] = {
     {"NiMeshParticleSystem", &NiMeshParticleSystem::CreateObject},
     {"NiMeshPSysData", &NiMeshPSysData::CreateObject},
@@ -83,6 +74,8 @@ const ClassEntry kClasses[] = {
     {"NiPSysData", &NiPSysData::CreateObject},
     {"NiPSysDragFieldModifier", &NiPSysDragFieldModifier::CreateObject},
     {"NiPSysDragModifier", &NiPSysDragModifier::CreateObject},
+    {"NiPSysEmitterCtlr", &NiPSysEmitterCtlr::CreateObject},
+    {"NiPSysEmitterCtlrData", &NiPSysEmitterCtlrData::CreateObject},
     {"NiPSysEmitterDeclinationCtlr", &NiPSysEmitterDeclinationCtlr::CreateObject},
     {"NiPSysEmitterInitialRadiusCtlr", &NiPSysEmitterInitialRadiusCtlr::CreateObject},
     {"NiPSysEmitterLifeSpanCtlr", &NiPSysEmitterLifeSpanCtlr::CreateObject},
@@ -101,11 +94,13 @@ const ClassEntry kClasses[] = {
     {"NiPSysPlanarCollider", &NiPSysPlanarCollider::CreateObject},
     {"NiPSysPositionModifier", &NiPSysPositionModifier::CreateObject},
     {"NiPSysRadialFieldModifier", &NiPSysRadialFieldModifier::CreateObject},
+    {"NiPSysResetOnLoopCtlr", &NiPSysResetOnLoopCtlr::CreateObject},
     {"NiPSysRotationModifier", &NiPSysRotationModifier::CreateObject},
     {"NiPSysSpawnModifier", &NiPSysSpawnModifier::CreateObject},
     {"NiPSysSphereEmitter", &NiPSysSphereEmitter::CreateObject},
     {"NiPSysSphericalCollider", &NiPSysSphericalCollider::CreateObject},
     {"NiPSysTurbulenceFieldModifier", &NiPSysTurbulenceFieldModifier::CreateObject},
+    {"NiPSysUpdateCtlr", &NiPSysUpdateCtlr::CreateObject},
     {"NiPSysVortexFieldModifier", &NiPSysVortexFieldModifier::CreateObject},
 };
 constexpr uint32_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
