@@ -360,7 +360,7 @@ void NiPSysEmitterCtlr::EmitBirths(float fEmitTime, float fTo, float fFrom, floa
     m_kAges.clear();
     // The batch count is 16-bit; the birth numbers themselves are not, so long runs keep
     // their ages.
-    const uint16_t usBatch = static_cast<uint16_t>(iUpper - iLower);
+    const uint16_t usBatch = static_cast<uint16_t>(std::max<int64_t>(iUpper - iLower, 0));
     const float fInterval = 1.0f / fRate;
     for (uint32_t j = 1; j <= usBatch; ++j)
         m_kAges.push_back(fUpper - static_cast<float>(iLower + j) * fInterval);

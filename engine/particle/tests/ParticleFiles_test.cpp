@@ -6,6 +6,7 @@
 
 #include "engine/animation/AnimationKeys.h"
 #include "engine/animation/NiBoolInterpolator.h"
+#include "engine/animation/NiBoolTimelineInterpolator.h"
 #include "engine/animation/NiColorData.h"
 #include "engine/animation/NiFloatInterpolator.h"
 #include "engine/main/NiNode.h"
@@ -18,6 +19,7 @@
 #include "engine/particle/NiPSysEmitterCtlr.h"
 #include "engine/particle/NiPSysGravityModifier.h"
 #include "engine/particle/NiPSysGrowFadeModifier.h"
+#include "engine/particle/NiPSysModifierCtlr.h"
 #include "engine/particle/NiPSysPlanarCollider.h"
 #include "engine/particle/NiPSysPositionModifier.h"
 #include "engine/particle/NiPSysUpdateCtlr.h"
@@ -90,6 +92,35 @@ TEST(ParticleFilesTest, OlderEmitterControllerKeysBecomeInterpolators)
     bool bOn = false;
     ASSERT_TRUE(pkSwitch->UpdateBool(1.5f, nullptr, bOn));
     EXPECT_FALSE(bOn);
+}
+
+TEST(ParticleFilesTest, OlderModifierControllersGetInterpolatorsOverTheirKeyData)
+{
+    psystest::EnsureParticleClasses();
+    struct Case
+    {
+        const char* pcClass;
+        const RuntimeType* pkInterpolator;
+    };
+    for (const Case& kCase :
+         {Case{"NiPSysFieldMagnitudeCtlr", &NiFloatInterpolator::ms_RTTI},
+          Case{"NiPSysModifierActiveCtlr", &NiBoolTimelineInterpolator::ms_RTTI}})
+    {
+        Bytes b;
+        b.Header(kOld, {kCase.pcClass}, {0});
+        b.Object(kOld).U32(kNone).U16(0x0C).F32s({1, 0, 0, 2}).U32(kNone);
+        b.Str("swirl").U32(kNone); // no key data
+        b.Roots({0});
+        std::string kError;
+        const std::vector<NiObjectPtr> kLoaded = psystest::LoadBytes(b.m_k, &kError);
+        ASSERT_EQ(kLoaded.size(), 1u) << kError;
+        NiPSysModifierCtlr* pk =
+            NiDynamicCast(NiPSysModifierCtlr, static_cast<NiObject*>(kLoaded[0]));
+        ASSERT_NE(pk, nullptr);
+        EXPECT_STREQ(pk->GetModifierName(), "swirl");
+        ASSERT_NE(pk->GetInterpolator(0), nullptr) << kCase.pcClass;
+        EXPECT_EQ(pk->GetInterpolator(0)->GetRTTI(), kCase.pkInterpolator) << kCase.pcClass;
+    }
 }
 
 TEST(ParticleFilesTest, DamagedControllerRecordsAreRefused)
