@@ -8,9 +8,9 @@
 #include "engine/particle/NiMeshPSysData.h"
 #include "engine/particle/NiPSysMeshEmitter.h"
 #include "engine/particle/NiPSysMeshUpdateModifier.h"
+#include "engine/particle/NiPSysUpdateCtlr.h"
 
 #include <cmath>
-#include <cstring>
 
 NiImplementRTTI(NiMeshParticleSystem, NiParticleSystem);
 NiImplementCreateObject(NiMeshParticleSystem)
@@ -18,17 +18,9 @@ NiImplementCreateObject(NiMeshParticleSystem)
     namespace
 {
     // Whether the controller is a kind of the system's update controller, which runs last.
-    // TODO: test the type record of NiPSysUpdateCtlr directly once that controller exists
-    // (particles II); until then its class name is looked up along the record chain.
     bool IsUpdateController(const NiTimeController* pkController)
     {
-        for (const RuntimeType* pkType = pkController->GetRTTI(); pkType;
-             pkType = pkType->GetBaseRTTI())
-        {
-            if (std::strcmp(pkType->GetName(), "NiPSysUpdateCtlr") == 0)
-                return true;
-        }
-        return false;
+        return NiIsKindOf(NiPSysUpdateCtlr, pkController);
     }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "engine/main/NifStream.h"
 #include "engine/particle/NiPSysData.h"
 #include "engine/particle/NiPSysModifier.h"
+#include "engine/particle/NiPSysModifierCtlr.h"
 #include "engine/particle/ParticleLinks.h"
 
 #include <vector>
@@ -94,9 +95,12 @@ void NiParticleSystem::RestartSimulation()
     m_fLastTime = NEVER_UPDATED;
     for (NiTListIterator pos = m_kModifierList.GetHeadPos(); pos;)
         m_kModifierList.GetNext(pos)->OnSystemRestart();
-    // TODO: the modifier controllers (particles II) get their reset hook called here, for
-    // each controller of this system that is a kind of NiPSysModifierCtlr; the library's own
-    // controllers do nothing there.
+    for (NiTimeController* pkController = GetControllers(); pkController;
+         pkController = pkController->GetNext())
+    {
+        if (NiPSysModifierCtlr* pkModifierCtlr = NiDynamicCast(NiPSysModifierCtlr, pkController))
+            pkModifierCtlr->OnSystemReset();
+    }
 }
 
 void NiParticleSystem::AnnounceNewParticle(uint16_t usSlot)
