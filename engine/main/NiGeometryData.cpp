@@ -429,6 +429,12 @@ void NiGeometryData::LoadBinary(NifStream& kStream)
     }
 
     const uint32_t uiPairs = static_cast<uint32_t>(m_usVertices) * GetTextureSetCount();
+    if (uiPairs && (!kStream.GetInput() || !kStream.GetInput()->HasRemaining(uiPairs, 8)))
+    {
+        // Checked before the array is made: a small file must not make a large one.
+        kStream.ReportBadData("texture coordinates beyond the block");
+        return;
+    }
     if (uiPairs)
     {
         m_pkTexture = AllocateArray<NiPoint2>(uiPairs, ARRAY_TEXTURE);

@@ -563,6 +563,21 @@ TEST_F(SceneStreamTest, DamagedFilesAreRefused)
         k.Add("NiCamera").AV("cut", 0x0010).U16(0).F32(1.0f);
         kCases.push_back({"a camera cut short", k.Build()});
     }
+    {
+        // 65,535 vertices with 63 texture sets: 33 MB of coordinates declared, none present.
+        File k(V(10, 2, 0, 0));
+        k.Add("NiTriShapeData")
+            .Object()
+            .U32(0)       // no geometry block
+            .U16(0xFFFF)  // vertices
+            .U8(0).U8(0)  // keep and compress flags
+            .U8(0)        // no vertex array
+            .U16(0x003F)  // 63 texture sets
+            .U8(0)        // no normals
+            .F32(0).F32(0).F32(0).F32(1)
+            .U8(0);       // no colours
+        kCases.push_back({"texture coordinates beyond the file", k.Build()});
+    }
     for (const Case& kCase : kCases)
     {
         NifStream kIn;
