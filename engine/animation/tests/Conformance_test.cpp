@@ -22,7 +22,9 @@
 #include "engine/animation/NiControllerManager.h"
 #include "engine/animation/NiControllerSequence.h"
 #include "engine/animation/NiFloatInterpolator.h"
+#include "engine/animation/NiLookAtInterpolator.h"
 #include "engine/animation/NiMultiTargetTransformController.h"
+#include "engine/animation/NiPathInterpolator.h"
 #include "engine/animation/NiPoint3Interpolator.h"
 #include "engine/animation/NiQuaternionInterpolator.h"
 #include "engine/animation/NiStringPalette.h"
@@ -621,6 +623,48 @@ TAMBER_CONFORMANCE_ROW(
         return Objects{sp, k.spRoot};
     },
     [](NiObject* p) { static_cast<NiBoneLODController*>(p)->SetBoneLOD(-1); });
+
+// ---- path and look-at -----------------------------------------------------------------------
+
+NiPosDataPtr LoopPath()
+{
+    NiPosDataPtr sp = new NiPosData;
+    sp->ReplaceKeys(animtest::MakePositionKeys(AK::TCBKEY, {{0, NiPoint3(0, 0, 0)}, {1, NiPoint3(2, 0, 1)},
+                                                            {2, NiPoint3(2, 2, 0)}, {3, NiPoint3(0, 0, 0)}}),
+                    4, AK::TCBKEY);
+    return sp;
+}
+
+TAMBER_CONFORMANCE_ROW(
+    NiPathInterpolator,
+    [] {
+        NiPathInterpolatorPtr sp = new NiPathInterpolator(LoopPath(), FloatData(AK::LINKEY));
+        sp->SetFollow(true);
+        sp->SetBank(true);
+        sp->SetBankDir(-1);
+        sp->SetMaxBankAngle(0.5f);
+        sp->SetSmoothing(0.25f);
+        sp->SetFollowAxis(1);
+        sp->SetConstantSpeed(true);
+        NiQuatTransform k;
+        sp->UpdateTransform(0.25f, nullptr, k);
+        return Objects{sp};
+    },
+    [](NiObject* p) { static_cast<NiPathInterpolator*>(p)->SetFollowAxis(2); });
+TAMBER_CONFORMANCE_ROW(
+    NiLookAtInterpolator,
+    [] {
+        NiNodePtr spRoot = Skeleton();
+        NiLookAtInterpolatorPtr sp = new NiLookAtInterpolator(spRoot->GetObjectByName("Head"), 1, true);
+        sp->SetTranslateInterpolator(new NiPoint3Interpolator(NiPoint3(1, 2, 3)));
+        sp->SetRollInterpolator(new NiFloatInterpolator(FloatData(AK::LINKEY)));
+        sp->SetScaleInterpolator(new NiFloatInterpolator(1.5f));
+        spRoot->Update(0.0f);
+        NiQuatTransform k;
+        sp->UpdateTransform(0.5f, spRoot->GetObjectByName("Spine"), k);
+        return Objects{sp, spRoot};
+    },
+    [](NiObject* p) { static_cast<NiLookAtInterpolator*>(p)->SetAxis(2); });
 
 // ---- the runner ----------------------------------------------------------------------------
 
