@@ -6,6 +6,7 @@
 #include "engine/animation/NiControllerManager.h"
 #include "engine/animation/NiControllerSequence.h"
 #include "engine/animation/NiFloatInterpolator.h"
+#include "engine/animation/NiKeyframeManager.h"
 #include "engine/animation/NiLookAtController.h"
 #include "engine/animation/NiLookAtInterpolator.h"
 #include "engine/animation/NiPathController.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 namespace
 {
@@ -252,5 +254,57 @@ TEST_F(LegacyAnimationTest, StreamHelperWithMoreNamesThanControllersPairsTheRest
     EXPECT_EQ(sp->GetControllerAt(1), nullptr);
     EXPECT_EQ(sp->GetControllerAt(2), nullptr);
     EXPECT_EQ(NiSequence::LoadFromFile("no/such/file.kf", 0, nullptr), nullptr);
+}
+// A manager with two embedded sequences of one name and an external sequence that names the
+// manager's own file.
+std::vector<uint8_t> ManagerFile(const std::string& kSelf)
+{
+    Bytes b;
+    b.Header(kV, {"NiNode", "NiKeyframeManager", "NiSequence"}, {0, 1, 2, 2});
+    Node(b, "Root", 1, {});
+    TimeController(b, kNone, 0x0008, 0);
+    b.U32(3).U8(0).U32(2).U8(0).U32(3).U8(1).Str("Ext").Str(kSelf).U32(1);
+    b.Object(kV).Str("Walk").U32(7).U32(kNone).U32(0);
+    b.Object(kV).Str("Walk").U32(9).U32(kNone).U32(1).Str("Root").U32(kNone);
+    b.Roots({0, 2});
+    return b.m_k;
+}
+
+TEST_F(LegacyAnimationTest, KeyframeManagerStoresSequencesByNameAndRefusesFilesThatNameThemselves)
+{
+    const std::string kPath = ::testing::TempDir() + "keyframe_manager_self.nif";
+    const std::vector<uint8_t> kBytes = ManagerFile(kPath);
+    {
+        std::ofstream kOut(kPath, std::ios::binary);
+        kOut.write(reinterpret_cast<const char*>(kBytes.data()), static_cast<std::streamsize>(kBytes.size()));
+    }
+    NifStream kStream;
+    ASSERT_TRUE(kStream.LoadFile(kPath)) << kStream.GetLastErrorMessage();
+    NiNode* pkRoot = NiDynamicCast(NiNode, kStream.GetObjectAt(0));
+    ASSERT_NE(pkRoot, nullptr);
+    NiKeyframeManager* pkManager = NiDynamicCast(NiKeyframeManager, pkRoot->GetControllers());
+    ASSERT_NE(pkManager, nullptr);
+    EXPECT_EQ(pkManager->GetSequenceCount(), 2u);
+    NiSequence* pkWalk = pkManager->GetSequence("Walk");
+    ASSERT_NE(pkWalk, nullptr);
+    EXPECT_EQ(pkWalk->GetValue(), 9u) << "the later sequence of a name replaces the earlier";
+    ASSERT_EQ(pkWalk->GetCount(), 1u);
+    EXPECT_STREQ(pkWalk->GetNameAt(0), "Root");
+    // The external sequence loads once; inside that load the file's own reference is refused.
+    NiSequence* pkExt = pkManager->GetSequence("Ext");
+    ASSERT_NE(pkExt, nullptr);
+    EXPECT_EQ(pkExt->GetValue(), 7u);
+    std::remove(kPath.c_str());
+}
+
+TEST_F(LegacyAnimationTest, DamagedSequencePairCountIsRefused)
+{
+    Bytes b;
+    b.Header(kV, {"NiSequence"}, {0});
+    b.Object(kV).Str("Walk").U32(0).U32(kNone).U32(0x10000000).Str("Root");
+    b.Roots({0});
+    std::string kError;
+    EXPECT_TRUE(animtest::LoadBytes(b.m_k, &kError).empty());
+    EXPECT_FALSE(kError.empty());
 }
 } // namespace
