@@ -1,6 +1,7 @@
 #include "engine/animation/NiAnimationLibrary.h"
 
 #include "engine/animation/AnimationKeys.h"
+#include "engine/animation/LegacyControllerConversion.h"
 #include "engine/animation/NiAlphaController.h"
 #include "engine/animation/NiBlendAccumTransformInterpolator.h"
 #include "engine/animation/NiBlendBoolInterpolator.h"
@@ -35,9 +36,11 @@
 #include "engine/animation/NiFloatsExtraDataController.h"
 #include "engine/animation/NiGeomMorpherController.h"
 #include "engine/animation/NiLightColorController.h"
+#include "engine/animation/NiLookAtInterpolator.h"
 #include "engine/animation/NiMaterialColorController.h"
 #include "engine/animation/NiMorphData.h"
 #include "engine/animation/NiMultiTargetTransformController.h"
+#include "engine/animation/NiPathInterpolator.h"
 #include "engine/animation/NiPoint3Interpolator.h"
 #include "engine/animation/NiPosData.h"
 #include "engine/animation/NiQuaternionInterpolator.h"
@@ -51,7 +54,14 @@
 #include "engine/animation/NiUVController.h"
 #include "engine/animation/NiUVData.h"
 #include "engine/animation/NiVisController.h"
+#include "engine/animation/NiKeyframeManager.h"
+#include "engine/animation/NiLookAtController.h"
+#include "engine/animation/NiPathController.h"
+#include "engine/animation/NiRollController.h"
+#include "engine/animation/NiSequence.h"
+#include "engine/animation/NiSequenceStreamHelper.h"
 #include "engine/main/ClassRegistry.h"
+#include "engine/main/NifStream.h"
 #include "engine/system/EngineLibraryRegistry.h"
 
 namespace
@@ -63,12 +73,6 @@ struct ClassEntry
 };
 
 // The library's classes in registration order; the three old names create their successors.
-//
-// TODO: the full list has 61 names; the rows below are the classes built so far. Still to come
-// with their classes, in this order around the rows present: NiKeyframeManager,
-// NiLookAtController, NiLookAtInterpolator, NiPathController, NiPathInterpolator,
-// NiRollController, NiSequence, NiSequenceStreamHelper. The post-load conversion of path,
-// look-at and roll controllers of files before 10.1.0.104 comes with those controllers.
 const ClassEntry kClasses[] = {
     {"NiAlphaController", &NiAlphaController::CreateObject},
     {"NiBlendAccumTransformInterpolator", &NiBlendAccumTransformInterpolator::CreateObject},
@@ -83,12 +87,12 @@ const ClassEntry kClasses[] = {
     {"NiBoolInterpolator", &NiBoolInterpolator::CreateObject},
     {"NiBoolTimelineInterpolator", &NiBoolTimelineInterpolator::CreateObject},
     {"NiBSplineBasisData", &NiBSplineBasisData::CreateObject},
+    {"NiBSplineData", &NiBSplineData::CreateObject},
     {"NiBSplineColorInterpolator", &NiBSplineColorInterpolator::CreateObject},
     {"NiBSplineCompColorInterpolator", &NiBSplineCompColorInterpolator::CreateObject},
     {"NiBSplineCompFloatInterpolator", &NiBSplineCompFloatInterpolator::CreateObject},
     {"NiBSplineCompPoint3Interpolator", &NiBSplineCompPoint3Interpolator::CreateObject},
     {"NiBSplineCompTransformInterpolator", &NiBSplineCompTransformInterpolator::CreateObject},
-    {"NiBSplineData", &NiBSplineData::CreateObject},
     {"NiBSplineFloatInterpolator", &NiBSplineFloatInterpolator::CreateObject},
     {"NiBSplinePoint3Interpolator", &NiBSplinePoint3Interpolator::CreateObject},
     {"NiBSplineTransformInterpolator", &NiBSplineTransformInterpolator::CreateObject},
@@ -105,14 +109,22 @@ const ClassEntry kClasses[] = {
     {"NiGeomMorpherController", &NiGeomMorpherController::CreateObject},
     {"NiKeyframeController", &NiTransformController::CreateObject},
     {"NiKeyframeData", &NiTransformData::CreateObject},
+    {"NiKeyframeManager", &NiKeyframeManager::CreateObject},
     {"NiLightColorController", &NiLightColorController::CreateObject},
+    {"NiLookAtController", &NiLookAtController::CreateObject},
+    {"NiLookAtInterpolator", &NiLookAtInterpolator::CreateObject},
     {"NiMaterialColorController", &NiMaterialColorController::CreateObject},
     {"NiMorphData", &NiMorphData::CreateObject},
     {"NiMultiTargetTransformController", &NiMultiTargetTransformController::CreateObject},
+    {"NiPathController", &NiPathController::CreateObject},
+    {"NiPathInterpolator", &NiPathInterpolator::CreateObject},
     {"NiPoint3Interpolator", &NiPoint3Interpolator::CreateObject},
     {"NiPosData", &NiPosData::CreateObject},
     {"NiQuaternionInterpolator", &NiQuaternionInterpolator::CreateObject},
+    {"NiRollController", &NiRollController::CreateObject},
     {"NiRotData", &NiRotData::CreateObject},
+    {"NiSequence", &NiSequence::CreateObject},
+    {"NiSequenceStreamHelper", &NiSequenceStreamHelper::CreateObject},
     {"NiStringPalette", &NiStringPalette::CreateObject},
     {"NiTextKeyExtraData", &NiTextKeyExtraData::CreateObject},
     {"NiTextureTransformController", &NiTextureTransformController::CreateObject},
@@ -145,6 +157,7 @@ bool AnimationLibrary::Init()
     AnimationKeys::RegisterAllKeys();
     for (const ClassEntry& kEntry : kClasses)
         RegisterCreateFunction(kEntry.pcName, kEntry.pfnCreate);
+    NifStream::RegisterPostLoadCallback(&ConvertLegacyControllers);
     return true;
 }
 
@@ -155,6 +168,7 @@ void AnimationLibrary::Shutdown()
     g_bInitialized = false;
     for (const ClassEntry& kEntry : kClasses)
         UnregisterCreateFunction(kEntry.pcName);
+    NifStream::UnregisterPostLoadCallback(&ConvertLegacyControllers);
 }
 
 bool AnimationLibrary::IsInitialized()

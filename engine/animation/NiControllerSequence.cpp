@@ -3,6 +3,7 @@
 #include "engine/animation/NiBlendInterpolator.h"
 #include "engine/animation/NiControllerManager.h"
 #include "engine/animation/NiMultiTargetTransformController.h"
+#include "engine/animation/NiSequence.h"
 #include "engine/animation/NiTransformController.h"
 #include "engine/main/CloningProcess.h"
 #include "engine/main/NiAVObject.h"
@@ -1067,9 +1068,37 @@ NiControllerSequencePtr NiControllerSequence::LoadSequenceFromStream(NifStream& 
         return nullptr;
     if (kStream.GetFileVersion() >= kVersionControllerSequences)
         return NiDynamicCast(NiControllerSequence, kStream.GetObjectAt(uiIndex));
-    // TODO: files before 5.0.0.0 hold legacy keyframe sequences; their conversion into
-    // controller sequences comes with the legacy keyframe streams.
-    return nullptr;
+    NiSequencePtr spLegacy = NiSequence::LoadFromStream(kStream, uiIndex, nullptr);
+    return spLegacy ? CreateFromLegacySequence(spLegacy) : nullptr;
+}
+
+NiControllerSequencePtr NiControllerSequence::CreateFromLegacySequence(NiSequence* pkLegacy)
+{
+    if (!pkLegacy)
+        return nullptr;
+    const uint32_t uiCount = pkLegacy->GetCount();
+    NiControllerSequencePtr spSequence = new NiControllerSequence(pkLegacy->GetName(), uiCount, uiCount);
+    bool bTimed = false;
+    for (uint32_t i = 0; i < uiCount; ++i)
+    {
+        const char* pcName = pkLegacy->GetNameAt(i);
+        NiTransformController* pkController = pkLegacy->GetControllerAt(i);
+        if (!pcName || !pkController)
+            continue;
+        if (!bTimed)
+        {
+            bTimed = true;
+            spSequence->SetCycleType(pkController->GetCycleType() == NiTimeController::CLAMP ? CLAMP : LOOP);
+            spSequence->SetFrequency(pkController->GetFrequency());
+            spSequence->SetPhase(pkController->GetPhase());
+            spSequence->SetBeginKeyTime(pkController->GetLoKeyTime());
+            spSequence->SetEndKeyTime(pkController->GetHiKeyTime());
+        }
+        spSequence->AdoptController(pcName, pkController);
+    }
+    spSequence->SetTextKeys(pkLegacy->GetTextKeys());
+    spSequence->SetAccumRootName(nullptr);
+    return spSequence;
 }
 
 bool NiControllerSequence::LoadAllSequencesFromStream(NifStream& kStream,

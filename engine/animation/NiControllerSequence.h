@@ -21,6 +21,7 @@
 
 class NiAVObject;
 class NiAVObjectPalette;
+class NiSequence;
 class NiBlendInterpolator;
 class NiControllerManager;
 class NiTimeController;
@@ -210,7 +211,11 @@ public:
     void FillPoseSequence(NiControllerSequence* pkPoseSequence, NiControllerSequence* pkFilter);
 
     // ---- files ---------------------------------------------------------------------------
+    // Files before 5.0.0.0 hold legacy keyframe sequences, converted on the spot.
     static NiPointer<NiControllerSequence> LoadSequenceFromStream(NifStream& kStream, uint32_t uiIndex);
+    // A sequence over the legacy one's (name, controller) pairs; the first complete pair gives
+    // the timing (clamp stays clamp, any other cycle loops).
+    static NiPointer<NiControllerSequence> CreateFromLegacySequence(NiSequence* pkLegacy);
     static bool LoadAllSequencesFromStream(NifStream& kStream,
                                            NiTObjectArray<NiControllerSequence>& kSequences);
     static NiPointer<NiControllerSequence> LoadSequenceFromFile(std::string_view kPath, uint32_t uiIndex);

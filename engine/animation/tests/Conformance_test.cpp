@@ -22,7 +22,12 @@
 #include "engine/animation/NiControllerManager.h"
 #include "engine/animation/NiControllerSequence.h"
 #include "engine/animation/NiFloatInterpolator.h"
+#include "engine/animation/NiLookAtController.h"
+#include "engine/animation/NiLookAtInterpolator.h"
 #include "engine/animation/NiMultiTargetTransformController.h"
+#include "engine/animation/NiPathController.h"
+#include "engine/animation/NiPathInterpolator.h"
+#include "engine/animation/NiRollController.h"
 #include "engine/animation/NiPoint3Interpolator.h"
 #include "engine/animation/NiQuaternionInterpolator.h"
 #include "engine/animation/NiStringPalette.h"
@@ -622,6 +627,84 @@ TAMBER_CONFORMANCE_ROW(
     },
     [](NiObject* p) { static_cast<NiBoneLODController*>(p)->SetBoneLOD(-1); });
 
+// ---- path and look-at -----------------------------------------------------------------------
+
+NiPosDataPtr LoopPath()
+{
+    NiPosDataPtr sp = new NiPosData;
+    sp->ReplaceKeys(animtest::MakePositionKeys(AK::TCBKEY, {{0, NiPoint3(0, 0, 0)}, {1, NiPoint3(2, 0, 1)},
+                                                            {2, NiPoint3(2, 2, 0)}, {3, NiPoint3(0, 0, 0)}}),
+                    4, AK::TCBKEY);
+    return sp;
+}
+
+TAMBER_CONFORMANCE_ROW(
+    NiPathInterpolator,
+    [] {
+        NiPathInterpolatorPtr sp = new NiPathInterpolator(LoopPath(), FloatData(AK::LINKEY));
+        sp->SetFollow(true);
+        sp->SetBank(true);
+        sp->SetBankDir(-1);
+        sp->SetMaxBankAngle(0.5f);
+        sp->SetSmoothing(0.25f);
+        sp->SetFollowAxis(1);
+        sp->SetConstantSpeed(true);
+        NiQuatTransform k;
+        sp->UpdateTransform(0.25f, nullptr, k);
+        return Objects{sp};
+    },
+    [](NiObject* p) { static_cast<NiPathInterpolator*>(p)->SetFollowAxis(2); });
+TAMBER_CONFORMANCE_ROW(
+    NiLookAtInterpolator,
+    [] {
+        NiNodePtr spRoot = Skeleton();
+        NiLookAtInterpolatorPtr sp = new NiLookAtInterpolator(spRoot->GetObjectByName("Head"), 1, true);
+        sp->SetTranslateInterpolator(new NiPoint3Interpolator(NiPoint3(1, 2, 3)));
+        sp->SetRollInterpolator(new NiFloatInterpolator(FloatData(AK::LINKEY)));
+        sp->SetScaleInterpolator(new NiFloatInterpolator(1.5f));
+        spRoot->Update(0.0f);
+        NiQuatTransform k;
+        sp->UpdateTransform(0.5f, spRoot->GetObjectByName("Spine"), k);
+        return Objects{sp, spRoot};
+    },
+    [](NiObject* p) { static_cast<NiLookAtInterpolator*>(p)->SetAxis(2); });
+
+TAMBER_CONFORMANCE_ROW(
+    NiPathController,
+    [] {
+        NiNodePtr spNode = Skeleton();
+        NiPathControllerPtr sp = new NiPathController;
+        sp->GetPath()->ReplacePathKeys(
+            animtest::MakePositionKeys(AK::LINKEY, {{0, NiPoint3(0, 0, 0)}, {1, NiPoint3(1, 2, 0)}}), 2, AK::LINKEY);
+        sp->ReplaceProgressKeys(animtest::MakeFloatKeys(AK::LINKEY, {{0, 0}, {2, 1}}), 2, AK::LINKEY);
+        sp->GetPath()->SetFollow(true);
+        sp->GetPath()->SetBankDir(-1);
+        sp->SetTarget(spNode);
+        return Objects{sp, spNode};
+    },
+    [](NiObject* p) { static_cast<NiPathController*>(p)->GetPath()->SetFollowAxis(2); });
+TAMBER_CONFORMANCE_ROW(
+    NiLookAtController,
+    [] {
+        NiNodePtr spRoot = Skeleton();
+        NiLookAtControllerPtr sp = new NiLookAtController;
+        sp->SetLookAtFlags(0x0003);
+        sp->SetLookAt(spRoot->GetObjectByName("Head"));
+        sp->SetTarget(spRoot->GetObjectByName("Spine"));
+        return Objects{sp, spRoot};
+    },
+    [](NiObject* p) { static_cast<NiLookAtController*>(p)->SetLookAtFlags(0x0004); });
+TAMBER_CONFORMANCE_ROW(
+    NiRollController,
+    [] {
+        NiNodePtr spNode = Skeleton();
+        NiRollControllerPtr sp = new NiRollController;
+        sp->ReplaceKeys(animtest::MakeFloatKeys(AK::LINKEY, {{0, 0}, {1, 1.5f}}), 2, AK::LINKEY);
+        sp->SetTarget(spNode);
+        return Objects{sp, spNode};
+    },
+    [](NiObject* p) { static_cast<NiRollController*>(p)->SetFloatData(nullptr); });
+
 // ---- the runner ----------------------------------------------------------------------------
 
 class ConformanceTest : public ::testing::TestWithParam<Row>
@@ -717,7 +800,10 @@ TEST(AnimationLibraryTest, EveryBuiltClassIsInTheTableAndOldNamesLoadAsTheirSucc
     std::set<std::string> kCovered;
     for (const Row& kRow : conformance::Rows())
         kCovered.insert(kRow.m_kClassName);
-    const std::set<std::string> kOldNames = {"NiKeyframeController", "NiKeyframeData", "NiVisData"};
+    // Old names load as their successors; the legacy keyframe forms are read, never written,
+    // and are covered by the older layouts below.
+    const std::set<std::string> kOldNames = {"NiKeyframeController", "NiKeyframeData",   "NiVisData",
+                                             "NiKeyframeManager",    "NiSequence",       "NiSequenceStreamHelper"};
     for (uint32_t i = 0; i < AnimationLibrary::GetClassNameCount(); ++i)
     {
         const std::string kName = AnimationLibrary::GetClassName(i);
