@@ -3,6 +3,7 @@
 // round trips, viewer lines, and a byte builder for hand-made files of older versions.
 #include "engine/animation/AnimationKeys.h"
 #include "engine/main/NiObject.h"
+#include "engine/main/tests/FileTestSupport.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -46,12 +47,9 @@ AnimationKey* MakePositionKeys(uint32_t uiType,
 AnimationKey* MakeRotationKeysZ(uint32_t uiType, std::initializer_list<std::pair<float, float>> kKeys);
 Quaternion RotationZ(float fAngle);
 
-// Saves the objects (the first ones are the top-level objects) and loads them back.
-std::vector<NiObjectPtr> RoundTrip(const std::vector<NiObject*>& kObjects,
-                                   std::vector<uint8_t>* pkBytes = nullptr);
-// Loads a file image; empty with the error text on failure.
-std::vector<NiObjectPtr> LoadBytes(const std::vector<uint8_t>& kBytes, std::string* pkError = nullptr);
-std::vector<std::string> ViewerLines(NiObject* pkObject);
+using filetest::LoadBytes;
+using filetest::RoundTrip;
+using filetest::ViewerLines;
 
 // Little-endian bytes of a hand-made file.
 class Bytes

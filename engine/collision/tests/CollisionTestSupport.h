@@ -3,6 +3,7 @@
 // library set-up.
 #include "engine/main/NiObject.h"
 #include "engine/main/NiPoint3.h"
+#include "engine/main/tests/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -50,14 +51,9 @@ private:
 // Initialises the core library (class registry) and the collision library once.
 void EnsureCollisionLibrary();
 
-// Saves the objects (top level, in order) to memory and loads them back; empty when the load
-// failed. The file's bytes go to pkBytes when given.
-std::vector<NiObjectPtr> RoundTrip(const std::vector<NiObject*>& kObjects,
-                                   std::vector<uint8_t>* pkBytes = nullptr);
-// Loads a file from bytes; empty on failure, with the stream's message in pkError.
-std::vector<NiObjectPtr> LoadBytes(const std::vector<uint8_t>& kBytes,
-                                   std::string* pkError = nullptr);
-std::vector<std::string> ViewerLines(NiObject* pkObject);
+using filetest::LoadBytes;
+using filetest::RoundTrip;
+using filetest::ViewerLines;
 
 // A triangle list mesh over the points (copied) and index triples.
 NiTriShape* MakeTriShape(const std::vector<NiPoint3>& kPoints,

@@ -3,6 +3,7 @@
 // directly, stream round trips, viewer lines, and a byte builder for hand-made files.
 #include "engine/main/NiObject.h"
 #include "engine/main/NiPoint3.h"
+#include "engine/main/tests/FileTestSupport.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -42,13 +43,9 @@ NiPointer<NiTriShape> MakeShape(const char* pcName, std::initializer_list<NiPoin
 
 bool Near(const NiPoint3& kA, const NiPoint3& kB, float fTolerance = 1e-4f);
 
-// Saves the objects (the first ones are the top-level objects) and loads them back.
-std::vector<NiObjectPtr> RoundTrip(const std::vector<NiObject*>& kObjects,
-                                   std::vector<uint8_t>* pkBytes = nullptr);
-// Loads a file image; empty with the error text on failure.
-std::vector<NiObjectPtr> LoadBytes(const std::vector<uint8_t>& kBytes,
-                                   std::string* pkError = nullptr);
-std::vector<std::string> ViewerLines(NiObject* pkObject);
+using filetest::LoadBytes;
+using filetest::RoundTrip;
+using filetest::ViewerLines;
 
 // Little-endian bytes of a hand-made file.
 class Bytes
