@@ -100,41 +100,4 @@ AnimationKey* MakeRotationKeysZ(uint32_t uiType, std::initializer_list<std::pair
         pfn(pkKeys, i, ucStride);
     return pkKeys;
 }
-
-Bytes& Bytes::Header(uint32_t uiVersion, const std::vector<std::string>& kClasses,
-                     const std::vector<uint16_t>& kObjects)
-{
-    const std::string kLine = "Devazive File Format, Version old\n";
-    Raw(kLine.data(), kLine.size());
-    U32(uiVersion);
-    if (uiVersion >= NifStream::MakeVersion(10, 0, 1, 8))
-        U32(0);
-    U32(static_cast<uint32_t>(kObjects.size()));
-    if (uiVersion >= NifStream::MakeVersion(5, 0, 0, 1))
-    {
-        U16(static_cast<uint16_t>(kClasses.size()));
-        for (const std::string& kName : kClasses)
-            Str(kName);
-        for (uint16_t usIndex : kObjects)
-            U16(usIndex);
-    }
-    if (uiVersion >= NifStream::MakeVersion(5, 0, 0, 6))
-        U32(0);
-    return *this;
-}
-
-Bytes& Bytes::Object(uint32_t uiVersion)
-{
-    if (uiVersion >= NifStream::MakeVersion(5, 0, 0, 6) && uiVersion <= NifStream::MakeVersion(10, 1, 0, 113))
-        U32(0);
-    return *this;
-}
-
-Bytes& Bytes::Roots(std::initializer_list<uint32_t> kLinks)
-{
-    U32(static_cast<uint32_t>(kLinks.size()));
-    for (uint32_t u : kLinks)
-        U32(u);
-    return *this;
-}
 } // namespace animtest
