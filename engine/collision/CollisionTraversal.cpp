@@ -343,6 +343,30 @@ CD* DataForGeometry(NiAVObject* pkObject, const RuntimeType* pkKind)
         pkData = new NiCollisionData(pkObject);
     return pkData;
 }
+
+// Calls the step on the collision data of the object and of every object below it that has
+// one.
+void ForEachData(NiAVObject* pkObject, void (CD::*pfnStep)())
+{
+    ForEach(pkObject,
+            [pfnStep](NiAVObject* pk)
+            {
+                if (CD* pkData = CD::Of(pk))
+                    (pkData->*pfnStep)();
+            });
+}
+
+// Calls the step on the collision data of every geometry in the subtree (a default one made
+// where a geometry has none) and of the other objects that have one.
+void ForEachGeometryData(NiAVObject* pkObject, void (CD::*pfnStep)())
+{
+    ForEach(pkObject,
+            [pfnStep](NiAVObject* pk)
+            {
+                if (CD* pkData = DataForGeometry(pk, &NiGeometry::ms_RTTI))
+                    (pkData->*pfnStep)();
+            });
+}
 } // namespace
 
 bool TestCollisions(float fDeltaTime, CollisionTestRecord& kA, CollisionTestRecord& kB)
@@ -405,62 +429,32 @@ void SetVelocityRecursive(NiAVObject* pkObject, const NiPoint3& kVelocity)
 
 void CreateWorldVerticesRecursive(NiAVObject* pkObject)
 {
-    ForEach(pkObject,
-            [](NiAVObject* pk)
-            {
-                if (CD* pkData = DataForGeometry(pk, &NiGeometry::ms_RTTI))
-                    pkData->CreateWorldVertices();
-            });
+    ForEachGeometryData(pkObject, &CD::CreateWorldVertices);
 }
 
 void UpdateWorldVerticesRecursive(NiAVObject* pkObject)
 {
-    ForEach(pkObject,
-            [](NiAVObject* pk)
-            {
-                if (CD* pkData = CD::Of(pk))
-                    pkData->UpdateWorldVertices();
-            });
+    ForEachData(pkObject, &CD::UpdateWorldVertices);
 }
 
 void DestroyWorldVerticesRecursive(NiAVObject* pkObject)
 {
-    ForEach(pkObject,
-            [](NiAVObject* pk)
-            {
-                if (CD* pkData = CD::Of(pk))
-                    pkData->DestroyWorldVertices();
-            });
+    ForEachData(pkObject, &CD::DestroyWorldVertices);
 }
 
 void CreateWorldNormalsRecursive(NiAVObject* pkObject)
 {
-    ForEach(pkObject,
-            [](NiAVObject* pk)
-            {
-                if (CD* pkData = DataForGeometry(pk, &NiGeometry::ms_RTTI))
-                    pkData->CreateWorldNormals();
-            });
+    ForEachGeometryData(pkObject, &CD::CreateWorldNormals);
 }
 
 void UpdateWorldNormalsRecursive(NiAVObject* pkObject)
 {
-    ForEach(pkObject,
-            [](NiAVObject* pk)
-            {
-                if (CD* pkData = CD::Of(pk))
-                    pkData->UpdateWorldNormals();
-            });
+    ForEachData(pkObject, &CD::UpdateWorldNormals);
 }
 
 void DestroyWorldNormalsRecursive(NiAVObject* pkObject)
 {
-    ForEach(pkObject,
-            [](NiAVObject* pk)
-            {
-                if (CD* pkData = CD::Of(pk))
-                    pkData->DestroyWorldNormals();
-            });
+    ForEachData(pkObject, &CD::DestroyWorldNormals);
 }
 
 void CreateOBBTreesRecursive(NiAVObject* pkObject, int32_t iBinSize)
@@ -488,10 +482,5 @@ void DestroyOBBTreesRecursive(NiAVObject* pkObject)
 
 void UpdateWorldDataRecursive(NiAVObject* pkObject)
 {
-    ForEach(pkObject,
-            [](NiAVObject* pk)
-            {
-                if (CD* pkData = CD::Of(pk))
-                    pkData->UpdateWorldData();
-            });
+    ForEachData(pkObject, &CD::UpdateWorldData);
 }

@@ -1107,14 +1107,7 @@ bool CollisionSystemImpl::TestCollisionAtCurrentPosition(const ObjectPtr& object
                                                          const char* kind, bool loose)
 {
     iAgent* agent = object ? object->GetAgentHandle() : nullptr;
-    iCollisionContext* context = GetContext(kind, loose);
-    if (!agent || !context)
-        return false;
-    const cPosition position = agent->getPosition();
-    if (position.cell < 0)
-        return false;
-    ApplyQueryBounds(context, position);
-    return agent->testCollisionAt(context, position);
+    return agent && TestCollisionAt(object, agent->getPosition(), kind, loose);
 }
 
 bool CollisionSystemImpl::TestCollisionAt(const ObjectPtr& object, const cPosition& position,

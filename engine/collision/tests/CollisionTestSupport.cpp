@@ -2,13 +2,11 @@
 
 #include "engine/collision/CollisionLibrary.h"
 #include "engine/main/NiMainLibrary.h"
-#include "engine/main/NiTArray.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/main/NiTriStrips.h"
 #include "engine/main/NifStream.h"
 
 #include <cstring>
-#include <memory>
 
 namespace colltest
 {
@@ -16,53 +14,6 @@ void EnsureCollisionLibrary()
 {
     NiMainInitialize();
     CollisionLibraryInit();
-}
-
-std::vector<NiObjectPtr> RoundTrip(const std::vector<NiObject*>& kObjects,
-                                   std::vector<uint8_t>* pkBytes)
-{
-    std::unique_ptr<uint8_t[]> spBuffer;
-    uint32_t uiSize = 0;
-    {
-        NifStream kOut;
-        for (NiObject* pkObject : kObjects)
-            kOut.InsertObject(pkObject);
-        if (!kOut.SaveToMemory(spBuffer, uiSize))
-            return {};
-    }
-    std::vector<uint8_t> kBytes(spBuffer.get(), spBuffer.get() + uiSize);
-    if (pkBytes)
-        *pkBytes = kBytes;
-    return LoadBytes(kBytes);
-}
-
-std::vector<NiObjectPtr> LoadBytes(const std::vector<uint8_t>& kBytes, std::string* pkError)
-{
-    NifStream kIn;
-    if (!kIn.LoadFromMemory(kBytes.data(), static_cast<uint32_t>(kBytes.size())))
-    {
-        if (pkError)
-            *pkError = kIn.GetLastErrorMessage();
-        return {};
-    }
-    std::vector<NiObjectPtr> kObjects;
-    for (uint32_t i = 0; i < kIn.GetObjectCount(); ++i)
-        kObjects.push_back(kIn.GetObjectAt(i));
-    return kObjects;
-}
-
-std::vector<std::string> ViewerLines(NiObject* pkObject)
-{
-    NiViewerStringsArray kStrings(0, 8);
-    pkObject->GetViewerStrings(&kStrings);
-    std::vector<std::string> kLines;
-    for (uint32_t i = 0; i < kStrings.GetSize(); ++i)
-    {
-        char* pcLine = kStrings.GetAt(i);
-        kLines.push_back(pcLine ? pcLine : "");
-        delete[] pcLine;
-    }
-    return kLines;
 }
 
 namespace
@@ -129,38 +80,5 @@ NiTriShape* MakeGridMesh(uint32_t n, float fCell, float fX0, float fY0, float fZ
         }
     }
     return MakeTriShape(kPoints, kTriangles);
-}
-
-FileBytes& FileBytes::Header(uint32_t uiVersion, const std::vector<std::string>& kClasses,
-                             const std::vector<uint16_t>& kObjects)
-{
-    const std::string kLine = "Devazive File Format, Version old\n";
-    Raw(kLine.data(), kLine.size());
-    U32(uiVersion);
-    if (uiVersion >= NifStream::MakeVersion(10, 0, 1, 8))
-        U32(0);
-    U32(static_cast<uint32_t>(kObjects.size()));
-    U16(static_cast<uint16_t>(kClasses.size()));
-    for (const std::string& kName : kClasses)
-        Str(kName);
-    for (uint16_t usIndex : kObjects)
-        U16(usIndex);
-    U32(0);
-    return *this;
-}
-
-FileBytes& FileBytes::Object(uint32_t uiVersion)
-{
-    if (uiVersion <= NifStream::MakeVersion(10, 1, 0, 113))
-        U32(0);
-    return *this;
-}
-
-FileBytes& FileBytes::Roots(std::initializer_list<uint32_t> kLinks)
-{
-    U32(static_cast<uint32_t>(kLinks.size()));
-    for (uint32_t u : kLinks)
-        U32(u);
-    return *this;
 }
 } // namespace colltest

@@ -3,6 +3,7 @@
 // library set-up.
 #include "engine/main/NiObject.h"
 #include "engine/main/NiPoint3.h"
+#include "engine/main/tests/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -50,14 +51,9 @@ private:
 // Initialises the core library (class registry) and the collision library once.
 void EnsureCollisionLibrary();
 
-// Saves the objects (top level, in order) to memory and loads them back; empty when the load
-// failed. The file's bytes go to pkBytes when given.
-std::vector<NiObjectPtr> RoundTrip(const std::vector<NiObject*>& kObjects,
-                                   std::vector<uint8_t>* pkBytes = nullptr);
-// Loads a file from bytes; empty on failure, with the stream's message in pkError.
-std::vector<NiObjectPtr> LoadBytes(const std::vector<uint8_t>& kBytes,
-                                   std::string* pkError = nullptr);
-std::vector<std::string> ViewerLines(NiObject* pkObject);
+using filetest::LoadBytes;
+using filetest::RoundTrip;
+using filetest::ViewerLines;
 
 // A triangle list mesh over the points (copied) and index triples.
 NiTriShape* MakeTriShape(const std::vector<NiPoint3>& kPoints,
@@ -72,32 +68,5 @@ NiTriShape* MakeBoxMesh(const NiPoint3& kCenter, float fHalfExtent);
 NiTriShape* MakeGridMesh(uint32_t n, float fCell, float fX0, float fY0, float fZ);
 
 // Little-endian bytes of a hand-made scene-graph file.
-class FileBytes
-{
-public:
-    FileBytes& U8(uint8_t u) { return Raw(&u, 1); }
-    FileBytes& U16(uint16_t u) { return Raw(&u, 2); }
-    FileBytes& U32(uint32_t u) { return Raw(&u, 4); }
-    FileBytes& I32(int32_t i) { return Raw(&i, 4); }
-    FileBytes& F32(float f) { return Raw(&f, 4); }
-    FileBytes& Str(const std::string& k)
-    {
-        U32(static_cast<uint32_t>(k.size()));
-        return Raw(k.data(), k.size());
-    }
-    FileBytes& Raw(const void* pv, size_t n)
-    {
-        const uint8_t* p = static_cast<const uint8_t*>(pv);
-        m_kBytes.insert(m_kBytes.end(), p, p + n);
-        return *this;
-    }
-    // Header line, version, object count, class table with one class index per object and
-    // an empty block table.
-    FileBytes& Header(uint32_t uiVersion, const std::vector<std::string>& kClasses,
-                      const std::vector<uint16_t>& kObjects);
-    // The per-object block id of the versions that write one.
-    FileBytes& Object(uint32_t uiVersion);
-    FileBytes& Roots(std::initializer_list<uint32_t> kLinks);
-    std::vector<uint8_t> m_kBytes;
-};
+using FileBytes = filetest::Bytes;
 } // namespace colltest

@@ -180,7 +180,7 @@ std::vector<uint8_t> OldFile(int32_t iOldPropagation, bool bVolume)
     if (bVolume)
         b.I32(0).F32(0).F32(0).F32(0).F32(1.5f);
     b.Roots({0});
-    return b.m_kBytes;
+    return b.m_k;
 }
 
 TEST_F(CollisionDataTest, OlderFilesConvertTheirPropagationModes)
@@ -232,7 +232,7 @@ std::vector<uint8_t> OldestFile(uint16_t usOldPropagation, bool bVolume)
         b.I32(0).F32(0).F32(0).F32(0).F32(1.5f);
     b.U32(0).U32(0); // children, effects
     b.Roots({0});
-    return b.m_kBytes;
+    return b.m_k;
 }
 
 TEST_F(CollisionDataTest, TheOldestFilesKeepTheirVolumeInTheSceneObject)

@@ -6,6 +6,7 @@
 #include "engine/main/NiGeometry.h"
 #include "engine/main/NiTimeController.h"
 #include "engine/main/NifStream.h"
+#include "engine/main/tests/FileTestSupport.h"
 
 #include <cstdint>
 #include <string>
@@ -86,13 +87,12 @@ class TestCollisionObject : public NiCollisionObject
     uint32_t m_uiOldVolume = 0;
 };
 
-// Saves the objects as top-level objects to memory and loads them back; empty on failure.
-std::vector<NiObjectPtr> RoundTrip(const std::vector<NiObject*>& kObjects,
-                                   std::vector<uint8_t>* pkBytes = nullptr);
+using filetest::RoundTrip;
+using filetest::ViewerLines;
 // Loads a hand-made file; empty on failure (the error text goes to pkError).
-std::vector<NiObjectPtr> LoadFile(const std::vector<uint8_t>& kBytes,
-                                  std::string* pkError = nullptr);
-
-// The viewer lines of an object (the heap texts freed).
-std::vector<std::string> ViewerLines(NiObject* pkObject);
+inline std::vector<NiObjectPtr> LoadFile(const std::vector<uint8_t>& kBytes,
+                                         std::string* pkError = nullptr)
+{
+    return filetest::LoadBytes(kBytes, pkError);
+}
 } // namespace scenetest

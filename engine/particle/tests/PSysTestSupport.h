@@ -3,6 +3,7 @@
 // directly, stream round trips, viewer lines, and a byte builder for hand-made files.
 #include "engine/main/NiObject.h"
 #include "engine/main/NiPoint3.h"
+#include "engine/main/tests/FileTestSupport.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -42,47 +43,15 @@ NiPointer<NiTriShape> MakeShape(const char* pcName, std::initializer_list<NiPoin
 
 bool Near(const NiPoint3& kA, const NiPoint3& kB, float fTolerance = 1e-4f);
 
-// Saves the objects (the first ones are the top-level objects) and loads them back.
-std::vector<NiObjectPtr> RoundTrip(const std::vector<NiObject*>& kObjects,
-                                   std::vector<uint8_t>* pkBytes = nullptr);
-// Loads a file image; empty with the error text on failure.
-std::vector<NiObjectPtr> LoadBytes(const std::vector<uint8_t>& kBytes,
-                                   std::string* pkError = nullptr);
-std::vector<std::string> ViewerLines(NiObject* pkObject);
+using filetest::LoadBytes;
+using filetest::RoundTrip;
+using filetest::ViewerLines;
 
-// Little-endian bytes of a hand-made file.
-class Bytes
+// Little-endian bytes of a hand-made file, with the particle modifiers' base fields.
+class Bytes : public filetest::BasicBytes<Bytes>
 {
 public:
-    Bytes& U8(uint8_t v) { return Raw(&v, 1); }
-    Bytes& U16(uint16_t v) { return Raw(&v, 2); }
-    Bytes& U32(uint32_t v) { return Raw(&v, 4); }
-    Bytes& F32(float v) { return Raw(&v, 4); }
-    Bytes& F32s(std::initializer_list<float> k)
-    {
-        for (float f : k)
-            F32(f);
-        return *this;
-    }
-    Bytes& Str(const std::string& s)
-    {
-        U32(static_cast<uint32_t>(s.size()));
-        return Raw(s.data(), s.size());
-    }
-    Bytes& Raw(const void* p, size_t n)
-    {
-        const uint8_t* pc = static_cast<const uint8_t*>(p);
-        m_k.insert(m_k.end(), pc, pc + n);
-        return *this;
-    }
-    // Header with the class names, each object's class index and an empty block table.
-    Bytes& Header(uint32_t uiVersion, const std::vector<std::string>& kClasses,
-                  const std::vector<uint16_t>& kObjects);
-    // The start of one object block: the block id where the version has one.
-    Bytes& Object(uint32_t uiVersion);
     // A modifier's base fields: name, order, system link, active.
     Bytes& Modifier(const std::string& kName, uint32_t uiOrder, uint32_t uiSystem = 0xFFFFFFFF);
-    Bytes& Roots(std::initializer_list<uint32_t> kLinks);
-    std::vector<uint8_t> m_k;
 };
 } // namespace psystest
