@@ -5,7 +5,7 @@
 #include "AnimTestSupport.h"
 #include "ControllerTestSupport.h"
 
-#include "engine/main/tests/Conformance.h"
+#include "engine/main/tests/ConformanceRunner.h"
 
 #include "engine/animation/NiAnimationLibrary.h"
 #include "engine/animation/NiBlendAccumTransformInterpolator.h"
@@ -713,86 +713,17 @@ protected:
     void SetUp() override { animtest::EnsureAnimationClasses(); }
 };
 
-std::vector<NiObject*> Raw(const Objects& kObjects)
-{
-    std::vector<NiObject*> kRaw;
-    for (NiObject* pkObject : kObjects)
-        kRaw.push_back(pkObject);
-    return kRaw;
-}
-
 TEST_P(ConformanceTest, SaveLoadCompareCloneCompare)
 {
     const Row& kRow = GetParam();
-    const bool bShared = kSharedByClones.count(kRow.m_kClassName) != 0;
-    const int32_t iLiveBefore = NiRefObject::GetTotalObjectCount();
-    {
-        const Objects kObjects = kRow.m_fnBuild();
-        ASSERT_FALSE(kObjects.empty());
-        NiObject* pkSubject = kObjects[0];
-        ASSERT_NE(pkSubject, nullptr);
-        EXPECT_EQ(kRow.m_kClassName, pkSubject->GetRTTI()->GetName());
-
-        NiObjectPtr spCreated = CreateObjectByName(kRow.m_kClassName.c_str());
-        ASSERT_NE(spCreated, nullptr) << "no create function";
-        EXPECT_TRUE(spCreated->IsExactly(pkSubject->GetRTTI()));
-
-        std::vector<uint8_t> kBytes;
-        const Objects kLoaded = animtest::RoundTrip(Raw(kObjects), &kBytes);
-        ASSERT_EQ(kLoaded.size(), kObjects.size());
-        NiObject* pkLoaded = kLoaded[0];
-        ASSERT_NE(pkLoaded, nullptr);
-        EXPECT_NE(pkLoaded, pkSubject);
-        EXPECT_TRUE(pkSubject->IsEqual(pkLoaded));
-        EXPECT_TRUE(pkLoaded->IsEqual(pkSubject));
-
-        std::vector<uint8_t> kBytesAgain;
-        const Objects kReloaded = animtest::RoundTrip(Raw(kLoaded), &kBytesAgain);
-        EXPECT_EQ(kBytes, kBytesAgain);
-
-        // One cloning pass over every object, the scene before the objects that refer to it.
-        Objects kClones(kObjects.size());
-        {
-            CloningProcess kCloning(CloningProcess::COPY_EXACT, '$');
-            for (size_t i = kObjects.size(); i-- > 0;)
-                kClones[i] = kObjects[i]->GetOrCreateClone(kCloning);
-            for (size_t i = kObjects.size(); i-- > 0;)
-                kObjects[i]->ProcessClone(kCloning);
-        }
-        NiObject* pkClone = kClones[0];
-        ASSERT_NE(pkClone, nullptr);
-        EXPECT_EQ(pkClone == pkSubject, bShared);
-        EXPECT_TRUE(pkSubject->IsEqual(pkClone));
-        EXPECT_TRUE(pkClone->IsEqual(pkSubject));
-        EXPECT_FALSE(pkSubject->IsEqual(nullptr));
-
-        if (kRow.m_fnMutate)
-        {
-            kRow.m_fnMutate(pkClone);
-            EXPECT_FALSE(pkSubject->IsEqual(pkClone)) << "a changed clone still compares equal";
-        }
-
-        const std::string kTitle = "--- " + kRow.m_kClassName + " ---";
-        bool bTitle = kNoViewerTitle.count(kRow.m_kClassName) != 0;
-        for (const std::string& kLine : animtest::ViewerLines(pkSubject))
-            bTitle = bTitle || kLine == kTitle;
-        EXPECT_TRUE(bTitle) << "no viewer line " << kTitle;
-    }
-    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLiveBefore) << "objects leaked";
+    conformance::CheckOptions kOptions;
+    kOptions.m_bSharedByClones = kSharedByClones.count(kRow.m_kClassName) != 0;
+    kOptions.m_bNoViewerTitle = kNoViewerTitle.count(kRow.m_kClassName) != 0;
+    conformance::CheckRow(kRow, kOptions);
 }
 
-std::string RowName(const ::testing::TestParamInfo<Row>& kInfo)
-{
-    std::string kName = kInfo.param.m_kClassName;
-    for (size_t i = 0; i < kInfo.index; ++i)
-    {
-        if (conformance::Rows()[i].m_kClassName == kInfo.param.m_kClassName)
-            return kName + "_" + std::to_string(kInfo.index);
-    }
-    return kName;
-}
-
-INSTANTIATE_TEST_SUITE_P(Classes, ConformanceTest, ::testing::ValuesIn(conformance::Rows()), RowName);
+INSTANTIATE_TEST_SUITE_P(Classes, ConformanceTest, ::testing::ValuesIn(conformance::Rows()),
+                         conformance::RowName);
 
 TEST(AnimationLibraryTest, EveryBuiltClassIsInTheTableAndOldNamesLoadAsTheirSuccessors)
 {

@@ -3,7 +3,7 @@
 // of contact callbacks, kept geometry data and the world vertex arrays.
 #include "engine/collision/tests/CollisionTestSupport.h"
 
-#include "engine/main/tests/Conformance.h"
+#include "engine/main/tests/ConformanceRunner.h"
 
 #include "engine/collision/BoxVolume.h"
 #include "engine/collision/NiCollisionData.h"
@@ -76,60 +76,11 @@ protected:
 
 TEST_P(ConformanceTest, SaveLoadCompareCloneCompare)
 {
-    const Row& kRow = GetParam();
-    const int32_t iLiveBefore = NiRefObject::GetTotalObjectCount();
-    {
-        const Objects kObjects = kRow.m_fnBuild();
-        NiObject* pkSubject = kObjects[0];
-        EXPECT_EQ(kRow.m_kClassName, pkSubject->GetRTTI()->GetName());
-        NiObjectPtr spCreated = CreateObjectByName(kRow.m_kClassName.c_str());
-        ASSERT_NE(spCreated, nullptr) << "no create function";
-        EXPECT_TRUE(spCreated->IsExactly(pkSubject->GetRTTI()));
-
-        std::vector<NiObject*> kRaw(kObjects.begin(), kObjects.end());
-        std::vector<uint8_t> kBytes;
-        const Objects kLoaded = colltest::RoundTrip(kRaw, &kBytes);
-        ASSERT_EQ(kLoaded.size(), kObjects.size());
-        EXPECT_TRUE(pkSubject->IsEqual(kLoaded[0]));
-        EXPECT_TRUE(kLoaded[0]->IsEqual(pkSubject));
-
-        std::vector<NiObject*> kRawLoaded(kLoaded.begin(), kLoaded.end());
-        std::vector<uint8_t> kBytesAgain;
-        const Objects kReloaded = colltest::RoundTrip(kRawLoaded, &kBytesAgain);
-        EXPECT_EQ(kBytes, kBytesAgain);
-
-        // The scene object first, so that the data's copy is the one its copy holds.
-        Objects kClones(kObjects.size());
-        {
-            CloningProcess kCloning(CloningProcess::COPY_EXACT, '$');
-            for (size_t i = kObjects.size(); i-- > 0;)
-                kClones[i] = kObjects[i]->GetOrCreateClone(kCloning);
-            for (size_t i = kObjects.size(); i-- > 0;)
-                kObjects[i]->ProcessClone(kCloning);
-        }
-        NiObject* pkClone = kClones[0];
-        EXPECT_NE(pkClone, pkSubject);
-        EXPECT_TRUE(pkSubject->IsEqual(pkClone));
-        EXPECT_TRUE(pkClone->IsEqual(pkSubject));
-        EXPECT_FALSE(pkSubject->IsEqual(nullptr));
-        kRow.m_fnMutate(pkClone);
-        EXPECT_FALSE(pkSubject->IsEqual(pkClone)) << "a changed clone still compares equal";
-
-        bool bTitle = false;
-        for (const std::string& kLine : colltest::ViewerLines(pkSubject))
-            bTitle = bTitle || kLine == "--- NiCollisionData ---";
-        EXPECT_TRUE(bTitle);
-    }
-    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLiveBefore) << "objects leaked";
-}
-
-std::string RowName(const ::testing::TestParamInfo<Row>& kInfo)
-{
-    return kInfo.param.m_kClassName + "_" + std::to_string(kInfo.index);
+    conformance::CheckRow(GetParam(), {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ConformanceTest, ::testing::ValuesIn(conformance::Rows()),
-                         RowName);
+                         conformance::RowName);
 
 class CollisionDataTest : public ::testing::Test
 {
