@@ -46,6 +46,7 @@ constexpr HRESULT E_FAIL = MakeFailure(0x80004005u);
 constexpr HRESULT E_NOINTERFACE = MakeFailure(0x80004002u);
 constexpr HRESULT E_OUTOFMEMORY = MakeFailure(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = MakeFailure(0x80070057u);
+constexpr HRESULT E_NOTIMPL = MakeFailure(0x80004001u);
 
 constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = MakeFailure(0x8876017Cu);
 constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = MakeFailure(0x88760818u);
