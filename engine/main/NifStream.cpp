@@ -431,8 +431,37 @@ bool NifStream::LoadObjects()
         }
     }
 
+    DetachUnreachedCameraScenes();
     ResetLoad();
     return true;
+}
+
+void NifStream::DetachUnreachedCameraScenes()
+{
+    // Objects no top-level object reaches are freed when the load lets them go, unless a camera
+    // among them shows a scene that holds it: the pair would keep each other alive. Such a
+    // camera's scene is detached; cameras the caller can reach are left as they are.
+    bool bAnyCamera = false;
+    for (uint32_t i = 0; i < m_kObjects.GetSize() && !bAnyCamera; ++i)
+    {
+        NiCamera* pkCamera = NiDynamicCast(NiCamera, m_kObjects.GetAt(i));
+        bAnyCamera = pkCamera && pkCamera->GetScene();
+    }
+    if (!bAnyCamera)
+        return;
+
+    NifStream kReached;
+    for (uint32_t i = 0; i < m_kTopObjects.GetSize(); ++i)
+    {
+        if (NiObject* pkTop = m_kTopObjects.GetAt(i))
+            pkTop->RegisterStreamables(kReached);
+    }
+    for (uint32_t i = 0; i < m_kObjects.GetSize(); ++i)
+    {
+        NiCamera* pkCamera = NiDynamicCast(NiCamera, m_kObjects.GetAt(i));
+        if (pkCamera && pkCamera->GetScene() && kReached.GetLinkID(pkCamera) == kNoLink)
+            pkCamera->SetScene(nullptr);
+    }
 }
 
 bool NifStream::LoadObjectByName()

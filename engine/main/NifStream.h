@@ -291,6 +291,7 @@ private:
     void ResetLoad();
     // A load that fails or is cancelled keeps no objects: ResetLoad and the top-level list.
     void AbandonLoad();
+    void DetachUnreachedCameraScenes();
     void ClearBlockTable();
     bool ReadClassTable();
     bool ReadBlockTable();

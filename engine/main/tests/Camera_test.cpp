@@ -760,6 +760,46 @@ TEST_F(CameraTest, ACameraInsideTheSceneItShowsIsFreedOnceItsSceneIsDetached)
     EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLive);
 }
 
+TEST_F(CameraTest, AGoodLoadFreesACameraAndItsSceneThatNoTopLevelObjectReaches)
+{
+    // The camera shows "root", which holds it; the file names no top-level object, so nobody
+    // could detach the pair after the load.
+    const int32_t iLive = NiRefObject::GetTotalObjectCount();
+    {
+        NifStream kIn;
+        ASSERT_TRUE(kIn.LoadFile(std::string(TAMBER_TEST_DIR) +
+                                 "/fixtures/camera_cycle_outside_top_objects.nif"));
+        EXPECT_EQ(kIn.GetObjectCount(), 0u);
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLive);
+}
+
+TEST_F(CameraTest, AGoodLoadKeepsTheSceneOfACameraThatATopLevelObjectReaches)
+{
+    // The camera is a child of its own scene, which is the top-level object.
+    NiPointer<NiNode> spRoot = new NiNode;
+    spRoot->SetName("root");
+    NiPointer<NiCamera> spCamera = new NiCamera;
+    spCamera->SetScene(spRoot);
+    spRoot->AttachChild(spCamera);
+    NifStream kOut;
+    kOut.InsertObject(spRoot);
+    std::unique_ptr<uint8_t[]> spBuffer;
+    uint32_t uiSize = 0;
+    ASSERT_TRUE(kOut.SaveToMemory(spBuffer, uiSize));
+    spCamera->SetScene(nullptr);
+
+    NifStream kIn;
+    ASSERT_TRUE(kIn.LoadFromMemory(spBuffer.get(), uiSize));
+    NiNode* pkRoot = NiDynamicCast(NiNode, kIn.GetObjectAt(0));
+    ASSERT_NE(pkRoot, nullptr);
+    ASSERT_EQ(pkRoot->GetChildCount(), 1u);
+    NiCamera* pkCamera = NiDynamicCast(NiCamera, pkRoot->GetChildAt(0));
+    ASSERT_NE(pkCamera, nullptr);
+    EXPECT_EQ(pkCamera->GetScene(), pkRoot);
+    pkCamera->SetScene(nullptr);
+}
+
 TEST_F(CameraTest, AFailedLoadFreesACameraInsideTheSceneItShows)
 {
     // The same graph, with an extra-data link of a later object naming the camera.
