@@ -297,7 +297,7 @@ bool NiApplication::CreateRenderer()
 std::unique_ptr<NiInputSystem::CreateParams> NiApplication::GetInputSystemCreateParams()
 {
     auto params = std::make_unique<NiDI8InputSystem::DI8CreateParams>();
-    params->m_pkRenderer = m_spRenderer;
+    params->m_spRenderer = m_spRenderer;
     params->m_uiKeyboardUsage = NIIUSAGE_NONEXCLUSIVE | NIIUSAGE_FOREGROUND;
     params->m_uiMouseUsage = m_altMouseMode ? (NIIUSAGE_EXCLUSIVE | NIIUSAGE_FOREGROUND)
                                             : (NIIUSAGE_NONEXCLUSIVE | NIIUSAGE_FOREGROUND);

@@ -511,7 +511,7 @@ uint32_t NiDI8InputSystem::ShowDeviceConfiguration()
         return NIIERR_OK;
     // A full-screen renderer becomes a 640 x 480 window while the dialog is open and is made
     // full screen again at its former size afterwards.
-    NiDX9Renderer* pkRenderer = NiDynamicCast(NiDX9Renderer, m_pkRenderer);
+    NiDX9Renderer* pkRenderer = NiDynamicCast(NiDX9Renderer, m_spRenderer);
     NiDX9OnscreenTarget* pkTarget = pkRenderer ? pkRenderer->GetBackBufferTarget() : nullptr;
     const bool bFullscreen = pkTarget && !pkTarget->GetPresentParameters().Windowed;
     NiDX9Renderer::CreationArguments kArgs;

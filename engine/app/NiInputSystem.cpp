@@ -2,6 +2,7 @@
 
 #include "engine/app/NiInputAction.h"
 #include "engine/app/NiInputDevice.h"
+#include "engine/main/NiRenderer.h"
 
 NiImplementRootRTTI(NiInputSystem::CreateParams);
 
@@ -50,13 +51,14 @@ NiInputSystem::~NiInputSystem()
     for (NiInputGamePadPtr& pad : m_aspGamePads)
         pad = nullptr;
     m_spActionMap = nullptr;
+    m_spRenderer = nullptr;
 }
 
 uint32_t NiInputSystem::Initialize(CreateParams* pkParams)
 {
     if (!pkParams)
         return SetError(NIIERR_INVALIDPARAMS);
-    m_pkRenderer = pkParams->m_pkRenderer;
+    m_spRenderer = pkParams->m_spRenderer;
     m_uiKeyboardUsage = pkParams->m_uiKeyboardUsage;
     m_uiMouseUsage = pkParams->m_uiMouseUsage;
     m_uiGamePadCount = pkParams->m_uiGamePadCount;

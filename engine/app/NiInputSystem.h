@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class NiRenderer; // TODO: a counted reference once the renderer interface exists
+class NiRenderer;
 class NiInputDevice;
 class NiInputKeyboard;
 class NiInputMouse;
@@ -136,7 +136,7 @@ public:
         uint32_t m_uiGamePadCount = 8;
         int32_t m_iAxisRangeLow = -100;
         int32_t m_iAxisRangeHigh = 100;
-        NiRenderer* m_pkRenderer = nullptr;
+        NiPointer<NiRenderer> m_spRenderer;
     };
 
     NiInputSystem();
@@ -195,7 +195,7 @@ public:
     int32_t GetAxisRangeHigh() const { return m_iAxisRangeHigh; }
     uint32_t GetKeyboardUsage() const { return m_uiKeyboardUsage; }
     uint32_t GetMouseUsage() const { return m_uiMouseUsage; }
-    NiRenderer* GetRenderer() const { return m_pkRenderer; }
+    NiRenderer* GetRenderer() const { return m_spRenderer; }
 
 protected:
     uint32_t SetError(uint32_t uiCode) { return m_uiLastError = uiCode; }
@@ -204,7 +204,7 @@ protected:
     void ClearActionQueue();
 
     uint32_t m_uiLastError = NIIERR_OK;
-    NiRenderer* m_pkRenderer = nullptr;
+    NiPointer<NiRenderer> m_spRenderer;
     Mode m_eMode = IMMEDIATE;
     uint32_t m_uiKeyboardUsage = 0;
     uint32_t m_uiMouseUsage = 0;

@@ -22,7 +22,7 @@ void DirectInputSystemImpl::SetApplicationHandles(void* instance, platform::HWND
 bool DirectInputSystemImpl::Initialize()
 {
     NiDI8InputSystem::DI8CreateParams params;
-    params.m_pkRenderer = NiRenderer::GetRenderer();
+    params.m_spRenderer = NiRenderer::GetRenderer();
     params.m_uiKeyboardUsage = NIIUSAGE_FOREGROUND | NIIUSAGE_NONEXCLUSIVE;
     params.m_uiMouseUsage = NIIUSAGE_FOREGROUND | NIIUSAGE_NONEXCLUSIVE;
     params.m_uiGamePadCount = 0;

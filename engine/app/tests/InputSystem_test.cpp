@@ -313,7 +313,7 @@ TEST_F(DeviceDialog, FullScreenRendererIsAWindowWhileTheDialogIsOpen)
     NiDI8InputSystem::DI8CreateParams params;
     params.m_pvInstance = &g_instance;
     params.m_hWnd = &g_window;
-    params.m_pkRenderer = renderer;
+    params.m_spRenderer = static_cast<NiDX9Renderer*>(renderer);
     NiPointer<NiInputSystem> system = NiDI8InputSystem::Create(&params);
     ASSERT_NE(system, nullptr);
     const size_t resetsBefore = driver.LogLines("Reset").size();
@@ -335,9 +335,10 @@ TEST_F(DeviceDialog, FullScreenRendererIsAWindowWhileTheDialogIsOpen)
 
     // A windowed renderer stays as it is.
     system = nullptr;
+    params.m_spRenderer = nullptr;
     renderer = nullptr;
     ASSERT_NE(Create(Windowed()), nullptr);
-    params.m_pkRenderer = renderer;
+    params.m_spRenderer = static_cast<NiDX9Renderer*>(renderer);
     system = NiDI8InputSystem::Create(&params);
     ASSERT_NE(system, nullptr);
     const size_t windowedBefore = driver.LogLines("Reset").size();
