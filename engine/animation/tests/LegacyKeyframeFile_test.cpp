@@ -493,6 +493,7 @@ TEST_F(LegacyKeyframeFileTest, DamagedSequenceObjectsAreRefused)
     // Sequence (0) over text keys (1) and a controller (2) with its data (3).
     enum Fault
     {
+        Sound,
         PairCount,
         ControllerPastObjects,
         ControllerIsTextKeys,
@@ -514,8 +515,53 @@ TEST_F(LegacyKeyframeFileTest, DamagedSequenceObjectsAreRefused)
         b.Roots({0});
         return b.m_k;
     };
+    std::string kSoundError;
+    ASSERT_EQ(animtest::LoadBytes(File(Sound), &kSoundError).size(), 1u) << kSoundError;
     for (Fault eFault :
          {PairCount, ControllerPastObjects, ControllerIsTextKeys, TextKeysIsController})
+    {
+        SCOPED_TRACE(eFault);
+        std::string kError;
+        EXPECT_TRUE(animtest::LoadBytes(File(eFault), &kError).empty());
+        EXPECT_FALSE(kError.empty());
+    }
+}
+
+TEST_F(LegacyKeyframeFileTest, DamagedKeyframeManagersAreRefused)
+{
+    // A 4.0.0.2 manager (0) with one inline sequence over text keys (1) and a controller (2) with
+    // its data (3).
+    enum Fault
+    {
+        Sound,
+        SequenceCount,
+        PairCount,
+        ControllerPastObjects,
+        ControllerIsTextKeys,
+        TextKeysIsController
+    };
+    auto File = [](Fault eFault)
+    {
+        OldFile b(kV4002, 4);
+        b.Block("NiKeyframeManager").U32(kNone).U16(kLoop).F32s({1, 0, 0, 0}).U32(kNone);
+        b.U32(eFault == SequenceCount ? 0x40000000 : 1);
+        b.U8(0).Str("Walk").U32(0).U32(eFault == TextKeysIsController ? 2 : 1);
+        if (eFault == PairCount)
+            b.Pairs({{"A", 2}}, 0x10000000);
+        else
+            b.Pairs({{"A", eFault == ControllerPastObjects  ? 7u
+                           : eFault == ControllerIsTextKeys ? 1u
+                                                            : 2u}});
+        b.TextKeys(kNone, {{0, "start"}});
+        b.Keyframe(kNone, kLoop, 2, kNone, 3);
+        b.MoveX({{0, 0}, {2, 4}});
+        b.Roots({0});
+        return b.m_k;
+    };
+    std::string kError;
+    ASSERT_EQ(animtest::LoadBytes(File(Sound), &kError).size(), 1u) << kError;
+    for (Fault eFault : {SequenceCount, PairCount, ControllerPastObjects, ControllerIsTextKeys,
+                         TextKeysIsController})
     {
         SCOPED_TRACE(eFault);
         std::string kError;
