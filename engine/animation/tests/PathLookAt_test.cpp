@@ -197,6 +197,25 @@ TEST_F(PathLookAtTest, SmoothingBlendsNormalsAcrossTheSeamOfAClosedCurve)
     ExpectNear(kEnd, kStart, 1e-4f);
     SeamNormals(true, 0.25f, kEnd, kStart);
     EXPECT_GT((kEnd - kStart).Length(), 1e-2f) << "an open curve is smoothed at its ends";
+
+    // Between the inner segments the same blend joins the normal at the end of one segment to
+    // the normal at the start of the next.
+    NiPointer<FramedPath> sp = new FramedPath;
+    sp->ReplacePathKeys(animtest::MakePositionKeys(AK::TCBKEY, {{0, NiPoint3(0, 0, 0)},
+                                                                {1, NiPoint3(2, 0, 1)},
+                                                                {2, NiPoint3(2, 2, 0)},
+                                                                {3, NiPoint3(0, 2, 1)}}),
+                        4, AK::TCBKEY);
+    sp->SetCurveFrame(true);
+    for (uint32_t i = 1; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        sp->SetSmoothing(0.0f);
+        EXPECT_GT((sp->Frame(i - 1, i, 1.0f).GetCol(1) - sp->Frame(i, i + 1, 0.0f).GetCol(1)).Length(), 1e-2f)
+            << "the fixture has no corner to smooth";
+        sp->SetSmoothing(0.25f);
+        ExpectNear(sp->Frame(i - 1, i, 1.0f).GetCol(1), sp->Frame(i, i + 1, 0.0f).GetCol(1));
+    }
 }
 
 TEST_F(PathLookAtTest, SingleKeyPathYieldsThatPositionAndNoTurn)
