@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -210,7 +211,7 @@ std::vector<std::string> TargetNames(const NiControllerSequence* pkSequence)
 
 std::string WriteFile(const std::string& kName, const std::vector<uint8_t>& kBytes)
 {
-    const std::string kPath = ::testing::TempDir() + kName;
+    const std::string kPath = ::testing::TempDir() + std::to_string(getpid()) + "_" + kName;
     std::ofstream kOut(kPath, std::ios::binary);
     kOut.write(reinterpret_cast<const char*>(kBytes.data()),
                static_cast<std::streamsize>(kBytes.size()));
