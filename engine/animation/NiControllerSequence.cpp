@@ -912,8 +912,10 @@ bool NiControllerSequence::BindToTargets(NiAVObject* pkRoot)
     {
         ControlledBlock& kBlock = m_pkInterpArray[i];
         const InterpolatorIDTag& kTag = m_pkIDTagArray[i];
-        if (!kBlock.m_spInterpolator || kBlock.m_pkBlendInterp ||
-            !kBlock.m_spInterpolator->BindNamedTargets(pkPalette))
+        // Every interpolator finds the objects it names, also in the slots the shared transform
+        // controller has taken already (a look-at names the object it turns to).
+        if (!kBlock.m_spInterpolator || !kBlock.m_spInterpolator->BindNamedTargets(pkPalette) ||
+            kBlock.m_pkBlendInterp)
             continue;
 
         const char* pcObject = kTag.GetAVObjectName();

@@ -35,9 +35,9 @@ constexpr uint32_t kV = NifStream::MakeVersion(10, 0, 1, 0);
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
 void Node(Bytes& b, const char* pcName, uint32_t uiController, std::initializer_list<uint32_t> kChildren,
-          float fX = 0.0f)
+          float fX = 0.0f, uint32_t uiVersion = kV)
 {
-    b.Object(kV).Str(pcName).U32(0).U32(uiController).U16(0);
+    b.Object(uiVersion).Str(pcName).U32(0).U32(uiController).U16(0);
     b.F32s({fX, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1}).U32(0).U32(kNone);
     b.U32(static_cast<uint32_t>(kChildren.size()));
     for (uint32_t u : kChildren)
@@ -46,9 +46,9 @@ void Node(Bytes& b, const char* pcName, uint32_t uiController, std::initializer_
 }
 
 // Time-controller fields: next, flag word, frequency, phase, key range 0..1, target.
-void TimeController(Bytes& b, uint32_t uiNext, uint16_t usFlags, uint32_t uiTarget)
+void TimeController(Bytes& b, uint32_t uiNext, uint16_t usFlags, uint32_t uiTarget, uint32_t uiVersion = kV)
 {
-    b.Object(kV).U32(uiNext).U16(usFlags).F32s({1, 0, 0, 1}).U32(uiTarget);
+    b.Object(uiVersion).U32(uiNext).U16(usFlags).F32s({1, 0, 0, 1}).U32(uiTarget);
 }
 
 NiObjectPtr LoadFirst(const std::vector<uint8_t>& kBytes)
@@ -154,6 +154,118 @@ TEST_F(LegacyAnimationTest, LookAtAndRollInEitherOrderBecomeOneControllerWithThe
         EXPECT_NEAR(kR.GetCol(0).x, std::cos(0.5f), 1e-4f);
         EXPECT_NEAR(kR.GetCol(0).z, std::sin(0.5f), 1e-4f);
         EXPECT_NEAR(kR.GetCol(2).y, -1.0f, 1e-4f);
+    }
+}
+
+TEST_F(LegacyAnimationTest, PathAndLookAtFlagsComeFromTheWordOrTheirOwnField)
+{
+    // Before 10.0.1.2 the flags ride in the time controller's word (from bit 4 up in the file);
+    // later files store them in a field of their own.
+    for (uint32_t uiVersion : {kV, NifStream::MakeVersion(10, 1, 0, 0)})
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << uiVersion);
+        const bool bField = uiVersion >= NifStream::MakeVersion(10, 0, 1, 2);
+        // Path: open curve, constant speed, follow. Look-at: flip, axis Z.
+        const uint16_t usPath = 0x32, usLook = 0x05;
+        Bytes b;
+        b.Header(uiVersion, {"NiNode", "NiPathController", "NiLookAtController", "NiPosData", "NiFloatData"},
+                 {0, 0, 0, 1, 2, 3, 4});
+        Node(b, "Root", kNone, {1, 2}, 0.0f, uiVersion);
+        Node(b, "Mover", 3, {}, 0.0f, uiVersion);
+        Node(b, "Eye", 4, {}, 0.0f, uiVersion);
+        TimeController(b, kNone, static_cast<uint16_t>(0x0008 | (bField ? 0 : usPath << 4)), 1, uiVersion);
+        if (bField)
+            b.U16(usPath);
+        b.I32(-1).F32(0.25f).F32(0.1f).U16(1).U32(5).U32(6);
+        TimeController(b, kNone, static_cast<uint16_t>(0x0008 | (bField ? 0 : usLook << 4)), 2, uiVersion);
+        if (bField)
+            b.U16(usLook);
+        b.U32(1);
+        b.Object(uiVersion).U32(2).U32(AK::LINKEY).F32s({0, 0, 0, 0, 1, 0, 4, 0});
+        b.Object(uiVersion).U32(2).U32(AK::LINKEY).F32s({0, 0, 1, 1});
+        b.Roots({0});
+        NiObjectPtr sp = LoadFirst(b.m_k);
+        NiNode* pkRoot = NiDynamicCast(NiNode, static_cast<NiObject*>(sp));
+        ASSERT_NE(pkRoot, nullptr);
+        NiAVObject* pkMover = pkRoot->GetObjectByName("Mover");
+        NiAVObject* pkEye = pkRoot->GetObjectByName("Eye");
+        ASSERT_TRUE(pkMover && pkEye);
+        auto* pkMove = NiDynamicCast(NiTransformController, pkMover->GetControllers());
+        auto* pkLook = NiDynamicCast(NiTransformController, pkEye->GetControllers());
+        ASSERT_TRUE(pkMove && pkLook);
+        NiPathInterpolator* pkPath = NiDynamicCast(NiPathInterpolator, pkMove->GetInterpolator());
+        NiLookAtInterpolator* pkLookAt = NiDynamicCast(NiLookAtInterpolator, pkLook->GetInterpolator());
+        ASSERT_TRUE(pkPath && pkLookAt);
+        EXPECT_TRUE(pkPath->GetOpenCurve());
+        EXPECT_TRUE(pkPath->GetConstantSpeed());
+        EXPECT_TRUE(pkPath->GetFollow());
+        EXPECT_FALSE(pkPath->GetFlip());
+        EXPECT_FALSE(pkPath->GetBank());
+        EXPECT_EQ(pkPath->GetBankDir(), -1);
+        EXPECT_EQ(pkPath->GetMaxBankAngle(), 0.25f);
+        EXPECT_EQ(pkPath->GetSmoothing(), 0.1f);
+        EXPECT_EQ(pkPath->GetFollowAxis(), 1);
+        EXPECT_TRUE(pkLookAt->GetFlip());
+        EXPECT_EQ(pkLookAt->GetAxis(), 2u);
+        EXPECT_EQ(pkLookAt->GetLookAt(), pkMover);
+    }
+}
+
+TEST_F(LegacyAnimationTest, LookAtTakesTheObjectsKeyframeTracksInEitherOrder)
+{
+    for (bool bLookFirst : {false, true})
+    {
+        SCOPED_TRACE(bLookFirst ? "look-at first" : "keyframes first");
+        const uint32_t uiKeys = bLookFirst ? 4 : 3;
+        Bytes b;
+        b.Header(kV, {"NiNode", "NiKeyframeController", "NiLookAtController", "NiKeyframeData"},
+                 {0, 0, 0, static_cast<uint16_t>(bLookFirst ? 2 : 1), static_cast<uint16_t>(bLookFirst ? 1 : 2), 3});
+        Node(b, "Root", kNone, {1, 2});
+        Node(b, "Eye", 3, {});
+        Node(b, "Target", kNone, {}, 5.0f);
+        for (uint32_t u = 3; u <= 4; ++u)
+        {
+            const uint32_t uiNext = u == 3 ? 4 : kNone;
+            if (u == uiKeys)
+            {
+                TimeController(b, uiNext, 0x0008, 1);
+                b.U32(5);
+            }
+            else
+            {
+                // Look-at flags: flip, axis X.
+                TimeController(b, uiNext, static_cast<uint16_t>(0x0008 | (0x01 << 4)), 1);
+                b.U32(2);
+            }
+        }
+        // A rotation key (dropped), z rising 0..2 and scale 1..3 over 0..1.
+        b.Object(kV).U32(1).U32(AK::LINKEY).F32s({0, 0, 0, 0, 1});
+        b.U32(2).U32(AK::LINKEY).F32s({0, 0, 0, 0, 1, 0, 0, 2});
+        b.U32(2).U32(AK::LINKEY).F32s({0, 1, 1, 3});
+        b.Roots({0});
+        NiObjectPtr sp = LoadFirst(b.m_k);
+        NiNode* pkRoot = NiDynamicCast(NiNode, static_cast<NiObject*>(sp));
+        ASSERT_NE(pkRoot, nullptr);
+        NiAVObject* pkEye = pkRoot->GetObjectByName("Eye");
+        ASSERT_NE(pkEye, nullptr);
+        ASSERT_EQ(CountControllers(pkEye), 1u);
+        NiTransformController* pkCtlr = NiDynamicCast(NiTransformController, pkEye->GetControllers());
+        ASSERT_NE(pkCtlr, nullptr);
+        NiLookAtInterpolator* pkLook = NiDynamicCast(NiLookAtInterpolator, pkCtlr->GetInterpolator());
+        ASSERT_NE(pkLook, nullptr);
+        EXPECT_NE(pkLook->GetTranslateInterpolator(), nullptr);
+        EXPECT_NE(pkLook->GetScaleInterpolator(), nullptr);
+        EXPECT_EQ(pkLook->GetRollInterpolator(), nullptr);
+        pkRoot->Update(0.0f);
+        pkRoot->Update(0.5f);
+        EXPECT_NEAR(pkEye->GetTranslate().z, 1.0f, 1e-5f);
+        EXPECT_NEAR(pkEye->GetScale(), 2.0f, 1e-5f);
+        NiPoint3 kDir = NiPoint3(5, 0, 0) - pkEye->GetTranslate();
+        kDir.Normalize();
+        const NiPoint3 kAxis = pkEye->GetRotate().GetCol(0);
+        EXPECT_NEAR(kAxis.x, kDir.x, 1e-4f);
+        EXPECT_NEAR(kAxis.y, kDir.y, 1e-4f);
+        EXPECT_NEAR(kAxis.z, kDir.z, 1e-4f);
     }
 }
 

@@ -3,6 +3,8 @@
 // another object with roll, translation and scale tracks.
 #include "AnimTestSupport.h"
 
+#include "engine/animation/NiControllerManager.h"
+#include "engine/animation/NiControllerSequence.h"
 #include "engine/animation/NiFloatInterpolator.h"
 #include "engine/animation/NiLookAtInterpolator.h"
 #include "engine/animation/NiPathInterpolator.h"
@@ -195,6 +197,25 @@ TEST_F(PathLookAtTest, SmoothingBlendsNormalsAcrossTheSeamOfAClosedCurve)
     ExpectNear(kEnd, kStart, 1e-4f);
     SeamNormals(true, 0.25f, kEnd, kStart);
     EXPECT_GT((kEnd - kStart).Length(), 1e-2f) << "an open curve is smoothed at its ends";
+
+    // Between the inner segments the same blend joins the normal at the end of one segment to
+    // the normal at the start of the next.
+    NiPointer<FramedPath> sp = new FramedPath;
+    sp->ReplacePathKeys(animtest::MakePositionKeys(AK::TCBKEY, {{0, NiPoint3(0, 0, 0)},
+                                                                {1, NiPoint3(2, 0, 1)},
+                                                                {2, NiPoint3(2, 2, 0)},
+                                                                {3, NiPoint3(0, 2, 1)}}),
+                        4, AK::TCBKEY);
+    sp->SetCurveFrame(true);
+    for (uint32_t i = 1; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        sp->SetSmoothing(0.0f);
+        EXPECT_GT((sp->Frame(i - 1, i, 1.0f).GetCol(1) - sp->Frame(i, i + 1, 0.0f).GetCol(1)).Length(), 1e-2f)
+            << "the fixture has no corner to smooth";
+        sp->SetSmoothing(0.25f);
+        ExpectNear(sp->Frame(i - 1, i, 1.0f).GetCol(1), sp->Frame(i, i + 1, 0.0f).GetCol(1));
+    }
 }
 
 TEST_F(PathLookAtTest, SingleKeyPathYieldsThatPositionAndNoTurn)
@@ -348,5 +369,70 @@ TEST_F(PathLookAtTest, BothRunUnderATransformController)
     const NiPoint3 kAxis = k.pkObject->GetRotate().GetCol(2);
     EXPECT_GT(kAxis.x, 0.0f);
     EXPECT_NEAR(kAxis.Length(), 1.0f, 1e-4f);
+}
+
+TEST_F(PathLookAtTest, BothRunInsideAControllerSequenceFromItsFile)
+{
+    // Patrol: Mover runs the path (+x, then +y) with follow; Eye, at (0, -3, 0), points its X axis
+    // at Mover, which the file names instead of pointing to it.
+    NiPathInterpolatorPtr spPath =
+        Path(AK::LINKEY, {{0, NiPoint3(0, 0, 0)}, {1, NiPoint3(4, 0, 0)}, {2, NiPoint3(4, 4, 0)}},
+             0.0f, 2.0f);
+    spPath->SetFollow(true);
+    NiLookAtInterpolatorPtr spLook = new NiLookAtInterpolator(nullptr, 0, true);
+    NiNodePtr spStandIn = new NiNode;
+    spStandIn->SetName("Mover");
+    spLook->SetLookAt(spStandIn);
+    ASSERT_TRUE(spLook->StoreTargetNames());
+    NiControllerSequencePtr spPatrol = new NiControllerSequence("Patrol", 2, 2);
+    ASSERT_GE(spPatrol->AddInterpolator(spPath, "Mover", nullptr, "NiTransformController", nullptr,
+                                        nullptr),
+              0);
+    ASSERT_GE(spPatrol->AddInterpolator(spLook, "Eye", nullptr, "NiTransformController", nullptr,
+                                        nullptr),
+              0);
+    spPatrol->SetBeginKeyTime(0.0f);
+    spPatrol->SetEndKeyTime(1.0f);
+    spPatrol->SetCycleType(NiControllerSequence::LOOP);
+    const auto kLoaded = animtest::RoundTrip({spPatrol});
+    ASSERT_EQ(kLoaded.size(), 1u);
+    NiControllerSequence* pkLoaded =
+        NiDynamicCast(NiControllerSequence, static_cast<NiObject*>(kLoaded[0]));
+    ASSERT_NE(pkLoaded, nullptr);
+
+    NiNodePtr spRoot = new NiNode;
+    spRoot->SetName("Root");
+    NiNode* pkMover = new NiNode;
+    pkMover->SetName("Mover");
+    NiNode* pkEye = new NiNode;
+    pkEye->SetName("Eye");
+    pkEye->SetTranslate(NiPoint3(0, -3, 0));
+    spRoot->AttachChild(pkMover);
+    spRoot->AttachChild(pkEye);
+    NiControllerManager* pkManager = new NiControllerManager(spRoot, false);
+    ASSERT_TRUE(pkManager->AddSequence(pkLoaded));
+    ASSERT_TRUE(pkLoaded->Activate(0, true, 1.0f, 0.0f, nullptr, false));
+    spRoot->Update(0.0f);
+
+    const struct
+    {
+        float fTime;
+        NiPoint3 kAt, kHeading;
+    } kSamples[] = {{0.25f, NiPoint3(2, 0, 0), NiPoint3(1, 0, 0)},
+                    {0.75f, NiPoint3(4, 2, 0), NiPoint3(0, 1, 0)},
+                    {1.25f, NiPoint3(2, 0, 0), NiPoint3(1, 0, 0)}};
+    for (const auto& kSample : kSamples)
+    {
+        SCOPED_TRACE(kSample.fTime);
+        // The second update at the same time sees where Mover went in the first.
+        spRoot->Update(kSample.fTime);
+        spRoot->Update(kSample.fTime);
+        ExpectNear(pkMover->GetTranslate(), kSample.kAt);
+        ExpectNear(pkMover->GetRotate().GetCol(0), kSample.kHeading);
+        EXPECT_EQ(pkEye->GetTranslate(), NiPoint3(0, -3, 0));
+        NiPoint3 kDir = kSample.kAt - NiPoint3(0, -3, 0);
+        kDir.Normalize();
+        ExpectNear(pkEye->GetRotate().GetCol(0), kDir);
+    }
 }
 } // namespace

@@ -72,6 +72,15 @@ public:
             U32(0);
         return AsSelf();
     }
+    // Header of a file before 5.0.0.1, which has no class table: each object block begins
+    // with its class name instead (see Object(version, class)).
+    Self& OldHeader(uint32_t uiVersion, uint32_t uiObjectCount)
+    {
+        const std::string kLine = "Devazive File Format, Version old\n";
+        Raw(kLine.data(), kLine.size());
+        U32(uiVersion);
+        return U32(uiObjectCount);
+    }
     // The start of one object block: the block id where the version has one.
     Self& Object(uint32_t uiVersion)
     {
@@ -79,6 +88,14 @@ public:
             uiVersion <= NifStream::MakeVersion(10, 1, 0, 113))
             U32(0);
         return AsSelf();
+    }
+    // The start of one object block that names its class where the version wants it (before
+    // 5.0.0.1), then as Object(version).
+    Self& Object(uint32_t uiVersion, const std::string& kClass)
+    {
+        if (uiVersion < NifStream::MakeVersion(5, 0, 0, 1))
+            Str(kClass);
+        return Object(uiVersion);
     }
     // The top-level list.
     Self& Roots(std::initializer_list<uint32_t> kLinks)
