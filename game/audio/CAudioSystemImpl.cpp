@@ -226,10 +226,10 @@ bool CAudioSystemImpl::InitSound()
 
 bool CAudioSystemImpl::InitMusic()
 {
+    // A graph that cannot be made releases the sound device too, as a missing control does:
+    // nothing stays open on an audio system that is not initialised.
     m_MusicGraph = MusicGraph::Create();
-    if (!m_MusicGraph)
-        return false;
-    if (!m_MusicGraph->HasMediaControl() || !m_MusicGraph->HasMediaSeeking() ||
+    if (!m_MusicGraph || !m_MusicGraph->HasMediaControl() || !m_MusicGraph->HasMediaSeeking() ||
         !m_MusicGraph->HasMediaEvent() || !m_MusicGraph->HasBasicAudio())
     {
         Shutdown();

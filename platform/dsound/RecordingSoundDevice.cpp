@@ -23,6 +23,7 @@ public:
         v.is3D = is3D;
         v.bytes = bytes;
         v.bytesPerSecond = format.nAvgBytesPerSec;
+        v.blockAlign = format.nBlockAlign ? format.nBlockAlign : 1;
         voices.push_back(v);
         live.push_back(true);
         return static_cast<uint32_t>(voices.size());
@@ -57,8 +58,10 @@ public:
             RecordingVoice& v = voices[i];
             if (!live[i] || !v.playing || v.bytes == 0)
                 continue;
-            const uint64_t moved =
+            // Whole sample frames only.
+            uint64_t moved =
                 static_cast<uint64_t>(static_cast<double>(v.bytesPerSecond) * v.pitch * ms / 1000.0);
+            moved -= moved % v.blockAlign;
             const uint64_t end = v.cursor + moved;
             if (end < v.bytes)
                 v.cursor = static_cast<uint32_t>(end);

@@ -27,6 +27,7 @@ struct RecordingVoice
     uint32_t cursor = 0;
     uint32_t bytes = 0;
     uint32_t bytesPerSecond = 0;
+    uint32_t blockAlign = 1;
     float gain = 1.0f;
     float pitch = 1.0f;
     float pan = 0.0f;

@@ -175,7 +175,7 @@ TEST_F(RecordingTest, StopKeepsTheCursorAndTheEndRewinds)
     runtime.Advance(50);
     EXPECT_EQ(b->Stop(), DS_OK);
     EXPECT_EQ(b->GetCurrentPosition(&cursor, nullptr), DS_OK);
-    EXPECT_EQ(cursor, 2205u);
+    EXPECT_EQ(cursor, 2204u);
     EXPECT_EQ(b->Play(0, 0, 0), DS_OK);
     EXPECT_EQ(b->GetStatus(&status), DS_OK);
     EXPECT_EQ(status, DSBSTATUS_PLAYING);
@@ -190,7 +190,7 @@ TEST_F(RecordingTest, StopKeepsTheCursorAndTheEndRewinds)
     EXPECT_EQ(b->GetStatus(&status), DS_OK);
     EXPECT_EQ(status, DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
     EXPECT_EQ(b->GetCurrentPosition(&cursor, nullptr), DS_OK);
-    EXPECT_EQ(cursor, 2205u);
+    EXPECT_EQ(cursor, 2204u);
     EXPECT_EQ(b->SetCurrentPosition(4410), DSERR_INVALIDPARAM);
     b->Release();
 }
