@@ -177,6 +177,9 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     EXPECT_EQ(text.find("ERROR!"), std::string::npos) << text;
     EXPECT_EQ(ReadAll(folder / "Logging" / "error.log"), "");
+    // The audio system started on OpenAL's null output: no stand-in, no sound switched off.
+    EXPECT_EQ(text.find("stand-in: AUDIOSYSTEM"), std::string::npos) << text;
+    EXPECT_EQ(text.find("noaudio"), std::string::npos) << text;
 }
 
 TEST_F(GameRun, SecondInstanceLeavesAtOnce)
