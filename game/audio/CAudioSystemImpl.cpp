@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -364,10 +365,10 @@ bool CAudioSystemImpl::UpdatePauseState()
 
 int32_t CAudioSystemImpl::GetMemoryUsage() const
 {
-    int32_t total = 376 + 8 * static_cast<int32_t>(m_Sounds.size());
+    int64_t total = 376 + 8 * static_cast<int64_t>(m_Sounds.size());
     for (const auto& [id, sound] : m_Sounds)
         total += sound->GetMemoryUsage();
-    return total;
+    return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
 bool CAudioSystemImpl::UpdateMusicAndCam(EventData)
@@ -1031,6 +1032,7 @@ void CAudioSystemImpl::StopExclusiveSound()
         sound->Stop();
 }
 
+// TODO: the play list position (music playback) is saved and loaded here once it exists.
 bool CAudioSystemImpl::Save(int32_t)
 {
     if (!XMLDOCUMENT().BeginSection(kSection))

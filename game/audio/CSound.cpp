@@ -150,8 +150,11 @@ bool CSound::LoadWave(const std::string& path)
         }
         else if (TagIs(tag, "DATA") && !haveData)
         {
-            // A size beyond the end of the file is cut to the bytes that are there.
+            // A size beyond the end of the file is cut to the bytes that are there; samples
+            // larger than any buffer are not read at all (the buffer cannot be made).
             const uint64_t bytes = std::min<uint64_t>(size, left());
+            if (bytes > DSBSIZE_MAX)
+                break;
             samples.resize(static_cast<size_t>(bytes));
             if (bytes && std::fread(samples.data(), 1, samples.size(), f) != samples.size())
                 return false;
