@@ -43,8 +43,8 @@ constexpr char kUpdateOneShotSounds[] = "CAudioSystemImpl::UpdateOneShotSounds";
 constexpr uint32_t kMusicNotifyMessage = 0x8001;
 
 const char* const kSlotNames[SOUNDSLOT_COUNT] = {
-    "rain",     "storm",  "thunder", "thunderaggressive", "waterfall", "birds1",
-    "birds2",   "photo",  "buildobject", "buildplant",    "mouseclick",
+    "rain",   "storm", "thunder",     "thunderaggressive", "waterfall",  "birds1",
+    "birds2", "photo", "buildobject", "buildplant",        "mouseclick",
 };
 
 void Debug(uint32_t line, std::u16string_view text)
@@ -134,7 +134,10 @@ bool MasterCameraFrame(NiPoint3& position, NiPoint3& direction, NiPoint3& up)
 
 CAudioSystemImpl::CAudioSystemImpl() = default;
 
-CAudioSystemImpl::~CAudioSystemImpl() { Shutdown(); }
+CAudioSystemImpl::~CAudioSystemImpl()
+{
+    Shutdown();
+}
 
 std::vector<std::string>& CAudioSystemImpl::AudioFolders()
 {
@@ -182,8 +185,8 @@ bool CAudioSystemImpl::Initialize()
     }
     EventSystemImpl& events = EVENTSYSTEM();
     events.RegisterHandler(
-        kUpdateMusicAndCam, [this](EventData e) { return UpdateMusicAndCam(e); }, evtTimer, 0, 0,
-        1, 3);
+        kUpdateMusicAndCam, [this](EventData e) { return UpdateMusicAndCam(e); }, evtTimer, 0, 0, 1,
+        3);
     events.RegisterHandler(
         kUpdateAllSounds, [this](EventData e) { return UpdateAllSounds(e); }, evtTimer, 0, 0, 1, 0);
     events.RegisterHandler(
@@ -204,7 +207,8 @@ bool CAudioSystemImpl::InitSound()
     DirectSoundCreate8(nullptr, &m_Device, nullptr);
     if (!m_Device)
         return false;
-    bool ok = !DSFailed(m_Device->SetCooperativeLevel(shell::PublishedWindowHandle(), DSSCL_PRIORITY));
+    bool ok =
+        !DSFailed(m_Device->SetCooperativeLevel(shell::PublishedWindowHandle(), DSSCL_PRIORITY));
     if (ok)
     {
         DSBUFFERDESC desc{};
@@ -766,7 +770,8 @@ bool CAudioSystemImpl::SetupObjectSound(const GameObject& object, CSound* sound)
     const float minimum = FloatOr(object, SOUNDMINDISTANCE, kDefaultMinDistance);
     const float maximum = FloatOr(object, SOUNDMAXDISTANCE, kDefaultMaxDistance);
     const int32_t r = platform::CrtRand();
-    sound->SetBaseFrequency(static_cast<uint32_t>(sound->GetFrequency() * (0.95 + r * 0.1 / 32767.0)));
+    sound->SetBaseFrequency(
+        static_cast<uint32_t>(sound->GetFrequency() * (0.95 + r * 0.1 / 32767.0)));
     sound->SetMinDistance(minimum, false);
     sound->SetMaxDistance(maximum, false);
     sound->SetVolume(VolumeToAttenuation(s_SoundVolume * 0.01f));
@@ -875,7 +880,8 @@ CSound* CAudioSystemImpl::FindObjectSound(uint32_t objectId, const std::string& 
     return GetSound(FindObjectSoundId(objectId, name, folder));
 }
 
-const CAudioSystemImpl::ObjectSounds* CAudioSystemImpl::GetObjectSoundRecord(uint32_t objectId) const
+const CAudioSystemImpl::ObjectSounds*
+CAudioSystemImpl::GetObjectSoundRecord(uint32_t objectId) const
 {
     auto it = m_ObjectSounds.find(objectId);
     return it == m_ObjectSounds.end() ? nullptr : &it->second;
@@ -911,40 +917,40 @@ void CAudioSystemImpl::StartSound(CSound* sound, bool loop, bool ignorePause)
 
 bool CAudioSystemImpl::SetListenerPosition(const NiPoint3& p, bool immediate)
 {
-    return m_Listener &&
-           !DSFailed(m_Listener->SetPosition(p.x, p.y, p.z, immediate ? DS3D_IMMEDIATE : DS3D_DEFERRED));
+    return m_Listener && !DSFailed(m_Listener->SetPosition(
+                             p.x, p.y, p.z, immediate ? DS3D_IMMEDIATE : DS3D_DEFERRED));
 }
 
 bool CAudioSystemImpl::SetListenerVelocity(const NiPoint3& v, bool immediate)
 {
-    return m_Listener &&
-           !DSFailed(m_Listener->SetVelocity(v.x, v.y, v.z, immediate ? DS3D_IMMEDIATE : DS3D_DEFERRED));
+    return m_Listener && !DSFailed(m_Listener->SetVelocity(
+                             v.x, v.y, v.z, immediate ? DS3D_IMMEDIATE : DS3D_DEFERRED));
 }
 
 bool CAudioSystemImpl::SetListenerOrientation(const NiPoint3& front, const NiPoint3& top,
                                               bool immediate)
 {
-    return m_Listener && !DSFailed(m_Listener->SetOrientation(
-                             front.x, front.y, front.z, top.x, top.y, top.z,
-                             immediate ? DS3D_IMMEDIATE : DS3D_DEFERRED));
+    return m_Listener &&
+           !DSFailed(m_Listener->SetOrientation(front.x, front.y, front.z, top.x, top.y, top.z,
+                                                immediate ? DS3D_IMMEDIATE : DS3D_DEFERRED));
 }
 
 bool CAudioSystemImpl::SetDistanceFactor(float factor, bool immediate)
 {
-    return m_Listener &&
-           !DSFailed(m_Listener->SetDistanceFactor(factor, immediate ? DS3D_IMMEDIATE : DS3D_DEFERRED));
+    return m_Listener && !DSFailed(m_Listener->SetDistanceFactor(
+                             factor, immediate ? DS3D_IMMEDIATE : DS3D_DEFERRED));
 }
 
 bool CAudioSystemImpl::SetDopplerFactor(float factor, bool immediate)
 {
-    return m_Listener &&
-           !DSFailed(m_Listener->SetDopplerFactor(factor, immediate ? DS3D_IMMEDIATE : DS3D_DEFERRED));
+    return m_Listener && !DSFailed(m_Listener->SetDopplerFactor(factor, immediate ? DS3D_IMMEDIATE
+                                                                                  : DS3D_DEFERRED));
 }
 
 bool CAudioSystemImpl::SetRolloffFactor(float factor, bool immediate)
 {
-    return m_Listener &&
-           !DSFailed(m_Listener->SetRolloffFactor(factor, immediate ? DS3D_IMMEDIATE : DS3D_DEFERRED));
+    return m_Listener && !DSFailed(m_Listener->SetRolloffFactor(factor, immediate ? DS3D_IMMEDIATE
+                                                                                  : DS3D_DEFERRED));
 }
 
 bool CAudioSystemImpl::CommitListener()

@@ -44,7 +44,10 @@ struct FileCloser
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
-uint32_t Apply(bool immediate) { return immediate ? DS3D_IMMEDIATE : DS3D_DEFERRED; }
+uint32_t Apply(bool immediate)
+{
+    return immediate ? DS3D_IMMEDIATE : DS3D_DEFERRED;
+}
 } // namespace
 
 CSound::CSound(IDirectSound8* device) : m_Device(device) {}
@@ -91,7 +94,8 @@ bool CSound::LoadWave(const std::string& path)
     const long end = std::ftell(f);
     if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0)
         return false;
-    auto left = [&]() -> uint64_t {
+    auto left = [&]() -> uint64_t
+    {
         const long at = std::ftell(f);
         return at < 0 || at > end ? 0 : static_cast<uint64_t>(end - at);
     };

@@ -22,5 +22,11 @@ bool MusicGraph::SetNotifyWindow(void* window, uint32_t message)
     return true;
 }
 
-void MusicGraph::SetCreationFails(bool fails) { g_creationFails = fails; }
-void MusicGraph::SetBasicAudioMissing(bool missing) { g_basicAudioMissing = missing; }
+void MusicGraph::SetCreationFails(bool fails)
+{
+    g_creationFails = fails;
+}
+void MusicGraph::SetBasicAudioMissing(bool missing)
+{
+    g_basicAudioMissing = missing;
+}

@@ -39,7 +39,10 @@ constexpr DSRESULT DSERR_BADFORMAT = static_cast<DSRESULT>(0x88780064u);
 constexpr DSRESULT DSERR_NODRIVER = static_cast<DSRESULT>(0x88780078u);
 constexpr DSRESULT DSERR_BUFFERLOST = static_cast<DSRESULT>(0x88780096u);
 
-inline bool DSFailed(DSRESULT r) { return r < 0; }
+inline bool DSFailed(DSRESULT r)
+{
+    return r < 0;
+}
 
 // Cooperative levels.
 constexpr uint32_t DSSCL_NORMAL = 1;

@@ -35,7 +35,8 @@ public:
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
         if (alIsExtensionPresent("AL_SOFT_deferred_updates"))
         {
-            m_defer = reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
+            m_defer =
+                reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
             m_process =
                 reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
         }
@@ -254,7 +255,10 @@ public:
 DirectSoundRuntime* g_runtime = nullptr;
 } // namespace
 
-void SetDirectSoundRuntime(DirectSoundRuntime* runtime) { g_runtime = runtime; }
+void SetDirectSoundRuntime(DirectSoundRuntime* runtime)
+{
+    g_runtime = runtime;
+}
 
 DSRESULT DirectSoundCreate8(const void* device, IDirectSound8** out, void* outer)
 {

@@ -59,8 +59,8 @@ public:
             if (!live[i] || !v.playing || v.bytes == 0)
                 continue;
             // Whole sample frames only.
-            uint64_t moved =
-                static_cast<uint64_t>(static_cast<double>(v.bytesPerSecond) * v.pitch * ms / 1000.0);
+            uint64_t moved = static_cast<uint64_t>(static_cast<double>(v.bytesPerSecond) * v.pitch *
+                                                   ms / 1000.0);
             moved -= moved % v.blockAlign;
             const uint64_t end = v.cursor + moved;
             if (end < v.bytes)
@@ -98,7 +98,8 @@ RecordingSoundRuntime::~RecordingSoundRuntime() = default;
 
 DSRESULT RecordingSoundRuntime::CreateDevice(IDirectSound8** device)
 {
-    if (auto it = m_failures.find("DirectSoundCreate8"); it != m_failures.end() && it->second != DS_OK)
+    if (auto it = m_failures.find("DirectSoundCreate8");
+        it != m_failures.end() && it->second != DS_OK)
         return it->second;
     std::shared_ptr<SoundDeviceShared> shared;
     *device = CreateSoundDevice(std::make_unique<RecordingSoundBackend>(), &shared);

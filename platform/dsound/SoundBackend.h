@@ -79,7 +79,7 @@ struct SoundDeviceShared
     std::vector<std::string> log;
     std::map<std::string, DSRESULT> failures;
     uint32_t nextId = 1;
-    SoundListener3D listener; // in force
+    SoundListener3D listener;                      // in force
     std::vector<class SoundBufferObject*> buffers; // live secondary buffers
 
     // The injected result for a call name, or DS_OK.

@@ -53,7 +53,10 @@ bool ValidFormat(const WAVEFORMATEX& f)
     return f.nBlockAlign == block && f.nAvgBytesPerSec == f.nSamplesPerSec * block;
 }
 
-bool Finite(float v) { return std::isfinite(v); }
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
 
 struct Samples
 {
@@ -158,7 +161,8 @@ public:
 
     DSRESULT SetCurrentPosition(uint32_t position) override
     {
-        DSRESULT r = m_primary || position >= m_bytes ? DSERR_INVALIDPARAM : Check("SetCurrentPosition");
+        DSRESULT r =
+            m_primary || position >= m_bytes ? DSERR_INVALIDPARAM : Check("SetCurrentPosition");
         if (r == DS_OK)
             m_shared->backend->SetCursor(m_voice, position - position % m_format.nBlockAlign);
         return Done("SetCurrentPosition(" + std::to_string(position) + ")", r);
@@ -215,9 +219,8 @@ public:
         if (m_locked)
         {
             m_locked = false;
-            if (r == DS_OK &&
-                !m_shared->backend->UploadSamples(m_samples->handle, m_format,
-                                                  m_samples->bytes.data(), m_bytes))
+            if (r == DS_OK && !m_shared->backend->UploadSamples(m_samples->handle, m_format,
+                                                                m_samples->bytes.data(), m_bytes))
                 r = DSERR_GENERIC;
         }
         return Done("Unlock()", r);
@@ -382,8 +385,8 @@ public:
     }
     DSRESULT SetDopplerFactor(float f, uint32_t apply) override
     {
-        return SetListenerFloat(m_listener.dopplerFactor, f, f >= 0.0f && f <= DS3D_MAXDOPPLERFACTOR,
-                                apply, "SetDopplerFactor");
+        return SetListenerFloat(m_listener.dopplerFactor, f,
+                                f >= 0.0f && f <= DS3D_MAXDOPPLERFACTOR, apply, "SetDopplerFactor");
     }
     DSRESULT GetDopplerFactor(float* f) override
     {
@@ -391,8 +394,8 @@ public:
     }
     DSRESULT SetRolloffFactor(float f, uint32_t apply) override
     {
-        return SetListenerFloat(m_listener.rolloffFactor, f, f >= 0.0f && f <= DS3D_MAXROLLOFFFACTOR,
-                                apply, "SetRolloffFactor");
+        return SetListenerFloat(m_listener.rolloffFactor, f,
+                                f >= 0.0f && f <= DS3D_MAXROLLOFFFACTOR, apply, "SetRolloffFactor");
     }
     DSRESULT GetRolloffFactor(float* f) override
     {
@@ -428,7 +431,10 @@ private:
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
 
-    DSRESULT Check(const char* call) const { return m_shared->Injected(std::string("Buffer.") + call); }
+    DSRESULT Check(const char* call) const
+    {
+        return m_shared->Injected(std::string("Buffer.") + call);
+    }
     DSRESULT Control(uint32_t capability, const char* call) const
     {
         if (m_primary || !(m_flags & capability))
@@ -528,7 +534,8 @@ private:
     void ApplyGain()
     {
         if (m_voice)
-            m_shared->backend->SetGain(m_voice, MutedByDistance() ? 0.0f : AttenuationToGain(m_volume));
+            m_shared->backend->SetGain(m_voice,
+                                       MutedByDistance() ? 0.0f : AttenuationToGain(m_volume));
     }
     void Apply3D()
     {
@@ -547,7 +554,8 @@ private:
         for (SoundBufferObject* buffer : m_shared->buffers)
         {
             if (oldRolloff != m_listener.rolloffFactor && buffer->Is3D() && buffer->m_voice)
-                m_shared->backend->Set3D(buffer->m_voice, buffer->m_applied, m_listener.rolloffFactor);
+                m_shared->backend->Set3D(buffer->m_voice, buffer->m_applied,
+                                         m_listener.rolloffFactor);
             buffer->ApplyGain();
         }
     }

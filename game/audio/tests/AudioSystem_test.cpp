@@ -17,7 +17,10 @@ using audiotest::Wave;
 
 namespace
 {
-CAudioSystemImpl& Audio() { return AUDIOSYSTEM(); }
+CAudioSystemImpl& Audio()
+{
+    return AUDIOSYSTEM();
+}
 
 size_t LiveVoices(const platform::RecordingSoundRuntime& runtime)
 {
@@ -66,7 +69,8 @@ TEST_F(AudioTest, DeviceAndMusicFailuresAreLoggedAndLeaveEverythingInert)
         {"DirectSoundCreate8", "LINE: 129, COMMENT: \"Can't create AudioDevice (DirectAudio)!\""},
         {"SetCooperativeLevel", "LINE: 129, COMMENT: \"Can't create AudioDevice (DirectAudio)!\""},
         {"CreateSoundBuffer", "LINE: 129, COMMENT: \"Can't create AudioDevice (DirectAudio)!\""},
-        {"Buffer.QueryInterface", "LINE: 129, COMMENT: \"Can't create AudioDevice (DirectAudio)!\""},
+        {"Buffer.QueryInterface",
+         "LINE: 129, COMMENT: \"Can't create AudioDevice (DirectAudio)!\""},
         {"graph", "LINE: 135, COMMENT: \"Can't create AudioDevice (DirectShow)!\""},
         {"basic audio", "LINE: 135, COMMENT: \"Can't create AudioDevice (DirectShow)!\""},
     };
@@ -113,7 +117,8 @@ TEST_F(AudioTest, InitializeRegistersTheTasksOnceLoadsSlotsAndMusicAndShutdownRe
     const size_t music = timing.find("CAudioSystemImpl::UpdateMusicAndCam");
     EXPECT_TRUE(level0 < sounds && sounds < level3) << timing;
     EXPECT_TRUE(level3 < music && level3 < oneShots) << timing;
-    EXPECT_NE(timing.find("UpdateOneShotSounds:\n\t\t\t\t(interval = 13 ticks)"), std::string::npos);
+    EXPECT_NE(timing.find("UpdateOneShotSounds:\n\t\t\t\t(interval = 13 ticks)"),
+              std::string::npos);
 
     EXPECT_NE(Audio().GetSoundSlot(SOUNDSLOT_RAIN), nullptr);
     EXPECT_NE(Audio().GetSoundSlot(SOUNDSLOT_PHOTO), nullptr);
@@ -173,9 +178,9 @@ TEST(AudioVolume, AttenuationOfLinearVolumes)
         float volume;
         int32_t attenuation;
     } cases[] = {
-        {-1.0f, -10000}, {0.0f, -10000}, {0.0001f, -10000},
-        {0.00011f, -10000}, // below the device's range: silence, not a refusal
-        {0.5f, -1129},      {1.0f, 0},
+        {-1.0f, -10000},   {0.0f, -10000},
+        {0.0001f, -10000}, {0.00011f, -10000}, // below the device's range: silence, not a refusal
+        {0.5f, -1129},     {1.0f, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CAudioSystemImpl::VolumeToAttenuation(c.volume), c.attenuation) << c.volume;

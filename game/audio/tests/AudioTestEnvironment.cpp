@@ -43,7 +43,8 @@ const ::testing::Environment* const g_environment =
 
 const fs::path& WorkFolder()
 {
-    static const fs::path folder = [] {
+    static const fs::path folder = []
+    {
         fs::path path = ScratchFolder("tamber_audio");
         fs::create_directories(path / "Logging");
         fs::current_path(path);

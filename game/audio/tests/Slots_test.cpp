@@ -9,7 +9,10 @@ using audiotest::Wave;
 
 namespace
 {
-CAudioSystemImpl& Audio() { return AUDIOSYSTEM(); }
+CAudioSystemImpl& Audio()
+{
+    return AUDIOSYSTEM();
+}
 
 class SlotsTest : public AudioTest
 {
@@ -18,7 +21,8 @@ protected:
     {
         AudioTest::SetUp();
         for (int32_t i = 0; i < SOUNDSLOT_COUNT; ++i)
-            AddFile(std::string("sound/") + CAudioSystemImpl::GetSlotName(i) + ".wav", Wave(1, 4410));
+            AddFile(std::string("sound/") + CAudioSystemImpl::GetSlotName(i) + ".wav",
+                    Wave(1, 4410));
         AddFile("speech/hello.wav", Wave(1, 44100));
         AddFile("speech/bye.wav", Wave(1, 44100));
         ASSERT_TRUE(Start());

@@ -9,7 +9,10 @@ using audiotest::Wave;
 
 namespace
 {
-CAudioSystemImpl& Audio() { return AUDIOSYSTEM(); }
+CAudioSystemImpl& Audio()
+{
+    return AUDIOSYSTEM();
+}
 } // namespace
 
 TEST_F(AudioTest, IndexKeysAndExtensionPriority)
@@ -22,7 +25,8 @@ TEST_F(AudioTest, IndexKeysAndExtensionPriority)
     AddFile("sound/animals/Lion.wav", Wave(1, 100));
     ASSERT_TRUE(Start());
     const std::string root = audioFolder.string();
-    auto lower = [](std::string s) {
+    auto lower = [](std::string s)
+    {
         for (char& c : s)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;
@@ -104,7 +108,7 @@ TEST_F(AudioTest, OnlySoundsOfTheSameFlagsAreDuplicated)
         int32_t first, second;
         bool duplicate;
     } cases[] = {
-        {16, 16, true}, {49, 49, true}, {51, 51, true},
+        {16, 16, true},  {49, 49, true}, {51, 51, true},
         {16, 49, false}, // a 3D request after a 2D load loads the file and is heard in 3D
         {49, 16, false}, // a 2D request after a 3D load does not sit at the origin
         {20, 20, false}, // effects sounds are always loaded
@@ -116,7 +120,8 @@ TEST_F(AudioTest, OnlySoundsOfTheSameFlagsAreDuplicated)
         const int32_t second = Audio().CreateSound("moo", "sound", c.second);
         ASSERT_NE(first, 0);
         ASSERT_NE(second, 0) << c.first << " then " << c.second;
-        EXPECT_EQ(Audio().GetSound(second)->IsDuplicate(), c.duplicate) << c.first << " " << c.second;
+        EXPECT_EQ(Audio().GetSound(second)->IsDuplicate(), c.duplicate)
+            << c.first << " " << c.second;
         EXPECT_EQ(Audio().GetSoundFlags(second), c.second);
         EXPECT_EQ(Audio().GetSound(second)->GetBuffer3D() != nullptr, (c.second & 1) != 0);
     }

@@ -3,10 +3,10 @@
 
 #include "game/ai/AnimCodes.h"
 #include "game/audio/CSound.h"
+#include "game/graphics/CameraSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
-#include "game/graphics/CameraSystemImpl.h"
 #include "game/world/SymbolTable.h"
 
 #include <numbers>
@@ -16,7 +16,10 @@ using audiotest::Wave;
 
 namespace
 {
-CAudioSystemImpl& Audio() { return AUDIOSYSTEM(); }
+CAudioSystemImpl& Audio()
+{
+    return AUDIOSYSTEM();
+}
 
 // The first animation code with a name, and its sound variable's name.
 std::string AnimSoundVariable()

@@ -25,7 +25,8 @@ struct Setup
     {
         platform::SetHeadless(true);
         platform::SetMessageBoxLogSink([](std::string_view) {});
-        std::string folder = (std::filesystem::temp_directory_path() / "tamber_wave_XXXXXX").string();
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "tamber_wave_XXXXXX").string();
         if (!::mkdtemp(folder.data()))
             std::abort();
         std::filesystem::current_path(folder); // no "Logging/": log entries are dropped

@@ -43,8 +43,9 @@ protected:
     {
         void* p = nullptr;
         uint32_t n = 0;
-        EXPECT_EQ(sound.GetBuffer()->Lock(0, 0, &p, &n, nullptr, nullptr, platform::DSBLOCK_ENTIREBUFFER),
-                  platform::DS_OK);
+        EXPECT_EQ(
+            sound.GetBuffer()->Lock(0, 0, &p, &n, nullptr, nullptr, platform::DSBLOCK_ENTIREBUFFER),
+            platform::DS_OK);
         std::vector<uint8_t> bytes(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + n);
         sound.GetBuffer()->Unlock(p, n, nullptr, 0);
         return bytes;
@@ -92,13 +93,15 @@ TEST_F(WaveFileTest, FilesLoadOrAreRefusedWithTheirMessages)
         {"stereo 2D", Riff({{"fmt ", FormatChunk(2)}, {"data", data}}), 16, true, ""},
         {"stereo 3D", Riff({{"fmt ", FormatChunk(2)}, {"data", data}}), 49, false,
          "Can't create a Stereo Sound (2 Channels) as a 3D Sound - must be mono. (File: #)"},
-        {"format of 18", Riff({{"fmt ", FormatChunk(1, 22050, 16, 18)}, {"data", data}}), 16, true, ""},
+        {"format of 18", Riff({{"fmt ", FormatChunk(1, 22050, 16, 18)}, {"data", data}}), 16, true,
+         ""},
         {"format of 20", Riff({{"fmt ", FormatChunk(1, 22050, 16, 20)}, {"data", data}}), 16, false,
          "Formatsize invalid (File: #)"},
         {"lower-case tags", Riff({{"FMT ", FormatChunk(1)}, {"DATA", data}}, "wave"), 16, true, ""},
         {"no data", Riff({{"fmt ", FormatChunk(1)}}), 16, false,
          "Secondary SoundBuffer couldn't be created!"},
-        {"no format", Riff({{"data", data}}), 16, false, "Secondary SoundBuffer couldn't be created!"},
+        {"no format", Riff({{"data", data}}), 16, false,
+         "Secondary SoundBuffer couldn't be created!"},
         {"cut in the format", cutInFormat, 16, false, "Secondary SoundBuffer couldn't be created!"},
         {"short header", shortHeader, 16, false, ""},
         {"not WAVE", Riff({{"fmt ", FormatChunk(1)}, {"data", data}}, "AVI "), 16, false, ""},
@@ -125,8 +128,8 @@ TEST_F(WaveFileTest, FilesLoadOrAreRefusedWithTheirMessages)
                       std::string::npos)
                 << c.name << ": " << debug;
         const std::string console = LogText("console.log");
-        EXPECT_EQ(console.find("LINE: 65, COMMENT: \"WaveFile " + Path() + " couldn't be loaded\"") !=
-                      std::string::npos,
+        EXPECT_EQ(console.find("LINE: 65, COMMENT: \"WaveFile " + Path() +
+                               " couldn't be loaded\"") != std::string::npos,
                   !c.loads)
             << c.name;
         if (ok)
@@ -146,8 +149,11 @@ TEST_F(WaveFileTest, ChunksArePaddedSkippedAndCutToTheFile)
     const std::vector<uint8_t> first = Bytes(6, 10), second = Bytes(6, 50);
     bool ok = false;
     // Odd-sized chunks before and after the data are skipped with their pad byte.
-    auto sound = Load(Riff({{"LIST", Bytes(5, 0)}, {"fmt ", FormatChunk(1)}, {"junk", Bytes(3, 0)},
-                            {"data", first}, {"LIST", Bytes(9, 0)}}),
+    auto sound = Load(Riff({{"LIST", Bytes(5, 0)},
+                            {"fmt ", FormatChunk(1)},
+                            {"junk", Bytes(3, 0)},
+                            {"data", first},
+                            {"LIST", Bytes(9, 0)}}),
                       16, ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(Samples(*sound), first);

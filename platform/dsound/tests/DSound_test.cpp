@@ -54,8 +54,8 @@ struct Device
     IDirectSoundBuffer* Buffer(uint32_t flags, const WAVEFORMATEX& format, uint32_t bytes,
                                DSRESULT* result = nullptr)
     {
-        DSBUFFERDESC desc{kDSBufferDescSize, flags | DSBCAPS_LOCDEFER, bytes, 0, &format,
-                          DS3DALG_DEFAULT};
+        DSBUFFERDESC desc{kDSBufferDescSize, flags | DSBCAPS_LOCDEFER, bytes, 0,
+                          &format,           DS3DALG_DEFAULT};
         IDirectSoundBuffer* buffer = nullptr;
         const DSRESULT r = device->CreateSoundBuffer(&desc, &buffer, nullptr);
         if (result)
@@ -282,8 +282,8 @@ TEST(OpenALDevice, PlaysABufferThroughTheOutputToItsEnd)
     ASSERT_NE(d.device, nullptr) << "no OpenAL output (headless runs set ALSOFT_DRIVERS=null)";
     ASSERT_NE(d.listener, nullptr);
     // 50 ms of mono 16-bit sound.
-    IDirectSoundBuffer* b = d.Buffer(DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY,
-                                     Pcm(1, 22050), 2206);
+    IDirectSoundBuffer* b =
+        d.Buffer(DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY, Pcm(1, 22050), 2206);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->SetVolume(-600), DS_OK);
     EXPECT_EQ(b->SetFrequency(44100), DS_OK);
