@@ -2,7 +2,7 @@
 
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/GlobalDateImpl.h"
-#include "game/audio/SoundSlots.h"
+#include "game/audio/CAudioSystemImpl.h"
 #include "game/environment/CWeatherSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/LoadSaveImpl.h"
@@ -213,12 +213,12 @@ bool CAIWeatherSystemImpl::UpdateWeather(const EventData&)
     const bool rainSound = raining && m_Temperature >= 0.0f;
     if (rainSound)
     {
-        if (!audio::IsSlotPlaying(SOUNDSLOT_RAIN))
-            audio::PlaySoundSlot(SOUNDSLOT_RAIN, false, false, 0.35f);
+        if (!AUDIOSYSTEM().IsSoundSlotPlaying(SOUNDSLOT_RAIN))
+            AUDIOSYSTEM().PlaySoundSlot(SOUNDSLOT_RAIN, false, false, 0.35f);
     }
-    else if (audio::IsSlotPlaying(SOUNDSLOT_RAIN))
+    else if (AUDIOSYSTEM().IsSoundSlotPlaying(SOUNDSLOT_RAIN))
     {
-        audio::StopSoundSlot(SOUNDSLOT_RAIN);
+        AUDIOSYSTEM().StopSoundSlot(SOUNDSLOT_RAIN);
     }
     renderer.SetCloudiness(m_Weather);
     renderer.SetWindStrength(m_Wind);
@@ -285,12 +285,12 @@ bool CAIWeatherSystemImpl::UpdateFlashing(const EventData&)
         const int32_t r = platform::CrtRand() % 32;
         if (r == 0)
         {
-            audio::PlaySoundSlot(SOUNDSLOT_THUNDERAGGRESSIVE, false, false, 0.5f);
+            AUDIOSYSTEM().PlaySoundSlot(SOUNDSLOT_THUNDERAGGRESSIVE, false, false, 0.5f);
             m_ThunderPlayed = true;
         }
         else if (r >= 29)
         {
-            audio::PlaySoundSlot(SOUNDSLOT_THUNDER, false, false, 0.5f);
+            AUDIOSYSTEM().PlaySoundSlot(SOUNDSLOT_THUNDER, false, false, 0.5f);
             m_ThunderPlayed = true;
         }
     }

@@ -3,6 +3,7 @@
 #include "game/data/ConfigObject.h"
 #include "game/data/IniDocument.h"
 #include "game/data/LogFiles.h"
+#include "game/audio/CAudioSystemImpl.h"
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/HardwareReport.h"
 
@@ -175,8 +176,8 @@ bool ReadGraphicsSettings(OptionSource& options, ResolutionSource& resolutions,
     GraphicsSettings& g = g_graphics;
     if (!ReadResolutionList(resolutions))
         return false;
-    // TODO: append every audio folder of the definition file to AUDIOSYSTEM()'s sound folders
-    // once the audio system exists.
+    for (const std::string& folder : shell::GetDefinitionValues().audioFolders)
+        CAudioSystemImpl::AudioFolders().push_back(folder);
 
     c.fullscreen = options.GetFlagOption("Fullscreen");
     c.debug = options.GetFlagOption("Debug");

@@ -4,6 +4,7 @@
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiColor.h"
 #include "engine/main/NiRenderer.h"
+#include "game/audio/CAudioSystemImpl.h"
 #include "game/data/LogFiles.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
@@ -292,8 +293,8 @@ bool Application::InitializeIngame()
     if (!shell::StartupFinished() || shell::InGame())
         return false;
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
-    // TODO: the audio system's in-game flag, GUIMAIN().InitGameGUI and the objectives'
-    // in-game initialisation are not built yet.
+    AUDIOSYSTEM().SetInGame(true);
+    // TODO: GUIMAIN().InitGameGUI and the objectives' in-game initialisation are not built yet.
     shell::InGame() = true;
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
     return true;
@@ -303,8 +304,9 @@ void Application::ExitIngame()
 {
     g_screenshotRequested = g_screenshotWithGUI = g_screenshotThird = false;
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
-    // TODO: the audio in-game flag, the graphic system's display switch, GUIMAIN().ExitGameGUI
-    // and the objectives' exit step are not built yet.
+    AUDIOSYSTEM().SetInGame(false);
+    // TODO: the graphic system's display switch, GUIMAIN().ExitGameGUI and the objectives' exit
+    // step are not built yet.
     GUIMAIN().SetGameGUIActive(false);
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
     shell::InGame() = false;

@@ -9,6 +9,7 @@
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NeedCodes.h"
+#include "game/audio/CAudioSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
@@ -47,8 +48,8 @@ void Application::Terminate()
     // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
     // RADARMAP, LEVELEDITOR, TERRAFORMSYSTEM, BUILDTOOLS, BUILDSYSTEM, WEATHERSYSTEM,
     // ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM,
-    // CELLPARTITIONSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES, CURSORSYSTEM, GRAPHICDATA and
-    // AUDIOSYSTEM have no shutdown step yet: each is called here once it has one.
+    // CELLPARTITIONSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES, CURSORSYSTEM and GRAPHICDATA have no
+    // shutdown step yet: each is called here once it has one.
     AIMARKETINGSYSTEM().Clear();
     AIGRAPHICSYSTEMDATA().Terminate();
     AIWEATHERSYSTEM().Stop();
@@ -64,6 +65,7 @@ void Application::Terminate()
     AnimCodes::Clear();
     NeedCodes::Clear();
     shell::ClearVariantNames();
+    AUDIOSYSTEM().Shutdown();
     DIRECTINPUTSYSTEM().Shutdown();
     INPUTSYSTEM().Shutdown();
     EVENTSYSTEM().Clear();

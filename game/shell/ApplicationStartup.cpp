@@ -55,6 +55,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Icon.h"
+#include "platform/win32/MessageBox.h"
 #include "platform/win32/Paths.h"
 
 #include <string>
@@ -186,12 +187,16 @@ bool Application::StartupBody()
         Error(269, u"DIRECTINPUTSYSTEM().Initialize() failed!");
     if (HasNoAudioKey())
         shell::StartupTrace("noaudio: starting without sound");
-    else
+    else if (!AUDIOSYSTEM().Initialize())
     {
-        AUDIOSYSTEM();
-        Pending("AUDIOSYSTEM().Initialize");
+        // Not fatal: the game runs on without sound, so the end that every error entry asks
+        // for is taken back (unless something else asked for it before).
+        const bool quitBefore = platform::IsQuitRequested();
+        Error(272, u"AUDIOSYSTEM().Initialize() failed!\nStarting without AudioSystem!");
+        if (!quitBefore)
+            platform::ClearQuitRequest();
     }
-    Pending("AUDIOSYSTEM() 3D distance factor 0.01");
+    AUDIOSYSTEM().SetDistanceFactor(0.01f, false);
     Pending("shader set-up (game graphics)");
     shell::RegisterVariantNames();
     AnimCodes::SetUpTables();
@@ -370,8 +375,10 @@ bool Application::LoadBarSteps()
     INPUTSYSTEM().Enable();
     DIRECTINPUTSYSTEM().Enable();
     GUIOPTIONS().ApplyStoredOptions();
-    Pending("AUDIOSYSTEM() volume around opening the main menu");
+    const uint32_t soundVolume = CAudioSystemImpl::GetSoundVolume();
+    AUDIOSYSTEM().SetSoundVolume(0.0f);
     MAINMENU().Open();
+    AUDIOSYSTEM().SetSoundVolume(static_cast<float>(soundVolume) * 0.01f);
 
     Caption(u"Finished");
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);

@@ -3,7 +3,9 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/GlobalDateImpl.h"
-#include "game/audio/SoundSlots.h"
+#include "game/audio/CAudioSystemImpl.h"
+#include "game/audio/CSound.h"
+#include "game/audio/tests/AudioTestSupport.h"
 #include "game/data/XmlDocument.h"
 #include "game/environment/CWeatherSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
@@ -45,10 +47,25 @@ protected:
     void SetUp() override
     {
         aitest::AISystemsTest::SetUp();
-        audio::StopSoundSlot(SOUNDSLOT_RAIN);
-        audio::StopSoundSlot(SOUNDSLOT_THUNDER);
-        audio::StopSoundSlot(SOUNDSLOT_THUNDERAGGRESSIVE);
     }
+    // The audio system with the weather's slots, on the recording sound device.
+    void StartAudio()
+    {
+        for (const char* slot : {"rain", "thunder", "thunderaggressive"})
+            audiotest::WriteFile(m_audioFolder / "sound" / (std::string(slot) + ".wav"),
+                                 audiotest::Wave(1, 2000));
+        m_audio = std::make_unique<audiotest::RecordingAudio>(m_audioFolder);
+        ASSERT_TRUE(AUDIOSYSTEM().Initialize());
+    }
+    void TearDown() override
+    {
+        m_audio.reset();
+        std::filesystem::remove_all(m_audioFolder);
+        aitest::AISystemsTest::TearDown();
+    }
+
+    std::filesystem::path m_audioFolder = audiotest::ScratchFolder("tamber_weather_audio");
+    std::unique_ptr<audiotest::RecordingAudio> m_audio;
 
     // Puts the calendar at the tick (the year starts at tick 0).
     static void AtTick(int64_t tick)
@@ -136,6 +153,7 @@ TEST_F(WeatherTest, RainFogWindAndTheRainSound)
         {-2.0f, 0.8f, 0.8f, true, false},
         {0.0f, 1.0f, 1.0f, true, true},
     };
+    StartAudio();
     for (const auto& c : cases)
     {
         TestWeather weather;
@@ -144,16 +162,18 @@ TEST_F(WeatherTest, RainFogWindAndTheRainSound)
         weather.UpdateWeather(EventData{});
         EXPECT_FLOAT_EQ(weather.GetRain(), c.rain) << c.weather << " at " << c.temperature;
         EXPECT_EQ(WEATHERSYSTEM().GetPrecipitation(), c.precipitation) << c.weather;
-        EXPECT_EQ(audio::IsSlotPlaying(SOUNDSLOT_RAIN), c.sound) << c.weather;
+        EXPECT_EQ(AUDIOSYSTEM().IsSoundSlotPlaying(SOUNDSLOT_RAIN), c.sound) << c.weather;
         EXPECT_FLOAT_EQ(weather.GetWind(), (1.0f - c.weather) * 0.25f + c.weather);
         // A second update keeps the loop going instead of restarting or stopping it.
         weather.UpdateWeather(EventData{});
-        EXPECT_EQ(audio::IsSlotPlaying(SOUNDSLOT_RAIN), c.sound) << c.weather;
+        EXPECT_EQ(AUDIOSYSTEM().IsSoundSlotPlaying(SOUNDSLOT_RAIN), c.sound) << c.weather;
         if (c.sound)
         {
-            EXPECT_FLOAT_EQ(audio::GetSlotVolume(SOUNDSLOT_RAIN), 0.35f);
+            ASSERT_NE(AUDIOSYSTEM().GetSoundSlot(SOUNDSLOT_RAIN), nullptr);
+            EXPECT_EQ(AUDIOSYSTEM().GetSoundSlot(SOUNDSLOT_RAIN)->GetVolume(),
+                      CAudioSystemImpl::VolumeToAttenuation(0.35f));
         }
-        audio::StopSoundSlot(SOUNDSLOT_RAIN);
+        AUDIOSYSTEM().StopSoundSlot(SOUNDSLOT_RAIN);
     }
 
     // Frost thickens the fog in foul weather only, up to 1.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -177,6 +178,9 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     EXPECT_EQ(text.find("ERROR!"), std::string::npos) << text;
     EXPECT_EQ(ReadAll(folder / "Logging" / "error.log"), "");
+    // The audio system started on OpenAL's null output: no stand-in, no sound switched off.
+    EXPECT_EQ(text.find("stand-in: AUDIOSYSTEM"), std::string::npos) << text;
+    EXPECT_EQ(text.find("noaudio"), std::string::npos) << text;
 }
 
 TEST_F(GameRun, SecondInstanceLeavesAtOnce)
@@ -205,6 +209,33 @@ TEST_F(GameRun, DamagedCheckedFileEndsTheStartUp)
     EXPECT_NE(text.find("Security check failed!"), std::string::npos) << text;
     EXPECT_EQ(text.find("load bar"), std::string::npos) << text;
     EXPECT_NE(text.find("startup: shutdown: done"), std::string::npos) << text;
+}
+
+// Without a sound output the audio system's failure is reported and the game runs on without
+// sound.
+TEST_F(GameRun, StartsWithoutSoundWhenThereIsNoSoundOutput)
+{
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    const std::string kept = drivers ? drivers : "";
+    ::setenv("ALSOFT_DRIVERS", "nosuchoutput", 1); // OpenAL Soft finds no output
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    if (drivers)
+        ::setenv("ALSOFT_DRIVERS", kept.c_str(), 1);
+    else
+        ::unsetenv("ALSOFT_DRIVERS");
+    ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << ReadAll(log);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(Finish(pid, kPatience), 0);
+    const std::string errors = ReadAll(folder / "Logging" / "error.log");
+    EXPECT_NE(errors.find("AUDIOSYSTEM().Initialize() failed!\nStarting without AudioSystem!"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(ReadAll(folder / "Logging" / "debug.log")
+                  .find("COMMENT: \"Can't create AudioDevice (DirectAudio)!\""),
+              std::string::npos);
 }
 
 // The constant in the program agrees with the checked files of data/ (tools/data-digests
