@@ -452,7 +452,7 @@ public:
     // --- values ---
     HRESULT SetValue(D3DXHANDLE parameter, const void* data, uint32_t bytes) override
     {
-        ParamRef r = ResolveParameter(parameter, true);
+        ParamRef r = ResolveParameter(parameter, false);
         if (r.parameter == kNone || !data)
             return D3DERR_INVALIDCALL;
         const ParameterDecl& p = m_desc.parameters[r.parameter];
@@ -619,7 +619,7 @@ public:
 
     HRESULT SetString(D3DXHANDLE parameter, const char* text) override
     {
-        ParamRef r = ResolveParameter(parameter, true);
+        ParamRef r = ResolveParameter(parameter, false);
         if (r.parameter == kNone || !text || m_desc.parameters[r.parameter].type != D3DXPT_STRING)
             return D3DERR_INVALIDCALL;
         m_desc.parameters[r.parameter].text = text;

@@ -21,15 +21,17 @@ namespace
 {
 // ---------------------------------------------------------------------------------------------
 // Preprocessing. Each source line (not directives, not continuations) gets a marker that the
-// preprocessor turns into the line's number and file, "__fxline 12 "water.fx"", which the
-// lexer reads and drops; the preprocessor itself reflows the text.
+// preprocessor turns into the line's number, "__fxline 12 3" (3: the file's number among the
+// files read), which the lexer reads and drops; the preprocessor itself reflows the text.
+// (__FILE__ is not used: the preprocessor leaves its text unterminated.)
 
 constexpr std::string_view kMarker = "__fxline";
 constexpr size_t kMaxIncludeBytes = 16u << 20;
 constexpr uint32_t kMaxIncludes = 256;
 
-std::string AddLineMarkers(const char* text, size_t length)
+std::string AddLineMarkers(const char* text, size_t length, size_t file)
 {
+    std::string marker = "__fxline __LINE__ " + std::to_string(file) + " ";
     std::string out;
     out.reserve(length + length / 4 + 64);
     bool continued = false;
@@ -43,7 +45,7 @@ std::string AddLineMarkers(const char* text, size_t length)
         size_t first = line.find_first_not_of(" \t\r\f\v");
         bool directive = first != std::string_view::npos && line[first] == '#';
         if (!continued && !directive)
-            out += "__fxline __LINE__ __FILE__ ";
+            out += marker;
         out.append(line);
         size_t last = line.find_last_not_of(" \t\r");
         continued = last != std::string_view::npos && line[last] == '\\';
@@ -62,6 +64,7 @@ struct IncludeContext
     uint32_t depth = 0;
     uint32_t opened = 0;
     std::string messages;
+    std::vector<std::string> files; // by number; the first is the text itself
     // Our marked copies, with the caller's data for Close and the parent lookups.
     struct Opened
     {
@@ -148,10 +151,13 @@ int MOJOSHADERCALL OpenInclude(MOJOSHADER_includeType type, const char* name, co
         ctx->messages += std::string(name) + ": error: no include handler for text in memory\n";
         return 0;
     }
-    auto marked = std::make_unique<std::string>(AddLineMarkers(content.data(), content.size()));
-    *data = marked->c_str();
+    ctx->files.push_back(name);
+    auto marked = std::make_unique<std::string>(
+        AddLineMarkers(content.data(), content.size(), ctx->files.size() - 1));
+    const char* key = marked->c_str();
+    *data = key;
     *bytes = static_cast<unsigned int>(marked->size());
-    ctx->open[marked->c_str()] = {std::move(marked), userData};
+    ctx->open[key] = {std::move(marked), userData};
     ++ctx->depth;
     ++ctx->opened;
     return 1;
@@ -213,10 +219,10 @@ struct ParseError
 class Parser
 {
 public:
-    Parser(std::string_view text, std::string topFile, uint32_t flags, std::string& errors)
-        : m_text(text), m_errors(errors), m_flags(flags)
+    Parser(std::string_view text, std::vector<std::string> files, uint32_t flags,
+           std::string& errors)
+        : m_text(text), m_errors(errors), m_flags(flags), m_files(std::move(files))
     {
-        m_files.push_back(std::move(topFile));
     }
 
     bool Run(EffectDescription& out)
@@ -329,20 +335,15 @@ private:
                 const char* r = numberEnd;
                 while (r < end && (*r == ' ' || *r == '\t'))
                     ++r;
-                if (numberEnd != q && r < end && *r == '"')
+                char* fileEnd = nullptr;
+                unsigned long fileNumber = std::strtoul(r, &fileEnd, 10);
+                if (numberEnd != q && fileEnd != r && fileNumber < m_files.size())
                 {
-                    const char* nameStart = ++r;
-                    while (r < end && *r != '"' && *r != '\n')
-                        ++r;
-                    if (r < end && *r == '"')
-                    {
-                        std::string name(nameStart, static_cast<size_t>(r - nameStart));
-                        file = FileIndex(name);
-                        line = static_cast<uint32_t>(std::min<unsigned long>(number, 0xFFFFFFFFu));
-                        lineStart = true;
-                        p = r + 1;
-                        continue;
-                    }
+                    file = static_cast<uint32_t>(fileNumber);
+                    line = static_cast<uint32_t>(std::min<unsigned long>(number, 0xFFFFFFFFu));
+                    lineStart = true;
+                    p = fileEnd;
+                    continue;
                 }
             }
             t.lineStart = lineStart;
@@ -353,15 +354,6 @@ private:
         endToken.file = file;
         endToken.line = line;
         m_tokens.push_back(endToken);
-    }
-
-    uint32_t FileIndex(const std::string& name)
-    {
-        for (size_t i = 0; i < m_files.size(); ++i)
-            if (m_files[i] == name)
-                return static_cast<uint32_t>(i);
-        m_files.push_back(name);
-        return static_cast<uint32_t>(m_files.size() - 1);
     }
 
     // --- helpers ---
@@ -1496,8 +1488,9 @@ bool ParseEffect(const std::string& file, const std::string& directory, const ch
             return false;
         }
     }
-    std::string marked = AddLineMarkers(text, length);
+    std::string marked = AddLineMarkers(text, length, 0);
     IncludeContext ctx;
+    ctx.files.push_back(file);
     ctx.include = include;
     ctx.directory = directory;
     ctx.fromFile = !directory.empty();
@@ -1530,7 +1523,7 @@ bool ParseEffect(const std::string& file, const std::string& directory, const ch
     MOJOSHADER_freePreprocessData(pp);
     if (!ctx.messages.empty())
         return false;
-    Parser parser(output, file, flags, errors);
+    Parser parser(output, ctx.files, flags, errors);
     return parser.Run(out);
 }
 } // namespace platform::effect
