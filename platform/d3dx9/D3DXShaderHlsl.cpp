@@ -260,7 +260,8 @@ bool CompileHlsl(const HlslRequest& request, std::vector<uint32_t>& code, std::s
     program.addShader(&shader);
     if (!program.link(messages) || !program.buildReflection(EShReflectionAllBlockVariables))
     {
-        errors = request.sourceName + ": " + program.getInfoLog();
+        errors = request.sourceName + ": entry point \"" + request.entry + "\": " +
+                 program.getInfoLog();
         return false;
     }
     std::map<std::string, Reflected> reflected;
