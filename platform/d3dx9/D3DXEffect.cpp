@@ -200,6 +200,7 @@ struct CompiledProgram
     uint32_t version = 0;
     IDirect3DVertexShader9* vertexShader = nullptr;
     IDirect3DPixelShader9* pixelShader = nullptr;
+    bool refused = false; // the device would not make it
     std::vector<ConstantBinding> constants; // float, int and bool registers
     std::vector<ConstantBinding> samplers;  // start: the sampler stage
 };
@@ -1289,6 +1290,9 @@ private:
         for (size_t p = 0; p < tech.passes.size(); ++p)
         {
             const PassPlan& plan = m_plans[t][p];
+            for (uint32_t program : {plan.vertexProgram, plan.pixelProgram})
+                if (program != kNone && m_programs[program].refused)
+                    return false;
             uint32_t vs = ProgramVersion(plan.vertexProgram);
             uint32_t ps = ProgramVersion(plan.pixelProgram);
             if (vs && ShaderVersionNumber(vs) > ShaderVersionNumber(m_caps.VertexShaderVersion))
@@ -1799,6 +1803,11 @@ bool BuildPrograms(const EffectDescription& desc, IDirect3DDevice9* device, uint
         if (!table)
             D3DXGetShaderConstantTable(c.code.data(), bytes, &table);
         int kind = (c.version & 0xFFFF0000u) == 0xFFFF0000u ? 1 : 0;
+        // The HLSL compiler's table lists every global; a program reads those its functions name.
+        std::set<std::string> reachable;
+        if (!p.assembly)
+            for (std::string& name : ReachableNames(desc, p.function))
+                reachable.insert(std::move(name));
         if (table)
         {
             D3DXCONSTANTTABLE_DESC td{};
@@ -1815,7 +1824,7 @@ bool BuildPrograms(const EffectDescription& desc, IDirect3DDevice9* device, uint
                     for (uint32_t t : desc.topLevel)
                         if (desc.parameters[t].name == cd.Name)
                             parameter = t;
-                    if (parameter == kNone)
+                    if (parameter == kNone || (!p.assembly && !reachable.count(cd.Name)))
                         continue;
                     const ParameterDecl& decl = desc.parameters[parameter];
                     ConstantBinding b{kind, cd.RegisterSet, cd.RegisterIndex, cd.RegisterCount,
@@ -1842,11 +1851,8 @@ bool BuildPrograms(const EffectDescription& desc, IDirect3DDevice9* device, uint
                                                                   &c.vertexShader)
                                      : device->CreatePixelShader(c.code.data(), bytes,
                                                                  &c.pixelShader);
-            if (FAILED(made))
-            {
-                errors += p.where + ": error: the device refused the shader program\n";
-                return false;
-            }
+            // A program the device cannot run leaves its techniques invalid, not the effect.
+            c.refused = FAILED(made);
         }
     }
     return true;

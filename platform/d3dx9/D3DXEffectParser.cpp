@@ -870,6 +870,7 @@ private:
         if (IsPunct('('))
         {
             // A function: the HLSL compiler gets it whole.
+            size_t from = m_pos;
             SkipBalanced('(', ')');
             if (IsPunct(':'))
             {
@@ -880,7 +881,12 @@ private:
                 SkipBalanced('{', '}');
             else
                 Expect(';', "after the function declaration");
-            m_functions.push_back(name);
+            FunctionDecl f;
+            f.name = name;
+            for (size_t i = from; i < m_pos; ++i)
+                if (m_tokens[i].kind == Tok::Ident)
+                    f.identifiers.emplace_back(m_tokens[i].text);
+            m_functions.push_back(std::move(f));
             return;
         }
         bool objectDecl = type.cls == D3DXPC_OBJECT &&
@@ -1420,8 +1426,8 @@ private:
             if (p.assembly)
                 continue;
             bool found = false;
-            for (const std::string& f : m_functions)
-                found = found || f == p.function;
+            for (const FunctionDecl& f : m_functions)
+                found = found || f.name == p.function;
             if (!found)
             {
                 m_errors += p.where + ": error: unknown shader function '" + p.function + "'\n";
@@ -1463,10 +1469,36 @@ private:
     size_t m_pos = 0;
     EffectDescription* m_out = nullptr;
     std::vector<std::string> m_structs;
-    std::vector<std::string> m_functions;
+    std::vector<FunctionDecl> m_functions;
     size_t m_words = 0;
 };
 } // namespace
+
+std::vector<std::string> ReachableNames(const EffectDescription& description,
+                                        const std::string& entry)
+{
+    std::vector<std::string> names;
+    std::vector<bool> visited(description.functions.size(), false);
+    std::vector<std::string> pending{entry};
+    while (!pending.empty())
+    {
+        std::string name = std::move(pending.back());
+        pending.pop_back();
+        for (size_t i = 0; i < description.functions.size(); ++i)
+        {
+            const FunctionDecl& f = description.functions[i];
+            if (visited[i] || f.name != name)
+                continue; // overloads are all taken
+            visited[i] = true;
+            for (const std::string& id : f.identifiers)
+            {
+                names.push_back(id);
+                pending.push_back(id);
+            }
+        }
+    }
+    return names;
+}
 
 bool ParseEffect(const std::string& file, const std::string& directory, const char* text,
                  size_t length, const D3DXMACRO* defines, ID3DXInclude* include, uint32_t flags,

@@ -72,6 +72,13 @@ struct TechniqueDecl
     std::vector<PassDecl> passes;
 };
 
+// A function of the HLSL part and the names its parameters and body use.
+struct FunctionDecl
+{
+    std::string name;
+    std::vector<std::string> identifiers;
+};
+
 struct EffectDescription
 {
     std::vector<ParameterDecl> parameters; // top-level ones and annotations
@@ -79,9 +86,14 @@ struct EffectDescription
     std::vector<std::vector<Assignment>> samplerStates;
     std::vector<TechniqueDecl> techniques;
     std::vector<Program> programs;
-    std::vector<std::string> functions;
+    std::vector<FunctionDecl> functions;
     std::string hlsl; // the text the HLSL compiler gets
 };
+
+// The names a program compiled from entry can read: those of the entry and of every function it
+// calls, directly or not.
+std::vector<std::string> ReachableNames(const EffectDescription& description,
+                                        const std::string& entry);
 
 // Preprocesses and parses. file names the text in messages ("memory" for text in memory);
 // includes are opened through include, else beside `directory` (from a file) or refused.
