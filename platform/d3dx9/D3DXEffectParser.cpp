@@ -49,8 +49,9 @@ std::string AddLineMarkers(const char* text, size_t length, size_t file)
         out.append(line);
         size_t last = line.find_last_not_of(" \t\r");
         continued = last != std::string_view::npos && line[last] == '\\';
-        if (end < length)
-            out += '\n';
+        // Every line ends in a newline, the last too: a quote just before the end of the text
+        // would hang the preprocessor.
+        out += '\n';
         i = end + 1;
     }
     return out;

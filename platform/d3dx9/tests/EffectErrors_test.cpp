@@ -58,6 +58,9 @@ TEST(EffectErrors, RefusesBadTextNamingTheLine)
         {"too many values in all", ManyArrays(17), "the parameters hold too many values"},
         {"array of arrays", "float a[2][2];", "arrays of arrays are not supported"},
         {"unterminated string", "string s = \"open;\n", "memory(1): error: unterminated string"},
+        // Found by fuzzing: a quote just before the end of the text hung the preprocessor.
+        {"quote at the very end", "float a; \"x", "memory(1): error: unterminated string"},
+        {"apostrophe at the very end", "float a; '", "memory(1): error: unexpected '''"},
         {"unbalanced #if", "#if 1\nfloat a;\n", "memory(3): error: Unterminated #if"},
         {"#error", "#error stop here\n", "memory(1): error: #error stop here"},
         {"include from memory", "#include \"common.fxh\"\n", "no include handler"},
