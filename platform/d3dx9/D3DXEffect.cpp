@@ -29,8 +29,8 @@ const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0
 const IID IID_ID3DXBaseEffect = {0x7A3E5C01, 0x24B0, 0x4E11, {0x9A, 0, 0, 0, 0, 0, 0, 0x01}};
 const IID IID_ID3DXEffect = {0x7A3E5C02, 0x24B0, 0x4E11, {0x9A, 0, 0, 0, 0, 0, 0, 0x02}};
 const IID IID_ID3DXEffectCompiler = {0x7A3E5C03, 0x24B0, 0x4E11, {0x9A, 0, 0, 0, 0, 0, 0, 0x03}};
-const IID IID_ID3DXEffectStateManager = {0x7A3E5C04, 0x24B0, 0x4E11,
-                                         {0x9A, 0, 0, 0, 0, 0, 0, 0x04}};
+const IID IID_ID3DXEffectStateManager = {
+    0x7A3E5C04, 0x24B0, 0x4E11, {0x9A, 0, 0, 0, 0, 0, 0, 0x04}};
 
 namespace
 {
@@ -144,10 +144,7 @@ struct Sink
     {
         return manager ? manager->SetNPatchMode(n) : device->SetNPatchMode(n);
     }
-    HRESULT FVF(uint32_t fvf) const
-    {
-        return manager ? manager->SetFVF(fvf) : device->SetFVF(fvf);
-    }
+    HRESULT FVF(uint32_t fvf) const { return manager ? manager->SetFVF(fvf) : device->SetFVF(fvf); }
     HRESULT VertexShader(IDirect3DVertexShader9* s) const
     {
         return manager ? manager->SetVertexShader(s) : device->SetVertexShader(s);
@@ -200,7 +197,7 @@ struct CompiledProgram
     uint32_t version = 0;
     IDirect3DVertexShader9* vertexShader = nullptr;
     IDirect3DPixelShader9* pixelShader = nullptr;
-    bool refused = false; // the device would not make it
+    bool refused = false;                   // the device would not make it
     std::vector<ConstantBinding> constants; // float, int and bool registers
     std::vector<ConstantBinding> samplers;  // start: the sampler stage
 };
@@ -652,8 +649,7 @@ public:
     HRESULT GetTexture(D3DXHANDLE parameter, IDirect3DBaseTexture9** texture) override
     {
         ParamRef r = ResolveParameter(parameter, false);
-        if (!texture || r.parameter == kNone ||
-            !IsTextureType(m_desc.parameters[r.parameter].type))
+        if (!texture || r.parameter == kNone || !IsTextureType(m_desc.parameters[r.parameter].type))
             return D3DERR_INVALIDCALL;
         *texture = m_textures[r.parameter];
         if (*texture)
@@ -904,8 +900,8 @@ protected:
         for (uint32_t e = 0; e < count; ++e)
             for (uint32_t row = 0; row < p.rows; ++row)
                 for (uint32_t col = 0; col < p.columns; ++col)
-                    words[e * per + row * p.columns + col] = FromFloat(
-                        p.type, transpose ? m[e].m[col][row] : m[e].m[row][col]);
+                    words[e * per + row * p.columns + col] =
+                        FromFloat(p.type, transpose ? m[e].m[col][row] : m[e].m[row][col]);
         Touch(r.parameter);
         return D3D_OK;
     }
@@ -1003,7 +999,13 @@ public:
             p.vertexShader = nullptr;
             p.pixelShader = nullptr;
         }
-        m_device->Release();
+        for (IDirect3DBaseTexture9*& t : m_textures)
+        {
+            if (t)
+                t->Release();
+            t = nullptr;
+        }
+        m_device->Release(); // last: what the device made goes first
     }
 
     HRESULT QueryInterface(REFIID iid, void** object) override
@@ -1095,8 +1097,7 @@ public:
                     if (b.parameter == r.parameter)
                         return true;
                 for (const ConstantBinding& b : m_programs[program].samplers)
-                    if (b.parameter == r.parameter ||
-                        SamplerReads(b.parameter, r.parameter))
+                    if (b.parameter == r.parameter || SamplerReads(b.parameter, r.parameter))
                         return true;
             }
         }
@@ -1299,8 +1300,8 @@ private:
                 return false;
             if (ps && ShaderVersionNumber(ps) > ShaderVersionNumber(m_caps.PixelShaderVersion))
                 return false;
-            uint32_t samplers = ps ? (ShaderVersionNumber(ps) >= 0x200 ? 16u : 6u)
-                                   : m_caps.MaxSimultaneousTextures;
+            uint32_t samplers =
+                ps ? (ShaderVersionNumber(ps) >= 0x200 ? 16u : 6u) : m_caps.MaxSimultaneousTextures;
             for (const Assignment& a : tech.passes[p].assignments)
             {
                 switch (a.state->kind)
@@ -1393,7 +1394,8 @@ private:
         const ParameterDecl& p = m_desc.parameters[parameter];
         uint32_t elements = std::max(1u, p.elements);
         uint32_t per = p.rows * p.columns;
-        auto convert = [&](uint32_t w) {
+        auto convert = [&](uint32_t w)
+        {
             if (set == D3DXRS_FLOAT4)
                 return Bits(ToFloat(p.type, w));
             if (set == D3DXRS_BOOL)
@@ -1434,11 +1436,10 @@ private:
                     k == StateKind::VertexConstantB)
                        ? 0
                        : 1;
-        D3DXREGISTER_SET set = (k == StateKind::VertexConstantF || k == StateKind::PixelConstantF)
-                                   ? D3DXRS_FLOAT4
-                               : (k == StateKind::VertexConstantI || k == StateKind::PixelConstantI)
-                                   ? D3DXRS_INT4
-                                   : D3DXRS_BOOL;
+        D3DXREGISTER_SET set =
+            (k == StateKind::VertexConstantF || k == StateKind::PixelConstantF)   ? D3DXRS_FLOAT4
+            : (k == StateKind::VertexConstantI || k == StateKind::PixelConstantI) ? D3DXRS_INT4
+                                                                                  : D3DXRS_BOOL;
         std::vector<uint32_t> words;
         if (a.parameter != kNone)
             PackRegisters(a.parameter, set, 1024, words);
@@ -1601,7 +1602,8 @@ private:
         const PassDecl& pass = m_desc.techniques[m_technique].passes[m_pass];
         const PassPlan& plan = m_plans[m_technique][m_pass];
         HRESULT result = D3D_OK;
-        auto note = [&](HRESULT hr) {
+        auto note = [&](HRESULT hr)
+        {
             if (FAILED(hr) && SUCCEEDED(result))
                 result = hr;
         };
@@ -1636,7 +1638,8 @@ private:
                 uint32_t list = m_desc.parameters[b.parameter].samplerStates;
                 if (list != kNone)
                     for (const Assignment& s : m_desc.samplerStates[list])
-                        changed = changed || (s.parameter != kNone && m_stamps[s.parameter] > m_applied);
+                        changed =
+                            changed || (s.parameter != kNone && m_stamps[s.parameter] > m_applied);
                 if (changedOnly && !changed)
                     continue;
                 note(ApplySampler(b.start, b.parameter));
@@ -1653,21 +1656,24 @@ private:
         std::set<std::tuple<int, uint32_t, uint32_t>> done;
         Sink out = Out();
         HRESULT result = D3D_OK;
-        auto note = [&](HRESULT hr) {
+        auto note = [&](HRESULT hr)
+        {
             if (FAILED(hr) && SUCCEEDED(result))
                 result = hr;
         };
         auto first = [&](StateKind k, uint32_t state, uint32_t index) {
             return done.insert({static_cast<int>(k), state, index}).second;
         };
-        auto restoreSampler = [&](uint32_t stage, uint32_t sampler) {
+        auto restoreSampler = [&](uint32_t stage, uint32_t sampler)
+        {
             uint32_t list = m_desc.parameters[sampler].samplerStates;
             if (first(StateKind::Texture, 0, stage))
                 note(out.Texture(stage, nullptr));
             if (!samplers || list == kNone)
                 return;
             for (const Assignment& s : m_desc.samplerStates[list])
-                if (s.state->kind == StateKind::Sampler && first(StateKind::Sampler, s.state->state, stage))
+                if (s.state->kind == StateKind::Sampler &&
+                    first(StateKind::Sampler, s.state->state, stage))
                     note(out.SamplerState(stage, s.state->state, s.state->defaultValue));
         };
         const TechniqueDecl& tech = m_desc.techniques[m_technique];
@@ -1684,7 +1690,8 @@ private:
                     break;
                 case StateKind::TextureStage:
                     if (first(s.kind, s.state, a.index))
-                        note(out.StageState(a.index, s.state, TextureStageDefault(s.state, a.index)));
+                        note(out.StageState(a.index, s.state,
+                                            TextureStageDefault(s.state, a.index)));
                     break;
                 case StateKind::Sampler:
                     if (samplers && first(s.kind, s.state, a.index))
@@ -1835,7 +1842,8 @@ bool BuildPrograms(const EffectDescription& desc, IDirect3DDevice9* device, uint
                             continue;
                         for (uint32_t s = 0; s < std::min(cd.RegisterCount, 16u); ++s)
                         {
-                            b.start = cd.RegisterIndex + s + (kind == 0 ? D3DVERTEXTEXTURESAMPLER0 : 0);
+                            b.start =
+                                cd.RegisterIndex + s + (kind == 0 ? D3DVERTEXTEXTURESAMPLER0 : 0);
                             c.samplers.push_back(b);
                         }
                     }
@@ -1847,10 +1855,9 @@ bool BuildPrograms(const EffectDescription& desc, IDirect3DDevice9* device, uint
         }
         if (device)
         {
-            HRESULT made = kind == 0 ? device->CreateVertexShader(c.code.data(), bytes,
-                                                                  &c.vertexShader)
-                                     : device->CreatePixelShader(c.code.data(), bytes,
-                                                                 &c.pixelShader);
+            HRESULT made = kind == 0
+                               ? device->CreateVertexShader(c.code.data(), bytes, &c.vertexShader)
+                               : device->CreatePixelShader(c.code.data(), bytes, &c.pixelShader);
             // A program the device cannot run leaves its techniques invalid, not the effect.
             c.refused = FAILED(made);
         }
@@ -1955,9 +1962,8 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, uint32_t da
 }
 
 HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, const char* path,
-                                  const D3DXMACRO* defines, ID3DXInclude* include,
-                                  uint32_t flags, ID3DXEffectPool* pool, ID3DXEffect** effect,
-                                  ID3DXBuffer** errors)
+                                  const D3DXMACRO* defines, ID3DXInclude* include, uint32_t flags,
+                                  ID3DXEffectPool* pool, ID3DXEffect** effect, ID3DXBuffer** errors)
 {
     if (errors)
         *errors = nullptr;

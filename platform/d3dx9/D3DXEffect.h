@@ -107,8 +107,7 @@ public:
     virtual HRESULT SetTexture(uint32_t stage, IDirect3DBaseTexture9* texture) = 0;
     virtual HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
                                          uint32_t value) = 0;
-    virtual HRESULT SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type,
-                                    uint32_t value) = 0;
+    virtual HRESULT SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) = 0;
     virtual HRESULT SetNPatchMode(float segments) = 0;
     virtual HRESULT SetFVF(uint32_t fvf) = 0;
     virtual HRESULT SetVertexShader(IDirect3DVertexShader9* shader) = 0;
@@ -171,14 +170,12 @@ public:
     virtual HRESULT GetVector(D3DXHANDLE parameter, D3DXVECTOR4* vector) = 0;
     virtual HRESULT SetVectorArray(D3DXHANDLE parameter, const D3DXVECTOR4* vectors,
                                    uint32_t count) = 0;
-    virtual HRESULT GetVectorArray(D3DXHANDLE parameter, D3DXVECTOR4* vectors,
-                                   uint32_t count) = 0;
+    virtual HRESULT GetVectorArray(D3DXHANDLE parameter, D3DXVECTOR4* vectors, uint32_t count) = 0;
     virtual HRESULT SetMatrix(D3DXHANDLE parameter, const D3DMATRIX* matrix) = 0;
     virtual HRESULT GetMatrix(D3DXHANDLE parameter, D3DMATRIX* matrix) = 0;
     virtual HRESULT SetMatrixArray(D3DXHANDLE parameter, const D3DMATRIX* matrices,
                                    uint32_t count) = 0;
-    virtual HRESULT GetMatrixArray(D3DXHANDLE parameter, D3DMATRIX* matrices,
-                                   uint32_t count) = 0;
+    virtual HRESULT GetMatrixArray(D3DXHANDLE parameter, D3DMATRIX* matrices, uint32_t count) = 0;
     virtual HRESULT SetMatrixTranspose(D3DXHANDLE parameter, const D3DMATRIX* matrix) = 0;
     virtual HRESULT GetMatrixTranspose(D3DXHANDLE parameter, D3DMATRIX* matrix) = 0;
     virtual HRESULT SetMatrixTransposeArray(D3DXHANDLE parameter, const D3DMATRIX* matrices,
@@ -239,8 +236,8 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, uint32_t da
                          const D3DXMACRO* defines, ID3DXInclude* include, uint32_t flags,
                          ID3DXEffectPool* pool, ID3DXEffect** effect, ID3DXBuffer** errors);
 HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, const char* path,
-                                  const D3DXMACRO* defines, ID3DXInclude* include,
-                                  uint32_t flags, ID3DXEffectPool* pool, ID3DXEffect** effect,
+                                  const D3DXMACRO* defines, ID3DXInclude* include, uint32_t flags,
+                                  ID3DXEffectPool* pool, ID3DXEffect** effect,
                                   ID3DXBuffer** errors);
 HRESULT D3DXCreateEffectCompiler(const void* data, uint32_t dataLength, const D3DXMACRO* defines,
                                  ID3DXInclude* include, uint32_t flags,

@@ -129,7 +129,7 @@ int MOJOSHADERCALL OpenInclude(MOJOSHADER_includeType type, const char* name, co
             parentData = it->second.userData;
         uint32_t size = 0;
         if (FAILED(ctx->include->Open(type == MOJOSHADER_INCLUDETYPE_SYSTEM ? D3DXINC_SYSTEM
-                                                                             : D3DXINC_LOCAL,
+                                                                            : D3DXINC_LOCAL,
                                       name, parentData, &userData, &size)) ||
             (!userData && size))
         {
@@ -296,8 +296,8 @@ private:
                         }
                     }
                 }
-                while (p < end && (*p == 'f' || *p == 'F' || *p == 'h' || *p == 'H' ||
-                                   *p == 'u' || *p == 'U' || *p == 'l' || *p == 'L'))
+                while (p < end && (*p == 'f' || *p == 'F' || *p == 'h' || *p == 'H' || *p == 'u' ||
+                                   *p == 'U' || *p == 'l' || *p == 'L'))
                     ++p;
                 t.kind = Tok::Number;
             }
@@ -527,11 +527,11 @@ private:
         {
             const char* name;
             D3DXPARAMETER_TYPE type;
-        } objects[] = {{"string", D3DXPT_STRING},           {"texture", D3DXPT_TEXTURE},
-                       {"texture1D", D3DXPT_TEXTURE1D},     {"texture2D", D3DXPT_TEXTURE2D},
-                       {"texture3D", D3DXPT_TEXTURE3D},     {"textureCUBE", D3DXPT_TEXTURECUBE},
-                       {"sampler", D3DXPT_SAMPLER},         {"sampler1D", D3DXPT_SAMPLER1D},
-                       {"sampler2D", D3DXPT_SAMPLER2D},     {"sampler3D", D3DXPT_SAMPLER3D},
+        } objects[] = {{"string", D3DXPT_STRING},          {"texture", D3DXPT_TEXTURE},
+                       {"texture1D", D3DXPT_TEXTURE1D},    {"texture2D", D3DXPT_TEXTURE2D},
+                       {"texture3D", D3DXPT_TEXTURE3D},    {"textureCUBE", D3DXPT_TEXTURECUBE},
+                       {"sampler", D3DXPT_SAMPLER},        {"sampler1D", D3DXPT_SAMPLER1D},
+                       {"sampler2D", D3DXPT_SAMPLER2D},    {"sampler3D", D3DXPT_SAMPLER3D},
                        {"samplerCUBE", D3DXPT_SAMPLERCUBE}};
         for (const auto& o : objects)
         {
@@ -575,7 +575,8 @@ private:
             Type base;
             if (Peek().kind != Tok::Ident || !NumericType(Peek().text, base) ||
                 base.cls != D3DXPC_SCALAR)
-                Fail(Peek(), "expected a scalar type in " + std::string(isMatrix ? "matrix" : "vector"));
+                Fail(Peek(),
+                     "expected a scalar type in " + std::string(isMatrix ? "matrix" : "vector"));
             Next();
             out = base;
             Expect(',', "in the type");
@@ -635,8 +636,8 @@ private:
     static bool ParseInteger(std::string_view text, uint64_t& out)
     {
         std::string s(text);
-        while (!s.empty() && (s.back() == 'u' || s.back() == 'U' || s.back() == 'l' ||
-                              s.back() == 'L'))
+        while (!s.empty() &&
+               (s.back() == 'u' || s.back() == 'U' || s.back() == 'l' || s.back() == 'L'))
             s.pop_back();
         if (s.empty() || s.find('.') != std::string::npos)
             return false;
@@ -658,8 +659,8 @@ private:
         if (ParseInteger(text, i))
             return static_cast<double>(i);
         std::string s(text);
-        while (!s.empty() && (s.back() == 'f' || s.back() == 'F' || s.back() == 'h' ||
-                              s.back() == 'H'))
+        while (!s.empty() &&
+               (s.back() == 'f' || s.back() == 'F' || s.back() == 'h' || s.back() == 'H'))
             s.pop_back();
         double v = std::strtod(s.c_str(), nullptr);
         return std::isfinite(v) ? v : 0.0;
@@ -890,8 +891,8 @@ private:
             m_functions.push_back(std::move(f));
             return;
         }
-        bool objectDecl = type.cls == D3DXPC_OBJECT &&
-                          (type.type == D3DXPT_STRING || IsTexture(type.type));
+        bool objectDecl =
+            type.cls == D3DXPC_OBJECT && (type.type == D3DXPT_STRING || IsTexture(type.type));
         for (;;)
         {
             Declarator(type, name, nameToken, isStatic, shared, objectDecl);
@@ -1155,8 +1156,8 @@ private:
         a.where = Where(nameToken);
         a.state = FindState(name, samplerBlock);
         if (!a.state)
-            Fail(nameToken, (samplerBlock ? "unknown sampler state '" : "unknown state '") + name +
-                                "'");
+            Fail(nameToken,
+                 (samplerBlock ? "unknown sampler state '" : "unknown state '") + name + "'");
         if (IsPunct('['))
         {
             if (!a.state->indexed || samplerBlock)
@@ -1256,7 +1257,8 @@ private:
                 Fail(t, "state '" + name + "' takes a colour of 3 or 4 values");
             {
                 auto channel = [](double v) {
-                    return static_cast<uint32_t>(std::lround(std::fmin(1.0, std::fmax(0.0, v)) * 255.0));
+                    return static_cast<uint32_t>(
+                        std::lround(std::fmin(1.0, std::fmax(0.0, v)) * 255.0));
                 };
                 double alpha = values.size() == 4 ? values[3] : 1.0;
                 a.words.push_back(channel(alpha) << 24 | channel(values[0]) << 16 |
@@ -1354,11 +1356,9 @@ private:
             Next();
             const Token& profileToken = Peek();
             program.profile = ExpectIdent("a shader profile");
-            static const char* const kVertex[] = {"vs_1_1", "vs_2_0", "vs_2_a", "vs_2_x",
-                                                  "vs_3_0"};
-            static const char* const kPixel[] = {"ps_1_1", "ps_1_2", "ps_1_3", "ps_1_4",
-                                                 "ps_2_0", "ps_2_a", "ps_2_b", "ps_2_x",
-                                                 "ps_3_0"};
+            static const char* const kVertex[] = {"vs_1_1", "vs_2_0", "vs_2_a", "vs_2_x", "vs_3_0"};
+            static const char* const kPixel[] = {"ps_1_1", "ps_1_2", "ps_1_3", "ps_1_4", "ps_2_0",
+                                                 "ps_2_a", "ps_2_b", "ps_2_x", "ps_3_0"};
             bool known = false;
             if (vertex)
             {
@@ -1371,8 +1371,8 @@ private:
                     known = known || program.profile == p;
             }
             if (!known)
-                Fail(profileToken, "profile '" + program.profile + "' does not fit state '" +
-                                       name + "'");
+                Fail(profileToken,
+                     "profile '" + program.profile + "' does not fit state '" + name + "'");
             program.function = ExpectIdent("the shader function");
             const Token& open = Peek();
             Expect('(', "after the shader function");

@@ -15,9 +15,9 @@ namespace platform::effect
 {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // Limits on what a text may declare.
-constexpr uint32_t kMaxElements = 4096;        // array elements of one parameter
-constexpr uint32_t kMaxValueWords = 1u << 20;  // 32-bit values of all parameters together
-constexpr uint32_t kMaxIndex = 255;            // state indices (stages, lights, registers)
+constexpr uint32_t kMaxElements = 4096;       // array elements of one parameter
+constexpr uint32_t kMaxValueWords = 1u << 20; // 32-bit values of all parameters together
+constexpr uint32_t kMaxIndex = 255;           // state indices (stages, lights, registers)
 constexpr uint32_t kMaxIncludeDepth = 16;
 
 struct ParameterDecl
@@ -33,7 +33,7 @@ struct ParameterDecl
     // Numeric values, rows x columns per element, row by row; bool and int as int32, float as
     // float bits.
     std::vector<uint32_t> values;
-    std::string text;                 // strings
+    std::string text;                  // strings
     std::vector<uint32_t> annotations; // indices into EffectDescription::parameters
     uint32_t samplerStates = kNone;    // samplers: index of their state list
 };

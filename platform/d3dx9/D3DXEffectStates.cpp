@@ -143,10 +143,10 @@ const NamedValue kLightType[] = {{"point", D3DLIGHT_POINT},
                                  {"spot", D3DLIGHT_SPOT},
                                  {"directional", D3DLIGHT_DIRECTIONAL},
                                  {nullptr, 0}};
-const NamedValue kFvf[] = {{"xyz", 0x002},     {"xyzrhw", 0x004},   {"normal", 0x010},
-                           {"psize", 0x020},   {"diffuse", 0x040},  {"specular", 0x080},
-                           {"tex0", 0x000},    {"tex1", 0x100},     {"tex2", 0x200},
-                           {"tex3", 0x300},    {"tex4", 0x400},     {nullptr, 0}};
+const NamedValue kFvf[] = {{"xyz", 0x002},   {"xyzrhw", 0x004},  {"normal", 0x010},
+                           {"psize", 0x020}, {"diffuse", 0x040}, {"specular", 0x080},
+                           {"tex0", 0x000},  {"tex1", 0x100},    {"tex2", 0x200},
+                           {"tex3", 0x300},  {"tex4", 0x400},    {nullptr, 0}};
 
 using K = StateKind;
 using V = ValueType;

@@ -12,7 +12,8 @@ namespace
 {
 IDirect3DDevice9* Device()
 {
-    static IDirect3DDevice9* s_device = [] {
+    static IDirect3DDevice9* s_device = []
+    {
         static RecordingDriver driver;
         driver.Install();
         Direct3DCreate9Function create = LoadDirect3D9();
@@ -54,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     ID3DXEffect* fx = nullptr;
     ID3DXBuffer* errors = nullptr;
-    HRESULT hr = D3DXCreateEffect(Device(), data, static_cast<uint32_t>(size), nullptr, nullptr,
-                                  0, nullptr, &fx, &errors);
+    HRESULT hr = D3DXCreateEffect(Device(), data, static_cast<uint32_t>(size), nullptr, nullptr, 0,
+                                  nullptr, &fx, &errors);
     if (errors)
         errors->Release();
     if (FAILED(hr) || !fx)

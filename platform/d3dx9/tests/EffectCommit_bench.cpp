@@ -72,7 +72,8 @@ std::string EffectText()
 
 IDirect3DDevice9* Device()
 {
-    static IDirect3DDevice9* s_device = [] {
+    static IDirect3DDevice9* s_device = []
+    {
         static RecordingDriver driver;
         driver.Install();
         Direct3DCreate9Function create = LoadDirect3D9();
@@ -111,7 +112,7 @@ void CommitTwentyParameters(benchmark::State& state, bool toDevice)
         fx->SetStateManager(&manager);
     D3DXHANDLE handles[kParameters];
     for (int i = 0; i < kParameters; ++i)
-        {
+    {
         std::string name = "P";
         name += std::to_string(i);
         handles[i] = fx->GetParameterByName(nullptr, name.c_str());
@@ -133,8 +134,7 @@ void CommitTwentyParameters(benchmark::State& state, bool toDevice)
     fx->EndPass();
     fx->End();
     state.counters["registers/draw"] =
-        toDevice ? double(kParameters)
-                 : double(manager.registers) / double(state.iterations());
+        toDevice ? double(kParameters) : double(manager.registers) / double(state.iterations());
     if (errors)
         errors->Release();
     fx->Release();

@@ -77,13 +77,16 @@ TEST(EffectErrors, RefusesBadTextNamingTheLine)
          "float4 VS() : POSITION { return 0; }\n"
          "technique T { pass P { VertexShader = compile ps_2_0 VS(); } }",
          "profile 'ps_2_0' does not fit state 'VertexShader'"},
-        {"shader arguments", "float4 VS(uniform int n) : POSITION { return 0; }\n"
-                             "technique T { pass P { VertexShader = compile vs_2_0 VS(1); } }",
+        {"shader arguments",
+         "float4 VS(uniform int n) : POSITION { return 0; }\n"
+         "technique T { pass P { VertexShader = compile vs_2_0 VS(1); } }",
          "arguments to shader functions are not supported"},
-        {"wrong count of initial values", "float3 v = {1, 2};", "initial value of 'v' has 2 values, expected 3"},
+        {"wrong count of initial values", "float3 v = {1, 2};",
+         "initial value of 'v' has 2 values, expected 3"},
         {"deep nesting", "float a = " + Repeat("{", 200) + "1" + Repeat("}", 200) + ";",
          "an initial value nested too deeply"},
-        {"unbalanced braces", "float a = {1;", "memory(1): error: unexpected ';' in an initial value"},
+        {"unbalanced braces", "float a = {1;",
+         "memory(1): error: unexpected ';' in an initial value"},
         {"sampler without sampler_state", "sampler2D s = 3;", "expected sampler_state"},
         {"unknown sampler state", "sampler2D s = sampler_state { ZEnable = true; };",
          "unknown sampler state 'ZEnable'"},
@@ -120,8 +123,8 @@ TEST(EffectErrors, AFileNamesItselfAndItsIncludes)
     EXPECT_NE(ErrorText(buffer).find("Missing.fx: error: cannot open the file"), std::string::npos);
 
     // An error in an included file names that file and its line.
-    EXPECT_EQ(D3DXCreateEffectCompilerFromFileA((dir + "BadInclude.fx").c_str(), nullptr,
-                                                nullptr, 0, &compiler, &buffer),
+    EXPECT_EQ(D3DXCreateEffectCompilerFromFileA((dir + "BadInclude.fx").c_str(), nullptr, nullptr,
+                                                0, &compiler, &buffer),
               E_FAIL);
     EXPECT_EQ(compiler, nullptr);
     std::string errors = ErrorText(buffer);
@@ -162,9 +165,8 @@ TEST(EffectErrors, IncludesAndMacrosGoThroughThePreprocessor)
     include.files["more.fxh"] = "int Count = 3;\n";
     const D3DXMACRO defines[] = {{"SCALE", "2.5"}, {nullptr, nullptr}};
     std::string errors;
-    ID3DXEffectCompiler* compiler =
-        CompilerFromText("#include \"values.fxh\"\ntechnique T { pass P { } }\n", errors, defines,
-                         &include);
+    ID3DXEffectCompiler* compiler = CompilerFromText(
+        "#include \"values.fxh\"\ntechnique T { pass P { } }\n", errors, defines, &include);
     ASSERT_NE(compiler, nullptr) << errors;
     float scale = 0;
     int32_t count = 0;

@@ -140,8 +140,8 @@ protected:
         Device();
         std::string path = EffectFixture("Lit.fx");
         ID3DXBuffer* errors = nullptr;
-        ASSERT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, nullptr,
-                                            &fx, &errors),
+        ASSERT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, nullptr, &fx,
+                                            &errors),
                   D3D_OK)
             << ErrorText(errors);
         ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &detail),
@@ -180,8 +180,8 @@ protected:
         return manager.calls;
     }
 
-    static constexpr uint32_t kNoSave = D3DXFX_DONOTSAVESTATE | D3DXFX_DONOTSAVESHADERSTATE |
-                                        D3DXFX_DONOTSAVESAMPLERSTATE;
+    static constexpr uint32_t kNoSave =
+        D3DXFX_DONOTSAVESTATE | D3DXFX_DONOTSAVESHADERSTATE | D3DXFX_DONOTSAVESAMPLERSTATE;
 
     ID3DXEffect* fx = nullptr;
     IDirect3DTexture9* detail = nullptr;
@@ -305,8 +305,7 @@ TEST_F(EffectPasses, EndPutsBackTheDefaultsOfWhatTheTechniqueSet)
         std::vector<std::string> afterEnd;
     };
     const Case cases[] = {
-        {0,
-         {"RenderState(137, 0x1)", "RenderState(28, 0x0)", "RenderState(60, 0xFFFFFFFF)"}},
+        {0, {"RenderState(137, 0x1)", "RenderState(28, 0x0)", "RenderState(60, 0xFFFFFFFF)"}},
         {D3DXFX_DONOTSAVESTATE, {}},
     };
     for (const Case& c : cases)
@@ -360,15 +359,13 @@ TEST_F(EffectPasses, TellsWhichParametersATechniqueReads)
         bool used;
     };
     const Row rows[] = {
-        {"AlphaCut", "Lit", true},        // a render state
-        {"TintColor", "Lit", true},       // a colour and a material
-        {"DetailMap", "Lit", true},       // through the sampler's states
-        {"DetailSampler", "Lit", true},   // bound to a stage
-        {"WorldViewProj", "Lit", true},   // shader constants
-        {"Glossiness", "Lit", true},      // material power, not the lead material field
-        {"NeverUsed", "Lit", false},
-        {"AlphaCut", "LitCheap", false},
-        {"Bones", "Lit", false},
+        {"AlphaCut", "Lit", true},      // a render state
+        {"TintColor", "Lit", true},     // a colour and a material
+        {"DetailMap", "Lit", true},     // through the sampler's states
+        {"DetailSampler", "Lit", true}, // bound to a stage
+        {"WorldViewProj", "Lit", true}, // shader constants
+        {"Glossiness", "Lit", true},    // material power, not the lead material field
+        {"NeverUsed", "Lit", false},    {"AlphaCut", "LitCheap", false}, {"Bones", "Lit", false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(fx->IsParameterUsed(r.parameter, r.technique), r.used)

@@ -26,8 +26,8 @@ protected:
         {
             Device();
             ID3DXEffect* e = nullptr;
-            ASSERT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0,
-                                                nullptr, &e, &errors),
+            ASSERT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, nullptr,
+                                                &e, &errors),
                       D3D_OK)
                 << ErrorText(errors);
             fx = e;
@@ -35,9 +35,9 @@ protected:
         else
         {
             ID3DXEffectCompiler* c = nullptr;
-            ASSERT_EQ(D3DXCreateEffectCompilerFromFileA(path.c_str(), nullptr, nullptr, 0, &c,
-                                                        &errors),
-                      D3D_OK)
+            ASSERT_EQ(
+                D3DXCreateEffectCompilerFromFileA(path.c_str(), nullptr, nullptr, 0, &c, &errors),
+                D3D_OK)
                 << ErrorText(errors);
             fx = c;
         }
@@ -86,7 +86,8 @@ TEST_P(EffectReflection, DescribesEveryParameterInOrder)
         uint32_t rows, columns, elements, annotations, bytes;
     };
     const Row rows[] = {
-        {"WorldViewProj", "WORLDVIEWPROJECTION", D3DXPC_MATRIX_COLUMNS, D3DXPT_FLOAT, 4, 4, 0, 0, 64},
+        {"WorldViewProj", "WORLDVIEWPROJECTION", D3DXPC_MATRIX_COLUMNS, D3DXPT_FLOAT, 4, 4, 0, 0,
+         64},
         {"WorldRows", "WORLD", D3DXPC_MATRIX_ROWS, D3DXPT_FLOAT, 4, 4, 0, 0, 64},
         {"Bones", "SKINBONEMATRIX3", D3DXPC_MATRIX_COLUMNS, D3DXPT_FLOAT, 4, 3, 20, 0, 960},
         {"TintColor", nullptr, D3DXPC_VECTOR, D3DXPT_FLOAT, 1, 4, 0, 4, 16},

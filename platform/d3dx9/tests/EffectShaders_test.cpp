@@ -99,8 +99,8 @@ protected:
         Device();
         std::string path = EffectFixture("Shaded.fx");
         ID3DXBuffer* errors = nullptr;
-        ASSERT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, nullptr,
-                                            &fx, &errors),
+        ASSERT_EQ(D3DXCreateEffectFromFileA(device, path.c_str(), nullptr, nullptr, 0, nullptr, &fx,
+                                            &errors),
                   D3D_OK)
             << ErrorText(errors);
         ASSERT_EQ(fx->SetStateManager(&log), D3D_OK);
@@ -201,9 +201,11 @@ TEST_F(EffectShaders, APassBindsItsProgramsConstantsAndSamplers)
     EXPECT_EQ(calls.at(1), "VertexShader");
     EXPECT_EQ(calls.at(2), "PixelShader");
     // The matrix goes to four vertex registers, one column each (columns class).
-    auto wvp = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
-        return c.rfind("VertexConstantF", 0) == 0 && c.find(" x4 ") != std::string::npos;
-    });
+    auto wvp = std::find_if(calls.begin(), calls.end(),
+                            [](const std::string& c) {
+                                return c.rfind("VertexConstantF", 0) == 0 &&
+                                       c.find(" x4 ") != std::string::npos;
+                            });
     ASSERT_NE(wvp, calls.end());
     EXPECT_NE(wvp->find(" x4 1 0 0 7 0 2 0 0 0 0 3 0 0 0 0 4"), std::string::npos) << *wvp;
     EXPECT_TRUE(Has(calls, "Texture 0 texture"));
