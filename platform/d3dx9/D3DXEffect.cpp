@@ -15,6 +15,7 @@
 #include <string>
 #include <strings.h>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace platform
@@ -265,6 +266,8 @@ public:
                 m_passHandle.back().push_back(AddTarget(TargetKind::Pass, t, p));
         }
         m_handles = std::make_unique<char[]>(std::max<size_t>(1, m_targets.size()));
+        for (uint32_t p : m_desc.topLevel)
+            m_byName.emplace(m_desc.parameters[p].name, p);
     }
 
     ~EffectBody() override
@@ -681,10 +684,8 @@ protected:
 
     uint32_t TopLevelByName(const char* name) const
     {
-        for (uint32_t p : m_desc.topLevel)
-            if (m_desc.parameters[p].name == name)
-                return p;
-        return kNone;
+        auto it = m_byName.find(std::string_view(name));
+        return it == m_byName.end() ? kNone : it->second;
     }
 
     // A parameter or element by handle, or a top-level parameter by name. Annotations only
@@ -944,6 +945,7 @@ protected:
     std::vector<uint32_t> m_techniqueHandle;
     std::vector<std::vector<uint32_t>> m_passHandle;
     std::unique_ptr<char[]> m_handles;
+    std::unordered_map<std::string_view, uint32_t> m_byName; // top-level parameters
     std::atomic<uint32_t> m_count{1};
 };
 

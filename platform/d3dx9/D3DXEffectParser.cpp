@@ -14,6 +14,8 @@
 #include <memory>
 #include <string_view>
 #include <strings.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform::effect
 {
@@ -985,11 +987,11 @@ private:
         if (IsNumeric(p.type) && p.values.empty())
             p.values.assign(static_cast<size_t>(p.rows) * p.columns * std::max(1u, p.elements), 0u);
         AddWords(p.values.size(), nameToken);
-        for (uint32_t existing : m_out->topLevel)
-            if (m_out->parameters[existing].name == p.name)
-                Fail(nameToken, "redefinition of '" + p.name + "'");
+        uint32_t index = static_cast<uint32_t>(m_out->parameters.size());
+        if (!m_parameterIndex.emplace(p.name, index).second)
+            Fail(nameToken, "redefinition of '" + p.name + "'");
         m_out->parameters.push_back(std::move(p));
-        m_out->topLevel.push_back(static_cast<uint32_t>(m_out->parameters.size() - 1));
+        m_out->topLevel.push_back(index);
     }
 
     void AddWords(size_t words, const Token& t)
@@ -1115,9 +1117,8 @@ private:
             t.passes.push_back(Pass());
         }
         Next();
-        for (const TechniqueDecl& other : m_out->techniques)
-            if (!t.name.empty() && other.name == t.name)
-                Fail(keyword, "redefinition of technique '" + t.name + "'");
+        if (!t.name.empty() && !m_techniqueNames.insert(t.name).second)
+            Fail(keyword, "redefinition of technique '" + t.name + "'");
         m_out->techniques.push_back(std::move(t));
     }
 
@@ -1142,10 +1143,8 @@ private:
 
     uint32_t FindParameter(std::string_view name) const
     {
-        for (uint32_t i : m_out->topLevel)
-            if (m_out->parameters[i].name == name)
-                return i;
-        return kNone;
+        auto it = m_parameterIndex.find(std::string(name));
+        return it == m_parameterIndex.end() ? kNone : it->second;
     }
 
     Assignment StateAssignment(bool samplerBlock)
@@ -1471,6 +1470,8 @@ private:
     EffectDescription* m_out = nullptr;
     std::vector<std::string> m_structs;
     std::vector<FunctionDecl> m_functions;
+    std::unordered_map<std::string, uint32_t> m_parameterIndex;
+    std::unordered_set<std::string> m_techniqueNames;
     size_t m_words = 0;
 };
 } // namespace
@@ -1478,21 +1479,23 @@ private:
 std::vector<std::string> ReachableNames(const EffectDescription& description,
                                         const std::string& entry)
 {
+    std::unordered_multimap<std::string_view, size_t> byName; // overloads are all taken
+    for (size_t i = 0; i < description.functions.size(); ++i)
+        byName.emplace(description.functions[i].name, i);
     std::vector<std::string> names;
-    std::vector<bool> visited(description.functions.size(), false);
-    std::vector<std::string> pending{entry};
+    std::unordered_set<std::string_view> seen{entry};
+    std::vector<std::string_view> pending{entry};
     while (!pending.empty())
     {
-        std::string name = std::move(pending.back());
+        std::string_view name = pending.back();
         pending.pop_back();
-        for (size_t i = 0; i < description.functions.size(); ++i)
+        auto [from, to] = byName.equal_range(name);
+        for (auto it = from; it != to; ++it)
         {
-            const FunctionDecl& f = description.functions[i];
-            if (visited[i] || f.name != name)
-                continue; // overloads are all taken
-            visited[i] = true;
-            for (const std::string& id : f.identifiers)
+            for (const std::string& id : description.functions[it->second].identifiers)
             {
+                if (!seen.insert(id).second)
+                    continue;
                 names.push_back(id);
                 pending.push_back(id);
             }

@@ -1,10 +1,15 @@
 // libFuzzer target: effect text made into an effect on the recording device, reflected, and run
 // through every pass of every technique (saving state, so that End puts defaults back).
+// Texts with shader programs ("compile", "asm") are left to the shader compiler's and
+// assembler's own targets, so that this one stays on the effect layer.
 #include "platform/d3d9/RecordingDevice.h"
 #include "platform/d3dx9/D3DXEffect.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 using namespace platform;
 
@@ -53,6 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (std::string_view word : {"compile", "asm"})
+    {
+        auto it = std::search(text.begin(), text.end(), word.begin(), word.end(),
+                              [](char a, char b) { return std::tolower(uint8_t(a)) == b; });
+        if (it != text.end())
+            return 0;
+    }
     ID3DXEffect* fx = nullptr;
     ID3DXBuffer* errors = nullptr;
     HRESULT hr = D3DXCreateEffect(Device(), data, static_cast<uint32_t>(size), nullptr, nullptr, 0,
