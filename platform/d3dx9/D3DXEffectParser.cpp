@@ -59,6 +59,79 @@ std::string AddLineMarkers(const char* text, size_t length, size_t file)
     return out;
 }
 
+// The line of a #define whose body leaves a quote open, or 0. The preprocessor hangs when such a
+// macro is used, so these texts are refused before it sees them.
+uint32_t UnterminatedMacroString(const char* text, size_t length)
+{
+    bool inComment = false;
+    uint32_t line = 1;
+    size_t i = 0;
+    while (i < length)
+    {
+        // One physical line, continued into the next ones while it is a #define ending in '\'.
+        size_t first = i;
+        while (first < length && (text[first] == ' ' || text[first] == '\t'))
+            ++first;
+        bool define = false;
+        if (!inComment && first < length && text[first] == '#')
+        {
+            size_t w = first + 1;
+            while (w < length && (text[w] == ' ' || text[w] == '\t'))
+                ++w;
+            define = length - w >= 6 && std::memcmp(text + w, "define", 6) == 0;
+        }
+        uint32_t startLine = line;
+        char quote = 0;
+        for (; i < length; ++i)
+        {
+            char c = text[i];
+            char next = i + 1 < length ? text[i + 1] : '\0';
+            if (c == '\n')
+            {
+                ++line;
+                bool continued = i > 0 && (text[i - 1] == '\\' ||
+                                           (text[i - 1] == '\r' && i > 1 && text[i - 2] == '\\'));
+                if (define && continued)
+                    continue;
+                ++i;
+                break;
+            }
+            if (inComment)
+            {
+                if (c == '*' && next == '/')
+                {
+                    inComment = false;
+                    ++i;
+                }
+                continue;
+            }
+            if (quote)
+            {
+                if (c == '\\' && next != '\n')
+                    ++i;
+                else if (c == quote)
+                    quote = 0;
+                continue;
+            }
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '/' && next == '/')
+            {
+                while (i + 1 < length && text[i + 1] != '\n')
+                    ++i;
+            }
+            else if (c == '/' && next == '*')
+            {
+                inComment = true;
+                ++i;
+            }
+        }
+        if (define && quote)
+            return startLine;
+    }
+    return 0;
+}
+
 struct IncludeContext
 {
     ID3DXInclude* include = nullptr;
@@ -152,6 +225,14 @@ int MOJOSHADERCALL OpenInclude(MOJOSHADER_includeType type, const char* name, co
     else
     {
         ctx->messages += std::string(name) + ": error: no include handler for text in memory\n";
+        return 0;
+    }
+    if (uint32_t line = UnterminatedMacroString(content.data(), content.size()))
+    {
+        ctx->messages += std::string(name) + "(" + std::to_string(line) +
+                         "): error: unterminated string in a macro\n";
+        if (ctx->include && userData)
+            ctx->include->Close(userData);
         return 0;
     }
     ctx->files.push_back(name);
@@ -1523,6 +1604,13 @@ bool ParseEffect(const std::string& file, const std::string& directory, const ch
             errors += file + ": error: too many macros\n";
             return false;
         }
+    }
+    while (length && text[length - 1] == '\0')
+        --length; // texts handed over with their terminator
+    if (uint32_t line = UnterminatedMacroString(text, length))
+    {
+        errors += file + "(" + std::to_string(line) + "): error: unterminated string in a macro\n";
+        return false;
     }
     std::string marked = AddLineMarkers(text, length, 0);
     IncludeContext ctx;

@@ -61,6 +61,11 @@ TEST(EffectErrors, RefusesBadTextNamingTheLine)
         // Found by fuzzing: a quote just before the end of the text hung the preprocessor.
         {"quote at the very end", "float a; \"x", "memory(1): error: unterminated string"},
         {"apostrophe at the very end", "float a; '", "memory(1): error: unexpected '''"},
+        // ... and so did a macro whose body leaves a quote open, once used.
+        {"open quote in a macro", "float a;\n#define M\"\nM\n",
+         "memory(2): error: unterminated string in a macro"},
+        {"open quote in a continued macro", "/* \" */\n#define M 1 \\\n 'x\nM\n",
+         "memory(2): error: unterminated string in a macro"},
         {"unbalanced #if", "#if 1\nfloat a;\n", "memory(3): error: Unterminated #if"},
         {"#error", "#error stop here\n", "memory(1): error: #error stop here"},
         {"include from memory", "#include \"common.fxh\"\n", "no include handler"},
@@ -228,6 +233,13 @@ TEST(EffectErrors, TakesTheSupportedSubset)
     const char* s = nullptr;
     EXPECT_EQ(compiler->GetString(compiler->GetAnnotationByName("Upper", "s"), &s), D3D_OK);
     EXPECT_STREQ(s, "ab");
+    compiler->Release();
+
+    // A text handed over with its terminating zero.
+    const char withZero[] = "float F = 1.5;";
+    ASSERT_EQ(D3DXCreateEffectCompiler(withZero, sizeof withZero, nullptr, nullptr, 0, &compiler,
+                                       nullptr),
+              D3D_OK);
     compiler->Release();
 
     // Packing flags decide the matrix class of parameters without a modifier.
