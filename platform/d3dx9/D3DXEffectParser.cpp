@@ -59,10 +59,18 @@ std::string AddLineMarkers(const char* text, size_t length, size_t file)
     return out;
 }
 
-// The line of a #define whose body leaves a quote open, or 0. The preprocessor hangs when such a
-// macro is used, so these texts are refused before it sees them.
-uint32_t UnterminatedMacroString(const char* text, size_t length)
+bool IsWordChar(char c)
 {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The line of a directive the preprocessor would hang on, or 0 with problem empty: a #define
+// whose body leaves a quote open, or a directive name it does not know ("#defineA"). Such texts
+// are refused before it sees them.
+uint32_t CheckDirectives(const char* text, size_t length, std::string& problem)
+{
+    static const char* const kKnown[] = {"define", "undef", "include", "if",    "ifdef",  "ifndef",
+                                         "elif",   "else",  "endif",   "error", "pragma", "line"};
     bool inComment = false;
     uint32_t line = 1;
     size_t i = 0;
@@ -78,7 +86,20 @@ uint32_t UnterminatedMacroString(const char* text, size_t length)
             size_t w = first + 1;
             while (w < length && (text[w] == ' ' || text[w] == '\t'))
                 ++w;
-            define = length - w >= 6 && std::memcmp(text + w, "define", 6) == 0;
+            size_t e = w;
+            while (e < length && IsWordChar(text[e]))
+                ++e;
+            std::string_view word(text + w, e - w);
+            bool known = word.empty();
+            for (const char* k : kKnown)
+                known = known || word == k;
+            if (!known)
+            {
+                problem =
+                    "unknown preprocessor directive '#" + std::string(word.substr(0, 64)) + "'";
+                return line;
+            }
+            define = word == "define";
         }
         uint32_t startLine = line;
         char quote = 0;
@@ -127,7 +148,10 @@ uint32_t UnterminatedMacroString(const char* text, size_t length)
             }
         }
         if (define && quote)
+        {
+            problem = "unterminated string in a macro";
             return startLine;
+        }
     }
     return 0;
 }
@@ -227,10 +251,11 @@ int MOJOSHADERCALL OpenInclude(MOJOSHADER_includeType type, const char* name, co
         ctx->messages += std::string(name) + ": error: no include handler for text in memory\n";
         return 0;
     }
-    if (uint32_t line = UnterminatedMacroString(content.data(), content.size()))
+    std::string problem;
+    if (uint32_t line = CheckDirectives(content.data(), content.size(), problem))
     {
-        ctx->messages += std::string(name) + "(" + std::to_string(line) +
-                         "): error: unterminated string in a macro\n";
+        ctx->messages +=
+            std::string(name) + "(" + std::to_string(line) + "): error: " + problem + "\n";
         if (ctx->include && userData)
             ctx->include->Close(userData);
         return 0;
@@ -1607,9 +1632,10 @@ bool ParseEffect(const std::string& file, const std::string& directory, const ch
     }
     while (length && text[length - 1] == '\0')
         --length; // texts handed over with their terminator
-    if (uint32_t line = UnterminatedMacroString(text, length))
+    std::string problem;
+    if (uint32_t line = CheckDirectives(text, length, problem))
     {
-        errors += file + "(" + std::to_string(line) + "): error: unterminated string in a macro\n";
+        errors += file + "(" + std::to_string(line) + "): error: " + problem + "\n";
         return false;
     }
     std::string marked = AddLineMarkers(text, length, 0);

@@ -64,6 +64,8 @@ TEST(EffectErrors, RefusesBadTextNamingTheLine)
         // ... and so did a macro whose body leaves a quote open, once used.
         {"open quote in a macro", "float a;\n#define M\"\nM\n",
          "memory(2): error: unterminated string in a macro"},
+        {"directive glued to its name", "#defineA 0A\nA\n",
+         "memory(1): error: unknown preprocessor directive '#defineA'"},
         {"open quote in a continued macro", "/* \" */\n#define M 1 \\\n 'x\nM\n",
          "memory(2): error: unterminated string in a macro"},
         {"unbalanced #if", "#if 1\nfloat a;\n", "memory(3): error: Unterminated #if"},
