@@ -74,6 +74,8 @@ uint32_t CheckDirectives(const char* text, size_t length, std::string& problem)
     bool inComment = false;
     uint32_t line = 1;
     size_t i = 0;
+    std::string_view macroName;
+    size_t bodyStart = 0;
     while (i < length)
     {
         // One physical line, continued into the next ones while it is a #define ending in '\'.
@@ -100,9 +102,21 @@ uint32_t CheckDirectives(const char* text, size_t length, std::string& problem)
                 return line;
             }
             define = word == "define";
+            if (define)
+            {
+                size_t n = e;
+                while (n < length && (text[n] == ' ' || text[n] == '\t'))
+                    ++n;
+                size_t nameEnd = n;
+                while (nameEnd < length && IsWordChar(text[nameEnd]))
+                    ++nameEnd;
+                macroName = std::string_view(text + n, nameEnd - n);
+                bodyStart = nameEnd;
+            }
         }
         uint32_t startLine = line;
         char quote = 0;
+        bool selfReference = false;
         for (; i < length; ++i)
         {
             char c = text[i];
@@ -134,6 +148,17 @@ uint32_t CheckDirectives(const char* text, size_t length, std::string& problem)
                     quote = 0;
                 continue;
             }
+            if (define && i >= bodyStart && IsWordChar(c) && !IsWordChar(text[i - 1]))
+            {
+                size_t wordEnd = i;
+                while (wordEnd < length && IsWordChar(text[wordEnd]))
+                    ++wordEnd;
+                selfReference =
+                    selfReference ||
+                    (!macroName.empty() && std::string_view(text + i, wordEnd - i) == macroName);
+                i = wordEnd - 1;
+                continue;
+            }
             if (c == '"' || c == '\'')
                 quote = c;
             else if (c == '/' && next == '/')
@@ -150,6 +175,12 @@ uint32_t CheckDirectives(const char* text, size_t length, std::string& problem)
         if (define && quote)
         {
             problem = "unterminated string in a macro";
+            return startLine;
+        }
+        if (define && selfReference)
+        {
+            // Legal C, but the preprocessor can hang expanding it.
+            problem = "macro '" + std::string(macroName.substr(0, 64)) + "' refers to itself";
             return startLine;
         }
     }

@@ -66,6 +66,8 @@ TEST(EffectErrors, RefusesBadTextNamingTheLine)
          "memory(2): error: unterminated string in a macro"},
         {"directive glued to its name", "#defineA 0A\nA\n",
          "memory(1): error: unknown preprocessor directive '#defineA'"},
+        {"macro naming itself", "float a;\n#define MAX_BONES [MAX_BONES\nfloat b[MAX_BONES];\n",
+         "memory(2): error: macro 'MAX_BONES' refers to itself"},
         {"open quote in a continued macro", "/* \" */\n#define M 1 \\\n 'x\nM\n",
          "memory(2): error: unterminated string in a macro"},
         {"unbalanced #if", "#if 1\nfloat a;\n", "memory(3): error: Unterminated #if"},
