@@ -6,6 +6,7 @@
 
 #include <mojoshader.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,13 @@ uint32_t CheckDirectives(const char* text, size_t length, std::string& problem)
     size_t i = 0;
     std::string_view macroName;
     size_t bodyStart = 0;
+    if (const void* zero = std::memchr(text, 0, length))
+    {
+        // The preprocessor hangs on a zero byte inside a macro; text has none.
+        size_t at = static_cast<size_t>(static_cast<const char*>(zero) - text);
+        problem = "a zero byte in the text";
+        return 1 + static_cast<uint32_t>(std::count(text, text + at, '\n'));
+    }
     while (i < length)
     {
         // One physical line, continued into the next ones while it is a #define ending in '\'.
