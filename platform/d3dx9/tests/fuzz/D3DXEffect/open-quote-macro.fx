@@ -1,0 +1,2 @@
+#defineMAX_BONES"
+MAX_BONES

@@ -1,0 +1,2 @@
+#define MAX_BONES [MAX_BONES
+MAX_BONES
