@@ -406,7 +406,7 @@ TEST_F(WorldTest, SurfaceIndexesAndAreaColours)
     EXPECT_EQ(s.m_InfluenceAreaColor, NiColorA(1.0f, 1.0f, 0.0f, 0.5f));
     // Loading again releases every surface first, so each is held once.
     for (int32_t i = 0; i < 6; ++i)
-        EXPECT_EQ(GRAPHICDATA().FindEntry("ground", s.GetSurfaceName(i))->useCount, 1);
+        EXPECT_EQ(GRAPHICDATA().FindEntry(s.GetSurfaceName(i), "ground")->GetUseCount(), 1u);
 }
 
 TEST_F(WorldTest, MissingRockNameMapsToTheFirstSurface)
