@@ -253,7 +253,8 @@ bool GraphicDataImpl::Initialize()
 
 DevImageConverter* GraphicDataImpl::GetImageConverter() const
 {
-    return m_Converter;
+    return m_Converter && NiImageConverter::GetImageConverter() == m_Converter ? m_Converter
+                                                                               : nullptr;
 }
 
 void GraphicDataImpl::ClearNameMap(NameMap& names)
@@ -481,8 +482,8 @@ void GraphicDataImpl::EnterRootFolder(const std::string& group, int32_t rootInde
     std::string folder;
     if (rootIndex >= 0 && static_cast<size_t>(rootIndex) < m_RootFolders.size())
         folder = m_RootFolders[static_cast<size_t>(rootIndex)];
-    if (m_Converter)
-        m_Converter->SetSearchFolder(folder + "/" + group);
+    if (DevImageConverter* converter = GetImageConverter())
+        converter->SetSearchFolder(folder + "/" + group);
     NiImageConverter::SetPlatformSubdirectory(MediaPath(m_TextureSubfolder).c_str());
 }
 

@@ -136,6 +136,7 @@ public:
     uint32_t CountLoadedOfKind(int32_t kind) const;
     // The newest time stamp of the scanned files; -1 when none was time-stamped.
     int64_t GetNewestFileTime() const { return m_NewestFileTime; }
+    // The converter made by Initialize while it is the engine's current one, else null.
     DevImageConverter* GetImageConverter() const;
 
     // ---- loading -----------------------------------------------------------------------------
@@ -190,7 +191,9 @@ private:
     std::string m_TextureSubfolder;
     int64_t m_NewestFileTime = -1;
     std::unique_ptr<GroupMap> m_Groups;
-    NiPointer<DevImageConverter> m_Converter;
+    // Held by the engine's converter registry, which keeps it for the rest of the run (and lets
+    // it go when the engine shuts down): used only while the registry still holds it.
+    DevImageConverter* m_Converter = nullptr;
     bool m_Loading = false;
     bool m_NormalMapping = false;
     std::set<std::pair<std::string, std::string>> m_Unavailable;

@@ -11,6 +11,7 @@
 #include "game/ai/NeedCodes.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
+#include "game/graphics/GraphicDataImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
@@ -47,8 +48,9 @@ void Application::Terminate()
     // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
     // RADARMAP, LEVELEDITOR, TERRAFORMSYSTEM, BUILDTOOLS, BUILDSYSTEM, WEATHERSYSTEM,
     // ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM,
-    // CELLPARTITIONSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES, CURSORSYSTEM, GRAPHICDATA and
-    // AUDIOSYSTEM have no shutdown step yet: each is called here once it has one.
+    // CELLPARTITIONSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES, CURSORSYSTEM and AUDIOSYSTEM have
+    // no shutdown step yet: each is called here once it has one.
+    GRAPHICDATA().ClearAll();
     AIMARKETINGSYSTEM().Clear();
     AIGRAPHICSYSTEMDATA().Terminate();
     AIWEATHERSYSTEM().Stop();
