@@ -3,17 +3,23 @@
 // queries) on a recording device.
 #include "game/graphics/tests/GraphicsTestSupport.h"
 
+#include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/GraphicUtil.h"
 #include "game/graphics/GraphicsQueries.h"
 
+#include "engine/animation/NiTransformController.h"
 #include "engine/dx9/NiD3DPixelShader.h"
 #include "engine/dx9/NiD3DVertexShader.h"
 #include "engine/dx9/NiDX9Direct3DTexture.h"
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
+#include "engine/main/NiAlphaProperty.h"
+#include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiPixelData.h"
 #include "engine/main/NiProperty.h"
 #include "engine/main/NiSourceTexture.h"
+#include "engine/main/NiTexturingProperty.h"
+#include "engine/main/NiTriShape.h"
 #include "platform/d3d9/RecordingDevice.h"
 #include "platform/d3dx9/D3DXTexture.h"
 
@@ -365,4 +371,76 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MINFLINEAR, 0, 3, 3},
         FilterCase{~0u, 2, 3, 2}, FilterCase{D3DPTFILTERCAPS_MIPFPOINT, 2, 2, 1},
         FilterCase{~0u, 0, 7, 7}));
+} // namespace
+
+namespace
+{
+TEST(GraphicUtil, SceneWalksReachEveryObjectBelowTheNode)
+{
+    NiNodePtr root = new NiNode;
+    NiNodePtr inner = new NiNode;
+    root->AttachChild(inner);
+    NiPointer<NiTriShape> first = TexturedShape("a.dds");
+    NiPointer<NiTriShape> second = TexturedShape("b.dds");
+    second->SetTranslate(NiPoint3(100.0f, 0.0f, 0.0f)); // model space: not applied
+    root->AttachChild(first);
+    inner->AttachChild(second);
+
+    NiPoint3 min(1e9f, 1e9f, 1e9f), max(-1e9f, -1e9f, -1e9f);
+    ComputeModelBox(root, min, max);
+    EXPECT_EQ(min, NiPoint3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(max, NiPoint3(1.0f, 1.0f, 0.0f));
+
+    EXPECT_FALSE(HasBlendedGeometry(root));
+    auto* alpha = new NiAlphaProperty;
+    alpha->SetAlphaBlending(true);
+    second->AddProperty(alpha);
+    EXPECT_TRUE(HasBlendedGeometry(root));
+    EXPECT_EQ(FindCollisionObject(root), nullptr);
+
+    SetMaterialColor(root, NiColor(0.25f, 0.5f, 1.0f), 1);
+    auto* material =
+        static_cast<NiMaterialProperty*>(second->FindPropertyOfType(NiProperty::MATERIAL));
+    EXPECT_EQ(material->GetDiffuseColor(), NiColor(0.25f, 0.5f, 1.0f));
+
+    NiPointer<NiTexture> texture = NiSourceTexture::CreateFromFile("c.dds", TextureFormatPrefs());
+    SetBaseTexture(root, texture, false, 0);
+    SetBaseTexture(inner, texture, true, 3);
+    auto* firstTexturing =
+        static_cast<NiTexturingProperty*>(first->FindPropertyOfType(NiProperty::TEXTURING));
+    auto* secondTexturing =
+        static_cast<NiTexturingProperty*>(second->FindPropertyOfType(NiProperty::TEXTURING));
+    EXPECT_EQ(firstTexturing->GetBaseMap()->GetTexture(), texture);
+    EXPECT_EQ(firstTexturing->GetShaderMap(3), nullptr);
+    ASSERT_NE(secondTexturing->GetShaderMap(3), nullptr);
+    EXPECT_EQ(secondTexturing->GetShaderMap(3)->GetTexture(), texture);
+
+    NiPointer<NiTransformController> controller = new NiTransformController;
+    controller->SetTarget(second);
+    SetCycleType(root, NiTimeController::CLAMP);
+    EXPECT_EQ(controller->GetCycleType(), NiTimeController::CLAMP);
+}
+
+TEST(GraphicUtil, GraphicResourcesLoadOnFirstUseAndReportFailures)
+{
+    RemoveTree("cast");
+    ClearLogs();
+    WriteFile("cast/objects/crate.nif", "damaged");
+    WriteFile("cast/objects/rock.dds", "x");
+    GraphicDataImpl& data = GRAPHICDATA();
+    data.ClearAll();
+    data.AddRootFolder("cast");
+    ASSERT_TRUE(data.Initialize());
+    GraphicDataEntry* rock = GetGraphicResource("objects", "rock");
+    ASSERT_NE(rock, nullptr);
+    EXPECT_EQ(rock->GetUseCount(), 1u);
+    EXPECT_EQ(GetGraphicResource("objects", "rock"), rock); // loaded: only looked up
+    EXPECT_EQ(rock->GetUseCount(), 1u);
+    EXPECT_NE(GetGraphicResource("objects", "crate"), nullptr);
+    EXPECT_NE(LogText("error.log").find("load graphic data (objects/crate) failed"),
+              std::string::npos);
+    EXPECT_EQ(GetGraphicResource("objects", "missing"), nullptr);
+    data.ClearAll();
+    RemoveTree("cast");
+}
 } // namespace
