@@ -7,15 +7,14 @@
 #include "game/shell/FormattedLog.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
+#include "platform/win32/FileTime.h"
 #include "platform/win32/Paths.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <locale>
 #include <sstream>
-#include <sys/stat.h>
 
 TAMBER_DEFINE_SYSTEM(DATA, ObjectDefinitionStore)
 
@@ -65,21 +64,6 @@ bool FileExistsIn(const std::string& name, const std::string& directory)
         return false;
     std::fclose(file);
     return true;
-}
-
-// Last-write time as year * 365 days + day of year + time of day, in seconds, local time; the
-// year counts from 1900 and every year has 365 days. -1 when the file is not found.
-int64_t GetFileTime(const std::string& path)
-{
-    struct stat info;
-    if (::stat(platform::ResolvePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return -1;
-    std::tm local{};
-    const std::time_t time = info.st_mtime;
-    if (!::localtime_r(&time, &local))
-        return -1;
-    return int64_t(local.tm_year) * 365 * 86400 + int64_t(local.tm_yday) * 86400 +
-           int64_t(local.tm_hour) * 3600 + int64_t(local.tm_min) * 60 + local.tm_sec;
 }
 
 // One value text read as T the way a standard input stream reads it; the value-initialised T
@@ -201,7 +185,7 @@ void ObjectDefinitionStore::ScanObjectDirectory(const std::string& directory)
             if (extension == std::string::npos)
                 continue;
             // The time of the listed file itself.
-            const int64_t time = GetFileTime(listed + "\\" + entry.name);
+            const int64_t time = platform::GetLocalFileTime(listed + "\\" + entry.name);
             if (time != -1 && time > m_NewestDefinitionTime)
                 m_NewestDefinitionTime = time;
             name.erase(extension, 4);

@@ -2228,3 +2228,10 @@ int32_t CollisionSystemImpl::EstimateMemory() const
     return Clamp32(528 + 12 * stored + 4 * lengths + static_cast<int64_t>(m_Mud.size()) +
                    static_cast<int64_t>(m_Lawn.size()));
 }
+
+cPosition CollisionSystemImpl::GetMeshPositionBelow(float x, float y) const
+{
+    if (!m_Mesh)
+        return cPosition{};
+    return m_Mesh->positionFor3DPoint(static_cast<int32_t>(x), static_cast<int32_t>(y), 10000000);
+}

@@ -213,6 +213,10 @@ public:
     // Where the timing test and the mesh export read and write ("" = the working folder).
     void SetDeveloperFolder(const std::string& folder) { m_DeveloperFolder = folder; }
 
+    // The path-finding position below a point (x and y truncated toward zero, asked from high
+    // above); a position with cell -1 without a mesh.
+    cPosition GetMeshPositionBelow(float x, float y) const;
+
     // State -----------------------------------------------------------------------------------
     iMesh* GetPathfindingMesh() const { return m_Mesh; }
     iPathEngine* GetLibraryRoot() const { return m_Root; }

@@ -211,6 +211,7 @@ bool ReadGraphicsSettings(OptionSource& options, ResolutionSource& resolutions,
     // TODO: the billboard-texture bit of GRAPHICSYSTEM()'s flag word, once the graphic system
     // exists and has set the word up; until then the switch is kept here.
     g.billboardTextures = options.GetFlagOption("Createbbtextures");
+    g.normalMapping = options.GetFlagOption("NormalMapping");
 
     g.anisotropy = static_cast<uint32_t>(std::clamp(anisotropy, 1, 16));
     if (anisotropy < 2)

@@ -42,6 +42,7 @@ struct GraphicsSettings
     uint32_t anisotropy = 1;    // 1 to 16
     uint32_t shadowDetail = 0;  // 0, 6, 7 or 8
     bool billboardTextures = false;
+    bool normalMapping = false; // the option "NormalMapping": detail textures on models
     std::string speedTreeWindUsage;
     float vertexShaderVersion = 0.0f; // stored once the card passed the shader test
     float pixelShaderVersion = 0.0f;

@@ -12,6 +12,7 @@
 #include "game/audio/CAudioSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
+#include "game/graphics/GraphicDataImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
@@ -48,8 +49,9 @@ void Application::Terminate()
     // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
     // RADARMAP, LEVELEDITOR, TERRAFORMSYSTEM, BUILDTOOLS, BUILDSYSTEM, WEATHERSYSTEM,
     // ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM,
-    // CELLPARTITIONSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES, CURSORSYSTEM and GRAPHICDATA have no
-    // shutdown step yet: each is called here once it has one.
+    // CELLPARTITIONSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES and CURSORSYSTEM have no shutdown step
+    // yet: each is called here once it has one.
+    GRAPHICDATA().ClearAll();
     AIMARKETINGSYSTEM().Clear();
     AIGRAPHICSYSTEMDATA().Terminate();
     AIWEATHERSYSTEM().Stop();

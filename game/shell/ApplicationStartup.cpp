@@ -202,8 +202,14 @@ bool Application::StartupBody()
     AnimCodes::SetUpTables();
     NeedCodes::SetUpTables();
 
-    GRAPHICDATA();
-    Pending("GRAPHICDATA() search folders, quality, billboard textures, Initialize");
+    GraphicDataImpl& graphicData = GRAPHICDATA();
+    for (const std::string& folder : shell::GetDefinitionValues().castFolders)
+        graphicData.AddRootFolder(folder);
+    if (IsSet(config.quality))
+        graphicData.SetTextureSubfolder(config.quality);
+    graphicData.SetNormalMapping(GetGraphicsSettings().normalMapping);
+    if (!graphicData.Initialize())
+        return Error(294, u"GRAPHICDATA().Initialize() failed!"), false;
     if (IsSet(config.replay))
         Pending("CURSORSYSTEM().InitializeRenderCursor");
     TEST();
@@ -250,12 +256,7 @@ bool Application::BaseData()
         "menu/buildoptions/service",    "menu/buildoptions/staffhome",
         "menu/buildoptions/terraform",  "menu/buildoptions/waytool"};
     for (const char* folder : kFolders)
-    {
-        (void)folder;
-        // TODO: GRAPHICDATA() loads every entry of the graphic-data folder once the graphic
-        // data's folder loading exists.
-    }
-    Pending("GRAPHICDATA() base data folders");
+        GRAPHICDATA().LoadGroup(folder);
     Profile(360, u"application load base data in # ms", stopwatch);
     return true;
 }

@@ -19,9 +19,9 @@ bool GroundSurfaceManager::Load(const std::string& group)
     GraphicDataImpl& data = GRAPHICDATA();
     for (const std::string& name : m_SurfaceNames)
     {
-        if (data.IsLoaded(group, name))
+        if (data.IsLoaded(name, group))
             continue;
-        if (!data.LoadResource(group, name))
+        if (!data.LoadResource(name, group))
             return false;
     }
     const NiColorA white(1.0f, 1.0f, 1.0f, 1.0f);
@@ -78,7 +78,7 @@ void GroundSurfaceManager::ReleaseSurfaces()
 {
     GraphicDataImpl& data = GRAPHICDATA();
     for (const std::string& name : m_SurfaceNames)
-        data.ReleaseResource(m_Group, name);
+        data.ReleaseResource(name, m_Group);
     m_SurfaceNames.clear();
 }
 
@@ -101,7 +101,7 @@ const void* GroundSurfaceManager::GetSurfaceResource(int32_t index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= m_SurfaceNames.size())
         return nullptr;
-    return GRAPHICDATA().FindEntry(m_Group, m_SurfaceNames[static_cast<size_t>(index)]);
+    return GRAPHICDATA().FindEntry(m_SurfaceNames[static_cast<size_t>(index)], m_Group);
 }
 
 void GroundSurfaceManager::SetAreaBaseColor(int32_t areaKind, const NiColorA& color)

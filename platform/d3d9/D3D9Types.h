@@ -1046,6 +1046,15 @@ constexpr uint32_t D3DTEXOPCAPS_MULTIPLYADD = 0x01000000;
 constexpr uint32_t D3DTEXOPCAPS_LERP = 0x02000000;
 
 // D3DCAPS9::TextureAddressCaps
+constexpr uint32_t D3DPTFILTERCAPS_MINFPOINT = 0x00000100;
+constexpr uint32_t D3DPTFILTERCAPS_MINFLINEAR = 0x00000200;
+constexpr uint32_t D3DPTFILTERCAPS_MINFANISOTROPIC = 0x00000400;
+constexpr uint32_t D3DPTFILTERCAPS_MIPFPOINT = 0x00010000;
+constexpr uint32_t D3DPTFILTERCAPS_MIPFLINEAR = 0x00020000;
+constexpr uint32_t D3DPTFILTERCAPS_MAGFPOINT = 0x01000000;
+constexpr uint32_t D3DPTFILTERCAPS_MAGFLINEAR = 0x02000000;
+constexpr uint32_t D3DPTFILTERCAPS_MAGFANISOTROPIC = 0x04000000;
+
 constexpr uint32_t D3DPTADDRESSCAPS_WRAP = 0x00000001;
 constexpr uint32_t D3DPTADDRESSCAPS_MIRROR = 0x00000002;
 constexpr uint32_t D3DPTADDRESSCAPS_CLAMP = 0x00000004;
@@ -1078,6 +1087,7 @@ struct D3DCAPS9
     uint32_t PrimitiveMiscCaps;
     uint32_t RasterCaps;
     uint32_t TextureCaps;
+    uint32_t TextureFilterCaps; // D3DPTFILTERCAPS_*
     uint32_t TextureAddressCaps;
     uint32_t MaxTextureWidth;
     uint32_t MaxTextureHeight;

@@ -1,6 +1,9 @@
 #include "platform/d3dx9/D3DXTexture.h"
 
+#include "platform/win32/Paths.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cstring>
 
@@ -232,6 +235,383 @@ bool Decode2D(const void* data, uint32_t size, D3DXDecodedImage& image)
     }
     return true;
 }
+
+// ---- texel conversion ------------------------------------------------------------------------
+// An image as 32-bit ARGB texels (B, G, R, A in memory, as A8R8G8B8).
+struct Argb
+{
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> texels;
+};
+
+uint32_t Expand(uint32_t value, uint32_t bits)
+{
+    const uint32_t max = (1u << bits) - 1;
+    return (value * 255 + max / 2) / max;
+}
+
+uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+bool IsBlockFormat(D3DFORMAT format)
+{
+    return format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5;
+}
+
+// Bytes per texel of the uncompressed formats read here; 0 for others.
+uint32_t TexelBytes(D3DFORMAT format)
+{
+    switch (format)
+    {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+        return 4;
+    case D3DFMT_R8G8B8:
+        return 3;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_A8L8:
+        return 2;
+    case D3DFMT_L8:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+uint32_t ReadTexel(D3DFORMAT format, const uint8_t* p)
+{
+    const uint32_t w = format == D3DFMT_R8G8B8 ? uint32_t(p[0]) | (uint32_t(p[1]) << 8) |
+                                                     (uint32_t(p[2]) << 16)
+                       : TexelBytes(format) == 4 ? ReadU32(p)
+                       : TexelBytes(format) == 2 ? uint32_t(p[0]) | (uint32_t(p[1]) << 8)
+                                                 : p[0];
+    switch (format)
+    {
+    case D3DFMT_A8R8G8B8:
+        return w;
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R8G8B8:
+        return w | 0xFF000000u;
+    case D3DFMT_A8B8G8R8:
+        return Pack(w >> 24, w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF);
+    case D3DFMT_X8B8G8R8:
+        return Pack(255, w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF);
+    case D3DFMT_R5G6B5:
+        return Pack(255, Expand(w >> 11, 5), Expand((w >> 5) & 63, 6), Expand(w & 31, 5));
+    case D3DFMT_A1R5G5B5:
+        return Pack((w & 0x8000) ? 255 : 0, Expand((w >> 10) & 31, 5), Expand((w >> 5) & 31, 5),
+                    Expand(w & 31, 5));
+    case D3DFMT_X1R5G5B5:
+        return Pack(255, Expand((w >> 10) & 31, 5), Expand((w >> 5) & 31, 5), Expand(w & 31, 5));
+    case D3DFMT_A4R4G4B4:
+        return Pack(Expand(w >> 12, 4), Expand((w >> 8) & 15, 4), Expand((w >> 4) & 15, 4),
+                    Expand(w & 15, 4));
+    case D3DFMT_A8L8:
+        return Pack(w >> 8, w & 0xFF, w & 0xFF, w & 0xFF);
+    case D3DFMT_L8:
+        return Pack(255, w, w, w);
+    default:
+        return 0;
+    }
+}
+
+uint32_t From565(uint32_t c)
+{
+    return Pack(255, Expand(c >> 11, 5), Expand((c >> 5) & 63, 6), Expand(c & 31, 5));
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb)
+{
+    uint32_t out = 0xFF000000u;
+    for (uint32_t shift = 0; shift < 24; shift += 8)
+        out |= ((((a >> shift) & 0xFF) * wa + ((b >> shift) & 0xFF) * wb) / (wa + wb)) << shift;
+    return out;
+}
+
+// One 4 x 4 block into texels[16].
+void DecodeBlock(D3DFORMAT format, const uint8_t* block, uint32_t* texels)
+{
+    const uint8_t* colour = format == D3DFMT_DXT1 ? block : block + 8;
+    const uint32_t c0 = uint32_t(colour[0]) | (uint32_t(colour[1]) << 8);
+    const uint32_t c1 = uint32_t(colour[2]) | (uint32_t(colour[3]) << 8);
+    uint32_t palette[4] = {From565(c0), From565(c1), 0, 0};
+    if (format != D3DFMT_DXT1 || c0 > c1)
+    {
+        palette[2] = Mix(palette[0], palette[1], 2, 1);
+        palette[3] = Mix(palette[0], palette[1], 1, 2);
+    }
+    else
+    {
+        palette[2] = Mix(palette[0], palette[1], 1, 1);
+        palette[3] = 0; // transparent black
+    }
+    const uint32_t indices = ReadU32(colour + 4);
+    uint8_t alpha[8] = {};
+    if (format == D3DFMT_DXT5)
+    {
+        alpha[0] = block[0];
+        alpha[1] = block[1];
+        for (uint32_t i = 2; i < 8; ++i)
+            alpha[i] = alpha[0] > alpha[1]
+                           ? uint8_t(((8 - i) * alpha[0] + (i - 1) * alpha[1]) / 7)
+                           : (i < 6 ? uint8_t(((6 - i) * alpha[0] + (i - 1) * alpha[1]) / 5)
+                                    : (i == 6 ? 0 : 255));
+    }
+    uint64_t alphaBits = 0;
+    for (uint32_t i = 0; i < 6; ++i)
+        alphaBits |= uint64_t(block[2 + i]) << (8 * i);
+    for (uint32_t t = 0; t < 16; ++t)
+    {
+        uint32_t texel = palette[(indices >> (2 * t)) & 3];
+        if (format == D3DFMT_DXT3)
+        {
+            const uint32_t a = (block[t / 2] >> ((t & 1) * 4)) & 15;
+            texel = (texel & 0xFFFFFFu) | (Expand(a, 4) << 24);
+        }
+        else if (format == D3DFMT_DXT5)
+            texel = (texel & 0xFFFFFFu) | (uint32_t(alpha[(alphaBits >> (3 * t)) & 7]) << 24);
+        texels[t] = texel;
+    }
+}
+
+// The rows of a level (rowBytes apart) as ARGB texels; false for a format not read here.
+bool ToArgb(D3DFORMAT format, uint32_t width, uint32_t height, const uint8_t* bytes,
+            size_t pitch, size_t available, Argb& out)
+{
+    out.width = width;
+    out.height = height;
+    out.texels.assign(size_t(width) * height, 0);
+    if (IsBlockFormat(format))
+    {
+        const uint32_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
+        const uint32_t bw = (width + 3) / 4, bh = (height + 3) / 4;
+        if (bh && (size_t(bh) - 1) * pitch + size_t(bw) * blockBytes > available)
+            return false;
+        uint32_t block[16];
+        for (uint32_t by = 0; by < bh; ++by)
+            for (uint32_t bx = 0; bx < bw; ++bx)
+            {
+                DecodeBlock(format, bytes + by * pitch + size_t(bx) * blockBytes, block);
+                for (uint32_t t = 0; t < 16; ++t)
+                {
+                    const uint32_t x = bx * 4 + t % 4, y = by * 4 + t / 4;
+                    if (x < width && y < height)
+                        out.texels[size_t(y) * width + x] = block[t];
+                }
+            }
+        return true;
+    }
+    const uint32_t size = TexelBytes(format);
+    if (!size || (height && (size_t(height) - 1) * pitch + size_t(width) * size > available))
+        return false;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            out.texels[size_t(y) * width + x] = ReadTexel(format, bytes + y * pitch + x * size);
+    return true;
+}
+
+// A DXT5 block of texels[16]: the colour ends are the darkest and brightest texels, the alpha
+// ends the smallest and largest alpha.
+void EncodeDxt5Block(const uint32_t* texels, uint8_t* block)
+{
+    auto luma = [](uint32_t c) {
+        return ((c >> 16) & 0xFF) * 3 + ((c >> 8) & 0xFF) * 6 + (c & 0xFF);
+    };
+    uint32_t low = texels[0], high = texels[0];
+    uint8_t minA = uint8_t(texels[0] >> 24), maxA = minA;
+    for (uint32_t t = 1; t < 16; ++t)
+    {
+        if (luma(texels[t]) < luma(low))
+            low = texels[t];
+        if (luma(texels[t]) > luma(high))
+            high = texels[t];
+        minA = std::min<uint8_t>(minA, uint8_t(texels[t] >> 24));
+        maxA = std::max<uint8_t>(maxA, uint8_t(texels[t] >> 24));
+    }
+    auto to565 = [](uint32_t c) {
+        return uint16_t(((((c >> 16) & 0xFF) >> 3) << 11) | ((((c >> 8) & 0xFF) >> 2) << 5) |
+                        ((c & 0xFF) >> 3));
+    };
+    uint16_t c0 = to565(high), c1 = to565(low);
+    if (c0 < c1)
+        std::swap(c0, c1);
+    // Alpha: eight-value mode (a0 > a1), or all equal.
+    block[0] = maxA;
+    block[1] = minA;
+    uint64_t alphaBits = 0;
+    uint32_t palette[4] = {From565(c0), From565(c1), Mix(From565(c0), From565(c1), 2, 1),
+                           Mix(From565(c0), From565(c1), 1, 2)};
+    uint32_t indices = 0;
+    for (uint32_t t = 0; t < 16; ++t)
+    {
+        const uint32_t a = texels[t] >> 24;
+        uint32_t code = 0;
+        if (maxA > minA)
+        {
+            // Nearest of the eight interpolated values.
+            uint32_t best = 0, bestError = 0xFFFFFFFFu;
+            for (uint32_t i = 0; i < 8; ++i)
+            {
+                const uint32_t v = i == 0   ? maxA
+                                   : i == 1 ? minA
+                                            : ((8 - i) * maxA + (i - 1) * minA) / 7;
+                const uint32_t error = v > a ? v - a : a - v;
+                if (error < bestError)
+                {
+                    best = i;
+                    bestError = error;
+                }
+            }
+            code = best;
+        }
+        alphaBits |= uint64_t(code) << (3 * t);
+        uint32_t best = 0, bestError = 0xFFFFFFFFu;
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            uint32_t error = 0;
+            for (uint32_t shift = 0; shift < 24; shift += 8)
+            {
+                const int32_t d = int32_t((texels[t] >> shift) & 0xFF) -
+                                  int32_t((palette[i] >> shift) & 0xFF);
+                error += uint32_t(d * d);
+            }
+            if (error < bestError)
+            {
+                best = i;
+                bestError = error;
+            }
+        }
+        indices |= best << (2 * t);
+    }
+    for (uint32_t i = 0; i < 6; ++i)
+        block[2 + i] = uint8_t(alphaBits >> (8 * i));
+    block[8] = uint8_t(c0);
+    block[9] = uint8_t(c0 >> 8);
+    block[10] = uint8_t(c1);
+    block[11] = uint8_t(c1 >> 8);
+    for (uint32_t i = 0; i < 4; ++i)
+        block[12 + i] = uint8_t(indices >> (8 * i));
+}
+
+// Writes the texels into a locked surface of a format written here.
+bool FromArgb(const Argb& image, D3DFORMAT format, uint8_t* bits, int32_t pitch)
+{
+    if (pitch <= 0)
+        return false;
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8)
+    {
+        for (uint32_t y = 0; y < image.height; ++y)
+            for (uint32_t x = 0; x < image.width; ++x)
+            {
+                uint32_t texel = image.texels[size_t(y) * image.width + x];
+                if (format == D3DFMT_X8R8G8B8)
+                    texel |= 0xFF000000u;
+                uint8_t* p = bits + size_t(y) * size_t(pitch) + size_t(x) * 4;
+                p[0] = uint8_t(texel);
+                p[1] = uint8_t(texel >> 8);
+                p[2] = uint8_t(texel >> 16);
+                p[3] = uint8_t(texel >> 24);
+            }
+        return true;
+    }
+    if (format == D3DFMT_DXT5)
+    {
+        uint32_t block[16];
+        for (uint32_t by = 0; by < (image.height + 3) / 4; ++by)
+            for (uint32_t bx = 0; bx < (image.width + 3) / 4; ++bx)
+            {
+                for (uint32_t t = 0; t < 16; ++t)
+                {
+                    const uint32_t x = std::min(bx * 4 + t % 4, image.width - 1);
+                    const uint32_t y = std::min(by * 4 + t / 4, image.height - 1);
+                    block[t] = image.texels[size_t(y) * image.width + x];
+                }
+                EncodeDxt5Block(block, bits + size_t(by) * size_t(pitch) + size_t(bx) * 16);
+            }
+        return true;
+    }
+    return false;
+}
+
+// Point-sampled copy of a rectangle of the source into a new image of the given size.
+Argb Resample(const Argb& source, const RECT& from, uint32_t width, uint32_t height)
+{
+    Argb out;
+    out.width = width;
+    out.height = height;
+    out.texels.resize(size_t(width) * height);
+    const uint32_t fw = uint32_t(from.right - from.left), fh = uint32_t(from.bottom - from.top);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const uint32_t sx = uint32_t(from.left) + uint32_t(uint64_t(x) * fw / width);
+            const uint32_t sy = uint32_t(from.top) + uint32_t(uint64_t(y) * fh / height);
+            out.texels[size_t(y) * width + x] = source.texels[size_t(sy) * source.width + sx];
+        }
+    return out;
+}
+
+// The next level down: 2 x 2 box filter (a side of 1 stays 1).
+Argb HalveBox(const Argb& image)
+{
+    Argb out;
+    out.width = std::max(image.width / 2, 1u);
+    out.height = std::max(image.height / 2, 1u);
+    out.texels.resize(size_t(out.width) * out.height);
+    for (uint32_t y = 0; y < out.height; ++y)
+        for (uint32_t x = 0; x < out.width; ++x)
+        {
+            uint32_t sum[4] = {};
+            for (uint32_t d = 0; d < 4; ++d)
+            {
+                const uint32_t sx = std::min(x * 2 + d % 2, image.width - 1);
+                const uint32_t sy = std::min(y * 2 + d / 2, image.height - 1);
+                const uint32_t texel = image.texels[size_t(sy) * image.width + sx];
+                for (uint32_t c = 0; c < 4; ++c)
+                    sum[c] += (texel >> (8 * c)) & 0xFF;
+            }
+            out.texels[size_t(y) * out.width + x] = ((sum[3] + 2) / 4) << 24 |
+                                                     ((sum[2] + 2) / 4) << 16 |
+                                                     ((sum[1] + 2) / 4) << 8 | ((sum[0] + 2) / 4);
+        }
+    return out;
+}
+
+uint32_t FullChainLevels(uint32_t width, uint32_t height)
+{
+    uint32_t levels = 1;
+    while (width > 1 || height > 1)
+    {
+        width = std::max(width / 2, 1u);
+        height = std::max(height / 2, 1u);
+        ++levels;
+    }
+    return levels;
+}
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes)
+{
+    FILE* file = OpenFile(path, "rb");
+    if (!file)
+        return false;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(file) : -1;
+    ok = ok && size > 0 && size < (1L << 30) && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok)
+    {
+        bytes.resize(size_t(size));
+        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    std::fclose(file);
+    return ok;
+}
 } // namespace
 
 void D3DXSetImageDecoder(D3DXImageDecoder decoder)
@@ -371,5 +751,203 @@ HRESULT D3DXCreateVolumeTextureFromFileInMemory(IDirect3DDevice9* device, const 
     }
     *texture = made;
     return D3D_OK;
+}
+} // namespace platform
+
+namespace platform
+{
+HRESULT D3DXCreateTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height,
+                          uint32_t levels, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** texture)
+{
+    if (!device || !texture || !width || !height || width == D3DX_DEFAULT ||
+        height == D3DX_DEFAULT)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (levels == 0 || levels == D3DX_DEFAULT)
+        levels = FullChainLevels(width, height);
+    return device->CreateTexture(width, height, levels, usage, format, pool, texture);
+}
+
+HRESULT D3DXCreateTextureFromFileEx(IDirect3DDevice9* device, const char* path, uint32_t width,
+                                    uint32_t height, uint32_t levels, uint32_t usage,
+                                    D3DFORMAT format, D3DPOOL pool, uint32_t, uint32_t,
+                                    uint32_t colorKey, D3DXIMAGE_INFO* info, void*,
+                                    IDirect3DTexture9** texture)
+{
+    if (!device || !path || !texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes))
+        return D3DXERR_INVALIDDATA;
+    D3DXDecodedImage image;
+    if (!Decode2D(bytes.data(), uint32_t(bytes.size()), image))
+        return D3DXERR_INVALIDDATA;
+    const D3DXDecodedLevel& top = image.levels[0];
+    if (info)
+        *info = {top.width, top.height, 1, uint32_t(image.levels.size()), image.format,
+                 D3DRTYPE_TEXTURE, GuessKind(bytes.data(), uint32_t(bytes.size()))};
+    auto keep = [](uint32_t asked, uint32_t own) {
+        return asked == D3DX_DEFAULT || asked == D3DX_DEFAULT_NONPOW2 || asked == 0 || asked == own;
+    };
+    if (!keep(width, top.width) || !keep(height, top.height))
+        return D3DERR_NOTAVAILABLE;
+    if (format == D3DFMT_UNKNOWN && colorKey == 0 && (levels == 1 || levels == D3DX_DEFAULT))
+    {
+        // The file's own format and levels.
+        IDirect3DTexture9* made = nullptr;
+        HRESULT hr = device->CreateTexture(top.width, top.height,
+                                           levels == 1 ? 1 : uint32_t(image.levels.size()),
+                                           usage, image.format, pool, &made);
+        if (FAILED(hr))
+            return hr;
+        for (uint32_t level = 0; level < (levels == 1 ? 1 : image.levels.size()); ++level)
+        {
+            IDirect3DSurface9* surface = nullptr;
+            hr = made->GetSurfaceLevel(level, &surface);
+            if (SUCCEEDED(hr))
+            {
+                hr = FillSurface(surface, image.levels[level].bytes.data(),
+                                 image.levels[level].rowBytes, image.levels[level].rows);
+                surface->Release();
+            }
+            if (FAILED(hr))
+            {
+                made->Release();
+                return hr;
+            }
+        }
+        *texture = made;
+        return D3D_OK;
+    }
+    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8 && format != D3DFMT_DXT5)
+        return D3DERR_NOTAVAILABLE;
+    Argb argb;
+    if (!ToArgb(image.format, top.width, top.height, top.bytes.data(), top.rowBytes,
+                top.bytes.size(), argb))
+        return D3DXERR_INVALIDDATA;
+    if (colorKey != 0)
+        for (uint32_t& texel : argb.texels)
+            if (texel == colorKey)
+                texel = 0;
+    const uint32_t count = levels == 0 || levels == D3DX_DEFAULT
+                               ? FullChainLevels(argb.width, argb.height)
+                               : std::min(levels, FullChainLevels(argb.width, argb.height));
+    IDirect3DTexture9* made = nullptr;
+    HRESULT hr = device->CreateTexture(argb.width, argb.height, count, usage, format, pool, &made);
+    if (FAILED(hr))
+        return hr;
+    for (uint32_t level = 0; level < count; ++level)
+    {
+        if (level > 0)
+            argb = HalveBox(argb);
+        IDirect3DSurface9* surface = nullptr;
+        hr = made->GetSurfaceLevel(level, &surface);
+        if (SUCCEEDED(hr))
+        {
+            D3DLOCKED_RECT locked{};
+            hr = surface->LockRect(&locked, nullptr, 0);
+            if (SUCCEEDED(hr))
+            {
+                if (!FromArgb(argb, format, static_cast<uint8_t*>(locked.pBits), locked.Pitch))
+                    hr = D3DERR_INVALIDCALL;
+                surface->UnlockRect();
+            }
+            surface->Release();
+        }
+        if (FAILED(hr))
+        {
+            made->Release();
+            return hr;
+        }
+    }
+    *texture = made;
+    return D3D_OK;
+}
+
+HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const void*, const RECT* destRect,
+                                   IDirect3DSurface9* source, const void*, const RECT* sourceRect,
+                                   uint32_t, uint32_t colorKey)
+{
+    if (!dest || !source)
+        return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC to{}, from{};
+    if (FAILED(dest->GetDesc(&to)) || FAILED(source->GetDesc(&from)))
+        return D3DERR_INVALIDCALL;
+    const RECT fromRect = sourceRect ? *sourceRect
+                                     : RECT{0, 0, int32_t(from.Width), int32_t(from.Height)};
+    const RECT toRect = destRect ? *destRect : RECT{0, 0, int32_t(to.Width), int32_t(to.Height)};
+    auto inside = [](const RECT& r, const D3DSURFACE_DESC& d) {
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+               uint32_t(r.right) <= d.Width && uint32_t(r.bottom) <= d.Height;
+    };
+    if (!inside(fromRect, from) || !inside(toRect, to))
+        return D3DERR_INVALIDCALL;
+    const bool whole = !sourceRect && !destRect;
+    if (to.Format == from.Format && whole && to.Width == from.Width &&
+        to.Height == from.Height && colorKey == 0)
+    {
+        // The same layout: rows copied as they are.
+        D3DLOCKED_RECT in{}, out{};
+        if (FAILED(source->LockRect(&in, nullptr, 0)))
+            return D3DERR_INVALIDCALL;
+        if (FAILED(dest->LockRect(&out, nullptr, 0)))
+        {
+            source->UnlockRect();
+            return D3DERR_INVALIDCALL;
+        }
+        const bool blocks = IsBlockFormat(from.Format);
+        const uint32_t rows = blocks ? (from.Height + 3) / 4 : from.Height;
+        const int32_t pitch = std::min(in.Pitch, out.Pitch);
+        if (pitch > 0)
+            for (uint32_t row = 0; row < rows; ++row)
+                std::memcpy(static_cast<uint8_t*>(out.pBits) + size_t(row) * size_t(out.Pitch),
+                            static_cast<const uint8_t*>(in.pBits) + size_t(row) * size_t(in.Pitch),
+                            size_t(pitch));
+        dest->UnlockRect();
+        source->UnlockRect();
+        return D3D_OK;
+    }
+    if (to.Format != D3DFMT_A8R8G8B8 && to.Format != D3DFMT_X8R8G8B8 && to.Format != D3DFMT_DXT5)
+        return D3DERR_NOTAVAILABLE;
+    if (to.Format == D3DFMT_DXT5 && !whole)
+        return D3DERR_NOTAVAILABLE;
+    D3DLOCKED_RECT in{};
+    if (FAILED(source->LockRect(&in, nullptr, 0)))
+        return D3DERR_INVALIDCALL;
+    Argb image;
+    const uint32_t rows = IsBlockFormat(from.Format) ? (from.Height + 3) / 4 : from.Height;
+    const bool read = in.Pitch > 0 &&
+                      ToArgb(from.Format, from.Width, from.Height,
+                             static_cast<const uint8_t*>(in.pBits), size_t(in.Pitch),
+                             size_t(in.Pitch) * rows, image);
+    source->UnlockRect();
+    if (!read)
+        return D3DERR_NOTAVAILABLE;
+    if (colorKey != 0)
+        for (uint32_t& texel : image.texels)
+            if (texel == colorKey)
+                texel = 0;
+    const Argb scaled = Resample(image, fromRect, uint32_t(toRect.right - toRect.left),
+                                 uint32_t(toRect.bottom - toRect.top));
+    D3DLOCKED_RECT out{};
+    if (FAILED(dest->LockRect(&out, nullptr, 0)))
+        return D3DERR_INVALIDCALL;
+    HRESULT hr = D3D_OK;
+    if (to.Format == D3DFMT_DXT5)
+    {
+        if (!FromArgb(scaled, to.Format, static_cast<uint8_t*>(out.pBits), out.Pitch))
+            hr = D3DERR_INVALIDCALL;
+    }
+    else
+    {
+        uint8_t* origin = static_cast<uint8_t*>(out.pBits) + size_t(toRect.top) * size_t(out.Pitch) +
+                          size_t(toRect.left) * 4;
+        if (!FromArgb(scaled, to.Format, origin, out.Pitch))
+            hr = D3DERR_INVALIDCALL;
+    }
+    dest->UnlockRect();
+    return hr;
 }
 } // namespace platform

@@ -57,6 +57,39 @@ using D3DXImageDecoder = bool (*)(D3DXIMAGE_FILEFORMAT kind, const void* data, u
 void D3DXSetImageDecoder(D3DXImageDecoder decoder); // null removes it
 D3DXImageDecoder D3DXGetImageDecoder();
 
+// "Default" for sizes, levels, format and filters; sizes taken from the file as they are.
+constexpr uint32_t D3DX_DEFAULT = 0xFFFFFFFFu;
+constexpr uint32_t D3DX_DEFAULT_NONPOW2 = 0xFFFFFFFEu;
+constexpr uint32_t D3DX_FILTER_NONE = 1;
+constexpr uint32_t D3DX_FILTER_POINT = 2;
+constexpr uint32_t D3DX_FILTER_LINEAR = 3;
+constexpr uint32_t D3DX_FILTER_BOX = 5;
+
+// A texture on the device; levels 0 asks for the full chain down to 1 x 1.
+HRESULT D3DXCreateTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height,
+                          uint32_t levels, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** texture);
+
+// A 2D texture from an image file. Width and height D3DX_DEFAULT_NONPOW2 (or D3DX_DEFAULT)
+// keep the file's size; other sizes are refused unless they equal it. Levels 0 makes the full
+// chain (box-filtered), 1 only the top level. Formats made: the file's own (D3DFMT_UNKNOWN),
+// A8R8G8B8, X8R8G8B8 or DXT5. The colour key (ARGB, 0 for none) turns matching texels
+// transparent black. info (optional) receives the file's description. The palette is not used.
+HRESULT D3DXCreateTextureFromFileEx(IDirect3DDevice9* device, const char* path, uint32_t width,
+                                    uint32_t height, uint32_t levels, uint32_t usage,
+                                    D3DFORMAT format, D3DPOOL pool, uint32_t filter,
+                                    uint32_t mipFilter, uint32_t colorKey, D3DXIMAGE_INFO* info,
+                                    void* palette, IDirect3DTexture9** texture);
+
+// Copies the source surface (or rectangle) into the destination (or rectangle), converting the
+// format and scaling by point sampling. Uncompressed 8-, 16-, 24- and 32-bit colour formats and
+// DXT1, DXT3 and DXT5 are read; A8R8G8B8, X8R8G8B8 and DXT5 are written, and any format is
+// copied to itself at the same size. Palettes are not used.
+HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const void* destPalette,
+                                   const RECT* destRect, IDirect3DSurface9* source,
+                                   const void* sourcePalette, const RECT* sourceRect,
+                                   uint32_t filter, uint32_t colorKey);
+
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, uint32_t size, D3DXIMAGE_INFO* info);
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, uint32_t size,
                                           IDirect3DTexture9** texture);

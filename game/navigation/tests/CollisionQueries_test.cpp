@@ -241,3 +241,26 @@ TEST_F(QueryTest, GroundFollowingPointsAddBendsOnly)
     EXPECT_FALSE(c.TestGraphicObjectPlacement(path, points, 5.0f, 0.0f, 0.0f));
     path->destroy();
 }
+
+namespace
+{
+TEST_F(QueryTest, MeshPositionBelowTruncatesTowardZeroAndAsksFromHighAbove)
+{
+    iMesh* mesh = collision().GetPathfindingMesh();
+    ASSERT_NE(mesh, nullptr);
+    struct Case
+    {
+        float x, y;
+        int32_t ix, iy;
+    };
+    for (const Case& c : {Case{1010.7f, 1200.2f, 1010, 1200}, Case{10.7f, -3.2f, 10, -3},
+                          Case{-0.9f, 500.9f, 0, 500}})
+    {
+        const cPosition below = collision().GetMeshPositionBelow(c.x, c.y);
+        EXPECT_EQ(below, mesh->positionFor3DPoint(c.ix, c.iy, 10000000)) << c.x << "," << c.y;
+    }
+    EXPECT_GE(collision().GetMeshPositionBelow(1010.7f, 1200.2f).cell, 0);
+    collision().Release();
+    EXPECT_EQ(collision().GetMeshPositionBelow(1010.7f, 1200.2f).cell, -1);
+}
+} // namespace

@@ -3,6 +3,7 @@
 #include "game/ai/AnimCodes.h"
 #include "game/ai/NeedCodes.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/graphics/GraphicDataImpl.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
@@ -81,6 +82,19 @@ void CollisionFixture::SetUp()
     DATA().AddObjectDirectory("init");
     DATA().AddDataTypeDirectory("init");
     DATA().Init();
+    // The ground surfaces of the fixture's "groundsurfacemanager" item, as a cast folder that
+    // the graphic-resource table scans once.
+    if (GRAPHICDATA().GetRootFolders().empty())
+    {
+        const fs::path ground = fs::path(WorkFolder()) / "cast" / "ground";
+        fs::create_directories(ground);
+        for (const char* name : {"grass", "rocksoutheast", "rockeast", "rocknortheast",
+                                 "rocknorth", "snow", "sand", "lawn", "path", "earth", "water",
+                                 "mud"})
+            std::ofstream(ground / (std::string(name) + ".bmp")) << "BM";
+        GRAPHICDATA().AddRootFolder("cast");
+        GRAPHICDATA().Initialize();
+    }
     GAMEOBJECTMANAGER().DestroyAllObjects();
     EVENTSYSTEM().Start(EVENTSYSTEM().GetTime());
     CollisionSystemImpl& c = COLLISIONSYSTEM();

@@ -4,6 +4,7 @@
 #include "game/ai/AnimCodes.h"
 #include "game/ai/NeedCodes.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/graphics/GraphicDataImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/EventData.h"
 #include "game/shell/ShellHelpers.h"
@@ -19,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,15 @@ Game& SetUpGame()
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();
+        // The fixture's ground surfaces as a cast folder.
+        fs::create_directories(fs::path(pattern) / "cast" / "ground");
+        for (const char* name : {"grass", "rocksoutheast", "rockeast", "rocknortheast",
+                                 "rocknorth", "snow", "sand", "lawn", "path", "earth", "water",
+                                 "mud"})
+            std::ofstream(fs::path(pattern) / "cast" / "ground" / (std::string(name) + ".bmp"))
+                << "BM";
+        GRAPHICDATA().AddRootFolder("cast");
+        GRAPHICDATA().Initialize();
         World& world = WORLD();
         if (!world.Initialize(4, 33, 200.0f))
             std::abort();

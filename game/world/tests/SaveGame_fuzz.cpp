@@ -7,6 +7,7 @@
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
+#include "game/graphics/GraphicDataImpl.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -87,6 +89,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     DATA().AddObjectDirectory("init");
     DATA().AddDataTypeDirectory("init");
     DATA().Init();
+    // The fixture's ground surfaces as a cast folder.
+    fs::create_directories(fs::path(folder) / "cast" / "ground");
+    for (const char* name :
+         {"grass", "rocksoutheast", "rockeast", "rocknortheast", "rocknorth", "snow"})
+        std::ofstream(fs::path(folder) / "cast" / "ground" / (std::string(name) + ".bmp")) << "BM";
+    GRAPHICDATA().AddRootFolder("cast");
+    GRAPHICDATA().Initialize();
     LEVELEDITOR().SetActive(false);
     FreshGame();
     if (seeds)

@@ -3,6 +3,7 @@
 #include "game/ai/AnimCodes.h"
 #include "game/ai/NeedCodes.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/graphics/GraphicDataImpl.h"
 #include "game/shell/ShellHelpers.h"
 #include "platform/win32/MessageBox.h"
 
@@ -79,6 +80,18 @@ void UseWorldStore()
     DATA().AddObjectDirectory("init");
     DATA().AddDataTypeDirectory("init");
     DATA().Init();
+    // The ground surfaces of the fixture's "groundsurfacemanager" item, as a cast folder the
+    // graphic-resource table scans once.
+    if (GRAPHICDATA().GetRootFolders().empty())
+    {
+        const fs::path ground = fs::path(WorkFolder()) / "cast" / "ground";
+        fs::create_directories(ground);
+        for (const char* name :
+             {"grass", "rocksoutheast", "rockeast", "rocknortheast", "rocknorth", "snow"})
+            std::ofstream(ground / (std::string(name) + ".bmp")) << "BM";
+        GRAPHICDATA().AddRootFolder("cast");
+        GRAPHICDATA().Initialize();
+    }
 }
 
 int CountBoxes(std::string_view text)

@@ -268,6 +268,12 @@ TEST_F(WorldTest, RandomWaterCellUsesTheRunTimeGenerator)
     EXPECT_FLOAT_EQ(height, 0.0f);
     platform::CrtSrand(7);
     EXPECT_EQ(world.GetRandomWaterCell(height), first);
+    // The normalised draws 0 and exactly 1 (32767 / 32767) land on the first and the last
+    // lattice points, both cells of the grid.
+    ASSERT_NE(world.GetWaterCellAt(1.0f, 1.0f), nullptr);
+    EXPECT_EQ(world.GetWaterCellAt(1.0f, 1.0f)->index, world.GetCellCount() - 1);
+    EXPECT_EQ(world.GetWaterCellAt(1.0f, 0.0f)->index, world.GetNumCellsPerSide() - 1);
+    EXPECT_EQ(world.GetWaterCellAt(0.0f, 0.0f)->index, 0);
     // Without water there is no cell.
     world.Shutdown();
     height = -1.0f;
@@ -406,7 +412,7 @@ TEST_F(WorldTest, SurfaceIndexesAndAreaColours)
     EXPECT_EQ(s.m_InfluenceAreaColor, NiColorA(1.0f, 1.0f, 0.0f, 0.5f));
     // Loading again releases every surface first, so each is held once.
     for (int32_t i = 0; i < 6; ++i)
-        EXPECT_EQ(GRAPHICDATA().FindEntry("ground", s.GetSurfaceName(i))->useCount, 1);
+        EXPECT_EQ(GRAPHICDATA().FindEntry(s.GetSurfaceName(i), "ground")->GetUseCount(), 1u);
 }
 
 TEST_F(WorldTest, MissingRockNameMapsToTheFirstSurface)

@@ -280,3 +280,98 @@ TEST_F(D3DXTexture, OtherFilesGoThroughTheDecoder)
               D3DXERR_INVALIDDATA);
 }
 } // namespace
+
+namespace
+{
+// A managed A8R8G8B8 or DXT5 texture of one level, filled with texels (ARGB words) when given.
+IDirect3DTexture9* MakeTexture(IDirect3DDevice9* device, uint32_t width, uint32_t height,
+                               D3DFORMAT format, const std::vector<uint32_t>& texels = {})
+{
+    IDirect3DTexture9* texture = nullptr;
+    if (D3DXCreateTexture(device, width, height, 1, 0, format, D3DPOOL_MANAGED, &texture) != D3D_OK)
+        return nullptr;
+    if (!texels.empty())
+    {
+        IDirect3DSurface9* surface = nullptr;
+        texture->GetSurfaceLevel(0, &surface);
+        D3DLOCKED_RECT locked{};
+        surface->LockRect(&locked, nullptr, 0);
+        for (uint32_t y = 0; y < height; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, &texels[y * width],
+                        width * 4);
+        surface->UnlockRect();
+        surface->Release();
+    }
+    return texture;
+}
+
+std::vector<uint32_t> Texels(IDirect3DTexture9* texture, uint32_t width, uint32_t height)
+{
+    std::vector<uint32_t> texels(width * height);
+    IDirect3DSurface9* surface = nullptr;
+    texture->GetSurfaceLevel(0, &surface);
+    D3DLOCKED_RECT locked{};
+    surface->LockRect(&locked, nullptr, 0);
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(&texels[y * width], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                    width * 4);
+    surface->UnlockRect();
+    surface->Release();
+    return texels;
+}
+
+HRESULT Load(IDirect3DTexture9* to, IDirect3DTexture9* from, const RECT* toRect = nullptr,
+             const RECT* fromRect = nullptr)
+{
+    IDirect3DSurface9* a = nullptr;
+    IDirect3DSurface9* b = nullptr;
+    to->GetSurfaceLevel(0, &a);
+    from->GetSurfaceLevel(0, &b);
+    const HRESULT hr = D3DXLoadSurfaceFromSurface(a, nullptr, toRect, b, nullptr, fromRect,
+                                                  D3DX_DEFAULT, 0);
+    a->Release();
+    b->Release();
+    return hr;
+}
+} // namespace
+
+TEST_F(D3DXTexture, CreatedTexturesGetTheFullChainForLevelsZero)
+{
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(m_pkDevice, 8, 2, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3D_OK);
+    EXPECT_EQ(texture->GetLevelCount(), 4u); // 8x2, 4x1, 2x1, 1x1
+    texture->Release();
+    EXPECT_EQ(D3DXCreateTexture(m_pkDevice, 0, 2, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3DERR_INVALIDCALL);
+}
+
+TEST_F(D3DXTexture, SurfaceLoadsConvertThroughDxt5AndScaleByPointSampling)
+{
+    // Colours that 5-6-5 holds exactly, with alpha 255 and 0.
+    std::vector<uint32_t> source(16, 0xFFFF0000u);
+    for (uint32_t i = 8; i < 16; ++i)
+        source[i] = 0x000000FFu;
+    IDirect3DTexture9* plain = MakeTexture(m_pkDevice, 4, 4, D3DFMT_A8R8G8B8, source);
+    IDirect3DTexture9* packed = MakeTexture(m_pkDevice, 4, 4, D3DFMT_DXT5);
+    IDirect3DTexture9* back = MakeTexture(m_pkDevice, 4, 4, D3DFMT_A8R8G8B8);
+    ASSERT_TRUE(plain && packed && back);
+    ASSERT_EQ(Load(packed, plain), D3D_OK);
+    ASSERT_EQ(Load(back, packed), D3D_OK);
+    EXPECT_EQ(Texels(back, 4, 4), source);
+
+    // A 2 x 2 corner stretched over a 4 x 4 target: every texel doubled.
+    IDirect3DTexture9* big = MakeTexture(m_pkDevice, 4, 4, D3DFMT_A8R8G8B8);
+    const RECT corner{0, 2, 2, 4};
+    ASSERT_EQ(Load(big, plain, nullptr, &corner), D3D_OK);
+    EXPECT_EQ(Texels(big, 4, 4), std::vector<uint32_t>(16, 0x000000FFu));
+    const RECT outside{0, 0, 5, 4};
+    EXPECT_EQ(Load(big, plain, nullptr, &outside), D3DERR_INVALIDCALL);
+
+    IDirect3DTexture9* other = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(m_pkDevice, 4, 4, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &other),
+              D3D_OK);
+    EXPECT_EQ(Load(other, plain), D3DERR_NOTAVAILABLE);
+    for (IDirect3DTexture9* t : {plain, packed, back, big, other})
+        t->Release();
+}

@@ -1,9 +1,12 @@
+#include "platform/win32/FileTime.h"
 #include "platform/win32/Paths.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <utime.h>
 
 namespace fs = std::filesystem;
 
@@ -96,4 +99,26 @@ TEST(Wildcard, Cases)
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST_F(PathsTest, FileTimesCountLocalTimeWithYearsOf365Days)
+{
+    // 2024-03-01 12:34:56 local time: day 60 of a leap year, whose leap day is not counted
+    // apart from the day of the year itself.
+    std::tm local{};
+    local.tm_year = 124;
+    local.tm_mon = 2;
+    local.tm_mday = 1;
+    local.tm_hour = 12;
+    local.tm_min = 34;
+    local.tm_sec = 56;
+    local.tm_isdst = -1;
+    const std::time_t time = std::mktime(&local);
+    ASSERT_NE(time, std::time_t(-1));
+    const struct utimbuf stamp = {time, time};
+    ASSERT_EQ(::utime((m_root / "cast" / "KF" / "Walk.kf").c_str(), &stamp), 0);
+    const int64_t expected = 124LL * 365 * 86400 + 60LL * 86400 + 12 * 3600 + 34 * 60 + 56;
+    EXPECT_EQ(platform::GetLocalFileTime("CAST\\kf\\walk.KF"), expected);
+    EXPECT_EQ(platform::GetLocalFileTime("cast\\KF"), -1); // a folder
+    EXPECT_EQ(platform::GetLocalFileTime("cast\\missing.kf"), -1);
 }

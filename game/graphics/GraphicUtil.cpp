@@ -1,0 +1,740 @@
+#include "game/graphics/GraphicUtil.h"
+
+#include "game/data/LogFiles.h"
+#include "game/graphics/GraphicDataImpl.h"
+
+#include "engine/dx9/NiD3DPixelShader.h"
+#include "engine/dx9/NiD3DVertexShader.h"
+#include "engine/dx9/NiDX9Direct3DTexture.h"
+#include "engine/dx9/NiDX9Renderer.h"
+#include "engine/dx9/NiDX9TextureData.h"
+#include "engine/main/Matrix33.h"
+#include "engine/main/NiAlphaProperty.h"
+#include "engine/main/NiCamera.h"
+#include "engine/main/NiColor.h"
+#include "engine/main/NiGeometry.h"
+#include "engine/main/NiGeometryData.h"
+#include "engine/main/NiMaterialProperty.h"
+#include "engine/main/NiMath.h"
+#include "engine/main/NiNode.h"
+#include "engine/main/NiPixelData.h"
+#include "engine/main/NiSourceTexture.h"
+#include "engine/main/NiTexturingProperty.h"
+#include "engine/main/NiTimeController.h"
+#include "engine/main/NiTriBasedGeom.h"
+#include "platform/d3dx9/D3DXShader.h"
+#include "platform/d3dx9/D3DXTexture.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Paths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr char16_t kSourceFile[] = u"GraphicUtil.cpp";
+constexpr float kPi = 3.14159265358979f;
+
+void SetSource(uint32_t line)
+{
+    LogFiles& log = LOGFILES();
+    log.m_File = kSourceFile;
+    log.m_Line = line;
+}
+
+// Visits the object and, for a node, every non-null child in index order.
+template <class F>
+void Walk(NiAVObject* object, F&& visit)
+{
+    if (!object)
+        return;
+    visit(object);
+    if (NiNode* node = NiDynamicCast(NiNode, object))
+        for (uint32_t i = 0; i < node->GetChildCount(); ++i)
+            Walk(node->GetChildAt(i), visit);
+}
+
+template <class T>
+T* FindProperty(NiAVObject* object, uint32_t type)
+{
+    return static_cast<T*>(object->FindPropertyOfType(type));
+}
+
+platform::IDirect3DDevice9* Device()
+{
+    NiDX9Renderer* renderer = NiDynamicCast(NiDX9Renderer, NiRenderer::GetRenderer());
+    return renderer ? renderer->GetD3DDevice() : nullptr;
+}
+
+NiDX9Renderer* Renderer()
+{
+    return NiDynamicCast(NiDX9Renderer, NiRenderer::GetRenderer());
+}
+
+platform::IDirect3DTexture9* D3DTextureOf(NiTexture* texture)
+{
+    if (!texture)
+        return nullptr;
+    auto* data = dynamic_cast<NiDX9TextureData*>(texture->GetRendererData());
+    if (!data)
+        return nullptr;
+    platform::IDirect3DBaseTexture9* base = data->GetD3DTexture();
+    return dynamic_cast<platform::IDirect3DTexture9*>(base);
+}
+
+NiPointer<NiTexture> WrapTexture(platform::IDirect3DTexture9* texture)
+{
+    NiDX9Renderer* renderer = Renderer();
+    if (!texture || !renderer)
+    {
+        if (texture)
+            texture->Release();
+        return nullptr;
+    }
+    NiDX9Direct3DTexturePtr wrapped;
+    renderer->CreateTextureFromD3D(wrapped, texture);
+    return NiPointer<NiTexture>(wrapped.operator NiDX9Direct3DTexture*());
+}
+
+// The device shader programs made here belong to their engine objects.
+class OwnedVertexShader : public NiD3DVertexShader
+{
+public:
+    ~OwnedVertexShader() override
+    {
+        if (GetShaderHandle())
+            GetShaderHandle()->Release();
+    }
+};
+
+class OwnedPixelShader : public NiD3DPixelShader
+{
+public:
+    ~OwnedPixelShader() override
+    {
+        if (GetShaderHandle())
+            GetShaderHandle()->Release();
+    }
+};
+
+// Assembles "shader//<name><extension>"; the code, or null with the error log written.
+platform::ID3DXBuffer* Assemble(const std::string& name, const char* extension,
+                                const char16_t* failure)
+{
+    const std::string path = "shader//" + name + extension;
+    platform::ID3DXBuffer* code = nullptr;
+    platform::ID3DXBuffer* errors = nullptr;
+    const platform::HRESULT hr =
+        platform::D3DXAssembleShaderFromFile(path.c_str(), nullptr, nullptr, 0, &code, &errors);
+    if (platform::FAILED(hr) || !code)
+    {
+        std::string message;
+        if (errors && errors->GetBufferPointer())
+            message.assign(static_cast<const char*>(errors->GetBufferPointer()),
+                           strnlen(static_cast<const char*>(errors->GetBufferPointer()),
+                                   errors->GetBufferSize()));
+        SetSource(__LINE__);
+        LOGFILES().LogErrorArg(false, failure, platform::Cp1252ToUtf16(message));
+        if (errors)
+            errors->Release();
+        if (code)
+            code->Release();
+        return nullptr;
+    }
+    if (errors)
+        errors->Release();
+    return code;
+}
+} // namespace
+
+// ---- angles, colours and tests ------------------------------------------------------------------
+
+float HeadingAngleFromDirection(float p, float q)
+{
+    if (q > -0.0001f && q < 0.0001f)
+    {
+        if (p == 0.0f)
+            return 0.0f;
+        return p > 0.0f ? -kPi / 2.0f : kPi / 2.0f;
+    }
+    return -ApproximateAtan2(p, q);
+}
+
+float TiltAngle(const NiPoint3& v, float angle)
+{
+    NiPoint3 w(-v.x * v.z, -v.y * v.z, v.x * v.x + v.y * v.y);
+    const float h = HeadingAngleFromDirection(w.y, w.x);
+    Matrix33 rotation;
+    rotation.MakeRotation(angle - h, v);
+    w = rotation * w;
+    const float length = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+    if (length > 0.0f)
+        w = NiPoint3(w.x / length, w.y / length, w.z / length);
+    const float up = std::clamp(-w.z, -1.0f, 1.0f); // -(up . w) with up (0, 0, 1)
+    return std::acos(up) - kPi / 2.0f;
+}
+
+void ClampColor(float& r, float& g, float& b)
+{
+    r = std::clamp(r, 0.0f, 1.0f);
+    g = std::clamp(g, 0.0f, 1.0f);
+    b = std::clamp(b, 0.0f, 1.0f);
+}
+
+int32_t FilterTypeFromSetting(int32_t setting)
+{
+    return setting == 0 || setting == 1 ? 1 : 2;
+}
+
+bool ObjectInViewSides(const NiCamera& camera, const NiPoint3& center, float radius)
+{
+    for (uint32_t plane = 2; plane <= 5; ++plane)
+    {
+        const Plane& p = camera.GetWorldPlane(plane);
+        if (p.m_Normal.Dot(center) - p.m_fConstant <= -radius)
+            return false;
+    }
+    return true;
+}
+
+float FadeFactor(float value, float limit, float fraction)
+{
+    const float d = limit * fraction;
+    if (value <= limit - d)
+        return 1.0f;
+    return std::max(0.0f, (limit - value) / d);
+}
+
+// ---- scene-graph walks ---------------------------------------------------------------------------
+
+void ComputeModelBox(NiAVObject* node, NiPoint3& min, NiPoint3& max)
+{
+    Walk(node, [&](NiAVObject* object) {
+        auto* geometry = NiDynamicCast(NiTriBasedGeom, object);
+        NiGeometryData* data = geometry ? geometry->GetModelData() : nullptr;
+        if (!data || !data->GetVertices())
+            return;
+        for (uint16_t i = 0; i < data->GetVertexCount(); ++i)
+        {
+            const NiPoint3& p = data->GetVertices()[i];
+            min = NiPoint3(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+            max = NiPoint3(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+        }
+    });
+}
+
+NiAVObject* FindCollisionObject(NiAVObject* node)
+{
+    NiAVObject* found = nullptr;
+    Walk(node, [&](NiAVObject* object) {
+        if (!found && object->GetCollisionObject())
+            found = object;
+    });
+    return found;
+}
+
+bool HasBlendedGeometry(NiAVObject* node)
+{
+    bool blended = false;
+    Walk(node, [&](NiAVObject* object) {
+        if (blended || !NiIsKindOf(NiGeometry, object))
+            return;
+        auto* alpha = FindProperty<NiAlphaProperty>(object, NiProperty::ALPHA);
+        blended = alpha && alpha->GetAlphaBlending();
+    });
+    return blended;
+}
+
+void SetBaseTexture(NiAVObject* node, NiTexture* texture, bool asShaderMap, uint32_t index)
+{
+    Walk(node, [&](NiAVObject* object) {
+        auto* texturing = FindProperty<NiTexturingProperty>(object, NiProperty::TEXTURING);
+        if (!texturing)
+            return;
+        if (!asShaderMap)
+        {
+            texturing->SetBaseTexture(texture);
+            return;
+        }
+        auto* map = new NiTexturingProperty::ShaderMap;
+        map->SetTexture(texture);
+        map->m_uiID = index;
+        texturing->SetShaderMap(index, map);
+    });
+}
+
+bool SetTextureFromResource(NiAVObject* node, const std::string& group, const std::string& name,
+                            bool asShaderMap, uint32_t index)
+{
+    GraphicDataEntry* entry = GetGraphicResource(group, name);
+    if (!entry || !entry->GetTexture())
+        return false;
+    SetBaseTexture(node, entry->GetTexture(), asShaderMap, index);
+    return true;
+}
+
+void SetMaterialColor(NiAVObject* node, const NiColor& color, int32_t which)
+{
+    Walk(node, [&](NiAVObject* object) {
+        auto* material = FindProperty<NiMaterialProperty>(object, NiProperty::MATERIAL);
+        if (!material)
+            return;
+        switch (which)
+        {
+        case 0:
+            material->SetAmbientColor(color);
+            break;
+        case 1:
+            material->SetDiffuseColor(color);
+            break;
+        case 2:
+            material->SetSpecularColor(color);
+            break;
+        case 3:
+            material->SetEmittance(color);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void SetCycleType(NiAVObject* node, uint32_t type)
+{
+    const auto cycle = static_cast<NiTimeController::CycleType>(type & 3);
+    auto setAll = [cycle](NiObjectNET* object) {
+        for (NiTimeController* controller = object->GetControllers(); controller;
+             controller = controller->GetNext())
+            controller->SetCycleType(cycle);
+    };
+    Walk(node, [&](NiAVObject* object) {
+        setAll(object);
+        const auto& properties = object->GetPropertyList();
+        for (auto pos = properties.GetHeadPos(); pos; pos = properties.GetNextPos(pos))
+            if (NiProperty* property = properties.Get(pos))
+                setAll(property);
+    });
+}
+
+// ---- textures and surfaces -------------------------------------------------------------------------
+
+platform::IDirect3DTexture9* CreateTexture(uint32_t width, uint32_t height, bool mipmaps,
+                                           bool compressed)
+{
+    platform::IDirect3DDevice9* device = Device();
+    if ((width <= 1 && height <= 1) || !device)
+        return nullptr;
+    platform::IDirect3DTexture9* texture = nullptr;
+    if (platform::FAILED(platform::D3DXCreateTexture(
+            device, width, height, mipmaps ? 0 : 1, 0,
+            compressed ? platform::D3DFMT_DXT5 : platform::D3DFMT_A8R8G8B8,
+            platform::D3DPOOL_MANAGED, &texture)))
+        return nullptr;
+    return texture;
+}
+
+platform::IDirect3DTexture9* CopyTexture(platform::IDirect3DTexture9* source, bool mipmaps,
+                                         bool compressed)
+{
+    if (!source)
+        return nullptr;
+    platform::D3DSURFACE_DESC desc{};
+    if (platform::FAILED(source->GetLevelDesc(0, &desc)))
+        return nullptr;
+    platform::IDirect3DTexture9* copy = CreateTexture(desc.Width, desc.Height, mipmaps, compressed);
+    if (!copy)
+        return nullptr;
+    platform::IDirect3DSurface9* from = nullptr;
+    platform::IDirect3DSurface9* to = nullptr;
+    bool ok = platform::SUCCEEDED(source->GetSurfaceLevel(0, &from)) &&
+              platform::SUCCEEDED(copy->GetSurfaceLevel(0, &to)) &&
+              platform::SUCCEEDED(platform::D3DXLoadSurfaceFromSurface(
+                  to, nullptr, nullptr, from, nullptr, nullptr, platform::D3DX_DEFAULT, 0));
+    if (from)
+        from->Release();
+    if (to)
+        to->Release();
+    if (!ok)
+    {
+        copy->Release();
+        return nullptr;
+    }
+    return copy;
+}
+
+NiPointer<NiTexture> CreateEngineTexture(uint32_t width, uint32_t height, bool mipmaps, bool compressed)
+{
+    return WrapTexture(CreateTexture(width, height, mipmaps, compressed));
+}
+
+NiPointer<NiTexture> CopyEngineTexture(NiTexture* source, bool mipmaps, bool compressed)
+{
+    return WrapTexture(CopyTexture(D3DTextureOf(source), mipmaps, compressed));
+}
+
+platform::IDirect3DTexture9* LoadTextureFile(const std::string& path, bool fullChain,
+                                             bool compressed)
+{
+    platform::IDirect3DDevice9* device = Device();
+    if (!device)
+        return nullptr;
+    platform::IDirect3DTexture9* texture = nullptr;
+    if (platform::FAILED(platform::D3DXCreateTextureFromFileEx(
+            device, path.c_str(), platform::D3DX_DEFAULT_NONPOW2, platform::D3DX_DEFAULT_NONPOW2,
+            fullChain ? 0 : 1, 0, compressed ? platform::D3DFMT_DXT5 : platform::D3DFMT_A8R8G8B8,
+            platform::D3DPOOL_MANAGED, platform::D3DX_DEFAULT, platform::D3DX_DEFAULT, 0,
+            nullptr, nullptr, &texture)))
+        return nullptr;
+    return texture;
+}
+
+NiPointer<NiTexture> LoadEngineTexture(const std::string& path, bool fullChain, bool compressed)
+{
+    return WrapTexture(LoadTextureFile(path, fullChain, compressed));
+}
+
+bool CopySurface(void* source, void* destination, int32_t mode)
+{
+    if (mode < 0 || mode > 8 || !source || !destination)
+        return false;
+    platform::IDirect3DDevice9* device = Device();
+    if (!device)
+        return false;
+    // 0 engine texture, 1 Direct3D texture, 2 surface.
+    auto surfaceOf = [](void* object, int32_t kind, bool& owned) -> platform::IDirect3DSurface9* {
+        owned = kind != 2;
+        if (kind == 2)
+            return static_cast<platform::IDirect3DSurface9*>(object);
+        platform::IDirect3DTexture9* texture =
+            kind == 0 ? D3DTextureOf(static_cast<NiTexture*>(object))
+                      : static_cast<platform::IDirect3DTexture9*>(object);
+        platform::IDirect3DSurface9* surface = nullptr;
+        if (!texture || platform::FAILED(texture->GetSurfaceLevel(0, &surface)))
+            return nullptr;
+        return surface;
+    };
+    bool ownedSource = false, ownedDestination = false;
+    platform::IDirect3DSurface9* from = surfaceOf(source, mode / 3, ownedSource);
+    platform::IDirect3DSurface9* to = surfaceOf(destination, mode % 3, ownedDestination);
+    const bool ok = from && to &&
+                    platform::SUCCEEDED(device->StretchRect(from, nullptr, to, nullptr,
+                                                            platform::D3DTEXF_LINEAR));
+    if (from && ownedSource)
+        from->Release();
+    if (to && ownedDestination)
+        to->Release();
+    return ok;
+}
+
+// ---- shader programs -------------------------------------------------------------------------------
+
+bool CreateVertexShaderFromFile(NiDX9Renderer* renderer, NiPointer<NiD3DVertexShader>& holder,
+                                const std::string& name)
+{
+    if (holder)
+        return true;
+    platform::ID3DXBuffer* code =
+        Assemble(name, ".vsh", u"Failed to assemble vertex shader! The error reported is [#].");
+    if (!code)
+        return false;
+    platform::IDirect3DVertexShader9* shader = nullptr;
+    platform::IDirect3DDevice9* device = renderer ? renderer->GetD3DDevice() : nullptr;
+    const bool made =
+        device && platform::SUCCEEDED(device->CreateVertexShader(
+                      static_cast<const uint32_t*>(code->GetBufferPointer()),
+                      code->GetBufferSize(), &shader));
+    code->Release();
+    if (!made)
+    {
+        SetSource(__LINE__);
+        LOGFILES().LogError(false, u"Failed to create vertex shader!");
+        return false;
+    }
+    auto* program = new OwnedVertexShader;
+    program->SetShaderHandle(shader);
+    holder = program;
+    return true;
+}
+
+bool CreatePixelShaderFromFile(NiDX9Renderer* renderer, NiPointer<NiD3DPixelShader>& holder,
+                               const std::string& name)
+{
+    if (holder)
+        return true;
+    platform::ID3DXBuffer* code =
+        Assemble(name, ".psh", u"Failed to assemble pixel shader! The error reported is [#].");
+    if (!code)
+        return false;
+    platform::IDirect3DPixelShader9* shader = nullptr;
+    platform::IDirect3DDevice9* device = renderer ? renderer->GetD3DDevice() : nullptr;
+    const bool made =
+        device && platform::SUCCEEDED(device->CreatePixelShader(
+                      static_cast<const uint32_t*>(code->GetBufferPointer()),
+                      code->GetBufferSize(), &shader));
+    code->Release();
+    if (!made)
+    {
+        SetSource(__LINE__);
+        LOGFILES().LogError(false, u"Failed to create pixel shader!");
+        return false;
+    }
+    auto* program = new OwnedPixelShader;
+    program->SetShaderHandle(shader);
+    holder = program;
+    return true;
+}
+
+// ---- resources, files and text -------------------------------------------------------------------------
+
+GraphicDataEntry* GetGraphicResource(const std::string& group, const std::string& name)
+{
+    GraphicDataImpl& data = GRAPHICDATA();
+    if (data.Exists(name, group) && !data.IsLoaded(name, group) &&
+        !data.LoadResource(name, group))
+    {
+        SetSource(__LINE__);
+        LOGFILES().LogErrorArgs(false, u"load graphic data (#/#) failed",
+                                platform::Cp1252ToUtf16(group), platform::Cp1252ToUtf16(name));
+    }
+    return data.FindEntry(name, group);
+}
+
+bool IsImageFileName(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (name.size() <= 4 || dot == std::string::npos)
+        return false;
+    const std::string extension = name.substr(dot + 1);
+    for (const char* known : {"bmp", "tga", "png", "dds", "jpg"})
+        if (extension == known)
+            return true;
+    return false;
+}
+
+void ListFilesByExtension(const std::string& folder, const std::string& extension,
+                          bool recursive, std::vector<std::string>& list)
+{
+    if (folder.empty() || extension.empty())
+        return;
+    std::string base = folder;
+    if (base.back() != '/' && base.back() != '\\')
+        base += '/';
+    const std::string suffix = "." + extension;
+    for (const platform::FoundFile& found : platform::FindFiles(base, "*"))
+    {
+        if (found.isDirectory)
+        {
+            if (recursive)
+                ListFilesByExtension(base + found.name + "/", extension, true, list);
+            continue;
+        }
+        if (found.name.size() < suffix.size())
+            continue;
+        const std::string tail = found.name.substr(found.name.size() - suffix.size());
+        bool same = true;
+        for (size_t i = 0; i < suffix.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(tail[i])) ==
+                   std::tolower(static_cast<unsigned char>(suffix[i]));
+        if (same)
+            list.push_back(base + found.name);
+    }
+}
+
+bool FileTitle(const std::string& path, std::string& title)
+{
+    if (path.size() >= 260)
+        return false;
+    const size_t slash = path.find_last_of("/\\:");
+    title = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = title.rfind('.');
+    if (dot != std::string::npos)
+        title.resize(dot);
+    return true;
+}
+
+bool RelativeFolder(const std::string& path, size_t baseLength, std::string& folder)
+{
+    if (path.size() >= 260)
+        return false;
+    const size_t slash = path.find_last_of("/\\");
+    folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    folder = folder.size() > baseLength ? folder.substr(baseLength) : std::string(".");
+    return true;
+}
+
+std::u16string ToWideString(const std::string& text)
+{
+    return platform::Cp1252ToUtf16(text);
+}
+
+void LogWithArgument(bool translate, const std::u16string& message,
+                     const std::u16string& argument)
+{
+    LogFiles& log = LOGFILES();
+    const std::u16string text = translate ? log.Translate(message) : message;
+    log.WriteErrorEntry(log.PutArgument(text, argument));
+}
+
+// ---- pixel canvas ------------------------------------------------------------------------------------
+
+PixelCanvas::PixelCanvas() = default;
+
+PixelCanvas::~PixelCanvas()
+{
+    Release();
+}
+
+NiSourceTexture* PixelCanvas::GetTexture() const
+{
+    return m_Texture;
+}
+
+bool PixelCanvas::Create(uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0)
+        return false;
+    Release();
+    // TODO: a 16-bit canvas for 16-bit render targets waits for the renderer to report the
+    // current target's bit depth; the canvas is 32-bit until then.
+    m_PixelData = new NiPixelData(width, height, PixelFormatDesc::RGBA32(), 1);
+    TextureFormatPrefs prefs;
+    prefs.m_uiPixelLayout = TextureFormatPrefs::PIX_DEFAULT;
+    prefs.m_uiMipMapped = TextureFormatPrefs::NO;
+    prefs.m_uiAlphaFormat = TextureFormatPrefs::ALPHA_DEFAULT;
+    m_Texture = NiSourceTexture::CreateFromPixelData(m_PixelData, prefs);
+    if (!m_Texture)
+    {
+        m_PixelData = nullptr;
+        return false;
+    }
+    m_Width = width;
+    m_Height = height;
+    m_BytesPerPixel = m_PixelData->GetPixelStride();
+    m_ImageBytes = m_PixelData->GetSizeInBytes(0);
+    m_Pixels.assign(m_ImageBytes, 0);
+    std::memset(m_PixelData->GetPixels(0), 0, m_ImageBytes);
+    m_PixelData->RaiseRevision();
+    m_Created = true;
+    return true;
+}
+
+void PixelCanvas::Fill(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3)
+{
+    if (!m_Created || (m_BytesPerPixel != 3 && m_BytesPerPixel != 4))
+        return;
+    const uint8_t colour[4] = {c0, c1, c2, c3};
+    for (size_t offset = 0; offset + m_BytesPerPixel <= m_Pixels.size(); offset += m_BytesPerPixel)
+        std::memcpy(&m_Pixels[offset], colour, m_BytesPerPixel);
+    m_PixelData->RaiseRevision();
+}
+
+void PixelCanvas::SetPixel(int32_t x, int32_t y, uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3)
+{
+    if (!m_Created || x < 0 || y < 0 || static_cast<uint32_t>(x) >= m_Width ||
+        static_cast<uint32_t>(y) >= m_Height)
+        return;
+    SetPixelAt(static_cast<uint32_t>(x) + static_cast<uint32_t>(y) * m_Width, c0, c1, c2, c3);
+}
+
+void PixelCanvas::SetPixelAt(uint32_t index, uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3)
+{
+    if (!m_Created || index >= m_Width * m_Height)
+        return;
+    const uint8_t colour[4] = {c0, c1, c2, c3};
+    std::memcpy(&m_Pixels[size_t(index) * m_BytesPerPixel], colour, std::min(m_BytesPerPixel, 4u));
+}
+
+void PixelCanvas::Upload()
+{
+    if (!m_Created)
+        return;
+    std::memcpy(m_PixelData->GetPixels(0), m_Pixels.data(), m_ImageBytes);
+    m_PixelData->RaiseRevision();
+}
+
+void PixelCanvas::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t c0, uint8_t c1,
+                           uint8_t c2, uint8_t c3)
+{
+    if (!m_Created)
+        return;
+    const int32_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const int32_t sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
+    const bool steep = dy > dx;
+    const int32_t longer = steep ? dy : dx, shorter = steep ? dx : dy;
+    int32_t error = -longer;
+    int32_t x = x0, y = y0;
+    for (int32_t step = 0; step < longer; ++step)
+    {
+        SetPixel(x, y, c0, c1, c2, c3);
+        error += 2 * shorter;
+        if (error > 0)
+        {
+            if (steep)
+                x += sx;
+            else
+                y += sy;
+            error -= 2 * longer;
+        }
+        if (steep)
+            y += sy;
+        else
+            x += sx;
+    }
+    SetPixel(x1, y1, c0, c1, c2, c3);
+}
+
+void PixelCanvas::DrawCircle(int32_t cx, int32_t cy, int32_t radius, uint8_t c0, uint8_t c1,
+                             uint8_t c2, uint8_t c3)
+{
+    if (!m_Created)
+        return;
+    if (radius <= 0)
+    {
+        SetPixel(cx, cy, c0, c1, c2, c3);
+        return;
+    }
+    int32_t x = 0, y = radius;
+    int32_t decision = 3 - 4 * radius;
+    auto eight = [&](int32_t a, int32_t b) {
+        SetPixel(cx + a, cy + b, c0, c1, c2, c3);
+        SetPixel(cx - a, cy + b, c0, c1, c2, c3);
+        SetPixel(cx + a, cy - b, c0, c1, c2, c3);
+        SetPixel(cx - a, cy - b, c0, c1, c2, c3);
+        SetPixel(cx + b, cy + a, c0, c1, c2, c3);
+        SetPixel(cx - b, cy + a, c0, c1, c2, c3);
+        SetPixel(cx + b, cy - a, c0, c1, c2, c3);
+        SetPixel(cx - b, cy - a, c0, c1, c2, c3);
+    };
+    while (x < y)
+    {
+        eight(x, y);
+        if (decision < 0)
+            decision += 4 * x + 6;
+        else
+        {
+            decision += 4 * (x - y) + 10;
+            --y;
+        }
+        ++x;
+    }
+    if (x == y)
+    {
+        SetPixel(cx + x, cy + y, c0, c1, c2, c3);
+        SetPixel(cx - x, cy + y, c0, c1, c2, c3);
+        SetPixel(cx + x, cy - y, c0, c1, c2, c3);
+        SetPixel(cx - x, cy - y, c0, c1, c2, c3);
+    }
+}
+
+void PixelCanvas::Release()
+{
+    m_Pixels.clear();
+    m_Pixels.shrink_to_fit();
+    m_Texture = nullptr;
+    m_PixelData = nullptr;
+    m_Width = m_Height = m_BytesPerPixel = m_ImageBytes = 0;
+    m_Created = false;
+}

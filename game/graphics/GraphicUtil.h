@@ -1,0 +1,128 @@
+#pragma once
+// Free helpers shared by the graphics code: angles, colours and a view test, scene-graph
+// walks, texture and surface helpers, shader programs from "shader//" files, resources, file
+// listing and path helpers, and a small pixel canvas for textures drawn by the CPU.
+#include "engine/main/NiPointer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GraphicDataEntry;
+class NiAVObject;
+class NiCamera;
+class NiColor;
+class NiD3DPixelShader;
+class NiD3DVertexShader;
+class NiDX9Renderer;
+class NiPixelData;
+class NiPoint3;
+class NiSourceTexture;
+class NiTexture;
+
+namespace platform
+{
+struct IDirect3DSurface9;
+struct IDirect3DTexture9;
+} // namespace platform
+
+// ---- angles, colours and tests ------------------------------------------------------------
+// Callers pass (y, x) of a direction; radians.
+float HeadingAngleFromDirection(float p, float q);
+float TiltAngle(const NiPoint3& direction, float angle);
+void ClampColor(float& r, float& g, float& b);
+int32_t FilterTypeFromSetting(int32_t setting);
+// False when the sphere lies wholly outside the camera's left, right, top or bottom plane.
+bool ObjectInViewSides(const NiCamera& camera, const NiPoint3& center, float radius);
+float FadeFactor(float value, float limit, float fraction);
+
+// ---- scene-graph walks ---------------------------------------------------------------------
+void ComputeModelBox(NiAVObject* node, NiPoint3& min, NiPoint3& max);
+NiAVObject* FindCollisionObject(NiAVObject* node);
+bool HasBlendedGeometry(NiAVObject* node);
+// Without asShaderMap the base texture becomes the texture; with it a shader map with the
+// texture is set at the index.
+void SetBaseTexture(NiAVObject* node, NiTexture* texture, bool asShaderMap, uint32_t index);
+bool SetTextureFromResource(NiAVObject* node, const std::string& group, const std::string& name,
+                            bool asShaderMap, uint32_t index);
+// which: 0 ambient, 1 diffuse, 2 specular, 3 emissive.
+void SetMaterialColor(NiAVObject* node, const NiColor& color, int32_t which);
+void SetCycleType(NiAVObject* node, uint32_t type);
+
+// ---- textures and surfaces -------------------------------------------------------------------
+platform::IDirect3DTexture9* CreateTexture(uint32_t width, uint32_t height, bool mipmaps,
+                                           bool compressed);
+platform::IDirect3DTexture9* CopyTexture(platform::IDirect3DTexture9* source, bool mipmaps,
+                                         bool compressed);
+NiPointer<NiTexture> CreateEngineTexture(uint32_t width, uint32_t height, bool mipmaps, bool compressed);
+NiPointer<NiTexture> CopyEngineTexture(NiTexture* source, bool mipmaps, bool compressed);
+platform::IDirect3DTexture9* LoadTextureFile(const std::string& path, bool fullChain,
+                                             bool compressed);
+NiPointer<NiTexture> LoadEngineTexture(const std::string& path, bool fullChain, bool compressed);
+// Stretch copy with linear filtering; the mode says what source and destination are:
+// 0..2 engine texture, 3..5 Direct3D texture, 6..8 surface as source; within each three
+// engine texture, Direct3D texture, surface as destination.
+bool CopySurface(void* source, void* destination, int32_t mode);
+
+// ---- shader programs -------------------------------------------------------------------------
+// Assembles "shader//<name>.vsh" (".psh") into the holder unless it holds one already.
+bool CreateVertexShaderFromFile(NiDX9Renderer* renderer, NiPointer<NiD3DVertexShader>& holder,
+                                const std::string& name);
+bool CreatePixelShaderFromFile(NiDX9Renderer* renderer, NiPointer<NiD3DPixelShader>& holder,
+                               const std::string& name);
+
+// ---- resources, files and text -------------------------------------------------------------------
+// Loads the resource when the table has not loaded it ("load graphic data (#/#) failed" when
+// that fails) and returns its entry, or null.
+GraphicDataEntry* GetGraphicResource(const std::string& group, const std::string& name);
+bool IsImageFileName(const std::string& name);
+// Appends every file below the folder whose extension (without its dot) equals the given one
+// in any letter case; subfolders are walked where they are met, in the folder listing's order.
+void ListFilesByExtension(const std::string& folder, const std::string& extension,
+                          bool recursive, std::vector<std::string>& list);
+// The file name without folder and extension; false when it does not fit 260 characters.
+bool FileTitle(const std::string& path, std::string& title);
+// The path's folder without a trailing separator, minus its first baseLength characters; "."
+// when nothing is left.
+bool RelativeFolder(const std::string& path, size_t baseLength, std::string& folder);
+std::u16string ToWideString(const std::string& text);
+void LogWithArgument(bool translate, const std::u16string& message,
+                     const std::u16string& argument);
+
+// ---- pixel canvas ------------------------------------------------------------------------------
+class PixelCanvas
+{
+public:
+    PixelCanvas();
+    ~PixelCanvas();
+    PixelCanvas(const PixelCanvas&) = delete;
+    PixelCanvas& operator=(const PixelCanvas&) = delete;
+
+    bool Create(uint32_t width, uint32_t height);
+    void Fill(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3);
+    void SetPixel(int32_t x, int32_t y, uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3);
+    void SetPixelAt(uint32_t index, uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3);
+    void Upload();
+    void DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t c0, uint8_t c1,
+                  uint8_t c2, uint8_t c3);
+    void DrawCircle(int32_t cx, int32_t cy, int32_t radius, uint8_t c0, uint8_t c1, uint8_t c2,
+                    uint8_t c3);
+    void Release();
+
+    bool IsCreated() const { return m_Created; }
+    uint32_t GetWidth() const { return m_Width; }
+    uint32_t GetHeight() const { return m_Height; }
+    uint32_t GetBytesPerPixel() const { return m_BytesPerPixel; }
+    const std::vector<uint8_t>& GetPixels() const { return m_Pixels; }
+    NiSourceTexture* GetTexture() const;
+
+private:
+    NiPointer<NiSourceTexture> m_Texture;
+    NiPointer<NiPixelData> m_PixelData;
+    uint32_t m_Width = 0;
+    uint32_t m_Height = 0;
+    uint32_t m_BytesPerPixel = 0;
+    uint32_t m_ImageBytes = 0;
+    std::vector<uint8_t> m_Pixels;
+    bool m_Created = false;
+};

@@ -1,0 +1,446 @@
+// The graphic utilities: angle, fade and colour helpers, name and path helpers, the file walk,
+// the pixel canvas, and the device helpers (textures, surface copies, shader programs, filter
+// queries) on a recording device.
+#include "game/graphics/tests/GraphicsTestSupport.h"
+
+#include "game/graphics/GraphicDataImpl.h"
+#include "game/graphics/GraphicUtil.h"
+#include "game/graphics/GraphicsQueries.h"
+
+#include "engine/animation/NiTransformController.h"
+#include "engine/dx9/NiD3DPixelShader.h"
+#include "engine/dx9/NiD3DVertexShader.h"
+#include "engine/dx9/NiDX9Direct3DTexture.h"
+#include "engine/dx9/NiDX9Library.h"
+#include "engine/dx9/NiDX9Renderer.h"
+#include "engine/main/NiAlphaProperty.h"
+#include "engine/main/NiMaterialProperty.h"
+#include "engine/main/NiPixelData.h"
+#include "engine/main/NiProperty.h"
+#include "engine/main/NiSourceTexture.h"
+#include "engine/main/NiTexturingProperty.h"
+#include "engine/main/NiTriShape.h"
+#include "platform/d3d9/RecordingDevice.h"
+#include "platform/d3dx9/D3DXTexture.h"
+
+#include <cmath>
+
+namespace
+{
+using namespace graphicstest;
+constexpr float kPi = 3.14159265358979f;
+
+TEST(GraphicUtil, AnglesFadesColoursAndSettings)
+{
+    EXPECT_FLOAT_EQ(HeadingAngleFromDirection(1.0f, 0.00005f), -kPi / 2.0f);
+    EXPECT_FLOAT_EQ(HeadingAngleFromDirection(0.0f, 0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(HeadingAngleFromDirection(-1.0f, 0.0f), kPi / 2.0f);
+    struct Fade
+    {
+        float value, expected;
+    };
+    for (const Fade& f : {Fade{90.0f, 0.5f}, Fade{80.0f, 1.0f}, Fade{120.0f, 0.0f}})
+        EXPECT_FLOAT_EQ(FadeFactor(f.value, 100.0f, 0.2f), f.expected) << f.value;
+    float r = -0.5f, g = 0.5f, b = 2.0f;
+    ClampColor(r, g, b);
+    EXPECT_EQ(r, 0.0f);
+    EXPECT_EQ(g, 0.5f);
+    EXPECT_EQ(b, 1.0f);
+    for (int32_t setting : {0, 1})
+        EXPECT_EQ(FilterTypeFromSetting(setting), 1);
+    for (int32_t setting : {2, 3, -1})
+        EXPECT_EQ(FilterTypeFromSetting(setting), 2);
+    // Along x the made-up vector is the world up; turned a quarter about the view it lies flat.
+    EXPECT_NEAR(TiltAngle(NiPoint3(1.0f, 0.0f, 0.0f), 0.0f), kPi / 2.0f, 1e-4f);
+    EXPECT_NEAR(TiltAngle(NiPoint3(1.0f, 0.0f, 0.0f), kPi / 2.0f), 0.0f, 1e-4f);
+}
+
+TEST(GraphicUtil, NamesAndPaths)
+{
+    struct Image
+    {
+        const char* name;
+        bool image;
+    };
+    for (const Image& c : {Image{"a.dds", true}, Image{"a.bm", false}, Image{"tree.PNG", false},
+                           Image{"rock.jpg", true}, Image{"rock.gif", false},
+                           Image{"nodot", false}})
+        EXPECT_EQ(IsImageFileName(c.name), c.image) << c.name;
+    std::string text;
+    ASSERT_TRUE(FileTitle("cast/animals/lion/Lion.DDS", text));
+    EXPECT_EQ(text, "Lion");
+    ASSERT_TRUE(FileTitle("textures\\rock", text));
+    EXPECT_EQ(text, "rock");
+    EXPECT_FALSE(FileTitle(std::string(300, 'a'), text));
+    ASSERT_TRUE(RelativeFolder("cast/a/b/x.dds", 5, text));
+    EXPECT_EQ(text, "a/b");
+    ASSERT_TRUE(RelativeFolder("cast/x.dds", 5, text));
+    EXPECT_EQ(text, ".");
+    EXPECT_EQ(ToWideString("K\xE4"
+                           "fig"),
+              u"K\u00E4fig");
+}
+
+TEST(GraphicUtil, ListingWalksSubfoldersWhereTheyAreMet)
+{
+    RemoveTree("walk");
+    for (const char* file : {"walk/b.DDS", "walk/a/x.dds", "walk/c.dds", "walk/c.png", "walk/a.dds"})
+        WriteFile(file, "x");
+    std::vector<std::string> files;
+    ListFilesByExtension("walk", "dds", true, files);
+    // The folder "a" is listed before "a.dds" and walked where it is met.
+    EXPECT_EQ(files, (std::vector<std::string>{"walk/a/x.dds", "walk/a.dds", "walk/b.DDS",
+                                               "walk/c.dds"}));
+    files.clear();
+    ListFilesByExtension("walk", "dds", false, files);
+    EXPECT_EQ(files.size(), 3u);
+    ListFilesByExtension("", "dds", true, files);
+    ListFilesByExtension("walk", "", true, files);
+    EXPECT_EQ(files.size(), 3u);
+    RemoveTree("walk");
+}
+
+// Whether exactly the pixels listed hold the colour (4 bytes per pixel).
+void ExpectPixels(const PixelCanvas& canvas, std::vector<std::pair<int, int>> set)
+{
+    for (uint32_t y = 0; y < canvas.GetHeight(); ++y)
+        for (uint32_t x = 0; x < canvas.GetWidth(); ++x)
+        {
+            const bool wanted = std::find(set.begin(), set.end(),
+                                          std::make_pair(int(x), int(y))) != set.end();
+            const uint8_t first = canvas.GetPixels()[(x + y * canvas.GetWidth()) * 4];
+            EXPECT_EQ(first == 9, wanted) << x << "," << y;
+        }
+}
+
+TEST(GraphicUtil, PixelCanvasDrawsPointsLinesAndCircles)
+{
+    PixelCanvas canvas;
+    EXPECT_FALSE(canvas.Create(0, 4));
+    ASSERT_TRUE(canvas.Create(5, 5));
+    EXPECT_EQ(canvas.GetBytesPerPixel(), 4u);
+    canvas.DrawCircle(2, 2, 0, 9, 0, 0, 255);
+    ExpectPixels(canvas, {{2, 2}});
+    canvas.Fill(0, 0, 0, 0);
+    canvas.DrawLine(0, 0, 4, 2, 9, 0, 0, 255);
+    ExpectPixels(canvas, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}});
+    canvas.Fill(0, 0, 0, 0);
+    canvas.DrawCircle(2, 2, 1, 9, 0, 0, 255);
+    // The loop ends with x = y = 1, which adds the four diagonal points.
+    ExpectPixels(canvas, {{2, 3}, {2, 1}, {3, 2}, {1, 2}, {3, 3}, {1, 3}, {3, 1}, {1, 1}});
+    canvas.Fill(0, 0, 0, 0);
+    canvas.SetPixel(-1, 0, 9, 0, 0, 0);
+    canvas.SetPixel(5, 0, 9, 0, 0, 0);
+    canvas.SetPixelAt(25, 9, 0, 0, 0);
+    canvas.SetPixelAt(24, 9, 1, 2, 3);
+    ExpectPixels(canvas, {{4, 4}});
+    canvas.Upload();
+    NiPixelData* pixels = canvas.GetTexture()->GetSourcePixelData();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels->GetPixels(0)[24 * 4 + 2], 2);
+    canvas.Release();
+    EXPECT_FALSE(canvas.IsCreated());
+    EXPECT_EQ(canvas.GetTexture(), nullptr);
+}
+
+// A renderer on the recording device for the device helpers.
+class DeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        driver.Install();
+        platform::D3DCAPS9& caps = driver.Description().adapters[0].hal.caps;
+        caps.TextureFilterCaps = filterCaps;
+        caps.MaxAnisotropy = 8;
+        NiProperty::CreateDefaultProperties();
+        NiDX9Initialize();
+        NiDX9Renderer::CreationArguments k;
+        k.m_uiUseFlags = NiDX9Renderer::USE_STENCIL;
+        k.m_kDeviceWindow = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
+        k.m_kFocusWindow = k.m_kDeviceWindow;
+        k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
+        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_ONE;
+        k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
+        k.m_uiBackBufferCount = 1;
+        renderer = NiDX9Renderer::Create(k);
+        ASSERT_NE(renderer, nullptr);
+        ClearLogs();
+    }
+    void TearDown() override
+    {
+        UpdateDeviceCaps(true);
+        renderer = nullptr;
+        NiDX9Shutdown();
+        NiProperty::ReleaseDefaultProperties();
+        EXPECT_EQ(driver.LiveObjectCount(), 0u) << "device objects left behind";
+    }
+    platform::IDirect3DDevice9* Device() const { return renderer->GetD3DDevice(); }
+    // A default-pool render-target texture (what stretch copies work on).
+    platform::IDirect3DTexture9* TargetTexture()
+    {
+        platform::IDirect3DTexture9* texture = nullptr;
+        EXPECT_TRUE(platform::SUCCEEDED(Device()->CreateTexture(
+            8, 8, 1, platform::D3DUSAGE_RENDERTARGET, platform::D3DFMT_A8R8G8B8,
+            platform::D3DPOOL_DEFAULT, &texture)));
+        return texture;
+    }
+
+    uint32_t filterCaps = ~0u;
+    platform::RecordingDriver driver;
+    NiDX9RendererPtr renderer;
+};
+
+TEST_F(DeviceTest, TexturesAreMadeManagedWithTheAskedChainAndFormat)
+{
+    EXPECT_EQ(CreateTexture(1, 1, false, false), nullptr);
+    platform::IDirect3DTexture9* plain = CreateTexture(4, 4, true, false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetLevelCount(), 3u);
+    platform::D3DSURFACE_DESC desc{};
+    plain->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, platform::D3DFMT_A8R8G8B8);
+    EXPECT_EQ(desc.Pool, platform::D3DPOOL_MANAGED);
+    platform::IDirect3DTexture9* packed = CreateTexture(8, 4, false, true);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(packed->GetLevelCount(), 1u);
+    packed->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, platform::D3DFMT_DXT5);
+    platform::IDirect3DTexture9* copy = CopyTexture(plain, false, false);
+    ASSERT_NE(copy, nullptr);
+    copy->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 4u);
+    copy->Release();
+    packed->Release();
+    plain->Release();
+    NiPointer<NiTexture> wrapped = CreateEngineTexture(16, 16, false, false);
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(wrapped->GetWidth(), 16u);
+    NiPointer<NiTexture> wrappedCopy = CopyEngineTexture(wrapped, false, true);
+    ASSERT_NE(wrappedCopy, nullptr);
+    EXPECT_EQ(wrappedCopy->GetHeight(), 16u);
+}
+
+TEST_F(DeviceTest, ImageFilesLoadWithoutRoundingTheirSize)
+{
+    WriteFile("odd.tga", TgaImage(3, 5));
+    platform::IDirect3DTexture9* texture = LoadTextureFile("odd.tga", true, false);
+    ASSERT_NE(texture, nullptr);
+    platform::D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 3u);
+    EXPECT_EQ(desc.Height, 5u);
+    EXPECT_EQ(desc.Format, platform::D3DFMT_A8R8G8B8);
+    EXPECT_EQ(texture->GetLevelCount(), 3u); // 3 x 5, 1 x 2, 1 x 1
+    platform::IDirect3DSurface9* top = nullptr;
+    ASSERT_TRUE(platform::SUCCEEDED(texture->GetSurfaceLevel(0, &top)));
+    platform::D3DLOCKED_RECT locked{};
+    ASSERT_TRUE(platform::SUCCEEDED(top->LockRect(&locked, nullptr, 0)));
+    const auto* texel = static_cast<const uint8_t*>(locked.pBits);
+    EXPECT_EQ(texel[0], 0x10); // blue
+    EXPECT_EQ(texel[2], 0x30); // red
+    EXPECT_EQ(texel[3], 0xFF);
+    top->UnlockRect();
+    top->Release();
+    texture->Release();
+    texture = LoadTextureFile("odd.tga", false, true);
+    ASSERT_NE(texture, nullptr);
+    texture->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, platform::D3DFMT_DXT5);
+    EXPECT_EQ(texture->GetLevelCount(), 1u);
+    texture->Release();
+    WriteFile("broken.tga", std::string("\0\0\2", 3));
+    EXPECT_EQ(LoadTextureFile("broken.tga", false, false), nullptr);
+    EXPECT_EQ(LoadTextureFile("missing.tga", false, false), nullptr);
+    NiPointer<NiTexture> engine = LoadEngineTexture("odd.tga", false, false);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->GetWidth(), 3u);
+}
+
+TEST_F(DeviceTest, EveryCopyModeStretchesBetweenItsKinds)
+{
+    platform::IDirect3DTexture9* textures[2] = {TargetTexture(), TargetTexture()};
+    NiPointer<NiTexture> engine[2];
+    platform::IDirect3DSurface9* surfaces[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        textures[i]->AddRef();
+        NiDX9Direct3DTexturePtr wrapped;
+        renderer->CreateTextureFromD3D(wrapped, textures[i]);
+        engine[i] = wrapped.operator NiDX9Direct3DTexture*();
+        ASSERT_NE(engine[i], nullptr);
+        textures[i]->GetSurfaceLevel(0, &surfaces[i]);
+    }
+    auto object = [&](int kind, int i) -> void* {
+        return kind == 0 ? static_cast<void*>(engine[i].operator NiTexture*())
+               : kind == 1 ? static_cast<void*>(textures[i])
+                           : static_cast<void*>(surfaces[i]);
+    };
+    for (int32_t mode = 0; mode <= 8; ++mode)
+    {
+        const uint32_t before = driver.CallCount("StretchRect");
+        EXPECT_TRUE(CopySurface(object(mode / 3, 0), object(mode % 3, 1), mode)) << mode;
+        EXPECT_EQ(driver.CallCount("StretchRect"), before + 1) << mode;
+    }
+    const uint32_t before = driver.CallCount("StretchRect");
+    EXPECT_FALSE(CopySurface(object(0, 0), object(0, 1), 9));
+    EXPECT_FALSE(CopySurface(object(0, 0), object(0, 1), -1));
+    EXPECT_FALSE(CopySurface(nullptr, object(2, 1), 8));
+    EXPECT_EQ(driver.CallCount("StretchRect"), before);
+    for (int i = 0; i < 2; ++i)
+    {
+        surfaces[i]->Release();
+        textures[i]->Release();
+    }
+}
+
+TEST_F(DeviceTest, ShaderProgramsAssembleFromTheShaderFolder)
+{
+    WriteFile("shader/plain.vsh", "vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c0\n");
+    WriteFile("shader/plain.psh", "ps_1_1\nmov r0, v0\n");
+    WriteFile("shader/broken.vsh", "vs_1_1\nnonsense r0\n");
+    NiPointer<NiD3DVertexShader> vertex;
+    NiPointer<NiD3DPixelShader> pixel;
+    ASSERT_TRUE(CreateVertexShaderFromFile(renderer, vertex, "plain"));
+    ASSERT_NE(vertex, nullptr);
+    EXPECT_NE(vertex->GetShaderHandle(), nullptr);
+    NiD3DVertexShader* first = vertex;
+    EXPECT_TRUE(CreateVertexShaderFromFile(renderer, vertex, "broken")); // the holder is full
+    EXPECT_EQ(vertex.operator NiD3DVertexShader*(), first);
+    ASSERT_TRUE(CreatePixelShaderFromFile(renderer, pixel, "plain"));
+    EXPECT_NE(pixel->GetShaderHandle(), nullptr);
+    EXPECT_EQ(LogText("error.log"), "");
+
+    NiPointer<NiD3DVertexShader> failed;
+    EXPECT_FALSE(CreateVertexShaderFromFile(renderer, failed, "broken"));
+    EXPECT_EQ(failed, nullptr);
+    NiPointer<NiD3DPixelShader> missing;
+    EXPECT_FALSE(CreatePixelShaderFromFile(renderer, missing, "missing"));
+    const std::string errors = LogText("error.log");
+    EXPECT_NE(errors.find("Failed to assemble vertex shader! The error reported is ["),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("Failed to assemble pixel shader! The error reported is ["),
+              std::string::npos)
+        << errors;
+
+    driver.FailCall("CreateVertexShader", platform::E_FAIL, 1);
+    NiPointer<NiD3DVertexShader> refused;
+    EXPECT_FALSE(CreateVertexShaderFromFile(renderer, refused, "plain"));
+    EXPECT_NE(LogText("error.log").find("Failed to create vertex shader!"), std::string::npos);
+    vertex = nullptr;
+    pixel = nullptr;
+}
+
+struct FilterCase
+{
+    uint32_t caps;
+    int32_t stage, wanted, expected;
+};
+
+class FilterTest : public DeviceTest, public ::testing::WithParamInterface<FilterCase>
+{
+protected:
+    void SetUp() override
+    {
+        filterCaps = GetParam().caps;
+        DeviceTest::SetUp();
+    }
+};
+
+TEST_P(FilterTest, TheBestSupportedFilterNotAboveTheWantedOne)
+{
+    EXPECT_EQ(GetSupportedFilter(GetParam().stage, GetParam().wanted), 0); // not queried yet
+    EXPECT_EQ(GetSupportedAnisotropy(16), 1u);
+    ASSERT_TRUE(QueryDeviceCaps());
+    EXPECT_EQ(GetSupportedFilter(GetParam().stage, GetParam().wanted), GetParam().expected);
+    EXPECT_EQ(GetSupportedAnisotropy(16), 8u);
+    EXPECT_EQ(GetSupportedAnisotropy(4), 4u);
+    EXPECT_EQ(GetSupportedFilter(3, 2), 0);
+    EXPECT_TRUE(UpdateDeviceCaps(true));
+    EXPECT_EQ(GetSupportedFilter(GetParam().stage, GetParam().wanted), 0);
+    EXPECT_EQ(GetSupportedAnisotropy(16), 1u);
+}
+
+using namespace platform;
+INSTANTIATE_TEST_SUITE_P(
+    Caps, FilterTest,
+    ::testing::Values(
+        FilterCase{D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR, 1, 3, 2},
+        FilterCase{D3DPTFILTERCAPS_MAGFPOINT, 1, 3, 1}, FilterCase{0, 1, 3, 0},
+        FilterCase{D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MINFLINEAR, 0, 3, 3},
+        FilterCase{~0u, 2, 3, 2}, FilterCase{D3DPTFILTERCAPS_MIPFPOINT, 2, 2, 1},
+        FilterCase{~0u, 0, 7, 7}));
+} // namespace
+
+namespace
+{
+TEST(GraphicUtil, SceneWalksReachEveryObjectBelowTheNode)
+{
+    NiNodePtr root = new NiNode;
+    NiNodePtr inner = new NiNode;
+    root->AttachChild(inner);
+    NiPointer<NiTriShape> first = TexturedShape("a.dds");
+    NiPointer<NiTriShape> second = TexturedShape("b.dds");
+    second->SetTranslate(NiPoint3(100.0f, 0.0f, 0.0f)); // model space: not applied
+    root->AttachChild(first);
+    inner->AttachChild(second);
+
+    NiPoint3 min(1e9f, 1e9f, 1e9f), max(-1e9f, -1e9f, -1e9f);
+    ComputeModelBox(root, min, max);
+    EXPECT_EQ(min, NiPoint3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(max, NiPoint3(1.0f, 1.0f, 0.0f));
+
+    EXPECT_FALSE(HasBlendedGeometry(root));
+    auto* alpha = new NiAlphaProperty;
+    alpha->SetAlphaBlending(true);
+    second->AddProperty(alpha);
+    EXPECT_TRUE(HasBlendedGeometry(root));
+    EXPECT_EQ(FindCollisionObject(root), nullptr);
+
+    SetMaterialColor(root, NiColor(0.25f, 0.5f, 1.0f), 1);
+    auto* material =
+        static_cast<NiMaterialProperty*>(second->FindPropertyOfType(NiProperty::MATERIAL));
+    EXPECT_EQ(material->GetDiffuseColor(), NiColor(0.25f, 0.5f, 1.0f));
+
+    NiPointer<NiTexture> texture = NiSourceTexture::CreateFromFile("c.dds", TextureFormatPrefs());
+    SetBaseTexture(root, texture, false, 0);
+    SetBaseTexture(inner, texture, true, 3);
+    auto* firstTexturing =
+        static_cast<NiTexturingProperty*>(first->FindPropertyOfType(NiProperty::TEXTURING));
+    auto* secondTexturing =
+        static_cast<NiTexturingProperty*>(second->FindPropertyOfType(NiProperty::TEXTURING));
+    EXPECT_EQ(firstTexturing->GetBaseMap()->GetTexture(), texture);
+    EXPECT_EQ(firstTexturing->GetShaderMap(3), nullptr);
+    ASSERT_NE(secondTexturing->GetShaderMap(3), nullptr);
+    EXPECT_EQ(secondTexturing->GetShaderMap(3)->GetTexture(), texture);
+
+    NiPointer<NiTransformController> controller = new NiTransformController;
+    controller->SetTarget(second);
+    SetCycleType(root, NiTimeController::CLAMP);
+    EXPECT_EQ(controller->GetCycleType(), NiTimeController::CLAMP);
+}
+
+TEST(GraphicUtil, GraphicResourcesLoadOnFirstUseAndReportFailures)
+{
+    RemoveTree("cast");
+    ClearLogs();
+    WriteFile("cast/objects/crate.nif", "damaged");
+    WriteFile("cast/objects/rock.dds", "x");
+    GraphicDataImpl& data = GRAPHICDATA();
+    data.ClearAll();
+    data.AddRootFolder("cast");
+    ASSERT_TRUE(data.Initialize());
+    GraphicDataEntry* rock = GetGraphicResource("objects", "rock");
+    ASSERT_NE(rock, nullptr);
+    EXPECT_EQ(rock->GetUseCount(), 1u);
+    EXPECT_EQ(GetGraphicResource("objects", "rock"), rock); // loaded: only looked up
+    EXPECT_EQ(rock->GetUseCount(), 1u);
+    EXPECT_NE(GetGraphicResource("objects", "crate"), nullptr);
+    EXPECT_NE(LogText("error.log").find("load graphic data (objects/crate) failed"),
+              std::string::npos);
+    EXPECT_EQ(GetGraphicResource("objects", "missing"), nullptr);
+    data.ClearAll();
+    RemoveTree("cast");
+}
+} // namespace

@@ -1,0 +1,144 @@
+#include "game/graphics/tests/GraphicsTestSupport.h"
+
+#include "game/data/LogFiles.h"
+
+#include "engine/animation/KFMTool.h"
+#include "engine/animation/NiAnimationLibrary.h"
+#include "engine/app/NiApplication.h"
+#include "engine/main/NiMainLibrary.h"
+#include "engine/main/NiMaterialProperty.h"
+#include "engine/main/NiPoint2.h"
+#include "engine/main/NiSourceTexture.h"
+#include "engine/main/NiTexturingProperty.h"
+#include "engine/main/NiTriShape.h"
+#include "engine/main/NiTriShapeData.h"
+#include "engine/main/NifStream.h"
+#include "engine/system/EngineLibraryRegistry.h"
+#include "platform/win32/MessageBox.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace graphicstest
+{
+namespace
+{
+class Environment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        WorkFolder();
+        platform::SetHeadless(true);
+        platform::SetMessageBoxLogSink([](std::string_view) {});
+        RegisterNiMainLibrary();
+        RegisterNiAnimationLibrary();
+        InitializeEngineLibraries();
+        // As the application does when it creates itself: media paths are the names.
+        NiApplication::SetMediaRoot("");
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::current_path(fs::temp_directory_path(), ec);
+        fs::remove_all(WorkFolder(), ec);
+    }
+};
+
+const ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new Environment);
+} // namespace
+
+const std::string& WorkFolder()
+{
+    static const std::string folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "tamber_graphics_XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        fs::create_directories(fs::path(pattern) / "Logging");
+        fs::current_path(pattern);
+        return pattern;
+    }();
+    return folder;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    const fs::path full = fs::path(WorkFolder()) / path;
+    fs::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << bytes;
+}
+
+void RemoveTree(const std::string& path)
+{
+    std::error_code ec;
+    fs::remove_all(fs::path(WorkFolder()) / path, ec);
+}
+
+NiPointer<NiTriShape> TexturedShape(const char* baseTexture)
+{
+    auto* points = new NiPoint3[3]{NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0)};
+    auto* uv = new NiPoint2[3]{NiPoint2(0, 0), NiPoint2(1, 0), NiPoint2(0, 1)};
+    auto* triangles = new uint16_t[3]{0, 1, 2};
+    NiPointer<NiTriShape> shape =
+        new NiTriShape(new NiTriShapeData(3, points, nullptr, nullptr, uv, 1, 0, 1, triangles));
+    auto* texturing = new NiTexturingProperty;
+    texturing->SetBaseTexture(NiSourceTexture::CreateFromFile(baseTexture, TextureFormatPrefs()));
+    shape->AddProperty(texturing);
+    shape->AddProperty(new NiMaterialProperty);
+    return shape;
+}
+
+bool SaveScene(const std::string& path, std::initializer_list<NiObject*> objects)
+{
+    fs::create_directories((fs::path(WorkFolder()) / path).parent_path());
+    NifStream stream;
+    for (NiObject* object : objects)
+        stream.InsertObject(object);
+    return stream.SaveFile(path);
+}
+
+bool SaveModel(const std::string& folder, const std::string& name)
+{
+    NiNodePtr root = new NiNode;
+    root->SetName(name.c_str());
+    root->AttachChild(TexturedShape((name + ".dds").c_str()));
+    if (!SaveScene(folder + "/" + name + ".nif", {root}))
+        return false;
+    KFMToolPtr tool = new KFMTool;
+    tool->SetModelPath((name + ".nif").c_str());
+    tool->SetModelRoot(name.c_str());
+    return tool->SaveFile(folder + "/" + name + ".kfm", true) == KFMTool::Success;
+}
+
+std::string LogText(const std::string& file)
+{
+    std::ifstream in(fs::path(WorkFolder()) / "Logging" / file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void ClearLogs()
+{
+    for (const char* file : {"console.log", "debug.log", "error.log", "profile.log"})
+        std::ofstream(fs::path(WorkFolder()) / "Logging" / file, std::ios::trunc);
+}
+
+std::string TgaImage(uint32_t width, uint32_t height)
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 2; // uncompressed true colour
+    bytes[12] = char(width & 0xFF);
+    bytes[13] = char(width >> 8);
+    bytes[14] = char(height & 0xFF);
+    bytes[15] = char(height >> 8);
+    bytes[16] = 24;
+    for (uint32_t i = 0; i < width * height; ++i)
+        bytes += std::string("\x10\x20\x30", 3);
+    return bytes;
+}
+} // namespace graphicstest

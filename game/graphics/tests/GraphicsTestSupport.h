@@ -1,0 +1,36 @@
+#pragma once
+// Set-up shared by the graphics tests: a work folder of its own (with "Logging/") as the
+// working directory, the core and animation libraries registered, and helpers that write cast
+// trees, scene files and models through the engine's own writers.
+#include "engine/main/NiNode.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+class NiTriShape;
+
+namespace graphicstest
+{
+const std::string& WorkFolder();
+
+// A file below the work folder with the given bytes (folders made as needed).
+void WriteFile(const std::string& path, const std::string& bytes);
+void RemoveTree(const std::string& path);
+
+// A one-triangle shape with a material and a texturing property whose base texture is named.
+NiPointer<NiTriShape> TexturedShape(const char* baseTexture);
+// Saves the objects as the top-level objects of a scene file.
+bool SaveScene(const std::string& path, std::initializer_list<NiObject*> objects);
+// A model: "<folder>/<name>.nif" whose root node is named after the model and holds one
+// textured shape, and "<folder>/<name>.kfm" naming it.
+bool SaveModel(const std::string& folder, const std::string& name);
+
+// The text of a log file ("console.log", ...), and emptying all of them.
+std::string LogText(const std::string& file);
+void ClearLogs();
+
+// A 1 x 1 (or w x h) 24-bit uncompressed TGA image.
+std::string TgaImage(uint32_t width, uint32_t height);
+} // namespace graphicstest

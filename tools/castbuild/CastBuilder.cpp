@@ -1,0 +1,156 @@
+#include "tools/castbuild/CastBuilder.h"
+
+#include "engine/animation/KFMTool.h"
+#include "engine/main/NiMaterialProperty.h"
+#include "engine/main/NiNode.h"
+#include "engine/main/NiPoint2.h"
+#include "engine/main/NiSourceTexture.h"
+#include "engine/main/NiTexturingProperty.h"
+#include "engine/main/NiTriShape.h"
+#include "engine/main/NiTriShapeData.h"
+#include "engine/main/NifStream.h"
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace castbuild
+{
+namespace
+{
+constexpr size_t kMaxPath = 200;
+
+bool ValidPath(const std::string& path, const char* extension)
+{
+    if (path.empty() || path.size() > kMaxPath || path.front() == '/' ||
+        path.find('\\') != std::string::npos || path.find("..") != std::string::npos)
+        return false;
+    const std::string suffix = extension;
+    return path.size() > suffix.size() &&
+           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string Title(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
+    return title.substr(0, title.rfind('.'));
+}
+
+// A square of the given side in the xy plane, centred on the origin, with texture
+// coordinates, a white material and the base texture.
+NiPointer<NiTriShape> Square(const std::string& texture, float size)
+{
+    const float h = size / 2.0f;
+    auto* points = new NiPoint3[4]{NiPoint3(-h, -h, 0), NiPoint3(h, -h, 0), NiPoint3(h, h, 0),
+                                   NiPoint3(-h, h, 0)};
+    auto* normals = new NiPoint3[4]{NiPoint3(0, 0, 1), NiPoint3(0, 0, 1), NiPoint3(0, 0, 1),
+                                    NiPoint3(0, 0, 1)};
+    auto* uv = new NiPoint2[4]{NiPoint2(0, 1), NiPoint2(1, 1), NiPoint2(1, 0), NiPoint2(0, 0)};
+    auto* triangles = new uint16_t[6]{0, 1, 2, 0, 2, 3};
+    NiPointer<NiTriShape> shape =
+        new NiTriShape(new NiTriShapeData(4, points, normals, nullptr, uv, 1, 0, 2, triangles));
+    shape->SetName("square");
+    auto* texturing = new NiTexturingProperty;
+    texturing->SetBaseTexture(NiSourceTexture::CreateFromFile(texture.c_str(), TextureFormatPrefs()));
+    shape->AddProperty(texturing);
+    auto* material = new NiMaterialProperty;
+    material->SetAmbientColor(NiColor(1.0f, 1.0f, 1.0f));
+    material->SetDiffuseColor(NiColor(1.0f, 1.0f, 1.0f));
+    shape->AddProperty(material);
+    return shape;
+}
+
+bool SaveNode(const fs::path& file, NiNode* root, std::string& error)
+{
+    NifStream stream;
+    stream.InsertObject(root);
+    if (!stream.SaveFile(file.string()))
+    {
+        error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool ParseSource(const std::string& text, std::vector<Item>& items, std::string& error)
+{
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream words(line);
+        std::string kind;
+        if (!(words >> kind) || kind[0] == '#')
+            continue;
+        Item item;
+        const auto fail = [&](const std::string& reason) {
+            error = "line " + std::to_string(number) + ": " + reason;
+            return false;
+        };
+        if (kind == "scene")
+            item.kind = Item::Scene;
+        else if (kind == "model")
+            item.kind = Item::Model;
+        else
+            return fail("unknown kind \"" + kind + "\"");
+        if (!(words >> item.path >> item.texture))
+            return fail("a path and a texture are needed");
+        if (!ValidPath(item.path, item.kind == Item::Scene ? ".nif" : ".kfm"))
+            return fail("bad path \"" + item.path + "\"");
+        if (item.texture.size() > kMaxPath)
+            return fail("texture name too long");
+        std::string word;
+        if (words >> word)
+        {
+            char* end = nullptr;
+            item.size = std::strtof(word.c_str(), &end);
+            if (*end || !std::isfinite(item.size) || item.size <= 0.0f || item.size > 1.0e6f)
+                return fail("bad size \"" + word + "\"");
+        }
+        if (item.kind == Item::Model && words >> word)
+            item.root = word;
+        if (words >> word)
+            return fail("unexpected \"" + word + "\"");
+        items.push_back(item);
+    }
+    return true;
+}
+
+bool Build(const std::vector<Item>& items, const std::string& castFolder, std::string& error)
+{
+    for (const Item& item : items)
+    {
+        const fs::path target = fs::path(castFolder) / item.path;
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        const std::string title = Title(item.path);
+        NiNodePtr root = new NiNode;
+        root->SetName(item.kind == Item::Scene ? title.c_str() : item.root.c_str());
+        root->AttachChild(Square(item.texture, item.size));
+        if (item.kind == Item::Scene)
+        {
+            if (!SaveNode(target, root, error))
+                return false;
+            continue;
+        }
+        const std::string modelFile = title + "_mdl.nif";
+        if (!SaveNode(target.parent_path() / modelFile, root, error))
+            return false;
+        KFMToolPtr tool = new KFMTool;
+        tool->SetModelPath(modelFile.c_str());
+        tool->SetModelRoot(item.root.c_str());
+        if (tool->SaveFile(target.string(), true) != KFMTool::Success)
+        {
+            error = "cannot write " + target.string();
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace castbuild

@@ -1,0 +1,36 @@
+#pragma once
+// Builds the scene files and models of the cast tree from a readable source: one line per
+// output file, written through the engine's own scene-graph writer and KFM writer.
+//
+//   # a comment; blank lines are skipped
+//   scene <file.nif> <base texture> [<size>]
+//       a node named after the file's title holding one textured square of the size
+//   model <file.kfm> <base texture> [<size> [<root name>]]
+//       "<title>_mdl.nif" beside it (a root node, "Root" unless named, holding the square) and
+//       the KFM file naming that model
+//
+// Paths are relative to the cast folder and use "/" between folders.
+#include <string>
+#include <vector>
+
+namespace castbuild
+{
+struct Item
+{
+    enum Kind
+    {
+        Scene,
+        Model
+    };
+    Kind kind = Scene;
+    std::string path;
+    std::string texture;
+    float size = 1.0f;
+    std::string root = "Root";
+};
+
+// Parses the source text; false with "line N: reason" in `error` for the first bad line.
+bool ParseSource(const std::string& text, std::vector<Item>& items, std::string& error);
+// Writes every item below the cast folder (folders made as needed); false with the reason.
+bool Build(const std::vector<Item>& items, const std::string& castFolder, std::string& error);
+} // namespace castbuild
