@@ -145,13 +145,13 @@ bool LanguageImpl::ParseTable(const std::string& path)
     }
     const auto& columns = table.GetColumns();
     static const std::u16string empty;
-    const auto cell = [&](ColumnIndex k, size_t row) -> const std::u16string& {
-        return columnOf[k] == Absent ? empty : columns[columnOf[k]][row];
-    };
+    const auto cell = [&](ColumnIndex k, size_t row) -> const std::u16string&
+    { return columnOf[k] == Absent ? empty : columns[columnOf[k]][row]; };
 
     const size_t rows = std::min<size_t>(table.RowCount(), MaxCount);
     if (table.RowCount() > rows)
-        LogConsole(u"Language table " + Utf16(path) + u": rows after the 65535th dropped.", __LINE__);
+        LogConsole(u"Language table " + Utf16(path) + u": rows after the 65535th dropped.",
+                   __LINE__);
     for (size_t row = 0; row < rows; ++row)
     {
         Folder& folder = m_Folders[FoldKey(cell(FolderColumn, row))];
@@ -200,16 +200,18 @@ bool LanguageImpl::Save(const std::string& name, const std::string& directory) c
         entries.clear();
         for (const auto& entry : folder->second)
             entries.push_back(&entry);
-        std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
-            if (a->second.order != b->second.order)
-                return a->second.order < b->second.order;
-            return a->first < b->first;
-        });
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto* a, const auto* b)
+                  {
+                      if (a->second.order != b->second.order)
+                          return a->second.order < b->second.order;
+                      return a->first < b->first;
+                  });
         for (const auto* entry : entries)
         {
             const LanguageEntry& e = entry->second;
-            const std::u16string_view cells[] = {folder->first, entry->first, e.textual,
-                                                 e.textualplural, e.hint, e.audio,
+            const std::u16string_view cells[] = {folder->first,   entry->first, e.textual,
+                                                 e.textualplural, e.hint,       e.audio,
                                                  e.description};
             for (size_t k = 0; k < kColumns.size(); ++k)
                 table.SetCell(static_cast<uint16_t>(k), row, cells[k]);

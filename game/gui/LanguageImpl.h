@@ -40,7 +40,8 @@ public:
     // Loading and saving. Table files are "<directory>\<language>.txt".
     // Clears the tables and reads the language's table of every directory, the last first;
     // true when any was read. An empty list reads nothing and answers false.
-    bool LoadFromDirectories(const std::string& language, const std::vector<std::string>& directories);
+    bool LoadFromDirectories(const std::string& language,
+                             const std::vector<std::string>& directories);
     // Clears the tables and reads the language's table of one directory.
     bool Load(const std::string& language, const std::string& directory);
     // Adds the rows of one table file; false, changing nothing, when the file yields no table.
@@ -50,7 +51,8 @@ public:
     bool Save(const std::string& name, const std::string& directory) const;
     void Clear();
     void GetLanguageAndDirectory(std::string& language, std::string& directory) const;
-    void GetLanguageAndDirectories(std::string& language, std::vector<std::string>& directories) const;
+    void GetLanguageAndDirectories(std::string& language,
+                                   std::vector<std::string>& directories) const;
     const std::string& GetLanguageName() const { return m_Language; }
     const std::vector<std::string>& GetTextDirectories() const { return m_Directories; }
     bool IsLoaded() const { return m_Loaded; }
@@ -64,17 +66,35 @@ public:
     // as its own text, hint, audio name and description, with an empty plural.
     const LanguageEntry& FindEntry(std::u16string_view label);
     const std::u16string& GetText(std::u16string_view label) { return FindEntry(label).textual; }
-    const std::u16string& GetTextPlural(std::u16string_view label) { return FindEntry(label).textualplural; }
+    const std::u16string& GetTextPlural(std::u16string_view label)
+    {
+        return FindEntry(label).textualplural;
+    }
     const std::u16string& GetHint(std::u16string_view label) { return FindEntry(label).hint; }
     const std::u16string& GetAudio(std::u16string_view label) { return FindEntry(label).audio; }
-    const std::u16string& GetDescription(std::u16string_view label) { return FindEntry(label).description; }
+    const std::u16string& GetDescription(std::u16string_view label)
+    {
+        return FindEntry(label).description;
+    }
     // The label's entry, or the shared empty entry.
     const LanguageEntry& FindEntryOrEmpty(std::u16string_view label) const;
-    bool HasText(std::u16string_view label) const { return !FindEntryOrEmpty(label).textual.empty(); }
-    bool HasTextPlural(std::u16string_view label) const { return !FindEntryOrEmpty(label).textualplural.empty(); }
+    bool HasText(std::u16string_view label) const
+    {
+        return !FindEntryOrEmpty(label).textual.empty();
+    }
+    bool HasTextPlural(std::u16string_view label) const
+    {
+        return !FindEntryOrEmpty(label).textualplural.empty();
+    }
     bool HasHint(std::u16string_view label) const { return !FindEntryOrEmpty(label).hint.empty(); }
-    bool HasAudio(std::u16string_view label) const { return !FindEntryOrEmpty(label).audio.empty(); }
-    bool HasDescription(std::u16string_view label) const { return !FindEntryOrEmpty(label).description.empty(); }
+    bool HasAudio(std::u16string_view label) const
+    {
+        return !FindEntryOrEmpty(label).audio.empty();
+    }
+    bool HasDescription(std::u16string_view label) const
+    {
+        return !FindEntryOrEmpty(label).description.empty();
+    }
     // The text with its first "#" replaced by the argument; then, for two arguments, the first
     // "#" of that result replaced by the second.
     std::u16string GetTextWithArgument(std::u16string_view label, std::u16string_view argument);

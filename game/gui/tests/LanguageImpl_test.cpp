@@ -140,7 +140,8 @@ TEST(LanguageTables, Arguments)
     for (const Case& c : cases)
     {
         EXPECT_EQ(language.GetTextWithArgument(c.label, c.first), c.one) << Narrow(c.label);
-        EXPECT_EQ(language.GetTextWithTwoArguments(c.label, c.first, c.second), c.two) << Narrow(c.label);
+        EXPECT_EQ(language.GetTextWithTwoArguments(c.label, c.first, c.second), c.two)
+            << Narrow(c.label);
     }
 }
 
@@ -164,7 +165,8 @@ TEST(LanguageTables, SettersAndSaveWriteAllSevenColumns)
     EXPECT_EQ(text.substr(0, text.find(u'\n') + 1),
               u"folder\tlabel\ttextual\ttextualplural\thint\taudio\tdescription\r\n");
     // Entries of a folder by order.
-    const size_t level = text.find(u"level\tfirst\terster\tersten\thinweis\tfirst.wav\tbeschreibung\r\n");
+    const size_t level =
+        text.find(u"level\tfirst\terster\tersten\thinweis\tfirst.wav\tbeschreibung\r\n");
     ASSERT_NE(level, std::u16string::npos) << Narrow(text);
     EXPECT_LT(level, text.find(u"level\tsecond\tzweiter\t\t\t\t\r\n"));
 
