@@ -1,5 +1,5 @@
 #pragma once
-// The GUI's drawing: only the calls the application makes. TODO: the font cache, the widget
+// The GUI's drawing: only the calls the application makes. TODO: the widget
 // textures and the drawing of the GUI are not built yet.
 #include "game/shell/Singleton.h"
 

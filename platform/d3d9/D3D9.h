@@ -24,6 +24,8 @@ protected:
 };
 
 class IDirect3DDevice9;
+class GdiDeviceContext;
+using HDC = GdiDeviceContext*; // a drawing context of the GDI layer (platform/gdi/Gdi.h)
 class IDirect3DSurface9;
 
 class IDirect3DResource9 : public IUnknown
@@ -40,6 +42,11 @@ public:
     // formats, between rows of 4x4 blocks).
     virtual HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) = 0;
     virtual HRESULT UnlockRect() = 0;
+    // A GDI drawing context on the pixels of a lockable X8R8G8B8 or A8R8G8B8 surface; the
+    // surface stays locked until ReleaseDC. D3DERR_INVALIDCALL for other formats, a locked
+    // surface or a context already out.
+    virtual HRESULT GetDC(HDC* dc) = 0;
+    virtual HRESULT ReleaseDC(HDC dc) = 0;
 };
 
 class IDirect3DBaseTexture9 : public IDirect3DResource9

@@ -1,6 +1,7 @@
 #include "platform/d3d9/GLResources.h"
 
 #include "platform/d3d9/D3D9Info.h"
+#include "platform/d3d9/SurfaceDC.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,6 +40,7 @@ GLSurface::GLSurface(std::shared_ptr<SharedState> shared, const D3DSURFACE_DESC&
 
 GLSurface::~GLSurface()
 {
+    DropSurfaceDC(m_dc);
     m_shared->Delete(SharedState::Deletion::Texture, m_texture);
     m_shared->Delete(SharedState::Deletion::Renderbuffer, m_renderbuffer);
 }
@@ -105,6 +107,16 @@ HRESULT GLSurface::UnlockRect()
     if (!m_lockReadOnly)
         m_cpuNewer = true;
     return D3D_OK;
+}
+
+HRESULT GLSurface::GetDC(HDC* dc)
+{
+    return OpenSurfaceDC(*this, dc, m_dc);
+}
+
+HRESULT GLSurface::ReleaseDC(HDC dc)
+{
+    return CloseSurfaceDC(*this, dc, m_dc);
 }
 
 bool GLSurface::MakeStorage()

@@ -23,6 +23,8 @@ public:
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) override;
     HRESULT UnlockRect() override;
+    HRESULT GetDC(HDC* dc) override;
+    HRESULT ReleaseDC(HDC dc) override;
 
     // A surface of its own (container null), or level `level` (cube face `face`) of a texture
     // whose reference count it shares.
@@ -76,6 +78,7 @@ private:
     std::vector<uint8_t> m_bytes;
     bool m_locked = false;
     bool m_lockReadOnly = false;
+    HDC m_dc = nullptr; // the drawing context GetDC handed out
     bool m_cpuNewer = false;
     bool m_gpuNewer = false;
     GLuint m_texture = 0;          // storage of a surface of its own (colour)

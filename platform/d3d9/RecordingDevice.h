@@ -204,6 +204,8 @@ public:
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) override;
     HRESULT UnlockRect() override;
+    HRESULT GetDC(HDC* dc) override;
+    HRESULT ReleaseDC(HDC dc) override;
 
     // Inspection.
     const D3DSURFACE_DESC& Desc() const { return m_desc; }
@@ -226,6 +228,7 @@ private:
     std::vector<uint8_t> m_readOnlyCopy;
     bool m_lockable;
     bool m_locked = false;
+    HDC m_dc = nullptr; // the drawing context GetDC handed out
 };
 
 class RecordingTexture final : public IDirect3DTexture9, public RecordingObject

@@ -1,5 +1,6 @@
 #include "platform/d3d9/D3D9Info.h"
 #include "platform/d3d9/RecordingState.h"
+#include "platform/d3d9/SurfaceDC.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,7 +58,10 @@ RecordingSurface::RecordingSurface(std::shared_ptr<RecordingState> state,
     m_bytes.assign(size_t(m_pitch) * D3DFormatRowCount(desc.Format, desc.Height), 0);
 }
 
-RecordingSurface::~RecordingSurface() = default;
+RecordingSurface::~RecordingSurface()
+{
+    DropSurfaceDC(m_dc);
+}
 
 D3DRESOURCETYPE RecordingSurface::GetType()
 {
@@ -111,6 +115,17 @@ HRESULT RecordingSurface::UnlockRect()
     m_readOnlyCopy.clear();
     m_readOnlyCopy.shrink_to_fit();
     return call.Return(D3D_OK);
+}
+
+// The context goes through GetDesc, LockRect and UnlockRect, which the call log shows.
+HRESULT RecordingSurface::GetDC(HDC* dc)
+{
+    return OpenSurfaceDC(*this, dc, m_dc);
+}
+
+HRESULT RecordingSurface::ReleaseDC(HDC dc)
+{
+    return CloseSurfaceDC(*this, dc, m_dc);
 }
 
 // ---------------------------------------------------------------------------------------------
