@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 
 class GameObject;
 
@@ -24,6 +25,11 @@ public:
     bool HasObjectSounds(uint32_t id) const { return m_ObjectSounds.count(id) != 0; }
     // Stops and forgets the sounds attached to game objects.
     void ResetAll();
+
+    // Plays the sound file found by name in the folder: mode 1 once at the volume, mode 2 as
+    // the single exclusive voice (speech). False when nothing is played.
+    bool PlaySoundFile(const std::string& name, const std::string& folder, int32_t mode,
+                       float volume);
 
     // The element "audiosys" of the save game.
     bool Save(int32_t version);
