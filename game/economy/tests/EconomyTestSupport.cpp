@@ -7,6 +7,7 @@
 #include "game/ai/NeedCodes.h"
 #include "game/ai/NeedTables.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/data/XmlDocument.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/MessageSystemImpl.h"
 #include "game/economy/StatisticImpl.h"
@@ -131,6 +132,38 @@ XmlDocument& NewSaveDocument()
 }
 
 void StartReading() { XMLDOCUMENT().StartSections(true); }
+
+std::string DocumentText()
+{
+    XmlDocument& document = XMLDOCUMENT().GetDocument();
+    document.SetCompression(false);
+    EXPECT_TRUE(document.SaveXMLFile(u"document.xml"));
+    std::ifstream in("document.xml", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void ReadDocumentText(const std::string& text)
+{
+    {
+        std::ofstream out("document.xml", std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    LoadSaveImpl& save = XMLDOCUMENT();
+    save.ClearFileBuffer();
+    EXPECT_TRUE(save.GetDocument().LoadXMLFile(u"document.xml"));
+    save.StartSections(true);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
 
 void EconomyTest::SetUp()
 {

@@ -28,6 +28,12 @@ void ClearBoxes();
 XmlDocument& NewSaveDocument();
 // Starts the sections of the document for reading it back.
 void StartReading();
+// The save game's document as plain text, and a document read from such text (sections
+// started for reading).
+std::string DocumentText();
+void ReadDocumentText(const std::string& text);
+// The text with the first occurrence of `from` replaced; the test fails when it is absent.
+std::string Replaced(std::string text, const std::string& from, const std::string& to);
 
 class EconomyTest : public ::testing::Test
 {
