@@ -38,23 +38,24 @@ constexpr int32_t kVersionMarketing = 40;
 constexpr int32_t kVersionEucalyptus = 45;
 
 const char* const kAccountKeys[EcoSimImpl::AccountCount] = {
-    "moneyaccount",         "buildcostsaccount",        "entrymoneyaccount",
-    "backrefundingaccount", "conversionaccount",        "donationsaccount",
-    "animalcostsaccount",   "animalsellaccount",        "forageacquisitionaccount",
-    "watercostsaccount",    "garbagecostsaccount",      "maintenancecostsaccount",
-    "landacquisitionaccount", "surplusaccount",         "marketingaccount",
+    "moneyaccount",           "buildcostsaccount",   "entrymoneyaccount",
+    "backrefundingaccount",   "conversionaccount",   "donationsaccount",
+    "animalcostsaccount",     "animalsellaccount",   "forageacquisitionaccount",
+    "watercostsaccount",      "garbagecostsaccount", "maintenancecostsaccount",
+    "landacquisitionaccount", "surplusaccount",      "marketingaccount",
 };
 const char* const kGoodNames[EcoSimImpl::GoodCount] = {
-    "forage", "fruit", "vegetable", "grain", "flesh", "fish", "gene", "water", "bamboo", "eucalyptus",
+    "forage", "fruit", "vegetable", "grain",  "flesh",
+    "fish",   "gene",  "water",     "bamboo", "eucalyptus",
 };
 
 // How a booking into an account moves the balance and the surplus.
 enum class BookingKind
 {
-    Income,    // account, balance and surplus rise
-    Cost,      // account rises, balance and surplus fall
-    Forage,    // a cost that also counts as maintenance
-    OwnOnly,   // only the account itself
+    Income,  // account, balance and surplus rise
+    Cost,    // account rises, balance and surplus fall
+    Forage,  // a cost that also counts as maintenance
+    OwnOnly, // only the account itself
 };
 
 BookingKind KindOf(EcoSimImpl::Account account)
@@ -120,7 +121,10 @@ bool FeeAboveAccepted(const GameObject& visitor, const GameObject& object)
 }
 } // namespace
 
-float& EggSellFactor() { return g_EggSellFactor; }
+float& EggSellFactor()
+{
+    return g_EggSellFactor;
+}
 
 const char* EcoSimImpl::AccountKey(Account account)
 {
@@ -132,7 +136,10 @@ const char* EcoSimImpl::GoodName(Good good)
     return good >= 0 && good < GoodCount ? kGoodNames[good] : "";
 }
 
-EcoSimImpl::EcoSimImpl() { Reset(); }
+EcoSimImpl::EcoSimImpl()
+{
+    Reset();
+}
 
 EcoSimImpl::~EcoSimImpl() = default;
 
@@ -214,8 +221,8 @@ bool EcoSimImpl::Load(int32_t version)
             if (level >= kNoFlopLevel && level < kFlopStages)
                 m_FlopLevel = level;
             else
-                ai::LogConsoleNumber(kSourceFile, __LINE__,
-                                     u"EcoSim: invalid flop level # ignored", level);
+                ai::LogConsoleNumber(kSourceFile, __LINE__, u"EcoSim: invalid flop level # ignored",
+                                     level);
         }
         save.ReadBool("sandboxmode", m_Sandbox);
     }
@@ -252,7 +259,10 @@ void EcoSimImpl::Book(Account account, int64_t amount)
     }
 }
 
-void EcoSimImpl::Unbook(Account account, int64_t amount) { Book(account, Negated(amount)); }
+void EcoSimImpl::Unbook(Account account, int64_t amount)
+{
+    Book(account, Negated(amount));
+}
 
 bool EcoSimImpl::BookBuild(int32_t price, float factor, bool buy, bool undo)
 {
@@ -390,9 +400,8 @@ bool EcoSimImpl::IsAboveFlopLevel(int32_t stage) const
 void EcoSimImpl::UpdateFlopLevel()
 {
     const int64_t balance = m_Accounts[Money];
-    auto below = [&](int32_t stage) {
-        return !m_Sandbox && balance < static_cast<int64_t>(m_FlopThresholds[stage]);
-    };
+    auto below = [&](int32_t stage)
+    { return !m_Sandbox && balance < static_cast<int64_t>(m_FlopThresholds[stage]); };
     // The deepest stage first: a balance that falls through several thresholds at once enters
     // only the deepest of them.
     for (int32_t stage = kFlopStages - 1; stage >= 0; --stage)

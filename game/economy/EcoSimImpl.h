@@ -19,6 +19,7 @@
 
 class GameObject;
 
+// clang-format off
 // The account stems in the order of their save keys after the balance ("moneyaccount").
 #define TAMBER_ECOSIM_ACCOUNTS(X)                                                              \
     X(BuildCosts)                                                                              \
@@ -48,6 +49,7 @@ class GameObject;
     X(Water)                                                                                   \
     X(Bamboo)                                                                                  \
     X(Eucalyptus)
+// clang-format on
 
 class EcoSimImpl
 {
@@ -104,22 +106,26 @@ public:
     int64_t SetAccount(Account account, int64_t value) { return m_Accounts[account] = value; }
     int64_t GetMoneyAccount() const { return m_Accounts[Money]; }
     void SetMoneyAccount(int64_t value) { m_Accounts[Money] = value; }
+    // clang-format off
 #define TAMBER_ECOSIM_ACCOUNT_ACCESS(Stem)                                                     \
     int64_t Get##Stem##Account() const { return m_Accounts[Stem]; }                            \
     int64_t Set##Stem##Account(int64_t value) { return m_Accounts[Stem] = value; }
     TAMBER_ECOSIM_ACCOUNTS(TAMBER_ECOSIM_ACCOUNT_ACCESS)
 #undef TAMBER_ECOSIM_ACCOUNT_ACCESS
+    // clang-format on
 
     // A booking into an account (EntryMoney to Marketing): income raises the balance and the
     // surplus, costs lower them, forage acquisition also counts as maintenance, back refunding
     // and the surplus move only themselves. Unbook is the exact reverse.
     void Book(Account account, int64_t amount);
     void Unbook(Account account, int64_t amount);
+    // clang-format off
 #define TAMBER_ECOSIM_BOOKING(Stem)                                                            \
     void Book##Stem(int64_t amount) { Book(Stem, amount); }                                    \
     void Unbook##Stem(int64_t amount) { Unbook(Stem, amount); }
     TAMBER_ECOSIM_ACCOUNTS(TAMBER_ECOSIM_BOOKING)
 #undef TAMBER_ECOSIM_BOOKING
+    // clang-format on
 
     // A build purchase (buy) or sale of price x factor, rounded half up. A sale that takes back
     // a purchase (undo) lowers the build costs, any other sale counts as back refunding.
@@ -146,6 +152,7 @@ public:
     void Add(Good good, float amount) { m_Stocks[good] += static_cast<double>(amount); }
     double GetStock(Good good) const { return m_Stocks[good]; }
     double GetMonthly(Good good) const { return m_Monthly[good]; }
+    // clang-format off
 #define TAMBER_ECOSIM_GOOD_ACCESS(Stem)                                                        \
     void Add##Stem(float amount) { Add(Good##Stem, amount); }                                  \
     float Consume##Stem(float amount) { return Consume(Good##Stem, amount); }                  \
@@ -153,6 +160,7 @@ public:
     double GetMonthly##Stem() const { return m_Monthly[Good##Stem]; }
     TAMBER_ECOSIM_GOODS(TAMBER_ECOSIM_GOOD_ACCESS)
 #undef TAMBER_ECOSIM_GOOD_ACCESS
+    // clang-format on
 
     // Sandbox mode: stocks may go negative, nothing is overpriced, no flop level is reached.
     void SetSandboxMode(bool on) { m_Sandbox = on; }

@@ -21,7 +21,10 @@ int32_t TruncateToInt32(double value)
     return static_cast<int32_t>(value);
 }
 
-int32_t RoundMoney(float value) { return TruncateToInt32(static_cast<double>(value + 0.5f)); }
+int32_t RoundMoney(float value)
+{
+    return TruncateToInt32(static_cast<double>(value + 0.5f));
+}
 
 int32_t ClampToInt32(int64_t value)
 {
@@ -48,5 +51,8 @@ bool IsOutsideZoo(const GameObject& object)
 // TODO: the language tables have no "audio" column lookup yet (LanguageImpl::GetAudio comes
 // with the language tables); until then no label is found, and a missing label's audio is the
 // label itself.
-std::u16string LanguageAudio(std::u16string_view label) { return std::u16string(label); }
+std::u16string LanguageAudio(std::u16string_view label)
+{
+    return std::u16string(label);
+}
 } // namespace economy

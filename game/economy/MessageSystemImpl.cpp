@@ -54,8 +54,8 @@ MessageSystemImpl::MessageSystemImpl() = default;
 
 MessageSystemImpl::~MessageSystemImpl() = default;
 
-void MessageSystemImpl::AddMessage(const std::u16string& label, uint32_t objectId,
-                                   bool cameraJump, const std::u16string& parameter)
+void MessageSystemImpl::AddMessage(const std::u16string& label, uint32_t objectId, bool cameraJump,
+                                   const std::u16string& parameter)
 {
     m_Messages.push_front(NewsMessage{label, {parameter}, objectId, cameraJump});
     Announce(label, u"message");

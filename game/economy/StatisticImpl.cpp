@@ -63,29 +63,38 @@ const FloatField kSatisfactions[] = {
     {"plantsatisfaction", &Record::plantsatisfaction},
 };
 const CountField kCounts[] = {
-    {"visitors", &Record::visitors}, {"staffs", &Record::staffs},   {"animals", &Record::animals},
+    {"visitors", &Record::visitors},   {"staffs", &Record::staffs}, {"animals", &Record::animals},
     {"buildings", &Record::buildings}, {"plants", &Record::plants}, {"devices", &Record::devices},
 };
 // In the order of EcoSimImpl::Account; the keys are the economy's.
-int64_t Record::* const kAccounts[EcoSimImpl::AccountCount] = {
-    &Record::moneyaccount,          &Record::buildcostsaccount,
-    &Record::entrymoneyaccount,     &Record::backrefundingaccount,
-    &Record::conversionaccount,     &Record::donationsaccount,
-    &Record::animalcostsaccount,    &Record::animalsellaccount,
-    &Record::forageacquisitionaccount, &Record::watercostsaccount,
-    &Record::garbagecostsaccount,   &Record::maintenancecostsaccount,
-    &Record::landacquisitionaccount, &Record::surplusaccount,
+int64_t Record::*const kAccounts[EcoSimImpl::AccountCount] = {
+    &Record::moneyaccount,
+    &Record::buildcostsaccount,
+    &Record::entrymoneyaccount,
+    &Record::backrefundingaccount,
+    &Record::conversionaccount,
+    &Record::donationsaccount,
+    &Record::animalcostsaccount,
+    &Record::animalsellaccount,
+    &Record::forageacquisitionaccount,
+    &Record::watercostsaccount,
+    &Record::garbagecostsaccount,
+    &Record::maintenancecostsaccount,
+    &Record::landacquisitionaccount,
+    &Record::surplusaccount,
     &Record::marketingaccount,
 };
 // In the order of EcoSimImpl::Good; the keys are "monthly" and the good's name.
-double Record::* const kMonthly[EcoSimImpl::GoodCount] = {
-    &Record::monthlyforage, &Record::monthlyfruit, &Record::monthlyvegetable,
-    &Record::monthlygrain,  &Record::monthlyflesh, &Record::monthlyfish,
-    &Record::monthlygene,   &Record::monthlywater, &Record::monthlybamboo,
+double Record::*const kMonthly[EcoSimImpl::GoodCount] = {
+    &Record::monthlyforage,     &Record::monthlyfruit, &Record::monthlyvegetable,
+    &Record::monthlygrain,      &Record::monthlyflesh, &Record::monthlyfish,
+    &Record::monthlygene,       &Record::monthlywater, &Record::monthlybamboo,
     &Record::monthlyeucalyptus,
 };
 const DateField kDates[] = {
-    {"monthcounter", &Record::monthcounter}, {"year", &Record::year}, {"month", &Record::month},
+    {"monthcounter", &Record::monthcounter},
+    {"year", &Record::year},
+    {"month", &Record::month},
 };
 
 std::string MonthlyKey(int32_t good)
@@ -168,7 +177,10 @@ const Record& EmptyRecord()
 }
 } // namespace
 
-StatisticImpl::StatisticImpl() { Reset(); }
+StatisticImpl::StatisticImpl()
+{
+    Reset();
+}
 
 StatisticImpl::~StatisticImpl() = default;
 
@@ -190,8 +202,7 @@ bool StatisticImpl::Init()
 void StatisticImpl::Reset()
 {
     m_ParkValue = 0.0;
-    m_AnimalSatisfaction = m_VisitorSatisfaction = m_StaffSatisfaction = m_PlantSatisfaction =
-        0.0f;
+    m_AnimalSatisfaction = m_VisitorSatisfaction = m_StaffSatisfaction = m_PlantSatisfaction = 0.0f;
     m_Visitors = m_Staffs = m_Animals = m_Buildings = m_Plants = m_Devices = 0;
     m_AverageTrainLevel = 0;
     ResetTotals();
@@ -218,7 +229,10 @@ void StatisticImpl::StampDate()
 
 // TODO: the build system keeps no preview object yet (it comes with the construction tools);
 // until then nothing is passed over as the preview.
-uint32_t StatisticImpl::PreviewObjectId() { return 0; }
+uint32_t StatisticImpl::PreviewObjectId()
+{
+    return 0;
+}
 
 // Current values ----------------------------------------------------------------------------
 
@@ -285,9 +299,8 @@ void StatisticImpl::Recount()
         ++m_ObjectCounts[object->GetFolder()][object->GetName()];
     }
 
-    auto average = [](double sum, uint32_t count) {
-        return count == 0 ? 0.0f : static_cast<float>(sum / static_cast<double>(count));
-    };
+    auto average = [](double sum, uint32_t count)
+    { return count == 0 ? 0.0f : static_cast<float>(sum / static_cast<double>(count)); };
     m_AnimalSatisfaction = average(animalSum, m_Animals);
     m_VisitorSatisfaction = average(visitorSum, m_Visitors);
     m_StaffSatisfaction = average(staffSum, m_Staffs);
@@ -543,8 +556,7 @@ bool StatisticImpl::Load(int32_t version)
         if (!birthSection.IsOpen() || !save.ReadValue("size", size))
             return Refuse(__LINE__, u"Statistic: the birth counters are missing", 0);
         if (size < 0 || size > kMaxBirthCounters ||
-            save.IndexedChildren(static_cast<uint32_t>(size)).size() <
-                static_cast<size_t>(size))
+            save.IndexedChildren(static_cast<uint32_t>(size)).size() < static_cast<size_t>(size))
             return Refuse(__LINE__, u"Statistic: invalid birth counter count #", size);
         for (int32_t i = 0; i < size; ++i)
         {

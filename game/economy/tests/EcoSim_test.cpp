@@ -444,3 +444,22 @@ TEST_F(EcoSimTest, ADamagedFlopLevelIsNotLoaded)
     EXPECT_EQ(e.GetFlopLevel(), -1);
     EXPECT_NE(ecotest::LogText("console.log").find("invalid flop level 7"), std::string::npos);
 }
+
+TEST_F(EcoSimTest, AmountsFromDamagedDataWrapOrClampInsteadOfOverflowing)
+{
+    EcoSimImpl& e = ECOSIM();
+    e.SetMoneyAccount(INT64_MAX);
+    e.BookDonations(1);
+    EXPECT_EQ(e.GetMoneyAccount(), INT64_MIN);
+    e.Unbook(EcoSimImpl::Donations, INT64_MIN);
+    EXPECT_EQ(e.GetDonationsAccount(), INT64_MIN + 1);
+
+    auto costly = Priced(1, INT32_MAX);
+    costly->AddShortVariable("mutation", 1);
+    costly->AddFloatVariable("trainlevel", 10.0f);
+    EXPECT_EQ(GetSellValue(costly), INT32_MAX);
+    auto cheap = Priced(2, INT32_MIN);
+    EXPECT_EQ(GetSellValue(cheap), INT32_MIN / 2);
+    EXPECT_TRUE(e.BookBuild(INT32_MAX, 4.0f, true, false));
+    EXPECT_EQ(e.GetBuildCostsAccount(), INT32_MAX);
+}

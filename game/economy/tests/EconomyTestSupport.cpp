@@ -102,7 +102,10 @@ std::shared_ptr<GameObject> MakeObject(uint32_t id)
     return object;
 }
 
-int32_t ZooCell() { return WORLD().GetCellIndexAt(900.0f, 900.0f); }
+int32_t ZooCell()
+{
+    return WORLD().GetCellIndexAt(900.0f, 900.0f);
+}
 
 int32_t OutsideCell()
 {
@@ -119,9 +122,15 @@ std::string LogText(const std::string& file)
     return text.str();
 }
 
-size_t CountBoxes() { return platform::ShownMessageBoxes().size(); }
+size_t CountBoxes()
+{
+    return platform::ShownMessageBoxes().size();
+}
 
-void ClearBoxes() { platform::ClearShownMessageBoxes(); }
+void ClearBoxes()
+{
+    platform::ClearShownMessageBoxes();
+}
 
 XmlDocument& NewSaveDocument()
 {
@@ -131,7 +140,10 @@ XmlDocument& NewSaveDocument()
     return save.GetDocument();
 }
 
-void StartReading() { XMLDOCUMENT().StartSections(true); }
+void StartReading()
+{
+    XMLDOCUMENT().StartSections(true);
+}
 
 std::string DocumentText()
 {
@@ -173,5 +185,8 @@ void EconomyTest::SetUp()
     ASSERT_TRUE(STATISTIC().Init());
 }
 
-void EconomyTest::TearDown() { ResetSystems(); }
+void EconomyTest::TearDown()
+{
+    ResetSystems();
+}
 } // namespace ecotest

@@ -58,7 +58,10 @@ std::shared_ptr<GameObject> Open(uint32_t id, int32_t maintenance, bool fee, boo
     return object;
 }
 
-bool IsOpen(const std::shared_ptr<GameObject>& object) { return object->GetBoolVariable(OPEN); }
+bool IsOpen(const std::shared_ptr<GameObject>& object)
+{
+    return object->GetBoolVariable(OPEN);
+}
 } // namespace
 
 TEST_F(FlopLevelTest, StagesAreEnteredOneByOneAsTheMoneyFalls)
@@ -70,10 +73,10 @@ TEST_F(FlopLevelTest, StagesAreEnteredOneByOneAsTheMoneyFalls)
         int32_t level;
         const char* sound; // a new warning, or none
     } days[] = {
-        {20000, -1, nullptr},        {9000, 0, "Floplevel0"},    {9000, 0, nullptr},
-        {4000, 1, "Floplevel1"},     {-1000, 2, "Floplevel2"},   {-6000, 3, "Floplevel3"},
-        {-11000, 4, "Floplevel4"},   {2000, 4, nullptr},         {10000, -1, nullptr},
-        {9999, 0, "Floplevel0"},     {-10001, 4, "Floplevel4"},  {10000, -1, nullptr},
+        {20000, -1, nullptr},      {9000, 0, "Floplevel0"},   {9000, 0, nullptr},
+        {4000, 1, "Floplevel1"},   {-1000, 2, "Floplevel2"},  {-6000, 3, "Floplevel3"},
+        {-11000, 4, "Floplevel4"}, {2000, 4, nullptr},        {10000, -1, nullptr},
+        {9999, 0, "Floplevel0"},   {-10001, 4, "Floplevel4"}, {10000, -1, nullptr},
     };
     for (const auto& day : days)
     {

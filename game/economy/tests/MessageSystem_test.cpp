@@ -159,7 +159,8 @@ TEST_F(MessageSystemTest, ADamagedSectionLeavesTheMessagesAsTheyWere)
     ASSERT_TRUE(saved.Save());
     const std::string text = ecotest::DocumentText();
     const std::string count = "<size.l>2</size.l>\n</messagesystem>";
-    const auto withCount = [&](const char* value) {
+    const auto withCount = [&](const char* value)
+    {
         return ecotest::Replaced(text, count,
                                  "<size.l>" + std::string(value) + "</size.l>\n</messagesystem>");
     };

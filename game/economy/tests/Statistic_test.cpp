@@ -168,12 +168,9 @@ TEST_F(StatisticTest, RunningTotals)
         std::initializer_list<const char*> flags;
         int32_t animals, visitors, staff, plants, buildings;
     } cases[] = {
-        {{"animal"}, 1, 0, 0, 0, 0},
-        {{"visitor"}, 0, 1, 0, 0, 0},
-        {{"staff"}, 0, 0, 1, 0, 0},
-        {{"plant", "building"}, 0, 0, 0, 1, 1},
-        {{"device", "waste"}, 0, 0, 0, 0, 1},
-        {{"animal", "environmentanimal"}, 0, 0, 0, 0, 0},
+        {{"animal"}, 1, 0, 0, 0, 0},          {{"visitor"}, 0, 1, 0, 0, 0},
+        {{"staff"}, 0, 0, 1, 0, 0},           {{"plant", "building"}, 0, 0, 0, 1, 1},
+        {{"device", "waste"}, 0, 0, 0, 0, 1}, {{"animal", "environmentanimal"}, 0, 0, 0, 0, 0},
     };
     uint32_t id = 1;
     for (const auto& c : cases)
@@ -410,9 +407,8 @@ TEST_F(StatisticTest, ADamagedSectionLeavesTheStatisticsAsTheyWere)
 {
     SaveSample();
     const std::string text = ecotest::DocumentText();
-    const auto replace = [&](const std::string& from, const std::string& to) {
-        return ecotest::Replaced(text, from, to);
-    };
+    const auto replace = [&](const std::string& from, const std::string& to)
+    { return ecotest::Replaced(text, from, to); };
     const struct
     {
         const char* what;
@@ -431,8 +427,8 @@ TEST_F(StatisticTest, ADamagedSectionLeavesTheStatisticsAsTheyWere)
          "invalid birth counter count 3"},
         {"a record's value missing", replace("<parkvalue.d>", "<parkvalu.d>"),
          "month record 0 is damaged"},
-        {"a value of another type", replace("<maxvisitors.l>250</maxvisitors.l>",
-                                            "<maxvisitors.f>250</maxvisitors.f>"),
+        {"a value of another type",
+         replace("<maxvisitors.l>250</maxvisitors.l>", "<maxvisitors.f>250</maxvisitors.f>"),
          "month record count is missing"},
         {"a total missing", replace("<totalplants.l>", "<totalplant.l>"), "a total is missing"},
     };
