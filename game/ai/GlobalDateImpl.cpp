@@ -113,11 +113,11 @@ void GlobalDateImpl::Update(bool suppressNotifications)
 void GlobalDateImpl::OnNewMonth()
 {
     AIMARKETINGSYSTEM().ChargeMonthly();
-    STATISTIC().MonthlyUpdate(0);
+    STATISTIC().CloseMonth(false);
 }
 
 void GlobalDateImpl::OnNewDay()
 {
-    STATISTIC().DailyUpdate();
-    ECOSIM().DailyUpdate();
+    STATISTIC().Recount();
+    ECOSIM().UpdateFlopLevel();
 }

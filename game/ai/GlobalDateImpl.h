@@ -42,9 +42,9 @@ public:
     float GetDayFraction() const { return m_DayFraction; }
 
 protected:
-    // The book-keeping of a new month: the marketing charges, then the statistics' month.
+    // The book-keeping of a new month: the marketing charges, then the statistics' month close.
     virtual void OnNewMonth();
-    // The book-keeping of a new day: the statistics' day, then the economy's day.
+    // The book-keeping of a new day: the statistics' recount, then the flop-level check.
     virtual void OnNewDay();
 
 private:

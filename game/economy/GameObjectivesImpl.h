@@ -6,6 +6,9 @@
 #include "game/shell/Singleton.h"
 
 #include <cstdint>
+#include <memory>
+
+class GameObject;
 
 class GameObjectivesImpl
 {
@@ -22,6 +25,10 @@ public:
         (void)flag;
         ++m_ResetCount;
     }
+    // An object entered the zoo's totals.
+    // TODO: the objectives' own counting (a recount and a scheduled evaluation) comes with the
+    // objectives.
+    void NotifyObjectAdded(const std::shared_ptr<GameObject>& object) { (void)object; }
     int32_t m_ResetCount = 0;
 };
 

@@ -364,12 +364,12 @@ bool Application::LoadBarSteps()
         return Error(466, u"GRAPHICSYSTEM: RADARMAP.Initialize() failed!"), false;
 
     Caption(u"EcoSim");
-    ECOSIM();
-    Pending("ECOSIM().Init");
+    if (!ECOSIM().Init())
+        return Error(470, u"ECOSIM.Init() failed!"), false;
 
     Caption(u"Statistic");
-    STATISTIC();
-    Pending("STATISTIC().Init");
+    if (!STATISTIC().Init())
+        return Error(474, u"STATISTIC.Init() failed!"), false;
 
     Caption(u"LoadLevel");
     EVENTSYSTEM().Start(GetApplicationTime());

@@ -114,12 +114,12 @@ TEST_F(CalendarTest, MonthlyChargeOnceWhenTwoStepsCrossTheMonth)
     AISystemImpl& ai = AISYSTEM();
     ai.SetTickCount(1);
     ai.SetGameSpeed(2);
-    const int64_t money = ECOSIM().GetMoney();
+    const int64_t money = ECOSIM().GetMoneyAccount();
     ai.Update(EventData{}); // ticks 2 and 3
     EXPECT_EQ(date.GetMonth(), 2);
-    EXPECT_EQ(ECOSIM().GetMoney(), money - 500);
+    EXPECT_EQ(ECOSIM().GetMoneyAccount(), money - 500);
     ai.Update(EventData{}); // ticks 4 and 5: new days, no new month
-    EXPECT_EQ(ECOSIM().GetMoney(), money - 500);
+    EXPECT_EQ(ECOSIM().GetMoneyAccount(), money - 500);
 }
 
 TEST_F(CalendarTest, TicksPerDayBelowOneIsClamped)

@@ -55,11 +55,11 @@ TEST_F(MarketingTest, MonthlyChargeBooksTheMaintenance)
     for (const char* name : {"default", "poster", "free"})
         marketing.StartMarketing(name);
     EcoSimImpl& economy = ECOSIM();
-    const int64_t money = economy.GetMoney();
-    const int64_t expenses = economy.GetMarketingExpenses();
+    const int64_t money = economy.GetMoneyAccount();
+    const int64_t expenses = economy.GetMarketingAccount();
     marketing.ChargeMonthly();
-    EXPECT_EQ(economy.GetMoney(), money - 1700); // "free" has no MAINTENANCE
-    EXPECT_EQ(economy.GetMarketingExpenses(), expenses + 1700);
+    EXPECT_EQ(economy.GetMoneyAccount(), money - 1700); // "free" has no MAINTENANCE
+    EXPECT_EQ(economy.GetMarketingAccount(), expenses + 1700);
 }
 
 TEST_F(MarketingTest, SaveAndLoadInStartOrder)

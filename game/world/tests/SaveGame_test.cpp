@@ -812,12 +812,17 @@ TEST_F(SaveGameTest, FileNamesAndLevelFiles)
 
     // Saving a level stores tick 0 and reset statistics.
     AISYSTEM().SetTickCount(99);
-    const int32_t resets = STATISTIC().m_ResetCount;
+    STATISTIC().Recount();
+    ASSERT_EQ(STATISTIC().GetMonthDataSize(), 1u);
     const auto lion = Create("lion", "animals");
+    // Only objects in the zoo count in the totals.
+    ASSERT_TRUE(lion->FindIntVariable(CELL));
+    *lion->FindIntVariable(CELL) = WORLD().GetCellIndexAt(900.0f, 900.0f);
+    ASSERT_FALSE(WORLD().IsCellLocked(*lion->FindIntVariable(CELL)));
     GameObject::GetObjectNameCounters()["lion"] = 9;
     ASSERT_TRUE(XMLDOCUMENT().Save(u"zoo.krv", Folder()));
     EXPECT_EQ(XMLDOCUMENT().GetLevelFileName(), u"zoo.krv");
-    EXPECT_EQ(STATISTIC().m_ResetCount, resets + 1);
+    EXPECT_EQ(STATISTIC().GetMonthDataSize(), 0u);
     EXPECT_EQ(AISYSTEM().GetTickCount(), 0);
 
     // Loading it gives fresh default names counted from emptied counters and counts totals.
@@ -825,7 +830,7 @@ TEST_F(SaveGameTest, FileNamesAndLevelFiles)
     ASSERT_TRUE(XMLDOCUMENT().Load(u"zoo.krv", Folder()));
     EXPECT_EQ(XMLDOCUMENT().GetLevelFileName(), u"zoo.krv");
     EXPECT_EQ(GameObject::GetObjectNameCounters().at("lion"), 1);
-    EXPECT_EQ(STATISTIC().GetTotalObjects(), 1);
+    EXPECT_EQ(STATISTIC().GetTotalAnimals(), 1);
 
     // A file named .KRV in capitals is a save game: its stored level name comes back.
     std::filesystem::copy_file(WorkFolder() + "/zoo.krv", WorkFolder() + "/copy.KRV",
