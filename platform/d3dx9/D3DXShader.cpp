@@ -9,7 +9,9 @@
 
 #include <mojoshader.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -182,6 +184,60 @@ bool CheckDefines(const D3DXMACRO* defines, std::vector<MOJOSHADER_preprocessorD
     return true;
 }
 
+// MojoShader's assembler leaves the usage out of the input declarations of pixel programs of
+// model 3 ("dcl_texcoord2 v0" comes out as position 0). The usage and index are taken from the
+// source's declarations of each input register and written into the code.
+void FixPixelInputDeclarations(std::vector<uint32_t>& code, const char* source, size_t length)
+{
+    if (code.empty() || code[0] < 0xFFFF0300u || code[0] > 0xFFFF03FFu)
+        return;
+    static const std::map<std::string, uint32_t> kUsages = {
+        {"position", 0}, {"blendweight", 1}, {"blendindices", 2}, {"normal", 3}, {"psize", 4},
+        {"texcoord", 5}, {"tangent", 6},     {"binormal", 7},     {"tessfactor", 8},
+        {"positiont", 9}, {"color", 10},     {"fog", 11},         {"depth", 12}, {"sample", 13}};
+    std::map<uint32_t, uint32_t> declared; // input register -> usage token bits
+    const std::string text(source, length);
+    size_t at = 0;
+    while ((at = text.find("dcl_", at)) != std::string::npos)
+    {
+        at += 4;
+        size_t end = at;
+        while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end])))
+            ++end;
+        const std::string usage = text.substr(at, end - at);
+        uint32_t index = 0;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            index = std::min<uint32_t>(index * 10 + uint32_t(text[end++] - '0'), 15);
+        while (end < text.size() && (text[end] == ' ' || text[end] == '\t'))
+            ++end;
+        const auto it = kUsages.find(usage);
+        if (it == kUsages.end() || end + 1 >= text.size() || text[end] != 'v' ||
+            !std::isdigit(static_cast<unsigned char>(text[end + 1])))
+            continue;
+        const uint32_t reg = uint32_t(std::strtoul(text.c_str() + end + 1, nullptr, 10));
+        declared[reg] = 0x80000000u | it->second | index << 16;
+    }
+    const size_t size = shadercode::MeasureCode(code.data(), code.size() * 4) / 4;
+    for (size_t i = 1; i + 2 < size;)
+    {
+        const uint32_t token = code[i];
+        if ((token & 0xFFFFu) == shadercode::kCommentOpcode)
+        {
+            i += 1 + ((token >> 16) & shadercode::kMaxCommentWords);
+            continue;
+        }
+        const uint32_t dst = code[i + 2];
+        const uint32_t type = ((dst >> 28) & 7) | ((dst >> 8) & 0x18);
+        if ((token & 0xFFFFu) == 0x1F && type == 1 && code[i + 1] == 0x80000000u)
+        {
+            const auto it = declared.find(dst & 0x7FF);
+            if (it != declared.end())
+                code[i + 1] = it->second;
+        }
+        i += 1 + ((token >> 24) & 0x0F);
+    }
+}
+
 HRESULT Assemble(const char* source, size_t length, const std::string& name,
                  const D3DXMACRO* defines, IncludeSource& includes, ID3DXBuffer** shader,
                  ID3DXBuffer** errors)
@@ -220,7 +276,12 @@ HRESULT Assemble(const char* source, size_t length, const std::string& name,
         hr = E_FAIL;
     }
     else if (shader)
-        *shader = MakeBuffer(result->output, size_t(result->output_len));
+    {
+        std::vector<uint32_t> code(size_t(result->output_len) / 4);
+        std::memcpy(code.data(), result->output, code.size() * 4);
+        FixPixelInputDeclarations(code, source, length);
+        *shader = MakeBuffer(code.data(), code.size() * 4);
+    }
     MOJOSHADER_freeParseData(result);
     return hr;
 }
