@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,10 @@ bool RunIsolated(const std::function<std::string()>& work, std::string& result, 
         close(fds[0]);
         for (int s : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP})
             std::signal(s, SIG_DFL);
+        // The libraries' own assertion texts would only repeat the refusal.
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            dup2(quiet, STDERR_FILENO);
         const std::string bytes = work();
         const uint64_t size = bytes.size();
         const bool ok = WriteAll(fds[1], reinterpret_cast<const char*>(&size), sizeof size) &&
