@@ -3,6 +3,7 @@
 #include "platform/d3dx9/D3DXConstantTable.h"
 #include "platform/d3dx9/D3DXShaderHlsl.h"
 #include "platform/d3dx9/D3DXTexture.h"
+#include "platform/shadercode/IsolatedCall.h"
 #include "platform/shadercode/ShaderCode.h"
 #include "platform/shadercode/ShaderTranslator.h"
 #include "platform/win32/Paths.h"
@@ -28,6 +29,7 @@ constexpr size_t kMaxSourceBytes = 16u << 20;
 constexpr size_t kMaxCodeBytes = 4u << 20;
 constexpr int kMaxOpenIncludes = 16;
 const char* const kMemoryName = "(memory)";
+constexpr int kAssemblyTimeoutMilliseconds = 5000;
 
 class Buffer final : public ID3DXBuffer
 {
@@ -127,15 +129,15 @@ private:
     std::string m_folder;
 };
 
-// MojoShader's include callbacks carry no data of the caller: the assembly running on this
-// thread keeps its include source here.
+// MojoShader's include callbacks carry no data of the caller: the assembling child process
+// keeps its include source here.
 struct MojoContext
 {
     IncludeSource* source;
     std::string parentName;
     int open = 0;
 };
-thread_local MojoContext* t_context = nullptr;
+MojoContext* t_context = nullptr; // set only in the assembling child process
 
 void* MOJOSHADERCALL MojoMalloc(int bytes, void*) { return std::malloc(size_t(bytes)); }
 void MOJOSHADERCALL MojoFree(void* p, void*) { std::free(p); }
@@ -249,41 +251,56 @@ HRESULT Assemble(const char* source, size_t length, const std::string& name,
     std::string preamble;
     if (!CheckDefines(defines, list, preamble))
         return D3DERR_INVALIDCALL;
-    MojoContext context{&includes, name};
-    MojoContext* const outer = t_context;
-    t_context = &context;
-    const MOJOSHADER_parseData* result = MOJOSHADER_assemble(
-        name.c_str(), source, unsigned(length), nullptr, 0, nullptr, 0, list.data(),
-        unsigned(list.size()), MojoIncludeOpen, MojoIncludeClose, MojoMalloc, MojoFree, nullptr);
-    t_context = outer;
-    HRESULT hr = D3D_OK;
-    if (result->error_count > 0 || !result->output || result->output_len <= 0)
-    {
-        std::string text;
-        for (int i = 0; i < result->error_count; ++i)
+    // The assembler loops or asserts on some damaged text: it runs apart from the program (the
+    // include handler is called there too).
+    std::string result;
+    const bool ran = shadercode::RunIsolated(
+        [&]() -> std::string
         {
-            const MOJOSHADER_error& e = result->errors[i];
-            text += e.filename ? e.filename : name;
-            if (e.error_position >= 0)
-                text += "(" + std::to_string(e.error_position) + ")";
-            text += ": error: ";
-            text += e.error ? e.error : "cannot be assembled";
-            text += "\n";
-        }
-        if (text.empty())
-            text = name + ": error: nothing assembled\n";
-        SetText(errors, text);
-        hr = E_FAIL;
-    }
-    else if (shader)
+            MojoContext context{&includes, name};
+            t_context = &context;
+            const MOJOSHADER_parseData* parsed = MOJOSHADER_assemble(
+                name.c_str(), source, unsigned(length), nullptr, 0, nullptr, 0, list.data(),
+                unsigned(list.size()), MojoIncludeOpen, MojoIncludeClose, MojoMalloc, MojoFree,
+                nullptr);
+            t_context = nullptr;
+            std::string out(1, '1');
+            if (parsed->error_count > 0 || !parsed->output || parsed->output_len <= 0)
+            {
+                out[0] = '0';
+                for (int i = 0; i < parsed->error_count; ++i)
+                {
+                    const MOJOSHADER_error& e = parsed->errors[i];
+                    out += e.filename ? e.filename : name;
+                    if (e.error_position >= 0)
+                        out += "(" + std::to_string(e.error_position) + ")";
+                    out += ": error: ";
+                    out += e.error ? e.error : "cannot be assembled";
+                    out += "\n";
+                }
+            }
+            else
+                out.append(parsed->output, size_t(parsed->output_len));
+            MOJOSHADER_freeParseData(parsed);
+            return out;
+        },
+        result, kMaxCodeBytes, kAssemblyTimeoutMilliseconds);
+    if (!ran || result.empty())
     {
-        std::vector<uint32_t> code(size_t(result->output_len) / 4);
-        std::memcpy(code.data(), result->output, code.size() * 4);
-        FixPixelInputDeclarations(code, source, length);
-        *shader = MakeBuffer(code.data(), code.size() * 4);
+        SetText(errors, name + ": error: the assembler stopped on this text\n");
+        return E_FAIL;
     }
-    MOJOSHADER_freeParseData(result);
-    return hr;
+    if (result[0] != '1' || result.size() < 9)
+    {
+        SetText(errors, result.size() > 1 ? result.substr(1) : name + ": error: nothing assembled\n");
+        return E_FAIL;
+    }
+    std::vector<uint32_t> code((result.size() - 1) / 4);
+    std::memcpy(code.data(), result.data() + 1, code.size() * 4);
+    FixPixelInputDeclarations(code, source, length);
+    if (shader)
+        *shader = MakeBuffer(code.data(), code.size() * 4);
+    return D3D_OK;
 }
 
 HRESULT Compile(const char* source, size_t length, const std::string& name,

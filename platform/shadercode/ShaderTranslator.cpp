@@ -65,12 +65,14 @@ bool FromBytecode(const uint32_t* code, size_t size, ShaderProgram& program, std
         {
             ShaderProgram translated;
             std::string message;
+            std::string out(1, '0');
             if (!ParseBytecode(code, size, translated, message))
-                return "0" + message;
+                return out.append(message);
             std::vector<uint32_t> words;
             EncodeProgram(translated, words, false);
-            return "1" + std::string(reinterpret_cast<const char*>(words.data() + 1),
-                                     (words.size() - 1) * 4);
+            out[0] = '1';
+            return out.append(reinterpret_cast<const char*>(words.data() + 1),
+                              (words.size() - 1) * 4);
         },
         result);
     if (!ran || result.empty())
