@@ -30,6 +30,7 @@ constexpr size_t kMaxCodeBytes = 4u << 20;
 constexpr int kMaxOpenIncludes = 16;
 const char* const kMemoryName = "(memory)";
 constexpr int kAssemblyTimeoutMilliseconds = 5000;
+constexpr int kCompileTimeoutMilliseconds = 20000;
 
 class Buffer final : public ID3DXBuffer
 {
@@ -326,13 +327,35 @@ HRESULT Compile(const char* source, size_t length, const std::string& name,
     request.entry = function && *function ? function : "main";
     request.profile = profile;
     request.rowMajor = (flags & D3DXSHADER_PACKMATRIX_ROWMAJOR) != 0;
-    std::vector<uint32_t> code;
-    std::string messages;
-    if (!d3dx::CompileHlsl(request, code, messages))
+    // The HLSL front end crashes on some damaged text: it runs apart from the program (the
+    // include handler is called there too). Its built-in tables are made here once, so that
+    // every child starts with them.
+    static const bool warmed = d3dx::WarmHlslCompiler();
+    (void)warmed;
+    std::string result;
+    const bool ran = shadercode::RunIsolated(
+        [&]() -> std::string
+        {
+            std::vector<uint32_t> words;
+            std::string messages;
+            if (!d3dx::CompileHlsl(request, words, messages))
+                return std::string(1, '0').append(messages);
+            return std::string(1, '1').append(reinterpret_cast<const char*>(words.data()),
+                                              words.size() * 4);
+        },
+        result, kMaxCodeBytes, kCompileTimeoutMilliseconds);
+    if (!ran || result.empty())
     {
-        SetText(errors, messages);
+        SetText(errors, name + ": error: the compiler stopped on this text\n");
         return E_FAIL;
     }
+    if (result[0] != '1')
+    {
+        SetText(errors, result.substr(1));
+        return E_FAIL;
+    }
+    std::vector<uint32_t> code((result.size() - 1) / 4);
+    std::memcpy(code.data(), result.data() + 1, code.size() * 4);
     if (constants)
     {
         const HRESULT hr = d3dx::CreateConstantTable(code.data(), code.size() * 4, constants);
