@@ -108,7 +108,7 @@ public:
     // Binds every registered shader that lost its device objects to the renderer again.
     virtual void RestoreShaders();
     // A shader being destroyed leaves every entry of the shader table.
-    void ForgetShader(NiShader* pkShader);
+    void ForgetShader(NiShader* pkShader) override;
 
 protected:
     NiD3DShaderFactory();
