@@ -60,9 +60,8 @@ bool NiD3DAsmProgramCreator::LoadShaderCodeFromFile(const char* pcPath,
 {
     ID3DXBuffer* pkCode = nullptr;
     ID3DXBuffer* pkErrors = nullptr;
-    const HRESULT hr = D3DXAssembleShaderFromFile(pcPath, nullptr, nullptr,
-                                                  AssemblyFlags(m_uiShaderFlags), &pkCode,
-                                                  &pkErrors);
+    const HRESULT hr = D3DXAssembleShaderFromFile(
+        pcPath, nullptr, nullptr, AssemblyFlags(m_uiShaderFlags), &pkCode, &pkErrors);
     if (FAILED(hr) || !pkCode)
     {
         const std::string kError = ErrorText(pkErrors);
@@ -182,8 +181,8 @@ NiD3DVertexShader* NiD3DAsmProgramCreator::CreateVertexShaderFromBuffer(
 }
 
 NiD3DPixelShader* NiD3DAsmProgramCreator::CreatePixelShaderFromFile(const char* pcFile,
-                                                                    const char* pcName,
-                                                                    const char*, const char*)
+                                                                    const char* pcName, const char*,
+                                                                    const char*)
 {
     std::string kPath;
     if (!FindFile(pcFile, kPath))

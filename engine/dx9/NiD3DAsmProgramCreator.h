@@ -9,18 +9,17 @@
 class NiD3DAsmProgramCreator : public ShaderProgramCreator
 {
 public:
-    NiD3DVertexShader*
-    CreateVertexShaderFromFile(const char* pcFile, const char* pcName, const char* pcEntry,
-                               const char* pcTarget, platform::IDirect3DVertexDeclaration9* pkDecl,
-                               uint32_t uiUsage, bool bSoftwareVP) override;
+    NiD3DVertexShader* CreateVertexShaderFromFile(const char* pcFile, const char* pcName,
+                                                  const char* pcEntry, const char* pcTarget,
+                                                  platform::IDirect3DVertexDeclaration9* pkDecl,
+                                                  uint32_t uiUsage, bool bSoftwareVP) override;
     NiD3DVertexShader* CreateVertexShaderFromBuffer(const void* pvBuffer, uint32_t uiSize,
                                                     const char* pcName, const char* pcEntry,
                                                     const char* pcTarget,
                                                     platform::IDirect3DVertexDeclaration9* pkDecl,
                                                     uint32_t uiUsage, bool bSoftwareVP) override;
     NiD3DPixelShader* CreatePixelShaderFromFile(const char* pcFile, const char* pcName,
-                                                const char* pcEntry,
-                                                const char* pcTarget) override;
+                                                const char* pcEntry, const char* pcTarget) override;
     NiD3DPixelShader* CreatePixelShaderFromBuffer(const void* pvBuffer, uint32_t uiSize,
                                                   const char* pcName, const char* pcEntry,
                                                   const char* pcTarget) override;

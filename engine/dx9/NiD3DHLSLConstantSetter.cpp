@@ -29,20 +29,20 @@ void Fetch(NiD3DShaderConstantMapEntry* pkEntry, const void* pvData, void* pvOut
 D3DXHANDLE Find(NiD3DShaderProgram* pkProgram, ID3DXConstantTable* pkTable,
                 NiD3DShaderConstantMapEntry* pkEntry, const char* pcTraceName)
 {
-    const char* pcName = pkEntry->GetVariableName() ? pkEntry->GetVariableName() : pkEntry->GetKey();
+    const char* pcName =
+        pkEntry->GetVariableName() ? pkEntry->GetVariableName() : pkEntry->GetKey();
     D3DXHANDLE hConstant = pcName ? pkTable->GetConstantByName(nullptr, pcName) : nullptr;
     if (!hConstant)
         NiDX9Trace("%s - %s - variable %s not found\n", pcTraceName,
-                   pkProgram->GetName() ? pkProgram->GetName() : "",
-                   pcName ? pcName : "");
+                   pkProgram->GetName() ? pkProgram->GetName() : "", pcName ? pcName : "");
     return hConstant;
 }
 } // namespace
 
 bool NiD3DHLSLConstantSetter::SetConstant(NiD3DShaderProgram* pkProgram,
                                           ID3DXConstantTable* pkTable,
-                                          NiD3DShaderConstantMapEntry* pkEntry,
-                                          const void* pvData, const char* pcTraceName)
+                                          NiD3DShaderConstantMapEntry* pkEntry, const void* pvData,
+                                          const char* pcTraceName)
 {
     IDirect3DDevice9* pkDevice = pkProgram->GetD3DDevice();
     if (!pkTable || !pkDevice || !pkEntry)
@@ -94,11 +94,13 @@ bool NiD3DHLSLConstantSetter::SetConstant(NiD3DShaderProgram* pkProgram,
     }
 }
 
-bool NiD3DHLSLConstantSetter::SetConstantArray(
-    NiD3DShaderProgram* pkProgram, ID3DXConstantTable* pkTable,
-    NiD3DShaderConstantMapEntry* pkEntry, const void* pvData, uint32_t uiElements,
-    uint32_t uiRegistersPerElement, const uint16_t* puiIndices, bool bTransposeBones,
-    const char* pcTraceName)
+bool NiD3DHLSLConstantSetter::SetConstantArray(NiD3DShaderProgram* pkProgram,
+                                               ID3DXConstantTable* pkTable,
+                                               NiD3DShaderConstantMapEntry* pkEntry,
+                                               const void* pvData, uint32_t uiElements,
+                                               uint32_t uiRegistersPerElement,
+                                               const uint16_t* puiIndices, bool bTransposeBones,
+                                               const char* pcTraceName)
 {
     IDirect3DDevice9* pkDevice = pkProgram->GetD3DDevice();
     if (!pkTable || !pkDevice || !pkEntry)
@@ -118,11 +120,10 @@ bool NiD3DHLSLConstantSetter::SetConstantArray(
     if (!puiIndices)
     {
         const D3DMATRIX* pkMatrices = reinterpret_cast<const D3DMATRIX*>(pucData);
-        return SUCCEEDED(bTranspose
-                             ? pkTable->SetMatrixTransposeArray(pkDevice, hConstant, pkMatrices,
-                                                                uiElements)
-                             : pkTable->SetMatrixArray(pkDevice, hConstant, pkMatrices,
-                                                       uiElements));
+        return SUCCEEDED(
+            bTranspose
+                ? pkTable->SetMatrixTransposeArray(pkDevice, hConstant, pkMatrices, uiElements)
+                : pkTable->SetMatrixArray(pkDevice, hConstant, pkMatrices, uiElements));
     }
     for (uint32_t i = 0; i < uiElements; ++i)
     {

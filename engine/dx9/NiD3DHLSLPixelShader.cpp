@@ -18,8 +18,7 @@ std::unique_ptr<char[]> CopyText(const char* pcText)
 }
 } // namespace
 
-NiD3DHLSLPixelShader::NiD3DHLSLPixelShader(NiDX9Renderer* pkRenderer)
-    : NiD3DPixelShader(pkRenderer)
+NiD3DHLSLPixelShader::NiD3DHLSLPixelShader(NiDX9Renderer* pkRenderer) : NiD3DPixelShader(pkRenderer)
 {
 }
 
@@ -56,16 +55,16 @@ uint32_t NiD3DHLSLPixelShader::DestroyRendererData()
 }
 
 bool NiD3DHLSLPixelShader::SetPixelShaderConstant(NiD3DShaderConstantMapEntry* pkEntry,
-                                                const void* pvData, uint32_t)
+                                                  const void* pvData, uint32_t)
 {
-    return NiD3DHLSLConstantSetter::SetConstant(
-        this, m_pkTable, pkEntry, pvData, "NiD3DHLSLPixelShader::SetPixelShaderConstant");
+    return NiD3DHLSLConstantSetter::SetConstant(this, m_pkTable, pkEntry, pvData,
+                                                "NiD3DHLSLPixelShader::SetPixelShaderConstant");
 }
 
 bool NiD3DHLSLPixelShader::SetPixelShaderConstantArray(NiD3DShaderConstantMapEntry* pkEntry,
-                                                     const void* pvData, uint32_t uiElements,
-                                                     uint32_t uiRegistersPerElement,
-                                                     const uint16_t* puiIndices)
+                                                       const void* pvData, uint32_t uiElements,
+                                                       uint32_t uiRegistersPerElement,
+                                                       const uint16_t* puiIndices)
 {
     return NiD3DHLSLConstantSetter::SetConstantArray(
         this, m_pkTable, pkEntry, pvData, uiElements, uiRegistersPerElement, puiIndices, false,

@@ -15,10 +15,10 @@ public:
     ~NiD3DHLSLPixelShader() override;
 
     bool SetPixelShaderConstant(NiD3DShaderConstantMapEntry* pkEntry, const void* pvData,
-                               uint32_t uiCount) override;
+                                uint32_t uiCount) override;
     bool SetPixelShaderConstantArray(NiD3DShaderConstantMapEntry* pkEntry, const void* pvData,
-                                    uint32_t uiElements, uint32_t uiRegistersPerElement,
-                                    const uint16_t* puiIndices) override;
+                                     uint32_t uiElements, uint32_t uiRegistersPerElement,
+                                     const uint16_t* puiIndices) override;
     // Releases the constant table too.
     uint32_t DestroyRendererData() override;
 

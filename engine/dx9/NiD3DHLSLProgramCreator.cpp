@@ -77,8 +77,8 @@ bool NiD3DHLSLProgramCreator::Compile(const char* pcPath, const void* pvBuffer, 
             ShaderFactory::ReportError(1, 0, "Failed to compile shader %s in file %s\nError: %s\n",
                                        pcEntry, pcPath, pcError);
         else
-            ShaderFactory::ReportError(1, 0, "Failed to assemble shader %s from memory\nError: %s\n",
-                                       pcEntry, pcError);
+            ShaderFactory::ReportError(
+                1, 0, "Failed to assemble shader %s from memory\nError: %s\n", pcEntry, pcError);
         return false;
     }
     kOut.m_uiSize = pkCode->GetBufferSize();
@@ -248,9 +248,9 @@ bool NiD3DHLSLProgramCreator::RecreateVertexShader(NiD3DVertexShader* pkShader)
     if (auto* pkHLSL = dynamic_cast<NiD3DHLSLVertexShader*>(pkShader))
     {
         ID3DXConstantTable* pkTable = nullptr;
-        if (SUCCEEDED(D3DXGetShaderConstantTable(
-                reinterpret_cast<const uint32_t*>(pkShader->GetCode()), pkShader->GetCodeSize(),
-                &pkTable)) &&
+        if (SUCCEEDED(
+                D3DXGetShaderConstantTable(reinterpret_cast<const uint32_t*>(pkShader->GetCode()),
+                                           pkShader->GetCodeSize(), &pkTable)) &&
             pkTable)
         {
             pkHLSL->SetConstantTable(pkTable);
@@ -272,9 +272,9 @@ bool NiD3DHLSLProgramCreator::RecreatePixelShader(NiD3DPixelShader* pkShader)
     if (auto* pkHLSL = dynamic_cast<NiD3DHLSLPixelShader*>(pkShader))
     {
         ID3DXConstantTable* pkTable = nullptr;
-        if (SUCCEEDED(D3DXGetShaderConstantTable(
-                reinterpret_cast<const uint32_t*>(pkShader->GetCode()), pkShader->GetCodeSize(),
-                &pkTable)) &&
+        if (SUCCEEDED(
+                D3DXGetShaderConstantTable(reinterpret_cast<const uint32_t*>(pkShader->GetCode()),
+                                           pkShader->GetCodeSize(), &pkTable)) &&
             pkTable)
         {
             pkHLSL->SetConstantTable(pkTable);

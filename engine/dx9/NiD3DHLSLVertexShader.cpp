@@ -56,16 +56,16 @@ uint32_t NiD3DHLSLVertexShader::DestroyRendererData()
 }
 
 bool NiD3DHLSLVertexShader::SetVertexShaderConstant(NiD3DShaderConstantMapEntry* pkEntry,
-                                                const void* pvData, uint32_t)
+                                                    const void* pvData, uint32_t)
 {
-    return NiD3DHLSLConstantSetter::SetConstant(
-        this, m_pkTable, pkEntry, pvData, "NiD3DHLSLVertexShader::SetVertexShaderConstant");
+    return NiD3DHLSLConstantSetter::SetConstant(this, m_pkTable, pkEntry, pvData,
+                                                "NiD3DHLSLVertexShader::SetVertexShaderConstant");
 }
 
 bool NiD3DHLSLVertexShader::SetVertexShaderConstantArray(NiD3DShaderConstantMapEntry* pkEntry,
-                                                     const void* pvData, uint32_t uiElements,
-                                                     uint32_t uiRegistersPerElement,
-                                                     const uint16_t* puiIndices)
+                                                         const void* pvData, uint32_t uiElements,
+                                                         uint32_t uiRegistersPerElement,
+                                                         const uint16_t* puiIndices)
 {
     return NiD3DHLSLConstantSetter::SetConstantArray(
         this, m_pkTable, pkEntry, pvData, uiElements, uiRegistersPerElement, puiIndices, true,

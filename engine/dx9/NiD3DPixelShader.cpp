@@ -32,8 +32,7 @@ bool NiD3DPixelShader::SetPixelShaderConstantArray(NiD3DShaderConstantMapEntry* 
                                                    uint32_t uiRegistersPerElement,
                                                    const uint16_t* puiIndices)
 {
-    return SetConstantArray(false, pkEntry, pvData, uiElements, uiRegistersPerElement,
-                            puiIndices);
+    return SetConstantArray(false, pkEntry, pvData, uiElements, uiRegistersPerElement, puiIndices);
 }
 
 uint32_t NiD3DPixelShader::DestroyRendererData()

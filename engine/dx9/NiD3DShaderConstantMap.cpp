@@ -183,14 +183,25 @@ uint32_t NiD3DShaderConstantMap::AddConstantEntry(const char* pcKey, uint32_t ui
     uint32_t uiType = 0;
     switch (uiSize)
     {
-    case 8: uiType = Entry::ATTRIB_TYPE_POINT2; break;
-    case 12: uiType = Entry::ATTRIB_TYPE_POINT3; break;
-    case 16: uiType = Entry::ATTRIB_TYPE_POINT4; break;
-    case 36: uiType = Entry::ATTRIB_TYPE_MATRIX3; break;
+    case 8:
+        uiType = Entry::ATTRIB_TYPE_POINT2;
+        break;
+    case 12:
+        uiType = Entry::ATTRIB_TYPE_POINT3;
+        break;
+    case 16:
+        uiType = Entry::ATTRIB_TYPE_POINT4;
+        break;
+    case 36:
+        uiType = Entry::ATTRIB_TYPE_MATRIX3;
+        break;
     case 32:
     case 48:
-    case 64: uiType = Entry::ATTRIB_TYPE_MATRIX4; break;
-    default: break;
+    case 64:
+        uiType = Entry::ATTRIB_TYPE_MATRIX4;
+        break;
+    default:
+        break;
     }
     NiD3DShaderConstantMapEntryPtr spEntry =
         MakeEntry(pcKey, (uiFlags & 0x0FFFFFFF) | Entry::SCME_MAP_CONSTANT | uiType, uiExtra,
@@ -216,8 +227,8 @@ uint32_t NiD3DShaderConstantMap::AddOperatorEntry(const char* pcKey, uint32_t ui
                                                   uint32_t uiExtra, uint32_t uiRegister,
                                                   uint32_t uiCount, const char* pcVariable)
 {
-    return InsertEntry(MakeEntry(pcKey, (uiFlags & 0x0FFFFFFF) | Entry::SCME_MAP_OPERATOR,
-                                 uiExtra, uiRegister, uiCount, pcVariable));
+    return InsertEntry(MakeEntry(pcKey, (uiFlags & 0x0FFFFFFF) | Entry::SCME_MAP_OPERATOR, uiExtra,
+                                 uiRegister, uiCount, pcVariable));
 }
 
 uint32_t NiD3DShaderConstantMap::RemoveEntry(const char* pcKey)
@@ -291,8 +302,8 @@ uint32_t NiD3DShaderConstantMap::SetShaderConstants(
         else if (pkEntry->IsConstant())
             uiResult = SetConstantConstant(pkProgram, pkEntry);
         else if (pkEntry->IsAttribute())
-            uiResult = SetAttributeConstant(pkProgram, pkEntry, uiSlot, pkGeometry, uiPass,
-                                            bGlobal, pkRecord);
+            uiResult = SetAttributeConstant(pkProgram, pkEntry, uiSlot, pkGeometry, uiPass, bGlobal,
+                                            pkRecord);
         else if (pkEntry->IsGlobal())
             uiResult = SetGlobalConstant(pkProgram, pkEntry);
         else if (pkEntry->IsOperator())
@@ -580,13 +591,13 @@ uint32_t NiD3DShaderConstantMap::SetGlobalConstant(NiD3DShaderProgram* pkProgram
                                                          : NISHADERERR_SETCONSTANTFAILED;
 }
 
-uint32_t NiD3DShaderConstantMap::SetOperatorConstant(NiD3DShaderProgram* pkProgram,
-                                                     Entry* pkEntry, NiGeometry* pkGeometry,
-                                                     NiSkinInstance* pkSkin,
+uint32_t NiD3DShaderConstantMap::SetOperatorConstant(NiD3DShaderProgram* pkProgram, Entry* pkEntry,
+                                                     NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
                                                      const RenderPropertyState* pkState)
 {
     const uint32_t uiExtra = pkEntry->GetExtra();
-    Entry* apkOperand[2] = {GetEntryAtIndex(uiExtra & 0xFFF), GetEntryAtIndex((uiExtra >> 12) & 0xFFF)};
+    Entry* apkOperand[2] = {GetEntryAtIndex(uiExtra & 0xFFF),
+                            GetEntryAtIndex((uiExtra >> 12) & 0xFFF)};
     if (!apkOperand[0] || !apkOperand[1])
     {
         ShaderFactory::ReportError(1, 0, "Invalid entries in OperatorConstant\n");
@@ -613,9 +624,9 @@ uint32_t NiD3DShaderConstantMap::SetOperatorConstant(NiD3DShaderProgram* pkProgr
         }
         if (pkOperand->IsAttribute())
         {
-            NiExtraData* pkData =
-                pkGeometry && pkOperand->GetKey() ? pkGeometry->GetExtraData(pkOperand->GetKey())
-                                                  : nullptr;
+            NiExtraData* pkData = pkGeometry && pkOperand->GetKey()
+                                      ? pkGeometry->GetExtraData(pkOperand->GetKey())
+                                      : nullptr;
             if (!pkData || ConvertExtraData(*pkOperand, pkData, afValue) != NISHADERERR_OK)
                 continue;
             if (auiType[i] == Entry::ATTRIB_TYPE_UNSIGNEDINT)
@@ -768,10 +779,18 @@ void NiD3DShaderConstantMap::TimeValue(uint32_t uiWhich, float fTime, float* pfO
 {
     switch (uiWhich)
     {
-    case 0: Fill4(pfOut, fTime); break;
-    case 1: Fill4(pfOut, std::sin(fTime)); break;
-    case 2: Fill4(pfOut, std::cos(fTime)); break;
-    case 3: Fill4(pfOut, std::tan(fTime)); break;
+    case 0:
+        Fill4(pfOut, fTime);
+        break;
+    case 1:
+        Fill4(pfOut, std::sin(fTime));
+        break;
+    case 2:
+        Fill4(pfOut, std::cos(fTime));
+        break;
+    case 3:
+        Fill4(pfOut, std::tan(fTime));
+        break;
     default:
         pfOut[0] = fTime;
         pfOut[1] = std::sin(fTime);
@@ -792,11 +811,21 @@ bool NiD3DShaderConstantMap::MaterialValue(uint32_t uiWhich, const RenderPropert
     const NiColor* pkColor = nullptr;
     switch (uiWhich)
     {
-    case 0: pkColor = &pkMaterial->GetDiffuseColor(); break;
-    case 1: pkColor = &pkMaterial->GetAmbientColor(); break;
-    case 2: pkColor = &pkMaterial->GetSpecularColor(); break;
-    case 3: pkColor = &pkMaterial->GetEmittance(); break;
-    default: Fill4(pfOut, pkMaterial->GetShininess()); return true;
+    case 0:
+        pkColor = &pkMaterial->GetDiffuseColor();
+        break;
+    case 1:
+        pkColor = &pkMaterial->GetAmbientColor();
+        break;
+    case 2:
+        pkColor = &pkMaterial->GetSpecularColor();
+        break;
+    case 3:
+        pkColor = &pkMaterial->GetEmittance();
+        break;
+    default:
+        Fill4(pfOut, pkMaterial->GetShininess());
+        return true;
     }
     pfOut[0] = pkColor->r;
     pfOut[1] = pkColor->g;

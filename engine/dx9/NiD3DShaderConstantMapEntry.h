@@ -61,10 +61,7 @@ public:
     uint32_t GetDataSize() const { return m_uiDataSize; }
     uint32_t GetDataStride() const { return m_uiDataStride; }
     // Elements of the data (size / stride); 0 without a stride.
-    uint32_t GetElementCount() const
-    {
-        return m_uiDataStride ? m_uiDataSize / m_uiDataStride : 0;
-    }
+    uint32_t GetElementCount() const { return m_uiDataStride ? m_uiDataSize / m_uiDataStride : 0; }
     const void* GetDataSource() const { return m_pvData; }
     bool OwnsData() const { return m_bOwnsData; }
     // With bCopy a block of uiSize bytes is copied and owned; without, the pointer is kept.

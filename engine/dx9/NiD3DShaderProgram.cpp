@@ -92,8 +92,7 @@ bool NiD3DShaderProgram::SetVertexShaderConstantArray(NiD3DShaderConstantMapEntr
     return false;
 }
 
-bool NiD3DShaderProgram::SetPixelShaderConstant(NiD3DShaderConstantMapEntry*, const void*,
-                                                uint32_t)
+bool NiD3DShaderProgram::SetPixelShaderConstant(NiD3DShaderConstantMapEntry*, const void*, uint32_t)
 {
     return false;
 }
@@ -126,24 +125,23 @@ bool NiD3DShaderProgram::SetConstant(bool bVertex, NiD3DShaderConstantMapEntry* 
     {
         if (bBool)
             return bVertex ? pkCache->SetVertexShaderConstantB(
-                                 uiStart, reinterpret_cast<const int32_t*>(pucSource),
-                                 uiRegisters, false)
+                                 uiStart, reinterpret_cast<const int32_t*>(pucSource), uiRegisters,
+                                 false)
                            : pkCache->SetPixelShaderConstantB(
-                                 uiStart, reinterpret_cast<const int32_t*>(pucSource),
-                                 uiRegisters, false);
+                                 uiStart, reinterpret_cast<const int32_t*>(pucSource), uiRegisters,
+                                 false);
         if (bInt)
             return bVertex ? pkCache->SetVertexShaderConstantI(
-                                 uiStart, reinterpret_cast<const int32_t*>(pucSource),
-                                 uiRegisters, false)
+                                 uiStart, reinterpret_cast<const int32_t*>(pucSource), uiRegisters,
+                                 false)
                            : pkCache->SetPixelShaderConstantI(
-                                 uiStart, reinterpret_cast<const int32_t*>(pucSource),
-                                 uiRegisters, false);
+                                 uiStart, reinterpret_cast<const int32_t*>(pucSource), uiRegisters,
+                                 false);
         return bVertex ? pkCache->SetVertexShaderConstantF(
-                             uiStart, reinterpret_cast<const float*>(pucSource), uiRegisters,
-                             false)
-                       : pkCache->SetPixelShaderConstantF(
-                             uiStart, reinterpret_cast<const float*>(pucSource), uiRegisters,
-                             false);
+                             uiStart, reinterpret_cast<const float*>(pucSource), uiRegisters, false)
+                       : pkCache->SetPixelShaderConstantF(uiStart,
+                                                          reinterpret_cast<const float*>(pucSource),
+                                                          uiRegisters, false);
     };
 
     const uint8_t* pucData = static_cast<const uint8_t*>(pvData);

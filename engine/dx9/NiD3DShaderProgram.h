@@ -36,8 +36,8 @@ public:
 
     // Single values and matrices: a null pvData means the entry's own data, a count of 0 the
     // entry's register count. False for a range outside the register file.
-    virtual bool SetVertexShaderConstant(NiD3DShaderConstantMapEntry* pkEntry,
-                                         const void* pvData, uint32_t uiCount);
+    virtual bool SetVertexShaderConstant(NiD3DShaderConstantMapEntry* pkEntry, const void* pvData,
+                                         uint32_t uiCount);
     // Matrix palettes: element i is the matrix index[i] of pvData.
     virtual bool SetVertexShaderConstantArray(NiD3DShaderConstantMapEntry* pkEntry,
                                               const void* pvData, uint32_t uiElements,

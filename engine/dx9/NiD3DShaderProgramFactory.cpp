@@ -138,9 +138,10 @@ NiD3DPixelShader* NiD3DShaderProgramFactory::CreatePixelShader(const char* pcFil
     return pkShader;
 }
 
-NiD3DPixelShader* NiD3DShaderProgramFactory::CreatePixelShaderFromBuffer(
-    const void* pvBuffer, uint32_t uiSize, const char* pcFile, const char* pcName,
-    const char* pcEntry, const char* pcTarget)
+NiD3DPixelShader*
+NiD3DShaderProgramFactory::CreatePixelShaderFromBuffer(const void* pvBuffer, uint32_t uiSize,
+                                                       const char* pcFile, const char* pcName,
+                                                       const char* pcEntry, const char* pcTarget)
 {
     if (!g_pkFactory || !pvBuffer || !uiSize || !pcName)
         return nullptr;

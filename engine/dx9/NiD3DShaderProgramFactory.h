@@ -32,20 +32,20 @@ public:
     // Programs: a cached program of that name is returned as it is; otherwise the creator of the
     // file's extension makes one and the cache keeps it under its name. Null without a factory,
     // a file name (or buffer), or a creator.
+    static NiD3DVertexShader* CreateVertexShader(const char* pcFile, const char* pcName,
+                                                 const char* pcEntry, const char* pcTarget,
+                                                 platform::IDirect3DVertexDeclaration9* pkDecl,
+                                                 uint32_t uiUsage, bool bSoftwareVP);
     static NiD3DVertexShader*
-    CreateVertexShader(const char* pcFile, const char* pcName, const char* pcEntry,
-                       const char* pcTarget, platform::IDirect3DVertexDeclaration9* pkDecl,
-                       uint32_t uiUsage, bool bSoftwareVP);
-    static NiD3DVertexShader* CreateVertexShaderFromBuffer(
-        const void* pvBuffer, uint32_t uiSize, const char* pcFile, const char* pcName,
-        const char* pcEntry, const char* pcTarget, platform::IDirect3DVertexDeclaration9* pkDecl,
-        uint32_t uiUsage, bool bSoftwareVP);
+    CreateVertexShaderFromBuffer(const void* pvBuffer, uint32_t uiSize, const char* pcFile,
+                                 const char* pcName, const char* pcEntry, const char* pcTarget,
+                                 platform::IDirect3DVertexDeclaration9* pkDecl, uint32_t uiUsage,
+                                 bool bSoftwareVP);
     static NiD3DPixelShader* CreatePixelShader(const char* pcFile, const char* pcName,
                                                const char* pcEntry, const char* pcTarget);
     static NiD3DPixelShader* CreatePixelShaderFromBuffer(const void* pvBuffer, uint32_t uiSize,
                                                          const char* pcFile, const char* pcName,
-                                                         const char* pcEntry,
-                                                         const char* pcTarget);
+                                                         const char* pcEntry, const char* pcTarget);
     static NiD3DVertexShader* FindVertexShader(const char* pcName);
     static NiD3DPixelShader* FindPixelShader(const char* pcName);
     static void InsertVertexShader(NiD3DVertexShader* pkShader);

@@ -19,12 +19,12 @@
 using namespace platform;
 typedef NiD3DShaderConstantMapEntry Entry;
 
-const float NiD3DShaderConstantTables::kTaylorSin[4] = {
-    1.0f, std::bit_cast<float>(0xBE257EB5u), std::bit_cast<float>(0x3C088865u),
-    std::bit_cast<float>(0xB9500C47u)};
-const float NiD3DShaderConstantTables::kTaylorCos[4] = {
-    -0.5f, std::bit_cast<float>(0xBD2AAAAAu), std::bit_cast<float>(0xBAB60B61u),
-    std::bit_cast<float>(0x37D00D01u)};
+const float NiD3DShaderConstantTables::kTaylorSin[4] = {1.0f, std::bit_cast<float>(0xBE257EB5u),
+                                                        std::bit_cast<float>(0x3C088865u),
+                                                        std::bit_cast<float>(0xB9500C47u)};
+const float NiD3DShaderConstantTables::kTaylorCos[4] = {-0.5f, std::bit_cast<float>(0xBD2AAAAAu),
+                                                        std::bit_cast<float>(0xBAB60B61u),
+                                                        std::bit_cast<float>(0x37D00D01u)};
 
 namespace
 {
@@ -37,47 +37,112 @@ struct Mapping
 // The vertex map's engine values (107 keys; several share an id).
 const Mapping kVertexTable[] = {
     {"Invalid", 0},
-    {"Proj", 1}, {"Projection", 1}, {"InvProj", 2}, {"InvProjection", 2}, {"View", 3},
-    {"InvView", 4}, {"World", 5}, {"InvWorld", 6}, {"WorldView", 7}, {"InvWorldView", 8},
-    {"ViewProj", 9}, {"ViewProjection", 9}, {"InvViewProj", 10}, {"InvViewProjection", 10},
-    {"WorldViewProj", 11}, {"WorldViewProjection", 11}, {"InvWorldViewProj", 12},
+    {"Proj", 1},
+    {"Projection", 1},
+    {"InvProj", 2},
+    {"InvProjection", 2},
+    {"View", 3},
+    {"InvView", 4},
+    {"World", 5},
+    {"InvWorld", 6},
+    {"WorldView", 7},
+    {"InvWorldView", 8},
+    {"ViewProj", 9},
+    {"ViewProjection", 9},
+    {"InvViewProj", 10},
+    {"InvViewProjection", 10},
+    {"WorldViewProj", 11},
+    {"WorldViewProjection", 11},
+    {"InvWorldViewProj", 12},
     {"InvWorldViewProjection", 12},
-    {"ProjTranspose", 13}, {"ProjectionTranspose", 13}, {"InvProjTranspose", 14},
-    {"InvProjectionTranspose", 14}, {"ViewTranspose", 15}, {"InvViewTranspose", 16},
-    {"WorldTranspose", 17}, {"InvWorldTranspose", 18}, {"WorldViewTranspose", 19},
-    {"InvWorldViewTranspose", 20}, {"ViewProjTranspose", 21}, {"ViewProjectionTranspose", 21},
-    {"InvViewProjTranspose", 22}, {"InvViewProjectionTranspose", 22},
-    {"WorldViewProjTranspose", 23}, {"WorldViewProjectionTranspose", 23},
-    {"InvWorldViewProjTranspose", 24}, {"InvWorldViewProjectionTranspose", 24},
-    {"SkinWorldView", 25}, {"InvSkinWorldView", 26}, {"SkinWorldViewTranspose", 27},
+    {"ProjTranspose", 13},
+    {"ProjectionTranspose", 13},
+    {"InvProjTranspose", 14},
+    {"InvProjectionTranspose", 14},
+    {"ViewTranspose", 15},
+    {"InvViewTranspose", 16},
+    {"WorldTranspose", 17},
+    {"InvWorldTranspose", 18},
+    {"WorldViewTranspose", 19},
+    {"InvWorldViewTranspose", 20},
+    {"ViewProjTranspose", 21},
+    {"ViewProjectionTranspose", 21},
+    {"InvViewProjTranspose", 22},
+    {"InvViewProjectionTranspose", 22},
+    {"WorldViewProjTranspose", 23},
+    {"WorldViewProjectionTranspose", 23},
+    {"InvWorldViewProjTranspose", 24},
+    {"InvWorldViewProjectionTranspose", 24},
+    {"SkinWorldView", 25},
+    {"InvSkinWorldView", 26},
+    {"SkinWorldViewTranspose", 27},
     {"InvSkinWorldViewTranspose", 28},
-    {"SkinWorldViewProj", 29}, {"SkinWorldViewProjection", 29}, {"InvSkinWorldViewProj", 30},
-    {"InvSkinWorldViewProjection", 30}, {"SkinWorldViewProjTranspose", 31},
-    {"SkinWorldViewProjectionTranspose", 31}, {"InvSkinWorldViewProjTranspose", 32},
+    {"SkinWorldViewProj", 29},
+    {"SkinWorldViewProjection", 29},
+    {"InvSkinWorldViewProj", 30},
+    {"InvSkinWorldViewProjection", 30},
+    {"SkinWorldViewProjTranspose", 31},
+    {"SkinWorldViewProjectionTranspose", 31},
+    {"InvSkinWorldViewProjTranspose", 32},
     {"InvSkinWorldViewProjectionTranspose", 32},
-    {"BoneMatrix3", 33}, {"BoneMatrix4", 34}, {"SkinBoneMatrix3", 35}, {"SkinBoneMatrix4", 36},
-    {"TexTransformBase", 37}, {"InvTexTransformBase", 38}, {"TexTransformBaseTranspose", 39},
+    {"BoneMatrix3", 33},
+    {"BoneMatrix4", 34},
+    {"SkinBoneMatrix3", 35},
+    {"SkinBoneMatrix4", 36},
+    {"TexTransformBase", 37},
+    {"InvTexTransformBase", 38},
+    {"TexTransformBaseTranspose", 39},
     {"InvTexTransformBaseTranspose", 40},
-    {"TexTransformDark", 41}, {"InvTexTransformDark", 42}, {"TexTransformDarkTranspose", 43},
+    {"TexTransformDark", 41},
+    {"InvTexTransformDark", 42},
+    {"TexTransformDarkTranspose", 43},
     {"InvTexTransformDarkTranspose", 44},
-    {"TexTransformDetail", 45}, {"InvTexTransformDetail", 46},
-    {"TexTransformDetailTranspose", 47}, {"InvTexTransformDetailTranspose", 48},
-    {"TexTransformGloss", 49}, {"InvTexTransformGloss", 50}, {"TexTransformGlossTranspose", 51},
+    {"TexTransformDetail", 45},
+    {"InvTexTransformDetail", 46},
+    {"TexTransformDetailTranspose", 47},
+    {"InvTexTransformDetailTranspose", 48},
+    {"TexTransformGloss", 49},
+    {"InvTexTransformGloss", 50},
+    {"TexTransformGlossTranspose", 51},
     {"InvTexTransformGlossTranspose", 52},
-    {"TexTransformGlow", 53}, {"InvTexTransformGlow", 54}, {"TexTransformGlowTranspose", 55},
+    {"TexTransformGlow", 53},
+    {"InvTexTransformGlow", 54},
+    {"TexTransformGlowTranspose", 55},
     {"InvTexTransformGlowTranspose", 56},
-    {"TexTransformBump", 57}, {"InvTexTransformBump", 58}, {"TexTransformBumpTranspose", 59},
+    {"TexTransformBump", 57},
+    {"InvTexTransformBump", 58},
+    {"TexTransformBumpTranspose", 59},
     {"InvTexTransformBumpTranspose", 60},
-    {"TexTransformDecal", 61}, {"InvTexTransformDecal", 62}, {"TexTransformDecalTranspose", 63},
+    {"TexTransformDecal", 61},
+    {"InvTexTransformDecal", 62},
+    {"TexTransformDecalTranspose", 63},
     {"InvTexTransformDecalTranspose", 64},
-    {"TexTransformShader", 65}, {"InvTexTransformShader", 66},
-    {"TexTransformShaderTranspose", 67}, {"InvTexTransformShaderTranspose", 68},
-    {"LightPosWS", 69}, {"LightDirWS", 70}, {"LightPosOS", 71}, {"LightDirOS", 72},
-    {"MaterialDiffuse", 73}, {"Diffuse", 73}, {"MaterialAmbient", 74}, {"Ambient", 74},
-    {"MaterialSpecular", 75}, {"Specular", 75}, {"MaterialEmissive", 76}, {"MaterialPower", 77},
+    {"TexTransformShader", 65},
+    {"InvTexTransformShader", 66},
+    {"TexTransformShaderTranspose", 67},
+    {"InvTexTransformShaderTranspose", 68},
+    {"LightPosWS", 69},
+    {"LightDirWS", 70},
+    {"LightPosOS", 71},
+    {"LightDirOS", 72},
+    {"MaterialDiffuse", 73},
+    {"Diffuse", 73},
+    {"MaterialAmbient", 74},
+    {"Ambient", 74},
+    {"MaterialSpecular", 75},
+    {"Specular", 75},
+    {"MaterialEmissive", 76},
+    {"MaterialPower", 77},
     {"SpecularPower", 77},
-    {"EyePos", 78}, {"EyeDir", 79}, {"TaylorSin", 80}, {"TaylorCos", 81},
-    {"time", 82}, {"sin_time", 83}, {"cos_time", 84}, {"tan_time", 85}, {"time_sin_cos_tan", 86},
+    {"EyePos", 78},
+    {"EyeDir", 79},
+    {"TaylorSin", 80},
+    {"TaylorCos", 81},
+    {"time", 82},
+    {"sin_time", 83},
+    {"cos_time", 84},
+    {"tan_time", 85},
+    {"time_sin_cos_tan", 86},
 };
 
 uint32_t TypeOf(uint32_t uiId, uint32_t uiSuffix)
@@ -157,7 +222,8 @@ bool NiD3DVertexConstantMap::GetPredefinedMapping(const char* pcKey, uint32_t& u
     std::string kBase(pcKey);
     uiSuffix = 4;
     const size_t uiLen = kBase.size();
-    if (uiLen >= 2 && kBase[uiLen - 2] == '_' && std::isdigit(static_cast<unsigned char>(kBase[uiLen - 1])))
+    if (uiLen >= 2 && kBase[uiLen - 2] == '_' &&
+        std::isdigit(static_cast<unsigned char>(kBase[uiLen - 1])))
     {
         uiSuffix = uint32_t(kBase[uiLen - 1] - '0');
         kBase.resize(uiLen - 2);
@@ -202,10 +268,8 @@ uint32_t NiD3DVertexConstantMap::SetupDefinedEntry(Entry* pkEntry)
     return NISHADERERR_OK;
 }
 
-bool NiD3DVertexConstantMap::ComputeMatrix(uint32_t uiId, uint32_t uiExtra,
-                                           NiSkinInstance* pkSkin,
-                                           const RenderPropertyState* pkState,
-                                           float* pfOut) const
+bool NiD3DVertexConstantMap::ComputeMatrix(uint32_t uiId, uint32_t uiExtra, NiSkinInstance* pkSkin,
+                                           const RenderPropertyState* pkState, float* pfOut) const
 {
     D3DMATRIX kMatrix;
     D3DXMatrixIdentity(&kMatrix);
@@ -219,11 +283,21 @@ bool NiD3DVertexConstantMap::ComputeMatrix(uint32_t uiId, uint32_t uiExtra,
         const D3DMATRIX& P = m_pkRenderer->GetD3DProj();
         switch (uiBase / 2)
         {
-        case 0: kMatrix = P; break;
-        case 1: kMatrix = V; break;
-        case 2: kMatrix = W; break;
-        case 3: D3DXMatrixMultiply(&kMatrix, &W, &V); break;
-        case 4: D3DXMatrixMultiply(&kMatrix, &V, &P); break;
+        case 0:
+            kMatrix = P;
+            break;
+        case 1:
+            kMatrix = V;
+            break;
+        case 2:
+            kMatrix = W;
+            break;
+        case 3:
+            D3DXMatrixMultiply(&kMatrix, &W, &V);
+            break;
+        case 4:
+            D3DXMatrixMultiply(&kMatrix, &V, &P);
+            break;
         default:
         {
             D3DMATRIX kWV;
@@ -288,8 +362,7 @@ bool NiD3DVertexConstantMap::SendToProgram(NiD3DShaderProgram* pkProgram, Entry*
 }
 
 uint32_t NiD3DVertexConstantMap::SetDefinedConstant(NiD3DShaderProgram* pkProgram, Entry* pkEntry,
-                                                    NiGeometry* pkGeometry,
-                                                    NiSkinInstance* pkSkin,
+                                                    NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
                                                     const Partition* pkPartition,
                                                     const RenderPropertyState* pkState)
 {

@@ -17,9 +17,9 @@ public:
 
 protected:
     uint32_t SetupDefinedEntry(NiD3DShaderConstantMapEntry* pkEntry) override;
-    uint32_t SetDefinedConstant(NiD3DShaderProgram* pkProgram,
-                                NiD3DShaderConstantMapEntry* pkEntry, NiGeometry* pkGeometry,
-                                NiSkinInstance* pkSkin, const Partition* pkPartition,
+    uint32_t SetDefinedConstant(NiD3DShaderProgram* pkProgram, NiD3DShaderConstantMapEntry* pkEntry,
+                                NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
+                                const Partition* pkPartition,
                                 const RenderPropertyState* pkState) override;
     bool SendToProgram(NiD3DShaderProgram* pkProgram, NiD3DShaderConstantMapEntry* pkEntry,
                        const void* pvData, uint32_t uiCount) override;

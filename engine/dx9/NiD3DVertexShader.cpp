@@ -5,9 +5,7 @@
 #include "engine/dx9/ShaderProgramCreator.h"
 #include "platform/d3d9/D3D9.h"
 
-NiD3DVertexShader::NiD3DVertexShader(NiDX9Renderer* pkRenderer) : NiD3DShaderProgram(pkRenderer)
-{
-}
+NiD3DVertexShader::NiD3DVertexShader(NiDX9Renderer* pkRenderer) : NiD3DShaderProgram(pkRenderer) {}
 
 NiD3DVertexShader::~NiD3DVertexShader()
 {

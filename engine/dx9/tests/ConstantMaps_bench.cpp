@@ -79,15 +79,15 @@ static void BM_VertexConstantMap30Entries2000Geometries(benchmark::State& kState
             const void* pvData = nullptr;
             NiD3DShaderFactory::GetGlobalShaderConstant(pcGlobal, uiSize, pvData);
             const uint32_t uiType = std::string(pcGlobal) == "SunDir" ? Entry::ATTRIB_TYPE_POINT3
-                                                                       : Entry::ATTRIB_TYPE_POINT4;
+                                                                      : Entry::ATTRIB_TYPE_POINT4;
             spMap->AddEntry(pcGlobal, Entry::SCME_MAP_GLOBAL | uiType, 0, uiRegister++, 0, nullptr,
                             uiSize, uiSize, pvData, false);
         }
         for (int i = 0; i < 13; ++i)
         {
             const std::string kKey = "Constant" + std::to_string(i);
-            spMap->AddEntry(kKey.c_str(), Entry::SCME_MAP_CONSTANT, 0, uiRegister++, 0, nullptr,
-                            16, 4, afTint, true);
+            spMap->AddEntry(kKey.c_str(), Entry::SCME_MAP_CONSTANT, 0, uiRegister++, 0, nullptr, 16,
+                            4, afTint, true);
         }
         spMap->AddEntry("Wind", Entry::SCME_MAP_ATTRIBUTE | Entry::ATTRIB_TYPE_FLOAT, 0,
                         uiRegister++, 0, nullptr, 4, 4, afTint, true);
@@ -130,9 +130,9 @@ static void BM_VertexConstantMap30Entries2000Geometries(benchmark::State& kState
         {
             for (const auto& spShape : kShapes)
             {
-                uiFailures += spMap->SetShaderConstants(spProgram, spShape, spSkin, &kPartition,
-                                                        nullptr, spState, nullptr, kWorld, kBound,
-                                                        0, false);
+                uiFailures +=
+                    spMap->SetShaderConstants(spProgram, spShape, spSkin, &kPartition, nullptr,
+                                              spState, nullptr, kWorld, kBound, 0, false);
                 pkConstants->Commit();
             }
         }

@@ -141,8 +141,8 @@ protected:
     uint32_t SetVertex(uint32_t uiPass = 0, bool bGlobal = false)
     {
         vertexProgram->m_kCalls.clear();
-        return vertexMap->SetShaderConstants(vertexProgram, shape, nullptr, nullptr, nullptr,
-                                             state, nullptr, world, bound, uiPass, bGlobal);
+        return vertexMap->SetShaderConstants(vertexProgram, shape, nullptr, nullptr, nullptr, state,
+                                             nullptr, world, bound, uiPass, bGlobal);
     }
     uint32_t SetPixel(uint32_t uiPass = 0, bool bGlobal = false)
     {
@@ -237,15 +237,20 @@ TEST_F(ConstantMaps, ConstantsAreExpandedByTheirElementCount)
         {"two", 8, 4, Entry::ATTRIB_TYPE_POINT2, V4(1, 2, 1, 2)},
         {"three", 12, 4, Entry::ATTRIB_TYPE_POINT3, V4(1, 2, 3, 1)},
         {"four", 16, 4, Entry::ATTRIB_TYPE_POINT4, V4(1, 2, 3, 4)},
-        {"nine", 36, 4, Entry::ATTRIB_TYPE_MATRIX3,
+        {"nine",
+         36,
+         4,
+         Entry::ATTRIB_TYPE_MATRIX3,
          {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 0}},
-        {"sixteen", 64, 4, Entry::ATTRIB_TYPE_MATRIX4,
+        {"sixteen",
+         64,
+         4,
+         Entry::ATTRIB_TYPE_MATRIX4,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
     };
     for (uint32_t i = 0; i < std::size(kCases); ++i)
         ASSERT_EQ(vertexMap->AddEntry(kCases[i].pcKey, Entry::SCME_MAP_CONSTANT, 0, i * 4, 0,
-                                      nullptr, kCases[i].uiSize, kCases[i].uiStride, afData,
-                                      true),
+                                      nullptr, kCases[i].uiSize, kCases[i].uiStride, afData, true),
                   0u);
     // Five elements have no expansion: that entry fails, the others are still set.
     ASSERT_EQ(vertexMap->AddEntry("five", Entry::SCME_MAP_CONSTANT, 0, 40, 0, nullptr, 20, 4,
@@ -254,8 +259,7 @@ TEST_F(ConstantMaps, ConstantsAreExpandedByTheirElementCount)
     EXPECT_EQ(SetVertex(), 1u);
     for (const auto& k : kCases)
     {
-        EXPECT_EQ(uint32_t(vertexMap->GetEntry(k.pcKey)->GetAttributeType()), k.uiType)
-            << k.pcKey;
+        EXPECT_EQ(uint32_t(vertexMap->GetEntry(k.pcKey)->GetAttributeType()), k.uiType) << k.pcKey;
         const Call* pkCall = vertexProgram->Find(k.pcKey);
         ASSERT_NE(pkCall, nullptr) << k.pcKey;
         ExpectNear(pkCall->m_kValue, k.kWant, k.pcKey);
@@ -310,21 +314,17 @@ TEST_F(ConstantMaps, AFailingEntryNeverStopsTheOthers)
 TEST_F(ConstantMaps, RemovedSlotsAreFilledAgainSoOperatorIndicesStay)
 {
     const float afA[4] = {1, 2, 3, 4};
-    ASSERT_EQ(vertexMap->AddEntry("a", Entry::SCME_MAP_CONSTANT, 0, 0, 0, nullptr, 16, 4, afA,
-                                  true),
-              0u);
-    ASSERT_EQ(vertexMap->AddEntry("b", Entry::SCME_MAP_CONSTANT, 0, 1, 0, nullptr, 16, 4, afA,
-                                  true),
-              0u);
-    ASSERT_EQ(vertexMap->AddEntry("c", Entry::SCME_MAP_CONSTANT, 0, 2, 0, nullptr, 16, 4, afA,
-                                  true),
-              0u);
+    ASSERT_EQ(
+        vertexMap->AddEntry("a", Entry::SCME_MAP_CONSTANT, 0, 0, 0, nullptr, 16, 4, afA, true), 0u);
+    ASSERT_EQ(
+        vertexMap->AddEntry("b", Entry::SCME_MAP_CONSTANT, 0, 1, 0, nullptr, 16, 4, afA, true), 0u);
+    ASSERT_EQ(
+        vertexMap->AddEntry("c", Entry::SCME_MAP_CONSTANT, 0, 2, 0, nullptr, 16, 4, afA, true), 0u);
     EXPECT_EQ(vertexMap->RemoveEntry("B"), 0u);
     EXPECT_EQ(vertexMap->GetEntryAtIndex(1), nullptr);
     EXPECT_EQ(vertexMap->GetEntryIndex("c"), 2u);
-    ASSERT_EQ(vertexMap->AddEntry("d", Entry::SCME_MAP_CONSTANT, 0, 3, 0, nullptr, 16, 4, afA,
-                                  true),
-              0u);
+    ASSERT_EQ(
+        vertexMap->AddEntry("d", Entry::SCME_MAP_CONSTANT, 0, 3, 0, nullptr, 16, 4, afA, true), 0u);
     EXPECT_EQ(vertexMap->GetEntryIndex("d"), 1u);
     EXPECT_EQ(vertexMap->RemoveEntry("b"), Map::NISHADERERR_ENTRYNOTFOUND);
     EXPECT_EQ(vertexMap->GetEntryIndex("none"), 0xFFFFFFFFu);
@@ -338,18 +338,18 @@ TEST_F(ConstantMaps, OperatorsCombineTwoEntriesByTheirTypes)
     D3DMATRIX kScale;
     D3DXMatrixIdentity(&kScale);
     kScale.m[0][0] = 2.0f, kScale.m[1][1] = 4.0f, kScale.m[2][2] = 8.0f;
-    ASSERT_EQ(vertexMap->AddEntry("s", Entry::SCME_MAP_CONSTANT | Entry::ATTRIB_TYPE_FLOAT, 0, 0,
-                                  0, nullptr, 4, 4, afScalar, true),
-              0u);                                                       // slot 0
-    ASSERT_EQ(vertexMap->AddEntry("v", Entry::SCME_MAP_CONSTANT, 0, 1, 0, nullptr, 16, 4,
-                                  afVector, true),
-              0u);                                                       // slot 1
-    ASSERT_EQ(vertexMap->AddEntry("w", Entry::SCME_MAP_CONSTANT, 0, 2, 0, nullptr, 16, 4,
-                                  afOther, true),
-              0u);                                                       // slot 2
-    ASSERT_EQ(vertexMap->AddEntry("m", Entry::SCME_MAP_CONSTANT, 0, 3, 0, nullptr, 64, 4, &kScale,
-                                  true),
-              0u);                                                       // slot 3
+    ASSERT_EQ(vertexMap->AddEntry("s", Entry::SCME_MAP_CONSTANT | Entry::ATTRIB_TYPE_FLOAT, 0, 0, 0,
+                                  nullptr, 4, 4, afScalar, true),
+              0u); // slot 0
+    ASSERT_EQ(
+        vertexMap->AddEntry("v", Entry::SCME_MAP_CONSTANT, 0, 1, 0, nullptr, 16, 4, afVector, true),
+        0u); // slot 1
+    ASSERT_EQ(
+        vertexMap->AddEntry("w", Entry::SCME_MAP_CONSTANT, 0, 2, 0, nullptr, 16, 4, afOther, true),
+        0u); // slot 2
+    ASSERT_EQ(
+        vertexMap->AddEntry("m", Entry::SCME_MAP_CONSTANT, 0, 3, 0, nullptr, 64, 4, &kScale, true),
+        0u); // slot 3
     auto Op = [](uint32_t a, uint32_t b, uint32_t op, uint32_t bits = 0)
     { return a | (b << 12) | bits | (op << 28); };
     D3DMATRIX kInverse;
@@ -369,15 +369,17 @@ TEST_F(ConstantMaps, OperatorsCombineTwoEntriesByTheirTypes)
         {"s+v", Op(0, 1, 3), Entry::ATTRIB_TYPE_POINT4, false, V4(3, 4, 5, 6)},
         {"v-w", Op(1, 2, 4), Entry::ATTRIB_TYPE_POINT4, false, V4(-3, -1, 1, 3)},
         {"inv(m*s)", Op(3, 0, 1, 1u << 24), Entry::ATTRIB_TYPE_MATRIX4, false,
-         FromMatrix([&] {
-             D3DMATRIX k = kScale;
-             for (int r = 0; r < 4; ++r)
-                 for (int c = 0; c < 4; ++c)
-                     k.m[r][c] *= 2.0f;
-             D3DMATRIX kOut;
-             D3DXMatrixInverse(&kOut, nullptr, &k);
-             return kOut;
-         }())},
+         FromMatrix(
+             [&]
+             {
+                 D3DMATRIX k = kScale;
+                 for (int r = 0; r < 4; ++r)
+                     for (int c = 0; c < 4; ++c)
+                         k.m[r][c] *= 2.0f;
+                 D3DMATRIX kOut;
+                 D3DXMatrixInverse(&kOut, nullptr, &k);
+                 return kOut;
+             }())},
         {"s*v", Op(0, 1, 1), Entry::ATTRIB_TYPE_POINT4, true, {}},
         {"missing", Op(1, 99, 3), Entry::ATTRIB_TYPE_POINT4, true, {}},
     };
@@ -388,8 +390,12 @@ TEST_F(ConstantMaps, OperatorsCombineTwoEntriesByTheirTypes)
                   0u);
     std::vector<std::string> kReports;
     static std::vector<std::string>* s_pkReports = &kReports;
-    ShaderFactory::SetErrorCallback([](const char* pc, uint32_t, uint32_t) -> int32_t
-                                    { s_pkReports->emplace_back(pc); return 0; });
+    ShaderFactory::SetErrorCallback(
+        [](const char* pc, uint32_t, uint32_t) -> int32_t
+        {
+            s_pkReports->emplace_back(pc);
+            return 0;
+        });
     EXPECT_EQ(SetVertex(), 1u);
     for (const auto& k : kCases)
     {
@@ -459,8 +465,8 @@ TEST_F(ConstantMaps, InverseTextureTransformsInvertTheAffineMapOrGiveIdentity)
         new NiTexturingProperty::TextureTransform({0, 0}, 0.0f, {0.0f, 0.0f}, {0, 0}, 0));
     pkTexturing->SetMap(NiTexturingProperty::DARK_INDEX, pkDark);
     state->SetProperty(pkTexturing);
-    for (const char* pc : {"TexTransformBase", "InvTexTransformBase", "InvTexTransformDark",
-                           "TexTransformGloss"})
+    for (const char* pc :
+         {"TexTransformBase", "InvTexTransformBase", "InvTexTransformDark", "TexTransformGloss"})
         ASSERT_EQ(AddDefined(vertexMap, pc, 0), 0u) << pc;
     EXPECT_EQ(SetVertex(), 0u);
 
@@ -486,16 +492,14 @@ TEST_F(ConstantMaps, InverseTextureTransformsInvertTheAffineMapOrGiveIdentity)
                "singular");
     D3DMATRIX kIdentity;
     D3DXMatrixIdentity(&kIdentity);
-    ExpectNear(vertexProgram->Find("TexTransformGloss")->m_kValue, FromMatrix(kIdentity),
-               "none");
+    ExpectNear(vertexProgram->Find("TexTransformGloss")->m_kValue, FromMatrix(kIdentity), "none");
 }
 
 TEST_F(ConstantMaps, GlobalsAreReadFromTheFactoryAtEveryCall)
 {
     const float afColor[4] = {1, 0, 0, 1};
-    ASSERT_TRUE(NiD3DShaderFactory::RegisterGlobalShaderConstant("LightColor",
-                                                                Entry::ATTRIB_TYPE_POINT3, 12,
-                                                                afColor));
+    ASSERT_TRUE(NiD3DShaderFactory::RegisterGlobalShaderConstant(
+        "LightColor", Entry::ATTRIB_TYPE_POINT3, 12, afColor));
     uint32_t uiSize = 0;
     const void* pvData = nullptr;
     ASSERT_TRUE(NiD3DShaderFactory::GetGlobalShaderConstant("LightColor", uiSize, pvData));
@@ -535,8 +539,9 @@ TEST_F(ConstantMaps, AttributesComeFromTheGeometryOrTheirDefault)
     ASSERT_EQ(vertexMap->AddEntry("Absent", Entry::SCME_MAP_ATTRIBUTE | Entry::ATTRIB_TYPE_POINT4,
                                   0, 2, 0, nullptr, 16, 4, afDefault, true),
               0u);
-    ASSERT_EQ(vertexMap->AddEntry("NoDefault", Entry::SCME_MAP_ATTRIBUTE | Entry::ATTRIB_TYPE_POINT4,
-                                  0, 3, 0, nullptr, 0, 0, nullptr, false),
+    ASSERT_EQ(vertexMap->AddEntry("NoDefault",
+                                  Entry::SCME_MAP_ATTRIBUTE | Entry::ATTRIB_TYPE_POINT4, 0, 3, 0,
+                                  nullptr, 0, 0, nullptr, false),
               0u);
     EXPECT_EQ(vertexMap->GetAttributeEntryCount(), 4u);
     EXPECT_EQ(SetVertex(), 1u); // NoDefault is not found
@@ -554,11 +559,11 @@ TEST_F(ConstantMaps, SetupGeometryRecordsTheExtraDataOfEachAttributeEntry)
 {
     // Two entries bound by variable name (no register) each get their own extra data.
     const float afZero[4] = {};
-    ASSERT_EQ(vertexMap->AddEntry("First", Entry::SCME_MAP_ATTRIBUTE | Entry::ATTRIB_TYPE_FLOAT,
-                                  0, Entry::SCME_NO_REGISTER, 0, "first", 4, 4, afZero, true),
+    ASSERT_EQ(vertexMap->AddEntry("First", Entry::SCME_MAP_ATTRIBUTE | Entry::ATTRIB_TYPE_FLOAT, 0,
+                                  Entry::SCME_NO_REGISTER, 0, "first", 4, 4, afZero, true),
               0u);
-    ASSERT_EQ(vertexMap->AddEntry("Second", Entry::SCME_MAP_ATTRIBUTE | Entry::ATTRIB_TYPE_FLOAT,
-                                  0, Entry::SCME_NO_REGISTER, 0, "second", 4, 4, afZero, true),
+    ASSERT_EQ(vertexMap->AddEntry("Second", Entry::SCME_MAP_ATTRIBUTE | Entry::ATTRIB_TYPE_FLOAT, 0,
+                                  Entry::SCME_NO_REGISTER, 0, "second", 4, 4, afZero, true),
               0u);
     auto* pkFirst = new NiFloatExtraData(1.0f);
     pkFirst->SetName("First");

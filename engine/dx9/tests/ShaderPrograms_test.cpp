@@ -58,8 +58,8 @@ protected:
         g_kReports.clear();
         ASSERT_NE(Create(Windowed()), nullptr) << NiDX9Renderer::GetLastErrorString();
         ShaderFactory::SetErrorCallback(&RecordReport);
-        m_kFolder = std::filesystem::temp_directory_path() /
-                    ("i25_programs_" + std::to_string(::getpid()));
+        m_kFolder =
+            std::filesystem::temp_directory_path() / ("i25_programs_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_kFolder / "a");
         std::filesystem::create_directories(m_kFolder / "b");
     }
@@ -166,8 +166,8 @@ TEST_F(ShaderPrograms, AssembledProgramsAreCachedByNameAndLeaveTheCacheWhenDestr
     EXPECT_TRUE(spProgram->GetSoftwareVertexProcessing());
     EXPECT_GT(spProgram->GetCodeSize(), 0u);
     // The same name answers the cached program whatever the file.
-    EXPECT_EQ(NiD3DShaderProgramFactory::CreateVertexShader("other.vsh", "water", nullptr,
-                                                            nullptr, nullptr, 0, false),
+    EXPECT_EQ(NiD3DShaderProgramFactory::CreateVertexShader("other.vsh", "water", nullptr, nullptr,
+                                                            nullptr, 0, false),
               spProgram);
     EXPECT_EQ(NiD3DShaderProgramFactory::FindVertexShader("water"), spProgram);
     spProgram = nullptr;
@@ -187,8 +187,8 @@ TEST_F(ShaderPrograms, CreatorFailuresAreReportedInTheirOwnWords)
     for (const auto& kCase : kFiles)
     {
         g_kReports.clear();
-        EXPECT_EQ(NiD3DShaderProgramFactory::CreatePixelShader(kCase.pcFile, kCase.pcFile,
-                                                               nullptr, nullptr),
+        EXPECT_EQ(NiD3DShaderProgramFactory::CreatePixelShader(kCase.pcFile, kCase.pcFile, nullptr,
+                                                               nullptr),
                   nullptr);
         ASSERT_FALSE(g_kReports.empty());
         EXPECT_EQ(g_kReports.back(), kCase.pcExpected);
@@ -228,16 +228,16 @@ TEST_F(ShaderPrograms, CreatorFailuresAreReportedInTheirOwnWords)
 TEST_F(ShaderPrograms, PrecompiledCodeIsTheFileWithFourZeroBytesBehind)
 {
     ID3DXBuffer* pkCode = nullptr;
-    ASSERT_EQ(D3DXAssembleShader(kPixelAsm, uint32_t(std::strlen(kPixelAsm)), nullptr, nullptr,
-                                 0, &pkCode, nullptr),
+    ASSERT_EQ(D3DXAssembleShader(kPixelAsm, uint32_t(std::strlen(kPixelAsm)), nullptr, nullptr, 0,
+                                 &pkCode, nullptr),
               D3D_OK);
     const std::string kBytes(static_cast<const char*>(pkCode->GetBufferPointer()),
                              pkCode->GetBufferSize());
     pkCode->Release();
     Write(m_kFolder / "a" / "red.pso", kBytes);
 
-    auto* pkObj = static_cast<NiD3DObjProgramCreator*>(
-        NiD3DShaderProgramFactory::GetProgramCreator("x.pso"));
+    auto* pkObj =
+        static_cast<NiD3DObjProgramCreator*>(NiD3DShaderProgramFactory::GetProgramCreator("x.pso"));
     std::unique_ptr<uint8_t[]> pucCode;
     uint32_t uiSize = 0;
     const std::string kPath = (m_kFolder / "a" / "red.pso").string();
@@ -312,7 +312,8 @@ TEST_F(ShaderPrograms, ConstantWritesGoToTheRegisterFileOfTheEntryType)
     EXPECT_EQ(std::memcmp(afOut, afData, 128), 0);
 
     // A range past the register file is refused.
-    spArray->SetShaderRegister(Cache()->GetRegisterCount(NiDX9ShaderConstantCache::PIXEL_FLOAT) - 1);
+    spArray->SetShaderRegister(Cache()->GetRegisterCount(NiDX9ShaderConstantCache::PIXEL_FLOAT) -
+                               1);
     EXPECT_FALSE(spPixel->SetPixelShaderConstant(spArray, afData, 4));
     // The base program sets nothing.
     EXPECT_FALSE(spPixel->SetVertexShaderConstant(spMatrix, afData, 0));
@@ -360,9 +361,9 @@ TEST_F(ShaderPrograms, HLSLProgramsSetConstantsByNameAndAreMadeAgainFromTheirCod
     D3DXCONSTANT_DESC kDesc{};
     uint32_t uiCount = 1;
     ID3DXConstantTable* pkTable = pkHLSL->GetConstantTable();
-    ASSERT_EQ(pkTable->GetConstantDesc(pkTable->GetConstantByName(nullptr, "Tint"), &kDesc,
-                                       &uiCount),
-              D3D_OK);
+    ASSERT_EQ(
+        pkTable->GetConstantDesc(pkTable->GetConstantByName(nullptr, "Tint"), &kDesc, &uiCount),
+        D3D_OK);
     NiD3DShaderConstantMapEntryPtr spTint = new Entry;
     spTint->SetKey("Tint");
     spTint->SetFlags(Entry::SCME_MAP_CONSTANT | Entry::ATTRIB_TYPE_POINT3);

@@ -78,7 +78,9 @@ TEST(SCMExtraData, IsNeitherSavedNorCloned)
     EXPECT_EQ(kText.find("NiSCMExtraData"), std::string::npos);
 
     NiPointer<NiObject> spClone = spShape->Clone();
-    EXPECT_EQ(static_cast<NiTriShape*>(static_cast<NiObject*>(spClone))->GetExtraData("__VAV_SCMData"), nullptr);
+    EXPECT_EQ(
+        static_cast<NiTriShape*>(static_cast<NiObject*>(spClone))->GetExtraData("__VAV_SCMData"),
+        nullptr);
 }
 
 TEST(TimeSyncController, KeepsTheUpdateTimeOfItsGeometry)
