@@ -97,7 +97,7 @@ TEST_F(ProgramDrawing, ConstantMapsFeedAnHLSLVertexAndAnAssembledPixelProgram)
     IDirect3DDevice9* pkDevice = renderer->GetD3DDevice();
     IDirect3DVertexBuffer9* pkBuffer = nullptr;
     ASSERT_EQ(
-        pkDevice->CreateVertexBuffer(4 * 12, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &pkBuffer, nullptr),
+        pkDevice->CreateVertexBuffer(4 * 12, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &pkBuffer),
         D3D_OK);
     const float afQuad[12] = {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0};
     void* pvData = nullptr;
