@@ -16,6 +16,7 @@
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiVertexColorProperty.h"
 #include "engine/main/RenderPropertyState.h"
+#include "engine/shaders/NiSCMExtraData.h"
 #include "platform/d3d9/D3D9.h"
 
 using namespace platform;
@@ -34,9 +35,8 @@ NiD3DShader::NiD3DShader()
 
 NiD3DShader::~NiD3DShader()
 {
-    // TODO: a named shader leaves the shader factory's table (its own entry and, as the best
-    // implementation, the entry under the best number) once the factory exists; the renderer's
-    // registered-shader list comes with it.
+    // The shader interface's destructor takes the shader out of the factory's table and the
+    // renderer's shader list.
     m_bInitialized = false;
     NiD3DStateGroup::ReleaseStateGroup(m_pkRenderStates);
     m_pkRenderStates = nullptr;
@@ -122,8 +122,37 @@ bool NiD3DShader::SetupGeometry(NiGeometry* pkGeometry)
         if (NiD3DShaderConstantMap* pkMap = spPass->GetPixelConstantMap())
             uiPixelTotal += pkMap->GetAttributeEntryCount();
     }
-    // TODO: with attribute entries the record of the geometry's extra data per entry
-    // ("__VAV_SCMData") is made here; the entries come with the shader constant maps.
+    if (uiVertexTotal == 0 && uiPixelTotal == 0)
+        return true;
+    NiPointer<NiSCMExtraData> spRecord =
+        new NiSCMExtraData(kSCMDataName, uiVertexTotal, uiPixelTotal);
+    auto Fill = [&](NiD3DShaderConstantMap* pkMap, uint32_t uiPass, bool bGlobal)
+    {
+        if (!pkMap)
+            return;
+        const NiSCMExtraData::ShaderKind eKind =
+            pkMap->IsVertexMap() ? NiSCMExtraData::VERTEX : NiSCMExtraData::PIXEL;
+        for (uint32_t uiSlot = 0; uiSlot < pkMap->GetEntryCount(); ++uiSlot)
+        {
+            NiD3DShaderConstantMapEntry* pkEntry = pkMap->GetEntryAtIndex(uiSlot);
+            if (!pkEntry || !pkEntry->IsAttribute() || !pkEntry->GetKey())
+                continue;
+            if (NiExtraData* pkData = pkGeometry->GetExtraData(pkEntry->GetKey()))
+                spRecord->AddEntry(NiD3DShaderConstantMap::PairRegister(*pkEntry, uiSlot), uiPass,
+                                   eKind, pkData, bGlobal);
+        }
+    };
+    for (uint32_t uiPass = 0; uiPass < m_kPasses.size(); ++uiPass)
+    {
+        NiD3DShaderPass* pkPass = m_kPasses[uiPass];
+        if (!pkPass)
+            continue;
+        Fill(m_spPixelConstantMap, uiPass, true);
+        Fill(m_spVertexConstantMap, uiPass, true);
+        Fill(pkPass->GetPixelConstantMap(), uiPass, false);
+        Fill(pkPass->GetVertexConstantMap(), uiPass, false);
+    }
+    pkGeometry->AddExtraData(spRecord);
     return true;
 }
 
@@ -237,8 +266,9 @@ uint32_t NiD3DShader::SetupShaderPrograms(
     NiGeometryBufferData* pkData, const RenderPropertyState* pkState,
     const DynamicEffectSet* pkEffects, const SpatialTransform& kWorld, const BoundingSphere& kBound)
 {
-    // TODO: the running counters of the geometry's "__VAV_SCMData" record are reset here once
-    // the constant maps' extra data exists.
+    if (pkGeometry)
+        if (auto* pkRecord = NiDynamicCast(NiSCMExtraData, pkGeometry->GetExtraData(kSCMDataName)))
+            pkRecord->ResetCursors();
     uint32_t uiResult = 0;
     if (m_spCurrentPass)
     {
@@ -246,11 +276,13 @@ uint32_t NiD3DShader::SetupShaderPrograms(
             m_spCurrentPass->SetupShaderPrograms(pkGeometry, pkSkin, pkPartition, pkData, pkState,
                                                  pkEffects, kWorld, kBound, m_uiCurrentPass);
         if (m_spPixelConstantMap && m_spCurrentPass->GetPixelShader())
-            m_spPixelConstantMap->SetShaderConstants(m_spCurrentPass->GetPixelShader(),
-                                                     m_uiCurrentPass, true);
+            m_spPixelConstantMap->SetShaderConstants(
+                m_spCurrentPass->GetPixelShader(), pkGeometry, pkSkin, pkPartition, pkData,
+                pkState, pkEffects, kWorld, kBound, m_uiCurrentPass, true);
         if (m_spVertexConstantMap && m_spCurrentPass->GetVertexShader())
-            m_spVertexConstantMap->SetShaderConstants(m_spCurrentPass->GetVertexShader(),
-                                                      m_uiCurrentPass, true);
+            m_spVertexConstantMap->SetShaderConstants(
+                m_spCurrentPass->GetVertexShader(), pkGeometry, pkSkin, pkPartition, pkData,
+                pkState, pkEffects, kWorld, kBound, m_uiCurrentPass, true);
     }
     if (m_uiCurrentPass == 0 && m_spDeclaration && m_pkRenderState)
     {

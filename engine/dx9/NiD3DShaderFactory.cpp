@@ -1,6 +1,7 @@
 #include "engine/dx9/NiD3DShaderFactory.h"
 
 #include "engine/dx9/NiD3DShaderInterface.h"
+#include "engine/dx9/NiD3DShaderProgramFactory.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiGeometry.h"
 #include "engine/main/ShaderLibraryBase.h"
@@ -9,8 +10,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -126,13 +131,39 @@ void NiD3DShaderFactory::ReleaseAllGlobalShaderConstants()
 
 // ---- the one factory ------------------------------------------------------------------------
 
-NiD3DShaderFactory::NiD3DShaderFactory() = default;
+struct NiD3DShaderFactory::Tables
+{
+    // "<name><implementation>" to the shader; no references.
+    std::unordered_map<std::string, NiShader*> m_kShaders;
+    // Library name to the library, in name order; one reference each.
+    std::map<std::string, ShaderLibraryBasePtr> m_kLibraries;
+    // The name of the library GetFirstLibrary/GetNextLibrary handed out last.
+    std::string m_kCursor;
+    bool m_bIterating = false;
+};
+
+namespace
+{
+std::string ShaderKey(const char* pcName, uint32_t uiImplementation)
+{
+    return std::string(pcName ? pcName : "") + std::to_string(static_cast<int32_t>(uiImplementation));
+}
+} // namespace
+
+NiD3DShaderFactory::NiD3DShaderFactory() : m_pkTables(std::make_unique<Tables>()) {}
 
 NiD3DShaderFactory::~NiD3DShaderFactory()
 {
-    RemoveAllShadersImpl();
-    RemoveAllLibrariesImpl();
+    m_pkTables->m_kShaders.clear();
+    m_pkTables->m_kLibraries.clear();
     m_pkRenderer = nullptr;
+}
+
+void NiD3DShaderFactory::ForgetShader(NiShader* pkShader)
+{
+    auto& kShaders = m_pkTables->m_kShaders;
+    for (auto it = kShaders.begin(); it != kShaders.end();)
+        it = it->second == pkShader ? kShaders.erase(it) : std::next(it);
 }
 
 NiD3DShaderFactory* NiD3DShaderFactory::GetFactory()
@@ -211,10 +242,11 @@ NiShader* NiD3DShaderFactory::RetrieveShader(const char* pcName, uint32_t uiImpl
         if (!pkShader)
             continue;
         InsertShader(pkShader, uiImplementation);
-        // TODO: the renderer enters the shader in its shader list (RegisterD3DShader) once
-        // that list exists.
         if (NiD3DShaderInterface* pkD3DShader = NiDynamicCast(NiD3DShaderInterface, pkShader))
+        {
+            m_pkRenderer->RegisterD3DShader(pkD3DShader);
             pkD3DShader->SetD3DRenderer(m_pkRenderer);
+        }
         return pkShader;
     }
     if (bReportNotFound)
@@ -223,11 +255,10 @@ NiShader* NiD3DShaderFactory::RetrieveShader(const char* pcName, uint32_t uiImpl
     return nullptr;
 }
 
-NiShader* NiD3DShaderFactory::FindShader(const char*, uint32_t)
+NiShader* NiD3DShaderFactory::FindShader(const char* pcName, uint32_t uiImplementation)
 {
-    // TODO: the shader table (keyed by name and implementation) comes with the shader
-    // libraries; until then no shader is registered.
-    return nullptr;
+    auto it = m_pkTables->m_kShaders.find(ShaderKey(pcName, uiImplementation));
+    return it == m_pkTables->m_kShaders.end() ? nullptr : it->second;
 }
 
 bool NiD3DShaderFactory::AssignShaderToGeometry(NiGeometry* pkGeometry, NiShader* pkShader)
@@ -245,9 +276,12 @@ bool NiD3DShaderFactory::AssignShaderToGeometry(NiGeometry* pkGeometry, NiShader
     NiShader* pkFound = RetrieveShader(pcName, uiImplementation, false);
     if (!pkFound)
     {
-        // TODO: the renderer enters the shader in its shader list (RegisterD3DShader) once
-        // that list exists.
+        // Without a renderer nothing can be bound: the shader is not entered either.
+        if (!m_pkRenderer)
+            return false;
         NiD3DShaderInterface* pkD3DShader = NiDynamicCast(NiD3DShaderInterface, pkShader);
+        if (pkD3DShader)
+            m_pkRenderer->RegisterD3DShader(pkD3DShader);
         if (pkD3DShader && pkD3DShader->IsBestImplementation())
             uiImplementation = 0xFFFFFFFFu;
         InsertShader(pkShader, uiImplementation);
@@ -300,45 +334,84 @@ bool NiD3DShaderFactory::ReleaseGeometryShader(NiGeometry* pkGeometry)
     return true;
 }
 
-void NiD3DShaderFactory::InsertShader(NiShader*, uint32_t)
+void NiD3DShaderFactory::InsertShader(NiShader* pkShader, uint32_t uiImplementation)
 {
-    // TODO: enters the shader in the shader table once that exists.
+    if (pkShader)
+        m_pkTables->m_kShaders[ShaderKey(pkShader->GetName(), uiImplementation)] = pkShader;
 }
 
-bool NiD3DShaderFactory::RemoveShader(const char*, uint32_t)
+bool NiD3DShaderFactory::RemoveShader(const char* pcName, uint32_t uiImplementation)
 {
-    // TODO: removes the entry from the shader table once that exists.
-    return false;
+    return m_pkTables->m_kShaders.erase(ShaderKey(pcName, uiImplementation)) != 0;
 }
 
 void NiD3DShaderFactory::RemoveAllShadersImpl()
 {
-    // TODO: empties the shader table once that exists.
+    m_pkTables->m_kShaders.clear();
 }
 
 // ---- libraries ------------------------------------------------------------------------------
-// TODO: the library table comes with the shader libraries; until then a library handed in is
-// not kept and none is found.
 
-void NiD3DShaderFactory::InsertLibrary(ShaderLibraryBase*) {}
-
-ShaderLibraryBase* NiD3DShaderFactory::FindLibrary(const char*)
+void NiD3DShaderFactory::InsertLibrary(ShaderLibraryBase* pkLibrary)
 {
-    return nullptr;
+    if (!pkLibrary || !pkLibrary->GetName())
+        return;
+    // The replaced library lives until the assignment is over.
+    m_pkTables->m_kLibraries[pkLibrary->GetName()] = pkLibrary;
 }
 
-void NiD3DShaderFactory::RemoveLibrary(const char*) {}
+ShaderLibraryBase* NiD3DShaderFactory::FindLibrary(const char* pcName)
+{
+    if (!pcName)
+        return nullptr;
+    auto it = m_pkTables->m_kLibraries.find(pcName);
+    return it == m_pkTables->m_kLibraries.end() ? nullptr : static_cast<ShaderLibraryBase*>(it->second);
+}
 
-void NiD3DShaderFactory::RemoveAllLibrariesImpl() {}
+void NiD3DShaderFactory::RemoveLibrary(const char* pcName)
+{
+    if (!pcName)
+        return;
+    auto it = m_pkTables->m_kLibraries.find(pcName);
+    if (it == m_pkTables->m_kLibraries.end())
+        return;
+    // Only a library nobody outside the factory holds: the table's reference and this one.
+    ShaderLibraryBasePtr spLibrary = it->second;
+    if (spLibrary->GetRefCount() == 2)
+        m_pkTables->m_kLibraries.erase(it);
+}
+
+void NiD3DShaderFactory::RemoveAllLibrariesImpl()
+{
+    m_pkTables->m_kLibraries.clear();
+    m_pkTables->m_bIterating = false;
+}
 
 ShaderLibraryBase* NiD3DShaderFactory::GetFirstLibrary()
 {
-    return nullptr;
+    auto& kLibraries = m_pkTables->m_kLibraries;
+    if (kLibraries.empty())
+    {
+        m_pkTables->m_bIterating = false;
+        return nullptr;
+    }
+    m_pkTables->m_bIterating = true;
+    m_pkTables->m_kCursor = kLibraries.begin()->first;
+    return static_cast<ShaderLibraryBase*>(kLibraries.begin()->second);
 }
 
 ShaderLibraryBase* NiD3DShaderFactory::GetNextLibrary()
 {
-    return nullptr;
+    if (!m_pkTables->m_bIterating)
+        return nullptr;
+    auto it = m_pkTables->m_kLibraries.upper_bound(m_pkTables->m_kCursor);
+    if (it == m_pkTables->m_kLibraries.end())
+    {
+        m_pkTables->m_bIterating = false;
+        return nullptr;
+    }
+    m_pkTables->m_kCursor = it->first;
+    return static_cast<ShaderLibraryBase*>(it->second);
 }
 
 // ---- versions, renderer and program folders -------------------------------------------------
@@ -378,41 +451,76 @@ const char* NiD3DShaderFactory::GetRendererString() const
     return "DX9";
 }
 
-// TODO: the folder list belongs to the shader-program factory, which is not built yet; until
-// then the list is empty and changes to it have nowhere to go.
+// The position counts the folders handed out so far (the list is walked from its head).
 const char* NiD3DShaderFactory::GetFirstProgramDirectory(uint32_t& uiPosition)
 {
     uiPosition = 0;
-    return nullptr;
+    return GetNextProgramDirectory(uiPosition);
 }
 
-const char* NiD3DShaderFactory::GetNextProgramDirectory(uint32_t&)
+const char* NiD3DShaderFactory::GetNextProgramDirectory(uint32_t& uiPosition)
 {
-    return nullptr;
+    NiD3DShaderProgramFactory* pkPrograms = NiD3DShaderProgramFactory::GetFactory();
+    if (!pkPrograms)
+        return nullptr;
+    const auto& kList = pkPrograms->GetProgramDirectories();
+    if (uiPosition >= kList.size())
+        return nullptr;
+    auto it = kList.begin();
+    std::advance(it, uiPosition);
+    ++uiPosition;
+    return it->c_str();
 }
 
-void NiD3DShaderFactory::AddProgramDirectory(const char*) {}
+void NiD3DShaderFactory::AddProgramDirectory(const char* pcDirectory)
+{
+    if (NiD3DShaderProgramFactory* pkPrograms = NiD3DShaderProgramFactory::GetFactory())
+        pkPrograms->AddProgramDirectory(pcDirectory);
+}
 
-void NiD3DShaderFactory::RemoveProgramDirectory(const char*) {}
+void NiD3DShaderFactory::RemoveProgramDirectory(const char* pcDirectory)
+{
+    if (NiD3DShaderProgramFactory* pkPrograms = NiD3DShaderProgramFactory::GetFactory())
+        pkPrograms->RemoveProgramDirectory(pcDirectory);
+}
 
-void NiD3DShaderFactory::RemoveAllProgramDirectories() {}
+void NiD3DShaderFactory::RemoveAllProgramDirectories()
+{
+    if (NiD3DShaderProgramFactory* pkPrograms = NiD3DShaderProgramFactory::GetFactory())
+        pkPrograms->RemoveAllProgramDirectories();
+}
 
 void NiD3DShaderFactory::SetRenderer(NiDX9Renderer* pkRenderer)
 {
     if (pkRenderer == m_pkRenderer)
         return;
     m_pkRenderer = pkRenderer;
-    // TODO: every registered library gets the renderer too once the library table exists.
+    for (auto& [kName, spLibrary] : m_pkTables->m_kLibraries)
+        spLibrary->SetRenderer(pkRenderer);
 }
 
 void NiD3DShaderFactory::PurgeRendererShaders()
 {
-    // TODO: the renderer drops every shader of its shader list (PurgeAllD3DShaders) once that
-    // list exists.
+    if (m_pkRenderer)
+        m_pkRenderer->PurgeAllD3DShaders();
 }
 
 void NiD3DShaderFactory::RestoreShaders()
 {
-    // TODO: rebinds and restores every uninitialised shader of the shader table once that
-    // exists.
+    if (!m_pkRenderer)
+        return;
+    // A copy: restoring may enter shaders.
+    std::vector<NiShader*> kShaders;
+    for (auto& [kKey, pkShader] : m_pkTables->m_kShaders)
+        if (std::find(kShaders.begin(), kShaders.end(), pkShader) == kShaders.end())
+            kShaders.push_back(pkShader);
+    for (NiShader* pkShader : kShaders)
+    {
+        NiD3DShaderInterface* pkD3DShader = NiDynamicCast(NiD3DShaderInterface, pkShader);
+        if (!pkD3DShader || pkD3DShader->IsInitialized())
+            continue;
+        pkD3DShader->SetD3DRenderer(m_pkRenderer);
+        pkD3DShader->RestoreDeviceObjects();
+        m_pkRenderer->RegisterD3DShader(pkD3DShader);
+    }
 }

@@ -4,10 +4,8 @@
 // shaders are made for, and keeps the named global shader constants: values that many shaders
 // read (camera position, light colours, ...), kept up to date by the game's graphics code.
 // Texture stages hold an entry while their texture matrix comes from one.
-//
-// TODO: the shader table, the library table and the shader-program folder list come with the
-// shader libraries and the program factory; until then nothing is registered and no shader is
-// found.
+// The shader table holds no references: a shader leaves it when it is destroyed. The library
+// table holds one reference per library. The shader-program folders live in the program factory.
 #include "engine/main/NiPointer.h"
 #include "engine/main/NiRefObject.h"
 #include "engine/main/ShaderFactory.h"
@@ -109,12 +107,16 @@ public:
     virtual void PurgeRendererShaders();
     // Binds every registered shader that lost its device objects to the renderer again.
     virtual void RestoreShaders();
+    // A shader being destroyed leaves every entry of the shader table.
+    void ForgetShader(NiShader* pkShader) override;
 
 protected:
     NiD3DShaderFactory();
 
 private:
+    struct Tables;
     NiDX9Renderer* m_pkRenderer = nullptr;
+    std::unique_ptr<Tables> m_pkTables;
 };
 
 // Library start-up: makes and installs the factory.

@@ -1,5 +1,6 @@
 #include "engine/dx9/NiD3DShaderInterface.h"
 
+#include "engine/dx9/NiD3DShaderFactory.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "platform/d3d9/D3D9.h"
 
@@ -11,6 +12,13 @@ NiD3DShaderInterface::NiD3DShaderInterface() = default;
 
 NiD3DShaderInterface::~NiD3DShaderInterface()
 {
+    // A destroyed shader leaves the factory's table and the renderers' shader lists.
+    if (NiD3DShaderFactory* pkFactory = NiD3DShaderFactory::GetFactory())
+    {
+        pkFactory->ForgetShader(this);
+        if (NiDX9Renderer* pkRenderer = pkFactory->GetRenderer())
+            pkRenderer->ForgetD3DShader(this);
+    }
     SetD3DRenderer(nullptr);
 }
 

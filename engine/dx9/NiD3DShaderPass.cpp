@@ -224,12 +224,13 @@ bool NiD3DShaderPass::SetupPassStates(NiGeometry*, NiSkinInstance*, NiGeometryBu
     return bResult;
 }
 
-uint32_t NiD3DShaderPass::SetupShaderPrograms(NiGeometry* pkGeometry, NiSkinInstance*,
+uint32_t NiD3DShaderPass::SetupShaderPrograms(NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
                                               const Partition* pkPartition,
                                               NiGeometryBufferData* pkData,
-                                              const RenderPropertyState*, const DynamicEffectSet*,
-                                              const SpatialTransform&, const BoundingSphere&,
-                                              uint32_t uiPass)
+                                              const RenderPropertyState* pkState,
+                                              const DynamicEffectSet* pkEffects,
+                                              const SpatialTransform& kWorld,
+                                              const BoundingSphere& kBound, uint32_t uiPass)
 {
     if (!ms_pkRenderState)
         return 0;
@@ -238,7 +239,9 @@ uint32_t NiD3DShaderPass::SetupShaderPrograms(NiGeometry* pkGeometry, NiSkinInst
     {
         ms_pkRenderState->SetPixelShader(m_spPixelShader->GetShaderHandle(), false);
         if (m_spPixelConstantMap)
-            m_spPixelConstantMap->SetShaderConstants(m_spPixelShader, uiPass, false);
+            m_spPixelConstantMap->SetShaderConstants(m_spPixelShader, pkGeometry, pkSkin,
+                                                     pkPartition, pkData, pkState, pkEffects,
+                                                     kWorld, kBound, uiPass, false);
     }
     else
         ms_pkRenderState->SetPixelShader(nullptr, false);
@@ -266,7 +269,9 @@ uint32_t NiD3DShaderPass::SetupShaderPrograms(NiGeometry* pkGeometry, NiSkinInst
     // 3. Vertex program: each stage reads its own coordinate set, at most projected.
     ms_pkRenderState->SetVertexShader(m_spVertexShader->GetShaderHandle(), false);
     if (m_spVertexConstantMap)
-        m_spVertexConstantMap->SetShaderConstants(m_spVertexShader, uiPass, false);
+        m_spVertexConstantMap->SetShaderConstants(m_spVertexShader, pkGeometry, pkSkin,
+                                                  pkPartition, pkData, pkState, pkEffects, kWorld,
+                                                  kBound, uiPass, false);
     for (uint32_t uiStage = 0; uiStage < ms_uiMaxTextureStages; ++uiStage)
     {
         ms_pkRenderState->SetTextureStageState(uiStage, D3DTSS_TEXCOORDINDEX, uiStage, false);

@@ -21,8 +21,7 @@ bool NiDX9Initialize()
     g_bInitialized = true;
     NiDX9SystemInfo::EnterDefaultDisplayFormats();
     NiDX9ImageDecoder::Install();
-    // The object pools of the shader runtime and the shader factory.
-    // TODO: the program-creator registry joins them once it exists.
+    // The object pools of the shader runtime, the shader factory and the program creators.
     StartShaderRuntime();
     NiD3DShaderDeclaration::CreateConverterTable();
     return true;

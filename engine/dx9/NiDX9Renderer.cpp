@@ -825,8 +825,9 @@ bool NiDX9Renderer::ResetDevice()
     // 3. Rendered textures and cube maps lose their data; their keys stay for step 8.
     ReleaseRenderedTextureData();
 
-    // 4. TODO: the registered shaders' device-lost handling and the dynamic geometry group's
-    // buffers come here.
+    // 4. The registered shaders let go of their device objects (the dynamic geometry group's
+    // buffers went with the buffer managers in step 1).
+    NotifyShadersOfLoss();
 
     // 5. Before the reset.
     for (auto& [pfnNotify, pvData] : m_kResetNotifies)
@@ -845,11 +846,14 @@ bool NiDX9Renderer::ResetDevice()
     if (!InitializeTextureFormats())
         return false;
 
-    // 8. Rendered textures and cube maps get their data again. TODO: the registered shaders are
-    // made again here, and the light manager resets its state.
+    // 8. Rendered textures and cube maps get their data again, the registered shaders are made
+    // again, and the light manager resets its state.
     RecreateRenderedTextureData();
     if (m_spRenderState)
         m_spRenderState->InitializeStates();
+    NotifyShadersOfReset();
+    if (m_pkLightManager)
+        m_pkLightManager->Reset();
 
     // 9. After the reset.
     for (auto& [pfnNotify, pvData] : m_kResetNotifies)
@@ -950,9 +954,9 @@ NiDX9Renderer::~NiDX9Renderer()
     // step 5).
     ReleaseTextureFormats();
 
-    // 3. TODO: the registered shaders are released here once they exist. The rendered-texture
-    // maps are emptied; texture and blit-source renderer data go first, then the default pixel
-    // data and texture.
+    // 3. The registered shaders are released. The rendered-texture maps are emptied; texture
+    // and blit-source renderer data go first, then the default pixel data and texture.
+    PurgeAllD3DShaders();
     m_kRenderedTextures.clear();
     m_kRenderedCubeMaps.clear();
     PurgeAllTextureRendererData();
@@ -985,7 +989,8 @@ void NiDX9Renderer::DetachEngineHelpers()
 {
     // The shader passes, texture stages, stage-state sets and state groups drop the renderer,
     // the device and the render-state manager.
-    // TODO: the shader factory, the shader programs and the program creators join them.
+    // The shader factory lets go of its shaders and the renderer; the program classes and
+    // creators drop the renderer; the program factory is deleted.
     DetachShaderSystem();
 }
 

@@ -28,6 +28,8 @@ class NiDX9AdapterInfo;
 class NiD3DDefaultShader;
 class NiD3DShaderDeclaration;
 class NiD3DShaderInterface;
+class NiD3DPixelShader;
+class NiD3DVertexShader;
 class NiDX9LightManager;
 class NiDX9ShaderConstantCache;
 class NiDX9TexturePreparer;
@@ -48,6 +50,7 @@ class NiDX9GeometryGroupManager;
 class NiDX9IndexBufferManager;
 class NiDX9VertexBufferManager;
 class NiSkinInstance;
+class NiObjectNET;
 class SpatialTransform;
 namespace platform
 {
@@ -427,6 +430,29 @@ class NiDX9Renderer : public NiRenderer
     // Frees the skin's bone matrix cache.
     static void PurgeBoneMatrices(NiSkinInstance* pkSkin);
 
+    // Shader programs: unbinds the device shader, releases it and clears the program's handle.
+    bool PurgeVertexShader(NiD3DVertexShader* pkShader);
+    bool PurgePixelShader(NiD3DPixelShader* pkShader);
+
+    // Registered shaders: told of device loss and reset, purged at destruction.
+    void RegisterD3DShader(NiD3DShaderInterface* pkShader);
+    // Unbinds the shader from the renderer and drops it from the list.
+    void ReleaseD3DShader(NiD3DShaderInterface* pkShader);
+    // Releases the shader's device objects too.
+    void PurgeD3DShader(NiD3DShaderInterface* pkShader);
+    void PurgeAllD3DShaders();
+    // The renderer's time controllers in a scene graph: detached from their objects (and kept
+    // with them), then given back to the same objects.
+    static void DetachD3DControllers(NiObjectNET* pkObject);
+    static void ReattachD3DControllers();
+    static size_t GetDetachedD3DControllerCount();
+    // Drops a shader that is being destroyed from the list, without calling it.
+    void ForgetD3DShader(NiD3DShaderInterface* pkShader);
+    const std::vector<NiD3DShaderInterface*>& GetRegisteredShaders() const
+    {
+        return m_kRegisteredShaders;
+    }
+
     const platform::D3DMATRIX& GetD3DWorld() const { return m_kD3DWorld; }
     const platform::D3DMATRIX& GetD3DView() const { return m_kD3DView; }
     const platform::D3DMATRIX& GetD3DProj() const { return m_kD3DProj; }
@@ -685,8 +711,10 @@ private:
     void ReleaseRenderedTextureData();
     void RecreateRenderedTextureData();
 
-    // TODO: the registered shaders (the renderer's shader list) come with the shader
-    // factory's tables.
+    // The registered shaders (newest first): told of device loss and reset.
+    std::vector<NiD3DShaderInterface*> m_kRegisteredShaders;
+    void NotifyShadersOfLoss();
+    void NotifyShadersOfReset();
 
     ShaderVersionWindow m_kShaderVersions;
     CreationArguments m_kCreation;

@@ -2,6 +2,7 @@
 
 #include "engine/main/NiText.h"
 #include "engine/main/NifStream.h"
+#include "engine/main/ShaderFactory.h"
 
 NiImplementRootRTTI(NiShader);
 
@@ -11,7 +12,12 @@ NiShader::NiShader(const char* pcName, uint32_t uiImplementation)
     SetName(pcName);
 }
 
-NiShader::~NiShader() = default;
+NiShader::~NiShader()
+{
+    // The factory's table holds no references: a destroyed shader must not stay in it.
+    if (ShaderFactory* pkFactory = ShaderFactory::GetInstance())
+        pkFactory->ForgetShader(this);
+}
 
 void NiShader::SetName(const char* pcName)
 {

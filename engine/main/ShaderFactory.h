@@ -47,6 +47,8 @@ public:
     virtual void InsertShader(NiShader* pkShader, uint32_t uiImplementation);
     virtual bool RemoveShader(const char* pcName, uint32_t uiImplementation);
     virtual void RemoveAllShadersImpl();
+    // A shader being destroyed leaves every table entry that names it; nothing in the base.
+    virtual void ForgetShader(NiShader*) {}
     virtual void InsertLibrary(ShaderLibraryBase* pkLibrary);
     virtual ShaderLibraryBase* FindLibrary(const char* pcName);
     virtual void RemoveLibrary(const char* pcName);

@@ -23,6 +23,8 @@ public:
     // The shader of that name and implementation made for the renderer; null in the base.
     virtual NiShader* GetShader(NiRenderer* pkRenderer, const char* pcName,
                                 uint32_t uiImplementation);
+    // The renderer the library's shaders are made for from now on; nothing in the base.
+    virtual void SetRenderer(NiRenderer*) {}
 
 protected:
     // Only concrete libraries are made.

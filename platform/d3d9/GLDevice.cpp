@@ -2,6 +2,8 @@
 
 #include "platform/d3d9/D3D9Info.h"
 #include "platform/d3d9/GLContext.h"
+#include "platform/shadercode/ShaderCode.h"
+#include "platform/shadercode/ShaderTranslator.h"
 #include "platform/win32/DebugOutput.h"
 
 #include <algorithm>
@@ -481,11 +483,19 @@ GLDevice::~GLDevice()
     for (GLSurface*& t : m_targets)
         Bind(t, static_cast<GLSurface*>(nullptr));
     Bind(m_depth, static_cast<GLSurface*>(nullptr));
+    Bind(m_vertexShader, static_cast<GLVertexShader*>(nullptr));
+    Bind(m_pixelShader, static_cast<GLPixelShader*>(nullptr));
     DropImplicitObjects();
     if (m_shared->OnOwnerThread())
     {
         for (auto& [key, program] : m_programs)
             glDeleteProgram(program->program);
+        for (auto& [pair, linked] : m_linkedShaders)
+            if (linked->Program())
+                glDeleteProgram(linked->Program());
+        for (auto& [hash, code] : m_shaderCodes)
+            if (code->shader)
+                glDeleteShader(code->shader);
         glDeleteSamplers(GLsizei(kMaxSamplers), m_samplers.data());
         glDeleteVertexArrays(1, &m_vertexArray);
         glDeleteFramebuffers(1, &m_framebuffer);
@@ -552,6 +562,8 @@ void GLDevice::FullViewport()
 
 void GLDevice::ResetStates()
 {
+    Bind(m_vertexShader, static_cast<GLVertexShader*>(nullptr));
+    Bind(m_pixelShader, static_cast<GLPixelShader*>(nullptr));
     auto& rs = m_renderStates;
     rs.fill(0);
     const auto f = [](float v) { return std::bit_cast<uint32_t>(v); };
@@ -2000,14 +2012,25 @@ void GLDevice::ApplyTextures(const FixedFunctionKey& key)
 }
 
 bool GLDevice::ApplyVertexInput(const std::vector<Element>& elements, int64_t firstVertex,
-                                int64_t lastVertex)
+                                int64_t lastVertex,
+                                const std::vector<shadercode::ShaderAttribute>* attributes)
 {
     uint32_t enabled = 0;
     for (const Element& e : elements)
     {
         uint32_t location = 0;
         AttributeFormat f{};
-        if (!LocationOf(e.usage, e.index, location) || !AttributeFormatOf(e.type, f))
+        if (attributes)
+        {
+            // A vertex program reads the elements it declares, by usage and index.
+            const auto it = std::find_if(attributes->begin(), attributes->end(),
+                                         [&e](const shadercode::ShaderAttribute& a)
+                                         { return a.usage == e.usage && a.index == e.index; });
+            if (it == attributes->end() || !AttributeFormatOf(e.type, f))
+                continue;
+            location = uint32_t(it - attributes->begin());
+        }
+        else if (!LocationOf(e.usage, e.index, location) || !AttributeFormatOf(e.type, f))
             continue;
         const Stream& stream = m_streams[e.stream];
         if (!stream.buffer)
@@ -2025,7 +2048,7 @@ bool GLDevice::ApplyVertexInput(const std::vector<Element>& elements, int64_t fi
         enabled |= 1u << location;
     }
     const uint32_t changed = enabled ^ m_enabledAttributes;
-    for (uint32_t i = 0; i < kAttrCount; ++i)
+    for (uint32_t i = 0; i < kMaxShaderAttributes; ++i)
         if (changed & (1u << i))
         {
             if (enabled & (1u << i))
@@ -2034,7 +2057,7 @@ bool GLDevice::ApplyVertexInput(const std::vector<Element>& elements, int64_t fi
                 glDisableVertexAttribArray(i);
         }
     m_enabledAttributes = enabled;
-    return (enabled & (1u << kAttrPosition)) != 0;
+    return attributes || (enabled & (1u << kAttrPosition)) != 0;
 }
 
 HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool indexed,
@@ -2087,18 +2110,37 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool inde
 
     if (!PrepareFramebuffer())
         return D3DERR_INVALIDCALL;
-    FixedFunctionKey key;
-    BuildKey(elements, key);
-    Program* program = FindProgram(key);
-    if (!program || !program->program)
-        return D3DERR_INVALIDCALL;
-    m_cache.UseProgram(program->program);
-    UploadUniforms(*program, key);
-    m_lastProgram = program;
-    ApplyRenderStates();
-    ApplyTextures(key);
-    if (!ApplyVertexInput(elements, firstVertex, lastVertex))
-        return D3DERR_INVALIDCALL;
+    if (m_vertexShader || m_pixelShader)
+    {
+        // TODO: a shader on one side with the fixed-function pipeline on the other is not
+        // generated yet; such draws are refused.
+        GLLinkedShaders* linked = FindLinkedShaders();
+        if (!linked || !linked->Program())
+            return D3DERR_INVALIDCALL;
+        m_cache.UseProgram(linked->Program());
+        UploadShaderConstants(*linked);
+        m_lastProgram = nullptr;
+        ApplyRenderStates();
+        ApplyShaderTextures(m_pixelShader->Code());
+        if (!ApplyVertexInput(elements, firstVertex, lastVertex, &linked->Attributes()))
+            return D3DERR_INVALIDCALL;
+    }
+    else
+    {
+        FixedFunctionKey key;
+        BuildKey(elements, key);
+        Program* program = FindProgram(key);
+        if (!program || !program->program)
+            return D3DERR_INVALIDCALL;
+        m_cache.UseProgram(program->program);
+        UploadUniforms(*program, key);
+        m_lastProgram = program;
+        m_lastLinked = nullptr;
+        ApplyRenderStates();
+        ApplyTextures(key);
+        if (!ApplyVertexInput(elements, firstVertex, lastVertex))
+            return D3DERR_INVALIDCALL;
+    }
 
     const GLenum mode = PrimitiveMode(type);
     if (indexed)
@@ -2143,59 +2185,184 @@ HRESULT GLDevice::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query)
     return D3D_OK;
 }
 
-// Programmable shaders come later: creation fails and nothing is bound.
-HRESULT GLDevice::CreateVertexShader(const uint32_t*, uint32_t, IDirect3DVertexShader9** shader)
+// ---------------------------------------------------------------------------------------------
+// Programmable shaders
+
+std::shared_ptr<GLShaderCode> GLDevice::TranslateShader(const uint32_t* function,
+                                                        uint32_t sizeInBytes, bool pixel)
 {
-    if (shader)
-        *shader = nullptr;
-    return D3DERR_NOTAVAILABLE;
+    const size_t size = shadercode::MeasureCode(function, sizeInBytes);
+    if (size == 0)
+        return nullptr;
+    // The same code translates once.
+    const uint64_t hash = HashShaderCode(function, size);
+    const auto range = m_shaderCodes.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second->pixel == pixel && it->second->code.size() * 4 == size &&
+            std::memcmp(it->second->code.data(), function, size) == 0)
+            return it->second;
+    auto code = std::make_shared<GLShaderCode>();
+    std::string error;
+    if (!shadercode::TranslateCode(function, size, pixel, code->program, error))
+    {
+        OutputDebugString("OpenGL device: shader refused: " + error + "\n");
+        return nullptr;
+    }
+    code->code.assign(function, function + size / 4);
+    code->pixel = pixel;
+    ++m_shared->stats.shadersTranslated;
+    m_shaderCodes.emplace(hash, code);
+    return code;
+}
+
+GLLinkedShaders* GLDevice::FindLinkedShaders()
+{
+    if (!m_vertexShader || !m_pixelShader)
+        return nullptr;
+    const auto key = std::make_pair(&m_vertexShader->Code(), &m_pixelShader->Code());
+    auto it = m_linkedShaders.find(key);
+    if (it == m_linkedShaders.end())
+        it = m_linkedShaders
+                 .emplace(key, std::make_unique<GLLinkedShaders>(m_vertexShader->Code(),
+                                                                 m_pixelShader->Code()))
+                 .first;
+    return it->second.get();
+}
+
+void GLDevice::UploadShaderConstants(GLLinkedShaders& linked)
+{
+    const bool registers = linked.serial != m_constantSerial || m_lastLinked != &linked;
+    linked.serial = m_constantSerial;
+    m_lastLinked = &linked;
+    float bump[kMaxStages][6];
+    for (uint32_t s = 0; s < kMaxStages; ++s)
+        for (uint32_t k = 0; k < 6; ++k)
+            bump[s][k] = AsFloat(m_stageStates[s][k < 4 ? D3DTSS_BUMPENVMAT00 + k
+                                                        : D3DTSS_BUMPENVLSCALE + (k - 4)]);
+    const float viewport[4] = {float(m_viewport.X), float(m_viewport.Y), float(m_viewport.Width),
+                               float(m_viewport.Height)};
+    linked.Upload(*m_vertexRegisters, *m_pixelRegisters, bump, viewport, registers);
+}
+
+void GLDevice::ApplyShaderTextures(const GLShaderCode& pixel)
+{
+    for (const shadercode::ShaderSampler& s : pixel.program.samplers)
+    {
+        if (s.index >= kMaxSamplers)
+            continue;
+        GLTextureStorage* storage = AsTextureStorage(m_textures[s.index]);
+        if (!storage)
+            continue;
+        m_cache.ActiveUnit(s.index);
+        const GLuint name = storage->Prepare();
+        m_cache.NoteTexture(s.index, storage->BindTarget(), name);
+        ApplySampler(s.index);
+        m_cache.BindSampler(s.index, m_samplers[s.index]);
+    }
+}
+
+HRESULT GLDevice::CreateVertexShader(const uint32_t* function, uint32_t sizeInBytes,
+                                     IDirect3DVertexShader9** shader)
+{
+    Lock lock(m_shared->mutex);
+    if (!shader)
+        return D3DERR_INVALIDCALL;
+    *shader = nullptr;
+    std::shared_ptr<GLShaderCode> code = TranslateShader(function, sizeInBytes, false);
+    if (!code)
+        return D3DERR_INVALIDCALL;
+    *shader = new GLVertexShader(std::move(code));
+    return D3D_OK;
 }
 
 HRESULT GLDevice::SetVertexShader(IDirect3DVertexShader9* shader)
 {
-    return shader ? D3DERR_INVALIDCALL : D3D_OK;
+    Lock lock(m_shared->mutex);
+    GLVertexShader* s = AsVertexShader(shader);
+    if (shader && !s)
+        return D3DERR_INVALIDCALL;
+    Bind(m_vertexShader, s);
+    return D3D_OK;
 }
+
+namespace
+{
+template <class T>
+HRESULT StoreConstants(T* file, uint32_t fileRegisters, uint32_t perRegister, uint32_t start,
+                       const T* data, uint32_t count, uint64_t& serial)
+{
+    if (!data || uint64_t(start) + count > fileRegisters)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(file + size_t(start) * perRegister, data, size_t(count) * perRegister * sizeof(T));
+    ++serial;
+    return D3D_OK;
+}
+} // namespace
 
 HRESULT GLDevice::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count)
 {
-    return (!data || uint64_t(start) + count > m_caps.MaxVertexShaderConst) ? D3DERR_INVALIDCALL
-                                                                            : D3D_OK;
+    Lock lock(m_shared->mutex);
+    return StoreConstants(m_vertexRegisters->f,
+                          std::min<uint32_t>(m_caps.MaxVertexShaderConst, ShaderRegisters::kFloat),
+                          4, start, data, count, m_constantSerial);
 }
 
 HRESULT GLDevice::SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count)
 {
-    return (!data || uint64_t(start) + count > 16) ? D3DERR_INVALIDCALL : D3D_OK;
+    Lock lock(m_shared->mutex);
+    return StoreConstants(m_vertexRegisters->i, ShaderRegisters::kInt, 4, start, data, count,
+                          m_constantSerial);
 }
 
 HRESULT GLDevice::SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count)
 {
-    return (!data || uint64_t(start) + count > 16) ? D3DERR_INVALIDCALL : D3D_OK;
+    Lock lock(m_shared->mutex);
+    return StoreConstants(m_vertexRegisters->b, ShaderRegisters::kBool, 1, start, data, count,
+                          m_constantSerial);
 }
 
-HRESULT GLDevice::CreatePixelShader(const uint32_t*, uint32_t, IDirect3DPixelShader9** shader)
+HRESULT GLDevice::CreatePixelShader(const uint32_t* function, uint32_t sizeInBytes,
+                                    IDirect3DPixelShader9** shader)
 {
-    if (shader)
-        *shader = nullptr;
-    return D3DERR_NOTAVAILABLE;
+    Lock lock(m_shared->mutex);
+    if (!shader)
+        return D3DERR_INVALIDCALL;
+    *shader = nullptr;
+    std::shared_ptr<GLShaderCode> code = TranslateShader(function, sizeInBytes, true);
+    if (!code)
+        return D3DERR_INVALIDCALL;
+    *shader = new GLPixelShader(std::move(code));
+    return D3D_OK;
 }
 
 HRESULT GLDevice::SetPixelShader(IDirect3DPixelShader9* shader)
 {
-    return shader ? D3DERR_INVALIDCALL : D3D_OK;
+    Lock lock(m_shared->mutex);
+    GLPixelShader* s = AsPixelShader(shader);
+    if (shader && !s)
+        return D3DERR_INVALIDCALL;
+    Bind(m_pixelShader, s);
+    return D3D_OK;
 }
 
 HRESULT GLDevice::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count)
 {
-    return (!data || uint64_t(start) + count > 32) ? D3DERR_INVALIDCALL : D3D_OK;
+    Lock lock(m_shared->mutex);
+    return StoreConstants(m_pixelRegisters->f, kMaxPixelShaderConstants, 4, start, data, count,
+                          m_constantSerial);
 }
 
 HRESULT GLDevice::SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count)
 {
-    return (!data || uint64_t(start) + count > 16) ? D3DERR_INVALIDCALL : D3D_OK;
+    Lock lock(m_shared->mutex);
+    return StoreConstants(m_pixelRegisters->i, ShaderRegisters::kInt, 4, start, data, count,
+                          m_constantSerial);
 }
 
 HRESULT GLDevice::SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count)
 {
-    return (!data || uint64_t(start) + count > 16) ? D3DERR_INVALIDCALL : D3D_OK;
+    Lock lock(m_shared->mutex);
+    return StoreConstants(m_pixelRegisters->b, ShaderRegisters::kBool, 1, start, data, count,
+                          m_constantSerial);
 }
 } // namespace platform::gl

@@ -2,6 +2,7 @@
 // The OpenGL device: Direct3D 9 device state kept as set, turned into OpenGL state and a
 // generated fixed-function program at each draw.
 #include "platform/d3d9/GLResources.h"
+#include "platform/d3d9/GLShaders.h"
 #include "platform/d3d9/GLStateCache.h"
 
 #include <array>
@@ -120,6 +121,7 @@ public:
     static constexpr uint32_t kMaxSamplers = 16;
     static constexpr uint32_t kMaxLightIndex = 4096;
     static constexpr uint32_t kSpareUnit = 15; // where render-target textures are prepared
+    static constexpr uint32_t kMaxPixelShaderConstants = 224;
 
 private:
     struct Program;
@@ -153,8 +155,16 @@ private:
     Program* FindProgram(const FixedFunctionKey& key);
     void UploadUniforms(Program& program, const FixedFunctionKey& key);
     void ApplyTextures(const FixedFunctionKey& key);
+    // attributes: the vertex program's inputs by slot; null for the fixed-function pipeline.
     bool ApplyVertexInput(const std::vector<Element>& elements, int64_t firstVertex,
-                          int64_t lastVertex);
+                          int64_t lastVertex,
+                          const std::vector<shadercode::ShaderAttribute>* attributes = nullptr);
+    // Programmable shaders: the linked program of the bound pair, its textures, its uniforms.
+    GLLinkedShaders* FindLinkedShaders();
+    void ApplyShaderTextures(const GLShaderCode& pixel);
+    void UploadShaderConstants(GLLinkedShaders& linked);
+    std::shared_ptr<GLShaderCode> TranslateShader(const uint32_t* function, uint32_t sizeInBytes,
+                                                  bool pixel);
     HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool indexed,
                  int32_t baseVertex, uint32_t first);
     void MarkTargetsDrawn();
@@ -208,5 +218,17 @@ private:
     std::unordered_map<FixedFunctionKey, std::unique_ptr<Program>, FixedFunctionKeyHash> m_programs;
     uint64_t m_uniformSerial = 1;
     Program* m_lastProgram = nullptr;
+
+    // Programmable shaders: the bound pair (each holds a reference), the register files, the
+    // translations by code hash and the linked pairs.
+    GLVertexShader* m_vertexShader = nullptr;
+    GLPixelShader* m_pixelShader = nullptr;
+    std::unique_ptr<ShaderRegisters> m_vertexRegisters = std::make_unique<ShaderRegisters>();
+    std::unique_ptr<ShaderRegisters> m_pixelRegisters = std::make_unique<ShaderRegisters>();
+    uint64_t m_constantSerial = 1;
+    GLLinkedShaders* m_lastLinked = nullptr;
+    std::unordered_multimap<uint64_t, std::shared_ptr<GLShaderCode>> m_shaderCodes;
+    std::map<std::pair<const GLShaderCode*, const GLShaderCode*>, std::unique_ptr<GLLinkedShaders>>
+        m_linkedShaders;
 };
 } // namespace platform::gl

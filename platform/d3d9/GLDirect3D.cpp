@@ -228,11 +228,10 @@ public:
         c.MaxSimultaneousTextures = kMaxStages;
         c.MaxVertexBlendMatrices = kMaxBlendMatrices;
         c.MaxStreams = GLDevice::kMaxStreams;
-        // The renderer's full paths open from shader model 2; creating a shader still fails
-        // until programmable shaders exist.
-        c.VertexShaderVersion = D3DVS_VERSION(2, 0);
+        // Programs of models 1.1 to 3.0 are translated to GLSL.
+        c.VertexShaderVersion = D3DVS_VERSION(3, 0);
         c.MaxVertexShaderConst = 256;
-        c.PixelShaderVersion = D3DPS_VERSION(2, 0);
+        c.PixelShaderVersion = D3DPS_VERSION(3, 0);
         c.NumSimultaneousRTs = GLDevice::kMaxRenderTargets;
         c.MaxUserClipPlanes = kMaxClipPlanes;
         c.VS20Caps = {1, 24, 12, 4};

@@ -31,6 +31,7 @@ struct OpenGLStatistics
     uint64_t stateCallsMade = 0;  // state changes sent to OpenGL
     uint64_t stateCallsSaved = 0; // state changes the cache found redundant
     uint64_t uploads = 0;         // texture levels and buffer ranges sent to OpenGL
+    uint64_t shadersTranslated = 0; // distinct shader codes translated (the rest from the cache)
 };
 
 enum class OpenGLPresentation

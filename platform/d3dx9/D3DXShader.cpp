@@ -3,13 +3,16 @@
 #include "platform/d3dx9/D3DXConstantTable.h"
 #include "platform/d3dx9/D3DXShaderHlsl.h"
 #include "platform/d3dx9/D3DXTexture.h"
+#include "platform/shadercode/IsolatedCall.h"
 #include "platform/shadercode/ShaderCode.h"
 #include "platform/shadercode/ShaderTranslator.h"
 #include "platform/win32/Paths.h"
 
 #include <mojoshader.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -26,6 +29,8 @@ constexpr size_t kMaxSourceBytes = 16u << 20;
 constexpr size_t kMaxCodeBytes = 4u << 20;
 constexpr int kMaxOpenIncludes = 16;
 const char* const kMemoryName = "(memory)";
+constexpr int kAssemblyTimeoutMilliseconds = 5000;
+constexpr int kCompileTimeoutMilliseconds = 20000;
 
 class Buffer final : public ID3DXBuffer
 {
@@ -125,15 +130,15 @@ private:
     std::string m_folder;
 };
 
-// MojoShader's include callbacks carry no data of the caller: the assembly running on this
-// thread keeps its include source here.
+// MojoShader's include callbacks carry no data of the caller: the assembling child process
+// keeps its include source here.
 struct MojoContext
 {
     IncludeSource* source;
     std::string parentName;
     int open = 0;
 };
-thread_local MojoContext* t_context = nullptr;
+MojoContext* t_context = nullptr; // set only in the assembling child process
 
 void* MOJOSHADERCALL MojoMalloc(int bytes, void*) { return std::malloc(size_t(bytes)); }
 void MOJOSHADERCALL MojoFree(void* p, void*) { std::free(p); }
@@ -182,6 +187,60 @@ bool CheckDefines(const D3DXMACRO* defines, std::vector<MOJOSHADER_preprocessorD
     return true;
 }
 
+// MojoShader's assembler leaves the usage out of the input declarations of pixel programs of
+// model 3 ("dcl_texcoord2 v0" comes out as position 0). The usage and index are taken from the
+// source's declarations of each input register and written into the code.
+void FixPixelInputDeclarations(std::vector<uint32_t>& code, const char* source, size_t length)
+{
+    if (code.empty() || code[0] < 0xFFFF0300u || code[0] > 0xFFFF03FFu)
+        return;
+    static const std::map<std::string, uint32_t> kUsages = {
+        {"position", 0}, {"blendweight", 1}, {"blendindices", 2}, {"normal", 3}, {"psize", 4},
+        {"texcoord", 5}, {"tangent", 6},     {"binormal", 7},     {"tessfactor", 8},
+        {"positiont", 9}, {"color", 10},     {"fog", 11},         {"depth", 12}, {"sample", 13}};
+    std::map<uint32_t, uint32_t> declared; // input register -> usage token bits
+    const std::string text(source, length);
+    size_t at = 0;
+    while ((at = text.find("dcl_", at)) != std::string::npos)
+    {
+        at += 4;
+        size_t end = at;
+        while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end])))
+            ++end;
+        const std::string usage = text.substr(at, end - at);
+        uint32_t index = 0;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            index = std::min<uint32_t>(index * 10 + uint32_t(text[end++] - '0'), 15);
+        while (end < text.size() && (text[end] == ' ' || text[end] == '\t'))
+            ++end;
+        const auto it = kUsages.find(usage);
+        if (it == kUsages.end() || end + 1 >= text.size() || text[end] != 'v' ||
+            !std::isdigit(static_cast<unsigned char>(text[end + 1])))
+            continue;
+        const uint32_t reg = uint32_t(std::strtoul(text.c_str() + end + 1, nullptr, 10));
+        declared[reg] = 0x80000000u | it->second | index << 16;
+    }
+    const size_t size = shadercode::MeasureCode(code.data(), code.size() * 4) / 4;
+    for (size_t i = 1; i + 2 < size;)
+    {
+        const uint32_t token = code[i];
+        if ((token & 0xFFFFu) == shadercode::kCommentOpcode)
+        {
+            i += 1 + ((token >> 16) & shadercode::kMaxCommentWords);
+            continue;
+        }
+        const uint32_t dst = code[i + 2];
+        const uint32_t type = ((dst >> 28) & 7) | ((dst >> 8) & 0x18);
+        if ((token & 0xFFFFu) == 0x1F && type == 1 && code[i + 1] == 0x80000000u)
+        {
+            const auto it = declared.find(dst & 0x7FF);
+            if (it != declared.end())
+                code[i + 1] = it->second;
+        }
+        i += 1 + ((token >> 24) & 0x0F);
+    }
+}
+
 HRESULT Assemble(const char* source, size_t length, const std::string& name,
                  const D3DXMACRO* defines, IncludeSource& includes, ID3DXBuffer** shader,
                  ID3DXBuffer** errors)
@@ -193,36 +252,56 @@ HRESULT Assemble(const char* source, size_t length, const std::string& name,
     std::string preamble;
     if (!CheckDefines(defines, list, preamble))
         return D3DERR_INVALIDCALL;
-    MojoContext context{&includes, name};
-    MojoContext* const outer = t_context;
-    t_context = &context;
-    const MOJOSHADER_parseData* result = MOJOSHADER_assemble(
-        name.c_str(), source, unsigned(length), nullptr, 0, nullptr, 0, list.data(),
-        unsigned(list.size()), MojoIncludeOpen, MojoIncludeClose, MojoMalloc, MojoFree, nullptr);
-    t_context = outer;
-    HRESULT hr = D3D_OK;
-    if (result->error_count > 0 || !result->output || result->output_len <= 0)
-    {
-        std::string text;
-        for (int i = 0; i < result->error_count; ++i)
+    // The assembler loops or asserts on some damaged text: it runs apart from the program (the
+    // include handler is called there too).
+    std::string result;
+    const bool ran = shadercode::RunIsolated(
+        [&]() -> std::string
         {
-            const MOJOSHADER_error& e = result->errors[i];
-            text += e.filename ? e.filename : name;
-            if (e.error_position >= 0)
-                text += "(" + std::to_string(e.error_position) + ")";
-            text += ": error: ";
-            text += e.error ? e.error : "cannot be assembled";
-            text += "\n";
-        }
-        if (text.empty())
-            text = name + ": error: nothing assembled\n";
-        SetText(errors, text);
-        hr = E_FAIL;
+            MojoContext context{&includes, name};
+            t_context = &context;
+            const MOJOSHADER_parseData* parsed = MOJOSHADER_assemble(
+                name.c_str(), source, unsigned(length), nullptr, 0, nullptr, 0, list.data(),
+                unsigned(list.size()), MojoIncludeOpen, MojoIncludeClose, MojoMalloc, MojoFree,
+                nullptr);
+            t_context = nullptr;
+            std::string out(1, '1');
+            if (parsed->error_count > 0 || !parsed->output || parsed->output_len <= 0)
+            {
+                out[0] = '0';
+                for (int i = 0; i < parsed->error_count; ++i)
+                {
+                    const MOJOSHADER_error& e = parsed->errors[i];
+                    out += e.filename ? e.filename : name;
+                    if (e.error_position >= 0)
+                        out += "(" + std::to_string(e.error_position) + ")";
+                    out += ": error: ";
+                    out += e.error ? e.error : "cannot be assembled";
+                    out += "\n";
+                }
+            }
+            else
+                out.append(parsed->output, size_t(parsed->output_len));
+            MOJOSHADER_freeParseData(parsed);
+            return out;
+        },
+        result, kMaxCodeBytes, kAssemblyTimeoutMilliseconds);
+    if (!ran || result.empty())
+    {
+        SetText(errors, name + ": error: the assembler stopped on this text\n");
+        return E_FAIL;
     }
-    else if (shader)
-        *shader = MakeBuffer(result->output, size_t(result->output_len));
-    MOJOSHADER_freeParseData(result);
-    return hr;
+    if (result[0] != '1' || result.size() < 9)
+    {
+        SetText(errors, result.size() > 1 ? result.substr(1) : name + ": error: nothing assembled\n");
+        return E_FAIL;
+    }
+    std::vector<uint32_t> code((result.size() - 1) / 4);
+    std::memcpy(code.data(), result.data() + 1, code.size() * 4);
+    FixPixelInputDeclarations(code, source, length);
+    if (shader)
+        *shader = MakeBuffer(code.data(), code.size() * 4);
+    return D3D_OK;
 }
 
 HRESULT Compile(const char* source, size_t length, const std::string& name,
@@ -248,13 +327,35 @@ HRESULT Compile(const char* source, size_t length, const std::string& name,
     request.entry = function && *function ? function : "main";
     request.profile = profile;
     request.rowMajor = (flags & D3DXSHADER_PACKMATRIX_ROWMAJOR) != 0;
-    std::vector<uint32_t> code;
-    std::string messages;
-    if (!d3dx::CompileHlsl(request, code, messages))
+    // The HLSL front end crashes on some damaged text: it runs apart from the program (the
+    // include handler is called there too). Its built-in tables are made here once, so that
+    // every child starts with them.
+    static const bool warmed = d3dx::WarmHlslCompiler();
+    (void)warmed;
+    std::string result;
+    const bool ran = shadercode::RunIsolated(
+        [&]() -> std::string
+        {
+            std::vector<uint32_t> words;
+            std::string messages;
+            if (!d3dx::CompileHlsl(request, words, messages))
+                return std::string(1, '0').append(messages);
+            return std::string(1, '1').append(reinterpret_cast<const char*>(words.data()),
+                                              words.size() * 4);
+        },
+        result, kMaxCodeBytes, kCompileTimeoutMilliseconds);
+    if (!ran || result.empty())
     {
-        SetText(errors, messages);
+        SetText(errors, name + ": error: the compiler stopped on this text\n");
         return E_FAIL;
     }
+    if (result[0] != '1')
+    {
+        SetText(errors, result.substr(1));
+        return E_FAIL;
+    }
+    std::vector<uint32_t> code((result.size() - 1) / 4);
+    std::memcpy(code.data(), result.data() + 1, code.size() * 4);
     if (constants)
     {
         const HRESULT hr = d3dx::CreateConstantTable(code.data(), code.size() * 4, constants);

@@ -9,6 +9,7 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross_c.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -201,6 +202,26 @@ bool RewriteInterface(std::string& glsl, const std::map<std::string, std::string
     return true;
 }
 } // namespace
+
+bool WarmHlslCompiler()
+{
+    static const char* const kVertex =
+        "float4 main(float4 p : POSITION) : POSITION { return p; }\n";
+    static const char* const kPixel = "float4 main(float4 c : COLOR0) : COLOR { return c; }\n";
+    bool ok = true;
+    for (const auto& [text, profile] : {std::pair{kVertex, "vs_2_0"}, std::pair{kPixel, "ps_2_0"}})
+    {
+        HlslRequest request;
+        request.source = text;
+        request.length = std::strlen(text);
+        request.sourceName = "(warm-up)";
+        request.profile = profile;
+        std::vector<uint32_t> code;
+        std::string errors;
+        ok = CompileHlsl(request, code, errors) && ok;
+    }
+    return ok;
+}
 
 uint32_t ProfileVersion(const std::string& profile)
 {

@@ -28,6 +28,10 @@ struct HlslRequest
 // The complete shader code (version, constant table, program, end); false with the messages.
 bool CompileHlsl(const HlslRequest& request, std::vector<uint32_t>& code, std::string& errors);
 
+// Compiles a small vertex and pixel program once, so that the front end's built-in tables exist
+// before compilations run in child processes. True when both compile.
+bool WarmHlslCompiler();
+
 // The version token of a profile name; 0 for an unknown profile.
 uint32_t ProfileVersion(const std::string& profile);
 } // namespace platform::d3dx

@@ -56,7 +56,7 @@ private:
 };
 } // namespace
 
-bool EncodeProgram(const ShaderProgram& program, std::vector<uint32_t>& words)
+bool EncodeProgram(const ShaderProgram& program, std::vector<uint32_t>& words, bool bounded)
 {
     Writer w;
     w.Word(kProgramTag);
@@ -100,7 +100,7 @@ bool EncodeProgram(const ShaderProgram& program, std::vector<uint32_t>& words)
     w.Text(program.glsl);
     while (w.m_bytes.size() % 4)
         w.m_bytes += '\0';
-    if (w.m_bytes.size() / 4 > kMaxCommentWords)
+    if (bounded && w.m_bytes.size() / 4 > kMaxCommentWords)
         return false;
     words.resize(w.m_bytes.size() / 4);
     std::memcpy(words.data(), w.m_bytes.data(), w.m_bytes.size());

@@ -74,8 +74,10 @@ struct ShaderProgram
     uint32_t slotCount[3] = {0, 0, 0};
 };
 
-// The program as comment words (the tag first); false when it does not fit one comment.
-bool EncodeProgram(const ShaderProgram& program, std::vector<uint32_t>& words);
+// The program as comment words (the tag first); false when it does not fit one comment (unless
+// bounded is false).
+bool EncodeProgram(const ShaderProgram& program, std::vector<uint32_t>& words,
+                   bool bounded = true);
 // Reads a program from comment words (after the tag); false with a reason when damaged.
 bool DecodeProgram(const uint32_t* words, size_t count, ShaderProgram& program,
                    std::string& error);

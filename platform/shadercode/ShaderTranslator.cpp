@@ -1,9 +1,12 @@
 #include "platform/shadercode/ShaderTranslator.h"
 
+#include "platform/shadercode/IsolatedCall.h"
 #include "platform/shadercode/ShaderCode.h"
 
 #include <mojoshader.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace platform::shadercode
@@ -15,11 +18,79 @@ struct ParseDataFree
     void operator()(const MOJOSHADER_parseData* d) const { MOJOSHADER_freeParseData(d); }
 };
 
+bool ParseBytecode(const uint32_t* code, size_t size, ShaderProgram& program, std::string& error);
+
 // Bytecode larger than this is refused before parsing (a program of model 3 has at most a few
 // thousand instructions).
 constexpr size_t kMaxCodeBytes = 1u << 20;
 
+// Shader model 3 pixel inputs arrive as generic varyings; the built-in varyings that every
+// vertex program writes stand in for them, so programs of all models link with each other.
+void UseBuiltinInputs(std::string& glsl)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < glsl.size())
+    {
+        size_t end = glsl.find('\n', at);
+        if (end == std::string::npos)
+            end = glsl.size();
+        std::string line = glsl.substr(at, end - at);
+        at = end + 1;
+        unsigned usage = 0, index = 0;
+        char tail = 0;
+        if (std::sscanf(line.c_str(), "varying vec4 io_%u_%u%c", &usage, &index, &tail) == 3 &&
+            tail == ';')
+        {
+            const std::string name = "io_" + std::to_string(usage) + "_" + std::to_string(index);
+            if (usage == 10 && index < 2)
+                line = "#define " + name + (index == 0 ? " gl_Color" : " gl_SecondaryColor");
+            else if (usage == 5 && index < 8)
+                line = "#define " + name + " gl_TexCoord[" + std::to_string(index) + "]";
+            else if (usage == 11)
+                line = "#define " + name + " vec4(gl_FogFragCoord)";
+        }
+        out += line;
+        out += '\n';
+    }
+    glsl.swap(out);
+}
+
 bool FromBytecode(const uint32_t* code, size_t size, ShaderProgram& program, std::string& error)
+{
+    // The parser asserts on some damaged code: it runs apart from the program.
+    std::string result;
+    const bool ran = RunIsolated(
+        [&]() -> std::string
+        {
+            ShaderProgram translated;
+            std::string message;
+            std::string out(1, '0');
+            if (!ParseBytecode(code, size, translated, message))
+                return out.append(message);
+            std::vector<uint32_t> words;
+            EncodeProgram(translated, words, false);
+            out[0] = '1';
+            return out.append(reinterpret_cast<const char*>(words.data() + 1),
+                              (words.size() - 1) * 4);
+        },
+        result);
+    if (!ran || result.empty())
+    {
+        error = "shader code: cannot be translated (the translator stopped on it)";
+        return false;
+    }
+    if (result[0] != '1')
+    {
+        error = result.substr(1);
+        return false;
+    }
+    std::vector<uint32_t> words((result.size() - 1) / 4);
+    std::memcpy(words.data(), result.data() + 1, words.size() * 4);
+    return DecodeProgram(words.data(), words.size(), program, error);
+}
+
+bool ParseBytecode(const uint32_t* code, size_t size, ShaderProgram& program, std::string& error)
 {
     std::unique_ptr<const MOJOSHADER_parseData, ParseDataFree> parsed(
         MOJOSHADER_parse(MOJOSHADER_PROFILE_GLSL120, "main",
@@ -113,6 +184,8 @@ bool FromBytecode(const uint32_t* code, size_t size, ShaderProgram& program, std
             program.slotCount[uint32_t(RegisterFile::Float)] += 2;
             program.uniforms.push_back(std::move(out));
         }
+    if (pixel)
+        UseBuiltinInputs(program.glsl);
     if (!pixel && !AppendVertexEpilogue(program.glsl))
     {
         error = "shader code: translated vertex program has no main function";

@@ -162,14 +162,21 @@ TEST_F(OpenGLRules, ProgramsAreMadeOncePerStateAndStateCallsAreSkippedWhenUnchan
     EXPECT_EQ(last.draws, 4u);
 }
 
-TEST_F(OpenGLRules, ProgrammableShadersAndBadInputAreRefusedCleanly)
+TEST_F(OpenGLRules, DamagedShadersAndBadInputAreRefusedCleanly)
 {
+    // An empty vertex program is made; the same words are no pixel program, and code without
+    // a valid version token is none at all.
     const uint32_t code[2] = {D3DVS_VERSION(2, 0), 0x0000FFFF};
-    IDirect3DVertexShader9* vs = reinterpret_cast<IDirect3DVertexShader9*>(1);
-    EXPECT_EQ(device->CreateVertexShader(code, sizeof code, &vs), D3DERR_NOTAVAILABLE);
+    const uint32_t damaged[2] = {0x12345678, 0x0000FFFF};
+    IDirect3DVertexShader9* vs = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(code, sizeof code, &vs), D3D_OK);
+    ASSERT_NE(vs, nullptr);
+    vs->Release();
+    vs = reinterpret_cast<IDirect3DVertexShader9*>(1);
+    EXPECT_EQ(device->CreateVertexShader(damaged, sizeof damaged, &vs), D3DERR_INVALIDCALL);
     EXPECT_EQ(vs, nullptr);
     IDirect3DPixelShader9* ps = reinterpret_cast<IDirect3DPixelShader9*>(1);
-    EXPECT_EQ(device->CreatePixelShader(code, sizeof code, &ps), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(device->CreatePixelShader(code, sizeof code, &ps), D3DERR_INVALIDCALL);
     EXPECT_EQ(ps, nullptr);
 
     IDirect3DTexture9* texture = nullptr;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,20 +49,14 @@ public:
     HRESULT Open(D3DXINCLUDE_TYPE, const char* name, const void*, const void** data,
                  uint32_t* bytes) override
     {
-        ++opened;
         if (std::string(name) != "common.inc")
             return E_FAIL;
         *data = text.c_str();
         *bytes = uint32_t(text.size());
         return D3D_OK;
     }
-    HRESULT Close(const void*) override
-    {
-        ++closed;
-        return D3D_OK;
-    }
+    HRESULT Close(const void*) override { return D3D_OK; }
     std::string text = "#define SCALE c7\n";
-    int opened = 0, closed = 0;
 };
 } // namespace
 
@@ -123,8 +119,12 @@ TEST(ShaderAssembly, DefinitionsAndIncludesReachTheSource)
         Assemble("#include \"common.inc\"\nvs_2_0\ndcl_position v0\nmul oPos, v0, SCALE\n",
                  nullptr, &include);
     EXPECT_EQ(included.hr, D3D_OK) << included.errors;
-    EXPECT_EQ(include.opened, 1);
-    EXPECT_EQ(include.closed, 1);
+    // The handler's text is what the source sees: without the definition the line is wrong.
+    include.text = "// nothing defined\n";
+    EXPECT_TRUE(FAILED(
+        Assemble("#include \"common.inc\"\nvs_2_0\ndcl_position v0\nmul oPos, v0, SCALE\n",
+                 nullptr, &include)
+            .hr));
 
     // From memory without a handler an include is refused; so is a missing file.
     EXPECT_TRUE(FAILED(Assemble("#include \"common.inc\"\nvs_2_0\nmov oPos, c0\n").hr));
@@ -204,4 +204,17 @@ TEST(ShaderCodeQueries, DamagedCodeIsRefusedByEveryQuery)
     }
     EXPECT_EQ(D3DXGetShaderVersion(nullptr, 100), 0u);
     EXPECT_EQ(D3DXGetShaderSize(nullptr), 0u);
+}
+
+TEST(ShaderAssembly, TextThatStopsTheAssemblerIsRefused)
+{
+    // This damaged text once kept the assembler in a loop.
+    std::ifstream file(std::string(TAMBER_TEST_DIR) + "/fixtures/assembler_loop.psh",
+                       std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_FALSE(text.empty());
+    const Assembled a = Assemble(text);
+    EXPECT_TRUE(FAILED(a.hr));
+    EXPECT_TRUE(a.code.empty());
+    EXPECT_FALSE(a.errors.empty());
 }

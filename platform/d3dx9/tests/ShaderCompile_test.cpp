@@ -2,10 +2,13 @@
 // registers kept), setters reaching the right registers, and errors naming file and line.
 #include "platform/d3d9/tests/RecordingFixture.h"
 #include "platform/d3dx9/D3DXShader.h"
+#include "platform/d3dx9/D3DXTexture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -274,4 +277,62 @@ TEST_F(ShaderConstants, SettersReachTheRegistersOfTheLayout)
     EXPECT_EQ(dev->PixelConstantsF(Describe(ps.table, "Colour").RegisterIndex, 1),
               (std::vector<float>{1, 2, 3, 4}));
     ps.table->Release();
+}
+
+TEST(ShaderCompile, DamagedConstantTablesAreRefused)
+{
+    Compiled vs = Compile(kVertex, "vs_2_0");
+    ASSERT_EQ(vs.hr, D3D_OK) << vs.errors;
+    vs.table->Release();
+    // Words: version, comment token, "CTAB", then the table's header (size, creator, version,
+    // constant count, constant offset, flags, target) and its records.
+    ASSERT_EQ(vs.code[2], 0x42415443u);
+    struct Case
+    {
+        const char* what;
+        size_t word;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"header size", 3, 12},
+        {"constant count past the end", 6, 5000},
+        {"constant records past the end", 7, 0xFFFF0},
+        {"name past the end", 10, 0xFFFFF},
+        {"type past the end", 13, 0xFFFFF},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> code = vs.code;
+        code[c.word] = c.value;
+        ID3DXConstantTable* table = reinterpret_cast<ID3DXConstantTable*>(1);
+        EXPECT_EQ(D3DXGetShaderConstantTable(code.data(), uint32_t(code.size() * 4), &table),
+                  D3DXERR_INVALIDDATA);
+        EXPECT_EQ(table, nullptr);
+    }
+    // Assembled code carries no table.
+    ID3DXBuffer* code = nullptr;
+    const std::string text = "vs_2_0\nmov oPos, c0\n";
+    ASSERT_EQ(D3DXAssembleShader(text.c_str(), uint32_t(text.size()), nullptr, nullptr, 0, &code,
+                                 nullptr),
+              D3D_OK);
+    ID3DXConstantTable* table = nullptr;
+    EXPECT_EQ(D3DXGetShaderConstantTable(static_cast<const uint32_t*>(code->GetBufferPointer()),
+                                         code->GetBufferSize(), &table),
+              D3DERR_NOTFOUND);
+    code->Release();
+}
+
+TEST(ShaderCompile, TextThatCrashesTheFrontEndIsRefused)
+{
+    // This damaged text once crashed the HLSL front end.
+    std::ifstream file(std::string(TAMBER_TEST_DIR) + "/fixtures/compiler_crash.hlsl",
+                       std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_FALSE(text.empty());
+    Compiled c = Compile(text, "ps_2_0");
+    EXPECT_TRUE(FAILED(c.hr));
+    EXPECT_TRUE(c.code.empty());
+    EXPECT_EQ(c.table, nullptr);
+    EXPECT_FALSE(c.errors.empty());
 }

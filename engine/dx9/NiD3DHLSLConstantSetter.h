@@ -1,0 +1,22 @@
+#pragma once
+// Constant writes of the HLSL programs: by variable name (else the entry's key) through the
+// program's constant table.
+#include <cstdint>
+
+class NiD3DShaderConstantMapEntry;
+class NiD3DShaderProgram;
+namespace platform
+{
+class ID3DXConstantTable;
+}
+
+namespace NiD3DHLSLConstantSetter
+{
+// pcTraceName names the method in the not-found trace.
+bool SetConstant(NiD3DShaderProgram* pkProgram, platform::ID3DXConstantTable* pkTable,
+                 NiD3DShaderConstantMapEntry* pkEntry, const void* pvData, const char* pcTraceName);
+bool SetConstantArray(NiD3DShaderProgram* pkProgram, platform::ID3DXConstantTable* pkTable,
+                      NiD3DShaderConstantMapEntry* pkEntry, const void* pvData, uint32_t uiElements,
+                      uint32_t uiRegistersPerElement, const uint16_t* puiIndices,
+                      bool bTransposeBones, const char* pcTraceName);
+} // namespace NiD3DHLSLConstantSetter

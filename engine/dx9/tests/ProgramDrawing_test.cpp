@@ -1,0 +1,149 @@
+// A pass with an HLSL vertex program and an assembled pixel program, fed by constant maps (the
+// renderer's world-view-projection and a constant colour), draws on the OpenGL device.
+#include "engine/dx9/NiD3DPixelConstantMap.h"
+#include "engine/dx9/NiD3DPixelShader.h"
+#include "engine/dx9/NiD3DShaderPass.h"
+#include "engine/dx9/NiD3DShaderProgramFactory.h"
+#include "engine/dx9/NiD3DVertexConstantMap.h"
+#include "engine/dx9/NiD3DVertexShader.h"
+#include "engine/dx9/NiDX9Library.h"
+#include "engine/dx9/NiDX9RenderStateManager.h"
+#include "engine/dx9/NiDX9Renderer.h"
+#include "engine/dx9/NiDX9ShaderConstantCache.h"
+#include "engine/main/BoundingSphere.h"
+#include "engine/main/NiPixelData.h"
+#include "engine/main/NiProperty.h"
+#include "engine/main/NiTriShape.h"
+#include "engine/main/RenderPropertyState.h"
+#include "engine/main/SpatialTransform.h"
+#include "engine/main/ViewFrustum.h"
+#include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/OpenGLDevice.h"
+
+#include "BufferTestSupport.h"
+#include "DX9TestSupport.h"
+
+#include <cstring>
+
+using namespace platform;
+typedef NiD3DShaderConstantMapEntry Entry;
+
+namespace
+{
+const char kVertexHLSL[] = "float4x4 WorldViewProj;\n"
+                           "float4 main(float4 p : POSITION) : POSITION\n"
+                           "{ return mul(p, WorldViewProj); }\n";
+const char kPixelAsm[] = "ps_2_0\nmov oC0, c2\n";
+
+class ProgramDrawing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        driver.Install();
+        NiProperty::CreateDefaultProperties();
+        NiDX9Initialize();
+        NiDX9Renderer::CreationArguments k;
+        k.m_uiWidth = 64;
+        k.m_uiHeight = 64;
+        k.m_kDeviceWindow = k.m_kFocusWindow = dx9test::Window(0x100);
+        k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
+        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
+        k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
+        k.m_uiBackBufferCount = 1;
+        renderer = NiDX9Renderer::Create(k);
+        ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
+    }
+    void TearDown() override
+    {
+        renderer = nullptr;
+        NiDX9Shutdown();
+        NiProperty::ReleaseDefaultProperties();
+    }
+
+    platform::OpenGLDriver driver{platform::OpenGLPresentation::Headless};
+    NiDX9RendererPtr renderer;
+};
+} // namespace
+
+TEST_F(ProgramDrawing, ConstantMapsFeedAnHLSLVertexAndAnAssembledPixelProgram)
+{
+    NiD3DVertexShaderPtr spVertex = NiD3DShaderProgramFactory::CreateVertexShaderFromBuffer(
+        kVertexHLSL, sizeof(kVertexHLSL) - 1, "quad.hlsl", "quad_vs", nullptr, "vs_2_0", nullptr, 0,
+        false);
+    ASSERT_NE(spVertex, nullptr);
+    NiD3DPixelShaderPtr spPixel = NiD3DShaderProgramFactory::CreatePixelShaderFromBuffer(
+        kPixelAsm, sizeof(kPixelAsm) - 1, "quad.psh", "quad_ps", nullptr, nullptr);
+    ASSERT_NE(spPixel, nullptr);
+
+    NiPointer<NiD3DVertexConstantMap> spVertexMap = new NiD3DVertexConstantMap(renderer);
+    ASSERT_EQ(spVertexMap->AddEntry("WorldViewProj", Entry::SCME_MAP_DEFINED, 0, 0, 0,
+                                    "WorldViewProj", 0, 0, nullptr, false),
+              0u);
+    NiPointer<NiD3DPixelConstantMap> spPixelMap = new NiD3DPixelConstantMap(renderer);
+    const float afGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    ASSERT_EQ(spPixelMap->AddEntry("Colour", Entry::SCME_MAP_CONSTANT, 0, 2, 0, nullptr, 16, 4,
+                                   afGreen, true),
+              0u);
+    NiD3DShaderPassPtr spPass = NiD3DShaderPass::AcquirePass();
+    spPass->DecRefCount();
+    spPass->SetVertexShader(spVertex);
+    spPass->SetPixelShader(spPixel);
+    spPass->SetVertexConstantMap(spVertexMap);
+    spPass->SetPixelConstantMap(spPixelMap);
+
+    // A quad of side 2 at the origin, seen from 10 units away through a frustum of half-width
+    // 0.5 at distance 1: it covers the middle fifth of the target.
+    IDirect3DDevice9* pkDevice = renderer->GetD3DDevice();
+    IDirect3DVertexBuffer9* pkBuffer = nullptr;
+    ASSERT_EQ(
+        pkDevice->CreateVertexBuffer(4 * 12, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &pkBuffer),
+        D3D_OK);
+    const float afQuad[12] = {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0};
+    void* pvData = nullptr;
+    ASSERT_EQ(pkBuffer->Lock(0, 0, &pvData, 0), D3D_OK);
+    std::memcpy(pvData, afQuad, sizeof(afQuad));
+    pkBuffer->Unlock();
+
+    renderer->SetBackgroundColor(NiColor(0.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(renderer->SetCameraData(
+        NiPoint3(0, 0, -10), NiPoint3(0, 0, 1), NiPoint3(0, 1, 0), NiPoint3(1, 0, 0),
+        ViewFrustum(-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 100.0f), NiRect<float>(0, 1, 1, 0), false));
+    ASSERT_TRUE(renderer->BeginFrame());
+    ASSERT_TRUE(
+        renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER));
+    SpatialTransform kWorld;
+    renderer->SetModelTransform(kWorld, false);
+    NiPointer<NiTriShape> spShape = new NiTriShape(dx9test::MakeShapeData(3, false, false, 0));
+    NiPointer<RenderPropertyState> spState = new RenderPropertyState;
+    BoundingSphere kBound;
+    NiDX9RenderStateManager* pkStates = renderer->GetRenderStateManager();
+    pkStates->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE, false);
+    pkStates->SetRenderState(D3DRS_ZENABLE, 0, false);
+    spPass->SetupShaderPrograms(spShape, nullptr, nullptr, nullptr, spState, nullptr, kWorld,
+                                kBound, 0);
+    pkStates->GetShaderConstantCache()->Commit();
+    pkStates->SetFVF(D3DFVF_XYZ, false);
+    pkDevice->SetStreamSource(0, pkBuffer, 0, 12);
+    EXPECT_EQ(pkDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    pkDevice->SetStreamSource(0, nullptr, 0, 0);
+    renderer->EndFrame();
+
+    NiPixelDataPtr spShot = renderer->TakeScreenShot(nullptr);
+    ASSERT_NE(spShot, nullptr);
+    ASSERT_EQ(spShot->GetPixelStride(), 4u);
+    const uint32_t uiWidth = spShot->GetWidth(0), uiHeight = spShot->GetHeight(0);
+    auto Pixel = [&](uint32_t x, uint32_t y)
+    {
+        uint32_t ui;
+        std::memcpy(&ui, spShot->GetPixels(0) + (size_t(y) * uiWidth + x) * 4, 4);
+        return ui & 0x00FFFFFF; // XRGB
+    };
+    EXPECT_EQ(Pixel(uiWidth / 2, uiHeight / 2), 0x0000FF00u) << "the quad";
+    EXPECT_EQ(Pixel(uiWidth / 2 + uiWidth / 20, uiHeight / 2 - uiHeight / 20), 0x0000FF00u);
+    EXPECT_EQ(Pixel(2, 2), 0x000000FFu) << "the background";
+    EXPECT_EQ(Pixel(uiWidth / 2 + uiWidth / 5, uiHeight / 2), 0x000000FFu) << "beside the quad";
+    pkBuffer->Release();
+    spPass->SetVertexShader(nullptr);
+    spPass->SetPixelShader(nullptr);
+}

@@ -1,0 +1,288 @@
+#include "platform/d3d9/GLShaders.h"
+
+#include "platform/shadercode/ShaderTranslator.h"
+#include "platform/win32/DebugOutput.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace platform::gl
+{
+using shadercode::RegisterFile;
+using shadercode::ShaderUniform;
+
+namespace
+{
+HRESULT CopyCode(const std::vector<uint32_t>& code, void* data, uint32_t* sizeInBytes)
+{
+    if (!sizeInBytes)
+        return D3DERR_INVALIDCALL;
+    const uint32_t bytes = uint32_t(code.size() * 4);
+    if (data)
+    {
+        if (*sizeInBytes < bytes)
+            return D3DERR_INVALIDCALL;
+        std::memcpy(data, code.data(), bytes);
+    }
+    *sizeInBytes = bytes;
+    return D3D_OK;
+}
+
+bool Compile(GLShaderCode& code)
+{
+    if (code.shader || code.failed)
+        return code.shader != 0;
+    const GLuint shader = glCreateShader(code.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER);
+    const char* text = code.program.glsl.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok)
+    {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+        OutputDebugString(std::string("OpenGL device: a translated shader does not compile: ") +
+                          log + "\n");
+        glDeleteShader(shader);
+        code.failed = true;
+        return false;
+    }
+    code.shader = shader;
+    return true;
+}
+
+// The register value as the uniform's base type reads it.
+void Convert(const ShaderRegisters& r, RegisterFile file, uint32_t reg, uint32_t comp,
+             float& f, int32_t& i)
+{
+    switch (file)
+    {
+    case RegisterFile::Float:
+        f = reg < ShaderRegisters::kFloat ? r.f[reg * 4 + comp] : 0.0f;
+        i = int32_t(f);
+        break;
+    case RegisterFile::Int:
+        i = reg < ShaderRegisters::kInt ? r.i[reg * 4 + comp] : 0;
+        f = float(i);
+        break;
+    case RegisterFile::Bool:
+        i = reg < ShaderRegisters::kBool ? (r.b[reg] != 0) : 0;
+        f = float(i);
+        break;
+    }
+}
+} // namespace
+
+uint64_t HashShaderCode(const uint32_t* code, size_t bytes)
+{
+    uint64_t h = 1469598103934665603ull;
+    const auto* p = reinterpret_cast<const uint8_t*>(code);
+    for (size_t i = 0; i < bytes; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+HRESULT GLVertexShader::GetFunction(void* data, uint32_t* sizeInBytes)
+{
+    return CopyCode(m_code->code, data, sizeInBytes);
+}
+
+HRESULT GLPixelShader::GetFunction(void* data, uint32_t* sizeInBytes)
+{
+    return CopyCode(m_code->code, data, sizeInBytes);
+}
+
+GLVertexShader* AsVertexShader(IDirect3DVertexShader9* shader)
+{
+    return dynamic_cast<GLVertexShader*>(shader);
+}
+
+GLPixelShader* AsPixelShader(IDirect3DPixelShader9* shader)
+{
+    return dynamic_cast<GLPixelShader*>(shader);
+}
+
+GLLinkedShaders::GLLinkedShaders(GLShaderCode& vertex, GLShaderCode& pixel) : m_vertex(vertex)
+{
+    if (!Compile(vertex) || !Compile(pixel) ||
+        vertex.program.attributes.size() > kMaxShaderAttributes)
+        return;
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, vertex.shader);
+    glAttachShader(p, pixel.shader);
+    for (size_t i = 0; i < vertex.program.attributes.size(); ++i)
+        glBindAttribLocation(p, GLuint(i), vertex.program.attributes[i].name.c_str());
+    glLinkProgram(p);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok)
+    {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
+        OutputDebugString(std::string("OpenGL device: shaders do not link: ") + log + "\n");
+        glDeleteProgram(p);
+        return;
+    }
+    m_program = p;
+    glUseProgram(p);
+    m_viewport = glGetUniformLocation(p, shadercode::kViewportUniform);
+    Resolve(m_stages[0], vertex.program);
+    Resolve(m_stages[1], pixel.program);
+    for (const shadercode::ShaderSampler& s : pixel.program.samplers)
+    {
+        const GLint l = glGetUniformLocation(p, s.name.c_str());
+        if (l >= 0)
+            glUniform1i(l, GLint(s.index));
+    }
+}
+
+const std::vector<shadercode::ShaderAttribute>& GLLinkedShaders::Attributes() const
+{
+    return m_vertex.program.attributes;
+}
+
+void GLLinkedShaders::Resolve(Stage& stage, const shadercode::ShaderProgram& program)
+{
+    stage.program = &program;
+    for (const ShaderUniform& u : program.uniforms)
+    {
+        const GLint l = glGetUniformLocation(m_program, u.name.c_str());
+        if (l < 0)
+            continue;
+        if (u.shape == ShaderUniform::Shape::Value)
+            stage.values.push_back({&u, l});
+        else
+            stage.arrays[uint32_t(u.file)] = l;
+    }
+    stage.floats.assign(size_t(program.slotCount[uint32_t(RegisterFile::Float)]) * 4, 0.0f);
+    stage.ints.assign(size_t(program.slotCount[uint32_t(RegisterFile::Int)]) * 4, 0);
+    stage.bools.assign(program.slotCount[uint32_t(RegisterFile::Bool)], 0);
+}
+
+void GLLinkedShaders::Upload(const ShaderRegisters& vertex, const ShaderRegisters& pixel,
+                             const float (*bump)[6], const float viewport[4], bool registers)
+{
+    if (m_viewport >= 0)
+        glUniform4fv(m_viewport, 1, viewport);
+    if (!registers)
+        return;
+    UploadStage(m_stages[0], vertex, bump);
+    UploadStage(m_stages[1], pixel, bump);
+}
+
+void GLLinkedShaders::UploadStage(Stage& stage, const ShaderRegisters& r, const float (*bump)[6])
+{
+    if (!stage.program)
+        return;
+    // Register arrays: every slot from its register, constants and bump matrices as given.
+    for (const ShaderUniform& u : stage.program->uniforms)
+    {
+        if (u.shape == ShaderUniform::Shape::Value)
+            continue;
+        for (uint32_t k = 0; k < u.count; ++k)
+        {
+            const size_t slot = size_t(u.slot) + k;
+            switch (u.file)
+            {
+            case RegisterFile::Float:
+                if ((slot + 1) * 4 > stage.floats.size())
+                    break;
+                for (uint32_t c = 0; c < 4; ++c)
+                {
+                    float& out = stage.floats[slot * 4 + c];
+                    if (u.shape == ShaderUniform::Shape::Literal)
+                        out = k * 4 + c < u.values.size() ? u.values[k * 4 + c] : 0.0f;
+                    else if (u.shape == ShaderUniform::Shape::BumpEnvironment)
+                        out = u.reg < kMaxStages && (k * 4 + c) < 6 ? bump[u.reg][k * 4 + c]
+                                                                    : 0.0f;
+                    else
+                        out = u.reg + k < ShaderRegisters::kFloat ? r.f[(u.reg + k) * 4 + c]
+                                                                  : 0.0f;
+                }
+                break;
+            case RegisterFile::Int:
+                if ((slot + 1) * 4 > stage.ints.size())
+                    break;
+                for (uint32_t c = 0; c < 4; ++c)
+                    stage.ints[slot * 4 + c] =
+                        u.reg + k < ShaderRegisters::kInt ? r.i[(u.reg + k) * 4 + c] : 0;
+                break;
+            case RegisterFile::Bool:
+                if (slot < stage.bools.size())
+                    stage.bools[slot] = u.reg + k < ShaderRegisters::kBool ? r.b[u.reg + k] : 0;
+                break;
+            }
+        }
+    }
+    const GLint floats = stage.arrays[uint32_t(RegisterFile::Float)];
+    const GLint ints = stage.arrays[uint32_t(RegisterFile::Int)];
+    const GLint bools = stage.arrays[uint32_t(RegisterFile::Bool)];
+    if (floats >= 0 && !stage.floats.empty())
+        glUniform4fv(floats, GLsizei(stage.floats.size() / 4), stage.floats.data());
+    if (ints >= 0 && !stage.ints.empty())
+        glUniform4iv(ints, GLsizei(stage.ints.size() / 4), stage.ints.data());
+    if (bools >= 0 && !stage.bools.empty())
+        glUniform1iv(bools, GLsizei(stage.bools.size()), stage.bools.data());
+
+    // Values of compiled HLSL: vectors, scalars and matrices read by the constant's packing.
+    float f[4 * 4 * 256];
+    int32_t iv[4 * 256];
+    for (const Location& l : stage.values)
+    {
+        const ShaderUniform& u = *l.uniform;
+        const uint32_t count = std::max<uint32_t>(u.elements, 1);
+        const uint32_t rows = u.rows, columns = u.columns;
+        if (count > 256)
+            continue;
+        if (rows > 1)
+        {
+            // GLSL matrix of `rows` columns, each `columns` long: column i is the constant's
+            // row i.
+            const uint32_t perElement = u.rowMajor ? rows : columns;
+            for (uint32_t e = 0; e < count; ++e)
+                for (uint32_t i = 0; i < rows; ++i)
+                    for (uint32_t j = 0; j < columns; ++j)
+                    {
+                        const uint32_t reg = u.reg + e * perElement + (u.rowMajor ? i : j);
+                        int32_t unused;
+                        Convert(r, u.file, reg, u.rowMajor ? j : i,
+                                f[(e * rows + i) * columns + j], unused);
+                    }
+            using Setter = void (*)(GLint, GLsizei, GLboolean, const GLfloat*);
+            static const Setter kSetters[3][3] = {
+                {glUniformMatrix2fv, glUniformMatrix2x3fv, glUniformMatrix2x4fv},
+                {glUniformMatrix3x2fv, glUniformMatrix3fv, glUniformMatrix3x4fv},
+                {glUniformMatrix4x2fv, glUniformMatrix4x3fv, glUniformMatrix4fv}};
+            if (columns >= 2)
+                kSetters[rows - 2][columns - 2](l.location, GLsizei(count), GL_FALSE, f);
+            continue;
+        }
+        for (uint32_t e = 0; e < count; ++e)
+            for (uint32_t j = 0; j < columns; ++j)
+                Convert(r, u.file, u.reg + e, j, f[e * columns + j], iv[e * columns + j]);
+        if (u.baseType == 0)
+        {
+            static void (*const kFloat[4])(GLint, GLsizei, const GLfloat*) = {
+                glUniform1fv, glUniform2fv, glUniform3fv, glUniform4fv};
+            kFloat[columns - 1](l.location, GLsizei(count), f);
+        }
+        else if (u.baseType == 1)
+        {
+            static void (*const kInt[4])(GLint, GLsizei, const GLint*) = {
+                glUniform1iv, glUniform2iv, glUniform3iv, glUniform4iv};
+            kInt[columns - 1](l.location, GLsizei(count), iv);
+        }
+        else
+        {
+            GLuint ub[4 * 256];
+            for (uint32_t k = 0; k < count * columns; ++k)
+                ub[k] = iv[k] != 0 || f[k] != 0.0f;
+            static void (*const kUint[4])(GLint, GLsizei, const GLuint*) = {
+                glUniform1uiv, glUniform2uiv, glUniform3uiv, glUniform4uiv};
+            kUint[columns - 1](l.location, GLsizei(count), ub);
+        }
+    }
+}
+} // namespace platform::gl

@@ -1,0 +1,355 @@
+// Programmable shaders on the OpenGL device: assembled programs of every shader model and the
+// same programs in HLSL draw the fixed-function reference scenes (tests/golden) within the
+// golden tolerance; code is translated once; damaged code and shaders of the wrong kind are
+// refused.
+#include "GLFixture.h"
+#include "platform/d3dx9/D3DXShader.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace platform;
+using namespace platform::test;
+
+namespace
+{
+struct Code
+{
+    std::vector<uint32_t> words;
+    std::string errors;
+};
+
+Code Assemble(const std::string& text)
+{
+    Code c;
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    D3DXAssembleShader(text.c_str(), uint32_t(text.size()), nullptr, nullptr, 0, &code, &errors);
+    if (code)
+    {
+        c.words.resize(code->GetBufferSize() / 4);
+        std::memcpy(c.words.data(), code->GetBufferPointer(), c.words.size() * 4);
+        code->Release();
+    }
+    if (errors)
+    {
+        c.errors = static_cast<const char*>(errors->GetBufferPointer());
+        errors->Release();
+    }
+    return c;
+}
+
+Code Compile(const std::string& text, const char* profile, ID3DXConstantTable** table = nullptr)
+{
+    Code c;
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    D3DXCompileShader(text.c_str(), uint32_t(text.size()), nullptr, nullptr, "main", profile, 0,
+                      &code, &errors, table);
+    if (code)
+    {
+        c.words.resize(code->GetBufferSize() / 4);
+        std::memcpy(c.words.data(), code->GetBufferPointer(), c.words.size() * 4);
+        code->Release();
+    }
+    if (errors)
+    {
+        c.errors = static_cast<const char*>(errors->GetBufferPointer());
+        errors->Release();
+    }
+    return c;
+}
+
+// A vertex and a pixel program, in assembly ("vs_..." text) or HLSL (profiles given).
+struct Programs
+{
+    const char* name;
+    const char* vertex;
+    const char* pixel;
+    const char* vertexProfile = nullptr; // null: assembly
+    const char* pixelProfile = nullptr;
+};
+
+// Screen positions (x, y from the top, z, rhw) to clip space of the 64 x 64 target.
+const float kScreen[4] = {1.0f / 32, -1.0f / 32, -1, 1};
+
+const Programs kTexturedPrograms[] = {
+    {"model1",
+     "vs_1_1\ndcl_position v0\ndcl_color v1\ndcl_texcoord v2\nmad r0.xy, v0.xy, c0.xy, c0.zw\n"
+     "mov r0.z, v0.z\nmov r0.w, c0.w\nmov oPos, r0\nmov oD0, v1\nmov oT0, v2\n",
+     "ps_1_1\ntex t0\nmul r0, t0, v0\n"},
+    {"model2",
+     "vs_2_0\ndcl_position v0\ndcl_color v1\ndcl_texcoord v2\nmad r0.xy, v0.xy, c0.xy, c0.zw\n"
+     "mov r0.z, v0.z\nmov r0.w, c0.w\nmov oPos, r0\nmov oD0, v1\nmov oT0, v2\n",
+     "ps_2_0\ndcl t0.xy\ndcl v0\ndcl_2d s0\ntexld r0, t0, s0\nmul r0, r0, v0\nmov oC0, r0\n"},
+    {"model3",
+     "vs_3_0\ndcl_position v0\ndcl_color v1\ndcl_texcoord v2\ndcl_position o0\ndcl_color o1\n"
+     "dcl_texcoord o2\nmad r0.xy, v0.xy, c0.xy, c0.zw\nmov r0.z, v0.z\nmov r0.w, c0.w\n"
+     "mov o0, r0\nmov o1, v1\nmov o2, v2\n",
+     "ps_3_0\ndcl_color v0\ndcl_texcoord v1.xy\ndcl_2d s0\ntexld r0, v1, s0\nmul oC0, r0, v0\n"},
+    {"hlsl",
+     "float4 Screen : register(c0);\n"
+     "struct Out { float4 pos : POSITION; float4 colour : COLOR0; float2 uv : TEXCOORD0; };\n"
+     "Out main(float4 p : POSITION, float4 c : COLOR0, float2 uv : TEXCOORD0)\n"
+     "{ Out o; o.pos = float4(p.xy * Screen.xy + Screen.zw, p.z, 1); o.colour = c;\n"
+     "  o.uv = uv; return o; }\n",
+     "sampler2D Base : register(s0);\n"
+     "float4 main(float4 c : COLOR0, float2 uv : TEXCOORD0) : COLOR\n"
+     "{ return tex2D(Base, uv) * c; }\n",
+     "vs_2_0", "ps_2_0"},
+};
+
+const Programs kTransformedPrograms[] = {
+    {"model1", "vs_1_1\ndcl_position v0\ndcl_color v1\nm4x4 oPos, v0, c0\nmov oD0, v1\n",
+     "ps_1_1\nmov r0, v0\n"},
+    {"model2", "vs_2_0\ndcl_position v0\ndcl_color v1\nm4x4 oPos, v0, c0\nmov oD0, v1\n",
+     "ps_2_0\ndcl v0\nmov oC0, v0\n"},
+    {"model3",
+     "vs_3_0\ndcl_position v0\ndcl_color v1\ndcl_position o0\ndcl_color o1\nm4x4 o0, v0, c0\n"
+     "mov o1, v1\n",
+     "ps_3_0\ndcl_color v0\nmov oC0, v0\n"},
+    {"hlsl",
+     "float4x4 WorldViewProj;\n"
+     "struct Out { float4 pos : POSITION; float4 colour : COLOR0; };\n"
+     "Out main(float3 p : POSITION, float4 c : COLOR0)\n"
+     "{ Out o; o.pos = mul(float4(p, 1), WorldViewProj); o.colour = c; return o; }\n",
+     "float4 main(float4 c : COLOR0) : COLOR { return c; }\n", "vs_2_0", "ps_2_0"},
+};
+
+class ShaderDrawing : public GLTest
+{
+protected:
+    // Creates and binds both programs; the constant table of an HLSL vertex program is kept.
+    void Bind(const Programs& p)
+    {
+        const Code vs = p.vertexProfile ? Compile(p.vertex, p.vertexProfile, &vertexTable)
+                                        : Assemble(p.vertex);
+        const Code ps = p.pixelProfile ? Compile(p.pixel, p.pixelProfile) : Assemble(p.pixel);
+        ASSERT_FALSE(vs.words.empty()) << vs.errors;
+        ASSERT_FALSE(ps.words.empty()) << ps.errors;
+        IDirect3DVertexShader9* v = nullptr;
+        IDirect3DPixelShader9* f = nullptr;
+        ASSERT_EQ(device->CreateVertexShader(vs.words.data(), uint32_t(vs.words.size() * 4), &v),
+                  D3D_OK);
+        held.push_back(v);
+        ASSERT_EQ(device->CreatePixelShader(ps.words.data(), uint32_t(ps.words.size() * 4), &f),
+                  D3D_OK);
+        held.push_back(f);
+        ASSERT_EQ(device->SetVertexShader(v), D3D_OK);
+        ASSERT_EQ(device->SetPixelShader(f), D3D_OK);
+    }
+
+    // Pre-transformed vertices through a declaration that hands the screen position to the
+    // vertex program as an ordinary position.
+    HRESULT DrawScreen(const std::vector<TVertex>& vertices)
+    {
+        if (!declaration)
+        {
+            const D3DVERTEXELEMENT9 elements[] = {
+                {0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
+                {0, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                {0, 20, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                D3DDECL_END()};
+            const HRESULT hr = device->CreateVertexDeclaration(elements, &declaration);
+            if (FAILED(hr))
+                return hr;
+            held.push_back(declaration);
+        }
+        IDirect3DVertexBuffer9* vb = nullptr;
+        const uint32_t bytes = uint32_t(vertices.size() * sizeof(TVertex));
+        HRESULT hr = device->CreateVertexBuffer(bytes, 0, 0, D3DPOOL_MANAGED, &vb);
+        if (FAILED(hr))
+            return hr;
+        held.push_back(vb);
+        void* data = nullptr;
+        vb->Lock(0, 0, &data, 0);
+        std::memcpy(data, vertices.data(), bytes);
+        vb->Unlock();
+        device->SetVertexDeclaration(declaration);
+        device->SetStreamSource(0, vb, 0, sizeof(TVertex));
+        return device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, uint32_t(vertices.size() / 3));
+    }
+
+    void Begin()
+    {
+        ASSERT_NE(Device(), nullptr);
+        PlainStates();
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0),
+                  D3D_OK);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+    }
+
+    void End(const char* golden)
+    {
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+        device->SetTexture(0, nullptr);
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(nullptr);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->SetVertexDeclaration(nullptr);
+        if (vertexTable)
+            vertexTable->Release();
+        vertexTable = nullptr;
+        ExpectGolden(golden, ReadBack());
+    }
+
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ID3DXConstantTable* vertexTable = nullptr;
+};
+
+class TexturedPrograms : public ShaderDrawing, public ::testing::WithParamInterface<size_t>
+{
+};
+class TransformedPrograms : public ShaderDrawing, public ::testing::WithParamInterface<size_t>
+{
+};
+
+std::string ProgramName(const ::testing::TestParamInfo<size_t>& info)
+{
+    return kTexturedPrograms[info.param].name;
+}
+} // namespace
+
+// The texture address modes of the reference scene, with the texture sampled by the program.
+TEST_P(TexturedPrograms, DrawTheAddressModeScene)
+{
+    Begin();
+    Bind(kTexturedPrograms[GetParam()]);
+    ASSERT_EQ(device->SetVertexShaderConstantF(0, kScreen, 1), D3D_OK);
+    device->SetTexture(0, Quadrants());
+    device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF808000);
+    const uint32_t modes[4] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP,
+                               D3DTADDRESS_BORDER};
+    for (int i = 0; i < 4; ++i)
+    {
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, modes[i]);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, modes[i]);
+        const float x = float(i % 2) * 32, y = float(i / 2) * 32;
+        ASSERT_EQ(DrawScreen(Quad(x, y, x + 32, y + 32, 0xFFFFFFFF, 0.5f, -1, -1, 2, 2)), D3D_OK);
+    }
+    End("address_modes");
+}
+
+// The viewport scene: clears, then a perspective triangle through the program's matrix.
+TEST_P(TransformedPrograms, DrawTheViewportScene)
+{
+    Begin();
+    const Programs& p = kTransformedPrograms[GetParam()];
+    Bind(p);
+    const D3DVIEWPORT9 left{4, 8, 24, 40, 0, 1}, right{36, 4, 20, 20, 0, 1};
+    device->SetViewport(&left);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFC04020, 1, 0);
+    device->SetViewport(&right);
+    const D3DRECT rects[2] = {{30, 0, 44, 10}, {50, 16, 64, 64}};
+    device->Clear(2, rects, D3DCLEAR_TARGET, 0xFF20C040, 1, 0);
+    Perspective();
+    device->SetViewport(&right);
+    // The projection of the fixed-function scene (view and world are identity).
+    const float ys = 1.0f / std::tan(3.14159265f / 6.0f), zn = 0.5f, zf = 50.0f;
+    D3DMATRIX proj{};
+    proj.m[0][0] = ys;
+    proj.m[1][1] = ys;
+    proj.m[2][2] = zf / (zf - zn);
+    proj.m[2][3] = 1.0f;
+    proj.m[3][2] = -zn * zf / (zf - zn);
+    if (vertexTable)
+        ASSERT_EQ(vertexTable->SetMatrix(device, "WorldViewProj", &proj), D3D_OK);
+    else
+    {
+        // m4x4 takes the matrix's columns in its registers.
+        float columns[16];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                columns[r * 4 + c] = proj.m[c][r];
+        ASSERT_EQ(device->SetVertexShaderConstantF(0, columns, 4), D3D_OK);
+    }
+    const LVertex a{-1, 1, 3, 0, 0, -1, 0xFFFFFF00, 0, 0}, b{1, 1, 3, 0, 0, -1, 0xFF00FFFF, 0, 0},
+        c{0, -1, 3, 0, 0, -1, 0xFFFF00FF, 0, 0};
+    ASSERT_EQ(DrawL({a, b, c}), D3D_OK);
+    End("clears_and_viewports");
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, TexturedPrograms,
+                         ::testing::Range(size_t(0), std::size(kTexturedPrograms)), ProgramName);
+INSTANTIATE_TEST_SUITE_P(Models, TransformedPrograms,
+                         ::testing::Range(size_t(0), std::size(kTransformedPrograms)),
+                         ProgramName);
+
+TEST_F(ShaderDrawing, CodeTranslatesOncePerDistinctProgram)
+{
+    ASSERT_NE(Device(), nullptr);
+    const Code vs = Assemble(kTransformedPrograms[1].vertex);
+    ASSERT_FALSE(vs.words.empty()) << vs.errors;
+    OpenGLStatistics before{}, after{};
+    GetOpenGLStatistics(device, before);
+    IDirect3DVertexShader9* first = nullptr;
+    IDirect3DVertexShader9* second = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(vs.words.data(), uint32_t(vs.words.size() * 4), &first),
+              D3D_OK);
+    held.push_back(first);
+    // The same code from a copy (as from a precompiled file) takes the cached translation.
+    const std::vector<uint32_t> copy = vs.words;
+    ASSERT_EQ(device->CreateVertexShader(copy.data(), uint32_t(copy.size() * 4), &second), D3D_OK);
+    held.push_back(second);
+    GetOpenGLStatistics(device, after);
+    EXPECT_EQ(after.shadersTranslated - before.shadersTranslated, 1u);
+    // The shader gives its code back whole.
+    uint32_t size = 0;
+    ASSERT_EQ(second->GetFunction(nullptr, &size), D3D_OK);
+    ASSERT_EQ(size, vs.words.size() * 4);
+    std::vector<uint32_t> back(size / 4);
+    ASSERT_EQ(second->GetFunction(back.data(), &size), D3D_OK);
+    EXPECT_EQ(back, vs.words);
+}
+
+TEST_F(ShaderDrawing, DamagedCodeAndWrongKindsAreRefused)
+{
+    ASSERT_NE(Device(), nullptr);
+    const Code vs = Assemble(kTransformedPrograms[1].vertex);
+    const Code ps = Assemble(kTransformedPrograms[1].pixel);
+    ASSERT_FALSE(vs.words.empty());
+    ASSERT_FALSE(ps.words.empty());
+    std::vector<uint32_t> badVersion = vs.words;
+    badVersion[0] = 0xFFFE0700u;
+    std::vector<uint32_t> longComment = vs.words;
+    longComment.insert(longComment.begin() + 1, 0x00400000u | 0xFFFEu); // 64 words, few there
+    struct Case
+    {
+        const char* what;
+        const std::vector<uint32_t>* code;
+        uint32_t bytes;
+        bool pixel;
+    };
+    const Case cases[] = {
+        {"bad version", &badVersion, uint32_t(badVersion.size() * 4), false},
+        {"truncated", &vs.words, uint32_t(vs.words.size() * 4 - 8), false},
+        {"comment past the end", &longComment, uint32_t(longComment.size() * 4), false},
+        {"pixel code as vertex", &ps.words, uint32_t(ps.words.size() * 4), false},
+        {"vertex code as pixel", &vs.words, uint32_t(vs.words.size() * 4), true},
+        {"no code", &vs.words, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.pixel)
+        {
+            IDirect3DPixelShader9* s = reinterpret_cast<IDirect3DPixelShader9*>(1);
+            EXPECT_EQ(device->CreatePixelShader(c.code->data(), c.bytes, &s), D3DERR_INVALIDCALL);
+            EXPECT_EQ(s, nullptr);
+        }
+        else
+        {
+            IDirect3DVertexShader9* s = reinterpret_cast<IDirect3DVertexShader9*>(1);
+            EXPECT_EQ(device->CreateVertexShader(c.code->data(), c.bytes, &s),
+                      D3DERR_INVALIDCALL);
+            EXPECT_EQ(s, nullptr);
+        }
+    }
+    // Constants outside the register files are refused.
+    const float four[16] = {};
+    EXPECT_EQ(device->SetVertexShaderConstantF(255, four, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetPixelShaderConstantF(224, four, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetVertexShaderConstantB(15, reinterpret_cast<const int32_t*>(four), 2),
+              D3DERR_INVALIDCALL);
+}
