@@ -97,27 +97,6 @@ NiPointer<NiTexture> WrapTexture(platform::IDirect3DTexture9* texture)
     return NiPointer<NiTexture>(wrapped.operator NiDX9Direct3DTexture*());
 }
 
-// The device shader programs made here belong to their engine objects.
-class OwnedVertexShader : public NiD3DVertexShader
-{
-public:
-    ~OwnedVertexShader() override
-    {
-        if (GetShaderHandle())
-            GetShaderHandle()->Release();
-    }
-};
-
-class OwnedPixelShader : public NiD3DPixelShader
-{
-public:
-    ~OwnedPixelShader() override
-    {
-        if (GetShaderHandle())
-            GetShaderHandle()->Release();
-    }
-};
-
 // Assembles "shader//<name><extension>"; the code, or null with the error log written.
 platform::ID3DXBuffer* Assemble(const std::string& name, const char* extension,
                                 const char16_t* failure)
@@ -451,8 +430,8 @@ bool CreateVertexShaderFromFile(NiDX9Renderer* renderer, NiPointer<NiD3DVertexSh
         LOGFILES().LogError(false, u"Failed to create vertex shader!");
         return false;
     }
-    auto* program = new OwnedVertexShader;
-    program->SetShaderHandle(shader);
+    auto* program = new NiD3DVertexShader(renderer);
+    program->SetVertexShader(shader); // the program releases it
     holder = program;
     return true;
 }
@@ -479,8 +458,8 @@ bool CreatePixelShaderFromFile(NiDX9Renderer* renderer, NiPointer<NiD3DPixelShad
         LOGFILES().LogError(false, u"Failed to create pixel shader!");
         return false;
     }
-    auto* program = new OwnedPixelShader;
-    program->SetShaderHandle(shader);
+    auto* program = new NiD3DPixelShader(renderer);
+    program->SetPixelShader(shader); // the program releases it
     holder = program;
     return true;
 }

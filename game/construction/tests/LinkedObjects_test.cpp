@@ -1,5 +1,6 @@
 #include "game/construction/GroundArea.h"
 #include "game/construction/LinkedObjects.h"
+#include "game/graphics/GraphicDataImpl.h"
 
 #include "game/ai/AnimCodes.h"
 #include "game/ai/NeedCodes.h"
@@ -11,6 +12,7 @@
 #include "game/world/World.h"
 #include "platform/win32/MessageBox.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,10 +40,24 @@ public:
         AnimCodes::_Initialize();
         NeedCodes::SetUpTables();
         // The world's fixture store: its settings items and surfaces.
-        DATA() = ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/game/world/tests/fixtures");
+        DATA() =
+            ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/game/world/tests/fixtures");
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();
+        // The ground surfaces of the fixture's "groundsurfacemanager" item, as a cast folder in
+        // the working folder that the graphic-resource table scans once.
+        if (GRAPHICDATA().GetRootFolders().empty())
+        {
+            const std::filesystem::path ground =
+                std::filesystem::current_path() / "cast" / "ground";
+            std::filesystem::create_directories(ground);
+            for (const char* name :
+                 {"grass", "rocksoutheast", "rockeast", "rocknortheast", "rocknorth", "snow"})
+                std::ofstream(ground / (std::string(name) + ".bmp")) << "BM";
+            GRAPHICDATA().AddRootFolder("cast");
+            GRAPHICDATA().Initialize();
+        }
     }
     void TearDown() override
     {

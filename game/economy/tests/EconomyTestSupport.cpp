@@ -1,4 +1,5 @@
 #include "game/economy/tests/EconomyTestSupport.h"
+#include "game/graphics/GraphicDataImpl.h"
 
 #include "game/ai/AIMarketingSystemImpl.h"
 #include "game/ai/AISystemImpl.h"
@@ -59,6 +60,19 @@ public:
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();
+        // The ground surfaces of the fixture's "groundsurfacemanager" item, as a cast folder in
+        // the working folder that the graphic-resource table scans once.
+        if (GRAPHICDATA().GetRootFolders().empty())
+        {
+            const std::filesystem::path ground =
+                std::filesystem::current_path() / "cast" / "ground";
+            std::filesystem::create_directories(ground);
+            for (const char* name :
+                 {"grass", "rocksoutheast", "rockeast", "rocknortheast", "rocknorth", "snow"})
+                std::ofstream(ground / (std::string(name) + ".bmp")) << "BM";
+            GRAPHICDATA().AddRootFolder("cast");
+            GRAPHICDATA().Initialize();
+        }
     }
     void TearDown() override
     {
