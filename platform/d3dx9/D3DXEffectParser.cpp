@@ -77,12 +77,19 @@ uint32_t CheckDirectives(const char* text, size_t length, std::string& problem)
     size_t i = 0;
     std::string_view macroName;
     size_t bodyStart = 0;
-    if (const void* zero = std::memchr(text, 0, length))
+    // The preprocessor hangs on some control bytes inside a macro (a zero byte, 0x01 in a
+    // macro's body); text has none but the white space ones.
+    const char* control = std::find_if(text, text + length, [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v';
+    });
+    if (control != text + length)
     {
-        // The preprocessor hangs on a zero byte inside a macro; text has none.
-        size_t at = static_cast<size_t>(static_cast<const char*>(zero) - text);
-        problem = "a zero byte in the text";
-        return 1 + static_cast<uint32_t>(std::count(text, text + at, '\n'));
+        char code[8];
+        std::snprintf(code, sizeof(code), "0x%02X", static_cast<unsigned char>(*control));
+        problem = *control == '\0' ? std::string("a zero byte in the text")
+                                    : std::string("a control byte (") + code + ") in the text";
+        return 1 + static_cast<uint32_t>(std::count(text, control, '\n'));
     }
     while (i < length)
     {

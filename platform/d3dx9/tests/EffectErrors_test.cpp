@@ -70,6 +70,8 @@ TEST(EffectErrors, RefusesBadTextNamingTheLine)
          "memory(2): error: macro 'MAX_BONES' refers to itself"},
         {"zero byte", std::string("float a;\n#define M \"\0\"\nM\n", 25),
          "memory(2): error: a zero byte in the text"},
+        {"control byte in a macro", "float a;\n#define string UIWidget \x01 x\nstring b;\n",
+         "memory(2): error: a control byte (0x01) in the text"},
         {"open quote in a continued macro", "/* \" */\n#define M 1 \\\n 'x\nM\n",
          "memory(2): error: unterminated string in a macro"},
         {"unbalanced #if", "#if 1\nfloat a;\n", "memory(3): error: Unterminated #if"},
