@@ -1,4 +1,5 @@
 #include "game/economy/EconomyHelpers.h"
+#include "game/gui/LanguageImpl.h"
 
 #include "game/behaviour/StateMachine.h"
 #include "game/world/GameObject.h"
@@ -48,11 +49,10 @@ bool IsOutsideZoo(const GameObject& object)
     return WORLD().IsCellLocked(object.FindIntVariable(CELL, found));
 }
 
-// TODO: the language tables have no "audio" column lookup yet (LanguageImpl::GetAudio comes
-// with the language tables); until then no label is found, and a missing label's audio is the
-// label itself.
+// The audio column of a label in the current language folder (a missing label's audio is the
+// label itself).
 std::u16string LanguageAudio(std::u16string_view label)
 {
-    return std::u16string(label);
+    return LANGUAGE().GetAudio(label);
 }
 } // namespace economy

@@ -1,5 +1,6 @@
 #include "game/economy/tests/EconomyTestSupport.h"
 #include "game/graphics/GraphicDataImpl.h"
+#include "game/gui/LanguageImpl.h"
 
 #include "game/ai/AIMarketingSystemImpl.h"
 #include "game/ai/AISystemImpl.h"
@@ -60,6 +61,9 @@ public:
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();
+        // The language folders the warnings read their sound labels from, without those labels:
+        // a missing label's audio is the label itself.
+        LANGUAGE().Load("en", std::string(TAMBER_TEST_DIR) + "/fixtures/text");
         // The ground surfaces of the fixture's "groundsurfacemanager" item, as a cast folder in
         // the working folder that the graphic-resource table scans once.
         if (GRAPHICDATA().GetRootFolders().empty())
