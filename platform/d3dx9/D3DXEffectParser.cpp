@@ -91,6 +91,16 @@ uint32_t CheckDirectives(const char* text, size_t length, std::string& problem)
                                     : std::string("a control byte (") + code + ") in the text";
         return 1 + static_cast<uint32_t>(std::count(text, control, '\n'));
     }
+    // The preprocessor ends a line at a lone carriage return, these checks only at a line feed:
+    // text keeps to one of the two.
+    for (size_t k = 0; k < length; ++k)
+    {
+        if (text[k] == '\r' && (k + 1 == length || text[k + 1] != '\n'))
+        {
+            problem = "a carriage return without a line feed";
+            return 1 + static_cast<uint32_t>(std::count(text, text + k, '\n'));
+        }
+    }
     while (i < length)
     {
         // One physical line, continued into the next ones while it is a #define ending in '\'.

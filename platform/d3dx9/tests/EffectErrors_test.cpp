@@ -72,6 +72,8 @@ TEST(EffectErrors, RefusesBadTextNamingTheLine)
          "memory(2): error: a zero byte in the text"},
         {"control byte in a macro", "float a;\n#define string UIWidget \x01 x\nstring b;\n",
          "memory(2): error: a control byte (0x01) in the text"},
+        {"directive after a lone carriage return", "float a;\r#defineM 0M\nM\n",
+         "memory(1): error: a carriage return without a line feed"},
         {"open quote in a continued macro", "/* \" */\n#define M 1 \\\n 'x\nM\n",
          "memory(2): error: unterminated string in a macro"},
         {"unbalanced #if", "#if 1\nfloat a;\n", "memory(3): error: Unterminated #if"},

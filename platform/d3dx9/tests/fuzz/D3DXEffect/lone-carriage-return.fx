@@ -1,0 +1,2 @@
+ÿÿÿÿÿÿÿ#defineMAX_BONES 0MAX_BONES
+MAX_BONES
