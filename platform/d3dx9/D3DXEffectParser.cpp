@@ -228,16 +228,41 @@ struct IncludeContext
         const void* userData = nullptr;
     };
     std::map<const char*, Opened> open;
+    // What the preprocessor holds at the moment; macros that expand into themselves through
+    // other directives can make it grow without end, so it is refused beyond a budget.
+    size_t allocated = 0;
+    bool overBudget = false;
 };
 
-void* MOJOSHADERCALL Allocate(int bytes, void*)
+constexpr size_t kPreprocessorBudget = size_t(256) << 20;
+constexpr size_t kBlockHeader = 16; // keeps the blocks' alignment
+
+void* MOJOSHADERCALL Allocate(int bytes, void* data)
 {
-    return std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
+    auto* ctx = static_cast<IncludeContext*>(data);
+    const size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 1;
+    if (ctx->allocated + size > kPreprocessorBudget)
+    {
+        ctx->overBudget = true;
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    ctx->allocated += size;
+    return block + kBlockHeader;
 }
 
-void MOJOSHADERCALL Free(void* p, void*)
+void MOJOSHADERCALL Free(void* p, void* data)
 {
-    std::free(p);
+    if (!p)
+        return;
+    unsigned char* block = static_cast<unsigned char*>(p) - kBlockHeader;
+    size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    static_cast<IncludeContext*>(data)->allocated -= size;
+    std::free(block);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out)
@@ -1706,7 +1731,14 @@ bool ParseEffect(const std::string& file, const std::string& directory, const ch
         OpenInclude, CloseInclude, Allocate, Free, &ctx);
     if (!pp)
     {
-        errors += file + ": error: out of memory\n";
+        errors += file + (ctx.overBudget ? ": error: the text expands beyond 256 MB\n"
+                                         : ": error: out of memory\n");
+        return false;
+    }
+    if (ctx.overBudget)
+    {
+        MOJOSHADER_freePreprocessData(pp);
+        errors += file + ": error: the text expands beyond 256 MB\n";
         return false;
     }
     errors += ctx.messages;

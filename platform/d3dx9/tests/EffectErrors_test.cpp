@@ -265,3 +265,18 @@ TEST(EffectErrors, TakesTheSupportedSubset)
     rows->Release();
 }
 } // namespace
+
+TEST(EffectErrors, MacrosThatGrowWithoutEndAreRefusedAtTheBudget)
+{
+    // A macro body holding another #define: the preprocessor's output grows until the budget.
+    const std::string path =
+        std::string(TAMBER_TEST_DIR) + "/fixtures/effects/ExpandsWithoutEnd.fx";
+    ID3DXEffectCompiler* compiler = nullptr;
+    ID3DXBuffer* buffer = nullptr;
+    EXPECT_NE(
+        D3DXCreateEffectCompilerFromFileA(path.c_str(), nullptr, nullptr, 0, &compiler, &buffer),
+        D3D_OK);
+    EXPECT_EQ(compiler, nullptr);
+    EXPECT_NE(ErrorText(buffer).find("error: the text expands beyond 256 MB"), std::string::npos)
+        << ErrorText(buffer);
+}
