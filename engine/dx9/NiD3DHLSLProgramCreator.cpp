@@ -96,34 +96,8 @@ NiD3DVertexShader* NiD3DHLSLProgramCreator::CreateVertexShaderFromFile(
     std::string kPath;
     if (!FindFile(pcFile, kPath))
         return nullptr;
-    if (!pcEntry)
-        pcEntry = "main";
-    if (!pcTarget)
-        pcTarget = D3DXGetVertexShaderProfile(GetDevice());
-    Compiled kCompiled;
-    if (!Compile(kPath.c_str(), nullptr, 0, pcEntry, pcTarget, kCompiled))
-        return nullptr;
-    IDirect3DVertexShader9* pkHandle =
-        CreateD3DVertexShader(kCompiled.m_pucCode.get(), kCompiled.m_uiSize);
-    if (!pkHandle)
-    {
-        ShaderFactory::ReportError(1, 0, "Failed CreateVertexShader call on %s\n",
-                                   pcName ? pcName : "");
-        return nullptr;
-    }
-    auto* pkShader = new NiD3DHLSLVertexShader(ms_pkRenderer);
-    pkShader->SetName(pcName);
-    pkShader->SetFileName(pcFile);
-    pkShader->SetCode(kCompiled.m_uiSize, std::move(kCompiled.m_pucCode));
-    pkShader->SetCreator(this);
-    pkShader->SetVertexShader(pkHandle);
-    pkShader->SetUsage(uiUsage);
-    pkShader->SetVertexDeclaration(pkDecl);
-    pkShader->SetSoftwareVertexProcessing(bSoftwareVP);
-    pkShader->SetEntryPoint(pcEntry);
-    pkShader->SetShaderTarget(pcTarget);
-    pkShader->SetConstantTable(kCompiled.m_pkTable);
-    return pkShader;
+    return BuildVertexShader(kPath.c_str(), pcFile, nullptr, 0, pcName, pcEntry, pcTarget, pkDecl,
+                             uiUsage, bSoftwareVP);
 }
 
 NiD3DVertexShader* NiD3DHLSLProgramCreator::CreateVertexShaderFromBuffer(
@@ -135,12 +109,21 @@ NiD3DVertexShader* NiD3DHLSLProgramCreator::CreateVertexShaderFromBuffer(
         ShaderFactory::ReportError(1, 0, "Invalid shader buffer\n");
         return nullptr;
     }
+    return BuildVertexShader(nullptr, nullptr, pvBuffer, uiSize, pcName, pcEntry, pcTarget, pkDecl,
+                             uiUsage, bSoftwareVP);
+}
+
+NiD3DVertexShader* NiD3DHLSLProgramCreator::BuildVertexShader(
+    const char* pcPath, const char* pcFile, const void* pvBuffer, uint32_t uiSize,
+    const char* pcName, const char* pcEntry, const char* pcTarget,
+    IDirect3DVertexDeclaration9* pkDecl, uint32_t uiUsage, bool bSoftwareVP)
+{
     if (!pcEntry)
         pcEntry = "main";
     if (!pcTarget)
         pcTarget = D3DXGetVertexShaderProfile(GetDevice());
     Compiled kCompiled;
-    if (!Compile(nullptr, pvBuffer, uiSize, pcEntry, pcTarget, kCompiled))
+    if (!Compile(pcPath, pvBuffer, uiSize, pcEntry, pcTarget, kCompiled))
         return nullptr;
     IDirect3DVertexShader9* pkHandle =
         CreateD3DVertexShader(kCompiled.m_pucCode.get(), kCompiled.m_uiSize);
@@ -152,6 +135,8 @@ NiD3DVertexShader* NiD3DHLSLProgramCreator::CreateVertexShaderFromBuffer(
     }
     auto* pkShader = new NiD3DHLSLVertexShader(ms_pkRenderer);
     pkShader->SetName(pcName);
+    if (pcFile)
+        pkShader->SetFileName(pcFile);
     pkShader->SetCode(kCompiled.m_uiSize, std::move(kCompiled.m_pucCode));
     pkShader->SetCreator(this);
     pkShader->SetVertexShader(pkHandle);
@@ -172,31 +157,7 @@ NiD3DPixelShader* NiD3DHLSLProgramCreator::CreatePixelShaderFromFile(const char*
     std::string kPath;
     if (!FindFile(pcFile, kPath))
         return nullptr;
-    if (!pcEntry)
-        pcEntry = "main";
-    if (!pcTarget)
-        pcTarget = D3DXGetPixelShaderProfile(GetDevice());
-    Compiled kCompiled;
-    if (!Compile(kPath.c_str(), nullptr, 0, pcEntry, pcTarget, kCompiled))
-        return nullptr;
-    IDirect3DPixelShader9* pkHandle =
-        CreateD3DPixelShader(kCompiled.m_pucCode.get(), kCompiled.m_uiSize);
-    if (!pkHandle)
-    {
-        ShaderFactory::ReportError(1, 0, "Failed CreatePixelShader call on %s\n",
-                                   pcName ? pcName : "");
-        return nullptr;
-    }
-    auto* pkShader = new NiD3DHLSLPixelShader(ms_pkRenderer);
-    pkShader->SetName(pcName);
-    pkShader->SetFileName(pcFile);
-    pkShader->SetCode(kCompiled.m_uiSize, std::move(kCompiled.m_pucCode));
-    pkShader->SetCreator(this);
-    pkShader->SetPixelShader(pkHandle);
-    pkShader->SetEntryPoint(pcEntry);
-    pkShader->SetShaderTarget(pcTarget);
-    pkShader->SetConstantTable(kCompiled.m_pkTable);
-    return pkShader;
+    return BuildPixelShader(kPath.c_str(), pcFile, nullptr, 0, pcName, pcEntry, pcTarget);
 }
 
 NiD3DPixelShader* NiD3DHLSLProgramCreator::CreatePixelShaderFromBuffer(const void* pvBuffer,
@@ -210,12 +171,20 @@ NiD3DPixelShader* NiD3DHLSLProgramCreator::CreatePixelShaderFromBuffer(const voi
         ShaderFactory::ReportError(1, 0, "Invalid shader buffer\n");
         return nullptr;
     }
+    return BuildPixelShader(nullptr, nullptr, pvBuffer, uiSize, pcName, pcEntry, pcTarget);
+}
+
+NiD3DPixelShader* NiD3DHLSLProgramCreator::BuildPixelShader(const char* pcPath, const char* pcFile,
+                                                            const void* pvBuffer, uint32_t uiSize,
+                                                            const char* pcName, const char* pcEntry,
+                                                            const char* pcTarget)
+{
     if (!pcEntry)
         pcEntry = "main";
     if (!pcTarget)
         pcTarget = D3DXGetPixelShaderProfile(GetDevice());
     Compiled kCompiled;
-    if (!Compile(nullptr, pvBuffer, uiSize, pcEntry, pcTarget, kCompiled))
+    if (!Compile(pcPath, pvBuffer, uiSize, pcEntry, pcTarget, kCompiled))
         return nullptr;
     IDirect3DPixelShader9* pkHandle =
         CreateD3DPixelShader(kCompiled.m_pucCode.get(), kCompiled.m_uiSize);
@@ -227,6 +196,8 @@ NiD3DPixelShader* NiD3DHLSLProgramCreator::CreatePixelShaderFromBuffer(const voi
     }
     auto* pkShader = new NiD3DHLSLPixelShader(ms_pkRenderer);
     pkShader->SetName(pcName);
+    if (pcFile)
+        pkShader->SetFileName(pcFile);
     pkShader->SetCode(kCompiled.m_uiSize, std::move(kCompiled.m_pucCode));
     pkShader->SetCreator(this);
     pkShader->SetPixelShader(pkHandle);

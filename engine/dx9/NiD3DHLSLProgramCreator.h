@@ -29,4 +29,13 @@ private:
     // From a file (pcPath set) or a buffer; false after the report.
     bool Compile(const char* pcPath, const void* pvBuffer, uint32_t uiSize, const char* pcEntry,
                  const char* pcTarget, Compiled& kOut);
+    // A program from a found file (pcPath, named pcFile) or from a buffer.
+    NiD3DVertexShader* BuildVertexShader(const char* pcPath, const char* pcFile,
+                                         const void* pvBuffer, uint32_t uiSize, const char* pcName,
+                                         const char* pcEntry, const char* pcTarget,
+                                         platform::IDirect3DVertexDeclaration9* pkDecl,
+                                         uint32_t uiUsage, bool bSoftwareVP);
+    NiD3DPixelShader* BuildPixelShader(const char* pcPath, const char* pcFile, const void* pvBuffer,
+                                       uint32_t uiSize, const char* pcName, const char* pcEntry,
+                                       const char* pcTarget);
 };
