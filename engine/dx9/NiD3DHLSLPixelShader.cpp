@@ -3,21 +3,6 @@
 #include "engine/dx9/NiD3DHLSLConstantSetter.h"
 #include "platform/d3dx9/D3DXShader.h"
 
-#include <cstring>
-
-namespace
-{
-std::unique_ptr<char[]> CopyText(const char* pcText)
-{
-    if (!pcText || !*pcText)
-        return nullptr;
-    const size_t uiLen = std::strlen(pcText);
-    std::unique_ptr<char[]> pcCopy(new char[uiLen + 1]);
-    std::memcpy(pcCopy.get(), pcText, uiLen + 1);
-    return pcCopy;
-}
-} // namespace
-
 NiD3DHLSLPixelShader::NiD3DHLSLPixelShader(NiDX9Renderer* pkRenderer) : NiD3DPixelShader(pkRenderer)
 {
 }
@@ -25,27 +10,6 @@ NiD3DHLSLPixelShader::NiD3DHLSLPixelShader(NiDX9Renderer* pkRenderer) : NiD3DPix
 NiD3DHLSLPixelShader::~NiD3DHLSLPixelShader()
 {
     SetConstantTable(nullptr);
-}
-
-void NiD3DHLSLPixelShader::SetEntryPoint(const char* pcEntry)
-{
-    m_pcEntryPoint = CopyText(pcEntry);
-}
-
-void NiD3DHLSLPixelShader::SetShaderTarget(const char* pcTarget)
-{
-    m_pcTarget = CopyText(pcTarget);
-}
-
-void NiD3DHLSLPixelShader::SetConstantTable(platform::ID3DXConstantTable* pkTable)
-{
-    if (pkTable == m_pkTable)
-        return;
-    if (pkTable)
-        pkTable->AddRef();
-    if (m_pkTable)
-        m_pkTable->Release();
-    m_pkTable = pkTable;
 }
 
 uint32_t NiD3DHLSLPixelShader::DestroyRendererData()
@@ -57,7 +21,7 @@ uint32_t NiD3DHLSLPixelShader::DestroyRendererData()
 bool NiD3DHLSLPixelShader::SetPixelShaderConstant(NiD3DShaderConstantMapEntry* pkEntry,
                                                   const void* pvData, uint32_t)
 {
-    return NiD3DHLSLConstantSetter::SetConstant(this, m_pkTable, pkEntry, pvData,
+    return NiD3DHLSLConstantSetter::SetConstant(this, GetConstantTable(), pkEntry, pvData,
                                                 "NiD3DHLSLPixelShader::SetPixelShaderConstant");
 }
 
@@ -67,6 +31,6 @@ bool NiD3DHLSLPixelShader::SetPixelShaderConstantArray(NiD3DShaderConstantMapEnt
                                                        const uint16_t* puiIndices)
 {
     return NiD3DHLSLConstantSetter::SetConstantArray(
-        this, m_pkTable, pkEntry, pvData, uiElements, uiRegistersPerElement, puiIndices, false,
+        this, GetConstantTable(), pkEntry, pvData, uiElements, uiRegistersPerElement, puiIndices, false,
         "NiD3DHLSLPixelShader::SetPixelShaderConstantArray");
 }
