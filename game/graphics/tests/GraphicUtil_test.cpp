@@ -7,6 +7,7 @@
 #include "game/graphics/GraphicUtil.h"
 #include "game/graphics/GraphicsQueries.h"
 
+#include "engine/animation/NiGeomMorpherController.h"
 #include "engine/animation/NiTransformController.h"
 #include "engine/dx9/NiD3DPixelShader.h"
 #include "engine/dx9/NiD3DVertexShader.h"
@@ -14,16 +15,21 @@
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiAlphaProperty.h"
+#include "engine/main/NiGeometryData.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiPixelData.h"
 #include "engine/main/NiProperty.h"
 #include "engine/main/NiSourceTexture.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
+#include "engine/particle/NiPSysBoxEmitter.h"
+#include "engine/particle/NiPSysEmitterCtlr.h"
+#include "engine/particle/NiParticleSystem.h"
 #include "platform/d3d9/RecordingDevice.h"
 #include "platform/d3dx9/D3DXTexture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -330,6 +336,125 @@ TEST_F(DeviceTest, ShaderProgramsAssembleFromTheShaderFolder)
     EXPECT_NE(LogText("error.log").find("Failed to create vertex shader!"), std::string::npos);
     vertex = nullptr;
     pixel = nullptr;
+}
+
+TEST_F(DeviceTest, PrecacheMarksTheDataAndSkipsAppCulledSubtrees)
+{
+    NiNodePtr root = new NiNode;
+    NiNodePtr culled = new NiNode;
+    culled->SetAppCulled(true);
+    NiPointer<NiTriShape> plain = TexturedShape("a.dds");
+    NiPointer<NiTriShape> morphed = TexturedShape("b.dds");
+    NiPointer<NiTriShape> hidden = TexturedShape("c.dds");
+    root->AttachChild(plain);
+    root->AttachChild(morphed);
+    root->AttachChild(culled);
+    culled->AttachChild(hidden);
+    NiPointer<NiGeomMorpherController> morph = new NiGeomMorpherController;
+    morph->SetTarget(morphed);
+    ASSERT_EQ(morphed->GetControllers(), morph);
+    hidden->GetModelData()->SetConsistency(NiGeometryData::CONSISTENCY_MUTABLE);
+
+    PrecacheGeometry(root);
+    const bool hardware = (renderer->GetFlags() & NiDX9Renderer::CAPS_HWSKINNING) != 0;
+    EXPECT_EQ(plain->GetModelData()->GetConsistency(),
+              hardware ? NiGeometryData::CONSISTENCY_STATIC : NiGeometryData::CONSISTENCY_VOLATILE);
+    EXPECT_EQ(morphed->GetModelData()->GetConsistency(), NiGeometryData::CONSISTENCY_VOLATILE);
+    EXPECT_EQ(plain->GetModelData()->GetKeepFlags(), 31u);
+    EXPECT_EQ(morphed->GetModelData()->GetKeepFlags(), 31u);
+    EXPECT_EQ(hidden->GetModelData()->GetConsistency(), NiGeometryData::CONSISTENCY_MUTABLE);
+    EXPECT_NE(hidden->GetModelData()->GetKeepFlags(), 31u);
+    EXPECT_EQ(renderer->GetPendingPrecacheCount(), hardware ? 1u : 0u);
+}
+
+TEST(GraphicUtil, EmittersStartAndStopThroughTheWholeSubtree)
+{
+    NiNodePtr root = new NiNode;
+    NiNodePtr inner = new NiNode;
+    root->AttachChild(inner);
+    NiPointer<NiParticleSystem> system = new NiParticleSystem;
+    inner->AttachChild(system);
+    system->AddModifier(new NiPSysBoxEmitter("box", nullptr, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+                                             0.0f, 0.0f, 0.0f, NiColorA(1, 1, 1, 1), 1.0f,
+                                             1.0f, 0.0f));
+    NiPointer<NiPSysEmitterCtlr> emitter = new NiPSysEmitterCtlr("box");
+    emitter->SetTarget(system);
+    ASSERT_EQ(system->GetControllers(), emitter);
+    emitter->SetActive(false);
+    EnableEmitters(root, true);
+    EXPECT_TRUE(emitter->GetActive());
+    EnableEmitters(root, false);
+    EXPECT_FALSE(emitter->GetActive());
+}
+
+// A managed 32-bit texture whose level 0 holds the given pixels (four bytes each).
+platform::IDirect3DTexture9* PixelTexture(uint32_t width, uint32_t height,
+                                          const std::vector<uint32_t>& pixels)
+{
+    platform::IDirect3DTexture9* texture = CreateTexture(width, height, false, false);
+    if (!texture)
+        return nullptr;
+    platform::IDirect3DSurface9* surface = nullptr;
+    texture->GetSurfaceLevel(0, &surface);
+    platform::D3DLOCKED_RECT locked{};
+    surface->LockRect(&locked, nullptr, 0);
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, &pixels[y * width],
+                    width * 4);
+    surface->UnlockRect();
+    surface->Release();
+    return texture;
+}
+
+std::vector<uint32_t> PixelsOf(platform::IDirect3DTexture9* texture)
+{
+    platform::D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    std::vector<uint32_t> pixels(desc.Width * desc.Height);
+    platform::IDirect3DSurface9* surface = nullptr;
+    texture->GetSurfaceLevel(0, &surface);
+    platform::D3DLOCKED_RECT locked{};
+    surface->LockRect(&locked, nullptr, 0);
+    for (uint32_t y = 0; y < desc.Height; ++y)
+        std::memcpy(&pixels[y * desc.Width], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                    desc.Width * 4);
+    surface->UnlockRect();
+    surface->Release();
+    return pixels;
+}
+
+TEST_F(DeviceTest, RegionCopiesKeyTheAlphaAndFillKeyedPixels)
+{
+    // Little-endian A8R8G8B8: 0xAARRGGBB; the key is the bytes 01 02 03 (blue, green, red).
+    const uint8_t key[3] = {0x01, 0x02, 0x03};
+    const uint8_t fill[3] = {0x0A, 0x0B, 0x0C};
+    const uint32_t keyed = 0x80030201, other = 0x40112233, ground = 0x00777777;
+    struct Case
+    {
+        bool colorKey;
+        std::vector<uint32_t> expected; // the 4 x 2 destination afterwards
+    } cases[] = {
+        {false, {ground, keyed, other, ground, ground, other, keyed, ground}},
+        {true,
+         {0x000C0B0A, 0x000C0B0A, 0xFF112233, 0x000C0B0A, // pre-existing alpha 0 is filled too
+          0x000C0B0A, 0xFF112233, 0x000C0B0A, 0x000C0B0A}},
+    };
+    for (const Case& c : cases)
+    {
+        platform::IDirect3DTexture9* source = PixelTexture(2, 2, {keyed, other, other, keyed});
+        platform::IDirect3DTexture9* target = PixelTexture(4, 2, std::vector<uint32_t>(8, ground));
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(target, nullptr);
+        EXPECT_TRUE(CopyTextureRegion(source, target, 1, 0, c.colorKey, key, fill));
+        EXPECT_EQ(PixelsOf(target), c.expected) << c.colorKey;
+        // Nothing is written when the source does not fit at the place.
+        EXPECT_FALSE(CopyTextureRegion(source, target, 3, 0, c.colorKey, key, fill));
+        EXPECT_FALSE(CopyTextureRegion(source, target, 0, 1, c.colorKey, key, fill));
+        EXPECT_FALSE(CopyTextureRegion(source, nullptr, 0, 0, c.colorKey, key, fill));
+        EXPECT_EQ(PixelsOf(target), c.expected);
+        target->Release();
+        source->Release();
+    }
 }
 
 struct FilterCase
