@@ -10,6 +10,7 @@
 #include "engine/animation/NiGeomMorpherController.h"
 #include "engine/animation/NiTransformController.h"
 #include "engine/dx9/NiD3DPixelShader.h"
+#include "engine/dx9/NiD3DShader.h"
 #include "engine/dx9/NiD3DVertexShader.h"
 #include "engine/dx9/NiDX9Direct3DTexture.h"
 #include "engine/dx9/NiDX9Library.h"
@@ -365,6 +366,48 @@ TEST_F(DeviceTest, PrecacheMarksTheDataAndSkipsAppCulledSubtrees)
     EXPECT_EQ(hidden->GetModelData()->GetConsistency(), NiGeometryData::CONSISTENCY_MUTABLE);
     EXPECT_NE(hidden->GetModelData()->GetKeepFlags(), 31u);
     EXPECT_EQ(renderer->GetPendingPrecacheCount(), hardware ? 1u : 0u);
+}
+
+TEST_F(DeviceTest, ShaderDrawsReachVisibleTriangleGeometryOnly)
+{
+    NiNodePtr root = new NiNode;
+    NiPointer<NiTriShape> shown = TexturedShape("a.dds");
+    NiPointer<NiTriShape> hidden = TexturedShape("b.dds");
+    hidden->SetAppCulled(true);
+    NiPointer<NiParticleSystem> particles = new NiParticleSystem;
+    root->AttachChild(hidden);
+    root->AttachChild(shown);
+    root->AttachChild(particles);
+    root->Update(0.0f);
+    root->UpdateProperties();
+    NiPointer<NiD3DShader> own = new NiD3DShader;
+    NiPointer<NiD3DShader> given = new NiD3DShader;
+    own->SetName("own");
+    given->SetName("given");
+
+    ASSERT_TRUE(renderer->BeginFrame());
+    uint32_t before = driver.CallCount("DrawIndexedPrimitive");
+    DrawWithShader(renderer, root, nullptr);
+    EXPECT_EQ(driver.CallCount("DrawIndexedPrimitive"), before + 1);
+    DrawWithShader(renderer, root, given);
+    EXPECT_EQ(shown->GetShader(), nullptr); // the given shader was lent for the draw only
+
+    NiPointer<NiGeometry> first;
+    before = driver.CallCount("DrawIndexedPrimitive");
+    DrawTriGeometryWithShader(renderer, root, nullptr, first);
+    EXPECT_EQ(driver.CallCount("DrawIndexedPrimitive"), before + 1);
+    EXPECT_EQ(first.operator NiGeometry*(), static_cast<NiGeometry*>(shown));
+    DrawTriGeometryWithShader(renderer, root, given, first);
+    renderer->EndFrame();
+    EXPECT_EQ(first.operator NiGeometry*(), static_cast<NiGeometry*>(shown));
+    EXPECT_EQ(shown->GetShader(), given); // this draw hands the shader over for good
+    EXPECT_EQ(hidden->GetShader(), nullptr);
+
+    // Binding passes particle systems by.
+    AssignShaderRecursive(root, own);
+    EXPECT_EQ(shown->GetShader(), own);
+    EXPECT_EQ(hidden->GetShader(), own);
+    EXPECT_EQ(particles->GetShader(), nullptr);
 }
 
 TEST(GraphicUtil, EmittersStartAndStopThroughTheWholeSubtree)
