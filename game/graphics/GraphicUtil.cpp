@@ -27,6 +27,7 @@
 #include "engine/main/NiTriStrips.h"
 #include "engine/main/ShaderFactory.h"
 #include "engine/animation/NiGeomMorpherController.h"
+#include "engine/particle/NiPSysEmitter.h"
 #include "engine/particle/NiPSysEmitterCtlr.h"
 #include "engine/particle/NiParticleSystem.h"
 #include "platform/d3dx9/D3DXShader.h"
@@ -419,6 +420,33 @@ void EnableEmitters(NiAVObject* node, bool on)
                 c->Stop();
         }
     });
+}
+
+void RemoveAllEmitters(NiParticleSystem* system)
+{
+    if (!system)
+        return;
+    std::vector<NiPointer<NiPSysModifier>> emitters;
+    const NiParticleSystem::ModifierList& modifiers = system->GetModifiers();
+    for (auto pos = modifiers.GetHeadPos(); pos; pos = modifiers.GetNextPos(pos))
+        if (NiIsKindOf(NiPSysEmitter, modifiers.Get(pos)))
+            emitters.push_back(modifiers.Get(pos));
+    for (const NiPointer<NiPSysModifier>& emitter : emitters)
+    {
+        // Every controller of the emitter goes with it: none may keep pointing at it.
+        const char* name = emitter->GetName();
+        NiTimeController* controller = system->GetControllers();
+        while (controller)
+        {
+            NiTimeController* next = controller->GetNext();
+            auto* driver = NiDynamicCast(NiPSysModifierCtlr, controller);
+            if (driver && name && driver->GetModifierName() &&
+                std::strcmp(driver->GetModifierName(), name) == 0)
+                system->RemoveController(driver);
+            controller = next;
+        }
+        system->RemoveModifier(emitter);
+    }
 }
 
 // ---- textures and surfaces -------------------------------------------------------------------------

@@ -15,6 +15,7 @@ class NiColor;
 class NiD3DPixelShader;
 class NiD3DVertexShader;
 class NiDX9Renderer;
+class NiParticleSystem;
 class NiPixelData;
 class NiGeometry;
 class NiPoint3;
@@ -64,6 +65,8 @@ void DrawTriGeometryWithShader(NiRenderer* renderer, NiAVObject* node, NiShader*
 void AssignShaderRecursive(NiAVObject* node, NiShader* shader);
 // Starts (on) or stops every emitter controller of the subtree's particle systems.
 void EnableEmitters(NiAVObject* node, bool on);
+// Takes every emitter out of the system together with the controllers that drive it by name.
+void RemoveAllEmitters(NiParticleSystem* system);
 
 // ---- textures and surfaces -------------------------------------------------------------------
 platform::IDirect3DTexture9* CreateTexture(uint32_t width, uint32_t height, bool mipmaps,

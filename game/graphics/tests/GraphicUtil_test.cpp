@@ -23,6 +23,7 @@
 #include "engine/main/NiSourceTexture.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
+#include "engine/particle/NiPSysAgeDeathModifier.h"
 #include "engine/particle/NiPSysBoxEmitter.h"
 #include "engine/particle/NiPSysEmitterCtlr.h"
 #include "engine/particle/NiParticleSystem.h"
@@ -410,6 +411,12 @@ TEST_F(DeviceTest, ShaderDrawsReachVisibleTriangleGeometryOnly)
     EXPECT_EQ(particles->GetShader(), nullptr);
 }
 
+NiPSysBoxEmitter* BoxEmitter(const char* name)
+{
+    return new NiPSysBoxEmitter(name, nullptr, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, NiColorA(1, 1, 1, 1), 1.0f, 1.0f, 0.0f);
+}
+
 TEST(GraphicUtil, EmittersStartAndStopThroughTheWholeSubtree)
 {
     NiNodePtr root = new NiNode;
@@ -417,9 +424,7 @@ TEST(GraphicUtil, EmittersStartAndStopThroughTheWholeSubtree)
     root->AttachChild(inner);
     NiPointer<NiParticleSystem> system = new NiParticleSystem;
     inner->AttachChild(system);
-    system->AddModifier(new NiPSysBoxEmitter("box", nullptr, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f,
-                                             0.0f, 0.0f, 0.0f, NiColorA(1, 1, 1, 1), 1.0f,
-                                             1.0f, 0.0f));
+    system->AddModifier(BoxEmitter("box"));
     NiPointer<NiPSysEmitterCtlr> emitter = new NiPSysEmitterCtlr("box");
     emitter->SetTarget(system);
     ASSERT_EQ(system->GetControllers(), emitter);
@@ -428,6 +433,32 @@ TEST(GraphicUtil, EmittersStartAndStopThroughTheWholeSubtree)
     EXPECT_TRUE(emitter->GetActive());
     EnableEmitters(root, false);
     EXPECT_FALSE(emitter->GetActive());
+}
+
+TEST(GraphicUtil, RemovingEmittersTakesTheirControllersAlong)
+{
+    NiPointer<NiParticleSystem> system = new NiParticleSystem;
+    NiPointer<NiPSysModifier> box = BoxEmitter("box");
+    NiPointer<NiPSysModifier> spare = BoxEmitter("spare");
+    NiPointer<NiPSysModifier> death = new NiPSysAgeDeathModifier("death", false, nullptr);
+    system->AddModifier(box);
+    system->AddModifier(death);
+    system->AddModifier(spare);
+    NiPointer<NiPSysEmitterCtlr> boxCtlr = new NiPSysEmitterCtlr("box");
+    NiPointer<NiPSysEmitterCtlr> spareCtlr = new NiPSysEmitterCtlr("spare");
+    boxCtlr->SetTarget(system);
+    spareCtlr->SetTarget(system);
+    ASSERT_NE(system->GetControllers(), nullptr);
+
+    RemoveAllEmitters(system);
+    EXPECT_EQ(system->GetModifierCount(), 1u);
+    EXPECT_EQ(system->FindModifier("death"), death);
+    EXPECT_EQ(system->FindModifier("box"), nullptr);
+    EXPECT_EQ(system->FindModifier("spare"), nullptr);
+    EXPECT_EQ(system->GetControllers(), nullptr);
+    EXPECT_EQ(box->GetSystemPointer(), nullptr);
+    EXPECT_EQ(death->GetSystemPointer(), system);
+    RemoveAllEmitters(nullptr);
 }
 
 // A managed 32-bit texture whose level 0 holds the given pixels (four bytes each).
