@@ -18,6 +18,8 @@
 #include "engine/main/NiMath.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NiPixelData.h"
+#include "engine/main/NiRenderedTexture.h"
+#include "engine/main/NiScreenSpaceCamera.h"
 #include "engine/main/NiSourceTexture.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTimeController.h"
@@ -631,6 +633,21 @@ bool CopyTextureRegion(platform::IDirect3DTexture9* source, platform::IDirect3DT
             if (pixel[3] == 0)
                 std::memcpy(pixel, fill, 3);
     }
+    return true;
+}
+
+bool DrawScreenPass(NiRenderedTexture* target, NiScreenSpaceCamera* camera, bool restore)
+{
+    NiRenderer* renderer = camera ? camera->GetRenderer() : nullptr;
+    if (!target || !renderer || !renderer->SetRenderTarget(target))
+        return false;
+    camera->FitToRenderTarget();
+    camera->GetRoot()->Update(0.0f);
+    camera->ClearViewport(NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER);
+    camera->Render();
+    camera->FinishFrame();
+    if (restore)
+        renderer->SetRenderTarget(nullptr);
     return true;
 }
 

@@ -19,7 +19,9 @@ class NiParticleSystem;
 class NiPixelData;
 class NiGeometry;
 class NiPoint3;
+class NiRenderedTexture;
 class NiRenderer;
+class NiScreenSpaceCamera;
 class NiShader;
 class NiSourceTexture;
 class NiTexture;
@@ -89,6 +91,9 @@ bool CopySurface(void* source, void* destination, int32_t mode);
 bool CopyTextureRegion(platform::IDirect3DTexture9* source, platform::IDirect3DTexture9* destination,
                        uint32_t x, uint32_t y, bool colorKey, const uint8_t key[3],
                        const uint8_t fill[3]);
+// Draws the screen camera's objects into the target (cleared first) and, with restore, makes
+// the back buffer the target again; false when the target cannot be set.
+bool DrawScreenPass(NiRenderedTexture* target, NiScreenSpaceCamera* camera, bool restore);
 
 // ---- shader programs -------------------------------------------------------------------------
 // Assembles "shader//<name>.vsh" (".psh") into the holder unless it holds one already.

@@ -14,11 +14,15 @@
 #include "engine/dx9/NiD3DVertexShader.h"
 #include "engine/dx9/NiDX9Direct3DTexture.h"
 #include "engine/dx9/NiDX9Library.h"
+#include "engine/dx9/NiDX9OnscreenTarget.h"
+#include "engine/dx9/NiDX9RenderTarget.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiGeometryData.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiPixelData.h"
+#include "engine/main/NiRenderedTexture.h"
+#include "engine/main/NiScreenSpaceCamera.h"
 #include "engine/main/NiProperty.h"
 #include "engine/main/NiSourceTexture.h"
 #include "engine/main/NiTexturingProperty.h"
@@ -528,6 +532,39 @@ TEST_F(DeviceTest, RegionCopiesKeyTheAlphaAndFillKeyedPixels)
         EXPECT_EQ(PixelsOf(target), c.expected);
         target->Release();
         source->Release();
+    }
+}
+
+TEST_F(DeviceTest, ScreenPassesDrawIntoTheTargetAndMayGoBackToTheBackBuffer)
+{
+    NiPointer<NiRenderedTexture> target = NiRenderedTexture::Create(32, 16, renderer);
+    ASSERT_NE(target, nullptr);
+    NiPointer<NiScreenSpaceCamera> camera = new NiScreenSpaceCamera;
+    NiPointer<NiTriShape> quad = TexturedShape("a.dds");
+    quad->SetScale(8.0f);
+    camera->AttachScreenObject(quad);
+
+    // Nothing happens without a target, a camera or the camera's renderer.
+    EXPECT_FALSE(DrawScreenPass(target, camera, false));
+    camera->SetRenderer(renderer);
+    EXPECT_FALSE(DrawScreenPass(nullptr, camera, false));
+    EXPECT_FALSE(DrawScreenPass(target, nullptr, false));
+    EXPECT_EQ(driver.CallCount("Clear"), 0u);
+
+    for (const bool restore : {false, true})
+    {
+        const uint32_t clears = driver.CallCount("Clear");
+        const uint32_t draws = driver.CallCount("DrawIndexedPrimitive");
+        ASSERT_TRUE(DrawScreenPass(target, camera, restore));
+        EXPECT_GT(driver.CallCount("Clear"), clears);
+        EXPECT_EQ(driver.CallCount("DrawIndexedPrimitive"), draws + 1);
+        NiDX9RenderTarget* current = renderer->GetCurrentRenderTarget();
+        NiDX9RenderTarget* backBuffer = renderer->GetBackBufferTarget();
+        EXPECT_EQ(current == backBuffer, restore);
+        if (!restore)
+        {
+            EXPECT_EQ(current->GetWidth(), 32u);
+        }
     }
 }
 
