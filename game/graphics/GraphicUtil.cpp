@@ -586,7 +586,10 @@ struct LockedLevel
         surface = nullptr;
         return false;
     }
-    uint8_t* Row(uint32_t y) const { return static_cast<uint8_t*>(rect.pBits) + ptrdiff_t(y) * rect.Pitch; }
+    uint8_t* Row(uint32_t y) const
+    {
+        return static_cast<uint8_t*>(rect.pBits) + ptrdiff_t(y) * rect.Pitch;
+    }
     ~LockedLevel()
     {
         if (surface)
@@ -598,9 +601,9 @@ struct LockedLevel
 };
 } // namespace
 
-bool CopyTextureRegion(platform::IDirect3DTexture9* source, platform::IDirect3DTexture9* destination,
-                       uint32_t x, uint32_t y, bool colorKey, const uint8_t key[3],
-                       const uint8_t fill[3])
+bool CopyTextureRegion(platform::IDirect3DTexture9* source,
+                       platform::IDirect3DTexture9* destination, uint32_t x, uint32_t y,
+                       bool colorKey, const uint8_t key[3], const uint8_t fill[3])
 {
     if (!source || !destination || source == destination)
         return false;

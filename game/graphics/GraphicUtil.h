@@ -88,9 +88,9 @@ bool CopySurface(void* source, void* destination, int32_t mode);
 // each pixel as they are. With the colour key the alpha becomes 0 where those bytes equal the
 // key and 255 elsewhere, and then every pixel of the copied rows with alpha 0 gets the fill
 // bytes; without it the source alpha stays. False when the source does not fit at (x, y).
-bool CopyTextureRegion(platform::IDirect3DTexture9* source, platform::IDirect3DTexture9* destination,
-                       uint32_t x, uint32_t y, bool colorKey, const uint8_t key[3],
-                       const uint8_t fill[3]);
+bool CopyTextureRegion(platform::IDirect3DTexture9* source,
+                       platform::IDirect3DTexture9* destination, uint32_t x, uint32_t y,
+                       bool colorKey, const uint8_t key[3], const uint8_t fill[3]);
 // Draws the screen camera's objects into the target (cleared first) and, with restore, makes
 // the back buffer the target again; false when the target cannot be set.
 bool DrawScreenPass(NiRenderedTexture* target, NiScreenSpaceCamera* camera, bool restore);
