@@ -8,6 +8,7 @@
 #include "engine/particle/NiPSysModifierCtlr.h"
 #include "engine/particle/ParticleLinks.h"
 
+#include <cstring>
 #include <vector>
 
 NiImplementRTTI(NiParticleSystem, NiParticles);
@@ -54,6 +55,28 @@ void NiParticleSystem::AddModifier(NiPSysModifier* pkModifier)
         m_kModifierList.AddTail(kLater[i]);
     m_kModifierMap.SetAt(pkModifier->GetName(), pkModifier);
     pkModifier->SetSystemPointer(this);
+}
+
+void NiParticleSystem::RemoveModifier(NiPSysModifier* pkModifier)
+{
+    NiPointer<NiPSysModifier> spModifier = pkModifier;
+    if (!pkModifier || !m_kModifierList.FindPos(spModifier))
+        return;
+    m_kModifierList.Remove(spModifier);
+    if (pkModifier->GetName() && FindModifier(pkModifier->GetName()) == pkModifier)
+    {
+        m_kModifierMap.RemoveAt(pkModifier->GetName());
+        NiPSysModifier* pkLast = nullptr;
+        for (auto pos = m_kModifierList.GetHeadPos(); pos; pos = m_kModifierList.GetNextPos(pos))
+        {
+            NiPSysModifier* pkOther = m_kModifierList.Get(pos);
+            if (pkOther->GetName() && std::strcmp(pkOther->GetName(), pkModifier->GetName()) == 0)
+                pkLast = pkOther;
+        }
+        if (pkLast)
+            m_kModifierMap.SetAt(pkLast->GetName(), pkLast);
+    }
+    pkModifier->SetSystemPointer(nullptr);
 }
 
 NiPSysModifier* NiParticleSystem::FindModifier(const char* pcName) const

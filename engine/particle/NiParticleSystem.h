@@ -42,6 +42,9 @@ class NiParticleSystem : public NiParticles
     // Inserts after every modifier of lower or equal order, enters its name (replacing an
     // entry of the same name) and makes this system its owner. Null is ignored.
     void AddModifier(NiPSysModifier* pkModifier);
+    // Takes the modifier out of the list and the name table (a remaining modifier of the same
+    // name takes its place there) and clears its owner. One not held is ignored.
+    void RemoveModifier(NiPSysModifier* pkModifier);
     // By name (the one added last of that name), or null.
     NiPSysModifier* FindModifier(const char* pcName) const;
     const ModifierList& GetModifiers() const { return m_kModifierList; }

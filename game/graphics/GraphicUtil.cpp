@@ -18,10 +18,20 @@
 #include "engine/main/NiMath.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NiPixelData.h"
+#include "engine/main/NiRenderedTexture.h"
+#include "engine/main/NiScreenSpaceCamera.h"
 #include "engine/main/NiSourceTexture.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTimeController.h"
 #include "engine/main/NiTriBasedGeom.h"
+#include "engine/main/NiTriShape.h"
+#include "engine/main/NiShader.h"
+#include "engine/main/NiTriStrips.h"
+#include "engine/main/ShaderFactory.h"
+#include "engine/animation/NiGeomMorpherController.h"
+#include "engine/particle/NiPSysEmitter.h"
+#include "engine/particle/NiPSysEmitterCtlr.h"
+#include "engine/particle/NiParticleSystem.h"
 #include "platform/d3dx9/D3DXShader.h"
 #include "platform/d3dx9/D3DXTexture.h"
 #include "platform/win32/CodePage.h"
@@ -29,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cfloat>
 #include <cstring>
 
 namespace
@@ -296,6 +307,150 @@ void SetCycleType(NiAVObject* node, uint32_t type)
     });
 }
 
+namespace
+{
+// Triangle shapes and strips that are not app-culled.
+NiTriBasedGeom* DrawableTriGeometry(NiAVObject* object)
+{
+    if (!NiIsKindOf(NiTriShape, object) && !NiIsKindOf(NiTriStrips, object))
+        return nullptr;
+    return object->GetAppCulled() ? nullptr : static_cast<NiTriBasedGeom*>(object);
+}
+
+bool HasMorphController(NiGeometry* geometry)
+{
+    for (NiTimeController* c = geometry->GetControllers(); c; c = c->GetNext())
+        if (NiIsKindOf(NiGeomMorpherController, c))
+            return true;
+    return false;
+}
+
+uint32_t TextureSetCount(NiGeometry* geometry)
+{
+    auto* texturing = FindProperty<NiTexturingProperty>(geometry, NiProperty::TEXTURING);
+    if (!texturing)
+        return 0;
+    uint32_t count = 0;
+    for (uint32_t slot = 0; slot < texturing->GetMapArraySize(); ++slot)
+        count += texturing->GetMap(slot) ? 1 : 0;
+    return count;
+}
+
+void PrecacheSubtree(NiDX9Renderer* renderer, NiAVObject* object)
+{
+    if (!object || object->GetAppCulled())
+        return;
+    if (auto* geometry = NiDynamicCast(NiGeometry, object))
+    {
+        if (NiGeometryData* data = geometry->GetModelData())
+        {
+            const bool volatileData = !(renderer->GetFlags() & NiDX9Renderer::CAPS_HWSKINNING) ||
+                                      HasMorphController(geometry);
+            data->SetConsistency(volatileData ? NiGeometryData::CONSISTENCY_VOLATILE
+                                              : NiGeometryData::CONSISTENCY_STATIC);
+            data->SetKeepFlags(31);
+            renderer->PrecacheGeometry(geometry, TextureSetCount(geometry), nullptr, 0, 0);
+        }
+    }
+    if (NiNode* node = NiDynamicCast(NiNode, object))
+        for (uint32_t i = 0; i < node->GetChildCount(); ++i)
+            PrecacheSubtree(renderer, node->GetChildAt(i));
+}
+} // namespace
+
+void PrecacheGeometry(NiAVObject* node)
+{
+    if (NiDX9Renderer* renderer = Renderer())
+        PrecacheSubtree(renderer, node);
+}
+
+void DrawWithShader(NiRenderer* renderer, NiAVObject* node, NiShader* shader)
+{
+    if (!renderer)
+        return;
+    Walk(node, [&](NiAVObject* object) {
+        NiTriBasedGeom* geometry = DrawableTriGeometry(object);
+        if (!geometry)
+            return;
+        NiPointer<NiShader> previous = geometry->GetShader();
+        if (shader)
+            geometry->SetShader(shader);
+        geometry->RenderImmediate(renderer);
+        geometry->SetShader(previous);
+    });
+}
+
+void DrawTriGeometryWithShader(NiRenderer* renderer, NiAVObject* node, NiShader* shader,
+                               NiPointer<NiGeometry>& first)
+{
+    if (!renderer)
+        return;
+    Walk(node, [&](NiAVObject* object) {
+        NiTriBasedGeom* geometry = DrawableTriGeometry(object);
+        if (!geometry)
+            return;
+        if (!first)
+            first = geometry;
+        geometry->SetShader(shader);
+        if (auto* shape = NiDynamicCast(NiTriShape, geometry))
+            renderer->RenderShape(shape);
+        else
+            renderer->RenderTristrips(static_cast<NiTriStrips*>(geometry));
+    });
+}
+
+void AssignShaderRecursive(NiAVObject* node, NiShader* shader)
+{
+    Walk(node, [&](NiAVObject* object) {
+        if (NiIsKindOf(NiGeometry, object) && !NiIsKindOf(NiParticleSystem, object))
+            ShaderFactory::AssignShader(static_cast<NiGeometry*>(object), shader);
+    });
+}
+
+void EnableEmitters(NiAVObject* node, bool on)
+{
+    Walk(node, [&](NiAVObject* object) {
+        if (!NiIsKindOf(NiParticleSystem, object))
+            return;
+        for (NiTimeController* c = object->GetControllers(); c; c = c->GetNext())
+        {
+            if (!NiIsKindOf(NiPSysEmitterCtlr, c))
+                continue;
+            if (on)
+                c->Start(FLT_MAX);
+            else
+                c->Stop();
+        }
+    });
+}
+
+void RemoveAllEmitters(NiParticleSystem* system)
+{
+    if (!system)
+        return;
+    std::vector<NiPointer<NiPSysModifier>> emitters;
+    const NiParticleSystem::ModifierList& modifiers = system->GetModifiers();
+    for (auto pos = modifiers.GetHeadPos(); pos; pos = modifiers.GetNextPos(pos))
+        if (NiIsKindOf(NiPSysEmitter, modifiers.Get(pos)))
+            emitters.push_back(modifiers.Get(pos));
+    for (const NiPointer<NiPSysModifier>& emitter : emitters)
+    {
+        // Every controller of the emitter goes with it: none may keep pointing at it.
+        const char* name = emitter->GetName();
+        NiTimeController* controller = system->GetControllers();
+        while (controller)
+        {
+            NiTimeController* next = controller->GetNext();
+            auto* driver = NiDynamicCast(NiPSysModifierCtlr, controller);
+            if (driver && name && driver->GetModifierName() &&
+                std::strcmp(driver->GetModifierName(), name) == 0)
+                system->RemoveController(driver);
+            controller = next;
+        }
+        system->RemoveModifier(emitter);
+    }
+}
+
 // ---- textures and surfaces -------------------------------------------------------------------------
 
 platform::IDirect3DTexture9* CreateTexture(uint32_t width, uint32_t height, bool mipmaps,
@@ -404,6 +559,99 @@ bool CopySurface(void* source, void* destination, int32_t mode)
     if (to && ownedDestination)
         to->Release();
     return ok;
+}
+
+namespace
+{
+bool IsFourByteFormat(platform::D3DFORMAT format)
+{
+    return format == platform::D3DFMT_A8R8G8B8 || format == platform::D3DFMT_X8R8G8B8;
+}
+
+// Level 0 of the texture, locked whole; null (nothing held) when that fails.
+struct LockedLevel
+{
+    platform::IDirect3DSurface9* surface = nullptr;
+    platform::D3DLOCKED_RECT rect{};
+    platform::D3DSURFACE_DESC desc{};
+
+    bool Lock(platform::IDirect3DTexture9* texture)
+    {
+        if (platform::FAILED(texture->GetLevelDesc(0, &desc)) || !IsFourByteFormat(desc.Format) ||
+            platform::FAILED(texture->GetSurfaceLevel(0, &surface)))
+            return false;
+        if (platform::SUCCEEDED(surface->LockRect(&rect, nullptr, 0)) && rect.pBits)
+            return true;
+        surface->Release();
+        surface = nullptr;
+        return false;
+    }
+    uint8_t* Row(uint32_t y) const
+    {
+        return static_cast<uint8_t*>(rect.pBits) + ptrdiff_t(y) * rect.Pitch;
+    }
+    ~LockedLevel()
+    {
+        if (surface)
+        {
+            surface->UnlockRect();
+            surface->Release();
+        }
+    }
+};
+} // namespace
+
+bool CopyTextureRegion(platform::IDirect3DTexture9* source,
+                       platform::IDirect3DTexture9* destination, uint32_t x, uint32_t y,
+                       bool colorKey, const uint8_t key[3], const uint8_t fill[3])
+{
+    if (!source || !destination || source == destination)
+        return false;
+    LockedLevel from, to;
+    if (!from.Lock(source) || !to.Lock(destination))
+        return false;
+    // The source must lie wholly inside the destination.
+    if (x > to.desc.Width || from.desc.Width > to.desc.Width - x || y > to.desc.Height ||
+        from.desc.Height > to.desc.Height - y)
+        return false;
+    for (uint32_t row = 0; row < from.desc.Height; ++row)
+    {
+        const uint8_t* in = from.Row(row);
+        uint8_t* out = to.Row(y + row) + size_t(x) * 4;
+        for (uint32_t column = 0; column < from.desc.Width; ++column, in += 4, out += 4)
+        {
+            std::memcpy(out, in, 3);
+            if (colorKey)
+                out[3] = std::memcmp(in, key, 3) == 0 ? 0 : 255;
+            else
+                out[3] = in[3];
+        }
+    }
+    if (!colorKey)
+        return true;
+    for (uint32_t row = 0; row < from.desc.Height; ++row)
+    {
+        uint8_t* pixel = to.Row(y + row);
+        for (uint32_t column = 0; column < to.desc.Width; ++column, pixel += 4)
+            if (pixel[3] == 0)
+                std::memcpy(pixel, fill, 3);
+    }
+    return true;
+}
+
+bool DrawScreenPass(NiRenderedTexture* target, NiScreenSpaceCamera* camera, bool restore)
+{
+    NiRenderer* renderer = camera ? camera->GetRenderer() : nullptr;
+    if (!target || !renderer || !renderer->SetRenderTarget(target))
+        return false;
+    camera->FitToRenderTarget();
+    camera->GetRoot()->Update(0.0f);
+    camera->ClearViewport(NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER);
+    camera->Render();
+    camera->FinishFrame();
+    if (restore)
+        renderer->SetRenderTarget(nullptr);
+    return true;
 }
 
 // ---- shader programs -------------------------------------------------------------------------------

@@ -15,8 +15,14 @@ class NiColor;
 class NiD3DPixelShader;
 class NiD3DVertexShader;
 class NiDX9Renderer;
+class NiParticleSystem;
 class NiPixelData;
+class NiGeometry;
 class NiPoint3;
+class NiRenderedTexture;
+class NiRenderer;
+class NiScreenSpaceCamera;
+class NiShader;
 class NiSourceTexture;
 class NiTexture;
 
@@ -48,6 +54,21 @@ bool SetTextureFromResource(NiAVObject* node, const std::string& group, const st
 // which: 0 ambient, 1 diffuse, 2 specular, 3 emissive.
 void SetMaterialColor(NiAVObject* node, const NiColor& color, int32_t which);
 void SetCycleType(NiAVObject* node, uint32_t type);
+// Marks the subtree's geometry data static or volatile and has the renderer precache it;
+// app-culled objects are skipped with their children.
+void PrecacheGeometry(NiAVObject* node);
+// Draws every triangle shape and strip that is not app-culled, with the shader for this draw
+// only when one is given.
+void DrawWithShader(NiRenderer* renderer, NiAVObject* node, NiShader* shader);
+// Gives every such geometry the shader and draws it directly; first receives the first one met.
+void DrawTriGeometryWithShader(NiRenderer* renderer, NiAVObject* node, NiShader* shader,
+                               NiPointer<NiGeometry>& first);
+// Binds the shader to every geometry except particle systems.
+void AssignShaderRecursive(NiAVObject* node, NiShader* shader);
+// Starts (on) or stops every emitter controller of the subtree's particle systems.
+void EnableEmitters(NiAVObject* node, bool on);
+// Takes every emitter out of the system together with the controllers that drive it by name.
+void RemoveAllEmitters(NiParticleSystem* system);
 
 // ---- textures and surfaces -------------------------------------------------------------------
 platform::IDirect3DTexture9* CreateTexture(uint32_t width, uint32_t height, bool mipmaps,
@@ -63,6 +84,16 @@ NiPointer<NiTexture> LoadEngineTexture(const std::string& path, bool fullChain, 
 // 0..2 engine texture, 3..5 Direct3D texture, 6..8 surface as source; within each three
 // engine texture, Direct3D texture, surface as destination.
 bool CopySurface(void* source, void* destination, int32_t mode);
+// Copies level 0 of the 32-bit source into the destination at (x, y), the first three bytes of
+// each pixel as they are. With the colour key the alpha becomes 0 where those bytes equal the
+// key and 255 elsewhere, and then every pixel of the copied rows with alpha 0 gets the fill
+// bytes; without it the source alpha stays. False when the source does not fit at (x, y).
+bool CopyTextureRegion(platform::IDirect3DTexture9* source,
+                       platform::IDirect3DTexture9* destination, uint32_t x, uint32_t y,
+                       bool colorKey, const uint8_t key[3], const uint8_t fill[3]);
+// Draws the screen camera's objects into the target (cleared first) and, with restore, makes
+// the back buffer the target again; false when the target cannot be set.
+bool DrawScreenPass(NiRenderedTexture* target, NiScreenSpaceCamera* camera, bool restore);
 
 // ---- shader programs -------------------------------------------------------------------------
 // Assembles "shader//<name>.vsh" (".psh") into the holder unless it holds one already.

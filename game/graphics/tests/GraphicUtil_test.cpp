@@ -7,23 +7,35 @@
 #include "game/graphics/GraphicUtil.h"
 #include "game/graphics/GraphicsQueries.h"
 
+#include "engine/animation/NiGeomMorpherController.h"
 #include "engine/animation/NiTransformController.h"
 #include "engine/dx9/NiD3DPixelShader.h"
+#include "engine/dx9/NiD3DShader.h"
 #include "engine/dx9/NiD3DVertexShader.h"
 #include "engine/dx9/NiDX9Direct3DTexture.h"
 #include "engine/dx9/NiDX9Library.h"
+#include "engine/dx9/NiDX9OnscreenTarget.h"
+#include "engine/dx9/NiDX9RenderTarget.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiAlphaProperty.h"
+#include "engine/main/NiGeometryData.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiPixelData.h"
+#include "engine/main/NiRenderedTexture.h"
+#include "engine/main/NiScreenSpaceCamera.h"
 #include "engine/main/NiProperty.h"
 #include "engine/main/NiSourceTexture.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
+#include "engine/particle/NiPSysAgeDeathModifier.h"
+#include "engine/particle/NiPSysBoxEmitter.h"
+#include "engine/particle/NiPSysEmitterCtlr.h"
+#include "engine/particle/NiParticleSystem.h"
 #include "platform/d3d9/RecordingDevice.h"
 #include "platform/d3dx9/D3DXTexture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -330,6 +342,230 @@ TEST_F(DeviceTest, ShaderProgramsAssembleFromTheShaderFolder)
     EXPECT_NE(LogText("error.log").find("Failed to create vertex shader!"), std::string::npos);
     vertex = nullptr;
     pixel = nullptr;
+}
+
+TEST_F(DeviceTest, PrecacheMarksTheDataAndSkipsAppCulledSubtrees)
+{
+    NiNodePtr root = new NiNode;
+    NiNodePtr culled = new NiNode;
+    culled->SetAppCulled(true);
+    NiPointer<NiTriShape> plain = TexturedShape("a.dds");
+    NiPointer<NiTriShape> morphed = TexturedShape("b.dds");
+    NiPointer<NiTriShape> hidden = TexturedShape("c.dds");
+    root->AttachChild(plain);
+    root->AttachChild(morphed);
+    root->AttachChild(culled);
+    culled->AttachChild(hidden);
+    NiPointer<NiGeomMorpherController> morph = new NiGeomMorpherController;
+    morph->SetTarget(morphed);
+    ASSERT_EQ(morphed->GetControllers(), morph);
+    hidden->GetModelData()->SetConsistency(NiGeometryData::CONSISTENCY_MUTABLE);
+
+    PrecacheGeometry(root);
+    const bool hardware = (renderer->GetFlags() & NiDX9Renderer::CAPS_HWSKINNING) != 0;
+    EXPECT_EQ(plain->GetModelData()->GetConsistency(),
+              hardware ? NiGeometryData::CONSISTENCY_STATIC : NiGeometryData::CONSISTENCY_VOLATILE);
+    EXPECT_EQ(morphed->GetModelData()->GetConsistency(), NiGeometryData::CONSISTENCY_VOLATILE);
+    EXPECT_EQ(plain->GetModelData()->GetKeepFlags(), 31u);
+    EXPECT_EQ(morphed->GetModelData()->GetKeepFlags(), 31u);
+    EXPECT_EQ(hidden->GetModelData()->GetConsistency(), NiGeometryData::CONSISTENCY_MUTABLE);
+    EXPECT_NE(hidden->GetModelData()->GetKeepFlags(), 31u);
+    EXPECT_EQ(renderer->GetPendingPrecacheCount(), hardware ? 1u : 0u);
+}
+
+TEST_F(DeviceTest, ShaderDrawsReachVisibleTriangleGeometryOnly)
+{
+    NiNodePtr root = new NiNode;
+    NiPointer<NiTriShape> shown = TexturedShape("a.dds");
+    NiPointer<NiTriShape> hidden = TexturedShape("b.dds");
+    hidden->SetAppCulled(true);
+    NiPointer<NiParticleSystem> particles = new NiParticleSystem;
+    root->AttachChild(hidden);
+    root->AttachChild(shown);
+    root->AttachChild(particles);
+    root->Update(0.0f);
+    root->UpdateProperties();
+    NiPointer<NiD3DShader> own = new NiD3DShader;
+    NiPointer<NiD3DShader> given = new NiD3DShader;
+    own->SetName("own");
+    given->SetName("given");
+
+    ASSERT_TRUE(renderer->BeginFrame());
+    uint32_t before = driver.CallCount("DrawIndexedPrimitive");
+    DrawWithShader(renderer, root, nullptr);
+    EXPECT_EQ(driver.CallCount("DrawIndexedPrimitive"), before + 1);
+    DrawWithShader(renderer, root, given);
+    EXPECT_EQ(shown->GetShader(), nullptr); // the given shader was lent for the draw only
+
+    NiPointer<NiGeometry> first;
+    before = driver.CallCount("DrawIndexedPrimitive");
+    DrawTriGeometryWithShader(renderer, root, nullptr, first);
+    EXPECT_EQ(driver.CallCount("DrawIndexedPrimitive"), before + 1);
+    EXPECT_EQ(first.operator NiGeometry*(), static_cast<NiGeometry*>(shown));
+    DrawTriGeometryWithShader(renderer, root, given, first);
+    renderer->EndFrame();
+    EXPECT_EQ(first.operator NiGeometry*(), static_cast<NiGeometry*>(shown));
+    EXPECT_EQ(shown->GetShader(), given); // this draw hands the shader over for good
+    EXPECT_EQ(hidden->GetShader(), nullptr);
+
+    // Binding passes particle systems by.
+    AssignShaderRecursive(root, own);
+    EXPECT_EQ(shown->GetShader(), own);
+    EXPECT_EQ(hidden->GetShader(), own);
+    EXPECT_EQ(particles->GetShader(), nullptr);
+}
+
+NiPSysBoxEmitter* BoxEmitter(const char* name)
+{
+    return new NiPSysBoxEmitter(name, nullptr, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, NiColorA(1, 1, 1, 1), 1.0f, 1.0f, 0.0f);
+}
+
+TEST(GraphicUtil, EmittersStartAndStopThroughTheWholeSubtree)
+{
+    NiNodePtr root = new NiNode;
+    NiNodePtr inner = new NiNode;
+    root->AttachChild(inner);
+    NiPointer<NiParticleSystem> system = new NiParticleSystem;
+    inner->AttachChild(system);
+    system->AddModifier(BoxEmitter("box"));
+    NiPointer<NiPSysEmitterCtlr> emitter = new NiPSysEmitterCtlr("box");
+    emitter->SetTarget(system);
+    ASSERT_EQ(system->GetControllers(), emitter);
+    emitter->SetActive(false);
+    EnableEmitters(root, true);
+    EXPECT_TRUE(emitter->GetActive());
+    EnableEmitters(root, false);
+    EXPECT_FALSE(emitter->GetActive());
+}
+
+TEST(GraphicUtil, RemovingEmittersTakesTheirControllersAlong)
+{
+    NiPointer<NiParticleSystem> system = new NiParticleSystem;
+    NiPointer<NiPSysModifier> box = BoxEmitter("box");
+    NiPointer<NiPSysModifier> spare = BoxEmitter("spare");
+    NiPointer<NiPSysModifier> death = new NiPSysAgeDeathModifier("death", false, nullptr);
+    system->AddModifier(box);
+    system->AddModifier(death);
+    system->AddModifier(spare);
+    NiPointer<NiPSysEmitterCtlr> boxCtlr = new NiPSysEmitterCtlr("box");
+    NiPointer<NiPSysEmitterCtlr> spareCtlr = new NiPSysEmitterCtlr("spare");
+    boxCtlr->SetTarget(system);
+    spareCtlr->SetTarget(system);
+    ASSERT_NE(system->GetControllers(), nullptr);
+
+    RemoveAllEmitters(system);
+    EXPECT_EQ(system->GetModifierCount(), 1u);
+    EXPECT_EQ(system->FindModifier("death"), death);
+    EXPECT_EQ(system->FindModifier("box"), nullptr);
+    EXPECT_EQ(system->FindModifier("spare"), nullptr);
+    EXPECT_EQ(system->GetControllers(), nullptr);
+    EXPECT_EQ(box->GetSystemPointer(), nullptr);
+    EXPECT_EQ(death->GetSystemPointer(), system);
+    RemoveAllEmitters(nullptr);
+}
+
+// A managed 32-bit texture whose level 0 holds the given pixels (four bytes each).
+platform::IDirect3DTexture9* PixelTexture(uint32_t width, uint32_t height,
+                                          const std::vector<uint32_t>& pixels)
+{
+    platform::IDirect3DTexture9* texture = CreateTexture(width, height, false, false);
+    if (!texture)
+        return nullptr;
+    platform::IDirect3DSurface9* surface = nullptr;
+    texture->GetSurfaceLevel(0, &surface);
+    platform::D3DLOCKED_RECT locked{};
+    surface->LockRect(&locked, nullptr, 0);
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, &pixels[y * width],
+                    width * 4);
+    surface->UnlockRect();
+    surface->Release();
+    return texture;
+}
+
+std::vector<uint32_t> PixelsOf(platform::IDirect3DTexture9* texture)
+{
+    platform::D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    std::vector<uint32_t> pixels(desc.Width * desc.Height);
+    platform::IDirect3DSurface9* surface = nullptr;
+    texture->GetSurfaceLevel(0, &surface);
+    platform::D3DLOCKED_RECT locked{};
+    surface->LockRect(&locked, nullptr, 0);
+    for (uint32_t y = 0; y < desc.Height; ++y)
+        std::memcpy(&pixels[y * desc.Width], static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                    desc.Width * 4);
+    surface->UnlockRect();
+    surface->Release();
+    return pixels;
+}
+
+TEST_F(DeviceTest, RegionCopiesKeyTheAlphaAndFillKeyedPixels)
+{
+    // Little-endian A8R8G8B8: 0xAARRGGBB; the key is the bytes 01 02 03 (blue, green, red).
+    const uint8_t key[3] = {0x01, 0x02, 0x03};
+    const uint8_t fill[3] = {0x0A, 0x0B, 0x0C};
+    const uint32_t keyed = 0x80030201, other = 0x40112233, ground = 0x00777777;
+    struct Case
+    {
+        bool colorKey;
+        std::vector<uint32_t> expected; // the 4 x 2 destination afterwards
+    } cases[] = {
+        {false, {ground, keyed, other, ground, ground, other, keyed, ground}},
+        {true,
+         {0x000C0B0A, 0x000C0B0A, 0xFF112233, 0x000C0B0A, // pre-existing alpha 0 is filled too
+          0x000C0B0A, 0xFF112233, 0x000C0B0A, 0x000C0B0A}},
+    };
+    for (const Case& c : cases)
+    {
+        platform::IDirect3DTexture9* source = PixelTexture(2, 2, {keyed, other, other, keyed});
+        platform::IDirect3DTexture9* target = PixelTexture(4, 2, std::vector<uint32_t>(8, ground));
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(target, nullptr);
+        EXPECT_TRUE(CopyTextureRegion(source, target, 1, 0, c.colorKey, key, fill));
+        EXPECT_EQ(PixelsOf(target), c.expected) << c.colorKey;
+        // Nothing is written when the source does not fit at the place.
+        EXPECT_FALSE(CopyTextureRegion(source, target, 3, 0, c.colorKey, key, fill));
+        EXPECT_FALSE(CopyTextureRegion(source, target, 0, 1, c.colorKey, key, fill));
+        EXPECT_FALSE(CopyTextureRegion(source, nullptr, 0, 0, c.colorKey, key, fill));
+        EXPECT_EQ(PixelsOf(target), c.expected);
+        target->Release();
+        source->Release();
+    }
+}
+
+TEST_F(DeviceTest, ScreenPassesDrawIntoTheTargetAndMayGoBackToTheBackBuffer)
+{
+    NiPointer<NiRenderedTexture> target = NiRenderedTexture::Create(32, 16, renderer);
+    ASSERT_NE(target, nullptr);
+    NiPointer<NiScreenSpaceCamera> camera = new NiScreenSpaceCamera;
+    NiPointer<NiTriShape> quad = TexturedShape("a.dds");
+    quad->SetScale(8.0f);
+    camera->AttachScreenObject(quad);
+
+    // Nothing happens without a target, a camera or the camera's renderer.
+    EXPECT_FALSE(DrawScreenPass(target, camera, false));
+    camera->SetRenderer(renderer);
+    EXPECT_FALSE(DrawScreenPass(nullptr, camera, false));
+    EXPECT_FALSE(DrawScreenPass(target, nullptr, false));
+    EXPECT_EQ(driver.CallCount("Clear"), 0u);
+
+    for (const bool restore : {false, true})
+    {
+        const uint32_t clears = driver.CallCount("Clear");
+        const uint32_t draws = driver.CallCount("DrawIndexedPrimitive");
+        ASSERT_TRUE(DrawScreenPass(target, camera, restore));
+        EXPECT_GT(driver.CallCount("Clear"), clears);
+        EXPECT_EQ(driver.CallCount("DrawIndexedPrimitive"), draws + 1);
+        NiDX9RenderTarget* current = renderer->GetCurrentRenderTarget();
+        NiDX9RenderTarget* backBuffer = renderer->GetBackBufferTarget();
+        EXPECT_EQ(current == backBuffer, restore);
+        if (!restore)
+        {
+            EXPECT_EQ(current->GetWidth(), 32u);
+        }
+    }
 }
 
 struct FilterCase
