@@ -7,11 +7,6 @@ NiD3DHLSLPixelShader::NiD3DHLSLPixelShader(NiDX9Renderer* pkRenderer) : NiD3DPix
 {
 }
 
-NiD3DHLSLPixelShader::~NiD3DHLSLPixelShader()
-{
-    SetConstantTable(nullptr);
-}
-
 uint32_t NiD3DHLSLPixelShader::DestroyRendererData()
 {
     SetConstantTable(nullptr);
@@ -31,6 +26,6 @@ bool NiD3DHLSLPixelShader::SetPixelShaderConstantArray(NiD3DShaderConstantMapEnt
                                                        const uint16_t* puiIndices)
 {
     return NiD3DHLSLConstantSetter::SetConstantArray(
-        this, GetConstantTable(), pkEntry, pvData, uiElements, uiRegistersPerElement, puiIndices, false,
-        "NiD3DHLSLPixelShader::SetPixelShaderConstantArray");
+        this, GetConstantTable(), pkEntry, pvData, uiElements, uiRegistersPerElement, puiIndices,
+        false, "NiD3DHLSLPixelShader::SetPixelShaderConstantArray");
 }

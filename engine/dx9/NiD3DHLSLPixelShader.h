@@ -8,7 +8,6 @@ class NiD3DHLSLPixelShader : public NiD3DPixelShader, public NiD3DHLSLProgramInf
 {
 public:
     explicit NiD3DHLSLPixelShader(NiDX9Renderer* pkRenderer = nullptr);
-    ~NiD3DHLSLPixelShader() override;
 
     bool SetPixelShaderConstant(NiD3DShaderConstantMapEntry* pkEntry, const void* pvData,
                                 uint32_t uiCount) override;

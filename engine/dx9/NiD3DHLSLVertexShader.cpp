@@ -8,11 +8,6 @@ NiD3DHLSLVertexShader::NiD3DHLSLVertexShader(NiDX9Renderer* pkRenderer)
 {
 }
 
-NiD3DHLSLVertexShader::~NiD3DHLSLVertexShader()
-{
-    SetConstantTable(nullptr);
-}
-
 uint32_t NiD3DHLSLVertexShader::DestroyRendererData()
 {
     SetConstantTable(nullptr);
@@ -32,6 +27,6 @@ bool NiD3DHLSLVertexShader::SetVertexShaderConstantArray(NiD3DShaderConstantMapE
                                                          const uint16_t* puiIndices)
 {
     return NiD3DHLSLConstantSetter::SetConstantArray(
-        this, GetConstantTable(), pkEntry, pvData, uiElements, uiRegistersPerElement, puiIndices, true,
-        "NiD3DHLSLVertexShader::SetVertexShaderConstantArray");
+        this, GetConstantTable(), pkEntry, pvData, uiElements, uiRegistersPerElement, puiIndices,
+        true, "NiD3DHLSLVertexShader::SetVertexShaderConstantArray");
 }

@@ -8,7 +8,6 @@ class NiD3DHLSLVertexShader : public NiD3DVertexShader, public NiD3DHLSLProgramI
 {
 public:
     explicit NiD3DHLSLVertexShader(NiDX9Renderer* pkRenderer = nullptr);
-    ~NiD3DHLSLVertexShader() override;
 
     bool SetVertexShaderConstant(NiD3DShaderConstantMapEntry* pkEntry, const void* pvData,
                                  uint32_t uiCount) override;

@@ -424,7 +424,7 @@ void EcoSimImpl::EnterFlopLevel(int32_t stage)
     LanguageImpl& language = LANGUAGE();
     language.SelectFolder(u"Global");
     const std::u16string digit = NarrowToWide(std::to_string(stage));
-    const std::string sound = WideToNarrow(economy::LanguageAudio(u"Floplevel" + digit));
+    const std::string sound = WideToNarrow(language.GetAudio(u"Floplevel" + digit));
     if (!sound.empty())
         PlaySound(sound);
     GUI().ShowMessageBox(language.GetText(u"FlopLevelCaption"),

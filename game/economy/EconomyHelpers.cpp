@@ -1,5 +1,4 @@
 #include "game/economy/EconomyHelpers.h"
-#include "game/gui/LanguageImpl.h"
 
 #include "game/behaviour/StateMachine.h"
 #include "game/world/GameObject.h"
@@ -49,10 +48,4 @@ bool IsOutsideZoo(const GameObject& object)
     return WORLD().IsCellLocked(object.FindIntVariable(CELL, found));
 }
 
-// The audio column of a label in the current language folder (a missing label's audio is the
-// label itself).
-std::u16string LanguageAudio(std::u16string_view label)
-{
-    return LANGUAGE().GetAudio(label);
-}
 } // namespace economy

@@ -20,7 +20,4 @@ bool IsDead(const GameObject& object);
 // Whether the object stands outside the zoo: the cell named by its CELL variable is locked for
 // building (a cell off the map counts as locked).
 bool IsOutsideZoo(const GameObject& object);
-// The "audio" column of the label in the language table's current folder; the label itself
-// when the folder lacks it.
-std::u16string LanguageAudio(std::u16string_view label);
 } // namespace economy

@@ -66,7 +66,7 @@ void MessageSystemImpl::Announce(const std::u16string& label, const std::u16stri
     if (!m_Announce)
         return;
     LANGUAGE().SelectFolder(kind);
-    const std::string sound = WideToNarrow(economy::LanguageAudio(label));
+    const std::string sound = WideToNarrow(LANGUAGE().GetAudio(label));
     if (!sound.empty())
         PlaySound(sound);
 }
