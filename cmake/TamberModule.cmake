@@ -12,6 +12,16 @@
 
 set(TAMBER_ROOT ${CMAKE_SOURCE_DIR})
 
+# GoogleTest's header is the heaviest part of every test source: it is parsed once, into one
+# precompiled header that every test executable reuses (one per executable cost ~100 MB each).
+function(tamber_test_pch)
+  if(TAMBER_TESTS AND NOT TARGET tamber_test_pch)
+    add_library(tamber_test_pch STATIC ${TAMBER_ROOT}/cmake/TestPch.cpp)
+    target_link_libraries(tamber_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(tamber_test_pch PRIVATE <gtest/gtest.h>)
+  endif()
+endfunction()
+
 function(tamber_tests name)
   cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
   if(TAMBER_TESTS)
@@ -20,8 +30,8 @@ function(tamber_tests name)
     if(_tests)
       add_executable(${name}_tests ${_tests})
       target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-      # GoogleTest's header is the heaviest part of every test source: parse it once.
-      target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h>)
+      tamber_test_pch()
+      target_precompile_headers(${name}_tests REUSE_FROM tamber_test_pch)
       target_include_directories(${name}_tests PRIVATE ${TAMBER_ROOT})
       target_compile_definitions(${name}_tests PRIVATE TAMBER_TEST_DIR="${T_DIR}"
                                  TAMBER_SOURCE_DIR="${TAMBER_ROOT}")

@@ -1,0 +1,1 @@
+// Holds the precompiled GoogleTest header that every test executable reuses.
