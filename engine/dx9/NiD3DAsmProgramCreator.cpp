@@ -13,46 +13,12 @@ using namespace platform;
 
 namespace
 {
-// The buffer's text, or none.
-std::string ErrorText(ID3DXBuffer* pkErrors)
-{
-    if (!pkErrors || !pkErrors->GetBufferPointer())
-        return {};
-    const char* pcText = static_cast<const char*>(pkErrors->GetBufferPointer());
-    return std::string(pcText, strnlen(pcText, pkErrors->GetBufferSize()));
-}
-
-// Copies a result buffer into an owned block and releases it.
-void TakeCode(ID3DXBuffer* pkCode, std::unique_ptr<uint8_t[]>& pucCode, uint32_t& uiSize)
-{
-    uiSize = pkCode->GetBufferSize();
-    pucCode.reset(new uint8_t[uiSize ? uiSize : 1]());
-    if (uiSize)
-        std::memcpy(pucCode.get(), pkCode->GetBufferPointer(), uiSize);
-    pkCode->Release();
-}
-
 uint32_t AssemblyFlags(uint32_t uiOwn)
 {
     return (uiOwn | NiD3DShaderProgramFactory::GetExtraShaderCompileFlags()) &
            (D3DXSHADER_DEBUG | D3DXSHADER_SKIPVALIDATION);
 }
 } // namespace
-
-bool NiD3DAsmProgramCreator::FindFile(const char* pcFile, std::string& kPath)
-{
-    if (!pcFile || !*pcFile)
-    {
-        ShaderFactory::ReportError(1, 0, "Invalid shader file name\n");
-        return false;
-    }
-    if (!NiD3DShaderProgramFactory::ResolveProgramFile(pcFile, kPath))
-    {
-        ShaderFactory::ReportError(1, 0, "Failed to find shader program file %s\n", pcFile);
-        return false;
-    }
-    return true;
-}
 
 bool NiD3DAsmProgramCreator::LoadShaderCodeFromFile(const char* pcPath,
                                                     std::unique_ptr<uint8_t[]>& pucCode,
@@ -116,22 +82,13 @@ NiD3DVertexShader* NiD3DAsmProgramCreator::MakeVertex(std::unique_ptr<uint8_t[]>
                                                       IDirect3DVertexDeclaration9* pkDecl,
                                                       uint32_t uiUsage, bool bSoftwareVP)
 {
-    IDirect3DVertexShader9* pkHandle = CreateD3DVertexShader(pucCode.get(), uiSize);
-    if (!pkHandle)
+    auto* pkShader = new NiD3DVertexShader(ms_pkRenderer);
+    if (!FillVertexShader(*pkShader, std::move(pucCode), uiSize, pcFile, pcName, pkDecl, uiUsage,
+                          bSoftwareVP))
     {
-        ShaderFactory::ReportError(1, 0, "Failed CreateVertexShader call on %s\n",
-                                   pcName ? pcName : "");
+        delete pkShader;
         return nullptr;
     }
-    auto* pkShader = new NiD3DVertexShader(ms_pkRenderer);
-    pkShader->SetName(pcName);
-    pkShader->SetFileName(pcFile);
-    pkShader->SetCode(uiSize, std::move(pucCode));
-    pkShader->SetCreator(this);
-    pkShader->SetVertexShader(pkHandle);
-    pkShader->SetUsage(uiUsage);
-    pkShader->SetVertexDeclaration(pkDecl);
-    pkShader->SetSoftwareVertexProcessing(bSoftwareVP);
     return pkShader;
 }
 
@@ -139,19 +96,12 @@ NiD3DPixelShader* NiD3DAsmProgramCreator::MakePixel(std::unique_ptr<uint8_t[]> p
                                                     uint32_t uiSize, const char* pcFile,
                                                     const char* pcName)
 {
-    IDirect3DPixelShader9* pkHandle = CreateD3DPixelShader(pucCode.get(), uiSize);
-    if (!pkHandle)
+    auto* pkShader = new NiD3DPixelShader(ms_pkRenderer);
+    if (!FillPixelShader(*pkShader, std::move(pucCode), uiSize, pcFile, pcName))
     {
-        ShaderFactory::ReportError(1, 0, "Failed CreatePixelShader call on %s\n",
-                                   pcName ? pcName : "");
+        delete pkShader;
         return nullptr;
     }
-    auto* pkShader = new NiD3DPixelShader(ms_pkRenderer);
-    pkShader->SetName(pcName);
-    pkShader->SetFileName(pcFile);
-    pkShader->SetCode(uiSize, std::move(pucCode));
-    pkShader->SetCreator(this);
-    pkShader->SetPixelShader(pkHandle);
     return pkShader;
 }
 
@@ -208,24 +158,10 @@ NiD3DPixelShader* NiD3DAsmProgramCreator::CreatePixelShaderFromBuffer(const void
 
 bool NiD3DAsmProgramCreator::RecreateVertexShader(NiD3DVertexShader* pkShader)
 {
-    if (!pkShader || !pkShader->GetCode() || !pkShader->GetCodeSize())
-        return false;
-    IDirect3DVertexShader9* pkHandle =
-        CreateD3DVertexShader(pkShader->GetCode(), pkShader->GetCodeSize());
-    if (!pkHandle)
-        return false;
-    pkShader->SetVertexShader(pkHandle);
-    return true;
+    return RecreateDeviceShader(pkShader);
 }
 
 bool NiD3DAsmProgramCreator::RecreatePixelShader(NiD3DPixelShader* pkShader)
 {
-    if (!pkShader || !pkShader->GetCode() || !pkShader->GetCodeSize())
-        return false;
-    IDirect3DPixelShader9* pkHandle =
-        CreateD3DPixelShader(pkShader->GetCode(), pkShader->GetCodeSize());
-    if (!pkHandle)
-        return false;
-    pkShader->SetPixelShader(pkHandle);
-    return true;
+    return RecreateDeviceShader(pkShader);
 }

@@ -3,8 +3,6 @@
 // the flags reach the assembler.
 #include "engine/dx9/ShaderProgramCreator.h"
 
-#include <memory>
-#include <string>
 
 class NiD3DAsmProgramCreator : public ShaderProgramCreator
 {
@@ -31,10 +29,6 @@ public:
                                         uint32_t& uiSize);
     virtual bool LoadShaderCodeFromBuffer(const void* pvBuffer, uint32_t uiBufferSize,
                                           std::unique_ptr<uint8_t[]>& pucCode, uint32_t& uiSize);
-
-protected:
-    // The path of a program file, or false after the reports.
-    static bool FindFile(const char* pcFile, std::string& kPath);
 
 private:
     NiD3DVertexShader* MakeVertex(std::unique_ptr<uint8_t[]> pucCode, uint32_t uiSize,

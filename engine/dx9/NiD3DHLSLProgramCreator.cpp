@@ -25,32 +25,6 @@ struct NiD3DHLSLProgramCreator::Compiled
     }
 };
 
-namespace
-{
-std::string ErrorText(ID3DXBuffer* pkErrors)
-{
-    if (!pkErrors || !pkErrors->GetBufferPointer())
-        return {};
-    const char* pcText = static_cast<const char*>(pkErrors->GetBufferPointer());
-    return std::string(pcText, strnlen(pcText, pkErrors->GetBufferSize()));
-}
-
-bool FindFile(const char* pcFile, std::string& kPath)
-{
-    if (!pcFile || !*pcFile)
-    {
-        ShaderFactory::ReportError(1, 0, "Invalid shader file name\n");
-        return false;
-    }
-    if (!NiD3DShaderProgramFactory::ResolveProgramFile(pcFile, kPath))
-    {
-        ShaderFactory::ReportError(1, 0, "Failed to find shader program file %s\n", pcFile);
-        return false;
-    }
-    return true;
-}
-} // namespace
-
 bool NiD3DHLSLProgramCreator::Compile(const char* pcPath, const void* pvBuffer, uint32_t uiSize,
                                       const char* pcEntry, const char* pcTarget, Compiled& kOut)
 {
@@ -81,11 +55,7 @@ bool NiD3DHLSLProgramCreator::Compile(const char* pcPath, const void* pvBuffer, 
                 1, 0, "Failed to assemble shader %s from memory\nError: %s\n", pcEntry, pcError);
         return false;
     }
-    kOut.m_uiSize = pkCode->GetBufferSize();
-    kOut.m_pucCode.reset(new uint8_t[kOut.m_uiSize ? kOut.m_uiSize : 1]());
-    if (kOut.m_uiSize)
-        std::memcpy(kOut.m_pucCode.get(), pkCode->GetBufferPointer(), kOut.m_uiSize);
-    pkCode->Release();
+    TakeCode(pkCode, kOut.m_pucCode, kOut.m_uiSize);
     return true;
 }
 
@@ -125,24 +95,13 @@ NiD3DVertexShader* NiD3DHLSLProgramCreator::BuildVertexShader(
     Compiled kCompiled;
     if (!Compile(pcPath, pvBuffer, uiSize, pcEntry, pcTarget, kCompiled))
         return nullptr;
-    IDirect3DVertexShader9* pkHandle =
-        CreateD3DVertexShader(kCompiled.m_pucCode.get(), kCompiled.m_uiSize);
-    if (!pkHandle)
+    auto* pkShader = new NiD3DHLSLVertexShader(ms_pkRenderer);
+    if (!FillVertexShader(*pkShader, std::move(kCompiled.m_pucCode), kCompiled.m_uiSize, pcFile,
+                          pcName, pkDecl, uiUsage, bSoftwareVP))
     {
-        ShaderFactory::ReportError(1, 0, "Failed CreateVertexShader call on %s\n",
-                                   pcName ? pcName : "");
+        delete pkShader;
         return nullptr;
     }
-    auto* pkShader = new NiD3DHLSLVertexShader(ms_pkRenderer);
-    pkShader->SetName(pcName);
-    if (pcFile)
-        pkShader->SetFileName(pcFile);
-    pkShader->SetCode(kCompiled.m_uiSize, std::move(kCompiled.m_pucCode));
-    pkShader->SetCreator(this);
-    pkShader->SetVertexShader(pkHandle);
-    pkShader->SetUsage(uiUsage);
-    pkShader->SetVertexDeclaration(pkDecl);
-    pkShader->SetSoftwareVertexProcessing(bSoftwareVP);
     pkShader->SetEntryPoint(pcEntry);
     pkShader->SetShaderTarget(pcTarget);
     pkShader->SetConstantTable(kCompiled.m_pkTable);
@@ -186,71 +145,50 @@ NiD3DPixelShader* NiD3DHLSLProgramCreator::BuildPixelShader(const char* pcPath, 
     Compiled kCompiled;
     if (!Compile(pcPath, pvBuffer, uiSize, pcEntry, pcTarget, kCompiled))
         return nullptr;
-    IDirect3DPixelShader9* pkHandle =
-        CreateD3DPixelShader(kCompiled.m_pucCode.get(), kCompiled.m_uiSize);
-    if (!pkHandle)
+    auto* pkShader = new NiD3DHLSLPixelShader(ms_pkRenderer);
+    if (!FillPixelShader(*pkShader, std::move(kCompiled.m_pucCode), kCompiled.m_uiSize, pcFile,
+                         pcName))
     {
-        ShaderFactory::ReportError(1, 0, "Failed CreatePixelShader call on %s\n",
-                                   pcName ? pcName : "");
+        delete pkShader;
         return nullptr;
     }
-    auto* pkShader = new NiD3DHLSLPixelShader(ms_pkRenderer);
-    pkShader->SetName(pcName);
-    if (pcFile)
-        pkShader->SetFileName(pcFile);
-    pkShader->SetCode(kCompiled.m_uiSize, std::move(kCompiled.m_pucCode));
-    pkShader->SetCreator(this);
-    pkShader->SetPixelShader(pkHandle);
     pkShader->SetEntryPoint(pcEntry);
     pkShader->SetShaderTarget(pcTarget);
     pkShader->SetConstantTable(kCompiled.m_pkTable);
     return pkShader;
 }
 
+namespace
+{
+// A fresh constant table for a program made again from its kept code.
+template <class Program> void RefreshConstantTable(Program* pkProgram)
+{
+    ID3DXConstantTable* pkTable = nullptr;
+    if (SUCCEEDED(D3DXGetShaderConstantTable(
+            reinterpret_cast<const uint32_t*>(pkProgram->GetCode()), pkProgram->GetCodeSize(),
+            &pkTable)) &&
+        pkTable)
+    {
+        pkProgram->SetConstantTable(pkTable);
+        pkTable->Release();
+    }
+}
+} // namespace
+
 bool NiD3DHLSLProgramCreator::RecreateVertexShader(NiD3DVertexShader* pkShader)
 {
-    if (!pkShader || !pkShader->GetCode() || !pkShader->GetCodeSize())
+    if (!RecreateDeviceShader(pkShader))
         return false;
-    IDirect3DVertexShader9* pkHandle =
-        CreateD3DVertexShader(pkShader->GetCode(), pkShader->GetCodeSize());
-    if (!pkHandle)
-        return false;
-    pkShader->SetVertexShader(pkHandle);
     if (auto* pkHLSL = dynamic_cast<NiD3DHLSLVertexShader*>(pkShader))
-    {
-        ID3DXConstantTable* pkTable = nullptr;
-        if (SUCCEEDED(
-                D3DXGetShaderConstantTable(reinterpret_cast<const uint32_t*>(pkShader->GetCode()),
-                                           pkShader->GetCodeSize(), &pkTable)) &&
-            pkTable)
-        {
-            pkHLSL->SetConstantTable(pkTable);
-            pkTable->Release();
-        }
-    }
+        RefreshConstantTable(pkHLSL);
     return true;
 }
 
 bool NiD3DHLSLProgramCreator::RecreatePixelShader(NiD3DPixelShader* pkShader)
 {
-    if (!pkShader || !pkShader->GetCode() || !pkShader->GetCodeSize())
+    if (!RecreateDeviceShader(pkShader))
         return false;
-    IDirect3DPixelShader9* pkHandle =
-        CreateD3DPixelShader(pkShader->GetCode(), pkShader->GetCodeSize());
-    if (!pkHandle)
-        return false;
-    pkShader->SetPixelShader(pkHandle);
     if (auto* pkHLSL = dynamic_cast<NiD3DHLSLPixelShader*>(pkShader))
-    {
-        ID3DXConstantTable* pkTable = nullptr;
-        if (SUCCEEDED(
-                D3DXGetShaderConstantTable(reinterpret_cast<const uint32_t*>(pkShader->GetCode()),
-                                           pkShader->GetCodeSize(), &pkTable)) &&
-            pkTable)
-        {
-            pkHLSL->SetConstantTable(pkTable);
-            pkTable->Release();
-        }
-    }
+        RefreshConstantTable(pkHLSL);
     return true;
 }

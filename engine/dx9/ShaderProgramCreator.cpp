@@ -1,8 +1,14 @@
 #include "engine/dx9/ShaderProgramCreator.h"
 
+#include "engine/dx9/NiD3DPixelShader.h"
+#include "engine/dx9/NiD3DShaderProgramFactory.h"
+#include "engine/dx9/NiD3DVertexShader.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/ShaderFactory.h"
 #include "platform/d3d9/D3D9.h"
+#include "platform/d3dx9/D3DXShader.h"
+
+#include <cstring>
 
 using namespace platform;
 
@@ -43,4 +49,106 @@ IDirect3DPixelShader9* ShaderProgramCreator::CreateD3DPixelShader(const uint8_t*
         return nullptr;
     }
     return pkShader;
+}
+
+bool ShaderProgramCreator::FindFile(const char* pcFile, std::string& kPath)
+{
+    if (!pcFile || !*pcFile)
+    {
+        ShaderFactory::ReportError(1, 0, "Invalid shader file name\n");
+        return false;
+    }
+    if (!NiD3DShaderProgramFactory::ResolveProgramFile(pcFile, kPath))
+    {
+        ShaderFactory::ReportError(1, 0, "Failed to find shader program file %s\n", pcFile);
+        return false;
+    }
+    return true;
+}
+
+std::string ShaderProgramCreator::ErrorText(ID3DXBuffer* pkErrors)
+{
+    if (!pkErrors || !pkErrors->GetBufferPointer())
+        return {};
+    const char* pcText = static_cast<const char*>(pkErrors->GetBufferPointer());
+    return std::string(pcText, strnlen(pcText, pkErrors->GetBufferSize()));
+}
+
+void ShaderProgramCreator::TakeCode(ID3DXBuffer* pkCode, std::unique_ptr<uint8_t[]>& pucCode,
+                                    uint32_t& uiSize)
+{
+    uiSize = pkCode->GetBufferSize();
+    pucCode.reset(new uint8_t[uiSize ? uiSize : 1]());
+    if (uiSize)
+        std::memcpy(pucCode.get(), pkCode->GetBufferPointer(), uiSize);
+    pkCode->Release();
+}
+
+bool ShaderProgramCreator::FillVertexShader(NiD3DVertexShader& kShader,
+                                            std::unique_ptr<uint8_t[]> pucCode, uint32_t uiSize,
+                                            const char* pcFile, const char* pcName,
+                                            IDirect3DVertexDeclaration9* pkDecl, uint32_t uiUsage,
+                                            bool bSoftwareVP)
+{
+    IDirect3DVertexShader9* pkHandle = CreateD3DVertexShader(pucCode.get(), uiSize);
+    if (!pkHandle)
+    {
+        ShaderFactory::ReportError(1, 0, "Failed CreateVertexShader call on %s\n",
+                                   pcName ? pcName : "");
+        return false;
+    }
+    kShader.SetName(pcName);
+    if (pcFile)
+        kShader.SetFileName(pcFile);
+    kShader.SetCode(uiSize, std::move(pucCode));
+    kShader.SetCreator(this);
+    kShader.SetVertexShader(pkHandle);
+    kShader.SetUsage(uiUsage);
+    kShader.SetVertexDeclaration(pkDecl);
+    kShader.SetSoftwareVertexProcessing(bSoftwareVP);
+    return true;
+}
+
+bool ShaderProgramCreator::FillPixelShader(NiD3DPixelShader& kShader,
+                                           std::unique_ptr<uint8_t[]> pucCode, uint32_t uiSize,
+                                           const char* pcFile, const char* pcName)
+{
+    IDirect3DPixelShader9* pkHandle = CreateD3DPixelShader(pucCode.get(), uiSize);
+    if (!pkHandle)
+    {
+        ShaderFactory::ReportError(1, 0, "Failed CreatePixelShader call on %s\n",
+                                   pcName ? pcName : "");
+        return false;
+    }
+    kShader.SetName(pcName);
+    if (pcFile)
+        kShader.SetFileName(pcFile);
+    kShader.SetCode(uiSize, std::move(pucCode));
+    kShader.SetCreator(this);
+    kShader.SetPixelShader(pkHandle);
+    return true;
+}
+
+bool ShaderProgramCreator::RecreateDeviceShader(NiD3DVertexShader* pkShader)
+{
+    if (!pkShader || !pkShader->GetCode() || !pkShader->GetCodeSize())
+        return false;
+    IDirect3DVertexShader9* pkHandle =
+        CreateD3DVertexShader(pkShader->GetCode(), pkShader->GetCodeSize());
+    if (!pkHandle)
+        return false;
+    pkShader->SetVertexShader(pkHandle);
+    return true;
+}
+
+bool ShaderProgramCreator::RecreateDeviceShader(NiD3DPixelShader* pkShader)
+{
+    if (!pkShader || !pkShader->GetCode() || !pkShader->GetCodeSize())
+        return false;
+    IDirect3DPixelShader9* pkHandle =
+        CreateD3DPixelShader(pkShader->GetCode(), pkShader->GetCodeSize());
+    if (!pkHandle)
+        return false;
+    pkShader->SetPixelShader(pkHandle);
+    return true;
 }

@@ -3,12 +3,15 @@
 // the code) and makes their device shaders again after a reset. The program factory picks a
 // creator by the extension of the program file.
 #include <cstdint>
+#include <memory>
+#include <string>
 
 class NiD3DPixelShader;
 class NiD3DVertexShader;
 class NiDX9Renderer;
 namespace platform
 {
+class ID3DXBuffer;
 class IDirect3DDevice9;
 class IDirect3DPixelShader9;
 class IDirect3DVertexDeclaration9;
@@ -54,6 +57,26 @@ public:
 
 protected:
     static platform::IDirect3DDevice9* GetDevice();
+
+    // The path of a program file, or false after the reports.
+    static bool FindFile(const char* pcFile, std::string& kPath);
+    // The text of an assembler's or compiler's error buffer (empty without one).
+    static std::string ErrorText(platform::ID3DXBuffer* pkErrors);
+    // Copies a result buffer into an owned block and releases the buffer.
+    static void TakeCode(platform::ID3DXBuffer* pkCode, std::unique_ptr<uint8_t[]>& pucCode,
+                         uint32_t& uiSize);
+
+    // Makes the device shader for the code and fills the program's common part; false (reported,
+    // the program untouched) when the device refuses the code.
+    bool FillVertexShader(NiD3DVertexShader& kShader, std::unique_ptr<uint8_t[]> pucCode,
+                          uint32_t uiSize, const char* pcFile, const char* pcName,
+                          platform::IDirect3DVertexDeclaration9* pkDecl, uint32_t uiUsage,
+                          bool bSoftwareVP);
+    bool FillPixelShader(NiD3DPixelShader& kShader, std::unique_ptr<uint8_t[]> pucCode,
+                         uint32_t uiSize, const char* pcFile, const char* pcName);
+    // The device shader again from the program's kept code; false without code or device.
+    static bool RecreateDeviceShader(NiD3DVertexShader* pkShader);
+    static bool RecreateDeviceShader(NiD3DPixelShader* pkShader);
 
     uint32_t m_uiShaderFlags = 0;
     static inline NiDX9Renderer* ms_pkRenderer = nullptr;
