@@ -3,12 +3,14 @@
 #include "game/audio/tests/AudioTestEnvironment.h"
 
 #include "game/audio/MusicGraph.h"
+#include "game/audio/ScreenMusic.h"
 #include "game/world/LoadSaveImpl.h"
 #include "platform/dshow/tests/TestClip.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/WindowMessageQueue.h"
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 using audiotest::AudioTest;
@@ -355,6 +357,58 @@ TEST_F(MusicTest, SaveSectionRoundTripsWithBothVersionRulesAndRestartsTheMusic)
     EXPECT_TRUE(Audio().GetMusicList().empty());
     EXPECT_EQ(Audio().GetMusicState(), 0);
     EXPECT_EQ(Audio().GetMusicMode(), 0);
+}
+
+TEST_F(MusicTest, ScreensPlayTheirTrackFromTheTableAndHandTheMusicBack)
+{
+    const auto ini = audiotest::WorkFolder() / "init" / "audio.ini";
+    std::filesystem::remove(ini);
+    ResetScreenMusicTable();
+    LoadScreenMusicTable(); // no file: nothing, and the next call looks again
+    EXPECT_FALSE(IsScreenMusicTableLoaded());
+    ASSERT_TRUE(Audio().PlayMusic(false, true, 0));
+    PlayScreenMusic(u"mainmenue.txt");
+    EXPECT_EQ(Audio().GetMusicMode(), 2);
+
+    audiotest::WriteFile(ini, {});
+    std::ofstream(ini, std::ios::binary) << "// menus\r\nmainmenue=menus\\menu\r\n"
+                                            "options=credits\r\nmainmenue=menus\\credits\r\n"
+                                            "[ingame]\r\nbuildmenu=menus\\credits\r\n";
+    LoadScreenMusicTable();
+    ASSERT_TRUE(IsScreenMusicTableLoaded());
+    EXPECT_EQ(GetScreenMusic("mainmenue"), "menus\\menu"); // the first line counts
+    EXPECT_EQ(GetScreenMusic("buildmenu"), "");             // other sections are not read
+
+    // The layout's name without its extension finds the entry; the track fades in.
+    PlayScreenMusic(u"mainmenue.txt");
+    EXPECT_EQ(Audio().GetNamedTrack(), "menu");
+    EXPECT_EQ(Audio().GetNamedTrackFolder(), "menus");
+    Frames(1);
+    Frames(1, 0.25);
+    EXPECT_EQ(Track(), "menu.wav");
+    // Shown again while it runs: the track goes on.
+    const size_t calls = Player().log.size();
+    PlayScreenMusic(u"mainmenue");
+    EXPECT_EQ(Player().log.size(), calls);
+    EXPECT_EQ(Audio().GetMusicState(), 2);
+    // Closed: the play list continues after the fade.
+    FadeOutMusicForNextTrack();
+    Frames(1);
+    Frames(1, 1.0);
+    EXPECT_EQ(Track(), "b.wav");
+    // A screen without an entry changes nothing; a reference without a folder names a track
+    // the index never holds, so the music stops.
+    PlayScreenMusic(u"buildmenu.txt");
+    EXPECT_EQ(Audio().GetMusicMode(), 2);
+    PlayScreenMusic(u"options.txt");
+    EXPECT_EQ(Audio().GetNamedTrackFolder(), "");
+    Frames(1);
+    Frames(1, 0.25);
+    EXPECT_EQ(Audio().GetMusicState(), 0);
+    EXPECT_EQ(Audio().GetMusicMode(), 0);
+    EXPECT_FALSE(Player().running);
+    ResetScreenMusicTable();
+    std::filesystem::remove(ini);
 }
 
 TEST_F(AudioTest, AGeneratedTrackStreamsToItsEndAndTheNotificationBringsTheNext)
