@@ -1,7 +1,10 @@
 #pragma once
-// Reads a music file (wav, ogg, mp3 and whatever else libsndfile knows) as 16-bit PCM, mono
-// or stereo (further channels are dropped). Damaged, truncated or unknown files fail to open.
+// Reads a music file as 16-bit PCM, mono or stereo (further channels are dropped): Ogg files
+// through libavformat and libavcodec, every other kind (wav, mp3, ...) through libsndfile,
+// whose Ogg reader keeps memory of damaged Vorbis headers for good. Damaged, truncated or
+// unknown files fail to open.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,7 @@ public:
     static constexpr int32_t kMaxRate = 384000;
     static constexpr int32_t kMaxChannels = 64;
 
-    MusicDecoder() = default;
+    MusicDecoder();
     ~MusicDecoder();
     MusicDecoder(const MusicDecoder&) = delete;
     MusicDecoder& operator=(const MusicDecoder&) = delete;
@@ -24,7 +27,7 @@ public:
     // Opens the file and decodes its first frames to make sure it can be decoded.
     bool Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_file != nullptr || m_ogg != nullptr; }
 
     int32_t GetRate() const { return m_rate; }
     // 1 or 2: the channels handed out.
@@ -38,6 +41,10 @@ public:
     bool SeekFrame(int64_t frame);
 
 private:
+    struct OggStream;
+    bool OpenOgg(const std::string& path);
+
+    std::unique_ptr<OggStream> m_ogg;
     sf_private_tag* m_file = nullptr;
     int32_t m_rate = 0;
     int32_t m_fileChannels = 0;

@@ -90,6 +90,35 @@ TEST_F(MusicFiles, DecoderReadsToneFilesAndRefusesDamagedOnes)
     }
 }
 
+TEST_F(MusicFiles, OggFilesDecodeAndDamagedVorbisHeadersAreRefusedWithoutLeaks)
+{
+    const std::string fixtures = TAMBER_SOURCE_DIR "/platform/dshow/tests/fixtures/";
+    MusicDecoder decoder;
+    ASSERT_TRUE(decoder.Open(fixtures + "tone.ogg"));
+    EXPECT_EQ(decoder.GetRate(), 8000);
+    EXPECT_EQ(decoder.GetChannels(), 1);
+    EXPECT_EQ(decoder.GetFrames(), 800);
+    std::vector<int16_t> pcm;
+    int64_t total = 0;
+    for (int64_t got; (got = decoder.Read(pcm, 300)) > 0;)
+        total += got;
+    EXPECT_EQ(total, 800);
+    // A seek drops what lies before the target.
+    ASSERT_TRUE(decoder.SeekFrame(500));
+    total = 0;
+    for (int64_t got; (got = decoder.Read(pcm, 300)) > 0;)
+        total += got;
+    EXPECT_EQ(total, 300);
+    // A Vorbis header cut short (the leak sanitizer checks nothing stays behind).
+    EXPECT_FALSE(decoder.Open(fixtures + "damaged-vorbis.ogg"));
+    const std::vector<char> good = [&] {
+        std::ifstream in(fixtures + "tone.ogg", std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    }();
+    Write("cut.ogg", {good.begin(), good.begin() + 100});
+    EXPECT_FALSE(decoder.Open(Path("cut.ogg")));
+}
+
 TEST_F(MusicFiles, GeneratedTrackStreamsToItsEndOnTheNullOutput)
 {
     ASSERT_TRUE(mediatest::WriteTone(Path("tone.wav"), 0.3, 22050, 2));
