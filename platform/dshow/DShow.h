@@ -2,8 +2,9 @@
 // Music and video playback. A music player streams one track at a time (wav, ogg, mp3 through
 // libsndfile) into queued OpenAL buffers on the sound layer's device, fed by a thread of its
 // own. A video graph decodes a video file (libavformat, libavcodec) into a video output: a
-// presenter on the game window (an SDL renderer), a null output that ends at once (headless
-// runs) or a recording output (tests). Both report the end of their stream as an event read
+// presenter on the game window (an SDL renderer, with the sound track on an OpenAL context of
+// the video's own), a null output that ends at once (headless runs) or a recording output
+// (tests). Both report the end of their stream as an event read
 // with GetEvent and as a message posted to the window message queue (0x8001 music, 0x8002
 // video), so the end is handled on the main thread.
 //
@@ -65,6 +66,8 @@ public:
     virtual ~VideoOutput() = default;
     // Null output: a video ends as soon as it runs and a picture's time is 0.
     virtual bool IsNull() const { return false; }
+    // Whether videos play their sound track (on an OpenAL device of their own) with it.
+    virtual bool WantsSound() const { return false; }
     // The area of the window the video or picture fills.
     virtual void SetArea(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual bool PresentFrame(const uint8_t* rgba, int32_t width, int32_t height) = 0;
@@ -93,6 +96,8 @@ public:
     // Shows what is due; returns the milliseconds until the next frame is due (0: call again).
     uint32_t Pump();
     int32_t FramesShown() const { return m_framesShown; }
+    // Whether the open video plays a sound track.
+    bool HasSound() const;
 
 private:
     struct Decoder;

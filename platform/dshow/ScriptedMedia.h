@@ -63,8 +63,10 @@ public:
         std::vector<std::string> pictures; // "path WxH"
         std::vector<std::string> areas;    // "x,y,w,h"
         int32_t clears = 0;
+        bool sound = false; // videos play their sound track
     };
     explicit RecordingVideoOutput(Record& record) : m_record(record) {}
+    bool WantsSound() const override { return m_record.sound; }
     void SetArea(int32_t x, int32_t y, int32_t width, int32_t height) override;
     bool PresentFrame(const uint8_t* rgba, int32_t width, int32_t height) override;
     bool ShowPicture(const std::string& path, int32_t width, int32_t height) override;

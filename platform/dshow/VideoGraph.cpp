@@ -3,6 +3,7 @@
 // files are read (the file protocol alone is allowed), and files that the image demuxers read
 // (single pictures) are refused, as are streams of no size or of absurd size.
 #include "platform/dshow/DShow.h"
+#include "platform/dshow/VideoSound.h"
 #include "platform/win32/Clock.h"
 
 extern "C"
@@ -42,6 +43,8 @@ struct VideoGraph::Decoder
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     int stream = -1;
+    int soundStream = -1;
+    std::unique_ptr<VideoSound> sound; // the sound track, when there is one and an output
     AVRational timeBase{1, 1000};
     bool inputEnded = false;
     bool decoderEnded = false;
@@ -53,6 +56,7 @@ struct VideoGraph::Decoder
 
     ~Decoder()
     {
+        sound.reset();
         sws_freeContext(scaler);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -60,7 +64,7 @@ struct VideoGraph::Decoder
         avformat_close_input(&format);
     }
 
-    bool Open(const std::string& path)
+    bool Open(const std::string& path, bool withSound)
     {
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -95,6 +99,12 @@ struct VideoGraph::Decoder
         packet = av_packet_alloc();
         if (!frame || !packet)
             return false;
+        if (withSound)
+        {
+            soundStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, stream, nullptr, 0);
+            if (soundStream >= 0 && static_cast<unsigned>(soundStream) < format->nb_streams)
+                sound = VideoSound::Create(*format->streams[soundStream]->codecpar);
+        }
         // Something must decode: a file with a video header and no decodable picture is none.
         return DecodeNext();
     }
@@ -155,6 +165,8 @@ struct VideoGraph::Decoder
                     return false;
                 }
             }
+            else if (sound && packet->stream_index == soundStream)
+                sound->Decode(*packet);
             av_packet_unref(packet);
         }
         return false;
@@ -187,7 +199,8 @@ bool VideoGraph::Open(const std::string& path)
 {
     Close();
     auto decoder = std::make_unique<Decoder>();
-    if (!decoder->Open(path))
+    // The null and recording outputs show nothing: their videos play silent.
+    if (!decoder->Open(path, m_output.WantsSound()))
         return false;
     m_decoder = std::move(decoder);
     return true;
@@ -207,11 +220,20 @@ void VideoGraph::Run()
         return;
     m_running = true;
     m_startTime = TimeGetTime();
+    if (m_decoder->sound)
+        m_decoder->sound->Play();
 }
 
 void VideoGraph::Stop()
 {
     m_running = false;
+    if (m_decoder && m_decoder->sound)
+        m_decoder->sound->Stop();
+}
+
+bool VideoGraph::HasSound() const
+{
+    return m_decoder && m_decoder->sound;
 }
 
 int64_t VideoGraph::GetDuration() const
@@ -231,12 +253,20 @@ uint32_t VideoGraph::Pump()
         PostEvent(EC_COMPLETE);
         return 0;
     }
+    if (m_decoder->sound)
+    {
+        m_decoder->sound->Recycle();
+        if (m_decoder->sound->QueuedBuffers() > 0)
+            m_decoder->sound->Play(); // also after running dry
+    }
     const int64_t elapsed = static_cast<uint32_t>(TimeGetTime() - m_startTime);
     for (int i = 0; i < kFramesPerPump; ++i)
     {
         if (!m_decoder->havePending && !m_decoder->DecodeNext())
         {
             m_running = false;
+            if (m_decoder->sound)
+                m_decoder->sound->Stop();
             PostEvent(EC_COMPLETE);
             return 0;
         }

@@ -23,6 +23,8 @@ public:
         SDL_DestroyRenderer(m_renderer);
     }
 
+    bool WantsSound() const override { return true; }
+
     void SetArea(int32_t x, int32_t y, int32_t width, int32_t height) override
     {
         m_area = SDL_Rect{x, y, width, height};

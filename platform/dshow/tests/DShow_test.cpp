@@ -224,6 +224,29 @@ TEST_F(VideoFiles, PicturesDamagedFilesAndBrokenStreams)
     EXPECT_TRUE(graph.GetEvent(code));
 }
 
+TEST_F(VideoFiles, TheSoundTrackPlaysBesideThePictures)
+{
+    ASSERT_TRUE(mediatest::WriteClip(Path("talk.avi"), 10, 64, 48, 10, true));
+    ManualClock clock(1000);
+    SetClockSource(&clock);
+    RecordingVideoOutput::Record record;
+    RecordingVideoOutput output(record);
+    VideoGraph graph(output);
+    // Without sound wanted the track is not opened.
+    ASSERT_TRUE(graph.Open(Path("talk.avi")));
+    EXPECT_FALSE(graph.HasSound());
+    record.sound = true;
+    ASSERT_TRUE(graph.Open(Path("talk.avi")));
+    ASSERT_TRUE(graph.HasSound()) << "no OpenAL output (headless runs set ALSOFT_DRIVERS=null)";
+    graph.Run();
+    for (int i = 0; i < 100 && graph.IsRunning(); ++i)
+        clock.AdvanceCounts(std::max<uint32_t>(1, graph.Pump()));
+    EXPECT_FALSE(graph.IsRunning());
+    EXPECT_EQ(record.frames.size(), 10u);
+    graph.Close();
+    EXPECT_FALSE(graph.HasSound());
+}
+
 TEST_F(VideoFiles, TheNullOutputEndsAVideoAtOnce)
 {
     ASSERT_TRUE(mediatest::WriteClip(Path("clip.avi"), 10));

@@ -14,9 +14,10 @@ extern "C"
 
 namespace mediatest
 {
-// Writes `frames` frames of width x height at `fps`; false when encoding fails.
+// Writes `frames` frames of width x height at `fps`, with a mono 16-bit PCM sound track at
+// 8000 Hz of the same length when `sound` is set; false when encoding fails.
 inline bool WriteClip(const std::string& path, int frames, int width = 64, int height = 48,
-                      int fps = 10)
+                      int fps = 10, bool sound = false)
 {
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "avi", path.c_str()) < 0 || !format)
@@ -40,6 +41,25 @@ inline bool WriteClip(const std::string& path, int frames, int width = 64, int h
         ok = avcodec_open2(context, codec, nullptr) >= 0 &&
              avcodec_parameters_from_context(stream->codecpar, context) >= 0;
         stream->time_base = context->time_base;
+    }
+    AVStream* soundStream = nullptr;
+    if (ok && sound)
+    {
+        soundStream = avformat_new_stream(format, nullptr);
+        ok = soundStream != nullptr;
+        if (ok)
+        {
+            AVCodecParameters* p = soundStream->codecpar;
+            p->codec_type = AVMEDIA_TYPE_AUDIO;
+            p->codec_id = AV_CODEC_ID_PCM_S16LE;
+            p->sample_rate = 8000;
+            av_channel_layout_default(&p->ch_layout, 1);
+            p->format = AV_SAMPLE_FMT_S16;
+            p->bits_per_coded_sample = 16;
+            p->block_align = 2;
+            p->bit_rate = 8000 * 16;
+            soundStream->time_base = AVRational{1, 8000};
+        }
     }
     ok = ok && avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0;
     ok = ok && avformat_write_header(format, nullptr) >= 0;
@@ -76,6 +96,28 @@ inline bool WriteClip(const std::string& path, int frames, int width = 64, int h
             }
         frame->pts = i;
         ok = ok && drain(frame);
+        if (ok && soundStream)
+        {
+            // One frame's time of a tone, as one packet.
+            const int samples = 8000 / fps;
+            AVPacket* pcm = av_packet_alloc();
+            ok = pcm && av_new_packet(pcm, samples * 2) >= 0;
+            for (int k = 0; ok && k < samples; ++k)
+            {
+                const auto v = static_cast<int16_t>(6000.0 * std::sin(0.35 * (i * samples + k)));
+                pcm->data[2 * k] = static_cast<uint8_t>(v & 0xFF);
+                pcm->data[2 * k + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+            }
+            if (ok)
+            {
+                pcm->stream_index = soundStream->index;
+                pcm->pts = pcm->dts = av_rescale_q(int64_t(i) * samples, AVRational{1, 8000},
+                                                   soundStream->time_base);
+                pcm->duration = av_rescale_q(samples, AVRational{1, 8000}, soundStream->time_base);
+                ok = av_interleaved_write_frame(format, pcm) >= 0;
+            }
+            av_packet_free(&pcm);
+        }
     }
     ok = ok && drain(nullptr) && av_write_trailer(format) >= 0;
     av_packet_free(&packet);

@@ -1,5 +1,5 @@
 // libFuzzer target: the video file reader (libavformat and libavcodec behind VideoGraph) over
-// any bytes, opened and played to its end on a manual clock.
+// any bytes, opened and played to its end, sound track included, on a manual clock.
 #include "platform/dshow/DShow.h"
 #include "platform/win32/Clock.h"
 
@@ -23,6 +23,8 @@ public:
         return true;
     }
     bool ShowPicture(const std::string&, int32_t, int32_t) override { return false; }
+    // The sound track is decoded too (on OpenAL's null output: ALSOFT_DRIVERS=null).
+    bool WantsSound() const override { return true; }
     void Clear() override {}
     uint32_t m_sum = 0;
 };
