@@ -16,6 +16,7 @@
 #include "game/world/ParameterKeys.h"
 #include "game/world/SymbolTable.h"
 #include "platform/dsound/DSound.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/Random.h"
 
 #include <algorithm>
@@ -251,13 +252,14 @@ void CAudioSystemImpl::Shutdown()
         m_MusicMode = 0;
     m_MusicState = 4;
     m_FileIndex.reset();
+    // The music player streams on the device's context: it goes first.
+    m_MusicGraph.reset();
     if (m_Listener)
         m_Listener->Release();
     m_Listener = nullptr;
     if (m_Device)
         m_Device->Release();
     m_Device = nullptr;
-    m_MusicGraph.reset();
     if (m_TasksRegistered)
     {
         EVENTSYSTEM().UnregisterHandler(kUpdateMusicAndCam, evtTimer);
@@ -273,6 +275,8 @@ void CAudioSystemImpl::Shutdown()
     m_Paused = false;
     m_WasPaused = false;
     m_Initialized = false;
+    m_FirstFadeFrame = false;
+    m_FadeStartPending = true;
 }
 
 void CAudioSystemImpl::ReleaseAllSounds()
@@ -324,7 +328,7 @@ void CAudioSystemImpl::SetMusicVolume(float volume)
     if (!m_MusicGraph || !m_MusicGraph->HasBasicAudio())
         return;
     s_MusicVolume = Percent(volume);
-    // TODO: hand the volume to the music graph once music playback exists.
+    ApplyMusicVolume(volume);
 }
 
 void CAudioSystemImpl::SetSpeechVolume(float volume)
@@ -379,22 +383,73 @@ bool CAudioSystemImpl::UpdateMusicAndCam(EventData)
 {
     if (!m_Initialized)
         return false;
-    // TODO: the music fade-out, the music commands at the end of a track and the music volume
-    // with the camera-height factor and ducking come with music playback.
-    UpdateListenerFromCamera();
+    float volume = static_cast<float>(s_MusicVolume) * 0.01f;
+    if (m_MusicState == 4)
+    {
+        if (m_FadeStartPending)
+        {
+            m_FadeStartPending = false;
+            m_FirstFadeFrame = true;
+            m_FadeStart = TimeGetTime();
+        }
+        else
+        {
+            const float elapsed = static_cast<float>(TimeGetTime() - m_FadeStart) / 1000.0f;
+            const float factor = std::max(0.0f, 1.0f - std::min(1.0f, elapsed / m_FadeTime));
+            if (m_FirstFadeFrame)
+            {
+                // The first fade frame came later than the whole fade (a long load): the fade
+                // starts again instead of cutting the music off.
+                if (elapsed > m_FadeTime)
+                    m_FadeStartPending = true;
+                m_FirstFadeFrame = false;
+            }
+            if (!m_FadeStartPending)
+            {
+                if (factor > 0.01f)
+                    volume *= factor;
+                else
+                {
+                    StopMusic(false);
+                    m_FadeStartPending = true;
+                }
+            }
+        }
+    }
+    if (m_MusicState == 0)
+    {
+        switch (m_MusicMode)
+        {
+        case 1:
+        case 2:
+            if (!PlayMusic(false, m_MusicMode == 2, NextMusicIndex()))
+                StopMusic(false);
+            break;
+        case 3:
+            if (!PlayMusic(false, true, 0))
+                FadeOutForNextTrack();
+            break;
+        default:
+            break;
+        }
+    }
+    if (UpdateListenerFromCamera() && s_MusicVolume > 0 && m_HeightScaledMusic)
+        volume *= HeightFactor(m_ListenerPosition.z, 1500.0f, 3000.0f);
+    ApplyMusicVolume(volume);
     return false;
 }
 
-void CAudioSystemImpl::UpdateListenerFromCamera()
+bool CAudioSystemImpl::UpdateListenerFromCamera()
 {
     NiPoint3 position, direction, up;
     if (!MasterCameraFrame(position, direction, up))
-        return;
+        return false;
     m_ListenerPosition = position;
     m_ListenerKnown = true;
     SetListenerOrientation(NiPoint3(direction.x, direction.y, -direction.z),
                            NiPoint3(up.x, up.y, -up.z), false);
     SetListenerPosition(position, false);
+    return true;
 }
 
 bool CAudioSystemImpl::UpdateAllSounds(EventData)
@@ -1038,19 +1093,58 @@ void CAudioSystemImpl::StopExclusiveSound()
         sound->Stop();
 }
 
-// TODO: the play list position (music playback) is saved and loaded here once it exists.
 bool CAudioSystemImpl::Save(int32_t)
 {
-    if (!XMLDOCUMENT().BeginSection(kSection))
-        return false;
-    XMLDOCUMENT().EndSection();
+    if (m_MusicList.empty())
+        return true;
+    LoadSaveImpl::ScopedSection section(kSection);
+    if (!section.IsOpen())
+        return true;
+    for (size_t j = 0; j < m_MusicList.size(); ++j)
+        XMLDOCUMENT().WriteString("musicentry" + std::to_string(j), m_MusicList[j]);
     return true;
 }
 
-bool CAudioSystemImpl::Load(int32_t)
+bool CAudioSystemImpl::Load(int32_t version)
 {
-    if (!XMLDOCUMENT().BeginSection(kSection))
-        return false;
-    XMLDOCUMENT().EndSection();
+    {
+        LoadSaveImpl::ScopedSection section(kSection);
+        if (section.IsOpen())
+        {
+            if (version > 48)
+            {
+                std::string entry;
+                for (size_t j = 0;; ++j)
+                {
+                    entry.clear();
+                    if (!XMLDOCUMENT().ReadValue("musicentry" + std::to_string(j), entry))
+                        break;
+                    if (!entry.empty())
+                        m_MusicList.push_back(entry);
+                }
+            }
+            else
+            {
+                std::string current;
+                if (XMLDOCUMENT().ReadValue("curmusic", current))
+                {
+                    m_MusicList.clear();
+                    if (!current.empty())
+                        m_MusicList.push_back(current);
+                }
+            }
+        }
+    }
+    // The music starts again: a playing track fades over to the mode's next one; a stopped
+    // one starts the list's first entry (or the named track) at once.
+    if (!m_Initialized || !(m_MusicState == 0 || m_MusicState == 1 || m_MusicState == 2 ||
+                            m_MusicState == 4))
+        return true;
+    if (m_MusicMode != 3)
+        m_MusicMode = 1;
+    if (m_MusicState == 1 || m_MusicState == 2)
+        m_MusicState = 4;
+    else if (m_MusicState == 0)
+        StartTrack(0);
     return true;
 }

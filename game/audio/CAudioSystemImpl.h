@@ -93,7 +93,7 @@ public:
     // The audio folders of the definition file (filled before Initialize).
     static std::vector<std::string>& AudioFolders();
     static uint32_t GetSoundVolume() { return s_SoundVolume; }
-    static uint32_t GetMusicVolume() { return s_MusicVolume; }
+    static uint32_t GetMusicVolumeSetting() { return s_MusicVolume; }
     static uint32_t GetSpeechVolume() { return s_SpeechVolume; }
 
     // The tick tasks (each returns false: later handlers of the tick still run).
@@ -170,6 +170,42 @@ public:
                        float volume);
     void StopExclusiveSound();
 
+    // ---- music ---------------------------------------------------------------------------
+    // Music state: 0 stopped, 1 or 2 playing, 4 fading out. Music mode (what follows when the
+    // state reaches 0): 0 nothing, 1 and 2 the next track of the list, 3 the named track.
+    bool OpenMusicFile(const std::string& path);
+    bool LoadTrack(const std::string& name, const std::string& folder);
+    void SeekMusic(int64_t milliseconds);
+    int64_t GetMusicPosition() const;
+    // The volume the music graph plays at (linear), 0 without it.
+    float GetMusicVolume() const;
+    bool IsMusicRunning() const;
+    bool PlayMusic(bool fadeFirst, bool continuous, uint32_t index);
+    bool StopMusic(bool fade);
+    uint32_t NextMusicIndex();
+    uint32_t PrevMusicIndex();
+    bool PlayPreviousMusic(bool fadeFirst, bool continuous);
+    bool PlayNamedTrack(const std::string& name, const std::string& folder);
+    void FadeOutForNextTrack();
+    void SetMusicList(const std::vector<std::string>& list);
+    std::string GetCurrentMusicName() const;
+    // Reads every waiting event of the music graph (the window's 0x8001 message); the last
+    // event code, 0 when none waited.
+    uint32_t ProcessMusicEvents();
+    void ApplyMusicVolume(float volume);
+    static float HeightFactor(float z, float low, float high);
+
+    int32_t GetMusicState() const { return m_MusicState; }
+    int32_t GetMusicMode() const { return m_MusicMode; }
+    uint32_t GetMusicIndex() const { return m_MusicIndex; }
+    void SetMusicIndex(uint32_t index) { m_MusicIndex = index; }
+    const std::string& GetNamedTrack() const { return m_NamedTrack; }
+    const std::string& GetNamedTrackFolder() const { return m_NamedTrackFolder; }
+    int64_t GetTrackDuration() const { return m_TrackDuration; }
+    float GetFadeTime() const { return m_FadeTime; }
+    float GetDuckLevel() const { return m_DuckLevel; }
+    MusicGraph* GetMusicGraph() const { return m_MusicGraph.get(); }
+
     // The element "audiosys" of the save game.
     bool Save(int32_t version);
     bool Load(int32_t version);
@@ -193,7 +229,10 @@ public:
 private:
     bool InitSound();
     bool InitMusic();
-    void UpdateListenerFromCamera();
+    // False when there is no master camera.
+    bool UpdateListenerFromCamera();
+    // Steps 4 to 7 of a start: the track of the mode (or at the index) is loaded and runs.
+    bool StartTrack(uint32_t index);
     void RemoveVoicesOf(int32_t sound);
     int32_t Register(std::unique_ptr<CSound> sound);
     // The object's (possibly gone) game object by id.
@@ -206,8 +245,17 @@ private:
 
     std::unique_ptr<SoundFileIndex> m_FileIndex;
     std::vector<std::string> m_MusicList;
-    int32_t m_MusicIndex = 0;
+    uint32_t m_MusicIndex = 0;
     std::unique_ptr<MusicGraph> m_MusicGraph;
+    std::string m_NamedTrack;
+    std::string m_NamedTrackFolder;
+    int64_t m_TrackDuration = 0;
+    // The fade: its length, its start on the system's millisecond clock, whether the next fade
+    // frame starts it, and whether the frame is the first after the start.
+    float m_FadeTime = 1.0f;
+    uint32_t m_FadeStart = 0;
+    bool m_FadeStartPending = true;
+    bool m_FirstFadeFrame = false;
     float m_DuckTarget = 0.5f;
     float m_DuckLevel = 1.0f;
     bool m_DuckingActive = false;

@@ -47,6 +47,9 @@ public:
 
     float GetFrameTimeStamp() const { return m_frameTimeStamp; }
     bool IsVideoPlaying() const { return m_videoPlaying; }
+    // Plays the video sequence that the definition file's key names (files of "introextro")
+    // in the window and returns when it is done; nothing without the key or its values.
+    void PlaySequence(const std::string& name, int32_t width, int32_t height, bool fullScreen);
 
 private:
     bool StartupBody();

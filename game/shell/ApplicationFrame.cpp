@@ -19,6 +19,7 @@
 #include "game/shell/InputSystemImpl.h"
 #include "game/shell/TestScreenShot.h"
 #include "game/shell/TimerImpl.h"
+#include "game/shell/VideoPlayer.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/DebugOutput.h"
@@ -186,14 +187,21 @@ bool Application::OnWindowMessage(const platform::WindowMessage& message)
     using namespace platform;
     if (m_videoPlaying)
     {
-        // TODO: the video player's message handling; the player is not built yet.
         switch (message.message)
         {
         case WM_KEYUP:
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
         case WM_MBUTTONUP:
+            VIDEOPLAYER().OnEvent(1);
+            return true;
+        case WM_TIMER:
+            if (message.wParam != VIDEOPLAYER().GetTimerId())
+                return false;
+            VIDEOPLAYER().OnEvent(2);
+            return true;
         case WM_APP + 2:
+            VIDEOPLAYER().OnEvent(0);
             return true;
         default:
             return false;
@@ -214,7 +222,7 @@ bool Application::OnWindowMessage(const platform::WindowMessage& message)
             return true;
         break;
     case WM_APP + 1:
-        // TODO: the audio system's music events; its music playback is not built yet.
+        AUDIOSYSTEM().ProcessMusicEvents();
         return true;
     default:
         break;

@@ -75,8 +75,12 @@ void Application::Terminate()
     NiApplication::Terminate();
     if (!GetApplicationConfig().debug)
     {
-        // TODO: the extro sequence (and the display mode and cursor around it) needs the video
-        // player, which is not built yet.
+        const bool fullscreen = GetApplicationConfig().fullscreen;
+        if (fullscreen)
+            SetDisplayMode(800, 600, true);
+        // TODO: the mouse cursor is hidden around the sequence once the cursor system can hide
+        // the system cursor.
+        PlaySequence("extro", 800, 600, fullscreen);
     }
     m_comInitialized = false;
     shell::ReleaseSingleInstance();

@@ -144,8 +144,7 @@ bool Application::StartupBody()
             SetDisplayMode(800, 600, true);
             platform::Sleep(1000);
         }
-        // TODO: the intro sequence needs the video player, which is not built yet.
-        Pending("PlaySequence (\"intro\")");
+        PlaySequence("intro", 800, 600, config.fullscreen);
         CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 1);
     }
     if (!CreateRenderer())

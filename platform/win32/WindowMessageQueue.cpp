@@ -11,6 +11,7 @@
 #include <bitset>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 
 namespace platform
 {
@@ -35,6 +36,57 @@ struct TranslatorState
 
 TranslatorState g_state;
 std::deque<WindowMessage> g_queue;
+std::mutex g_queueMutex; // guards g_queue: players post from their own threads
+
+struct WindowTimer
+{
+    HWND window = nullptr;
+    uintptr_t id = 0;
+    uint32_t interval = 0;
+    uint32_t start = 0; // clock milliseconds of the last firing (or the set-up)
+};
+std::vector<WindowTimer> g_timers;
+
+// Queues a WM_TIMER for every timer whose interval has passed (one waiting at most).
+void PostDueTimers()
+{
+    if (g_timers.empty())
+        return;
+    const uint32_t now = GetClockSource().Milliseconds();
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    for (WindowTimer& timer : g_timers)
+    {
+        if (now - timer.start < timer.interval)
+            continue;
+        timer.start = now;
+        const bool waiting =
+            std::any_of(g_queue.begin(), g_queue.end(), [&](const WindowMessage& m) {
+                return m.message == WM_TIMER && m.hwnd == timer.window && m.wParam == timer.id;
+            });
+        if (!waiting)
+            g_queue.push_back(WindowMessage{timer.window, WM_TIMER, timer.id, 0});
+    }
+}
+
+bool TimerDue()
+{
+    const uint32_t now = GetClockSource().Milliseconds();
+    return std::any_of(g_timers.begin(), g_timers.end(),
+                       [&](const WindowTimer& t) { return now - t.start >= t.interval; });
+}
+
+// Milliseconds until the first timer is due (UINT32_MAX without timers).
+uint32_t NextTimerDelay()
+{
+    const uint32_t now = GetClockSource().Milliseconds();
+    uint32_t delay = UINT32_MAX;
+    for (const WindowTimer& t : g_timers)
+    {
+        const uint32_t passed = now - t.start;
+        delay = std::min(delay, passed >= t.interval ? 0u : t.interval - passed);
+    }
+    return delay;
+}
 
 HWND WindowOf(uint32_t windowId)
 {
@@ -233,18 +285,52 @@ size_t PumpSdlEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event))
         TranslateSdlEvent(event, messages);
+    std::lock_guard<std::mutex> lock(g_queueMutex);
     g_queue.insert(g_queue.end(), messages.begin(), messages.end());
     return messages.size();
 }
 
 void PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
+    std::lock_guard<std::mutex> lock(g_queueMutex);
     g_queue.push_back(WindowMessage{window, message, wParam, lParam});
+}
+
+bool SetTimer(HWND window, uintptr_t id, uint32_t milliseconds)
+{
+    const uint32_t now = GetClockSource().Milliseconds();
+    for (WindowTimer& timer : g_timers)
+        if (timer.window == window && timer.id == id)
+        {
+            timer.interval = milliseconds;
+            timer.start = now;
+            return true;
+        }
+    g_timers.push_back(WindowTimer{window, id, milliseconds, now});
+    return true;
+}
+
+bool KillTimer(HWND window, uintptr_t id)
+{
+    const auto it = std::find_if(g_timers.begin(), g_timers.end(), [&](const WindowTimer& t) {
+        return t.window == window && t.id == id;
+    });
+    if (it == g_timers.end())
+        return false;
+    g_timers.erase(it);
+    // A firing that waits is dropped with its timer.
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    std::erase_if(g_queue, [&](const WindowMessage& m) {
+        return m.message == WM_TIMER && m.hwnd == window && m.wParam == id;
+    });
+    return true;
 }
 
 bool PeekMessage(WindowMessage* message, bool remove)
 {
     PumpSdlEvents();
+    PostDueTimers();
+    std::unique_lock<std::mutex> lock(g_queueMutex);
     if (g_queue.empty())
     {
         if (!IsQuitRequested())
@@ -260,14 +346,20 @@ bool PeekMessage(WindowMessage* message, bool remove)
     return true;
 }
 
-size_t PendingMessageCount() { return g_queue.size(); }
+size_t PendingMessageCount()
+{
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    return g_queue.size();
+}
 
 bool WaitMessage(uint32_t timeoutMs)
 {
-    if (!g_queue.empty() || IsQuitRequested())
+    if (PendingMessageCount() != 0 || IsQuitRequested() || TimerDue())
         return true;
     if (timeoutMs == 0)
         return false;
+    // A timer cuts the wait short.
+    timeoutMs = std::min(timeoutMs, NextTimerDelay());
     if (dynamic_cast<ManualClock*>(&GetClockSource()) || !SDL_WasInit(SDL_INIT_EVENTS))
     {
         Sleep(timeoutMs);
@@ -279,6 +371,8 @@ bool WaitMessage(uint32_t timeoutMs)
 
 void ClearMessageQueue()
 {
+    g_timers.clear();
+    std::lock_guard<std::mutex> lock(g_queueMutex);
     g_queue.clear();
     g_state = TranslatorState{};
 }

@@ -21,8 +21,15 @@ void TranslateSdlEvent(const SDL_Event& event, std::vector<WindowMessage>& out);
 // number of messages posted.
 size_t PumpSdlEvents();
 
-// PostMessageW: appends a message to the queue.
+// PostMessageW: appends a message to the queue. Any thread may post; the rest of the queue
+// belongs to the main thread.
 void PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
+// SetTimer: every `milliseconds` on the clock (GetClockSource) a WM_TIMER with the id as its
+// wParam is queued for the window, checked whenever the queue is looked at; a timer that is
+// already set with the window and id starts again with the new interval. At most one WM_TIMER
+// per timer waits at a time. KillTimer: false when no such timer runs.
+bool SetTimer(HWND window, uintptr_t id, uint32_t milliseconds);
+bool KillTimer(HWND window, uintptr_t id);
 // PeekMessageW: pumps SDL's events, then takes (or only looks at) the oldest message. When
 // the queue is empty and a quit was requested (platform::RequestQuit), it yields WM_QUIT with
 // the exit code once and clears the request, as PostQuitMessage does.
@@ -32,6 +39,6 @@ size_t PendingMessageCount();
 // Objects on the queue); true when something waits. Under a manual clock it advances the clock
 // by the timeout instead of blocking.
 bool WaitMessage(uint32_t timeoutMs);
-// Drops every queued message and the translator's key and button state.
+// Drops every queued message, every timer and the translator's key and button state.
 void ClearMessageQueue();
 } // namespace platform

@@ -1,8 +1,10 @@
 #pragma once
 // Shared by the tests that run the audio system: wave files made in the test, and the audio
-// system initialised on the recording sound device over a scratch audio folder.
+// system initialised on the recording sound device and the scripted music player over a
+// scratch audio folder.
 #include "game/audio/CAudioSystemImpl.h"
 #include "game/shell/Application.h"
+#include "platform/dshow/ScriptedMedia.h"
 #include "platform/dsound/RecordingSoundDevice.h"
 
 #include <cstdint>
@@ -96,10 +98,12 @@ class RecordingAudio
 {
 public:
     platform::RecordingSoundRuntime runtime;
+    platform::ScriptedMediaRuntime media;
 
     explicit RecordingAudio(const std::filesystem::path& audioFolder)
     {
         platform::SetDirectSoundRuntime(&runtime);
+        platform::SetMediaRuntime(&media);
         shell::PublishedWindowHandle() = reinterpret_cast<platform::HWND>(0x1234);
         CAudioSystemImpl::AudioFolders() = {audioFolder.string()};
         AUDIOSYSTEM().SetSoundVolume(1.0f);
@@ -113,6 +117,7 @@ public:
         CAudioSystemImpl::AudioFolders().clear();
         shell::PublishedWindowHandle() = nullptr;
         platform::SetDirectSoundRuntime(nullptr);
+        platform::SetMediaRuntime(nullptr);
     }
     RecordingAudio(const RecordingAudio&) = delete;
     RecordingAudio& operator=(const RecordingAudio&) = delete;

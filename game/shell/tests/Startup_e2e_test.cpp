@@ -178,6 +178,15 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     EXPECT_EQ(text.find("ERROR!"), std::string::npos) << text;
     EXPECT_EQ(ReadAll(folder / "Logging" / "error.log"), "");
+    // The intro (logo and clip of data/introextro) played on the null output before the
+    // renderer was made; the extro at the end.
+    const size_t intro = text.find("startup: video sequence \"intro\" played (2 of 2 entries");
+    EXPECT_NE(intro, std::string::npos) << text;
+    EXPECT_LT(intro, text.find("stand-in: shader set-up")) << text;
+    EXPECT_EQ(text.find("stand-in: PlaySequence"), std::string::npos) << text;
+    EXPECT_GT(text.find("startup: video sequence \"extro\" played (1 of 1 entries"),
+              text.find("startup: shutdown: begin"))
+        << text;
     // The audio system started on OpenAL's null output: no stand-in, no sound switched off.
     EXPECT_EQ(text.find("stand-in: AUDIOSYSTEM"), std::string::npos) << text;
     EXPECT_EQ(text.find("noaudio"), std::string::npos) << text;

@@ -284,3 +284,49 @@ TEST(MainWindow, DisplayModeResizesTheWindowAndRefusesBadSizes)
     DestroyWindow(window);
     ShutdownVideo();
 }
+
+TEST(MessageQueue, WindowTimersFireOnTheClockUntilKilled)
+{
+    ClearMessageQueue();
+    ClearQuitRequest();
+    ManualClock clock(1000);
+    SetClockSource(&clock);
+    HWND window = reinterpret_cast<HWND>(0x10);
+    WindowMessage m;
+
+    ASSERT_TRUE(SetTimer(window, 1, 20000));
+    EXPECT_FALSE(PeekMessage(&m, true));
+    // The wait is cut short at the timer: 20 s pass, not 60.
+    EXPECT_FALSE(WaitMessage(60000));
+    EXPECT_EQ(clock.Counter(), 20000);
+    ASSERT_TRUE(PeekMessage(&m, true));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_EQ(m.hwnd, window);
+    EXPECT_EQ(m.wParam, 1u);
+    EXPECT_FALSE(PeekMessage(&m, true));
+
+    // Firings do not pile up while nobody reads the queue.
+    clock.AdvanceSeconds(100.0);
+    EXPECT_TRUE(PeekMessage(&m, false));
+    EXPECT_TRUE(PeekMessage(&m, false));
+    EXPECT_EQ(PendingMessageCount(), 1u);
+
+    // Killing drops the waiting firing and stops the timer; a second kill fails.
+    EXPECT_TRUE(KillTimer(window, 1));
+    EXPECT_EQ(PendingMessageCount(), 0u);
+    clock.AdvanceSeconds(100.0);
+    EXPECT_FALSE(PeekMessage(&m, true));
+    EXPECT_FALSE(KillTimer(window, 1));
+
+    // Setting a running timer again restarts it with the new interval.
+    SetTimer(window, 7, 1000);
+    clock.AdvanceSeconds(0.9);
+    SetTimer(window, 7, 1000);
+    clock.AdvanceSeconds(0.9);
+    EXPECT_FALSE(PeekMessage(&m, true));
+    clock.AdvanceSeconds(0.1);
+    ASSERT_TRUE(PeekMessage(&m, true));
+    EXPECT_EQ(m.wParam, 7u);
+    ClearMessageQueue();
+    SetClockSource(nullptr);
+}
