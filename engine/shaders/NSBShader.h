@@ -19,6 +19,8 @@
 #include <vector>
 
 class BinaryStream;
+class NiBinaryShader;
+class NiDX9Renderer;
 
 class NSBShader : public NiRefObject
 {
@@ -73,6 +75,36 @@ public:
 
     // The engine's description of the shader, made on the first call and kept.
     ShaderInfo* GetShaderDesc();
+
+    // What the renderer's device offers, for choosing an implementation.
+    struct HardwareWindow
+    {
+        uint32_t m_uiMaxPixel = 0, m_uiMinPixel = 0, m_uiPixel = 0;
+        uint32_t m_uiMaxVertex = 0, m_uiMinVertex = 0, m_uiVertex = 0;
+        uint32_t m_uiMaxUser = 0, m_uiMinUser = 0, m_uiUser = 0;
+        uint32_t m_uiPlatform = 0;
+        bool m_bSoftwareVP = false;
+    };
+    static HardwareWindow MakeHardwareWindow(NiDX9Renderer* pkRenderer);
+    // Makes the shader that class names ask for; null makes an NiBinaryShader.
+    using CreateShaderCallback = NiBinaryShader* (*)(const char* pcClassName);
+    static NiBinaryShader* DefaultCreateNiBinaryShader(const char* pcClassName);
+    static void SetCreateShaderCallback(CreateShaderCallback pfnCallback);
+
+    // A new Direct3D shader of the implementation (0xFFFFFFFF: the best usable one, also when
+    // the requested one cannot run on the device); null when none can run or building failed.
+    NiBinaryShader* GetD3DShader(NiDX9Renderer* pkRenderer, uint32_t uiImplementation);
+    // 0 unusable, 1 usable, 2 usable at exactly the device's current versions. Marks an
+    // implementation that needs software vertex processing.
+    static uint32_t IsImplementationValid(NSBShaderImplementation* pkImpl,
+                                          const HardwareWindow& kWindow);
+    NSBShaderImplementation* FindBestImplementation(NiDX9Renderer* pkRenderer);
+    // The global constants that texture stages of the implementation read their transforms
+    // from, taken from the global attributes; false when one is missing.
+    bool RegisterGlobalTextureStageVariables(NiDX9Renderer* pkRenderer,
+                                             NSBShaderImplementation* pkImpl);
+    bool ReleaseGlobalTextureStageVariables(NiDX9Renderer* pkRenderer,
+                                            NSBShaderImplementation* pkImpl);
 
     // The whole ".NSB" form. Reading fails on a wrong magic, a newer version or damaged data
     // (every count and length is checked against the bytes left); the shader then keeps what

@@ -14,6 +14,8 @@
 #include <vector>
 
 class BinaryStream;
+class NiBinaryShader;
+class ShaderInfo;
 
 class NSBShaderImplementation
 {
@@ -55,6 +57,10 @@ public:
     uint32_t GetPassSlotCount() const { return static_cast<uint32_t>(m_kPasses.size()); }
     // An existing pass; with bCreate a missing one is made at the slot.
     NSBShaderPass* GetPass(uint32_t uiSlot, bool bCreate);
+
+    // Fills the shader from the requirements, shader-wide states and maps and the passes
+    // (stored densely); false when a pass cannot be set up.
+    bool SetupNiBinaryShader(NiBinaryShader& kShader, ShaderInfo* pkShaderDesc);
 
     // Reading replaces the states, maps and user data and follows the file version's layout;
     // a pass that needs software vertex processing makes the requirements say so.

@@ -14,6 +14,9 @@
 #include <vector>
 
 class BinaryStream;
+class NiD3DShaderPass;
+class NiDX9Renderer;
+class ShaderInfo;
 
 class NSBShaderPass
 {
@@ -69,6 +72,11 @@ public:
     // An existing stage; with bCreate every missing stage up to the slot is made (numbered by
     // its slot) and the slot's stage returned.
     NSBShaderStage* GetStage(uint32_t uiSlot, bool bCreate);
+
+    // Fills a Direct3D pass: states, constant maps, the "DX9" programs and the stages; false
+    // when the pass has more stages than a pass can sample.
+    bool SetupD3DPass(NiD3DShaderPass& kPass, ShaderInfo* pkShaderDesc,
+                      NiDX9Renderer* pkRenderer);
 
     // Reading replaces the states, maps and user data and follows the file version's layout.
     bool SaveBinary(BinaryStream& kStream) const;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 class BinaryStream;
+class NiD3DTextureStageSetup;
 
 class NSBShaderStage
 {
@@ -41,6 +42,9 @@ public:
     void SetTextureTransformFlags(uint32_t uiFlags) { m_uiTransformFlags = uiFlags; }
     const std::string& GetGlobalName() const { return m_kGlobalName; }
     void SetGlobalName(std::string_view kName) { m_kGlobalName = kName; }
+
+    // Copies the stage into a Direct3D texture stage.
+    bool SetupD3DStage(NiD3DTextureStageSetup& kStage);
 
     // Reading replaces both state groups; only a stored 1 enables the texture transform.
     bool SaveBinary(BinaryStream& kStream) const;

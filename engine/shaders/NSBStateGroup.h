@@ -8,6 +8,8 @@
 #include <string_view>
 
 class BinaryStream;
+class NiD3DStageStateSet;
+class NiD3DStateGroup;
 
 class NSBStateGroup
 {
@@ -39,6 +41,13 @@ public:
     NSBStateEntry* GetFirstState();
     NSBStateEntry* GetNextState();
     NSBStateEntry* FindState(uint32_t uiState);
+
+    // Fill the Direct3D group or stage state set with the entries that have a Direct3D 9
+    // form (entries whose value comes from an attribute are skipped); false for an empty
+    // group.
+    bool SetupRenderStates(NiD3DStateGroup& kGroup);
+    bool SetupTextureStageStates(NiD3DStageStateSet& kSet);
+    bool SetupSamplerStates(NiD3DStageStateSet& kSet);
 
     // Count, then flags, state, value and attribute name per entry. Reading appends.
     bool SaveBinary(BinaryStream& kStream) const;
