@@ -212,7 +212,8 @@ bool NSBShaderImplementation::SetupNiBinaryShader(NiBinaryShader& kShader,
         NiPointer<NiD3DShaderPass> spPass = new NiD3DShaderPass;
         if (!pkPass->SetupD3DPass(*spPass, pkShaderDesc, pkRenderer))
             return false;
-        kShader.InsertPass(uiPosition++, spPass);
+        kShader.InsertPass(uiPosition, spPass);
+        kShader.SetPassUserDefinedDataSet(uiPosition++, pkPass->GetUserDefinedDataSet());
     }
     return true;
 }
@@ -382,9 +383,7 @@ NiBinaryShader* NSBShader::GetD3DShader(NiDX9Renderer* pkRenderer, uint32_t uiIm
     spShader->SetImplementation(uiImplementation);
     spShader->SetShaderUserDefinedDataSet(m_spUserData);
     spShader->SetImplementationUserDefinedDataSet(pkImpl->GetUserDefinedDataSet());
-    for (uint32_t i = 0; i < pkImpl->GetPassCount(); ++i)
-        if (NSBShaderPass* pkPass = pkImpl->GetPass(i, false))
-            spShader->SetPassUserDefinedDataSet(i, pkPass->GetUserDefinedDataSet());
+    // Each pass's user data goes with the pass to its position (SetupNiBinaryShader).
 
     if (!RegisterGlobalTextureStageVariables(pkRenderer, pkImpl))
         NiDX9Trace("NSBShader::GetD3DShader - %s - Failed to register global texture stage "

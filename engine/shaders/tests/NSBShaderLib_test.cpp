@@ -312,7 +312,9 @@ TEST_F(NSBTest, DescriptionsFillTheBuiltShader)
     EXPECT_EQ(pkPass->GetStage(1)->GetTextureSource(), 0x00200000u);
     EXPECT_EQ(pkPass->GetStage(1)->GetMatrix().m[0][0], 2.0f);
     ASSERT_NE(spBuilt->GetShaderDeclaration(), nullptr);
-    EXPECT_EQ(spBuilt->GetPassUserDefinedDataSet(1), nullptr); // the third slot's pass is 2nd
+    // User data go with their pass: the third slot's pass is the second.
+    EXPECT_EQ(spBuilt->GetPassUserDefinedDataSet(1), spPassSet);
+    EXPECT_EQ(spBuilt->GetPassUserDefinedDataSet(0), nullptr);
     // The global the stage reads was registered and released again around the build.
     EXPECT_EQ(NiD3DShaderFactory::FindGlobalShaderConstant("TexMatrix"), nullptr);
 
