@@ -34,9 +34,8 @@ bool NSBAttributeList::AddAttribDesc_Bool(std::string_view kName, std::string_vi
     return true;
 }
 
-bool NSBAttributeList::AddAttribDesc_String(std::string_view kName, std::string_view,
-                                            bool bHidden, std::string_view kValue,
-                                            uint32_t uiMaxLength)
+bool NSBAttributeList::AddAttribDesc_String(std::string_view kName, std::string_view, bool bHidden,
+                                            std::string_view kValue, uint32_t uiMaxLength)
 {
     ShaderAttributeInfo* pkInfo = Append(kName, bHidden);
     if (!pkInfo)
@@ -72,9 +71,9 @@ bool NSBAttributeList::AddAttribDesc_Float(std::string_view kName, std::string_v
     return true;
 }
 
-bool NSBAttributeList::AddAttribDesc_Point2(std::string_view kName, std::string_view,
-                                            bool bHidden, const float* pfValue,
-                                            const float* pfMin, const float* pfMax)
+bool NSBAttributeList::AddAttribDesc_Point2(std::string_view kName, std::string_view, bool bHidden,
+                                            const float* pfValue, const float* pfMin,
+                                            const float* pfMax)
 {
     ShaderAttributeInfo* pkInfo = Append(kName, bHidden);
     if (!pkInfo)
@@ -85,9 +84,9 @@ bool NSBAttributeList::AddAttribDesc_Point2(std::string_view kName, std::string_
     return true;
 }
 
-bool NSBAttributeList::AddAttribDesc_Point3(std::string_view kName, std::string_view,
-                                            bool bHidden, const float* pfValue,
-                                            const float* pfMin, const float* pfMax)
+bool NSBAttributeList::AddAttribDesc_Point3(std::string_view kName, std::string_view, bool bHidden,
+                                            const float* pfValue, const float* pfMin,
+                                            const float* pfMax)
 {
     ShaderAttributeInfo* pkInfo = Append(kName, bHidden);
     if (!pkInfo)
@@ -98,9 +97,9 @@ bool NSBAttributeList::AddAttribDesc_Point3(std::string_view kName, std::string_
     return true;
 }
 
-bool NSBAttributeList::AddAttribDesc_Point4(std::string_view kName, std::string_view,
-                                            bool bHidden, const float* pfValue,
-                                            const float* pfMin, const float* pfMax)
+bool NSBAttributeList::AddAttribDesc_Point4(std::string_view kName, std::string_view, bool bHidden,
+                                            const float* pfValue, const float* pfMin,
+                                            const float* pfMax)
 {
     ShaderAttributeInfo* pkInfo = Append(kName, bHidden);
     if (!pkInfo)
@@ -111,8 +110,8 @@ bool NSBAttributeList::AddAttribDesc_Point4(std::string_view kName, std::string_
     return true;
 }
 
-bool NSBAttributeList::AddAttribDesc_Matrix3(std::string_view kName, std::string_view,
-                                             bool bHidden, const float* pfValue)
+bool NSBAttributeList::AddAttribDesc_Matrix3(std::string_view kName, std::string_view, bool bHidden,
+                                             const float* pfValue)
 {
     ShaderAttributeInfo* pkInfo = Append(kName, bHidden);
     if (!pkInfo)
@@ -121,8 +120,8 @@ bool NSBAttributeList::AddAttribDesc_Matrix3(std::string_view kName, std::string
     return true;
 }
 
-bool NSBAttributeList::AddAttribDesc_Matrix4(std::string_view kName, std::string_view,
-                                             bool bHidden, const float* pfValue)
+bool NSBAttributeList::AddAttribDesc_Matrix4(std::string_view kName, std::string_view, bool bHidden,
+                                             const float* pfValue)
 {
     ShaderAttributeInfo* pkInfo = Append(kName, bHidden);
     if (!pkInfo)
@@ -131,9 +130,9 @@ bool NSBAttributeList::AddAttribDesc_Matrix4(std::string_view kName, std::string
     return true;
 }
 
-bool NSBAttributeList::AddAttribDesc_Color(std::string_view kName, std::string_view,
-                                           bool bHidden, const float* pfValue,
-                                           const float* pfMin, const float* pfMax)
+bool NSBAttributeList::AddAttribDesc_Color(std::string_view kName, std::string_view, bool bHidden,
+                                           const float* pfValue, const float* pfMin,
+                                           const float* pfMax)
 {
     ShaderAttributeInfo* pkInfo = Append(kName, bHidden);
     if (!pkInfo)
@@ -147,9 +146,9 @@ bool NSBAttributeList::AddAttribDesc_Color(std::string_view kName, std::string_v
     return true;
 }
 
-bool NSBAttributeList::AddAttribDesc_ColorA(std::string_view kName, std::string_view,
-                                            bool bHidden, const float* pfValue,
-                                            const float* pfMin, const float* pfMax)
+bool NSBAttributeList::AddAttribDesc_ColorA(std::string_view kName, std::string_view, bool bHidden,
+                                            const float* pfValue, const float* pfMin,
+                                            const float* pfMax)
 {
     ShaderAttributeInfo* pkInfo = Append(kName, bHidden);
     if (!pkInfo)
@@ -163,9 +162,8 @@ bool NSBAttributeList::AddAttribDesc_ColorA(std::string_view kName, std::string_
     return true;
 }
 
-bool NSBAttributeList::AddAttribDesc_Texture(std::string_view kName, std::string_view,
-                                             bool bHidden, uint32_t uiSlot,
-                                             std::string_view kDefaultTexture)
+bool NSBAttributeList::AddAttribDesc_Texture(std::string_view kName, std::string_view, bool bHidden,
+                                             uint32_t uiSlot, std::string_view kDefaultTexture)
 {
     ShaderAttributeInfo* pkInfo = Append(kName, bHidden);
     if (!pkInfo)

@@ -21,8 +21,8 @@ public:
     // points: any component), for colours when both range arguments are given.
     bool AddAttribDesc_Bool(std::string_view kName, std::string_view kDescription, bool bHidden,
                             bool bValue);
-    bool AddAttribDesc_String(std::string_view kName, std::string_view kDescription,
-                              bool bHidden, std::string_view kValue, uint32_t uiMaxLength);
+    bool AddAttribDesc_String(std::string_view kName, std::string_view kDescription, bool bHidden,
+                              std::string_view kValue, uint32_t uiMaxLength);
     bool AddAttribDesc_UnsignedInt(std::string_view kName, std::string_view kDescription,
                                    bool bHidden, uint32_t uiValue, uint32_t uiMin, uint32_t uiMax);
     bool AddAttribDesc_Float(std::string_view kName, std::string_view kDescription, bool bHidden,
@@ -33,19 +33,19 @@ public:
                               const float* pfValue, const float* pfMin, const float* pfMax);
     bool AddAttribDesc_Point4(std::string_view kName, std::string_view kDescription, bool bHidden,
                               const float* pfValue, const float* pfMin, const float* pfMax);
-    bool AddAttribDesc_Matrix3(std::string_view kName, std::string_view kDescription,
-                               bool bHidden, const float* pfValue);
-    bool AddAttribDesc_Matrix4(std::string_view kName, std::string_view kDescription,
-                               bool bHidden, const float* pfValue);
+    bool AddAttribDesc_Matrix3(std::string_view kName, std::string_view kDescription, bool bHidden,
+                               const float* pfValue);
+    bool AddAttribDesc_Matrix4(std::string_view kName, std::string_view kDescription, bool bHidden,
+                               const float* pfValue);
     // Red, green, blue; the range (null for none) likewise.
     bool AddAttribDesc_Color(std::string_view kName, std::string_view kDescription, bool bHidden,
                              const float* pfValue, const float* pfMin = nullptr,
                              const float* pfMax = nullptr);
-    bool AddAttribDesc_ColorA(std::string_view kName, std::string_view kDescription,
-                              bool bHidden, const float* pfValue, const float* pfMin = nullptr,
+    bool AddAttribDesc_ColorA(std::string_view kName, std::string_view kDescription, bool bHidden,
+                              const float* pfValue, const float* pfMin = nullptr,
                               const float* pfMax = nullptr);
-    bool AddAttribDesc_Texture(std::string_view kName, std::string_view kDescription,
-                               bool bHidden, uint32_t uiSlot, std::string_view kDefaultTexture);
+    bool AddAttribDesc_Texture(std::string_view kName, std::string_view kDescription, bool bHidden,
+                               uint32_t uiSlot, std::string_view kDefaultTexture);
 
     // Any letter case.
     ShaderAttributeInfo* FindAttribDesc(std::string_view kName) const;

@@ -140,12 +140,12 @@ bool AddToD3DMap(NiD3DShaderConstantMap& kMap, const Entry& kEntry, ShaderInfo* 
         ReadAttribute(*pkInfo, kData);
         return kMap.AddEntry(pcKey, kEntry.GetFlags(), bVertex ? kEntry.GetExtra() : 0,
                              kEntry.GetShaderRegister(), kEntry.GetRegisterCount(),
-                             kEntry.GetVariableName(), kData.uiSize, kData.uiStride,
-                             kData.pvData, true) == NiD3DShaderConstantMap::NISHADERERR_OK;
+                             kEntry.GetVariableName(), kData.uiSize, kData.uiStride, kData.pvData,
+                             true) == NiD3DShaderConstantMap::NISHADERERR_OK;
     }
     return kMap.AddEntry(pcKey, kEntry.GetFlags(), kEntry.GetExtra(), kEntry.GetShaderRegister(),
-                         kEntry.GetRegisterCount(), kEntry.GetVariableName(),
-                         kEntry.GetDataSize(), kEntry.GetDataStride(), kEntry.GetDataSource(),
+                         kEntry.GetRegisterCount(), kEntry.GetVariableName(), kEntry.GetDataSize(),
+                         kEntry.GetDataStride(), kEntry.GetDataSource(),
                          false) == NiD3DShaderConstantMap::NISHADERERR_OK;
 }
 } // namespace
@@ -207,8 +207,8 @@ bool NSBConstantMap::AddEntry(const char* pcKey, uint32_t uiFlags, uint32_t uiEx
                                    Text(pcKey));
         return false;
     }
-    m_akLists[0].emplace_back(CreateEntry(pcKey, uiFlags, uiExtra, uiRegister, uiCount,
-                                          pcVariable, uiSize, uiStride, pvData, bCopy));
+    m_akLists[0].emplace_back(CreateEntry(pcKey, uiFlags, uiExtra, uiRegister, uiCount, pcVariable,
+                                          uiSize, uiStride, pvData, bCopy));
     return true;
 }
 
@@ -342,9 +342,8 @@ bool NSBConstantMap::LoadList(BinaryStream& kStream, EntryList& kList)
         if (!ReadString(kStream, kKey) || !ReadUInt32(kStream, uiFlags) ||
             !ReadUInt32(kStream, uiExtra) || !ReadUInt32(kStream, uiRegister) ||
             !ReadUInt32(kStream, uiRegisterCount) ||
-            (bVariableNames && !ReadString(kStream, kVariable)) ||
-            !ReadUInt32(kStream, uiSize) || !ReadUInt32(kStream, uiStride) ||
-            !ReadUInt32(kStream, uiBlockSize))
+            (bVariableNames && !ReadString(kStream, kVariable)) || !ReadUInt32(kStream, uiSize) ||
+            !ReadUInt32(kStream, uiStride) || !ReadUInt32(kStream, uiBlockSize))
             return false;
         // The block must hold exactly the data the entry claims, and the file must hold it.
         if (uiBlockSize != uiSize || !kStream.HasRemaining(uiBlockSize))
@@ -352,8 +351,8 @@ bool NSBConstantMap::LoadList(BinaryStream& kStream, EntryList& kList)
         std::vector<uint8_t> kData(uiBlockSize);
         if (uiBlockSize && !kStream.ReadBytes(kData.data(), uiBlockSize))
             return false;
-        kList.emplace_back(CreateEntry(kKey.c_str(), uiFlags, uiExtra, uiRegister,
-                                       uiRegisterCount, kVariable.c_str(), uiSize, uiStride,
+        kList.emplace_back(CreateEntry(kKey.c_str(), uiFlags, uiExtra, uiRegister, uiRegisterCount,
+                                       kVariable.c_str(), uiSize, uiStride,
                                        uiSize ? kData.data() : nullptr, true));
     }
     return true;
@@ -392,8 +391,8 @@ uint32_t NSBConstantMap::GetEntryIndexByKey(std::string_view kKey) const
     return FindInList(m_akLists[0], kKey);
 }
 
-NiD3DShaderConstantMapEntry* NSBConstantMap::GetPlatformSpecificEntryByKey(
-    uint32_t uiPlatform, std::string_view kKey) const
+NiD3DShaderConstantMapEntry*
+NSBConstantMap::GetPlatformSpecificEntryByKey(uint32_t uiPlatform, std::string_view kKey) const
 {
     const uint32_t uiList = PlatformList(uiPlatform);
     if (uiList == 0)

@@ -41,9 +41,8 @@ public:
                           uint32_t uiSize, uint32_t uiStride, const void* pvData, bool bCopy);
     // Adds the entry to each platform list of the mask (DX8, DX9, XBOX); a list that already
     // holds the key is skipped silently. True when every requested platform took it.
-    virtual bool AddPlatformSpecificEntry(uint32_t uiPlatforms, const char* pcKey,
-                                          uint32_t uiFlags, uint32_t uiExtra,
-                                          uint32_t uiRegister, uint32_t uiCount,
+    virtual bool AddPlatformSpecificEntry(uint32_t uiPlatforms, const char* pcKey, uint32_t uiFlags,
+                                          uint32_t uiExtra, uint32_t uiRegister, uint32_t uiCount,
                                           const char* pcVariable, uint32_t uiSize,
                                           uint32_t uiStride, const void* pvData, bool bCopy);
 
@@ -90,7 +89,10 @@ protected:
                                                     uint32_t uiSize, uint32_t uiStride,
                                                     const void* pvData, bool bCopy);
     static uint32_t FindInList(const EntryList& kList, std::string_view kKey);
-    uint32_t ListSize(uint32_t uiList) const { return static_cast<uint32_t>(m_akLists[uiList].size()); }
+    uint32_t ListSize(uint32_t uiList) const
+    {
+        return static_cast<uint32_t>(m_akLists[uiList].size());
+    }
     NiD3DShaderConstantMapEntry* NextInList(uint32_t uiList);
     static bool SaveList(BinaryStream& kStream, const EntryList& kList);
     static bool LoadList(BinaryStream& kStream, EntryList& kList);

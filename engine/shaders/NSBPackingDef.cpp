@@ -136,10 +136,9 @@ bool NSBPackingDef::SaveBinary(BinaryStream& kStream) const
         return false;
     for (const NSBPackingEntry& kEntry : m_kEntries)
     {
-        const uint32_t auiFields[7] = {kEntry.m_uiStream,     kEntry.m_uiRegister,
-                                       kEntry.m_uiInput,      kEntry.m_uiDataType,
-                                       kEntry.m_uiTesselator, kEntry.m_uiUsage,
-                                       kEntry.m_uiUsageIndex};
+        const uint32_t auiFields[7] = {
+            kEntry.m_uiStream,     kEntry.m_uiRegister, kEntry.m_uiInput,     kEntry.m_uiDataType,
+            kEntry.m_uiTesselator, kEntry.m_uiUsage,    kEntry.m_uiUsageIndex};
         if (!WriteUInt32s(kStream, auiFields, 7))
             return false;
     }

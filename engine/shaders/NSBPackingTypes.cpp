@@ -9,21 +9,39 @@ namespace
 constexpr uint32_t kNone = kNoD3DType;
 
 const char* const kDataTypeNames[20] = {
-    "Float1", "Float2",     "Float3",     "Float4",     "UByteColor", "UByte4",      "Short1",
-    "Short2", "Short3",     "Short4",     "NormShort1", "NormShort2", "NormShort3",  "NormShort4",
-    "NormPacked3", "PByte1", "PByte2",   "PByte3",     "PByte4",     "Float2H",
+    "Float1",      "Float2", "Float3", "Float4",     "UByteColor", "UByte4",     "Short1",
+    "Short2",      "Short3", "Short4", "NormShort1", "NormShort2", "NormShort3", "NormShort4",
+    "NormPacked3", "PByte1", "PByte2", "PByte3",     "PByte4",     "Float2H",
 };
 
 const uint32_t kD3DTypes[kDataTypeCount] = {
-    platform::D3DDECLTYPE_FLOAT1,   platform::D3DDECLTYPE_FLOAT2,    platform::D3DDECLTYPE_FLOAT3,
-    platform::D3DDECLTYPE_FLOAT4,   platform::D3DDECLTYPE_D3DCOLOR,  platform::D3DDECLTYPE_UBYTE4,
-    kNone,                          platform::D3DDECLTYPE_SHORT2,    kNone,
-    platform::D3DDECLTYPE_SHORT4,   kNone,                           platform::D3DDECLTYPE_SHORT2N,
-    kNone,                          platform::D3DDECLTYPE_SHORT4N,   kNone,
-    kNone,                          kNone,                           kNone,
-    kNone,                          kNone,                           platform::D3DDECLTYPE_UBYTE4N,
-    platform::D3DDECLTYPE_USHORT2N, platform::D3DDECLTYPE_USHORT4N,  platform::D3DDECLTYPE_UDEC3,
-    platform::D3DDECLTYPE_DEC3N,    platform::D3DDECLTYPE_FLOAT16_2, platform::D3DDECLTYPE_FLOAT16_4,
+    platform::D3DDECLTYPE_FLOAT1,
+    platform::D3DDECLTYPE_FLOAT2,
+    platform::D3DDECLTYPE_FLOAT3,
+    platform::D3DDECLTYPE_FLOAT4,
+    platform::D3DDECLTYPE_D3DCOLOR,
+    platform::D3DDECLTYPE_UBYTE4,
+    kNone,
+    platform::D3DDECLTYPE_SHORT2,
+    kNone,
+    platform::D3DDECLTYPE_SHORT4,
+    kNone,
+    platform::D3DDECLTYPE_SHORT2N,
+    kNone,
+    platform::D3DDECLTYPE_SHORT4N,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    platform::D3DDECLTYPE_UBYTE4N,
+    platform::D3DDECLTYPE_USHORT2N,
+    platform::D3DDECLTYPE_USHORT4N,
+    platform::D3DDECLTYPE_UDEC3,
+    platform::D3DDECLTYPE_DEC3N,
+    platform::D3DDECLTYPE_FLOAT16_2,
+    platform::D3DDECLTYPE_FLOAT16_4,
 };
 
 const char* const kInputNames[15] = {

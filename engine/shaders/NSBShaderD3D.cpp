@@ -41,8 +41,7 @@ uint32_t UserVersion(const NSBShaderRequirements& kReq)
 
 // Stages whose texture transform is read from a global constant, for each pass of the
 // implementation.
-template <class Visit>
-void ForEachGlobalStage(NSBShaderImplementation& kImpl, Visit fnVisit)
+template <class Visit> void ForEachGlobalStage(NSBShaderImplementation& kImpl, Visit fnVisit)
 {
     const uint32_t uiPasses = kImpl.GetPassCount();
     for (uint32_t i = 0; i < uiPasses; ++i)
@@ -71,7 +70,8 @@ bool NSBStateGroup::SetupRenderStates(NiD3DStateGroup& kGroup)
     {
         uint32_t uiState = 0;
         uint32_t uiValue = 0;
-        if (kEntry.UsesAttribute() || !NSBStateNames::GetD3DRenderState(kEntry.m_uiState, uiState) ||
+        if (kEntry.UsesAttribute() ||
+            !NSBStateNames::GetD3DRenderState(kEntry.m_uiState, uiState) ||
             !NSBStateNames::GetD3DRenderStateValue(kEntry.m_uiState, kEntry.m_uiValue, uiValue) ||
             uiState == NSBStateNames::kUnknown)
             continue;
@@ -174,8 +174,7 @@ bool NSBShaderPass::SetupD3DPass(NiD3DShaderPass& kPass, ShaderInfo* pkShaderDes
     return true;
 }
 
-bool NSBShaderImplementation::SetupNiBinaryShader(NiBinaryShader& kShader,
-                                                  ShaderInfo* pkShaderDesc)
+bool NSBShaderImplementation::SetupNiBinaryShader(NiBinaryShader& kShader, ShaderInfo* pkShaderDesc)
 {
     const NSBShaderRequirements kNone;
     const NSBShaderRequirements& kReq = m_pkRequirements ? *m_pkRequirements : kNone;
@@ -245,8 +244,8 @@ NSBShader::HardwareWindow NSBShader::MakeHardwareWindow(NiDX9Renderer* pkRendere
     kWindow.m_uiMaxUser = kVersions.m_uiMaxUserVersion;
     kWindow.m_uiMinUser = kVersions.m_uiMinUserVersion;
     kWindow.m_uiUser = std::min(kVersions.m_uiUserVersion, kWindow.m_uiMaxUser);
-    kWindow.m_uiPlatform = kVersions.m_uiPlatform ? kVersions.m_uiPlatform
-                                                  : NSBShaderRequirements::PLATFORM_DX9;
+    kWindow.m_uiPlatform =
+        kVersions.m_uiPlatform ? kVersions.m_uiPlatform : NSBShaderRequirements::PLATFORM_DX9;
     kWindow.m_bSoftwareVP =
         (pkRenderer->GetBehaviorFlags() & (platform::D3DCREATE_SOFTWARE_VERTEXPROCESSING |
                                            platform::D3DCREATE_MIXED_VERTEXPROCESSING)) != 0;
@@ -311,41 +310,46 @@ NSBShaderImplementation* NSBShader::FindBestImplementation(NiDX9Renderer* pkRend
     return nullptr;
 }
 
-bool NSBShader::RegisterGlobalTextureStageVariables(NiDX9Renderer*,
-                                                    NSBShaderImplementation* pkImpl)
+bool NSBShader::RegisterGlobalTextureStageVariables(NiDX9Renderer*, NSBShaderImplementation* pkImpl)
 {
     if (!pkImpl)
         return false;
     bool bAll = true;
-    ForEachGlobalStage(*pkImpl, [&](NSBShaderStage& kStage) {
-        ShaderAttributeInfo* pkAttrib = m_kGlobalAttributes.FindAttribDesc(kStage.GetGlobalName());
-        float afMatrix[16] = {};
-        if (!pkAttrib || !pkAttrib->GetValue_Matrix4(afMatrix))
-        {
-            bAll = false;
-            return;
-        }
-        NiD3DShaderFactory::RegisterGlobalShaderConstant(pkAttrib->GetName().c_str(),
-                                                         pkAttrib->GetType(), 64, afMatrix);
-    });
+    ForEachGlobalStage(*pkImpl,
+                       [&](NSBShaderStage& kStage)
+                       {
+                           ShaderAttributeInfo* pkAttrib =
+                               m_kGlobalAttributes.FindAttribDesc(kStage.GetGlobalName());
+                           float afMatrix[16] = {};
+                           if (!pkAttrib || !pkAttrib->GetValue_Matrix4(afMatrix))
+                           {
+                               bAll = false;
+                               return;
+                           }
+                           NiD3DShaderFactory::RegisterGlobalShaderConstant(
+                               pkAttrib->GetName().c_str(), pkAttrib->GetType(), 64, afMatrix);
+                       });
     return bAll;
 }
 
-bool NSBShader::ReleaseGlobalTextureStageVariables(NiDX9Renderer*,
-                                                   NSBShaderImplementation* pkImpl)
+bool NSBShader::ReleaseGlobalTextureStageVariables(NiDX9Renderer*, NSBShaderImplementation* pkImpl)
 {
     if (!pkImpl)
         return false;
     bool bAll = true;
-    ForEachGlobalStage(*pkImpl, [&](NSBShaderStage& kStage) {
-        ShaderAttributeInfo* pkAttrib = m_kGlobalAttributes.FindAttribDesc(kStage.GetGlobalName());
-        if (!pkAttrib)
-        {
-            bAll = false;
-            return;
-        }
-        NiD3DShaderFactory::ReleaseGlobalShaderConstant(pkAttrib->GetName().c_str());
-    });
+    ForEachGlobalStage(*pkImpl,
+                       [&](NSBShaderStage& kStage)
+                       {
+                           ShaderAttributeInfo* pkAttrib =
+                               m_kGlobalAttributes.FindAttribDesc(kStage.GetGlobalName());
+                           if (!pkAttrib)
+                           {
+                               bAll = false;
+                               return;
+                           }
+                           NiD3DShaderFactory::ReleaseGlobalShaderConstant(
+                               pkAttrib->GetName().c_str());
+                       });
     return bAll;
 }
 

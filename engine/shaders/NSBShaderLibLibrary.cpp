@@ -6,8 +6,8 @@ namespace
 {
 bool s_bInitialized = false;
 
-constinit EngineLibraryRegistration g_kNSBShaderLibRegistration(
-    &NSBShaderLibInitialize, &NSBShaderLibShutdown);
+constinit EngineLibraryRegistration g_kNSBShaderLibRegistration(&NSBShaderLibInitialize,
+                                                                &NSBShaderLibShutdown);
 } // namespace
 
 bool NSBShaderLibInitialize()

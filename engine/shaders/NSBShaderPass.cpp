@@ -98,7 +98,8 @@ NSBShaderStage* NSBShaderPass::GetStage(uint32_t uiSlot, bool bCreate)
 bool NSBShaderPass::SaveBinary(BinaryStream& kStream) const
 {
     using namespace NSBStreamIO;
-    if (!WriteString(kStream, m_kName) || !WriteOptional<NSBUserDefinedDataSet>(kStream, m_spUserData) ||
+    if (!WriteString(kStream, m_kName) ||
+        !WriteOptional<NSBUserDefinedDataSet>(kStream, m_spUserData) ||
         !WriteOptional(kStream, m_pkRenderStates.get()))
         return false;
     for (const std::string& kFile : m_akPSFiles)
@@ -111,8 +112,8 @@ bool NSBShaderPass::SaveBinary(BinaryStream& kStream) const
         if (!WriteString(kStream, kFile))
             return false;
     if (!WriteString(kStream, m_kVSEntry) || !WriteString(kStream, m_kVSTarget) ||
-        !WriteOptional<NSBConstantMap>(kStream, m_spVertexMap) || !WriteBool(kStream, m_bSoftwareVP) ||
-        !WriteUInt32(kStream, GetUsedStageCount()))
+        !WriteOptional<NSBConstantMap>(kStream, m_spVertexMap) ||
+        !WriteBool(kStream, m_bSoftwareVP) || !WriteUInt32(kStream, GetUsedStageCount()))
         return false;
     for (const std::unique_ptr<NSBShaderStage>& pkStage : m_kStages)
         if (pkStage && !pkStage->SaveBinary(kStream))

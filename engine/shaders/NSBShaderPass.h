@@ -75,8 +75,7 @@ public:
 
     // Fills a Direct3D pass: states, constant maps, the "DX9" programs and the stages; false
     // when the pass has more stages than a pass can sample.
-    bool SetupD3DPass(NiD3DShaderPass& kPass, ShaderInfo* pkShaderDesc,
-                      NiDX9Renderer* pkRenderer);
+    bool SetupD3DPass(NiD3DShaderPass& kPass, ShaderInfo* pkShaderDesc, NiDX9Renderer* pkRenderer);
 
     // Reading replaces the states, maps and user data and follows the file version's layout.
     bool SaveBinary(BinaryStream& kStream) const;

@@ -55,7 +55,8 @@ bool NSBShaderStage::LoadBinary(BinaryStream& kStream)
     using namespace NSBStreamIO;
     uint32_t uiEnabled = 0;
     if (!ReadString(kStream, m_kName) || !ReadUInt32(kStream, m_uiStage) ||
-        !ReadUInt32(kStream, m_uiTextureFlags) || !ReadOptional(kStream, m_pkStageStates, MakeGroup) ||
+        !ReadUInt32(kStream, m_uiTextureFlags) ||
+        !ReadOptional(kStream, m_pkStageStates, MakeGroup) ||
         !ReadOptional(kStream, m_pkSamplerStates, MakeGroup) || !ReadUInt32(kStream, uiEnabled) ||
         !ReadFloats(kStream, m_afTransform, 16) || !ReadUInt32(kStream, m_uiTransformFlags) ||
         !ReadString(kStream, m_kGlobalName))

@@ -44,8 +44,7 @@ bool EqualsNoCase(std::string_view kA, std::string_view kB);
 namespace NSBStreamIO
 {
 // An optional part: a present flag (0 or 1), then the part when there is one.
-template <class T>
-bool WriteOptional(BinaryStream& kStream, T* pkPart)
+template <class T> bool WriteOptional(BinaryStream& kStream, T* pkPart)
 {
     if (!WriteBool(kStream, pkPart != nullptr))
         return false;

@@ -33,7 +33,7 @@ bool NSBUserDefinedDataBlock::AddEntry(const char* pcKey, uint32_t uiFlags, uint
                                    pcText);
         return false;
     }
-    m_akLists[0].emplace_back(CreateEntry(pcKey, uiFlags, 0, 0xFFFFFFFF, 1, nullptr, uiSize,
-                                          uiStride, pvData, bCopy));
+    m_akLists[0].emplace_back(
+        CreateEntry(pcKey, uiFlags, 0, 0xFFFFFFFF, 1, nullptr, uiSize, uiStride, pvData, bCopy));
     return true;
 }

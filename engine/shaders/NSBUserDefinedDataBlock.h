@@ -29,8 +29,8 @@ public:
     bool LoadBinary(BinaryStream& kStream) override;
 
     // A key already in the block is reported and refused.
-    virtual bool AddEntry(const char* pcKey, uint32_t uiFlags, uint32_t uiSize,
-                          uint32_t uiStride, const void* pvData, bool bCopy);
+    virtual bool AddEntry(const char* pcKey, uint32_t uiFlags, uint32_t uiSize, uint32_t uiStride,
+                          const void* pvData, bool bCopy);
     using NSBConstantMap::AddEntry;
 
 private:

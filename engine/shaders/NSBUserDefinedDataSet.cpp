@@ -45,8 +45,9 @@ NSBUserDefinedDataBlock* NSBUserDefinedDataSet::GetFirstBlock()
 
 NSBUserDefinedDataBlock* NSBUserDefinedDataSet::GetNextBlock()
 {
-    return m_uiCursor < m_kBlocks.size() ? static_cast<NSBUserDefinedDataBlock*>(m_kBlocks[m_uiCursor++])
-                                         : nullptr;
+    return m_uiCursor < m_kBlocks.size()
+               ? static_cast<NSBUserDefinedDataBlock*>(m_kBlocks[m_uiCursor++])
+               : nullptr;
 }
 
 bool NSBUserDefinedDataSet::SaveBinary(BinaryStream& kStream)

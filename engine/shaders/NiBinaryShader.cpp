@@ -56,8 +56,9 @@ bool NiBinaryShader::InsertPass(uint32_t uiPosition, NiD3DShaderPass* pkPass)
 
 NSBUserDefinedDataSet* NiBinaryShader::GetPassUserDefinedDataSet(uint32_t uiPosition) const
 {
-    return uiPosition < m_kPassUserData.size() ? static_cast<NSBUserDefinedDataSet*>(m_kPassUserData[uiPosition])
-                                               : nullptr;
+    return uiPosition < m_kPassUserData.size()
+               ? static_cast<NSBUserDefinedDataSet*>(m_kPassUserData[uiPosition])
+               : nullptr;
 }
 
 void NiBinaryShader::SetPassUserDefinedDataSet(uint32_t uiPosition, NSBUserDefinedDataSet* pkSet)
@@ -141,9 +142,8 @@ bool NiBinaryShader::SetupGeometry(NiGeometry* pkGeometry)
     // An alpha property that matches the blend and test states of the shader and its first
     // pass.
     NiPointer<NiAlphaProperty> spAlpha;
-    const NiD3DStateGroup* const apkGroups[] = {m_pkRenderStates,
-                                                GetPass(0) ? GetPass(0)->GetRenderStateGroup()
-                                                           : nullptr};
+    const NiD3DStateGroup* const apkGroups[] = {
+        m_pkRenderStates, GetPass(0) ? GetPass(0)->GetRenderStateGroup() : nullptr};
     for (const NiD3DStateGroup* pkGroup : apkGroups)
     {
         if (IsOn(pkGroup, platform::D3DRS_ALPHABLENDENABLE))
@@ -199,13 +199,10 @@ bool NiBinaryShader::SetupGeometry(NiGeometry* pkGeometry)
     return NiD3DShader::SetupGeometry(pkGeometry);
 }
 
-uint32_t NiBinaryShader::SetupTransformations(NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
-                                              const Partition* pkPartition,
-                                              NiGeometryBufferData* pkData,
-                                              const RenderPropertyState* pkState,
-                                              const DynamicEffectSet* pkEffects,
-                                              const SpatialTransform& kWorld,
-                                              const BoundingSphere& kBound)
+uint32_t NiBinaryShader::SetupTransformations(
+    NiGeometry* pkGeometry, NiSkinInstance* pkSkin, const Partition* pkPartition,
+    NiGeometryBufferData* pkData, const RenderPropertyState* pkState,
+    const DynamicEffectSet* pkEffects, const SpatialTransform& kWorld, const BoundingSphere& kBound)
 {
     NiD3DShaderPass* pkPass = GetCurrentPass();
     const bool bManyBones = m_uiBonesPerPartition > 4 && pkPartition;

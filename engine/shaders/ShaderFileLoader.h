@@ -17,8 +17,8 @@ public:
     // Adds the matching files of the folder (with or without a trailing separator) to the
     // list; the number added. Nothing for an empty folder or extension, or a folder that
     // cannot be read.
-    static uint32_t FindFiles(std::string_view kFolder, std::string_view kExtension,
-                              bool bRecurse, std::vector<std::string>& rkList);
+    static uint32_t FindFiles(std::string_view kFolder, std::string_view kExtension, bool bRecurse,
+                              std::vector<std::string>& rkList);
     // Appends the path when its extension (with the dot) equals the wanted one in any case.
     static bool AddFileIfMatching(std::string_view kPath, std::string_view kExtension,
                                   std::vector<std::string>& rkList);
@@ -31,8 +31,8 @@ public:
     const std::vector<std::string>& GetFiles() const { return m_kFiles; }
 
 private:
-    static uint32_t FindFiles(std::string_view kFolder, std::string_view kExtension,
-                              bool bRecurse, std::vector<std::string>& rkList, uint32_t uiDepth);
+    static uint32_t FindFiles(std::string_view kFolder, std::string_view kExtension, bool bRecurse,
+                              std::vector<std::string>& rkList, uint32_t uiDepth);
 
     std::vector<std::string> m_kFiles;
 };

@@ -11,7 +11,9 @@ void ShaderInfo::SetImplementationInfo(uint32_t uiIndex, ShaderRequirementsInfo*
 
 ShaderRequirementsInfo* ShaderInfo::GetImplementationInfo(uint32_t uiIndex) const
 {
-    return uiIndex < m_kImplementations.size() ? static_cast<ShaderRequirementsInfo*>(m_kImplementations[uiIndex]) : nullptr;
+    return uiIndex < m_kImplementations.size()
+               ? static_cast<ShaderRequirementsInfo*>(m_kImplementations[uiIndex])
+               : nullptr;
 }
 
 uint32_t ShaderInfo::GetImplementationInfoCount() const

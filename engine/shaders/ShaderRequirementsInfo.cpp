@@ -34,11 +34,16 @@ bool ShaderRequirementsInfo::SaveBinary(BinaryStream& kStream)
 {
     if (!ShaderInfoBase::SaveBinary(kStream))
         return false;
-    const uint32_t auiFields[11] = {m_uiMinPixelVersion,     m_uiMaxPixelVersion,
-                                    m_uiMinVertexVersion,    m_uiMaxVertexVersion,
-                                    m_uiMinUserVersion,      m_uiMaxUserVersion,
-                                    m_uiPlatformFlags,       m_uiBonesPerPartition,
-                                    m_uiBinormalTangentMethod, m_bSoftwareVPFallback ? 1u : 0u,
+    const uint32_t auiFields[11] = {m_uiMinPixelVersion,
+                                    m_uiMaxPixelVersion,
+                                    m_uiMinVertexVersion,
+                                    m_uiMaxVertexVersion,
+                                    m_uiMinUserVersion,
+                                    m_uiMaxUserVersion,
+                                    m_uiPlatformFlags,
+                                    m_uiBonesPerPartition,
+                                    m_uiBinormalTangentMethod,
+                                    m_bSoftwareVPFallback ? 1u : 0u,
                                     m_bSoftwareVPRequired ? 1u : 0u};
     return NSBStreamIO::WriteUInt32s(kStream, auiFields, 11);
 }

@@ -41,7 +41,10 @@ public:
     virtual void SetDX9(bool bSet) { SetPlatform(PLATFORM_DX9, bSet); }
     virtual void SetXBOX(bool bSet) { SetPlatform(PLATFORM_XBOX, bSet); }
     virtual void SetBonesPerPartition(uint32_t uiBones) { m_uiBonesPerPartition = uiBones; }
-    virtual void SetBinormalTangentMethod(uint32_t uiMethod) { m_uiBinormalTangentMethod = uiMethod; }
+    virtual void SetBinormalTangentMethod(uint32_t uiMethod)
+    {
+        m_uiBinormalTangentMethod = uiMethod;
+    }
     virtual void SetSoftwareVPFallback(bool bSet) { m_bSoftwareVPFallback = bSet; }
     virtual void SetSoftwareVPRequired(bool bSet) { m_bSoftwareVPRequired = bSet; }
 

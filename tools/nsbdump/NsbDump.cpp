@@ -60,8 +60,8 @@ std::string Floats(const float* pfValues, uint32_t uiCount)
 
 const char* TypeName(uint32_t uiType)
 {
-    static const char* const kNames[] = {"undefined", "bool",   "string",  "unsigned int",
-                                         "float",     "point2", "point3",  "point4",
+    static const char* const kNames[] = {"undefined", "bool",    "string", "unsigned int",
+                                         "float",     "point2",  "point3", "point4",
                                          "matrix3",   "matrix4", "color",  "texture"};
     return uiType < 12 ? kNames[uiType] : "unknown";
 }
@@ -189,9 +189,9 @@ void DumpEntry(const NiD3DShaderConstantMapEntry& kEntry, int iDepth)
     const char* pcVariable = kEntry.GetVariableName() ? kEntry.GetVariableName() : "";
     std::printf("%sentry %s flags 0x%08X extra %u register %u count %u variable %s size %u "
                 "stride %u",
-                Indent(iDepth).c_str(), Quoted(pcKey).c_str(), kEntry.GetFlags(),
-                kEntry.GetExtra(), kEntry.GetShaderRegister(), kEntry.GetRegisterCount(),
-                Quoted(pcVariable).c_str(), kEntry.GetDataSize(), kEntry.GetDataStride());
+                Indent(iDepth).c_str(), Quoted(pcKey).c_str(), kEntry.GetFlags(), kEntry.GetExtra(),
+                kEntry.GetShaderRegister(), kEntry.GetRegisterCount(), Quoted(pcVariable).c_str(),
+                kEntry.GetDataSize(), kEntry.GetDataStride());
     const uint8_t* pucData = static_cast<const uint8_t*>(kEntry.GetDataSource());
     if (pucData && kEntry.GetDataSize())
     {

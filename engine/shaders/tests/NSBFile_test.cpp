@@ -40,8 +40,7 @@ NSBShaderPtr LoadBytes(const std::vector<uint8_t>& kBytes, bool* pbAll = nullptr
 
 size_t Find(const std::vector<uint8_t>& kBytes, const std::string& kText, size_t uiFrom = 0)
 {
-    auto kIt = std::search(kBytes.begin() + long(uiFrom), kBytes.end(), kText.begin(),
-                           kText.end());
+    auto kIt = std::search(kBytes.begin() + long(uiFrom), kBytes.end(), kText.begin(), kText.end());
     return kIt == kBytes.end() ? std::string::npos : size_t(kIt - kBytes.begin());
 }
 
@@ -106,9 +105,8 @@ TEST_F(NSBTest, EveryPartReadsBackByteForByte)
     std::memcpy(afSpeed, pkSpeed->GetDataSource(), 8);
     EXPECT_EQ(afSpeed[1], 4.0f);
     EXPECT_NE(spBack->GetUserDefinedDataSet(), nullptr);
-    const NSBShaderStage* pkStage = const_cast<NSBShaderImplementation*>(pkHigh)
-                                        ->GetPass(0, false)
-                                        ->GetStage(1, false);
+    const NSBShaderStage* pkStage =
+        const_cast<NSBShaderImplementation*>(pkHigh)->GetPass(0, false)->GetStage(1, false);
     ASSERT_NE(pkStage, nullptr);
     EXPECT_EQ(pkStage->GetGlobalName(), "TexMatrix");
     EXPECT_EQ(pkStage->GetTextureTransformMatrix()[15], 3.75f);
@@ -118,8 +116,8 @@ TEST_F(NSBTest, EveryPartReadsBackByteForByte)
 
 TEST_F(NSBTest, OlderLayoutsAreReadThroughTheirVersionGates)
 {
-    for (const char* pcFile : {"v10000.nsb", "v10001.nsb", "v10004.nsb", "v10005.nsb",
-                               "v10006.nsb", "v10007-reqflag2.nsb", "v10007-transform2.nsb"})
+    for (const char* pcFile : {"v10000.nsb", "v10001.nsb", "v10004.nsb", "v10005.nsb", "v10006.nsb",
+                               "v10007-reqflag2.nsb", "v10007-transform2.nsb"})
     {
         SCOPED_TRACE(pcFile);
         bool bAll = false;
@@ -158,7 +156,8 @@ TEST_F(NSBTest, OlderLayoutsAreReadThroughTheirVersionGates)
         ASSERT_NE(pkStage, nullptr);
         EXPECT_EQ(pkStage->GetTextureTransformMatrix()[0], 2.0f);
         // Only a flag of exactly 1 enables the transform / brings requirements.
-        EXPECT_EQ(pkStage->GetTextureTransform(), std::strcmp(pcFile, "v10007-transform2.nsb") != 0);
+        EXPECT_EQ(pkStage->GetTextureTransform(),
+                  std::strcmp(pcFile, "v10007-transform2.nsb") != 0);
         const bool bNoRequirements = std::strcmp(pcFile, "v10007-reqflag2.nsb") == 0;
         EXPECT_EQ(pkImpl->FindRequirements()->GetBonesPerPartition(), bNoRequirements ? 0u : 4u);
         EXPECT_EQ(spShader->GetMinPixelShaderVersion(), bNoRequirements ? 0u : 0xFFFF0101u);

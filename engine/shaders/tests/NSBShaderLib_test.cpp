@@ -123,8 +123,8 @@ TEST_F(NSBTest, FolderOfShaderFilesBecomesALibrary)
 {
     ASSERT_NE(Create(Windowed()), nullptr) << NiDX9Renderer::GetLastErrorString();
     TempFolder kFolder;
-    ASSERT_TRUE(NSBShaderPtr(MakeShader("Water", 0xFFFF0101, 0xFFFE0101))
-                    ->Save(kFolder.Path("Water.nsb")));
+    ASSERT_TRUE(
+        NSBShaderPtr(MakeShader("Water", 0xFFFF0101, 0xFFFE0101))->Save(kFolder.Path("Water.nsb")));
     fs::create_directory(kFolder.Path("sub"));
     ASSERT_TRUE(NSBShaderPtr(MakeShader("Rock", 0xFFFF0200))->Save(kFolder.Path("sub/Rock.NSB")));
     // A second file whose stored name is taken, and a damaged one.
@@ -268,7 +268,7 @@ TEST_F(NSBTest, DescriptionsFillTheBuiltShader)
     pkImpl->GetRenderStateGroup()->SetState(5, 4, true);   // SRCBLEND = SRCALPHA
     pkImpl->GetRenderStateGroup()->SetState(6, 13, false); // CONSTANTCOLOR: skipped
     pkImpl->GetRenderStateGroup()->SetAttributeState(2, "Blend", false);
-    pkImpl->GetRenderStateGroup()->SetState(2, 1, false);  // ALPHABLENDENABLE
+    pkImpl->GetRenderStateGroup()->SetState(2, 1, false); // ALPHABLENDENABLE
     pkImpl->GetVertexConstantMap()->AddEntry("sin_time", 0x20000000, 0, 4, 1, nullptr, 0, 0,
                                              nullptr, false);
     NSBShaderPass* pkFirst = pkImpl->GetPass(0, true);
@@ -277,7 +277,7 @@ TEST_F(NSBTest, DescriptionsFillTheBuiltShader)
     pkFirst->SetPixelShaderProgramFile(NSBShaderPass::PROGRAM_DX8, "dx8only.psh");
     NSBShaderStage* pkStage = pkFirst->GetStage(1, true);
     pkStage->SetTextureFlags(0x00200000);
-    pkStage->GetStageStateGroup()->SetState(0, 3, false); // COLOROP = MODULATE
+    pkStage->GetStageStateGroup()->SetState(0, 3, false);   // COLOROP = MODULATE
     pkStage->GetSamplerStateGroup()->SetState(0, 2, false); // ADDRESSU = CLAMP
     pkStage->SetTextureTransformMatrix(afMatrix);
     pkStage->SetTextureTransformFlags(0x10000000);

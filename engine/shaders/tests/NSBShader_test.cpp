@@ -162,10 +162,10 @@ TEST_F(NSBTest, ConstantMapKeysAndPlatformLists)
     EXPECT_EQ(spMap->GetEntryIndexByKey("Nope"), 0xFFFFFFFFu);
 
     // The same key in two platform lists; a list that has it already is skipped silently.
-    EXPECT_TRUE(spMap->AddPlatformSpecificEntry(1 | 2, "Tint", 0x10000007, 0, 4, 1, nullptr, 0,
-                                                0, nullptr, false));
-    EXPECT_FALSE(spMap->AddPlatformSpecificEntry(2 | 4, "Tint", 0x10000007, 0, 5, 1, nullptr, 0,
-                                                 0, nullptr, false));
+    EXPECT_TRUE(spMap->AddPlatformSpecificEntry(1 | 2, "Tint", 0x10000007, 0, 4, 1, nullptr, 0, 0,
+                                                nullptr, false));
+    EXPECT_FALSE(spMap->AddPlatformSpecificEntry(2 | 4, "Tint", 0x10000007, 0, 5, 1, nullptr, 0, 0,
+                                                 nullptr, false));
     EXPECT_EQ(Reports().size(), 1u);
     EXPECT_EQ(spMap->GetPlatformSpecificEntryCount(1), 1u);
     EXPECT_EQ(spMap->GetPlatformSpecificEntryCount(2), 1u);

@@ -17,9 +17,15 @@ TEST(NSBStateNames, NamesInAnyCaseGiveTheirNumbers)
         const char* pcName;
         uint32_t uiIndex;
     } kStates[] = {
-        {"ZFUNC", 0},           {"zfunc", 0},          {"ZFUNCX", kUnknown},
-        {"PSTEXTUREMODES", 142}, {"DiffuseMaterialSource", 50}, {"PSINPUTTEXTURE", 198},
-        {"WRAP15", 137},        {"", kUnknown},        {"CCW_STENCILFUNC", 123},
+        {"ZFUNC", 0},
+        {"zfunc", 0},
+        {"ZFUNCX", kUnknown},
+        {"PSTEXTUREMODES", 142},
+        {"DiffuseMaterialSource", 50},
+        {"PSINPUTTEXTURE", 198},
+        {"WRAP15", 137},
+        {"", kUnknown},
+        {"CCW_STENCILFUNC", 123},
     };
     for (const auto& k : kStates)
         EXPECT_EQ(LookupRenderState(k.pcName), k.uiIndex) << k.pcName;
@@ -34,10 +40,12 @@ TEST(NSBStateNames, NamesInAnyCaseGiveTheirNumbers)
         bool bFound;
         uint32_t uiValue;
     } kValues[] = {
-        {0, "less", true, 1},        {123, "NEVER", true, 0},   {80, "NIAND", true, 2},
-        {80, "and", true, 2},        {5, "CONSTANTCOLOR", true, 13}, {107, "QUADRATIC", false, 0},
-        {108, "QUADRATIC", true, 2}, {33, "UV", true, 4},       {2, "TRUE", false, 0},
-        {142, "NONE", false, 0},     {77, "ccw", true, 2},      {67, "0WEIGHTS", true, 8},
+        {0, "less", true, 1},           {123, "NEVER", true, 0},
+        {80, "NIAND", true, 2},         {80, "and", true, 2},
+        {5, "CONSTANTCOLOR", true, 13}, {107, "QUADRATIC", false, 0},
+        {108, "QUADRATIC", true, 2},    {33, "UV", true, 4},
+        {2, "TRUE", false, 0},          {142, "NONE", false, 0},
+        {77, "ccw", true, 2},           {67, "0WEIGHTS", true, 8},
     };
     for (const auto& k : kValues)
     {
@@ -90,26 +98,17 @@ TEST(NSBStateNames, RenderStatesAndValuesReachDirect3D)
         bool bMapped;
         uint32_t uiD3D;
     } kValues[] = {
-        {0, 1, true, 2},           // LESS -> D3DCMP_LESS
-        {123, 0, true, 1},         // NEVER -> D3DCMP_NEVER
-        {0, 8, false, 0},
-        {5, 13, false, 0},         // CONSTANTCOLOR has no Direct3D 9 form
-        {5, 12, true, 13},
-        {17, 5, false, 0},         // ADDSIGNED
-        {17, 4, true, 5},
-        {33, 3, true, 4},          // W
-        {33, 4, true, 3},          // UV
-        {25, 0, false, 0},
-        {66, 0, true, 0x80000000}, // INTERVAL_IMMEDIATE
-        {66, 7, true, 8},
-        {66, 2, false, 0},
-        {67, 7, true, 255},
-        {67, 5, false, 0},
-        {77, 2, true, 3},          // CCW
-        {107, 5, true, 5},
-        {107, 4, false, 0},
-        {28, 3, true, 3},
-        {4, 0x80, true, 0x80},     // ALPHAREF: the number itself
+        {0, 1, true, 2},                                  // LESS -> D3DCMP_LESS
+        {123, 0, true, 1},                                // NEVER -> D3DCMP_NEVER
+        {0, 8, false, 0},      {5, 13, false, 0},         // CONSTANTCOLOR has no Direct3D 9 form
+        {5, 12, true, 13},     {17, 5, false, 0},         // ADDSIGNED
+        {17, 4, true, 5},      {33, 3, true, 4},          // W
+        {33, 4, true, 3},                                 // UV
+        {25, 0, false, 0},     {66, 0, true, 0x80000000}, // INTERVAL_IMMEDIATE
+        {66, 7, true, 8},      {66, 2, false, 0},         {67, 7, true, 255},
+        {67, 5, false, 0},     {77, 2, true, 3}, // CCW
+        {107, 5, true, 5},     {107, 4, false, 0},        {28, 3, true, 3},
+        {4, 0x80, true, 0x80}, // ALPHAREF: the number itself
     };
     for (const auto& k : kValues)
     {
@@ -137,7 +136,7 @@ TEST(NSBStateNames, StageAndSamplerValuesReachDirect3D)
         bool bMapped;
         uint32_t uiD3D;
     } kStage[] = {
-        {0, 3, true, 4},             // MODULATE
+        {0, 3, true, 4}, // MODULATE
         {4, 26, false, 0},
         {2, 0x80000005, true, 0x12}, // complemented texture
         {2, 0x40000001, true, 0x20}, // diffuse alpha replicated
@@ -168,9 +167,9 @@ TEST(NSBStateNames, StageAndSamplerValuesReachDirect3D)
         bool bMapped;
         uint32_t uiD3D;
     } kSampler[] = {
-        {0, 0, true, 1}, {2, 4, true, 5}, {1, 5, false, 0}, {5, 2, true, 2}, {4, 4, true, 6},
-        {6, 5, true, 7}, {6, 6, false, 0}, {3, 0xFF00FF00, true, 0xFF00FF00}, {13, 0, false, 0},
-        {17, 0, false, 0},
+        {0, 0, true, 1},   {2, 4, true, 5},   {1, 5, false, 0}, {5, 2, true, 2},
+        {4, 4, true, 6},   {6, 5, true, 7},   {6, 6, false, 0}, {3, 0xFF00FF00, true, 0xFF00FF00},
+        {13, 0, false, 0}, {17, 0, false, 0},
     };
     for (const auto& k : kSampler)
     {

@@ -55,8 +55,7 @@ inline std::vector<uint8_t> Bytes(MemoryStream& kStream)
     return std::vector<uint8_t>(kStream.GetBuffer(), kStream.GetBuffer() + kStream.GetSize());
 }
 
-template <class T>
-std::vector<uint8_t> Saved(T& kPart)
+template <class T> std::vector<uint8_t> Saved(T& kPart)
 {
     MemoryStream kStream;
     EXPECT_TRUE(kPart.SaveBinary(kStream));
@@ -147,8 +146,8 @@ inline NSBShader* MakeRichShader()
     pkPass->SetVertexShaderProgramFile(NSBShaderPass::PROGRAM_DX9, "rich.vsh");
     pkPass->SetVertexShaderProgramFile(NSBShaderPass::PROGRAM_DX8, "rich8.vsh");
     const float afColor[4] = {1.0f, 0.5f, 0.25f, 1.0f};
-    pkPass->GetPixelConstantMap()->AddEntry("Color", 0x10000007, 0, 0, 1, "color", 16, 4,
-                                            afColor, true);
+    pkPass->GetPixelConstantMap()->AddEntry("Color", 0x10000007, 0, 0, 1, "color", 16, 4, afColor,
+                                            true);
     pkPass->GetRenderStateGroup()->SetState(9, 2, false);
     NSBShaderStage* pkStage = pkPass->GetStage(1, true);
     pkStage->SetName("Detail");

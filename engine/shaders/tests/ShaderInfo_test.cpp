@@ -118,15 +118,43 @@ TEST(ShaderAttributeInfo, EveryTypeReadsBackByteForByte)
     const float afLo[4] = {-1, -2, -3, -4};
     const std::function<void(ShaderAttributeInfo&)> kMakers[] = {
         [](ShaderAttributeInfo& k) { k.SetValue_Bool(true); },
-        [](ShaderAttributeInfo& k) { k.SetValue_String("long text"); k.SetRange_UnsignedInt(0, 64); },
-        [](ShaderAttributeInfo& k) { k.SetValue_UnsignedInt(17); k.SetRange_UnsignedInt(2, 40); },
-        [&](ShaderAttributeInfo& k) { k.SetValue_Float(3.5f); k.SetRange_Float(-1, 9); },
-        [&](ShaderAttributeInfo& k) { k.SetValue_Point2(afV); k.SetRange_Point2(afLo, afV); },
-        [&](ShaderAttributeInfo& k) { k.SetValue_Point3(afV); k.SetRange_Point3(afLo, afV); },
-        [&](ShaderAttributeInfo& k) { k.SetValue_Point4(afV); k.SetRange_Point4(afLo, afV); },
+        [](ShaderAttributeInfo& k)
+        {
+            k.SetValue_String("long text");
+            k.SetRange_UnsignedInt(0, 64);
+        },
+        [](ShaderAttributeInfo& k)
+        {
+            k.SetValue_UnsignedInt(17);
+            k.SetRange_UnsignedInt(2, 40);
+        },
+        [&](ShaderAttributeInfo& k)
+        {
+            k.SetValue_Float(3.5f);
+            k.SetRange_Float(-1, 9);
+        },
+        [&](ShaderAttributeInfo& k)
+        {
+            k.SetValue_Point2(afV);
+            k.SetRange_Point2(afLo, afV);
+        },
+        [&](ShaderAttributeInfo& k)
+        {
+            k.SetValue_Point3(afV);
+            k.SetRange_Point3(afLo, afV);
+        },
+        [&](ShaderAttributeInfo& k)
+        {
+            k.SetValue_Point4(afV);
+            k.SetRange_Point4(afLo, afV);
+        },
         [&](ShaderAttributeInfo& k) { k.SetValue_Matrix3(afV); },
         [&](ShaderAttributeInfo& k) { k.SetValue_Matrix4(afV); },
-        [&](ShaderAttributeInfo& k) { k.SetValue_ColorA(afV); k.SetRange_ColorA(afLo, afV); },
+        [&](ShaderAttributeInfo& k)
+        {
+            k.SetValue_ColorA(afV);
+            k.SetRange_ColorA(afLo, afV);
+        },
         [](ShaderAttributeInfo& k) { k.SetValue_Texture(3, "grass.dds"); },
     };
     uint32_t uiType = 1;
@@ -204,8 +232,8 @@ TEST(ShaderDescriptions, RequirementsWidenAndStoreElevenFields)
     spInfo->SetName("S");
     EXPECT_FALSE(spInfo->GetSoftwareVPFallback());
     EXPECT_EQ(Saved(*spInfo),
-              Cat({Text("S"), U32({0}), U32({0xFFFFFFFF, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0, 0, 0, 0,
-                                         0, 0})}));
+              Cat({Text("S"), U32({0}),
+                   U32({0xFFFFFFFF, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0})}));
     spReq->SetSoftwareVPRequired(true);
     spReq->SetBonesPerPartition(30);
     MemoryStream kStream;
