@@ -239,6 +239,17 @@ TEST_F(NSBTest, ConstantMapsBecomeDirect3DMaps)
     NiD3DShaderConstantMapPtr spD3DVertex = spVertex->GetD3DSCM_Vertex(renderer, spDesc);
     ASSERT_NE(spD3DVertex, nullptr);
     EXPECT_EQ(spD3DVertex->GetEntry("Gloss")->GetExtra(), 9u);
+
+    // A global the factory already holds with a smaller block: the map never claims more
+    // bytes than that block has.
+    const float fOne = 1.0f;
+    ASSERT_TRUE(NiD3DShaderFactory::RegisterGlobalShaderConstant("Small", 7, 4, &fOne));
+    NSBConstantMapPtr spGlobal = new NSBConstantMap(NSBConstantMap::NSBCM_VERTEX);
+    spGlobal->AddEntry("Small", 0x40000007, 0, 0, 1, nullptr, 16, 4, afSun, true);
+    NiD3DShaderConstantMapPtr spD3DGlobal = spGlobal->GetD3DSCM_Vertex(renderer, spDesc);
+    ASSERT_NE(spD3DGlobal, nullptr);
+    ASSERT_NE(spD3DGlobal->GetEntry("Small"), nullptr);
+    EXPECT_EQ(spD3DGlobal->GetEntry("Small")->GetDataSize(), 4u);
     NiD3DShaderFactory::ReleaseAllGlobalShaderConstants();
 }
 
