@@ -6,10 +6,15 @@
 #include "engine/dx9/NiD3DShaderPass.h"
 #include "engine/dx9/NiD3DStateGroup.h"
 #include "engine/dx9/NiD3DTextureStageSetup.h"
+#include "engine/dx9/NiDX9BoneMatrixCache.h"
+#include "engine/main/BoundingSphere.h"
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiNode.h"
+#include "engine/main/NiSkinData.h"
+#include "engine/main/NiSkinInstance.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/main/NiTriShapeData.h"
+#include "engine/main/SpatialTransform.h"
 #include "engine/shaders/NSBShaderLib.h"
 #include "engine/shaders/NSBShaderLibLibrary.h"
 #include "engine/shaders/NiBinaryShader.h"
@@ -355,6 +360,61 @@ TEST_F(NSBTest, DescriptionsFillTheBuiltShader)
     EXPECT_TRUE(spNoDecl->Initialize(renderer)); // a vertex program without a declaration
     pkFirst->GetStage(NiD3DShaderPass::GetMaxSamplerStages(), true);
     EXPECT_EQ(spShader->GetD3DShader(renderer, 0), nullptr);
+}
+
+TEST_F(NSBTest, BoneMatricesFollowTheRequirementsLayout)
+{
+    ASSERT_NE(Create(Windowed()), nullptr) << NiDX9Renderer::GetLastErrorString();
+    // Two bones under a root at x = 10, the second at x = 1 beside the first.
+    auto* pkBoneData = new NiSkinData::SkinBoneData[2];
+    NiPointer<NiSkinData> spSkinData = new NiSkinData(2, pkBoneData, SpatialTransform(), nullptr);
+    NiPointer<NiNode> spRoot = new NiNode;
+    spRoot->SetTranslate(NiPoint3(10.0f, 0.0f, 0.0f));
+    NiPointer<NiNode> aspBones[2] = {new NiNode, new NiNode};
+    for (int i = 0; i < 2; ++i)
+    {
+        aspBones[i]->SetTranslate(NiPoint3(float(i), 0.0f, 0.0f));
+        spRoot->AttachChild(aspBones[i]);
+    }
+    spRoot->Update(0.0f);
+    NiPointer<NiSkinInstance> spSkin = new NiSkinInstance;
+    spSkin->SetSkinData(spSkinData);
+    spSkin->SetRootParent(spRoot);
+    spSkin->SetBone(0, aspBones[0]);
+    spSkin->SetBone(1, aspBones[1]);
+    NiSkinPartition::SkinPartitionRecord kPartition;
+    kPartition.m_usBones = 2;
+
+    NSBShaderPtr spShader = MakeShader("Skinned");
+    NSBShaderRequirements* pkReq = spShader->GetImplementationAt(0)->GetRequirements();
+    pkReq->SetBonesPerPartition(20);
+    pkReq->SetBoneMatrixRegisters(3);
+    pkReq->SetBoneCalcMethod(1);
+    NiBinaryShaderPtr spBuilt = spShader->GetD3DShader(renderer, 0);
+    ASSERT_NE(spBuilt, nullptr);
+    spBuilt->FirstPass();
+    NiPointer<NiTriShape> spShape = new NiTriShape(new NiTriShapeData);
+    const SpatialTransform kWorld;
+    const BoundingSphere kBound;
+    EXPECT_EQ(spBuilt->SetupTransformations(spShape, spSkin, &kPartition, nullptr, nullptr, nullptr,
+                                            kWorld, kBound),
+              0u);
+    const NiDX9BoneMatrixCache* pkCache = NiDX9BoneMatrixCache::Get(spSkin);
+    ASSERT_NE(pkCache, nullptr);
+    EXPECT_EQ(pkCache->GetFloatsPerBone(), 12u);    // three registers per bone
+    EXPECT_FLOAT_EQ(pkCache->GetBone(1)[3], 11.0f); // world space: root 10 + 1
+
+    // Four bones or fewer and no vertex program: the fixed-function layout of the base.
+    renderer->PresentFrame();
+    pkReq->SetBonesPerPartition(4);
+    NiBinaryShaderPtr spFixed = spShader->GetD3DShader(renderer, 0);
+    ASSERT_NE(spFixed, nullptr);
+    spFixed->FirstPass();
+    spFixed->SetupTransformations(spShape, spSkin, &kPartition, nullptr, nullptr, nullptr, kWorld,
+                                  kBound);
+    EXPECT_EQ(pkCache->GetFloatsPerBone(), 16u);
+    EXPECT_FALSE(pkCache->m_bTransposed);
+    renderer->PurgeSkinInstanceData(spSkin);
 }
 
 TEST(NiBinaryShader, ProgramFilesAndNames)
