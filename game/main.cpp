@@ -8,6 +8,7 @@
 #include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiRefObject.h"
 #include "engine/particle/NiParticleLibrary.h"
+#include "engine/shaders/NSBShaderLibLibrary.h"
 #include "engine/system/BufferedFile.h"
 #include "engine/system/EngineLibraryRegistry.h"
 #include "engine/system/EngineMessageBox.h"
@@ -67,9 +68,10 @@ int main(int argc, char** argv)
     RegisterNiMainLibrary();
     RegisterNiAnimationLibrary();
     RegisterNiParticleLibrary();
-    // TODO: the shader libraries register after NiDX9 once they exist.
     RegisterCollisionLibrary();
     RegisterNiDX9Library();
+    RegisterNSBShaderLibLibrary();
+    // TODO: NiD3DXEffectShaderLib registers here once the effect library exists.
     InitializeEngineLibraries();
 
     NiApplication::SetCommandLine(CommandText(argc, argv));

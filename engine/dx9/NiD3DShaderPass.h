@@ -84,6 +84,10 @@ public:
     void SetVertexShaderProgramShaderTarget(const char* pcText) { Copy(m_pcVertexTarget, pcText); }
     const char* GetPixelShaderProgramFile() const { return m_pcPixelFile.get(); }
     const char* GetVertexShaderProgramFile() const { return m_pcVertexFile.get(); }
+    const char* GetPixelShaderProgramEntryPoint() const { return m_pcPixelEntry.get(); }
+    const char* GetPixelShaderProgramShaderTarget() const { return m_pcPixelTarget.get(); }
+    const char* GetVertexShaderProgramEntryPoint() const { return m_pcVertexEntry.get(); }
+    const char* GetVertexShaderProgramShaderTarget() const { return m_pcVertexTarget.get(); }
 
     NiD3DPixelShader* GetPixelShader() const;
     void SetPixelShader(NiD3DPixelShader* pkShader);

@@ -1,0 +1,182 @@
+// A binary shader from a ".NSB" file, handed out by the shader factory through the binary
+// shader library, draws its expected image on the OpenGL device: its HLSL vertex program and
+// assembled pixel program come from program files named in the description, fed by the
+// description's constant maps.
+#include "engine/dx9/NiD3DShaderFactory.h"
+#include "engine/dx9/NiD3DShaderPass.h"
+#include "engine/dx9/NiD3DShaderProgramFactory.h"
+#include "engine/dx9/NiDX9Library.h"
+#include "engine/dx9/NiDX9RenderStateManager.h"
+#include "engine/dx9/NiDX9Renderer.h"
+#include "engine/dx9/NiDX9ShaderConstantCache.h"
+#include "engine/dx9/tests/BufferTestSupport.h"
+#include "engine/dx9/tests/DX9TestSupport.h"
+#include "engine/main/BoundingSphere.h"
+#include "engine/main/NiPixelData.h"
+#include "engine/main/NiProperty.h"
+#include "engine/main/NiTriShape.h"
+#include "engine/main/RenderPropertyState.h"
+#include "engine/main/SpatialTransform.h"
+#include "engine/main/ViewFrustum.h"
+#include "engine/shaders/NSBShaderLib.h"
+#include "engine/shaders/NiBinaryShader.h"
+#include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/OpenGLDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+using namespace platform;
+
+namespace
+{
+const char kVertexHLSL[] = "float4x4 WorldViewProj;\n"
+                           "float4 main(float4 p : POSITION) : POSITION\n"
+                           "{ return mul(p, WorldViewProj); }\n";
+const char kPixelAsm[] = "ps_2_0\nmov oC0, c2\n";
+
+void WriteText(const std::string& kPath, const char* pcText)
+{
+    std::FILE* pkFile = std::fopen(kPath.c_str(), "wb");
+    ASSERT_NE(pkFile, nullptr);
+    std::fputs(pcText, pkFile);
+    std::fclose(pkFile);
+}
+
+bool CreateLibrary(const char*, NiRenderer* pkRenderer, uint32_t uiCount,
+                   const char* const* ppcFolders, bool bRecurse, ShaderLibraryBase** ppkLibrary)
+{
+    return NSBShaderLibClassCreate(pkRenderer, uiCount, ppcFolders, bRecurse, ppkLibrary);
+}
+
+class NSBDrawing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char acTemplate[] = "/tmp/nsbdraw.XXXXXX";
+        folder = mkdtemp(acTemplate);
+        driver.Install();
+        NiProperty::CreateDefaultProperties();
+        NiDX9Initialize();
+        NiDX9Renderer::CreationArguments k;
+        k.m_uiWidth = 64;
+        k.m_uiHeight = 64;
+        k.m_kDeviceWindow = k.m_kFocusWindow = dx9test::Window(0x100);
+        k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
+        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
+        k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
+        k.m_uiBackBufferCount = 1;
+        renderer = NiDX9Renderer::Create(k);
+        ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
+    }
+    void TearDown() override
+    {
+        ShaderFactory::RemoveAllShaders();
+        ShaderFactory::RemoveAllLibraries();
+        renderer = nullptr;
+        NiDX9Shutdown();
+        NiProperty::ReleaseDefaultProperties();
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string folder;
+    platform::OpenGLDriver driver{platform::OpenGLPresentation::Headless};
+    NiDX9RendererPtr renderer;
+};
+} // namespace
+
+TEST_F(NSBDrawing, ALibraryShaderDrawsItsImage)
+{
+    WriteText(folder + "/green.hlsl", kVertexHLSL);
+    WriteText(folder + "/green.psh", kPixelAsm);
+    {
+        NSBShaderPtr spShader = new NSBShader;
+        spShader->SetName("Green");
+        NSBShaderImplementation* pkImpl = spShader->GetImplementation("Default", true, 0);
+        NSBShaderPass* pkPass = pkImpl->GetPass(0, true);
+        pkPass->SetVertexShaderProgramFile(NSBShaderPass::PROGRAM_DX9, "programs\\green.hlsl");
+        pkPass->SetVertexShaderProgramEntryPoint("main");
+        pkPass->SetVertexShaderProgramShaderTarget("vs_2_0");
+        pkPass->SetPixelShaderProgramFile(NSBShaderPass::PROGRAM_DX9, "green");
+        pkPass->GetVertexConstantMap()->AddEntry("WorldViewProj", 0x20000000, 0, 0, 0,
+                                                 "WorldViewProj", 0, 0, nullptr, false);
+        const float afGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        pkPass->GetPixelConstantMap()->AddEntry("Colour", 0x10000000, 0, 2, 0, nullptr, 16, 4,
+                                                afGreen, true);
+        ASSERT_TRUE(spShader->Save(folder + "/Green.nsb"));
+    }
+
+    ShaderFactory* pkFactory = ShaderFactory::GetInstance();
+    ASSERT_NE(pkFactory, nullptr);
+    pkFactory->AddProgramDirectory(folder.c_str());
+    ASSERT_TRUE(ShaderFactory::SetClassCreateCallback(&CreateLibrary));
+    const char* const apcFolders[] = {folder.c_str()};
+    ASSERT_TRUE(LoadAndRegisterShaderLibrary("NSBShaderLib", 1, apcFolders, false));
+    NiPointer<NiShader> spFound = pkFactory->RetrieveShader("Green", 0, true);
+    ASSERT_NE(spFound, nullptr);
+    NiBinaryShader* pkShader = NiDynamicCast(NiBinaryShader, static_cast<NiShader*>(spFound));
+    ASSERT_NE(pkShader, nullptr);
+    ASSERT_TRUE(pkShader->Initialize(renderer));
+    NiD3DShaderPass* pkPass = pkShader->GetPass(0);
+    ASSERT_NE(pkPass, nullptr);
+    ASSERT_NE(pkPass->GetVertexShader(), nullptr) << "programs\\green.hlsl##main";
+    ASSERT_NE(pkPass->GetPixelShader(), nullptr) << "green.psh";
+    EXPECT_NE(NiD3DShaderProgramFactory::FindVertexShader("programs\\green.hlsl##main"), nullptr);
+    EXPECT_NE(NiD3DShaderProgramFactory::FindPixelShader("green"), nullptr);
+
+    // A quad of side 2 at the origin seen from 10 units away through a frustum of half-width
+    // 0.5 at distance 1: it covers the middle fifth of the target.
+    IDirect3DDevice9* pkDevice = renderer->GetD3DDevice();
+    IDirect3DVertexBuffer9* pkBuffer = nullptr;
+    ASSERT_EQ(pkDevice->CreateVertexBuffer(4 * 12, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &pkBuffer),
+              D3D_OK);
+    const float afQuad[12] = {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0};
+    void* pvData = nullptr;
+    ASSERT_EQ(pkBuffer->Lock(0, 0, &pvData, 0), D3D_OK);
+    std::memcpy(pvData, afQuad, sizeof(afQuad));
+    pkBuffer->Unlock();
+
+    renderer->SetBackgroundColor(NiColor(0.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(renderer->SetCameraData(
+        NiPoint3(0, 0, -10), NiPoint3(0, 0, 1), NiPoint3(0, 1, 0), NiPoint3(1, 0, 0),
+        ViewFrustum(-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 100.0f), NiRect<float>(0, 1, 1, 0), false));
+    ASSERT_TRUE(renderer->BeginFrame());
+    ASSERT_TRUE(
+        renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER));
+    SpatialTransform kWorld;
+    renderer->SetModelTransform(kWorld, false);
+    NiPointer<NiTriShape> spShape = new NiTriShape(dx9test::MakeShapeData(3, false, false, 0));
+    NiPointer<RenderPropertyState> spState = new RenderPropertyState;
+    BoundingSphere kBound;
+    NiDX9RenderStateManager* pkStates = renderer->GetRenderStateManager();
+    pkStates->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE, false);
+    pkStates->SetRenderState(D3DRS_ZENABLE, 0, false);
+    pkPass->SetupShaderPrograms(spShape, nullptr, nullptr, nullptr, spState, nullptr, kWorld,
+                                kBound, 0);
+    pkStates->GetShaderConstantCache()->Commit();
+    pkStates->SetFVF(D3DFVF_XYZ, false);
+    pkDevice->SetStreamSource(0, pkBuffer, 0, 12);
+    EXPECT_EQ(pkDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    pkDevice->SetStreamSource(0, nullptr, 0, 0);
+    renderer->EndFrame();
+
+    NiPixelDataPtr spShot = renderer->TakeScreenShot(nullptr);
+    ASSERT_NE(spShot, nullptr);
+    const uint32_t uiWidth = spShot->GetWidth(0), uiHeight = spShot->GetHeight(0);
+    auto Pixel = [&](uint32_t x, uint32_t y)
+    {
+        uint32_t ui;
+        std::memcpy(&ui, spShot->GetPixels(0) + (size_t(y) * uiWidth + x) * 4, 4);
+        return ui & 0x00FFFFFF; // XRGB
+    };
+    EXPECT_EQ(Pixel(uiWidth / 2, uiHeight / 2), 0x0000FF00u) << "the quad";
+    EXPECT_EQ(Pixel(2, 2), 0x000000FFu) << "the background";
+    EXPECT_EQ(Pixel(uiWidth / 2 + uiWidth / 5, uiHeight / 2), 0x000000FFu) << "beside the quad";
+    pkBuffer->Release();
+    spFound = nullptr;
+    ShaderFactory::SetClassCreateCallback(nullptr);
+}
