@@ -28,6 +28,18 @@ public:
     void GetScreenSize(uint16_t& width, uint16_t& height) const;
     // Always (0, 0).
     void GetScreenOrigin(int16_t& x, int16_t& y) const { x = y = 0; }
+    // The pointer in screen pixels, as the pointer handling last recorded it.
+    // TODO: the GUI's input routing records the event system's pointer moves here.
+    void GetMousePosition(int16_t& x, int16_t& y) const
+    {
+        x = m_MousePosition[0];
+        y = m_MousePosition[1];
+    }
+    void SetMousePosition(int16_t x, int16_t y)
+    {
+        m_MousePosition[0] = x;
+        m_MousePosition[1] = y;
+    }
 
     // The size the layouts were made for (1024 x 768) and whether pictures are scaled to the
     // screen; NeedsScaling: scaling is on and the screen has another size.
@@ -65,6 +77,7 @@ private:
     GUIAdmin<Layer> m_Layers;
     std::vector<GUIBase*> m_DeleteQueue;
     uint16_t m_Reference[2] = {1024, 768};
+    int16_t m_MousePosition[2] = {0, 0};
     bool m_AutoScale = true;
 };
 

@@ -1,8 +1,10 @@
 #include "game/gui/Layer.h"
 
+#include "game/gui/EditBox.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/Picture.h"
+#include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
 #include "game/gui/TextButton.h"
 #include "game/gui/WidgetKeys.h"
@@ -58,6 +60,22 @@ Text* Layer::CreateText(const std::u16string& name)
 {
     return m_Texts.CreateWidget(name, this);
 }
+ScrollBar* Layer::CreateScrollBar(const std::u16string& name)
+{
+    return m_ScrollBars.CreateWidget(name, this);
+}
+EditBox* Layer::CreateEditBox(const std::u16string& name)
+{
+    return m_EditBoxes.CreateWidget(name, this);
+}
+EditBox* Layer::FindEditBox(const std::u16string& name) const
+{
+    return m_EditBoxes.FindByName(name);
+}
+ScrollBar* Layer::FindScrollBar(const std::u16string& name) const
+{
+    return m_ScrollBars.FindByName(name);
+}
 Layer* Layer::FindChildLayer(const std::u16string& name) const
 {
     return m_Layers.FindByName(name);
@@ -81,9 +99,11 @@ Text* Layer::FindText(const std::u16string& name) const
 
 GUIBase* Layer::HitTestChildren(int16_t x, int16_t y) const
 {
-    // TODO: the list boxes, edit boxes, edit fields, file dialogs, pie menus and scroll bars
-    // come between the child layers and the graphic buttons.
+    // TODO: the list boxes before the edit boxes, the edit fields, file dialogs and pie menus
+    // after them.
     for (const WidgetList* list : {static_cast<const WidgetList*>(&m_Layers),
+                                   static_cast<const WidgetList*>(&m_EditBoxes),
+                                   static_cast<const WidgetList*>(&m_ScrollBars),
                                    static_cast<const WidgetList*>(&m_GraphicButtons),
                                    static_cast<const WidgetList*>(&m_TextButtons),
                                    static_cast<const WidgetList*>(&m_Pictures),
@@ -98,8 +118,10 @@ GUIBase* Layer::HitTestChildren(int16_t x, int16_t y) const
 void Layer::SetVisibleAll(bool visible)
 {
     m_Layers.SetVisibleAll(visible);
+    m_EditBoxes.SetVisibleAll(visible);
     m_GraphicButtons.SetVisibleAll(visible);
     m_Pictures.SetVisibleAll(visible);
+    m_ScrollBars.SetVisibleAll(visible);
     m_Texts.SetVisibleAll(visible);
     m_TextButtons.SetVisibleAll(visible);
 }
@@ -114,10 +136,14 @@ void Layer::RemoveWidget(GUIBase* widget)
         m_CaptionTextWidget = nullptr;
     if (widget == m_ExitButton)
         m_ExitButton = nullptr;
-    if (dynamic_cast<GraphicButton*>(widget))
+    if (dynamic_cast<EditBox*>(widget))
+        m_EditBoxes.Remove(widget);
+    else if (dynamic_cast<GraphicButton*>(widget))
         m_GraphicButtons.Remove(widget);
     else if (dynamic_cast<Picture*>(widget))
         m_Pictures.Remove(widget);
+    else if (dynamic_cast<ScrollBar*>(widget))
+        m_ScrollBars.Remove(widget);
     else if (dynamic_cast<TextButton*>(widget))
         m_TextButtons.Remove(widget);
     else if (dynamic_cast<Text*>(widget))
@@ -144,8 +170,10 @@ void Layer::DeleteAllChildren()
     m_ExitButton = nullptr;
     m_Texts.DeleteAll();
     m_TextButtons.DeleteAll();
+    m_ScrollBars.DeleteAll();
     m_Pictures.DeleteAll();
     m_GraphicButtons.DeleteAll();
+    m_EditBoxes.DeleteAll();
     m_Layers.DeleteAll();
 }
 
@@ -159,8 +187,10 @@ void Layer::OnMouseLeave()
 {
     GUIBase::OnMouseLeave();
     for (WidgetList* list : {static_cast<WidgetList*>(&m_Layers),
+                             static_cast<WidgetList*>(&m_EditBoxes),
                              static_cast<WidgetList*>(&m_GraphicButtons),
                              static_cast<WidgetList*>(&m_Pictures),
+                             static_cast<WidgetList*>(&m_ScrollBars),
                              static_cast<WidgetList*>(&m_TextButtons),
                              static_cast<WidgetList*>(&m_Texts)})
         list->SendLeave();
@@ -170,8 +200,10 @@ void Layer::OnLeftReleased()
 {
     GUIBase::OnLeftReleased();
     for (WidgetList* list : {static_cast<WidgetList*>(&m_Layers),
+                             static_cast<WidgetList*>(&m_EditBoxes),
                              static_cast<WidgetList*>(&m_GraphicButtons),
                              static_cast<WidgetList*>(&m_Pictures),
+                             static_cast<WidgetList*>(&m_ScrollBars),
                              static_cast<WidgetList*>(&m_TextButtons),
                              static_cast<WidgetList*>(&m_Texts)})
         list->SendLeftRelease();
@@ -181,8 +213,10 @@ void Layer::OnMiddleReleased()
 {
     GUIBase::OnMiddleReleased();
     for (WidgetList* list : {static_cast<WidgetList*>(&m_Layers),
+                             static_cast<WidgetList*>(&m_EditBoxes),
                              static_cast<WidgetList*>(&m_GraphicButtons),
                              static_cast<WidgetList*>(&m_Pictures),
+                             static_cast<WidgetList*>(&m_ScrollBars),
                              static_cast<WidgetList*>(&m_TextButtons),
                              static_cast<WidgetList*>(&m_Texts)})
         list->SendMiddleRelease();
@@ -192,8 +226,10 @@ void Layer::OnRightReleased()
 {
     GUIBase::OnRightReleased();
     for (WidgetList* list : {static_cast<WidgetList*>(&m_Layers),
+                             static_cast<WidgetList*>(&m_EditBoxes),
                              static_cast<WidgetList*>(&m_GraphicButtons),
                              static_cast<WidgetList*>(&m_Pictures),
+                             static_cast<WidgetList*>(&m_ScrollBars),
                              static_cast<WidgetList*>(&m_TextButtons),
                              static_cast<WidgetList*>(&m_Texts)})
         list->SendRightRelease();
@@ -256,11 +292,13 @@ bool Layer::Update()
         if (m_ExitButton)
             m_ExitButton->SetVisible(false);
     }
-    // TODO: list boxes, edit boxes and edit fields before the graphic buttons; file dialogs
-    // after the child layers; pie menus and scroll bars after the pictures.
+    // TODO: list boxes before the edit boxes and edit fields after them; file dialogs after
+    // the child layers; pie menus after the pictures.
+    all = m_EditBoxes.UpdateAll() && all;
     all = m_GraphicButtons.UpdateAll() && all;
     all = m_Layers.UpdateAll() && all;
     all = m_Pictures.UpdateAll() && all;
+    all = m_ScrollBars.UpdateAll() && all;
     all = m_Texts.UpdateAll() && all;
     all = m_TextButtons.UpdateAll() && all;
     return all;
@@ -336,9 +374,11 @@ void Layer::BringToFront()
     if (m_Background)
         m_Background->BringToFront();
     m_Layers.BringAllToFront();
+    m_EditBoxes.BringAllToFront();
     m_Pictures.BringAllToFront();
     m_GraphicButtons.BringAllToFront();
     m_TextButtons.BringAllToFront();
+    m_ScrollBars.BringAllToFront();
     m_Texts.BringAllToFront();
     if (m_CaptionPicture)
         m_CaptionPicture->BringToFront();
@@ -357,9 +397,11 @@ void Layer::SendToBack()
     if (m_Background)
         m_Background->SendToBack();
     m_Layers.SendAllToBack();
+    m_EditBoxes.SendAllToBack();
     m_Pictures.SendAllToBack();
     m_GraphicButtons.SendAllToBack();
     m_TextButtons.SendAllToBack();
+    m_ScrollBars.SendAllToBack();
     m_Texts.SendAllToBack();
     if (m_CaptionPicture)
         m_CaptionPicture->SendToBack();

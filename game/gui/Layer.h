@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
+class EditBox;
 class GraphicButton;
 class Picture;
+class ScrollBar;
 class Text;
 class TextButton;
 
@@ -40,18 +42,24 @@ public:
     GraphicButton* CreateGraphicButton(const std::u16string& name);
     TextButton* CreateTextButton(const std::u16string& name);
     Text* CreateText(const std::u16string& name);
+    ScrollBar* CreateScrollBar(const std::u16string& name);
+    EditBox* CreateEditBox(const std::u16string& name);
     // Look-ups by exact name in the registry of the type.
     Layer* FindChildLayer(const std::u16string& name) const;
     Picture* FindPicture(const std::u16string& name) const;
     GraphicButton* FindGraphicButton(const std::u16string& name) const;
     TextButton* FindTextButton(const std::u16string& name) const;
     Text* FindText(const std::u16string& name) const;
+    ScrollBar* FindScrollBar(const std::u16string& name) const;
+    EditBox* FindEditBox(const std::u16string& name) const;
 
     GUIAdmin<Layer>& GetChildLayers() { return m_Layers; }
     GUIAdmin<GraphicButton>& GetGraphicButtons() { return m_GraphicButtons; }
     GUIAdmin<Picture>& GetPictures() { return m_Pictures; }
     GUIAdmin<TextButton>& GetTextButtons() { return m_TextButtons; }
     GUIAdmin<Text>& GetTexts() { return m_Texts; }
+    GUIAdmin<ScrollBar>& GetScrollBars() { return m_ScrollBars; }
+    GUIAdmin<EditBox>& GetEditBoxes() { return m_EditBoxes; }
 
     // The child under the screen point; the layer itself where only its visible background
     // covers it; null elsewhere.
@@ -92,8 +100,10 @@ public:
 private:
     // Declared in the order they are destroyed last to first: child layers die last.
     GUIAdmin<Layer> m_Layers;
+    GUIAdmin<EditBox> m_EditBoxes;
     GUIAdmin<GraphicButton> m_GraphicButtons;
     GUIAdmin<Picture> m_Pictures;
+    GUIAdmin<ScrollBar> m_ScrollBars;
     GUIAdmin<TextButton> m_TextButtons;
     GUIAdmin<Text> m_Texts;
     std::unique_ptr<Picture> m_Background;

@@ -30,6 +30,11 @@ size_t FindSeparator(std::u16string_view text, std::u16string_view separator, ui
 }
 } // namespace
 
+CharacterMeasure& TextBase::GetCharacterMeasure()
+{
+    return ms_Measure ? *ms_Measure : FontCache::Instance();
+}
+
 std::u16string TextBase::Cut(std::u16string text, uint8_t flags, uint16_t lineLimit)
 {
     const uint32_t count = CountLines(text, kLineBreak);

@@ -106,8 +106,9 @@ public:
     static uint32_t GetLastFormatLineCount() { return ms_LastLineCount; }
     static bool WasLastFormatCut() { return ms_LastCut; }
 
-    // The measure the wrap uses; null: the font cache.
+    // The measure the wrap and the edit boxes use; null: the font cache.
     static void SetCharacterMeasure(CharacterMeasure* measure) { ms_Measure = measure; }
+    static CharacterMeasure& GetCharacterMeasure();
 
 private:
     void GetColor(const int32_t* const ids[4], uint8_t& r, uint8_t& g, uint8_t& b,

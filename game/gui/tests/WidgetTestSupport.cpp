@@ -6,6 +6,8 @@
 #include "game/gui/Layer.h"
 #include "game/gui/TextBase.h"
 #include "game/gui/tests/GuiTestSupport.h"
+#include "game/shell/TimerImpl.h"
+#include "platform/win32/Clock.h"
 
 #include <cstring>
 
@@ -54,8 +56,26 @@ void MemoryTextures::Clear()
     m_Textures.clear();
 }
 
+namespace
+{
+// One clock for every widget test, so that the game's timers only ever see time go forward.
+platform::ManualClock& Clock()
+{
+    static platform::ManualClock clock{1000000};
+    return clock;
+}
+} // namespace
+
+void WidgetTest::AdvanceTimers(double seconds)
+{
+    Clock().AdvanceSeconds(seconds);
+    TIMER().Tick();
+}
+
 void WidgetTest::SetUp()
 {
+    platform::SetClockSource(&Clock());
+    TIMER().Tick();
     DX9Test::SetUp();
     driver.SetLogging(false);
     ResetLogs();
@@ -75,6 +95,7 @@ void WidgetTest::TearDown()
     textures.Clear();
     TextBase::SetCharacterMeasure(nullptr);
     DX9Test::TearDown();
+    platform::SetClockSource(nullptr);
 }
 
 Layer* WidgetTest::RootLayer(const std::u16string& name)

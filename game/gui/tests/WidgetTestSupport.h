@@ -50,6 +50,8 @@ protected:
     void TearDown() override;
     // A root layer covering the screen.
     Layer* RootLayer(const std::u16string& name = u"root");
+    // Moves the clock on and runs the game's timers.
+    void AdvanceTimers(double seconds);
 
     FixedWidthMeasure measure;
     MemoryTextures textures;
