@@ -412,6 +412,18 @@ void GUIBase::GetLastClickPosition(int16_t& x, int16_t& y)
     y = ms_LastPress[1];
 }
 
+void GUIBase::GetDragAnchor(int16_t& x, int16_t& y)
+{
+    x = ms_DragAnchor[0];
+    y = ms_DragAnchor[1];
+}
+
+void GUIBase::SetDragAnchor(int16_t x, int16_t y)
+{
+    ms_DragAnchor[0] = x;
+    ms_DragAnchor[1] = y;
+}
+
 void GUIBase::GetLastKeyChar(std::u16string& text, bool& isKeyCode)
 {
     text = ms_LastKey;

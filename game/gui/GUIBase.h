@@ -215,6 +215,9 @@ protected:
     bool PropertiesComplete() const { return m_PropertiesComplete; }
     void SetConstructed(bool constructed) { m_Constructed = constructed; }
     void SetBackgroundColorChanged() { m_BackgroundColorChanged = true; }
+    // The pointer position of the last drag step, shared by every widget.
+    static void GetDragAnchor(int16_t& x, int16_t& y);
+    static void SetDragAnchor(int16_t x, int16_t y);
 
 private:
     template <class Value>

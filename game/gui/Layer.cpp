@@ -3,6 +3,8 @@
 #include "game/gui/EditBox.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GraphicButton.h"
+#include "game/gui/ListBox.h"
+#include "game/gui/PieMenu.h"
 #include "game/gui/Picture.h"
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
@@ -68,6 +70,22 @@ EditBox* Layer::CreateEditBox(const std::u16string& name)
 {
     return m_EditBoxes.CreateWidget(name, this);
 }
+ListBox* Layer::CreateListBox(const std::u16string& name)
+{
+    return m_ListBoxes.CreateWidget(name, this);
+}
+ListBox* Layer::FindListBox(const std::u16string& name) const
+{
+    return m_ListBoxes.FindByName(name);
+}
+PieMenu* Layer::CreatePieMenu(const std::u16string& name)
+{
+    return m_PieMenus.CreateWidget(name, this);
+}
+PieMenu* Layer::FindPieMenu(const std::u16string& name) const
+{
+    return m_PieMenus.FindByName(name);
+}
 EditBox* Layer::FindEditBox(const std::u16string& name) const
 {
     return m_EditBoxes.FindByName(name);
@@ -97,17 +115,36 @@ Text* Layer::FindText(const std::u16string& name) const
     return m_Texts.FindByName(name);
 }
 
+std::vector<WidgetList*> Layer::Registries(Walk walk) const
+{
+    auto* self = const_cast<Layer*>(this);
+    // TODO: the edit fields follow the edit boxes and the file dialogs the edit fields (or, when
+    // updated, the child layers) once they exist.
+    switch (walk)
+    {
+    case Walk::HitTest:
+        return {&self->m_Layers,     &self->m_ListBoxes,      &self->m_EditBoxes,
+                &self->m_PieMenus,   &self->m_ScrollBars,     &self->m_GraphicButtons,
+                &self->m_TextButtons, &self->m_Pictures,      &self->m_Texts};
+    case Walk::Update:
+        return {&self->m_ListBoxes, &self->m_EditBoxes, &self->m_GraphicButtons,
+                &self->m_Layers,    &self->m_Pictures,  &self->m_PieMenus,
+                &self->m_ScrollBars, &self->m_Texts,    &self->m_TextButtons};
+    case Walk::BringToFront:
+        return {&self->m_Layers,         &self->m_ListBoxes,   &self->m_EditBoxes,
+                &self->m_Pictures,       &self->m_GraphicButtons, &self->m_TextButtons,
+                &self->m_PieMenus,       &self->m_ScrollBars,  &self->m_Texts};
+    case Walk::Visibility:
+    default:
+        return {&self->m_Layers,   &self->m_ListBoxes, &self->m_EditBoxes,
+                &self->m_GraphicButtons, &self->m_Pictures, &self->m_PieMenus,
+                &self->m_ScrollBars, &self->m_Texts,  &self->m_TextButtons};
+    }
+}
+
 GUIBase* Layer::HitTestChildren(int16_t x, int16_t y) const
 {
-    // TODO: the list boxes before the edit boxes, the edit fields, file dialogs and pie menus
-    // after them.
-    for (const WidgetList* list : {static_cast<const WidgetList*>(&m_Layers),
-                                   static_cast<const WidgetList*>(&m_EditBoxes),
-                                   static_cast<const WidgetList*>(&m_ScrollBars),
-                                   static_cast<const WidgetList*>(&m_GraphicButtons),
-                                   static_cast<const WidgetList*>(&m_TextButtons),
-                                   static_cast<const WidgetList*>(&m_Pictures),
-                                   static_cast<const WidgetList*>(&m_Texts)})
+    for (const WidgetList* list : Registries(Walk::HitTest))
         if (GUIBase* hit = list->HitTest(x, y))
             return hit;
     if (m_Background && m_Background->IsVisible() && m_Background->IsInside(x, y))
@@ -117,13 +154,8 @@ GUIBase* Layer::HitTestChildren(int16_t x, int16_t y) const
 
 void Layer::SetVisibleAll(bool visible)
 {
-    m_Layers.SetVisibleAll(visible);
-    m_EditBoxes.SetVisibleAll(visible);
-    m_GraphicButtons.SetVisibleAll(visible);
-    m_Pictures.SetVisibleAll(visible);
-    m_ScrollBars.SetVisibleAll(visible);
-    m_Texts.SetVisibleAll(visible);
-    m_TextButtons.SetVisibleAll(visible);
+    for (WidgetList* list : Registries(Walk::Visibility))
+        list->SetVisibleAll(visible);
 }
 
 void Layer::RemoveWidget(GUIBase* widget)
@@ -140,8 +172,12 @@ void Layer::RemoveWidget(GUIBase* widget)
         m_EditBoxes.Remove(widget);
     else if (dynamic_cast<GraphicButton*>(widget))
         m_GraphicButtons.Remove(widget);
+    else if (dynamic_cast<ListBox*>(widget))
+        m_ListBoxes.Remove(widget);
     else if (dynamic_cast<Picture*>(widget))
         m_Pictures.Remove(widget);
+    else if (dynamic_cast<PieMenu*>(widget))
+        m_PieMenus.Remove(widget);
     else if (dynamic_cast<ScrollBar*>(widget))
         m_ScrollBars.Remove(widget);
     else if (dynamic_cast<TextButton*>(widget))
@@ -171,7 +207,9 @@ void Layer::DeleteAllChildren()
     m_Texts.DeleteAll();
     m_TextButtons.DeleteAll();
     m_ScrollBars.DeleteAll();
+    m_PieMenus.DeleteAll();
     m_Pictures.DeleteAll();
+    m_ListBoxes.DeleteAll();
     m_GraphicButtons.DeleteAll();
     m_EditBoxes.DeleteAll();
     m_Layers.DeleteAll();
@@ -186,52 +224,28 @@ void Layer::Close()
 void Layer::OnMouseLeave()
 {
     GUIBase::OnMouseLeave();
-    for (WidgetList* list : {static_cast<WidgetList*>(&m_Layers),
-                             static_cast<WidgetList*>(&m_EditBoxes),
-                             static_cast<WidgetList*>(&m_GraphicButtons),
-                             static_cast<WidgetList*>(&m_Pictures),
-                             static_cast<WidgetList*>(&m_ScrollBars),
-                             static_cast<WidgetList*>(&m_TextButtons),
-                             static_cast<WidgetList*>(&m_Texts)})
+    for (WidgetList* list : Registries(Walk::Visibility))
         list->SendLeave();
 }
 
 void Layer::OnLeftReleased()
 {
     GUIBase::OnLeftReleased();
-    for (WidgetList* list : {static_cast<WidgetList*>(&m_Layers),
-                             static_cast<WidgetList*>(&m_EditBoxes),
-                             static_cast<WidgetList*>(&m_GraphicButtons),
-                             static_cast<WidgetList*>(&m_Pictures),
-                             static_cast<WidgetList*>(&m_ScrollBars),
-                             static_cast<WidgetList*>(&m_TextButtons),
-                             static_cast<WidgetList*>(&m_Texts)})
+    for (WidgetList* list : Registries(Walk::Visibility))
         list->SendLeftRelease();
 }
 
 void Layer::OnMiddleReleased()
 {
     GUIBase::OnMiddleReleased();
-    for (WidgetList* list : {static_cast<WidgetList*>(&m_Layers),
-                             static_cast<WidgetList*>(&m_EditBoxes),
-                             static_cast<WidgetList*>(&m_GraphicButtons),
-                             static_cast<WidgetList*>(&m_Pictures),
-                             static_cast<WidgetList*>(&m_ScrollBars),
-                             static_cast<WidgetList*>(&m_TextButtons),
-                             static_cast<WidgetList*>(&m_Texts)})
+    for (WidgetList* list : Registries(Walk::Visibility))
         list->SendMiddleRelease();
 }
 
 void Layer::OnRightReleased()
 {
     GUIBase::OnRightReleased();
-    for (WidgetList* list : {static_cast<WidgetList*>(&m_Layers),
-                             static_cast<WidgetList*>(&m_EditBoxes),
-                             static_cast<WidgetList*>(&m_GraphicButtons),
-                             static_cast<WidgetList*>(&m_Pictures),
-                             static_cast<WidgetList*>(&m_ScrollBars),
-                             static_cast<WidgetList*>(&m_TextButtons),
-                             static_cast<WidgetList*>(&m_Texts)})
+    for (WidgetList* list : Registries(Walk::Visibility))
         list->SendRightRelease();
 }
 
@@ -292,15 +306,8 @@ bool Layer::Update()
         if (m_ExitButton)
             m_ExitButton->SetVisible(false);
     }
-    // TODO: list boxes before the edit boxes and edit fields after them; file dialogs after
-    // the child layers; pie menus after the pictures.
-    all = m_EditBoxes.UpdateAll() && all;
-    all = m_GraphicButtons.UpdateAll() && all;
-    all = m_Layers.UpdateAll() && all;
-    all = m_Pictures.UpdateAll() && all;
-    all = m_ScrollBars.UpdateAll() && all;
-    all = m_Texts.UpdateAll() && all;
-    all = m_TextButtons.UpdateAll() && all;
+    for (WidgetList* list : Registries(Walk::Update))
+        all = list->UpdateAll() && all;
     return all;
 }
 
@@ -373,13 +380,8 @@ void Layer::BringToFront()
         GUI().BringLayerToFront(this);
     if (m_Background)
         m_Background->BringToFront();
-    m_Layers.BringAllToFront();
-    m_EditBoxes.BringAllToFront();
-    m_Pictures.BringAllToFront();
-    m_GraphicButtons.BringAllToFront();
-    m_TextButtons.BringAllToFront();
-    m_ScrollBars.BringAllToFront();
-    m_Texts.BringAllToFront();
+    for (WidgetList* list : Registries(Walk::BringToFront))
+        list->BringAllToFront();
     if (m_CaptionPicture)
         m_CaptionPicture->BringToFront();
     if (m_CaptionTextWidget)
@@ -396,13 +398,8 @@ void Layer::SendToBack()
         GUI().GetLayers().MoveToBack(this);
     if (m_Background)
         m_Background->SendToBack();
-    m_Layers.SendAllToBack();
-    m_EditBoxes.SendAllToBack();
-    m_Pictures.SendAllToBack();
-    m_GraphicButtons.SendAllToBack();
-    m_TextButtons.SendAllToBack();
-    m_ScrollBars.SendAllToBack();
-    m_Texts.SendAllToBack();
+    for (WidgetList* list : Registries(Walk::BringToFront))
+        list->SendAllToBack();
     if (m_CaptionPicture)
         m_CaptionPicture->SendToBack();
     if (m_CaptionTextWidget)

@@ -12,6 +12,8 @@
 
 class EditBox;
 class GraphicButton;
+class ListBox;
+class PieMenu;
 class Picture;
 class ScrollBar;
 class Text;
@@ -44,6 +46,8 @@ public:
     Text* CreateText(const std::u16string& name);
     ScrollBar* CreateScrollBar(const std::u16string& name);
     EditBox* CreateEditBox(const std::u16string& name);
+    ListBox* CreateListBox(const std::u16string& name);
+    PieMenu* CreatePieMenu(const std::u16string& name);
     // Look-ups by exact name in the registry of the type.
     Layer* FindChildLayer(const std::u16string& name) const;
     Picture* FindPicture(const std::u16string& name) const;
@@ -52,6 +56,8 @@ public:
     Text* FindText(const std::u16string& name) const;
     ScrollBar* FindScrollBar(const std::u16string& name) const;
     EditBox* FindEditBox(const std::u16string& name) const;
+    ListBox* FindListBox(const std::u16string& name) const;
+    PieMenu* FindPieMenu(const std::u16string& name) const;
 
     GUIAdmin<Layer>& GetChildLayers() { return m_Layers; }
     GUIAdmin<GraphicButton>& GetGraphicButtons() { return m_GraphicButtons; }
@@ -60,6 +66,8 @@ public:
     GUIAdmin<Text>& GetTexts() { return m_Texts; }
     GUIAdmin<ScrollBar>& GetScrollBars() { return m_ScrollBars; }
     GUIAdmin<EditBox>& GetEditBoxes() { return m_EditBoxes; }
+    GUIAdmin<ListBox>& GetListBoxes() { return m_ListBoxes; }
+    GUIAdmin<PieMenu>& GetPieMenus() { return m_PieMenus; }
 
     // The child under the screen point; the layer itself where only its visible background
     // covers it; null elsewhere.
@@ -98,11 +106,23 @@ public:
     Picture* GetBackground() const { return m_Background.get(); }
 
 private:
+    // The registries in the orders the walks take.
+    enum class Walk
+    {
+        HitTest,
+        Update,
+        BringToFront,
+        Visibility,
+    };
+    std::vector<WidgetList*> Registries(Walk walk) const;
+
     // Declared in the order they are destroyed last to first: child layers die last.
     GUIAdmin<Layer> m_Layers;
     GUIAdmin<EditBox> m_EditBoxes;
     GUIAdmin<GraphicButton> m_GraphicButtons;
+    GUIAdmin<ListBox> m_ListBoxes;
     GUIAdmin<Picture> m_Pictures;
+    GUIAdmin<PieMenu> m_PieMenus;
     GUIAdmin<ScrollBar> m_ScrollBars;
     GUIAdmin<TextButton> m_TextButtons;
     GUIAdmin<Text> m_Texts;
