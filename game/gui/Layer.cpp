@@ -4,6 +4,7 @@
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/ListBox.h"
+#include "game/gui/LoadSaveDialog.h"
 #include "game/gui/PieMenu.h"
 #include "game/gui/Picture.h"
 #include "game/gui/ScrollBar.h"
@@ -86,6 +87,14 @@ PieMenu* Layer::FindPieMenu(const std::u16string& name) const
 {
     return m_PieMenus.FindByName(name);
 }
+LoadSaveDialog* Layer::CreateLoadSaveDialog(const std::u16string& name)
+{
+    return m_LoadSaveDialogs.CreateWidget(name, this);
+}
+LoadSaveDialog* Layer::FindLoadSaveDialog(const std::u16string& name) const
+{
+    return m_LoadSaveDialogs.FindByName(name);
+}
 EditBox* Layer::FindEditBox(const std::u16string& name) const
 {
     return m_EditBoxes.FindByName(name);
@@ -118,27 +127,30 @@ Text* Layer::FindText(const std::u16string& name) const
 std::vector<WidgetList*> Layer::Registries(Walk walk) const
 {
     auto* self = const_cast<Layer*>(this);
-    // TODO: the edit fields follow the edit boxes and the file dialogs the edit fields (or, when
-    // updated, the child layers) once they exist.
+    // TODO: the edit fields follow the edit boxes once they exist.
     switch (walk)
     {
     case Walk::HitTest:
-        return {&self->m_Layers,     &self->m_ListBoxes,      &self->m_EditBoxes,
-                &self->m_PieMenus,   &self->m_ScrollBars,     &self->m_GraphicButtons,
-                &self->m_TextButtons, &self->m_Pictures,      &self->m_Texts};
+        return {&self->m_Layers,          &self->m_ListBoxes,  &self->m_EditBoxes,
+                &self->m_LoadSaveDialogs, &self->m_PieMenus,   &self->m_ScrollBars,
+                &self->m_GraphicButtons,  &self->m_TextButtons, &self->m_Pictures,
+                &self->m_Texts};
     case Walk::Update:
-        return {&self->m_ListBoxes, &self->m_EditBoxes, &self->m_GraphicButtons,
-                &self->m_Layers,    &self->m_Pictures,  &self->m_PieMenus,
-                &self->m_ScrollBars, &self->m_Texts,    &self->m_TextButtons};
+        return {&self->m_ListBoxes,       &self->m_EditBoxes, &self->m_GraphicButtons,
+                &self->m_Layers,          &self->m_LoadSaveDialogs, &self->m_Pictures,
+                &self->m_PieMenus,        &self->m_ScrollBars, &self->m_Texts,
+                &self->m_TextButtons};
     case Walk::BringToFront:
-        return {&self->m_Layers,         &self->m_ListBoxes,   &self->m_EditBoxes,
-                &self->m_Pictures,       &self->m_GraphicButtons, &self->m_TextButtons,
-                &self->m_PieMenus,       &self->m_ScrollBars,  &self->m_Texts};
+        return {&self->m_Layers,          &self->m_ListBoxes,      &self->m_EditBoxes,
+                &self->m_LoadSaveDialogs, &self->m_Pictures,       &self->m_GraphicButtons,
+                &self->m_TextButtons,     &self->m_PieMenus,       &self->m_ScrollBars,
+                &self->m_Texts};
     case Walk::Visibility:
     default:
-        return {&self->m_Layers,   &self->m_ListBoxes, &self->m_EditBoxes,
-                &self->m_GraphicButtons, &self->m_Pictures, &self->m_PieMenus,
-                &self->m_ScrollBars, &self->m_Texts,  &self->m_TextButtons};
+        return {&self->m_Layers,          &self->m_ListBoxes,      &self->m_EditBoxes,
+                &self->m_GraphicButtons,  &self->m_LoadSaveDialogs, &self->m_Pictures,
+                &self->m_PieMenus,        &self->m_ScrollBars,     &self->m_Texts,
+                &self->m_TextButtons};
     }
 }
 
@@ -174,6 +186,8 @@ void Layer::RemoveWidget(GUIBase* widget)
         m_GraphicButtons.Remove(widget);
     else if (dynamic_cast<ListBox*>(widget))
         m_ListBoxes.Remove(widget);
+    else if (dynamic_cast<LoadSaveDialog*>(widget))
+        m_LoadSaveDialogs.Remove(widget);
     else if (dynamic_cast<Picture*>(widget))
         m_Pictures.Remove(widget);
     else if (dynamic_cast<PieMenu*>(widget))
@@ -209,6 +223,7 @@ void Layer::DeleteAllChildren()
     m_ScrollBars.DeleteAll();
     m_PieMenus.DeleteAll();
     m_Pictures.DeleteAll();
+    m_LoadSaveDialogs.DeleteAll();
     m_ListBoxes.DeleteAll();
     m_GraphicButtons.DeleteAll();
     m_EditBoxes.DeleteAll();

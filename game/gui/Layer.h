@@ -13,6 +13,7 @@
 class EditBox;
 class GraphicButton;
 class ListBox;
+class LoadSaveDialog;
 class PieMenu;
 class Picture;
 class ScrollBar;
@@ -48,6 +49,7 @@ public:
     EditBox* CreateEditBox(const std::u16string& name);
     ListBox* CreateListBox(const std::u16string& name);
     PieMenu* CreatePieMenu(const std::u16string& name);
+    LoadSaveDialog* CreateLoadSaveDialog(const std::u16string& name);
     // Look-ups by exact name in the registry of the type.
     Layer* FindChildLayer(const std::u16string& name) const;
     Picture* FindPicture(const std::u16string& name) const;
@@ -58,6 +60,7 @@ public:
     EditBox* FindEditBox(const std::u16string& name) const;
     ListBox* FindListBox(const std::u16string& name) const;
     PieMenu* FindPieMenu(const std::u16string& name) const;
+    LoadSaveDialog* FindLoadSaveDialog(const std::u16string& name) const;
 
     GUIAdmin<Layer>& GetChildLayers() { return m_Layers; }
     GUIAdmin<GraphicButton>& GetGraphicButtons() { return m_GraphicButtons; }
@@ -68,6 +71,7 @@ public:
     GUIAdmin<EditBox>& GetEditBoxes() { return m_EditBoxes; }
     GUIAdmin<ListBox>& GetListBoxes() { return m_ListBoxes; }
     GUIAdmin<PieMenu>& GetPieMenus() { return m_PieMenus; }
+    GUIAdmin<LoadSaveDialog>& GetLoadSaveDialogs() { return m_LoadSaveDialogs; }
 
     // The child under the screen point; the layer itself where only its visible background
     // covers it; null elsewhere.
@@ -121,6 +125,7 @@ private:
     GUIAdmin<EditBox> m_EditBoxes;
     GUIAdmin<GraphicButton> m_GraphicButtons;
     GUIAdmin<ListBox> m_ListBoxes;
+    GUIAdmin<LoadSaveDialog> m_LoadSaveDialogs;
     GUIAdmin<Picture> m_Pictures;
     GUIAdmin<PieMenu> m_PieMenus;
     GUIAdmin<ScrollBar> m_ScrollBars;
