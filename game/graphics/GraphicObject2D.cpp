@@ -205,8 +205,7 @@ bool GraphicObject2D::GetTextureCoordinates(int16_t px, int16_t py, float& u, fl
 {
     float x, y, width, height;
     GetScreenRectangle(x, y, width, height);
-    if (!(width > 0.0f && height > 0.0f) || px < x || py < y || px > x + width ||
-        py > y + height)
+    if (!(width > 0.0f && height > 0.0f) || px < x || py < y || px > x + width || py > y + height)
         return false;
     u = (px - x) / width;
     v = (py - y) / height;
@@ -235,8 +234,8 @@ bool GraphicObject2D::IsTransparentAt(uint16_t& px, uint16_t& py) const
     const uint32_t tx = std::min<uint32_t>(static_cast<uint32_t>(fu * width), width - 1);
     const uint32_t ty = std::min<uint32_t>(static_cast<uint32_t>(fv * height), height - 1);
     const uint8_t* texel = pixels->GetPixels(0) + (size_t(ty) * width + tx) * 4;
-    const uint32_t value = uint32_t(texel[0]) | uint32_t(texel[1]) << 8 |
-                           uint32_t(texel[2]) << 16 | uint32_t(texel[3]) << 24;
+    const uint32_t value = uint32_t(texel[0]) | uint32_t(texel[1]) << 8 | uint32_t(texel[2]) << 16 |
+                           uint32_t(texel[3]) << 24;
     return (value & alphaMask) == 0;
 }
 

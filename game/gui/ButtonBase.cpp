@@ -101,8 +101,7 @@ void ButtonBase::SetStateVertexColor(int32_t state, float r, float g, float b, f
     m_ColorChanged = true;
 }
 
-void ButtonBase::GetStateVertexColor(int32_t state, float& r, float& g, float& b,
-                                     float& a) const
+void ButtonBase::GetStateVertexColor(int32_t state, float& r, float& g, float& b, float& a) const
 {
     r = GetStateRed(state);
     g = GetStateGreen(state);

@@ -12,7 +12,8 @@ namespace
 {
 // Refused by the special-character filter: characters that have a meaning in file names and
 // paths, and a few more.
-constexpr char16_t kSpecialCharacters[] = u":.*\\/!\"\u00A7$%&()=?`\u00B0^\u00B2\u00B3{[]}\u00B4~',;";
+constexpr char16_t kSpecialCharacters[] =
+    u":.*\\/!\"\u00A7$%&()=?`\u00B0^\u00B2\u00B3{[]}\u00B4~',;";
 constexpr std::u16string_view kDigits = u"0123456789-";
 
 enum Key : char16_t
@@ -28,8 +29,7 @@ enum Key : char16_t
 };
 } // namespace
 
-EditBox::EditBox(const std::u16string& name, GUIBase* parent)
-    : GUIBase(parent), Layer(name, parent)
+EditBox::EditBox(const std::u16string& name, GUIBase* parent) : GUIBase(parent), Layer(name, parent)
 {
     SetName(name);
     SetIgnoreMouse(false);
@@ -150,7 +150,7 @@ std::u16string EditBox::GetVisibleText()
 void EditBox::FinishEdit(const std::u16string& text)
 {
     SetSourceText(text);
-    const size_t visible = GetVisibleText().size();
+    const size_t visible = ShownLength();
     m_Column = static_cast<int16_t>(std::min<size_t>(std::max<int16_t>(m_Column, 0), visible));
     SetTextChanged();
     Update();
@@ -202,8 +202,7 @@ void EditBox::OnKey()
             if (m_CaretIndex < length - 1)
             {
                 ++m_Column;
-                m_Column = static_cast<int16_t>(
-                    std::min<size_t>(size_t(m_Column), GetVisibleText().size()));
+                m_Column = static_cast<int16_t>(std::min<size_t>(size_t(m_Column), ShownLength()));
                 ++m_CaretIndex;
             }
             break;

@@ -57,6 +57,8 @@ public:
     Picture* GetCaret() const { return m_Caret; }
 
 protected:
+    // The length of what the text part shows, which the column may not pass.
+    virtual size_t ShownLength() { return GetVisibleText().size(); }
     uint8_t MeasureFormat() const;
     uint16_t CharWidth(char16_t character);
     void SelectFont();

@@ -57,8 +57,7 @@ protected:
     std::vector<GUIBase*> m_Widgets;
 };
 
-template <class T>
-class GUIAdmin : public WidgetList
+template <class T> class GUIAdmin : public WidgetList
 {
 public:
     // A new widget at the front; null when it cannot be allocated.

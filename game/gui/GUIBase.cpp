@@ -21,58 +21,47 @@ namespace
 {
 constexpr float kDefaultBackground = 192.0f / 255.0f;
 
-template <class Value>
-struct KindOf;
-template <>
-struct KindOf<bool>
+template <class Value> struct KindOf;
+template <> struct KindOf<bool>
 {
     static constexpr VariableKind kind = VariableKind::Bool;
 };
-template <>
-struct KindOf<uint8_t>
+template <> struct KindOf<uint8_t>
 {
     static constexpr VariableKind kind = VariableKind::UChar;
 };
-template <>
-struct KindOf<int16_t>
+template <> struct KindOf<int16_t>
 {
     static constexpr VariableKind kind = VariableKind::Short;
 };
-template <>
-struct KindOf<uint16_t>
+template <> struct KindOf<uint16_t>
 {
     static constexpr VariableKind kind = VariableKind::UShort;
 };
-template <>
-struct KindOf<int32_t>
+template <> struct KindOf<int32_t>
 {
     static constexpr VariableKind kind = VariableKind::Long;
 };
-template <>
-struct KindOf<float>
+template <> struct KindOf<float>
 {
     static constexpr VariableKind kind = VariableKind::Float;
 };
-template <>
-struct KindOf<std::string>
+template <> struct KindOf<std::string>
 {
     static constexpr VariableKind kind = VariableKind::String;
 };
-template <>
-struct KindOf<std::u16string>
+template <> struct KindOf<std::u16string>
 {
     static constexpr VariableKind kind = VariableKind::WString;
 };
 
-template <class Value>
-const Value& Read(const GameObject& object, int32_t id)
+template <class Value> const Value& Read(const GameObject& object, int32_t id)
 {
     bool found;
     return object.Find<KindOf<Value>::kind>(id, found);
 }
 
-template <class Value>
-void Write(GameObject& object, int32_t id, const Value& value)
+template <class Value> void Write(GameObject& object, int32_t id, const Value& value)
 {
     if (Value* stored = object.Find<KindOf<Value>::kind>(id))
         *stored = value;
@@ -80,8 +69,7 @@ void Write(GameObject& object, int32_t id, const Value& value)
 
 // trunc(extent * fraction + 0.5) within the range of the pixel type; NaN gives 0. Single
 // precision, so that a pixel turned relative (minus half a pixel) comes back the same.
-template <class Pixel>
-Pixel ToPixels(uint16_t extent, float fraction)
+template <class Pixel> Pixel ToPixels(uint16_t extent, float fraction)
 {
     const float product = float(extent) * fraction;
     const double value = std::trunc(double(product + 0.5f));
@@ -130,14 +118,12 @@ GUIBase::~GUIBase()
 
 // ---- properties ------------------------------------------------------------------------------
 
-template <class Value>
-bool GUIBase::AddValue(int32_t id, const Value& value, uint32_t line)
+template <class Value> bool GUIBase::AddValue(int32_t id, const Value& value, uint32_t line)
 {
     if (!m_PropertiesComplete)
         return false;
     bool created = false;
-    Value& stored =
-        m_Properties->Create<KindOf<Value>::kind>(SYMBOLTABLE().GetName(id), created);
+    Value& stored = m_Properties->Create<KindOf<Value>::kind>(SYMBOLTABLE().GetName(id), created);
     if (!created)
     {
         LogRefusedProperty(line);

@@ -220,8 +220,7 @@ protected:
     static void SetDragAnchor(int16_t x, int16_t y);
 
 private:
-    template <class Value>
-    bool AddValue(int32_t id, const Value& value, uint32_t line);
+    template <class Value> bool AddValue(int32_t id, const Value& value, uint32_t line);
     void LogRefusedProperty(uint32_t line);
     static bool ValidEvent(int32_t event);
 

@@ -64,8 +64,8 @@ void GUIImpl::BringLayerToFront(Layer* layer)
 
 void GUIImpl::DeleteLater(GUIBase* widget)
 {
-    if (widget && std::find(m_DeleteQueue.begin(), m_DeleteQueue.end(), widget) ==
-                      m_DeleteQueue.end())
+    if (widget &&
+        std::find(m_DeleteQueue.begin(), m_DeleteQueue.end(), widget) == m_DeleteQueue.end())
         m_DeleteQueue.push_back(widget);
 }
 

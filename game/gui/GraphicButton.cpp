@@ -12,7 +12,8 @@ GraphicButton::GraphicButton(const std::u16string& name, GUIBase* parent) : GUIB
     if (!PropertiesComplete())
         return;
     for (int32_t state = 0; state < WidgetKeys::kStateCount; ++state)
-        if (!(AddString(WidgetKeys::StateKey("filename_", state), "", m_StateIds[FileName][state]) &&
+        if (!(AddString(WidgetKeys::StateKey("filename_", state), "",
+                        m_StateIds[FileName][state]) &&
               AddString(WidgetKeys::StateKey("folder_", state), "", m_StateIds[Folder][state]) &&
               AddFloat(WidgetKeys::StateKey("textureoffsetx_", state), 0.0f,
                        m_StateIds[OffsetX][state]) &&
@@ -39,8 +40,7 @@ bool GraphicButton::SetStateTexture(int32_t state, const std::string& fileName,
     return !fileName.empty() && GraphicObject2D::EnsureTexture(fileName, folder);
 }
 
-void GraphicButton::GetStateTexture(int32_t state, std::string& fileName,
-                                    std::string& folder) const
+void GraphicButton::GetStateTexture(int32_t state, std::string& fileName, std::string& folder) const
 {
     fileName = GetStateFileName(state);
     folder = GetStateFolder(state);

@@ -1,12 +1,13 @@
 #include "game/gui/Layer.h"
 
 #include "game/gui/EditBox.h"
+#include "game/gui/EditField.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/ListBox.h"
 #include "game/gui/LoadSaveDialog.h"
-#include "game/gui/PieMenu.h"
 #include "game/gui/Picture.h"
+#include "game/gui/PieMenu.h"
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
 #include "game/gui/TextButton.h"
@@ -95,6 +96,14 @@ LoadSaveDialog* Layer::FindLoadSaveDialog(const std::u16string& name) const
 {
     return m_LoadSaveDialogs.FindByName(name);
 }
+EditField* Layer::CreateEditField(const std::u16string& name)
+{
+    return m_EditFields.CreateWidget(name, this);
+}
+EditField* Layer::FindEditField(const std::u16string& name) const
+{
+    return m_EditFields.FindByName(name);
+}
 EditBox* Layer::FindEditBox(const std::u16string& name) const
 {
     return m_EditBoxes.FindByName(name);
@@ -127,30 +136,43 @@ Text* Layer::FindText(const std::u16string& name) const
 std::vector<WidgetList*> Layer::Registries(Walk walk) const
 {
     auto* self = const_cast<Layer*>(this);
-    // TODO: the edit fields follow the edit boxes once they exist.
     switch (walk)
     {
     case Walk::HitTest:
-        return {&self->m_Layers,          &self->m_ListBoxes,  &self->m_EditBoxes,
-                &self->m_LoadSaveDialogs, &self->m_PieMenus,   &self->m_ScrollBars,
-                &self->m_GraphicButtons,  &self->m_TextButtons, &self->m_Pictures,
+        return {&self->m_Layers,
+                &self->m_ListBoxes,
+                &self->m_EditBoxes,
+                &self->m_EditFields,
+                &self->m_LoadSaveDialogs,
+                &self->m_PieMenus,
+                &self->m_ScrollBars,
+                &self->m_GraphicButtons,
+                &self->m_TextButtons,
+                &self->m_Pictures,
                 &self->m_Texts};
     case Walk::Update:
-        return {&self->m_ListBoxes,       &self->m_EditBoxes, &self->m_GraphicButtons,
-                &self->m_Layers,          &self->m_LoadSaveDialogs, &self->m_Pictures,
-                &self->m_PieMenus,        &self->m_ScrollBars, &self->m_Texts,
-                &self->m_TextButtons};
+        return {&self->m_ListBoxes,      &self->m_EditBoxes,  &self->m_EditFields,
+                &self->m_GraphicButtons, &self->m_Layers,     &self->m_LoadSaveDialogs,
+                &self->m_Pictures,       &self->m_PieMenus,   &self->m_ScrollBars,
+                &self->m_Texts,          &self->m_TextButtons};
     case Walk::BringToFront:
-        return {&self->m_Layers,          &self->m_ListBoxes,      &self->m_EditBoxes,
-                &self->m_LoadSaveDialogs, &self->m_Pictures,       &self->m_GraphicButtons,
-                &self->m_TextButtons,     &self->m_PieMenus,       &self->m_ScrollBars,
+        return {&self->m_Layers,
+                &self->m_ListBoxes,
+                &self->m_EditBoxes,
+                &self->m_EditFields,
+                &self->m_LoadSaveDialogs,
+                &self->m_Pictures,
+                &self->m_GraphicButtons,
+                &self->m_TextButtons,
+                &self->m_PieMenus,
+                &self->m_ScrollBars,
                 &self->m_Texts};
     case Walk::Visibility:
     default:
-        return {&self->m_Layers,          &self->m_ListBoxes,      &self->m_EditBoxes,
-                &self->m_GraphicButtons,  &self->m_LoadSaveDialogs, &self->m_Pictures,
-                &self->m_PieMenus,        &self->m_ScrollBars,     &self->m_Texts,
-                &self->m_TextButtons};
+        return {&self->m_Layers,     &self->m_ListBoxes,      &self->m_EditBoxes,
+                &self->m_EditFields, &self->m_GraphicButtons, &self->m_LoadSaveDialogs,
+                &self->m_Pictures,   &self->m_PieMenus,       &self->m_ScrollBars,
+                &self->m_Texts,      &self->m_TextButtons};
     }
 }
 
@@ -180,7 +202,9 @@ void Layer::RemoveWidget(GUIBase* widget)
         m_CaptionTextWidget = nullptr;
     if (widget == m_ExitButton)
         m_ExitButton = nullptr;
-    if (dynamic_cast<EditBox*>(widget))
+    if (dynamic_cast<EditField*>(widget))
+        m_EditFields.Remove(widget);
+    else if (dynamic_cast<EditBox*>(widget))
         m_EditBoxes.Remove(widget);
     else if (dynamic_cast<GraphicButton*>(widget))
         m_GraphicButtons.Remove(widget);
@@ -226,6 +250,7 @@ void Layer::DeleteAllChildren()
     m_LoadSaveDialogs.DeleteAll();
     m_ListBoxes.DeleteAll();
     m_GraphicButtons.DeleteAll();
+    m_EditFields.DeleteAll();
     m_EditBoxes.DeleteAll();
     m_Layers.DeleteAll();
 }
@@ -456,8 +481,8 @@ void Layer::CollectCellTable(const std::u16string& baseName,
         bool found = false;
         for (size_t row = 0;; ++row)
         {
-            TextButton* button = m_TextButtons.FindByName(baseName + u"_" + Decimal(row) +
-                                                          u"_" + Decimal(column));
+            TextButton* button =
+                m_TextButtons.FindByName(baseName + u"_" + Decimal(row) + u"_" + Decimal(column));
             if (!button)
                 break;
             found = true;

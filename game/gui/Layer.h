@@ -11,6 +11,7 @@
 #include <vector>
 
 class EditBox;
+class EditField;
 class GraphicButton;
 class ListBox;
 class LoadSaveDialog;
@@ -47,6 +48,7 @@ public:
     Text* CreateText(const std::u16string& name);
     ScrollBar* CreateScrollBar(const std::u16string& name);
     EditBox* CreateEditBox(const std::u16string& name);
+    EditField* CreateEditField(const std::u16string& name);
     ListBox* CreateListBox(const std::u16string& name);
     PieMenu* CreatePieMenu(const std::u16string& name);
     LoadSaveDialog* CreateLoadSaveDialog(const std::u16string& name);
@@ -58,6 +60,7 @@ public:
     Text* FindText(const std::u16string& name) const;
     ScrollBar* FindScrollBar(const std::u16string& name) const;
     EditBox* FindEditBox(const std::u16string& name) const;
+    EditField* FindEditField(const std::u16string& name) const;
     ListBox* FindListBox(const std::u16string& name) const;
     PieMenu* FindPieMenu(const std::u16string& name) const;
     LoadSaveDialog* FindLoadSaveDialog(const std::u16string& name) const;
@@ -69,6 +72,7 @@ public:
     GUIAdmin<Text>& GetTexts() { return m_Texts; }
     GUIAdmin<ScrollBar>& GetScrollBars() { return m_ScrollBars; }
     GUIAdmin<EditBox>& GetEditBoxes() { return m_EditBoxes; }
+    GUIAdmin<EditField>& GetEditFields() { return m_EditFields; }
     GUIAdmin<ListBox>& GetListBoxes() { return m_ListBoxes; }
     GUIAdmin<PieMenu>& GetPieMenus() { return m_PieMenus; }
     GUIAdmin<LoadSaveDialog>& GetLoadSaveDialogs() { return m_LoadSaveDialogs; }
@@ -123,6 +127,7 @@ private:
     // Declared in the order they are destroyed last to first: child layers die last.
     GUIAdmin<Layer> m_Layers;
     GUIAdmin<EditBox> m_EditBoxes;
+    GUIAdmin<EditField> m_EditFields;
     GUIAdmin<GraphicButton> m_GraphicButtons;
     GUIAdmin<ListBox> m_ListBoxes;
     GUIAdmin<LoadSaveDialog> m_LoadSaveDialogs;

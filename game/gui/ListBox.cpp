@@ -7,8 +7,7 @@
 
 #include <algorithm>
 
-ListBox::ListBox(const std::u16string& name, GUIBase* parent)
-    : GUIBase(parent), Layer(name, parent)
+ListBox::ListBox(const std::u16string& name, GUIBase* parent) : GUIBase(parent), Layer(name, parent)
 {
     SetName(name);
     SetIgnoreMouse(false);
@@ -136,8 +135,7 @@ Text* ListBox::CreateTextCell(uint16_t column, uint16_t row, const std::u16strin
     return text;
 }
 
-TextButton* ListBox::CreateTextButtonCell(uint16_t column, uint16_t row,
-                                          const std::u16string& name)
+TextButton* ListBox::CreateTextButtonCell(uint16_t column, uint16_t row, const std::u16string& name)
 {
     PrepareCell(column, row);
     TextButton* button = CreateTextButton(name);

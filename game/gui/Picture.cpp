@@ -9,11 +9,10 @@ Picture::Picture(const std::u16string& name, GUIBase* parent) : GUIBase(parent)
 {
     SetName(name);
     SetPropertySource(u".\\Source\\Picture");
-    if (!(AddString(WidgetKeys::PictureFileName, "") &&
-          AddString(WidgetKeys::PictureFolder, "") &&
+    if (!(AddString(WidgetKeys::PictureFileName, "") && AddString(WidgetKeys::PictureFolder, "") &&
           AddFloat(WidgetKeys::TextureOffsetX, 0.0f) &&
-          AddFloat(WidgetKeys::TextureOffsetY, 0.0f) &&
-          AddFloat(WidgetKeys::TextureScaleX, 1.0f) && AddFloat(WidgetKeys::TextureScaleY, 1.0f)))
+          AddFloat(WidgetKeys::TextureOffsetY, 0.0f) && AddFloat(WidgetKeys::TextureScaleX, 1.0f) &&
+          AddFloat(WidgetKeys::TextureScaleY, 1.0f)))
         return;
     m_GraphicObject = std::make_unique<GraphicObject2D>();
 }

@@ -21,8 +21,7 @@ uint16_t ToUShort(float value)
 }
 } // namespace
 
-PieMenu::PieMenu(const std::u16string& name, GUIBase* parent)
-    : GUIBase(parent), Layer(name, parent)
+PieMenu::PieMenu(const std::u16string& name, GUIBase* parent) : GUIBase(parent), Layer(name, parent)
 {
     SetName(name);
     SetIgnoreMouse(false);
@@ -141,9 +140,8 @@ bool PieMenu::Update()
     if (m_Items.empty() || !IsVisibleInHierarchy())
         return Layer::Update();
     const size_t count = m_Items.size();
-    const uint16_t divisor = static_cast<uint16_t>(count - 1) == 0
-                                 ? uint16_t(1)
-                                 : static_cast<uint16_t>(count - 1);
+    const uint16_t divisor =
+        static_cast<uint16_t>(count - 1) == 0 ? uint16_t(1) : static_cast<uint16_t>(count - 1);
     uint16_t begin, end;
     GetAngles(begin, end);
     // Whole degrees, kept as an unsigned 16-bit number: a falling range steps by q + 16 degrees.
@@ -156,8 +154,8 @@ bool PieMenu::Update()
     for (GUIBase* item : m_Items)
     {
         int16_t x = static_cast<int16_t>(std::trunc(radius * std::sin(angle) + 0.5f));
-        int16_t y = static_cast<int16_t>(-static_cast<int16_t>(
-            std::trunc(radius * std::cos(angle) + 0.5f)));
+        int16_t y = static_cast<int16_t>(
+            -static_cast<int16_t>(std::trunc(radius * std::cos(angle) + 0.5f)));
         angle += step;
         all = item->Update() && all;
         uint16_t w, h;

@@ -253,8 +253,8 @@ void ScrollBar::SetPartStateVertexColor(int32_t part, int32_t state, float r, fl
         button->SetStateVertexColor(state, r, g, b, a);
 }
 
-void ScrollBar::GetPartStateVertexColor(int32_t part, int32_t state, float& r, float& g,
-                                        float& b, float& a) const
+void ScrollBar::GetPartStateVertexColor(int32_t part, int32_t state, float& r, float& g, float& b,
+                                        float& a) const
 {
     if (auto* button = dynamic_cast<GraphicButton*>(GetPart(part)))
         button->GetStateVertexColor(state, r, g, b, a);
@@ -294,8 +294,7 @@ void ScrollBar::CreateParts()
             {
                 if (GetUseVertexColor() && state != ButtonBase::Up)
                     continue;
-                parts[part]->SetStateTexture(state,
-                                             GetString(m_TextureIds[part][state][FileName]),
+                parts[part]->SetStateTexture(state, GetString(m_TextureIds[part][state][FileName]),
                                              GetString(m_TextureIds[part][state][Folder]));
             }
             m_Parts[part] = parts[part];
@@ -381,7 +380,8 @@ bool ScrollBar::Update()
                 left->GetPixelPosition(lx, ly);
                 right->GetPixelPosition(rx, ry);
                 right->GetPixelSize(rw, rh);
-                SetPixelSize(static_cast<uint16_t>(rx + rw - lx), static_cast<uint16_t>(ry + rh - ly));
+                SetPixelSize(static_cast<uint16_t>(rx + rw - lx),
+                             static_cast<uint16_t>(ry + rh - ly));
             }
         }
 

@@ -66,8 +66,7 @@ public:
     void GetPartStateTextureOffset(int32_t part, int32_t state, float& x, float& y) const;
     void SetPartStateTextureScale(int32_t part, int32_t state, float x, float y);
     void GetPartStateTextureScale(int32_t part, int32_t state, float& x, float& y) const;
-    void SetPartStateVertexColor(int32_t part, int32_t state, float r, float g, float b,
-                                 float a);
+    void SetPartStateVertexColor(int32_t part, int32_t state, float r, float g, float b, float a);
     void GetPartStateVertexColor(int32_t part, int32_t state, float& r, float& g, float& b,
                                  float& a) const;
 

@@ -59,9 +59,9 @@ std::u16string Text::GetDisplayText()
     uint16_t width, height;
     GetPixelSize(width, height);
     const uint16_t lineLimit = static_cast<uint16_t>(height / cellHeight);
-    std::u16string text = FormatText(GetSourceText(), formatting, width, lineLimit,
-                                     static_cast<uint32_t>(std::max(m_FirstLine, 0)),
-                                     GetFontName(), cellHeight);
+    std::u16string text =
+        FormatText(GetSourceText(), formatting, width, lineLimit,
+                   static_cast<uint32_t>(std::max(m_FirstLine, 0)), GetFontName(), cellHeight);
     m_LineCount = static_cast<int32_t>(GetLastFormatLineCount());
     m_TextCut = WasLastFormatCut();
     return text;

@@ -189,8 +189,7 @@ namespace
 const int32_t* const kTextColor[4] = {&WidgetKeys::Red, &WidgetKeys::Green, &WidgetKeys::Blue,
                                       &WidgetKeys::Alpha};
 const int32_t* const kHighlightColor[4] = {&WidgetKeys::HighlightRed, &WidgetKeys::HighlightGreen,
-                                           &WidgetKeys::HighlightBlue,
-                                           &WidgetKeys::HighlightAlpha};
+                                           &WidgetKeys::HighlightBlue, &WidgetKeys::HighlightAlpha};
 const int32_t* const kSelectColor[4] = {&WidgetKeys::SelectRed, &WidgetKeys::SelectGreen,
                                         &WidgetKeys::SelectBlue, &WidgetKeys::SelectAlpha};
 const int32_t* const kDisabledColor[4] = {&WidgetKeys::DisabledRed, &WidgetKeys::DisabledGreen,
@@ -319,8 +318,11 @@ void TextBase::SetDisabledColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     SetColor(kDisabledColor, r, g, b, a);
 }
 
-#define TAMBER_TEXT_COMPONENT(Getter, Key)                                                     \
-    uint8_t TextBase::Getter() const { return GetUChar(WidgetKeys::Key); }
+#define TAMBER_TEXT_COMPONENT(Getter, Key)                                                         \
+    uint8_t TextBase::Getter() const                                                               \
+    {                                                                                              \
+        return GetUChar(WidgetKeys::Key);                                                          \
+    }
 TAMBER_TEXT_COMPONENT(GetRed, Red)
 TAMBER_TEXT_COMPONENT(GetGreen, Green)
 TAMBER_TEXT_COMPONENT(GetBlue, Blue)

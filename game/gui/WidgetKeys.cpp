@@ -166,8 +166,8 @@ const WidgetKeys::FixedKey WidgetKeys::kFixedKeys[kFixedKeyCount] = {
     {"scrollbarvert", &ScrollBarVert},
 };
 
-const char* const WidgetKeys::kStateNames[kStateCount] = {"up", "uptouched", "down",
-                                                          "downtouched", "disabled"};
+const char* const WidgetKeys::kStateNames[kStateCount] = {"up", "uptouched", "down", "downtouched",
+                                                          "disabled"};
 const char* const WidgetKeys::kPartNames[kPartCount] = {"left", "back", "right", "thumb"};
 const char16_t* const WidgetKeys::kPartNamesWide[kPartCount] = {u"left", u"back", u"right",
                                                                 u"thumb"};

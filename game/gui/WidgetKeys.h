@@ -12,8 +12,8 @@ class WidgetKeys
 {
 public:
     // Widget base.
-    static int32_t Name, PosX, PosY, SizeX, SizeY, TextureSizeX, TextureSizeY, Visible,
-        PixelPosX, PixelPosY, PixelSizeX, PixelSizeY, BackRed, BackGreen, BackBlue, BackAlpha,
+    static int32_t Name, PosX, PosY, SizeX, SizeY, TextureSizeX, TextureSizeY, Visible, PixelPosX,
+        PixelPosY, PixelSizeX, PixelSizeY, BackRed, BackGreen, BackBlue, BackAlpha,
         UseColorBackground, Moveable, HintText;
     // Pictures.
     static int32_t PictureFileName, PictureFolder, TextureOffsetX, TextureOffsetY, TextureScaleX,
@@ -24,8 +24,8 @@ public:
     static int32_t UseCaption, CaptionText, UseCaptionExit;
     // Text widgets.
     static int32_t FontName, FontFolder, SourceText, Red, Green, Blue, Alpha, HighlightRed,
-        HighlightGreen, HighlightBlue, HighlightAlpha, AutoSize, SelectRed, SelectGreen,
-        SelectBlue, SelectAlpha, DisabledRed, DisabledGreen, DisabledBlue, DisabledAlpha;
+        HighlightGreen, HighlightBlue, HighlightAlpha, AutoSize, SelectRed, SelectGreen, SelectBlue,
+        SelectAlpha, DisabledRed, DisabledGreen, DisabledBlue, DisabledAlpha;
     // Static texts.
     static int32_t TextAlignment, TextFormatting;
     // Scroll bars.

@@ -55,15 +55,12 @@ TEST_F(EditBoxes, TheFiltersRefuseWhatTheirSwitchesSay)
         char16_t character;
         bool refused;
     } cases[] = {
-        {false, false, u':', false}, {false, false, u'a', false},
-        {true, false, u'a', false},  {true, false, u':', true},
-        {true, false, u'\u00E4', false}, {true, false, u'-', false},
-        {true, false, u'\u00A7', true}, {true, false, u'\u00B4', true},
-        {true, false, u'\\', true},  {true, false, u'.', true},
-        {false, true, u'7', false},  {false, true, u'-', false},
-        {false, true, u'a', true},   {false, true, u'+', true},
-        {false, true, u' ', true},   {true, true, u'.', true},
-        {true, true, u'5', false},   {true, true, u'x', true},
+        {false, false, u':', false},    {false, false, u'a', false},     {true, false, u'a', false},
+        {true, false, u':', true},      {true, false, u'\u00E4', false}, {true, false, u'-', false},
+        {true, false, u'\u00A7', true}, {true, false, u'\u00B4', true},  {true, false, u'\\', true},
+        {true, false, u'.', true},      {false, true, u'7', false},      {false, true, u'-', false},
+        {false, true, u'a', true},      {false, true, u'+', true},       {false, true, u' ', true},
+        {true, true, u'.', true},       {true, true, u'5', false},       {true, true, u'x', true},
     };
     for (auto c : cases)
     {
@@ -123,7 +120,7 @@ TEST_F(EditBoxes, EditingKeysMoveTheCaretAndEdit)
     EXPECT_EQ(box->GetColumn(), 0);
     Key(8);
     EXPECT_EQ(edits, 1); // Home fired; Backspace did not
-    Key(35); // End
+    Key(35);             // End
     EXPECT_EQ(box->GetCaretIndex(), 4);
     EXPECT_EQ(box->GetColumn(), 5);
     Key(37); // Left

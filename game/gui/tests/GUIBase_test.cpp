@@ -31,7 +31,8 @@ protected:
     {
         for (int32_t event = 0; event < GUIBase::kEventCount; ++event)
         {
-            target->AddEventHandlerWithSender(event, [this, event](GUIBase* sender)
+            target->AddEventHandlerWithSender(event,
+                                              [this, event](GUIBase* sender)
                                               {
                                                   EXPECT_NE(sender, nullptr);
                                                   events.push_back(std::to_string(event) + "s");
@@ -180,10 +181,8 @@ TEST_F(WidgetBase, EventsRunPlainHandlersFirstAndRefuseNumbersOutOfRange)
         widget->FireEvent(bad);
     }
     EXPECT_EQ(order, "P1P2S1S2");
-    EXPECT_NE(guitest::LogText("console.log").find("Widget event 18 ignored"),
-              std::string::npos);
-    EXPECT_NE(guitest::LogText("console.log").find("Widget event -1 ignored"),
-              std::string::npos);
+    EXPECT_NE(guitest::LogText("console.log").find("Widget event 18 ignored"), std::string::npos);
+    EXPECT_NE(guitest::LogText("console.log").find("Widget event -1 ignored"), std::string::npos);
 }
 
 TEST_F(WidgetBase, AClickIsAReleaseOverThePressedWidget)

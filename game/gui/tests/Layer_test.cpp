@@ -23,8 +23,8 @@ protected:
         WidgetTest::SetUp();
         root = RootLayer();
     }
-    static Picture* Box(Layer* layer, const std::u16string& name, int16_t x, int16_t y,
-                        uint16_t w, uint16_t h)
+    static Picture* Box(Layer* layer, const std::u16string& name, int16_t x, int16_t y, uint16_t w,
+                        uint16_t h)
     {
         Picture* p = layer->CreatePicture(name);
         p->SetPixelPosition(x, y);

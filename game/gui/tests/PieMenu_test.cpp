@@ -59,7 +59,8 @@ TEST_F(PieMenus, ItemsArePlacedOnTheArcAndTheMenuFitsThem)
     menu->SetAngles(0, 270);
     menu->SetCenter(400, 300);
     ASSERT_TRUE(menu->Update());
-    EXPECT_EQ(Centres(), (std::vector<std::pair<int, int>>{{0, -100}, {100, 0}, {0, 99}, {-99, 0}}));
+    EXPECT_EQ(Centres(),
+              (std::vector<std::pair<int, int>>{{0, -100}, {100, 0}, {0, 99}, {-99, 0}}));
     int16_t x, y;
     menu->GetPixelPosition(x, y);
     EXPECT_EQ(x, 291);
@@ -85,7 +86,8 @@ TEST_F(PieMenus, AFallingRangeStepsByTheUnsignedQuotient)
     menu->SetAngles(204, 56);
     menu->SetCenter(400, 300);
     menu->Update();
-    EXPECT_EQ(Centres(), (std::vector<std::pair<int, int>>{{-40, 90}, {16, 98}, {67, 73}, {97, 25}}));
+    EXPECT_EQ(Centres(),
+              (std::vector<std::pair<int, int>>{{-40, 90}, {16, 98}, {67, 73}, {97, 25}}));
 
     // One item sits at the first angle; five over 0 to 360 put the last on the first.
     menu->Clear();

@@ -57,8 +57,7 @@ class WidgetDefaults : public guitest::WidgetTest
 };
 
 // The property kind and value a widget holds under a key name.
-template <VariableKind K>
-VariableValue<K> Value(GUIBase& widget, const char* key)
+template <VariableKind K> VariableValue<K> Value(GUIBase& widget, const char* key)
 {
     bool found = false;
     const auto& value = widget.GetProperties().Find<K>(SYMBOLTABLE().FindId(key), found);

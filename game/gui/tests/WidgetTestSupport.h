@@ -14,7 +14,6 @@
 
 class Layer;
 
-
 namespace guitest
 {
 class FixedWidthMeasure : public CharacterMeasure
