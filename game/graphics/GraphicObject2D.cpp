@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace
 {
@@ -34,7 +35,14 @@ public:
     }
     void Release(const std::string& fileName, const std::string& folder) override
     {
-        GRAPHICDATA().ReleaseResource(fileName, folder);
+        try
+        {
+            GRAPHICDATA().ReleaseResource(fileName, folder);
+        }
+        catch (const std::logic_error&)
+        {
+            // The table is gone already at the end of the process, and its textures with it.
+        }
     }
 };
 
