@@ -51,7 +51,7 @@ EditBox::EditBox(const std::u16string& name, GUIBase* parent) : GUIBase(parent),
         m_Caret->SetVisible(false);
     }
     m_BlinkTimer = TIMER().AddTimer(
-        1.0f, [this](float, float, float) { BlinkCaret(); }, true);
+        1.0f, [this](float, float, float) { BlinkCursor(); }, true);
 }
 
 EditBox::~EditBox()
@@ -66,7 +66,7 @@ EditBox::~EditBox()
     }
 }
 
-bool EditBox::IsCharacterRejected(char16_t character) const
+bool EditBox::IsCharacterRefused(char16_t character) const
 {
     if (m_NoSpecialCharacters &&
         std::u16string_view(kSpecialCharacters).find(character) != std::u16string_view::npos)
@@ -76,13 +76,13 @@ bool EditBox::IsCharacterRejected(char16_t character) const
     return kDigits.find(character) == std::u16string_view::npos;
 }
 
-void EditBox::SetCaretColor(float r, float g, float b, float a)
+void EditBox::SetCursorColor(float r, float g, float b, float a)
 {
     if (m_Caret)
         m_Caret->SetBackgroundColor(r, g, b, a);
 }
 
-void EditBox::GetCaretColor(float& r, float& g, float& b, float& a) const
+void EditBox::GetCursorColor(float& r, float& g, float& b, float& a) const
 {
     r = g = b = a = 0.0f;
     if (m_Caret)
@@ -94,7 +94,7 @@ void EditBox::ResetCaret()
     SetCaret(0, -1);
 }
 
-void EditBox::BlinkCaret()
+void EditBox::BlinkCursor()
 {
     if (!m_Caret || !IsVisibleInHierarchy())
         return;
@@ -217,7 +217,7 @@ void EditBox::OnKey()
     }
     else
     {
-        if (IsCharacterRejected(code) || text.size() >= 0x7FFF)
+        if (IsCharacterRefused(code) || text.size() >= 0x7FFF)
             return;
         text.insert(static_cast<size_t>(m_CaretIndex + 1), 1, code);
         ++m_Column;

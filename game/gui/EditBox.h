@@ -34,17 +34,27 @@ public:
     bool Update() override;
 
     // Whether a typed character is refused by the switched-on filters.
-    bool IsCharacterRejected(char16_t character) const;
-    void SetSpecialCharacterFilter(bool on) { m_NoSpecialCharacters = on; }
-    bool HasSpecialCharacterFilter() const { return m_NoSpecialCharacters; }
+    bool IsCharacterRefused(char16_t character) const;
+    void SetNoSpecialCharacters(bool on) { m_NoSpecialCharacters = on; }
+    bool GetNoSpecialCharacters() const { return m_NoSpecialCharacters; }
     void SetDigitsOnly(bool on) { m_DigitsOnly = on; }
-    bool IsDigitsOnly() const { return m_DigitsOnly; }
-    void SetCaretColor(float r, float g, float b, float a);
-    void GetCaretColor(float& r, float& g, float& b, float& a) const;
+    bool GetDigitsOnly() const { return m_DigitsOnly; }
+    // The caret picture's background colour.
+    void SetCursorColor(float r, float g, float b, float a);
+    void GetCursorColor(float& r, float& g, float& b, float& a) const;
     // Column 0, caret before the first character.
     void ResetCaret();
     // The blink timer's call: a focused, visible box alternates its caret; otherwise hidden.
-    void BlinkCaret();
+    void BlinkCursor();
+
+    // The other names the callers use.
+    bool IsCharacterRejected(char16_t character) const { return IsCharacterRefused(character); }
+    void SetSpecialCharacterFilter(bool on) { SetNoSpecialCharacters(on); }
+    bool HasSpecialCharacterFilter() const { return GetNoSpecialCharacters(); }
+    bool IsDigitsOnly() const { return GetDigitsOnly(); }
+    void SetCaretColor(float r, float g, float b, float a) { SetCursorColor(r, g, b, a); }
+    void GetCaretColor(float& r, float& g, float& b, float& a) const { GetCursorColor(r, g, b, a); }
+    void BlinkCaret() { BlinkCursor(); }
 
     // The part of the text from the start of the visible window that fits the width.
     std::u16string GetVisibleText();

@@ -66,7 +66,7 @@ TEST_F(EditBoxes, TheFiltersRefuseWhatTheirSwitchesSay)
     {
         box->SetSpecialCharacterFilter(c.special);
         box->SetDigitsOnly(c.digits);
-        EXPECT_EQ(box->IsCharacterRejected(c.character), c.refused)
+        EXPECT_EQ(box->IsCharacterRefused(c.character), c.refused)
             << int(c.character) << " " << c.special << c.digits;
     }
     // All 29 of the special list.
