@@ -1,4 +1,5 @@
 #include "game/gui/EditField.h"
+#include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
 #include "game/gui/Picture.h"
 #include "game/gui/Text.h"
@@ -56,6 +57,13 @@ TEST_F(EditFields, ATextThatFitsOneLineBehavesLikeAnEditBox)
     EXPECT_EQ(edits, 3);
     EXPECT_EQ(root->FindEditField(u"notes"), field);
     EXPECT_EQ(root->FindEditBox(u"notes"), nullptr);
+
+    // Removed from its own registry, deleted at the next GUI update.
+    root->RemoveWidget(field);
+    EXPECT_EQ(root->FindEditField(u"notes"), nullptr);
+    EXPECT_EQ(GUI().GetQueuedWidgetCount(), 1u);
+    GUI().Update();
+    EXPECT_EQ(GUI().GetQueuedWidgetCount(), 0u);
 }
 
 TEST_F(EditFields, LinesBreakByPixelWidthAndTheViewScrollsByLines)
