@@ -1,5 +1,8 @@
 #include "game/gui/GUIImpl.h"
 
+#include "game/gui/GUIBase.h"
+#include "game/gui/Layer.h"
+
 #include "engine/main/NiRenderer.h"
 #include "game/data/LogFiles.h"
 #include "game/shell/Application.h"
@@ -9,6 +12,73 @@
 #include <algorithm>
 
 TAMBER_DEFINE_SYSTEM(GUI, GUIImpl)
+
+GUIImpl::GUIImpl() = default;
+
+GUIImpl::~GUIImpl()
+{
+    Shutdown();
+}
+
+void GUIImpl::Update()
+{
+    DeleteQueuedWidgets();
+    m_Layers.UpdateAll();
+}
+
+void GUIImpl::Shutdown()
+{
+    DeleteQueuedWidgets();
+    m_Layers.DeleteAll();
+    DeleteQueuedWidgets();
+}
+
+void GUIImpl::SetReferenceResolution(uint16_t width, uint16_t height)
+{
+    m_Reference[0] = width;
+    m_Reference[1] = height;
+}
+
+void GUIImpl::GetReferenceResolution(uint16_t& width, uint16_t& height) const
+{
+    width = m_Reference[0];
+    height = m_Reference[1];
+}
+
+bool GUIImpl::NeedsScaling() const
+{
+    uint16_t width, height;
+    GetScreenSize(width, height);
+    return m_AutoScale && (width != m_Reference[0] || height != m_Reference[1]);
+}
+
+void GUIImpl::RemoveLayer(Layer* layer)
+{
+    m_Layers.Remove(layer);
+}
+
+void GUIImpl::BringLayerToFront(Layer* layer)
+{
+    m_Layers.MoveToFront(layer);
+}
+
+void GUIImpl::DeleteLater(GUIBase* widget)
+{
+    if (widget &&
+        std::find(m_DeleteQueue.begin(), m_DeleteQueue.end(), widget) == m_DeleteQueue.end())
+        m_DeleteQueue.push_back(widget);
+}
+
+void GUIImpl::DeleteQueuedWidgets()
+{
+    // A destructor may queue more widgets; they are deleted in the same pass.
+    while (!m_DeleteQueue.empty())
+    {
+        GUIBase* widget = m_DeleteQueue.front();
+        m_DeleteQueue.erase(m_DeleteQueue.begin());
+        delete widget;
+    }
+}
 
 void GUIImpl::GetScreenSize(uint16_t& width, uint16_t& height) const
 {

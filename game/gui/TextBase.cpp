@@ -1,6 +1,7 @@
 #include "game/gui/TextBase.h"
 
 #include "game/gui/FontCache.h"
+#include "game/gui/WidgetKeys.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
@@ -28,6 +29,11 @@ size_t FindSeparator(std::u16string_view text, std::u16string_view separator, ui
     return at;
 }
 } // namespace
+
+CharacterMeasure& TextBase::GetCharacterMeasure()
+{
+    return ms_Measure ? *ms_Measure : FontCache::Instance();
+}
 
 std::u16string TextBase::Cut(std::u16string text, uint8_t flags, uint16_t lineLimit)
 {
@@ -174,4 +180,183 @@ size_t TextBase::GetLongestLineLength(std::u16string_view text, std::u16string_v
         start = at + separator.size();
     }
     return std::max(longest, text.size() - std::min(start, text.size()));
+}
+
+// ---- the widget part -------------------------------------------------------------------------
+
+namespace
+{
+const int32_t* const kTextColor[4] = {&WidgetKeys::Red, &WidgetKeys::Green, &WidgetKeys::Blue,
+                                      &WidgetKeys::Alpha};
+const int32_t* const kHighlightColor[4] = {&WidgetKeys::HighlightRed, &WidgetKeys::HighlightGreen,
+                                           &WidgetKeys::HighlightBlue, &WidgetKeys::HighlightAlpha};
+const int32_t* const kSelectColor[4] = {&WidgetKeys::SelectRed, &WidgetKeys::SelectGreen,
+                                        &WidgetKeys::SelectBlue, &WidgetKeys::SelectAlpha};
+const int32_t* const kDisabledColor[4] = {&WidgetKeys::DisabledRed, &WidgetKeys::DisabledGreen,
+                                          &WidgetKeys::DisabledBlue, &WidgetKeys::DisabledAlpha};
+} // namespace
+
+// The widget base is built by the most derived class.
+TextBase::TextBase() : GUIBase(nullptr)
+{
+    SetTextureSize(15, 15);
+    SetPropertySource(u".\\Source\\TextBase");
+    (void)(AddString(WidgetKeys::FontName, "Arial") && AddString(WidgetKeys::FontFolder, ".") &&
+           AddWString(WidgetKeys::SourceText, u"") && AddUChar(WidgetKeys::Red, 255) &&
+           AddUChar(WidgetKeys::Green, 255) && AddUChar(WidgetKeys::Blue, 0) &&
+           AddUChar(WidgetKeys::Alpha, 255) && AddUChar(WidgetKeys::HighlightRed, 255) &&
+           AddUChar(WidgetKeys::HighlightGreen, 0) && AddUChar(WidgetKeys::HighlightBlue, 0) &&
+           AddUChar(WidgetKeys::HighlightAlpha, 255) && AddBool(WidgetKeys::AutoSize, false) &&
+           AddUChar(WidgetKeys::SelectRed, 0) && AddUChar(WidgetKeys::SelectGreen, 0) &&
+           AddUChar(WidgetKeys::SelectBlue, 0) && AddUChar(WidgetKeys::SelectAlpha, 255) &&
+           AddUChar(WidgetKeys::DisabledRed, 64) && AddUChar(WidgetKeys::DisabledGreen, 64) &&
+           AddUChar(WidgetKeys::DisabledBlue, 64) && AddUChar(WidgetKeys::DisabledAlpha, 255));
+}
+
+TextBase::~TextBase() = default;
+
+bool TextBase::SetSourceText(const std::u16string& text)
+{
+    if (text == GetSourceText())
+        return false;
+    SetWString(WidgetKeys::SourceText, text);
+    m_TextChanged = true;
+    return true;
+}
+
+const std::u16string& TextBase::GetSourceText() const
+{
+    return GetWString(WidgetKeys::SourceText);
+}
+
+void TextBase::AppendSourceText(const std::u16string& text)
+{
+    if (text.empty())
+        return;
+    SetWString(WidgetKeys::SourceText, GetSourceText() + text);
+    m_TextChanged = true;
+}
+
+void TextBase::SetFont(uint16_t width, uint16_t height, const std::string& faceName,
+                       const std::string& folder)
+{
+    SetString(WidgetKeys::FontName, faceName);
+    SetString(WidgetKeys::FontFolder, folder);
+    SetTextureSize(width, height);
+    m_AppearanceChanged = true;
+}
+
+void TextBase::GetFont(uint16_t& width, uint16_t& height, std::string& faceName,
+                       std::string& folder) const
+{
+    GetTextureSize(width, height);
+    faceName = GetFontName();
+    folder = GetFontFolder();
+}
+
+const std::string& TextBase::GetFontName() const
+{
+    return GetString(WidgetKeys::FontName);
+}
+
+const std::string& TextBase::GetFontFolder() const
+{
+    return GetString(WidgetKeys::FontFolder);
+}
+
+void TextBase::SetAutoSize(bool autoSize)
+{
+    if (autoSize == GetAutoSize())
+        return;
+    SetBool(WidgetKeys::AutoSize, autoSize);
+    m_TextChanged = true;
+}
+
+bool TextBase::GetAutoSize() const
+{
+    return GetBool(WidgetKeys::AutoSize);
+}
+
+void TextBase::GetColor(const int32_t* const ids[4], uint8_t& r, uint8_t& g, uint8_t& b,
+                        uint8_t& a) const
+{
+    r = GetUChar(*ids[0]);
+    g = GetUChar(*ids[1]);
+    b = GetUChar(*ids[2]);
+    a = GetUChar(*ids[3]);
+}
+
+void TextBase::SetColor(const int32_t* const ids[4], uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    SetUChar(*ids[0], r);
+    SetUChar(*ids[1], g);
+    SetUChar(*ids[2], b);
+    SetUChar(*ids[3], a);
+    m_AppearanceChanged = true;
+}
+
+void TextBase::SetTextColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    uint8_t cr, cg, cb, ca;
+    GetTextColor(cr, cg, cb, ca);
+    if (r != cr || g != cg || b != cb || a != ca)
+        SetColor(kTextColor, r, g, b, a);
+}
+
+void TextBase::SetHighlightColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    SetColor(kHighlightColor, r, g, b, a);
+}
+
+void TextBase::SetSelectColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    SetColor(kSelectColor, r, g, b, a);
+}
+
+void TextBase::SetDisabledColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    SetColor(kDisabledColor, r, g, b, a);
+}
+
+#define TAMBER_TEXT_COMPONENT(Getter, Key)                                                         \
+    uint8_t TextBase::Getter() const                                                               \
+    {                                                                                              \
+        return GetUChar(WidgetKeys::Key);                                                          \
+    }
+TAMBER_TEXT_COMPONENT(GetRed, Red)
+TAMBER_TEXT_COMPONENT(GetGreen, Green)
+TAMBER_TEXT_COMPONENT(GetBlue, Blue)
+TAMBER_TEXT_COMPONENT(GetAlpha, Alpha)
+TAMBER_TEXT_COMPONENT(GetHighlightRed, HighlightRed)
+TAMBER_TEXT_COMPONENT(GetHighlightGreen, HighlightGreen)
+TAMBER_TEXT_COMPONENT(GetHighlightBlue, HighlightBlue)
+TAMBER_TEXT_COMPONENT(GetHighlightAlpha, HighlightAlpha)
+TAMBER_TEXT_COMPONENT(GetSelectRed, SelectRed)
+TAMBER_TEXT_COMPONENT(GetSelectGreen, SelectGreen)
+TAMBER_TEXT_COMPONENT(GetSelectBlue, SelectBlue)
+TAMBER_TEXT_COMPONENT(GetSelectAlpha, SelectAlpha)
+TAMBER_TEXT_COMPONENT(GetDisabledRed, DisabledRed)
+TAMBER_TEXT_COMPONENT(GetDisabledGreen, DisabledGreen)
+TAMBER_TEXT_COMPONENT(GetDisabledBlue, DisabledBlue)
+TAMBER_TEXT_COMPONENT(GetDisabledAlpha, DisabledAlpha)
+#undef TAMBER_TEXT_COMPONENT
+
+void TextBase::GetTextColor(uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const
+{
+    GetColor(kTextColor, r, g, b, a);
+}
+
+void TextBase::GetHighlightColor(uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const
+{
+    GetColor(kHighlightColor, r, g, b, a);
+}
+
+void TextBase::GetSelectColor(uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const
+{
+    GetColor(kSelectColor, r, g, b, a);
+}
+
+void TextBase::GetDisabledColor(uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const
+{
+    GetColor(kDisabledColor, r, g, b, a);
 }

@@ -1,18 +1,77 @@
 #pragma once
-// The text widgets' common base. So far its class-wide text operations: formatting a text for a
-// widget (word wrap at blanks to a pixel width, dropping lines scrolled out at the top, cutting
-// to a line limit) and the line helpers they are made of. Lines are separated by the separator
-// string; "\n" in the formatting.
-// TODO: the widget part (text properties, colours, change flags) comes with the text widgets.
+// The text widgets' common base: the text, the font (face, folder and the character cell kept
+// in the texture size), four colours (normal, highlight, select, disabled) and autosize, as
+// properties, with two change flags that the drawing widgets read and clear in their update
+// (appearance: font or colour; text: the text or its layout). Comparing setters raise a flag
+// only on a real change.
+// Class-wide: formatting a text for a widget (word wrap at blanks to a pixel width, dropping
+// lines scrolled out at the top, cutting to a line limit) and the line helpers it is made of.
+// Lines are separated by the separator string; "\n" in the formatting.
+#include "game/gui/GUIBase.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 class CharacterMeasure;
 
-class TextBase
+class TextBase : public virtual GUIBase
 {
 public:
+    TextBase();
+    ~TextBase() override;
+
+    // Stores a different text and raises the text flag; true when it changed.
+    bool SetSourceText(const std::u16string& text);
+    const std::u16string& GetSourceText() const;
+    // A non-empty text is appended and raises the text flag.
+    void AppendSourceText(const std::u16string& text);
+
+    // Character cell (the texture size), face and folder; always raises the appearance flag.
+    void SetFont(uint16_t width, uint16_t height, const std::string& faceName,
+                 const std::string& folder);
+    void GetFont(uint16_t& width, uint16_t& height, std::string& faceName,
+                 std::string& folder) const;
+    const std::string& GetFontName() const;
+    const std::string& GetFontFolder() const;
+
+    void SetAutoSize(bool autoSize);
+    bool GetAutoSize() const;
+
+    // Raises the appearance flag only when a component differs.
+    void SetTextColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    // These always raise it.
+    void SetHighlightColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    void SetSelectColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    void SetDisabledColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    uint8_t GetRed() const;
+    uint8_t GetGreen() const;
+    uint8_t GetBlue() const;
+    uint8_t GetAlpha() const;
+    uint8_t GetHighlightRed() const;
+    uint8_t GetHighlightGreen() const;
+    uint8_t GetHighlightBlue() const;
+    uint8_t GetHighlightAlpha() const;
+    uint8_t GetSelectRed() const;
+    uint8_t GetSelectGreen() const;
+    uint8_t GetSelectBlue() const;
+    uint8_t GetSelectAlpha() const;
+    uint8_t GetDisabledRed() const;
+    uint8_t GetDisabledGreen() const;
+    uint8_t GetDisabledBlue() const;
+    uint8_t GetDisabledAlpha() const;
+    void GetTextColor(uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const;
+    void GetHighlightColor(uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const;
+    void GetSelectColor(uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const;
+    void GetDisabledColor(uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const;
+
+    bool IsAppearanceChanged() const { return m_AppearanceChanged; }
+    bool IsTextChanged() const { return m_TextChanged; }
+    void ClearAppearanceChanged() { m_AppearanceChanged = false; }
+    void ClearTextChanged() { m_TextChanged = false; }
+    void SetTextChanged() { m_TextChanged = true; }
+    void SetAppearanceChanged() { m_AppearanceChanged = true; }
+
     // Formatting flags (a text widget's "textformatting").
     static constexpr uint8_t FormatWrap = 2;     // break lines at blanks to fit the width
     static constexpr uint8_t FormatCut = 4;      // keep no more lines than the limit
@@ -47,10 +106,18 @@ public:
     static uint32_t GetLastFormatLineCount() { return ms_LastLineCount; }
     static bool WasLastFormatCut() { return ms_LastCut; }
 
-    // The measure the wrap uses; null: the font cache.
+    // The measure the wrap and the edit boxes use; null: the font cache.
     static void SetCharacterMeasure(CharacterMeasure* measure) { ms_Measure = measure; }
+    static CharacterMeasure& GetCharacterMeasure();
 
 private:
+    void GetColor(const int32_t* const ids[4], uint8_t& r, uint8_t& g, uint8_t& b,
+                  uint8_t& a) const;
+    void SetColor(const int32_t* const ids[4], uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+    bool m_AppearanceChanged = true;
+    bool m_TextChanged = true;
+
     static std::u16string Cut(std::u16string text, uint8_t flags, uint16_t lineLimit);
 
     static uint32_t ms_LastLineCount;

@@ -123,7 +123,7 @@ void TextObject2D::Release()
     m_D3DTexture = nullptr;
     // The screen object's reference would keep the texture alive.
     if (m_ScreenObject)
-        m_ScreenObject->SetTexture(nullptr);
+        m_ScreenObject->ClearTexture();
 }
 
 bool TextObject2D::CreateTexture()
