@@ -63,6 +63,25 @@ void TerraformSystemImpl::Reset()
     world.NotifyAllCellsChanged(4);
 }
 
+void TerraformSystemImpl::Advance(float time)
+{
+    m_Target = time;
+    while (m_Time + m_Step < time)
+    {
+        const float next = m_Time + m_Step;
+        if (next == m_Time)
+        {
+            // Out of float precision: the loop would never end.
+            m_Time = time;
+            break;
+        }
+        m_Time = next;
+        m_Blend = 0.0f;
+        Step();
+    }
+    m_Blend = (time - m_Time) * m_InvStep;
+}
+
 void TerraformSystemImpl::SetPlateauHeight(float worldHeight)
 {
     m_PlateauHeight = worldHeight * WORLD().m_InvWorldSize;

@@ -81,8 +81,9 @@ public:
     // The clearing part of Reset.
     void Shutdown();
 
-    // Runs the missed 0.05 s steps up to the application time (all of them, no cap).
-    void Advance(float time) { FixedStepTimer::Advance(time); }
+    // Runs the missed 0.05 s steps up to the application time (all of them, no cap). Where the
+    // clock is so far from zero that a step no longer moves it, it jumps to the time instead.
+    void Advance(float time);
     // The time passed to the last Advance.
     float GetTargetTime() const { return m_Target; }
     // Whether the last step changed the terrain.

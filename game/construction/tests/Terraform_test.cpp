@@ -66,6 +66,13 @@ TEST_F(TerraformTest, StepsRunOnlyWhileATerraformToolIsHeld)
     EXPECT_FLOAT_EQ(terraform.m_Blend, (100.0f - terraform.m_Time) * 20.0f);
     EXPECT_FALSE(terraform.HasChangedTerrain());
 
+    // Far from zero a step no longer moves a float clock: it catches up instead of hanging.
+    terraform.m_Time = 2097152.0f;
+    terraform.Advance(2097153.0f);
+    EXPECT_EQ(terraform.m_Time, 2097153.0f);
+    terraform.m_Time = 0.0f;
+    terraform.Advance(0.0f);
+
     Use("raise", 400.0f, 400.0f, 150.0f);
     Steps(3); // button up
     EXPECT_FLOAT_EQ(Height(centre), 10.0f);
