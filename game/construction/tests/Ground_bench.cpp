@@ -97,19 +97,25 @@ void TerraformStep(benchmark::State& state)
     TerraformSystemImpl& terraform = TERRAFORMSYSTEM();
     TerraformToolSettings& settings = terraform.GetSettings();
     settings.SetTool("raise");
-    settings.SetSize(settings.m_MaxSizeX, settings.m_MaxSizeY);
+    // The largest brush the shipped tools allow ("maxradius" 2000).
+    settings.SetSize(2000.0f, 2000.0f);
     settings.m_CenterX = settings.m_CenterY = kSide * 0.5f;
     terraform.SetActive(true);
+    AreaCellList area;
+    terraform.CollectAreaCells(area, 0, false, true, true);
     bool raise = true;
+    int64_t changed = 0;
     for (auto _ : state)
     {
         settings.m_Kind = raise ? TerraformToolSettings::Raise : TerraformToolSettings::Lower;
         raise = !raise;
         terraform.Advance(terraform.m_Time + 0.051f);
-        benchmark::DoNotOptimize(terraform.HasChangedTerrain());
+        changed += terraform.HasChangedTerrain();
     }
     terraform.SetActive(false);
-    state.counters["cells"] = static_cast<double>(terraform.GetChangedCells().size());
+    state.counters["cells"] = static_cast<double>(area.GetCount());
+    state.counters["changed"] =
+        benchmark::Counter(static_cast<double>(changed), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(TerraformStep)->Unit(benchmark::kMicrosecond);
 
