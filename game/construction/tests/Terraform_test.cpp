@@ -214,6 +214,16 @@ TEST_F(TerraformTest, APlateauStrokeLevelsOnceAndEdgesReachTheirTargetsLater)
     Use("plateaustepdown", 400.0f, 400.0f, 100.0f);
     Steps(1);
     EXPECT_FLOAT_EQ(Height(Cell(4, 4)), 150.0f);
+    // The plane tools (no tool name gives them) go from the plateau height, 200.
+    for (const auto& [kind, height] : {std::pair{TerraformToolSettings::PlateauStepUpPlane, 250.0f},
+                                       std::pair{TerraformToolSettings::PlateauStepDownPlane, 150.0f}})
+    {
+        terraform.EndStroke();
+        terraform.GetSettings().m_Kind = kind;
+        Steps(1);
+        EXPECT_FLOAT_EQ(Height(Cell(4, 4)), height) << kind;
+        EXPECT_FLOAT_EQ(Height(Cell(5, 4)), height) << kind;
+    }
 }
 
 TEST_F(TerraformTest, PaintingChargesChangedCellsAndStopsWhenTheMoneyRunsOut)
