@@ -12,3 +12,9 @@ bool CWeatherSystemImpl::Initialize()
 // TODO: the wind strength goes to the graphic system, which hands it to the plants and the
 // graphic objects.
 void CWeatherSystemImpl::SetWindStrength(float) {}
+
+void CWeatherSystemImpl::UpdateSnow(const std::vector<int32_t>& cells, float)
+{
+    ++m_SnowUpdates;
+    m_SnowCells += cells.size();
+}

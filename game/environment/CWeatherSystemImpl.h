@@ -6,6 +6,9 @@
 // come with the environment rendering.
 #include "game/shell/Singleton.h"
 
+#include <cstdint>
+#include <vector>
+
 class CWeatherSystemImpl
 {
 public:
@@ -32,6 +35,14 @@ public:
     bool GetLightning() const { return m_Lightning; }
     float GetFlashIntensity() const { return m_FlashIntensity; }
 
+    // The snow cover of a batch of cells of the map traversal, which passes a full map every
+    // 1 / rate seconds.
+    // TODO: the snow cover itself (growing under snowfall, melting above 0 degrees) comes with
+    // the weather renderer; until then the batches are only counted.
+    void UpdateSnow(const std::vector<int32_t>& cells, float rate);
+    int64_t GetSnowUpdateCount() const { return m_SnowUpdates; }
+    size_t GetSnowUpdateCells() const { return m_SnowCells; }
+
 private:
     float m_Temperature = 20.0f;
     float m_FogDensity = 0.0f;
@@ -39,6 +50,8 @@ private:
     bool m_Precipitation = false;
     bool m_Lightning = false;
     float m_FlashIntensity = 0.0f;
+    int64_t m_SnowUpdates = 0;
+    size_t m_SnowCells = 0;
 };
 
 TAMBER_DECLARE_SYSTEM(WEATHERSYSTEM, CWeatherSystemImpl)

@@ -10,11 +10,13 @@
 #include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NeedCodes.h"
 #include "game/audio/CAudioSystemImpl.h"
+#include "game/construction/TerraformSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/ApplicationConfig.h"
 #include "game/shell/DirectInputSystemImpl.h"
@@ -47,12 +49,13 @@ void Application::Terminate()
     EVENTSYSTEM().Stop();
 
     // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
-    // RADARMAP, LEVELEDITOR, TERRAFORMSYSTEM, BUILDTOOLS, BUILDSYSTEM, WEATHERSYSTEM,
+    // RADARMAP, LEVELEDITOR, BUILDTOOLS, BUILDSYSTEM, WEATHERSYSTEM,
     // ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM,
-    // CELLPARTITIONSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES and CURSORSYSTEM have no shutdown step
+    // GUIMAIN, TEST, GAMEOBJECTIVES and CURSORSYSTEM have no shutdown step
     // yet: each is called here once it has one.
     GRAPHICDATA().ClearAll();
     AIMARKETINGSYSTEM().Clear();
+    TERRAFORMSYSTEM().Shutdown();
     AIGRAPHICSYSTEMDATA().Terminate();
     AIWEATHERSYSTEM().Stop();
     GLOBALDATE().Terminate();
@@ -60,6 +63,7 @@ void Application::Terminate()
     COLLISIONSYSTEM().Release();
     DIRECTCAMERACONTROLLER().Terminate();
     AISYSTEM().Stop();
+    CELLPARTITIONSYSTEM().Clear();
     WORLD().Shutdown();
     PERFORMANCESTATISTICS().Release();
     GUI().Shutdown();

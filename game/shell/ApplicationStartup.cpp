@@ -281,8 +281,8 @@ bool Application::LoadBarSteps()
         return false;
 
     Caption(u"CellpartitionSystem");
-    CELLPARTITIONSYSTEM();
-    Pending("CELLPARTITIONSYSTEM().Initialize");
+    if (!CELLPARTITIONSYSTEM().Initialize())
+        return Error(__LINE__, u"CELLPARTITIONSYSTEM().Initialize() failed!"), false;
 
     Caption(u"CollisionSystem");
     COLLISIONSYSTEM().SetShapeParameters(8, 20.0f, 160.0f);
@@ -342,8 +342,8 @@ bool Application::LoadBarSteps()
         return Error(444, u"AIGRAPHICSYSTEMDATA().Initialize() failed!"), false;
 
     Caption(u"TerraformSystem");
-    TERRAFORMSYSTEM();
-    Pending("TERRAFORMSYSTEM().Initialize");
+    if (!TERRAFORMSYSTEM().Initialize())
+        return Error(__LINE__, u"TERRAFORMSYSTEM().Initialize() failed!"), false;
 
     Caption(u"AIMarketingSystem");
     if (!AIMARKETINGSYSTEM().Initialize())

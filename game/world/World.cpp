@@ -183,7 +183,7 @@ World::World() : FixedStepTimer(0.02f)
         [](int32_t kind, const CellSet& cells) { COLLISIONSYSTEM().OnCellsChanged(kind, cells); },
         [](int32_t kind, const CellSet& cells) { GRAPHICSYSTEM().OnCellsChanged(kind, cells); },
         [](int32_t kind, const CellSet& cells) {
-            CELLPARTITIONSYSTEM().OnCellsChanged(kind, cells);
+            CELLPARTITIONSYSTEM().RefreshCells(kind, cells);
         },
         [](int32_t kind, const CellSet& cells) { PLANTSYSTEM().OnCellsChanged(kind, cells); },
     };
@@ -306,7 +306,7 @@ bool World::CreateNewMap(int32_t tiles, int32_t cellsPerTileSide, float cellSize
     CAMERASYSTEM().Initialize();
     m_GroundGrid.UpdateDynamicData();
     GRAPHICSYSTEM().NotifyNewGround();
-    CELLPARTITIONSYSTEM().ReInit(1);
+    CELLPARTITIONSYSTEM().ReInit(true);
     COLLISIONSYSTEM().Init(m_NumTiles, m_NumCellsPerTileSide, static_cast<int32_t>(m_CellSize));
     LIGHTSYSTEM().Initialize();
     ReinitializeMapSystems();
@@ -623,7 +623,7 @@ bool World::Load(int32_t version)
     watch.Lap();
     GRAPHICSYSTEM().NotifyNewGround();
     Profile(u"GRAPHICSYSTEM().NotifyNewGround(): # s", watch.Lap(), __LINE__);
-    CELLPARTITIONSYSTEM().ReInit(0);
+    CELLPARTITIONSYSTEM().ReInit(false);
     Profile(u"CELLPARTITIONSYSTEM.ReInit(): # s", watch.Lap(), __LINE__);
     COLLISIONSYSTEM().Init(m_NumTiles, m_NumCellsPerTileSide, static_cast<int32_t>(m_CellSize));
     Profile(u"COLLISIONSYSTEMInitialize: # s", watch.Lap(), __LINE__);

@@ -392,5 +392,9 @@ TEST_F(AIForwardingTest, TerraformClockFollowsTheApplicationTime)
     ai.SetGameSpeed(0); // paused too
     ai.Update(EventData{});
     EXPECT_EQ(TERRAFORMSYSTEM().GetTargetTime(), 12.5f);
+    // Every missed 0.05 s step ran; none changed the terrain without a tool.
+    EXPECT_GT(TERRAFORMSYSTEM().m_Time, 12.44f);
+    EXPECT_LT(TERRAFORMSYSTEM().m_Time, 12.5f);
+    EXPECT_FALSE(TERRAFORMSYSTEM().HasChangedTerrain());
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "game/ai/NeedCodes.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/graphics/GraphicDataImpl.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
@@ -83,18 +84,28 @@ void CollisionFixture::SetUp()
     DATA().AddDataTypeDirectory("init");
     DATA().Init();
     // The ground surfaces of the fixture's "groundsurfacemanager" item, as a cast folder that
-    // the graphic-resource table scans once.
+    // the graphic-resource table scans again whenever a surface file had to be added (the
+    // ground tests of this executable add theirs to the same folder).
+    const fs::path ground = fs::path(WorkFolder()) / "cast" / "ground";
+    fs::create_directories(ground);
+    bool added = false;
+    for (const char* name : {"grass", "rocksoutheast", "rockeast", "rocknortheast", "rocknorth",
+                             "snow", "sand", "lawn", "path", "earth", "water", "mud"})
+    {
+        const fs::path file = ground / (std::string(name) + ".bmp");
+        if (!fs::exists(file))
+        {
+            std::ofstream(file) << "BM";
+            added = true;
+        }
+    }
     if (GRAPHICDATA().GetRootFolders().empty())
     {
-        const fs::path ground = fs::path(WorkFolder()) / "cast" / "ground";
-        fs::create_directories(ground);
-        for (const char* name : {"grass", "rocksoutheast", "rockeast", "rocknortheast",
-                                 "rocknorth", "snow", "sand", "lawn", "path", "earth", "water",
-                                 "mud"})
-            std::ofstream(ground / (std::string(name) + ".bmp")) << "BM";
         GRAPHICDATA().AddRootFolder("cast");
-        GRAPHICDATA().Initialize();
+        added = true;
     }
+    if (added)
+        GRAPHICDATA().Initialize();
     GAMEOBJECTMANAGER().DestroyAllObjects();
     EVENTSYSTEM().Start(EVENTSYSTEM().GetTime());
     CollisionSystemImpl& c = COLLISIONSYSTEM();
@@ -120,6 +131,8 @@ void CollisionFixture::MakeWorld(int32_t tiles, int32_t cellsPerTileSide, int32_
         cell.surface = 0;
         cell.flags = GROUNDCELL_UNLOCKED;
     }
+    // The partition stands for every world, as after a new map or a load.
+    ASSERT_TRUE(CELLPARTITIONSYSTEM().ReInit(false));
     ASSERT_TRUE(COLLISIONSYSTEM().Init(tiles, cellsPerTileSide, cellSize));
 }
 

@@ -264,12 +264,14 @@ TEST_P(SaveGameRoundTrip, LoadsWhatWasSaved)
     EXPECT_EQ(CAMERASYSTEM().GetMaster(), objects.begin()->first + 1); // the camera
     EXPECT_EQ(XMLDOCUMENT().GetLevelFileName(), u"meadow.krv");
     EXPECT_EQ(XMLDOCUMENT().GetLevelName(), u"meadow");
-    // The spring is a water source again, and everything but the camera is filed in the cell
-    // partition (none of them is an actor or an obstacle, so none has a collision agent).
+    // The spring is a water source again; only actors and obstacles are filed in the cell
+    // partition (none of these is one, so none has a collision agent either).
     ASSERT_EQ(world.GetWaterSimulation()->GetSourceInboxSize(), 1u);
     for (const auto& [id, before] : objects)
     {
-        EXPECT_EQ(CELLPARTITIONSYSTEM().HasObject(id), !before->GetBoolVariable(CAMERA)) << id;
+        const bool filed = !before->GetBoolVariable(CAMERA) &&
+                           (before->GetBoolVariable(ACTOR) || before->GetBoolVariable(OBSTACLE));
+        EXPECT_EQ(CELLPARTITIONSYSTEM().HasObject(id), filed) << id;
         EXPECT_FALSE(COLLISIONSYSTEM().HasGameObject(id)) << id;
     }
     EXPECT_TRUE(XMLDOCUMENT().GetDocument().GetRoot().IsEmpty());
