@@ -170,6 +170,9 @@ protected:
         CAMERASYSTEM().SetMaster(camera->GetId());
         const auto spring = Create("spring", "special");
         *spring->FindVec3Variable(TRANSLATION) = NiPoint3(800.0f, 800.0f, 0.0f);
+        // An obstacle, the one kind of these objects that the cell partition files.
+        const auto rock = Create("rock", "special");
+        *rock->FindVec3Variable(TRANSLATION) = NiPoint3(300.0f, 300.0f, 0.0f);
         const auto hidden = Create("lion", "animals");
         hidden->AddBoolVariable("nosave", true);
         GameObject::GetObjectNameCounters()["lion"] = 3;
@@ -209,7 +212,7 @@ TEST_P(SaveGameRoundTrip, LoadsWhatWasSaved)
     BuildGame();
     World& world = WORLD();
     const auto objects = SavedObjects();
-    ASSERT_EQ(objects.size(), 3u);
+    ASSERT_EQ(objects.size(), 4u);
     const std::vector<float> heights = world.m_GroundGrid.GetHeights();
     const std::vector<GroundCell> cells = world.m_GroundGrid.GetCells();
     std::vector<float> water;
@@ -248,7 +251,7 @@ TEST_P(SaveGameRoundTrip, LoadsWhatWasSaved)
     for (size_t i = 0; i < water.size(); ++i)
         EXPECT_EQ(Text(loadedWater[i]), Text(water[i])) << i;
 
-    EXPECT_EQ(GAMEOBJECTMANAGER().GetObjectCount(), 3u);
+    EXPECT_EQ(GAMEOBJECTMANAGER().GetObjectCount(), 4u);
     for (const auto& [id, before] : objects)
     {
         std::shared_ptr<GameObject> after;
@@ -264,14 +267,12 @@ TEST_P(SaveGameRoundTrip, LoadsWhatWasSaved)
     EXPECT_EQ(CAMERASYSTEM().GetMaster(), objects.begin()->first + 1); // the camera
     EXPECT_EQ(XMLDOCUMENT().GetLevelFileName(), u"meadow.krv");
     EXPECT_EQ(XMLDOCUMENT().GetLevelName(), u"meadow");
-    // The spring is a water source again; only actors and obstacles are filed in the cell
-    // partition (none of these is one, so none has a collision agent either).
+    // The spring is a water source again; only actors and obstacles (the rock) are filed in the
+    // cell partition, and without a collision system nothing has a collision agent.
     ASSERT_EQ(world.GetWaterSimulation()->GetSourceInboxSize(), 1u);
     for (const auto& [id, before] : objects)
     {
-        const bool filed = !before->GetBoolVariable(CAMERA) &&
-                           (before->GetBoolVariable(ACTOR) || before->GetBoolVariable(OBSTACLE));
-        EXPECT_EQ(CELLPARTITIONSYSTEM().HasObject(id), filed) << id;
+        EXPECT_EQ(CELLPARTITIONSYSTEM().HasObject(id), before->GetName() == "rock") << id;
         EXPECT_FALSE(COLLISIONSYSTEM().HasGameObject(id)) << id;
     }
     EXPECT_TRUE(XMLDOCUMENT().GetDocument().GetRoot().IsEmpty());
@@ -317,16 +318,16 @@ TEST_F(SaveGameTest, FileLayout)
     XmlNode* objects = doc.FindChild("objects");
     ASSERT_TRUE(objects);
     EXPECT_TRUE(doc.ReadValue("size", size, objects));
-    EXPECT_EQ(size, 3); // the object with NOSAVE takes no index
-    EXPECT_TRUE(doc.FindChild("0", objects) && doc.FindChild("2", objects));
-    EXPECT_FALSE(doc.FindChild("3", objects));
+    EXPECT_EQ(size, 4); // the object with NOSAVE takes no index
+    EXPECT_TRUE(doc.FindChild("0", objects) && doc.FindChild("3", objects));
+    EXPECT_FALSE(doc.FindChild("4", objects));
     EXPECT_TRUE(doc.ReadValue("geneamount", geneAmount, objects));
     EXPECT_EQ(geneAmount, 6u);
     EXPECT_TRUE(doc.FindChild("objectcounter", objects));
 
     // The lion's entries.
     XmlNode* saved = nullptr;
-    for (const char* index : {"0", "1", "2"})
+    for (const char* index : {"0", "1", "2", "3"})
     {
         XmlNode* object = doc.FindChild(index, objects);
         std::string name;
