@@ -24,6 +24,24 @@ struct GLDevice::Program
     GLint bumpLuminance, fogColor, fogUseW, alphaRef;
 };
 
+// A shader on one side, the generated pipeline on the other: the linked program, and the
+// uniform locations of the generated half.
+struct GLDevice::MixedProgram
+{
+    Program fixed;
+    std::unique_ptr<GLLinkedShaders> linked;
+};
+
+bool GLDevice::MixedKey::operator==(const MixedKey& other) const
+{
+    return code == other.code && key == other.key;
+}
+
+size_t GLDevice::MixedKeyHash::operator()(const MixedKey& k) const
+{
+    return FixedFunctionKeyHash()(k.key) ^ (std::hash<const void*>()(k.code) * 31);
+}
+
 namespace
 {
 // Cache slots of enables and values.
@@ -493,6 +511,9 @@ GLDevice::~GLDevice()
         for (auto& [pair, linked] : m_linkedShaders)
             if (linked->Program())
                 glDeleteProgram(linked->Program());
+        for (auto& [key, mixed] : m_mixedPrograms)
+            if (mixed->linked->Program())
+                glDeleteProgram(mixed->linked->Program());
         for (auto& [hash, code] : m_shaderCodes)
             if (code->shader)
                 glDeleteShader(code->shader);
@@ -1534,7 +1555,8 @@ bool GLDevice::BuildLayout(std::vector<Element>& elements) const
 // ---------------------------------------------------------------------------------------------
 // Programs
 
-void GLDevice::BuildKey(const std::vector<Element>& elements, FixedFunctionKey& key) const
+void GLDevice::BuildKey(const std::vector<Element>& elements, FixedFunctionKey& key,
+                        PipelineSide side) const
 {
     std::memset(&key, 0, sizeof key);
     const auto& rs = m_renderStates;
@@ -1627,6 +1649,97 @@ void GLDevice::BuildKey(const std::vector<Element>& elements, FixedFunctionKey& 
         }
         key.stageCount = uint8_t(s + 1);
     }
+    if (side != kBothSides)
+        KeepSide(key, side);
+}
+
+void GLDevice::KeepSide(FixedFunctionKey& key, PipelineSide side) const
+{
+    // Only what the generated half reads stays in the key, so that states the shader replaces
+    // do not make programs of their own.
+    FixedFunctionKey kept;
+    std::memset(&kept, 0, sizeof kept);
+    kept.side = uint8_t(side);
+    if (side == kFragmentSide)
+    {
+        kept.specularEnable = key.specularEnable;
+        kept.fogEnable = key.fogEnable;
+        kept.fogTableMode = key.fogTableMode;
+        kept.alphaFunc = key.alphaFunc;
+        kept.stageCount = key.stageCount;
+        for (uint32_t s = 0; s < key.stageCount; ++s)
+        {
+            kept.stages[s] = key.stages[s];
+            kept.stages[s].coordSet = kept.stages[s].coordGen = 0;
+        }
+    }
+    else
+    {
+        // Every stage's coordinates go out, whatever its colour operation: the pixel shader
+        // reads the sets it declares.
+        kept = key;
+        kept.side = uint8_t(side);
+        kept.alphaFunc = 0;
+        kept.flatShading = 0;
+        kept.stageCount = uint8_t(kMaxStages);
+        for (uint32_t s = 0; s < kMaxStages; ++s)
+        {
+            const auto& t = m_stageStates[s];
+            StageKey& k = kept.stages[s];
+            std::memset(&k, 0, sizeof k);
+            k.coordSet = uint8_t(std::min(t[D3DTSS_TEXCOORDINDEX] & 0xFFFF, kMaxStages - 1));
+            if (!key.pretransformed)
+            {
+                k.coordGen = uint8_t(std::min((t[D3DTSS_TEXCOORDINDEX] >> 16) & 0xF, 4u));
+                k.transformCount = uint8_t(std::min(t[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF, 4u));
+            }
+        }
+    }
+    key = kept;
+}
+
+void GLDevice::ResolveProgram(Program& g, GLuint p)
+{
+    g.program = p;
+    const auto loc = [p](const char* name) { return glGetUniformLocation(p, name); };
+    g.worldView = loc("uWorldView");
+    g.normalMatrix = loc("uNormalMatrix");
+    g.projection = loc("uProjection");
+    g.viewport = loc("uViewport");
+    g.depthRange = loc("uDepthRange");
+    g.clipPlane = loc("uClipPlane");
+    g.textureMatrix = loc("uTextureMatrix");
+    g.materialDiffuse = loc("uMaterialDiffuse");
+    g.materialAmbient = loc("uMaterialAmbient");
+    g.materialSpecular = loc("uMaterialSpecular");
+    g.materialEmissive = loc("uMaterialEmissive");
+    g.materialPower = loc("uMaterialPower");
+    g.globalAmbient = loc("uGlobalAmbient");
+    g.lightDiffuse = loc("uLightDiffuse");
+    g.lightSpecular = loc("uLightSpecular");
+    g.lightAmbient = loc("uLightAmbient");
+    g.lightPosition = loc("uLightPosition");
+    g.lightDirection = loc("uLightDirection");
+    g.lightAttenuation = loc("uLightAttenuation");
+    g.lightSpot = loc("uLightSpot");
+    g.fog = loc("uFog");
+    g.textureFactor = loc("uTextureFactor");
+    g.stageConstant = loc("uStageConstant");
+    g.bumpMatrix = loc("uBumpMatrix");
+    g.bumpLuminance = loc("uBumpLuminance");
+    g.fogColor = loc("uFogColor");
+    g.fogUseW = loc("uFogUseW");
+    g.alphaRef = loc("uAlphaRef");
+    glUseProgram(p);
+    for (uint32_t s = 0; s < kMaxStages; ++s)
+    {
+        const std::string name = "uTexture" + std::to_string(s);
+        const GLint l = glGetUniformLocation(p, name.c_str());
+        if (l >= 0)
+            glUniform1i(l, GLint(s));
+    }
+    m_cache.UseProgram(0);
+    m_cache.UseProgram(p);
 }
 
 GLDevice::Program* GLDevice::FindProgram(const FixedFunctionKey& key)
@@ -1646,12 +1759,8 @@ GLDevice::Program* GLDevice::FindProgram(const FixedFunctionKey& key)
         p = glCreateProgram();
         glAttachShader(p, vs);
         glAttachShader(p, fs);
-        static const char* const kNames[kAttrCount] = {
-            "aPosition",  "aBlendWeight", "aBlendIndices", "aNormal",    "aPointSize",
-            "aColor0",    "aColor1",      "aTexCoord0",    "aTexCoord1", "aTexCoord2",
-            "aTexCoord3", "aTexCoord4",   "aTexCoord5",    "aTexCoord6", "aTexCoord7"};
         for (uint32_t i = 0; i < kAttrCount; ++i)
-            glBindAttribLocation(p, i, kNames[i]);
+            glBindAttribLocation(p, i, FixedFunctionAttributeName(i));
         glLinkProgram(p);
         GLint ok = 0;
         glGetProgramiv(p, GL_LINK_STATUS, &ok);
@@ -1672,50 +1781,35 @@ GLDevice::Program* GLDevice::FindProgram(const FixedFunctionKey& key)
     ++m_shared->stats.programsGenerated;
     program->program = p;
     if (p)
-    {
-        const auto loc = [p](const char* name) { return glGetUniformLocation(p, name); };
-        Program& g = *program;
-        g.worldView = loc("uWorldView");
-        g.normalMatrix = loc("uNormalMatrix");
-        g.projection = loc("uProjection");
-        g.viewport = loc("uViewport");
-        g.depthRange = loc("uDepthRange");
-        g.clipPlane = loc("uClipPlane");
-        g.textureMatrix = loc("uTextureMatrix");
-        g.materialDiffuse = loc("uMaterialDiffuse");
-        g.materialAmbient = loc("uMaterialAmbient");
-        g.materialSpecular = loc("uMaterialSpecular");
-        g.materialEmissive = loc("uMaterialEmissive");
-        g.materialPower = loc("uMaterialPower");
-        g.globalAmbient = loc("uGlobalAmbient");
-        g.lightDiffuse = loc("uLightDiffuse");
-        g.lightSpecular = loc("uLightSpecular");
-        g.lightAmbient = loc("uLightAmbient");
-        g.lightPosition = loc("uLightPosition");
-        g.lightDirection = loc("uLightDirection");
-        g.lightAttenuation = loc("uLightAttenuation");
-        g.lightSpot = loc("uLightSpot");
-        g.fog = loc("uFog");
-        g.textureFactor = loc("uTextureFactor");
-        g.stageConstant = loc("uStageConstant");
-        g.bumpMatrix = loc("uBumpMatrix");
-        g.bumpLuminance = loc("uBumpLuminance");
-        g.fogColor = loc("uFogColor");
-        g.fogUseW = loc("uFogUseW");
-        g.alphaRef = loc("uAlphaRef");
-        glUseProgram(p);
-        for (uint32_t s = 0; s < kMaxStages; ++s)
-        {
-            const std::string name = "uTexture" + std::to_string(s);
-            const GLint l = glGetUniformLocation(p, name.c_str());
-            if (l >= 0)
-                glUniform1i(l, GLint(s));
-        }
-        m_cache.UseProgram(0);
-        m_cache.UseProgram(p);
-    }
+        ResolveProgram(*program, p);
     Program* result = program.get();
     m_programs.emplace(key, std::move(program));
+    return result;
+}
+
+GLDevice::MixedProgram* GLDevice::FindMixedProgram(const FixedFunctionKey& key)
+{
+    GLShaderCode* vertex = key.side == kFragmentSide ? &m_vertexShader->Code() : nullptr;
+    GLShaderCode* pixel = key.side == kVertexSide ? &m_pixelShader->Code() : nullptr;
+    const MixedKey mixedKey{key, vertex ? vertex : pixel};
+    auto it = m_mixedPrograms.find(mixedKey);
+    if (it != m_mixedPrograms.end())
+    {
+        ++m_shared->stats.programCacheHits;
+        return it->second.get();
+    }
+    auto mixed = std::make_unique<MixedProgram>();
+    const GLuint generated =
+        vertex ? CompileShader(GL_FRAGMENT_SHADER, FixedFunctionFragmentSource(key))
+               : CompileShader(GL_VERTEX_SHADER, FixedFunctionVertexSource(key));
+    mixed->linked = std::make_unique<GLLinkedShaders>(vertex, pixel, generated);
+    if (generated)
+        glDeleteShader(generated);
+    ++m_shared->stats.programsGenerated;
+    if (mixed->linked->Program())
+        ResolveProgram(mixed->fixed, mixed->linked->Program());
+    MixedProgram* result = mixed.get();
+    m_mixedPrograms.emplace(mixedKey, std::move(mixed));
     return result;
 }
 
@@ -2110,10 +2204,8 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool inde
 
     if (!PrepareFramebuffer())
         return D3DERR_INVALIDCALL;
-    if (m_vertexShader || m_pixelShader)
+    if (m_vertexShader && m_pixelShader)
     {
-        // TODO: a shader on one side with the fixed-function pipeline on the other is not
-        // generated yet; such draws are refused.
         GLLinkedShaders* linked = FindLinkedShaders();
         if (!linked || !linked->Program())
             return D3DERR_INVALIDCALL;
@@ -2122,7 +2214,27 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool inde
         m_lastProgram = nullptr;
         ApplyRenderStates();
         ApplyShaderTextures(m_pixelShader->Code());
-        if (!ApplyVertexInput(elements, firstVertex, lastVertex, &linked->Attributes()))
+        if (!ApplyVertexInput(elements, firstVertex, lastVertex, linked->Attributes()))
+            return D3DERR_INVALIDCALL;
+    }
+    else if (m_vertexShader || m_pixelShader)
+    {
+        // One shader: the other side is generated from the fixed-function states.
+        FixedFunctionKey key;
+        BuildKey(elements, key, m_vertexShader ? kFragmentSide : kVertexSide);
+        MixedProgram* mixed = FindMixedProgram(key);
+        if (!mixed || !mixed->linked->Program())
+            return D3DERR_INVALIDCALL;
+        m_cache.UseProgram(mixed->linked->Program());
+        UploadShaderConstants(*mixed->linked);
+        UploadUniforms(mixed->fixed, key);
+        m_lastProgram = &mixed->fixed;
+        ApplyRenderStates();
+        if (m_pixelShader)
+            ApplyShaderTextures(m_pixelShader->Code());
+        else
+            ApplyTextures(key);
+        if (!ApplyVertexInput(elements, firstVertex, lastVertex, mixed->linked->Attributes()))
             return D3DERR_INVALIDCALL;
     }
     else

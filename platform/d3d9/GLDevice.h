@@ -125,6 +125,17 @@ public:
 
 private:
     struct Program;
+    struct MixedProgram;
+    struct MixedKey
+    {
+        FixedFunctionKey key;
+        const GLShaderCode* code; // the shader of the other side
+        bool operator==(const MixedKey& other) const;
+    };
+    struct MixedKeyHash
+    {
+        size_t operator()(const MixedKey& k) const;
+    };
     struct Element
     {
         uint32_t stream, offset, type, usage, index;
@@ -151,8 +162,13 @@ private:
     bool PrepareFramebuffer();
     void ApplyRenderStates();
     bool BuildLayout(std::vector<Element>& elements) const;
-    void BuildKey(const std::vector<Element>& elements, FixedFunctionKey& key) const;
+    void BuildKey(const std::vector<Element>& elements, FixedFunctionKey& key,
+                  PipelineSide side = kBothSides) const;
+    void KeepSide(FixedFunctionKey& key, PipelineSide side) const;
     Program* FindProgram(const FixedFunctionKey& key);
+    void ResolveProgram(Program& program, GLuint name);
+    // The program of the bound shader with the generated other side (key.side says which).
+    MixedProgram* FindMixedProgram(const FixedFunctionKey& key);
     void UploadUniforms(Program& program, const FixedFunctionKey& key);
     void ApplyTextures(const FixedFunctionKey& key);
     // attributes: the vertex program's inputs by slot; null for the fixed-function pipeline.
@@ -230,5 +246,6 @@ private:
     std::unordered_multimap<uint64_t, std::shared_ptr<GLShaderCode>> m_shaderCodes;
     std::map<std::pair<const GLShaderCode*, const GLShaderCode*>, std::unique_ptr<GLLinkedShaders>>
         m_linkedShaders;
+    std::unordered_map<MixedKey, std::unique_ptr<MixedProgram>, MixedKeyHash> m_mixedPrograms;
 };
 } // namespace platform::gl

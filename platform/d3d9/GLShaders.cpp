@@ -104,19 +104,41 @@ GLPixelShader* AsPixelShader(IDirect3DPixelShader9* shader)
     return dynamic_cast<GLPixelShader*>(shader);
 }
 
-GLLinkedShaders::GLLinkedShaders(GLShaderCode& vertex, GLShaderCode& pixel) : m_vertex(vertex)
+GLLinkedShaders::GLLinkedShaders(GLShaderCode& vertex, GLShaderCode& pixel)
 {
-    if (!Compile(vertex) || !Compile(pixel) ||
-        vertex.program.attributes.size() > kMaxShaderAttributes)
+    Link(&vertex, &pixel, 0);
+}
+
+GLLinkedShaders::GLLinkedShaders(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated)
+{
+    if ((vertex == nullptr) != (pixel == nullptr) && generated)
+        Link(vertex, pixel, generated);
+}
+
+void GLLinkedShaders::Link(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated)
+{
+    m_vertex = vertex;
+    if ((vertex && !Compile(*vertex)) || (pixel && !Compile(*pixel)) ||
+        (vertex && vertex->program.attributes.size() > kMaxShaderAttributes))
         return;
     const GLuint p = glCreateProgram();
-    glAttachShader(p, vertex.shader);
-    glAttachShader(p, pixel.shader);
-    for (size_t i = 0; i < vertex.program.attributes.size(); ++i)
-        glBindAttribLocation(p, GLuint(i), vertex.program.attributes[i].name.c_str());
+    if (vertex)
+        glAttachShader(p, vertex->shader);
+    if (pixel)
+        glAttachShader(p, pixel->shader);
+    if (generated)
+        glAttachShader(p, generated);
+    if (vertex)
+        for (size_t i = 0; i < vertex->program.attributes.size(); ++i)
+            glBindAttribLocation(p, GLuint(i), vertex->program.attributes[i].name.c_str());
+    else
+        for (uint32_t i = 0; i < kAttrCount; ++i)
+            glBindAttribLocation(p, i, FixedFunctionAttributeName(i));
     glLinkProgram(p);
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (generated)
+        glDetachShader(p, generated);
     if (!ok)
     {
         char log[2048] = {};
@@ -128,19 +150,23 @@ GLLinkedShaders::GLLinkedShaders(GLShaderCode& vertex, GLShaderCode& pixel) : m_
     m_program = p;
     glUseProgram(p);
     m_viewport = glGetUniformLocation(p, shadercode::kViewportUniform);
-    Resolve(m_stages[0], vertex.program);
-    Resolve(m_stages[1], pixel.program);
-    for (const shadercode::ShaderSampler& s : pixel.program.samplers)
+    if (vertex)
+        Resolve(m_stages[0], vertex->program);
+    if (pixel)
     {
-        const GLint l = glGetUniformLocation(p, s.name.c_str());
-        if (l >= 0)
-            glUniform1i(l, GLint(s.index));
+        Resolve(m_stages[1], pixel->program);
+        for (const shadercode::ShaderSampler& s : pixel->program.samplers)
+        {
+            const GLint l = glGetUniformLocation(p, s.name.c_str());
+            if (l >= 0)
+                glUniform1i(l, GLint(s.index));
+        }
     }
 }
 
-const std::vector<shadercode::ShaderAttribute>& GLLinkedShaders::Attributes() const
+const std::vector<shadercode::ShaderAttribute>* GLLinkedShaders::Attributes() const
 {
-    return m_vertex.program.attributes;
+    return m_vertex ? &m_vertex->program.attributes : nullptr;
 }
 
 void GLLinkedShaders::Resolve(Stage& stage, const shadercode::ShaderProgram& program)

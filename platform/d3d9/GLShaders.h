@@ -74,12 +74,18 @@ public:
     // Links the two (compiling each on first use); Program() is 0 when that fails. The device
     // deletes the OpenGL program on its context.
     GLLinkedShaders(GLShaderCode& vertex, GLShaderCode& pixel);
+    // Links one shader with a compiled shader object generated for the other side (a vertex
+    // shader with generated texture stages, or a generated vertex stage with a pixel shader,
+    // whose attributes are bound by FixedFunctionAttributeName). The caller deletes
+    // `generated`.
+    GLLinkedShaders(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated);
     GLLinkedShaders(const GLLinkedShaders&) = delete;
     GLLinkedShaders& operator=(const GLLinkedShaders&) = delete;
 
     GLuint Program() const { return m_program; }
-    // Attribute slots 0..n-1 in the vertex program's order.
-    const std::vector<shadercode::ShaderAttribute>& Attributes() const;
+    // Attribute slots 0..n-1 in the vertex program's order; null when the vertex side is
+    // generated.
+    const std::vector<shadercode::ShaderAttribute>* Attributes() const;
     // Fills the uniforms; bump holds per texture stage the bump matrix and the luminance scale
     // and offset. The program must be in use.
     // The viewport is sent every time, the registers only when `registers` is set.
@@ -102,10 +108,11 @@ private:
         std::vector<float> floats;
         std::vector<int32_t> ints, bools;
     };
+    void Link(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated);
     void Resolve(Stage& stage, const shadercode::ShaderProgram& program);
     void UploadStage(Stage& stage, const ShaderRegisters& r, const float (*bump)[6]);
 
-    GLShaderCode& m_vertex;
+    GLShaderCode* m_vertex = nullptr;
     GLuint m_program = 0;
     GLint m_viewport = -1;
     Stage m_stages[2];

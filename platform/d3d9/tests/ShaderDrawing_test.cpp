@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 using namespace platform;
 using namespace platform::test;
@@ -120,24 +121,33 @@ const Programs kTransformedPrograms[] = {
 class ShaderDrawing : public GLTest
 {
 protected:
-    // Creates and binds both programs; the constant table of an HLSL vertex program is kept.
-    void Bind(const Programs& p)
+    // Creates and binds the programs (both unless told); the constant table of an HLSL vertex
+    // program is kept.
+    void Bind(const Programs& p, bool vertex = true, bool pixel = true)
     {
-        const Code vs = p.vertexProfile ? Compile(p.vertex, p.vertexProfile, &vertexTable)
-                                        : Assemble(p.vertex);
-        const Code ps = p.pixelProfile ? Compile(p.pixel, p.pixelProfile) : Assemble(p.pixel);
-        ASSERT_FALSE(vs.words.empty()) << vs.errors;
-        ASSERT_FALSE(ps.words.empty()) << ps.errors;
-        IDirect3DVertexShader9* v = nullptr;
-        IDirect3DPixelShader9* f = nullptr;
-        ASSERT_EQ(device->CreateVertexShader(vs.words.data(), uint32_t(vs.words.size() * 4), &v),
-                  D3D_OK);
-        held.push_back(v);
-        ASSERT_EQ(device->CreatePixelShader(ps.words.data(), uint32_t(ps.words.size() * 4), &f),
-                  D3D_OK);
-        held.push_back(f);
-        ASSERT_EQ(device->SetVertexShader(v), D3D_OK);
-        ASSERT_EQ(device->SetPixelShader(f), D3D_OK);
+        if (vertex)
+        {
+            const Code vs = p.vertexProfile ? Compile(p.vertex, p.vertexProfile, &vertexTable)
+                                            : Assemble(p.vertex);
+            ASSERT_FALSE(vs.words.empty()) << vs.errors;
+            IDirect3DVertexShader9* v = nullptr;
+            ASSERT_EQ(
+                device->CreateVertexShader(vs.words.data(), uint32_t(vs.words.size() * 4), &v),
+                D3D_OK);
+            held.push_back(v);
+            ASSERT_EQ(device->SetVertexShader(v), D3D_OK);
+        }
+        if (pixel)
+        {
+            const Code ps = p.pixelProfile ? Compile(p.pixel, p.pixelProfile) : Assemble(p.pixel);
+            ASSERT_FALSE(ps.words.empty()) << ps.errors;
+            IDirect3DPixelShader9* f = nullptr;
+            ASSERT_EQ(
+                device->CreatePixelShader(ps.words.data(), uint32_t(ps.words.size() * 4), &f),
+                D3D_OK);
+            held.push_back(f);
+            ASSERT_EQ(device->SetPixelShader(f), D3D_OK);
+        }
     }
 
     // Pre-transformed vertices through a declaration that hands the screen position to the
@@ -205,6 +215,19 @@ class TransformedPrograms : public ShaderDrawing, public ::testing::WithParamInt
 {
 };
 
+// A shader on one side only (vertex: the vertex program with the texture stages; else the
+// generated vertex stage with the pixel program).
+class MixedPrograms : public ShaderDrawing,
+                      public ::testing::WithParamInterface<std::tuple<size_t, bool>>
+{
+};
+
+std::string MixedName(const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info)
+{
+    return std::string(kTexturedPrograms[std::get<0>(info.param)].name) +
+           (std::get<1>(info.param) ? "_vertex" : "_pixel");
+}
+
 std::string ProgramName(const ::testing::TestParamInfo<size_t>& info)
 {
     return kTexturedPrograms[info.param].name;
@@ -270,6 +293,73 @@ TEST_P(TransformedPrograms, DrawTheViewportScene)
     End("clears_and_viewports");
 }
 
+// One shader: the fixed-function states make the other side, and the scenes come out as the
+// fixed-function pipeline draws them.
+TEST_P(MixedPrograms, DrawTheAddressModeScene)
+{
+    Begin();
+    const auto [index, vertex] = GetParam();
+    Bind(kTexturedPrograms[index], vertex, !vertex);
+    ASSERT_EQ(device->SetVertexShaderConstantF(0, kScreen, 1), D3D_OK);
+    device->SetTexture(0, Quadrants());
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF808000);
+    const uint32_t modes[4] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP,
+                               D3DTADDRESS_BORDER};
+    for (int i = 0; i < 4; ++i)
+    {
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, modes[i]);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, modes[i]);
+        const float x = float(i % 2) * 32, y = float(i / 2) * 32;
+        const std::vector<TVertex> quad = Quad(x, y, x + 32, y + 32, 0xFFFFFFFF, 0.5f, -1, -1, 2, 2);
+        ASSERT_EQ(vertex ? DrawScreen(quad) : DrawT(quad), D3D_OK);
+    }
+    End("address_modes");
+}
+
+TEST_P(MixedPrograms, DrawTheViewportScene)
+{
+    Begin();
+    const auto [index, vertex] = GetParam();
+    const Programs& p = kTransformedPrograms[index];
+    Bind(p, vertex, !vertex);
+    const D3DVIEWPORT9 left{4, 8, 24, 40, 0, 1}, right{36, 4, 20, 20, 0, 1};
+    device->SetViewport(&left);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFC04020, 1, 0);
+    device->SetViewport(&right);
+    const D3DRECT rects[2] = {{30, 0, 44, 10}, {50, 16, 64, 64}};
+    device->Clear(2, rects, D3DCLEAR_TARGET, 0xFF20C040, 1, 0);
+    Perspective();
+    const float ys = 1.0f / std::tan(3.14159265f / 6.0f), zn = 0.5f, zf = 50.0f;
+    D3DMATRIX proj{};
+    proj.m[0][0] = ys;
+    proj.m[1][1] = ys;
+    proj.m[2][2] = zf / (zf - zn);
+    proj.m[2][3] = 1.0f;
+    proj.m[3][2] = -zn * zf / (zf - zn);
+    if (vertexTable)
+        ASSERT_EQ(vertexTable->SetMatrix(device, "WorldViewProj", &proj), D3D_OK);
+    else
+    {
+        float columns[16];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                columns[r * 4 + c] = proj.m[c][r];
+        ASSERT_EQ(device->SetVertexShaderConstantF(0, columns, 4), D3D_OK);
+    }
+    const LVertex a{-1, 1, 3, 0, 0, -1, 0xFFFFFF00, 0, 0}, b{1, 1, 3, 0, 0, -1, 0xFF00FFFF, 0, 0},
+        c{0, -1, 3, 0, 0, -1, 0xFFFF00FF, 0, 0};
+    ASSERT_EQ(DrawL({a, b, c}), D3D_OK);
+    End("clears_and_viewports");
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MixedPrograms,
+                         ::testing::Combine(::testing::Range(size_t(0),
+                                                             std::size(kTexturedPrograms)),
+                                            ::testing::Bool()),
+                         MixedName);
 INSTANTIATE_TEST_SUITE_P(Models, TexturedPrograms,
                          ::testing::Range(size_t(0), std::size(kTexturedPrograms)), ProgramName);
 INSTANTIATE_TEST_SUITE_P(Models, TransformedPrograms,
