@@ -2211,8 +2211,10 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool inde
             return D3DERR_INVALIDCALL;
         m_cache.UseProgram(linked->Program());
         UploadShaderConstants(*linked);
+        UploadPixelStates(*linked);
         m_lastProgram = nullptr;
         ApplyRenderStates();
+        ApplyShaderClipPlanes();
         ApplyShaderTextures(m_pixelShader->Code());
         if (!ApplyVertexInput(elements, firstVertex, lastVertex, linked->Attributes()))
             return D3DERR_INVALIDCALL;
@@ -2231,9 +2233,15 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool inde
         m_lastProgram = &mixed->fixed;
         ApplyRenderStates();
         if (m_pixelShader)
+        {
+            UploadPixelStates(*mixed->linked);
             ApplyShaderTextures(m_pixelShader->Code());
+        }
         else
+        {
+            ApplyShaderClipPlanes();
             ApplyTextures(key);
+        }
         if (!ApplyVertexInput(elements, firstVertex, lastVertex, mixed->linked->Attributes()))
             return D3DERR_INVALIDCALL;
     }
@@ -2354,6 +2362,56 @@ void GLDevice::UploadShaderConstants(GLLinkedShaders& linked)
     const float viewport[4] = {float(m_viewport.X), float(m_viewport.Y), float(m_viewport.Width),
                                float(m_viewport.Height)};
     linked.Upload(*m_vertexRegisters, *m_pixelRegisters, bump, viewport, registers);
+}
+
+void GLDevice::UploadPixelStates(GLLinkedShaders& linked)
+{
+    const auto& rs = m_renderStates;
+    PixelStates states;
+    if (rs[D3DRS_FOGENABLE])
+    {
+        const uint32_t table = std::min(rs[D3DRS_FOGTABLEMODE], 3u);
+        states.fog[0] = AsFloat(rs[D3DRS_FOGSTART]);
+        states.fog[1] = AsFloat(rs[D3DRS_FOGEND]);
+        states.fog[2] = AsFloat(rs[D3DRS_FOGDENSITY]);
+        states.fog[3] = table == D3DFOG_NONE ? 1.0f : float(table + 1);
+        ColourFloats(rs[D3DRS_FOGCOLOR], states.fogColour);
+        // Table fog reads w under a perspective projection, else z.
+        const bool perspective = m_projection.m[2][3] != 0.0f && m_projection.m[3][3] == 0.0f;
+        states.fogColour[3] = perspective ? 1.0f : 0.0f;
+    }
+    if (rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS)
+    {
+        states.alphaTest[0] = float(std::clamp(rs[D3DRS_ALPHAFUNC], 1u, 8u));
+        states.alphaTest[1] = float(rs[D3DRS_ALPHAREF] & 0xFF);
+    }
+    linked.UploadPixelStates(states);
+}
+
+void GLDevice::ApplyShaderClipPlanes()
+{
+    // A vertex program's planes are in clip space; the program hands OpenGL its final position,
+    // which has the device's y flip, depth range and pixel-centre shift in it, so each plane
+    // (a, b, c, d) goes to OpenGL as (a, -b, c / 2, d - a / width + b / height + c / 2).
+    const uint32_t enabled = m_renderStates[D3DRS_CLIPPLANEENABLE] & ((1u << kMaxClipPlanes) - 1);
+    if (enabled == 0)
+        return;
+    const double width = m_viewport.Width ? double(m_viewport.Width) : 1.0;
+    const double height = m_viewport.Height ? double(m_viewport.Height) : 1.0;
+    for (uint32_t i = 0; i < kMaxClipPlanes; ++i)
+    {
+        if (!(enabled & (1u << i)))
+            continue;
+        const auto& q = m_clipPlanes[i];
+        const std::array<double, 4> plane = {q[0], -double(q[1]), q[2] * 0.5,
+                                             q[3] - q[0] / width + q[1] / height + q[2] * 0.5};
+        if ((m_sentPlanes & (1u << i)) && plane == m_sentClipPlanes[i])
+            continue;
+        glClipPlane(GL_CLIP_PLANE0 + i, plane.data());
+        m_sentClipPlanes[i] = plane;
+        m_sentPlanes |= 1u << i;
+        ++m_shared->stats.stateCallsMade;
+    }
 }
 
 void GLDevice::ApplyShaderTextures(const GLShaderCode& pixel)

@@ -179,6 +179,9 @@ private:
     GLLinkedShaders* FindLinkedShaders();
     void ApplyShaderTextures(const GLShaderCode& pixel);
     void UploadShaderConstants(GLLinkedShaders& linked);
+    // Fog and alpha test of a pixel program, user clip planes of a vertex program.
+    void UploadPixelStates(GLLinkedShaders& linked);
+    void ApplyShaderClipPlanes();
     std::shared_ptr<GLShaderCode> TranslateShader(const uint32_t* function, uint32_t sizeInBytes,
                                                   bool pixel);
     HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool indexed,
@@ -243,6 +246,9 @@ private:
     std::unique_ptr<ShaderRegisters> m_pixelRegisters = std::make_unique<ShaderRegisters>();
     uint64_t m_constantSerial = 1;
     GLLinkedShaders* m_lastLinked = nullptr;
+    // The clip planes last given to OpenGL for vertex programs (bit i of m_sentPlanes: plane i).
+    std::array<std::array<double, 4>, kMaxClipPlanes> m_sentClipPlanes{};
+    uint32_t m_sentPlanes = 0;
     std::unordered_multimap<uint64_t, std::shared_ptr<GLShaderCode>> m_shaderCodes;
     std::map<std::pair<const GLShaderCode*, const GLShaderCode*>, std::unique_ptr<GLLinkedShaders>>
         m_linkedShaders;

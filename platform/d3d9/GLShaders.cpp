@@ -1,5 +1,6 @@
 #include "platform/d3d9/GLShaders.h"
 
+#include "platform/shadercode/ShaderCode.h"
 #include "platform/shadercode/ShaderTranslator.h"
 #include "platform/win32/DebugOutput.h"
 
@@ -29,12 +30,79 @@ HRESULT CopyCode(const std::vector<uint32_t>& code, void* data, uint32_t* sizeIn
     return D3D_OK;
 }
 
+// Renames the last `void main()` of the text to `name`; false without one.
+bool RenameMain(std::string& glsl, const char* name)
+{
+    const std::string main = "void main()";
+    const size_t at = glsl.rfind(main);
+    if (at == std::string::npos)
+        return false;
+    glsl.replace(at, main.size(), std::string("void ") + name + "()");
+    return true;
+}
+
+// The render states a Direct3D device applies around a shader, run after the program's own
+// main. Vertex programs hand their final position to the user clip planes (set by the device in
+// the same space). Pixel programs go through fog (models below 3 only: a model 3 program fogs
+// itself) and the alpha test, both driven by uniforms.
+std::string DeviceText(const GLShaderCode& code)
+{
+    std::string glsl = code.program.glsl;
+    if (!code.pixel)
+    {
+        if (RenameMain(glsl, "tb_vertex_main"))
+            glsl +=
+                "\nvoid main()\n{\n    tb_vertex_main();\n    gl_ClipVertex = gl_Position;\n}\n";
+        return glsl;
+    }
+    const char* out = glsl.find("gl_FragData") != std::string::npos    ? "gl_FragData[0]"
+                      : glsl.find("gl_FragColor") != std::string::npos ? "gl_FragColor"
+                                                                       : nullptr;
+    if (!out || !RenameMain(glsl, "tb_pixel_main"))
+        return glsl;
+    const bool fog = shadercode::MajorVersion(code.program.version) < 3;
+    glsl += std::string("\nuniform vec4 ") + kFogUniform + ";\nuniform vec4 " + kFogColourUniform +
+            ";\nuniform vec2 " + kAlphaTestUniform +
+            ";\n"
+            "void main()\n{\n    tb_pixel_main();\n    vec4 c = " +
+            out + ";\n";
+    if (fog)
+        // tb_Fog: start, end, density, mode (0 off, 1 the vertex factor, else 1 + the table
+        // fog's D3DFOGMODE from the depth); tb_FogColour.a: 1 when the depth is w.
+        glsl +=
+            "    float mode = tb_Fog.w;\n"
+            "    if (mode > 0.5)\n    {\n"
+            "        float f = gl_FogFragCoord;\n"
+            "        float d = tb_FogColour.a > 0.5 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;\n"
+            "        if (mode > 3.5)\n"
+            "            f = tb_Fog.y != tb_Fog.x ? (tb_Fog.y - d) / (tb_Fog.y - tb_Fog.x) : 1.0;\n"
+            "        else if (mode > 2.5)\n            f = exp(-(d * tb_Fog.z) * (d * tb_Fog.z));\n"
+            "        else if (mode > 1.5)\n            f = exp(-d * tb_Fog.z);\n"
+            "        c.rgb = mix(tb_FogColour.rgb, c.rgb, clamp(f, 0.0, 1.0));\n    }\n";
+    // tb_AlphaTest: the comparison (0 off, else Direct3D's numbering), the reference 0..255.
+    glsl += "    float func = tb_AlphaTest.x;\n"
+            "    if (func > 0.5)\n    {\n"
+            "        float a = floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5);\n"
+            "        float r = tb_AlphaTest.y;\n"
+            "        bool pass = func < 1.5 ? false\n"
+            "                  : func < 2.5 ? a < r\n"
+            "                  : func < 3.5 ? a == r\n"
+            "                  : func < 4.5 ? a <= r\n"
+            "                  : func < 5.5 ? a > r\n"
+            "                  : func < 6.5 ? a != r\n"
+            "                  : func < 7.5 ? a >= r : true;\n"
+            "        if (!pass)\n            discard;\n    }\n";
+    glsl += std::string("    ") + out + " = c;\n}\n";
+    return glsl;
+}
+
 bool Compile(GLShaderCode& code)
 {
     if (code.shader || code.failed)
         return code.shader != 0;
     const GLuint shader = glCreateShader(code.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER);
-    const char* text = code.program.glsl.c_str();
+    const std::string glsl = DeviceText(code);
+    const char* text = glsl.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
@@ -150,6 +218,9 @@ void GLLinkedShaders::Link(GLShaderCode* vertex, GLShaderCode* pixel, GLuint gen
     m_program = p;
     glUseProgram(p);
     m_viewport = glGetUniformLocation(p, shadercode::kViewportUniform);
+    m_fog = glGetUniformLocation(p, kFogUniform);
+    m_fogColour = glGetUniformLocation(p, kFogColourUniform);
+    m_alphaTest = glGetUniformLocation(p, kAlphaTestUniform);
     if (vertex)
         Resolve(m_stages[0], vertex->program);
     if (pixel)
@@ -196,6 +267,19 @@ void GLLinkedShaders::Upload(const ShaderRegisters& vertex, const ShaderRegister
         return;
     UploadStage(m_stages[0], vertex, bump);
     UploadStage(m_stages[1], pixel, bump);
+}
+
+void GLLinkedShaders::UploadPixelStates(const PixelStates& states)
+{
+    if (std::memcmp(&states, &m_pixelStates, sizeof states) == 0)
+        return;
+    m_pixelStates = states;
+    if (m_fog >= 0)
+        glUniform4fv(m_fog, 1, states.fog);
+    if (m_fogColour >= 0)
+        glUniform4fv(m_fogColour, 1, states.fogColour);
+    if (m_alphaTest >= 0)
+        glUniform2fv(m_alphaTest, 1, states.alphaTest);
 }
 
 void GLLinkedShaders::UploadStage(Stage& stage, const ShaderRegisters& r, const float (*bump)[6])

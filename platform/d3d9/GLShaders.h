@@ -67,6 +67,21 @@ struct ShaderRegisters
     int32_t b[kBool] = {};
 };
 
+// Uniforms of the render states the device adds around a pixel program.
+constexpr const char* kFogUniform = "tb_Fog";
+constexpr const char* kFogColourUniform = "tb_FogColour";
+constexpr const char* kAlphaTestUniform = "tb_AlphaTest";
+
+// Their values: fog start, end, density and mode (0 off, 1 the interpolated vertex factor, else
+// 1 + the table fog's D3DFOGMODE); the fog colour, alpha 1 when the depth is w; the alpha
+// comparison (0 off, else D3DCMPFUNC) and its reference.
+struct PixelStates
+{
+    float fog[4] = {0, 0, 0, 0};
+    float fogColour[4] = {0, 0, 0, 0};
+    float alphaTest[2] = {0, 0};
+};
+
 // A linked vertex and pixel program with its uniform locations.
 class GLLinkedShaders
 {
@@ -92,6 +107,9 @@ public:
     void Upload(const ShaderRegisters& vertex, const ShaderRegisters& pixel,
                 const float (*bump)[6], const float viewport[4], bool registers);
 
+    // Sends the pixel states when they differ from those this program last had.
+    void UploadPixelStates(const PixelStates& states);
+
     uint64_t serial = 0; // the constant serial last uploaded
 
 private:
@@ -115,6 +133,8 @@ private:
     GLShaderCode* m_vertex = nullptr;
     GLuint m_program = 0;
     GLint m_viewport = -1;
+    GLint m_fog = -1, m_fogColour = -1, m_alphaTest = -1;
+    PixelStates m_pixelStates; // what the program holds (all zero after linking)
     Stage m_stages[2];
 };
 } // namespace platform::gl
