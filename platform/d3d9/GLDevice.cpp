@@ -34,12 +34,12 @@ struct GLDevice::MixedProgram
 
 bool GLDevice::MixedKey::operator==(const MixedKey& other) const
 {
-    return code == other.code && key == other.key;
+    return code == other.code && variant == other.variant && key == other.key;
 }
 
 size_t GLDevice::MixedKeyHash::operator()(const MixedKey& k) const
 {
-    return FixedFunctionKeyHash()(k.key) ^ (std::hash<const void*>()(k.code) * 31);
+    return FixedFunctionKeyHash()(k.key) ^ (std::hash<const void*>()(k.code) * 31 + k.variant);
 }
 
 namespace
@@ -515,8 +515,9 @@ GLDevice::~GLDevice()
             if (mixed->linked->Program())
                 glDeleteProgram(mixed->linked->Program());
         for (auto& [hash, code] : m_shaderCodes)
-            if (code->shader)
-                glDeleteShader(code->shader);
+            for (GLuint shader : code->shaders)
+                if (shader)
+                    glDeleteShader(shader);
         glDeleteSamplers(GLsizei(kMaxSamplers), m_samplers.data());
         glDeleteVertexArrays(1, &m_vertexArray);
         glDeleteFramebuffers(1, &m_framebuffer);
@@ -1787,11 +1788,11 @@ GLDevice::Program* GLDevice::FindProgram(const FixedFunctionKey& key)
     return result;
 }
 
-GLDevice::MixedProgram* GLDevice::FindMixedProgram(const FixedFunctionKey& key)
+GLDevice::MixedProgram* GLDevice::FindMixedProgram(const FixedFunctionKey& key, uint32_t variant)
 {
     GLShaderCode* vertex = key.side == kFragmentSide ? &m_vertexShader->Code() : nullptr;
     GLShaderCode* pixel = key.side == kVertexSide ? &m_pixelShader->Code() : nullptr;
-    const MixedKey mixedKey{key, vertex ? vertex : pixel};
+    const MixedKey mixedKey{key, vertex ? vertex : pixel, variant};
     auto it = m_mixedPrograms.find(mixedKey);
     if (it != m_mixedPrograms.end())
     {
@@ -1802,7 +1803,7 @@ GLDevice::MixedProgram* GLDevice::FindMixedProgram(const FixedFunctionKey& key)
     const GLuint generated =
         vertex ? CompileShader(GL_FRAGMENT_SHADER, FixedFunctionFragmentSource(key))
                : CompileShader(GL_VERTEX_SHADER, FixedFunctionVertexSource(key));
-    mixed->linked = std::make_unique<GLLinkedShaders>(vertex, pixel, generated);
+    mixed->linked = std::make_unique<GLLinkedShaders>(vertex, pixel, generated, variant);
     if (generated)
         glDeleteShader(generated);
     ++m_shared->stats.programsGenerated;
@@ -2206,15 +2207,18 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool inde
         return D3DERR_INVALIDCALL;
     if (m_vertexShader && m_pixelShader)
     {
-        GLLinkedShaders* linked = FindLinkedShaders();
+        const uint32_t variant = ShaderVariant();
+        GLLinkedShaders* linked = FindLinkedShaders(variant);
         if (!linked || !linked->Program())
             return D3DERR_INVALIDCALL;
         m_cache.UseProgram(linked->Program());
         UploadShaderConstants(*linked);
-        UploadPixelStates(*linked);
+        if (variant & (kVariantFog | kVariantAlphaTest))
+            UploadPixelStates(*linked);
         m_lastProgram = nullptr;
         ApplyRenderStates();
-        ApplyShaderClipPlanes();
+        if (variant & kVariantClip)
+            ApplyShaderClipPlanes();
         ApplyShaderTextures(m_pixelShader->Code());
         if (!ApplyVertexInput(elements, firstVertex, lastVertex, linked->Attributes()))
             return D3DERR_INVALIDCALL;
@@ -2224,7 +2228,8 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool inde
         // One shader: the other side is generated from the fixed-function states.
         FixedFunctionKey key;
         BuildKey(elements, key, m_vertexShader ? kFragmentSide : kVertexSide);
-        MixedProgram* mixed = FindMixedProgram(key);
+        const uint32_t variant = ShaderVariant();
+        MixedProgram* mixed = FindMixedProgram(key, variant);
         if (!mixed || !mixed->linked->Program())
             return D3DERR_INVALIDCALL;
         m_cache.UseProgram(mixed->linked->Program());
@@ -2232,16 +2237,14 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool inde
         UploadUniforms(mixed->fixed, key);
         m_lastProgram = &mixed->fixed;
         ApplyRenderStates();
-        if (m_pixelShader)
-        {
+        if (variant & (kVariantFog | kVariantAlphaTest))
             UploadPixelStates(*mixed->linked);
-            ApplyShaderTextures(m_pixelShader->Code());
-        }
-        else
-        {
+        if (variant & kVariantClip)
             ApplyShaderClipPlanes();
+        if (m_pixelShader)
+            ApplyShaderTextures(m_pixelShader->Code());
+        else
             ApplyTextures(key);
-        }
         if (!ApplyVertexInput(elements, firstVertex, lastVertex, mixed->linked->Attributes()))
             return D3DERR_INVALIDCALL;
     }
@@ -2335,16 +2338,34 @@ std::shared_ptr<GLShaderCode> GLDevice::TranslateShader(const uint32_t* function
     return code;
 }
 
-GLLinkedShaders* GLDevice::FindLinkedShaders()
+uint32_t GLDevice::ShaderVariant() const
+{
+    const auto& rs = m_renderStates;
+    uint32_t variant = 0;
+    if (m_vertexShader && (rs[D3DRS_CLIPPLANEENABLE] & ((1u << kMaxClipPlanes) - 1)))
+        variant |= kVariantClip;
+    if (m_pixelShader)
+    {
+        // A model 3 pixel program fogs itself.
+        if (rs[D3DRS_FOGENABLE] &&
+            shadercode::MajorVersion(m_pixelShader->Code().program.version) < 3)
+            variant |= kVariantFog;
+        if (rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS)
+            variant |= kVariantAlphaTest;
+    }
+    return variant;
+}
+
+GLLinkedShaders* GLDevice::FindLinkedShaders(uint32_t variant)
 {
     if (!m_vertexShader || !m_pixelShader)
         return nullptr;
-    const auto key = std::make_pair(&m_vertexShader->Code(), &m_pixelShader->Code());
+    const LinkedKey key{&m_vertexShader->Code(), &m_pixelShader->Code(), variant};
     auto it = m_linkedShaders.find(key);
     if (it == m_linkedShaders.end())
         it = m_linkedShaders
-                 .emplace(key, std::make_unique<GLLinkedShaders>(m_vertexShader->Code(),
-                                                                 m_pixelShader->Code()))
+                 .emplace(key, std::make_unique<GLLinkedShaders>(
+                                   &m_vertexShader->Code(), &m_pixelShader->Code(), 0, variant))
                  .first;
     return it->second.get();
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -130,6 +131,7 @@ private:
     {
         FixedFunctionKey key;
         const GLShaderCode* code; // the shader of the other side
+        uint32_t variant;         // ProgramVariant bits
         bool operator==(const MixedKey& other) const;
     };
     struct MixedKeyHash
@@ -168,7 +170,7 @@ private:
     Program* FindProgram(const FixedFunctionKey& key);
     void ResolveProgram(Program& program, GLuint name);
     // The program of the bound shader with the generated other side (key.side says which).
-    MixedProgram* FindMixedProgram(const FixedFunctionKey& key);
+    MixedProgram* FindMixedProgram(const FixedFunctionKey& key, uint32_t variant);
     void UploadUniforms(Program& program, const FixedFunctionKey& key);
     void ApplyTextures(const FixedFunctionKey& key);
     // attributes: the vertex program's inputs by slot; null for the fixed-function pipeline.
@@ -176,7 +178,9 @@ private:
                           int64_t lastVertex,
                           const std::vector<shadercode::ShaderAttribute>* attributes = nullptr);
     // Programmable shaders: the linked program of the bound pair, its textures, its uniforms.
-    GLLinkedShaders* FindLinkedShaders();
+    // The render states that make variants of the bound shaders' programs (ProgramVariant).
+    uint32_t ShaderVariant() const;
+    GLLinkedShaders* FindLinkedShaders(uint32_t variant);
     void ApplyShaderTextures(const GLShaderCode& pixel);
     void UploadShaderConstants(GLLinkedShaders& linked);
     // Fog and alpha test of a pixel program, user clip planes of a vertex program.
@@ -250,8 +254,8 @@ private:
     std::array<std::array<double, 4>, kMaxClipPlanes> m_sentClipPlanes{};
     uint32_t m_sentPlanes = 0;
     std::unordered_multimap<uint64_t, std::shared_ptr<GLShaderCode>> m_shaderCodes;
-    std::map<std::pair<const GLShaderCode*, const GLShaderCode*>, std::unique_ptr<GLLinkedShaders>>
-        m_linkedShaders;
+    using LinkedKey = std::tuple<const GLShaderCode*, const GLShaderCode*, uint32_t>;
+    std::map<LinkedKey, std::unique_ptr<GLLinkedShaders>> m_linkedShaders;
     std::unordered_map<MixedKey, std::unique_ptr<MixedProgram>, MixedKeyHash> m_mixedPrograms;
 };
 } // namespace platform::gl

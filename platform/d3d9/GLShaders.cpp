@@ -41,16 +41,16 @@ bool RenameMain(std::string& glsl, const char* name)
     return true;
 }
 
-// The render states a Direct3D device applies around a shader, run after the program's own
-// main. Vertex programs hand their final position to the user clip planes (set by the device in
-// the same space). Pixel programs go through fog (models below 3 only: a model 3 program fogs
-// itself) and the alpha test, both driven by uniforms.
-std::string DeviceText(const GLShaderCode& code)
+// The render states a Direct3D device applies around a shader, as variants of the program's
+// text run after its own main (with none of them on, the text is the program's own). Vertex
+// programs hand their final position to the user clip planes (set by the device in the same
+// space). Pixel programs go through fog and the alpha test, driven by uniforms.
+std::string DeviceText(const GLShaderCode& code, uint32_t variant)
 {
     std::string glsl = code.program.glsl;
     if (!code.pixel)
     {
-        if (RenameMain(glsl, "tb_vertex_main"))
+        if ((variant & kVariantClip) && RenameMain(glsl, "tb_vertex_main"))
             glsl +=
                 "\nvoid main()\n{\n    tb_vertex_main();\n    gl_ClipVertex = gl_Position;\n}\n";
         return glsl;
@@ -58,50 +58,53 @@ std::string DeviceText(const GLShaderCode& code)
     const char* out = glsl.find("gl_FragData") != std::string::npos    ? "gl_FragData[0]"
                       : glsl.find("gl_FragColor") != std::string::npos ? "gl_FragColor"
                                                                        : nullptr;
-    if (!out || !RenameMain(glsl, "tb_pixel_main"))
+    if (!(variant & (kVariantFog | kVariantAlphaTest)) || !out ||
+        !RenameMain(glsl, "tb_pixel_main"))
         return glsl;
-    const bool fog = shadercode::MajorVersion(code.program.version) < 3;
     glsl += std::string("\nuniform vec4 ") + kFogUniform + ";\nuniform vec4 " + kFogColourUniform +
             ";\nuniform vec2 " + kAlphaTestUniform +
             ";\n"
             "void main()\n{\n    tb_pixel_main();\n    vec4 c = " +
             out + ";\n";
-    if (fog)
-        // tb_Fog: start, end, density, mode (0 off, 1 the vertex factor, else 1 + the table
-        // fog's D3DFOGMODE from the depth); tb_FogColour.a: 1 when the depth is w.
-        glsl +=
-            "    float mode = tb_Fog.w;\n"
-            "    if (mode > 0.5)\n    {\n"
-            "        float f = gl_FogFragCoord;\n"
-            "        float d = tb_FogColour.a > 0.5 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;\n"
-            "        if (mode > 3.5)\n"
-            "            f = tb_Fog.y != tb_Fog.x ? (tb_Fog.y - d) / (tb_Fog.y - tb_Fog.x) : 1.0;\n"
-            "        else if (mode > 2.5)\n            f = exp(-(d * tb_Fog.z) * (d * tb_Fog.z));\n"
-            "        else if (mode > 1.5)\n            f = exp(-d * tb_Fog.z);\n"
-            "        c.rgb = mix(tb_FogColour.rgb, c.rgb, clamp(f, 0.0, 1.0));\n    }\n";
-    // tb_AlphaTest: the comparison (0 off, else Direct3D's numbering), the reference 0..255.
-    glsl += "    float func = tb_AlphaTest.x;\n"
-            "    if (func > 0.5)\n    {\n"
-            "        float a = floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5);\n"
-            "        float r = tb_AlphaTest.y;\n"
-            "        bool pass = func < 1.5 ? false\n"
-            "                  : func < 2.5 ? a < r\n"
-            "                  : func < 3.5 ? a == r\n"
-            "                  : func < 4.5 ? a <= r\n"
-            "                  : func < 5.5 ? a > r\n"
-            "                  : func < 6.5 ? a != r\n"
-            "                  : func < 7.5 ? a >= r : true;\n"
-            "        if (!pass)\n            discard;\n    }\n";
+    if (variant & kVariantFog)
+        // tb_Fog: start, end, density, mode (1 the vertex factor, else 1 + the table fog's
+        // D3DFOGMODE from the depth); tb_FogColour.a: 1 when the depth is w.
+        glsl += "    float mode = tb_Fog.w;\n"
+                "    float f = gl_FogFragCoord;\n"
+                "    float d = tb_FogColour.a > 0.5 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;\n"
+                "    if (mode > 3.5)\n"
+                "        f = tb_Fog.y != tb_Fog.x ? (tb_Fog.y - d) / (tb_Fog.y - tb_Fog.x) : 1.0;\n"
+                "    else if (mode > 2.5)\n        f = exp(-(d * tb_Fog.z) * (d * tb_Fog.z));\n"
+                "    else if (mode > 1.5)\n        f = exp(-d * tb_Fog.z);\n"
+                "    c.rgb = mix(tb_FogColour.rgb, c.rgb, clamp(f, 0.0, 1.0));\n";
+    if (variant & kVariantAlphaTest)
+        // tb_AlphaTest: the comparison (Direct3D's numbering), the reference 0..255.
+        glsl += "    float func = tb_AlphaTest.x;\n"
+                "    float a = floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5);\n"
+                "    float r = tb_AlphaTest.y;\n"
+                "    bool pass = func < 1.5 ? false\n"
+                "              : func < 2.5 ? a < r\n"
+                "              : func < 3.5 ? a == r\n"
+                "              : func < 4.5 ? a <= r\n"
+                "              : func < 5.5 ? a > r\n"
+                "              : func < 6.5 ? a != r\n"
+                "              : func < 7.5 ? a >= r : true;\n"
+                "    if (!pass)\n        discard;\n";
     glsl += std::string("    ") + out + " = c;\n}\n";
     return glsl;
 }
 
-bool Compile(GLShaderCode& code)
+// The shader object of one variant of the code, compiled on first use.
+GLuint Compile(GLShaderCode& code, uint32_t variant)
 {
-    if (code.shader || code.failed)
-        return code.shader != 0;
+    // Only the variants that change the text have shader objects of their own.
+    variant &= code.pixel ? (kVariantFog | kVariantAlphaTest) : kVariantClip;
+    if (code.pixel)
+        variant >>= 1;
+    if (code.shaders[variant] || code.failed[variant])
+        return code.shaders[variant];
     const GLuint shader = glCreateShader(code.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER);
-    const std::string glsl = DeviceText(code);
+    const std::string glsl = DeviceText(code, code.pixel ? variant << 1 : variant);
     const char* text = glsl.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -114,11 +117,11 @@ bool Compile(GLShaderCode& code)
         OutputDebugString(std::string("OpenGL device: a translated shader does not compile: ") +
                           log + "\n");
         glDeleteShader(shader);
-        code.failed = true;
-        return false;
+        code.failed[variant] = true;
+        return 0;
     }
-    code.shader = shader;
-    return true;
+    code.shaders[variant] = shader;
+    return shader;
 }
 
 // The register value as the uniform's base type reads it.
@@ -172,28 +175,27 @@ GLPixelShader* AsPixelShader(IDirect3DPixelShader9* shader)
     return dynamic_cast<GLPixelShader*>(shader);
 }
 
-GLLinkedShaders::GLLinkedShaders(GLShaderCode& vertex, GLShaderCode& pixel)
+GLLinkedShaders::GLLinkedShaders(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated,
+                                 uint32_t variant)
 {
-    Link(&vertex, &pixel, 0);
+    if ((vertex && pixel) || ((vertex || pixel) && generated))
+        Link(vertex, pixel, generated, variant);
 }
 
-GLLinkedShaders::GLLinkedShaders(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated)
-{
-    if ((vertex == nullptr) != (pixel == nullptr) && generated)
-        Link(vertex, pixel, generated);
-}
-
-void GLLinkedShaders::Link(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated)
+void GLLinkedShaders::Link(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated,
+                           uint32_t variant)
 {
     m_vertex = vertex;
-    if ((vertex && !Compile(*vertex)) || (pixel && !Compile(*pixel)) ||
+    const GLuint vs = vertex ? Compile(*vertex, variant) : 0;
+    const GLuint fs = pixel ? Compile(*pixel, variant) : 0;
+    if ((vertex && !vs) || (pixel && !fs) ||
         (vertex && vertex->program.attributes.size() > kMaxShaderAttributes))
         return;
     const GLuint p = glCreateProgram();
-    if (vertex)
-        glAttachShader(p, vertex->shader);
-    if (pixel)
-        glAttachShader(p, pixel->shader);
+    if (vs)
+        glAttachShader(p, vs);
+    if (fs)
+        glAttachShader(p, fs);
     if (generated)
         glAttachShader(p, generated);
     if (vertex)

@@ -20,8 +20,18 @@ struct GLShaderCode
     std::vector<uint32_t> code;
     shadercode::ShaderProgram program;
     bool pixel = false;
-    GLuint shader = 0;   // compiled on first link, on the context's thread
-    bool failed = false; // OpenGL refused the translation
+    // Compiled on first link, on the context's thread, per variant of the text (the device's
+    // clip planes for vertex code; fog and alpha test for pixel code); failed: OpenGL refused it.
+    GLuint shaders[4] = {0, 0, 0, 0};
+    bool failed[4] = {false, false, false, false};
+};
+
+// Variants of a linked program: the render states the device adds to the shaders' text.
+enum ProgramVariant : uint32_t
+{
+    kVariantClip = 1,      // the vertex program feeds user clip planes
+    kVariantFog = 2,       // the pixel program's colour is fogged
+    kVariantAlphaTest = 4, // the pixel program's alpha is tested
 };
 
 // 64-bit FNV-1a of the code's bytes.
@@ -86,14 +96,13 @@ struct PixelStates
 class GLLinkedShaders
 {
 public:
-    // Links the two (compiling each on first use); Program() is 0 when that fails. The device
-    // deletes the OpenGL program on its context.
-    GLLinkedShaders(GLShaderCode& vertex, GLShaderCode& pixel);
-    // Links one shader with a compiled shader object generated for the other side (a vertex
-    // shader with generated texture stages, or a generated vertex stage with a pixel shader,
-    // whose attributes are bound by FixedFunctionAttributeName). The caller deletes
-    // `generated`.
-    GLLinkedShaders(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated);
+    // Links a vertex and a pixel shader (compiling each variant on first use), or one shader
+    // with a compiled shader object generated for the other side (a vertex shader with
+    // generated texture stages, or a generated vertex stage with a pixel shader, whose
+    // attributes are bound by FixedFunctionAttributeName; the caller deletes `generated`).
+    // variant: ProgramVariant bits. Program() is 0 when that fails. The device deletes the
+    // OpenGL program on its context.
+    GLLinkedShaders(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated, uint32_t variant);
     GLLinkedShaders(const GLLinkedShaders&) = delete;
     GLLinkedShaders& operator=(const GLLinkedShaders&) = delete;
 
@@ -126,7 +135,7 @@ private:
         std::vector<float> floats;
         std::vector<int32_t> ints, bools;
     };
-    void Link(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated);
+    void Link(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated, uint32_t variant);
     void Resolve(Stage& stage, const shadercode::ShaderProgram& program);
     void UploadStage(Stage& stage, const ShaderRegisters& r, const float (*bump)[6]);
 
