@@ -221,7 +221,8 @@ uint32_t CheckDirectives(const char* text, size_t length, std::string& problem)
 constexpr int kPreprocessorMilliseconds = 10000;
 // What the preprocessor may hold at once (macros that expand into themselves through other
 // directives can make it grow without end) and the largest text it may give back.
-constexpr size_t kPreprocessorBudget = size_t(256) << 20;
+// (The budget is reached well within the time limit, even in a sanitised build.)
+constexpr size_t kPreprocessorBudget = size_t(64) << 20;
 constexpr size_t kMaxPreprocessedBytes = size_t(64) << 20;
 
 // The caller's side: include files by number (0: the text itself), their handler data, and the
@@ -450,7 +451,7 @@ std::string Preprocess(const std::string& file, const std::string& marked,
     {
         if (pp)
             MOJOSHADER_freePreprocessData(pp);
-        return ctx.overBudget ? "0" + file + ": error: the text expands beyond 256 MB\n"
+        return ctx.overBudget ? "0" + file + ": error: the text expands beyond 64 MB\n"
                               : "0" + file + ": error: out of memory\n";
     }
     std::string out = "0";

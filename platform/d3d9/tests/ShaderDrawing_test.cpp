@@ -585,6 +585,37 @@ TEST_F(ShaderDrawing, ClipPlanesCutInClipSpace)
         }
 }
 
+// A shader with the generated other side is linked once per combination of shader and
+// fixed-function key, and taken from the cache after that.
+TEST_F(ShaderDrawing, MixedProgramsAreMadeOncePerCombination)
+{
+    Begin();
+    Bind(kTexturedPrograms[1], true, false);
+    ASSERT_EQ(device->SetVertexShaderConstantF(0, kScreen, 1), D3D_OK);
+    OpenGLStatistics before{}, after{};
+    GetOpenGLStatistics(device, before);
+    const std::vector<TVertex> quad = Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    ASSERT_EQ(DrawScreen(quad), D3D_OK);
+    ASSERT_EQ(DrawScreen(quad), D3D_OK);
+    GetOpenGLStatistics(device, after);
+    EXPECT_EQ(after.programsGenerated - before.programsGenerated, 1u);
+    // Another stage operation is another program; going back takes the first one again.
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    ASSERT_EQ(DrawScreen(quad), D3D_OK);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    ASSERT_EQ(DrawScreen(quad), D3D_OK);
+    GetOpenGLStatistics(device, after);
+    EXPECT_EQ(after.programsGenerated - before.programsGenerated, 2u);
+    // States the vertex shader replaces make no program of their own.
+    device->SetRenderState(D3DRS_LIGHTING, 1);
+    ASSERT_EQ(DrawScreen(quad), D3D_OK);
+    GetOpenGLStatistics(device, after);
+    EXPECT_EQ(after.programsGenerated - before.programsGenerated, 2u);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    device->SetVertexShader(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, FogPrograms, ::testing::Range(size_t(0), std::size(kFogPrograms)),
                          ProgramName);
 INSTANTIATE_TEST_SUITE_P(Models, MixedPrograms,

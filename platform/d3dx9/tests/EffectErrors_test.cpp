@@ -278,7 +278,7 @@ TEST(EffectErrors, MacrosThatGrowWithoutEndAreRefusedAtTheBudget)
         D3D_OK);
     EXPECT_EQ(compiler, nullptr);
     const std::string errors = ErrorText(buffer);
-    EXPECT_NE(errors.find("error: the text expands beyond 256 MB"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("error: the text expands beyond 64 MB"), std::string::npos) << errors;
 }
 
 // The preprocessor runs apart from the program: a macro of the caller that leaves a quote open
