@@ -24,6 +24,24 @@ struct GLDevice::Program
     GLint bumpLuminance, fogColor, fogUseW, alphaRef;
 };
 
+// A shader on one side, the generated pipeline on the other: the linked program, and the
+// uniform locations of the generated half.
+struct GLDevice::MixedProgram
+{
+    Program fixed;
+    std::unique_ptr<GLLinkedShaders> linked;
+};
+
+bool GLDevice::MixedKey::operator==(const MixedKey& other) const
+{
+    return code == other.code && variant == other.variant && key == other.key;
+}
+
+size_t GLDevice::MixedKeyHash::operator()(const MixedKey& k) const
+{
+    return FixedFunctionKeyHash()(k.key) ^ (std::hash<const void*>()(k.code) * 31 + k.variant);
+}
+
 namespace
 {
 // Cache slots of enables and values.
@@ -493,9 +511,13 @@ GLDevice::~GLDevice()
         for (auto& [pair, linked] : m_linkedShaders)
             if (linked->Program())
                 glDeleteProgram(linked->Program());
+        for (auto& [key, mixed] : m_mixedPrograms)
+            if (mixed->linked->Program())
+                glDeleteProgram(mixed->linked->Program());
         for (auto& [hash, code] : m_shaderCodes)
-            if (code->shader)
-                glDeleteShader(code->shader);
+            for (GLuint shader : code->shaders)
+                if (shader)
+                    glDeleteShader(shader);
         glDeleteSamplers(GLsizei(kMaxSamplers), m_samplers.data());
         glDeleteVertexArrays(1, &m_vertexArray);
         glDeleteFramebuffers(1, &m_framebuffer);
@@ -1534,7 +1556,8 @@ bool GLDevice::BuildLayout(std::vector<Element>& elements) const
 // ---------------------------------------------------------------------------------------------
 // Programs
 
-void GLDevice::BuildKey(const std::vector<Element>& elements, FixedFunctionKey& key) const
+void GLDevice::BuildKey(const std::vector<Element>& elements, FixedFunctionKey& key,
+                        PipelineSide side) const
 {
     std::memset(&key, 0, sizeof key);
     const auto& rs = m_renderStates;
@@ -1627,6 +1650,97 @@ void GLDevice::BuildKey(const std::vector<Element>& elements, FixedFunctionKey& 
         }
         key.stageCount = uint8_t(s + 1);
     }
+    if (side != kBothSides)
+        KeepSide(key, side);
+}
+
+void GLDevice::KeepSide(FixedFunctionKey& key, PipelineSide side) const
+{
+    // Only what the generated half reads stays in the key, so that states the shader replaces
+    // do not make programs of their own.
+    FixedFunctionKey kept;
+    std::memset(&kept, 0, sizeof kept);
+    kept.side = uint8_t(side);
+    if (side == kFragmentSide)
+    {
+        kept.specularEnable = key.specularEnable;
+        kept.fogEnable = key.fogEnable;
+        kept.fogTableMode = key.fogTableMode;
+        kept.alphaFunc = key.alphaFunc;
+        kept.stageCount = key.stageCount;
+        for (uint32_t s = 0; s < key.stageCount; ++s)
+        {
+            kept.stages[s] = key.stages[s];
+            kept.stages[s].coordSet = kept.stages[s].coordGen = 0;
+        }
+    }
+    else
+    {
+        // Every stage's coordinates go out, whatever its colour operation: the pixel shader
+        // reads the sets it declares.
+        kept = key;
+        kept.side = uint8_t(side);
+        kept.alphaFunc = 0;
+        kept.flatShading = 0;
+        kept.stageCount = uint8_t(kMaxStages);
+        for (uint32_t s = 0; s < kMaxStages; ++s)
+        {
+            const auto& t = m_stageStates[s];
+            StageKey& k = kept.stages[s];
+            std::memset(&k, 0, sizeof k);
+            k.coordSet = uint8_t(std::min(t[D3DTSS_TEXCOORDINDEX] & 0xFFFF, kMaxStages - 1));
+            if (!key.pretransformed)
+            {
+                k.coordGen = uint8_t(std::min((t[D3DTSS_TEXCOORDINDEX] >> 16) & 0xF, 4u));
+                k.transformCount = uint8_t(std::min(t[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF, 4u));
+            }
+        }
+    }
+    key = kept;
+}
+
+void GLDevice::ResolveProgram(Program& g, GLuint p)
+{
+    g.program = p;
+    const auto loc = [p](const char* name) { return glGetUniformLocation(p, name); };
+    g.worldView = loc("uWorldView");
+    g.normalMatrix = loc("uNormalMatrix");
+    g.projection = loc("uProjection");
+    g.viewport = loc("uViewport");
+    g.depthRange = loc("uDepthRange");
+    g.clipPlane = loc("uClipPlane");
+    g.textureMatrix = loc("uTextureMatrix");
+    g.materialDiffuse = loc("uMaterialDiffuse");
+    g.materialAmbient = loc("uMaterialAmbient");
+    g.materialSpecular = loc("uMaterialSpecular");
+    g.materialEmissive = loc("uMaterialEmissive");
+    g.materialPower = loc("uMaterialPower");
+    g.globalAmbient = loc("uGlobalAmbient");
+    g.lightDiffuse = loc("uLightDiffuse");
+    g.lightSpecular = loc("uLightSpecular");
+    g.lightAmbient = loc("uLightAmbient");
+    g.lightPosition = loc("uLightPosition");
+    g.lightDirection = loc("uLightDirection");
+    g.lightAttenuation = loc("uLightAttenuation");
+    g.lightSpot = loc("uLightSpot");
+    g.fog = loc("uFog");
+    g.textureFactor = loc("uTextureFactor");
+    g.stageConstant = loc("uStageConstant");
+    g.bumpMatrix = loc("uBumpMatrix");
+    g.bumpLuminance = loc("uBumpLuminance");
+    g.fogColor = loc("uFogColor");
+    g.fogUseW = loc("uFogUseW");
+    g.alphaRef = loc("uAlphaRef");
+    glUseProgram(p);
+    for (uint32_t s = 0; s < kMaxStages; ++s)
+    {
+        const std::string name = "uTexture" + std::to_string(s);
+        const GLint l = glGetUniformLocation(p, name.c_str());
+        if (l >= 0)
+            glUniform1i(l, GLint(s));
+    }
+    m_cache.UseProgram(0);
+    m_cache.UseProgram(p);
 }
 
 GLDevice::Program* GLDevice::FindProgram(const FixedFunctionKey& key)
@@ -1646,12 +1760,8 @@ GLDevice::Program* GLDevice::FindProgram(const FixedFunctionKey& key)
         p = glCreateProgram();
         glAttachShader(p, vs);
         glAttachShader(p, fs);
-        static const char* const kNames[kAttrCount] = {
-            "aPosition",  "aBlendWeight", "aBlendIndices", "aNormal",    "aPointSize",
-            "aColor0",    "aColor1",      "aTexCoord0",    "aTexCoord1", "aTexCoord2",
-            "aTexCoord3", "aTexCoord4",   "aTexCoord5",    "aTexCoord6", "aTexCoord7"};
         for (uint32_t i = 0; i < kAttrCount; ++i)
-            glBindAttribLocation(p, i, kNames[i]);
+            glBindAttribLocation(p, i, FixedFunctionAttributeName(i));
         glLinkProgram(p);
         GLint ok = 0;
         glGetProgramiv(p, GL_LINK_STATUS, &ok);
@@ -1672,50 +1782,35 @@ GLDevice::Program* GLDevice::FindProgram(const FixedFunctionKey& key)
     ++m_shared->stats.programsGenerated;
     program->program = p;
     if (p)
-    {
-        const auto loc = [p](const char* name) { return glGetUniformLocation(p, name); };
-        Program& g = *program;
-        g.worldView = loc("uWorldView");
-        g.normalMatrix = loc("uNormalMatrix");
-        g.projection = loc("uProjection");
-        g.viewport = loc("uViewport");
-        g.depthRange = loc("uDepthRange");
-        g.clipPlane = loc("uClipPlane");
-        g.textureMatrix = loc("uTextureMatrix");
-        g.materialDiffuse = loc("uMaterialDiffuse");
-        g.materialAmbient = loc("uMaterialAmbient");
-        g.materialSpecular = loc("uMaterialSpecular");
-        g.materialEmissive = loc("uMaterialEmissive");
-        g.materialPower = loc("uMaterialPower");
-        g.globalAmbient = loc("uGlobalAmbient");
-        g.lightDiffuse = loc("uLightDiffuse");
-        g.lightSpecular = loc("uLightSpecular");
-        g.lightAmbient = loc("uLightAmbient");
-        g.lightPosition = loc("uLightPosition");
-        g.lightDirection = loc("uLightDirection");
-        g.lightAttenuation = loc("uLightAttenuation");
-        g.lightSpot = loc("uLightSpot");
-        g.fog = loc("uFog");
-        g.textureFactor = loc("uTextureFactor");
-        g.stageConstant = loc("uStageConstant");
-        g.bumpMatrix = loc("uBumpMatrix");
-        g.bumpLuminance = loc("uBumpLuminance");
-        g.fogColor = loc("uFogColor");
-        g.fogUseW = loc("uFogUseW");
-        g.alphaRef = loc("uAlphaRef");
-        glUseProgram(p);
-        for (uint32_t s = 0; s < kMaxStages; ++s)
-        {
-            const std::string name = "uTexture" + std::to_string(s);
-            const GLint l = glGetUniformLocation(p, name.c_str());
-            if (l >= 0)
-                glUniform1i(l, GLint(s));
-        }
-        m_cache.UseProgram(0);
-        m_cache.UseProgram(p);
-    }
+        ResolveProgram(*program, p);
     Program* result = program.get();
     m_programs.emplace(key, std::move(program));
+    return result;
+}
+
+GLDevice::MixedProgram* GLDevice::FindMixedProgram(const FixedFunctionKey& key, uint32_t variant)
+{
+    GLShaderCode* vertex = key.side == kFragmentSide ? &m_vertexShader->Code() : nullptr;
+    GLShaderCode* pixel = key.side == kVertexSide ? &m_pixelShader->Code() : nullptr;
+    const MixedKey mixedKey{key, vertex ? vertex : pixel, variant};
+    auto it = m_mixedPrograms.find(mixedKey);
+    if (it != m_mixedPrograms.end())
+    {
+        ++m_shared->stats.programCacheHits;
+        return it->second.get();
+    }
+    auto mixed = std::make_unique<MixedProgram>();
+    const GLuint generated =
+        vertex ? CompileShader(GL_FRAGMENT_SHADER, FixedFunctionFragmentSource(key))
+               : CompileShader(GL_VERTEX_SHADER, FixedFunctionVertexSource(key));
+    mixed->linked = std::make_unique<GLLinkedShaders>(vertex, pixel, generated, variant);
+    if (generated)
+        glDeleteShader(generated);
+    ++m_shared->stats.programsGenerated;
+    if (mixed->linked->Program())
+        ResolveProgram(mixed->fixed, mixed->linked->Program());
+    MixedProgram* result = mixed.get();
+    m_mixedPrograms.emplace(mixedKey, std::move(mixed));
     return result;
 }
 
@@ -2110,19 +2205,47 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool inde
 
     if (!PrepareFramebuffer())
         return D3DERR_INVALIDCALL;
-    if (m_vertexShader || m_pixelShader)
+    if (m_vertexShader && m_pixelShader)
     {
-        // TODO: a shader on one side with the fixed-function pipeline on the other is not
-        // generated yet; such draws are refused.
-        GLLinkedShaders* linked = FindLinkedShaders();
+        const uint32_t variant = ShaderVariant();
+        GLLinkedShaders* linked = FindLinkedShaders(variant);
         if (!linked || !linked->Program())
             return D3DERR_INVALIDCALL;
         m_cache.UseProgram(linked->Program());
         UploadShaderConstants(*linked);
+        if (variant & (kVariantFog | kVariantAlphaTest))
+            UploadPixelStates(*linked);
         m_lastProgram = nullptr;
         ApplyRenderStates();
+        if (variant & kVariantClip)
+            ApplyShaderClipPlanes();
         ApplyShaderTextures(m_pixelShader->Code());
-        if (!ApplyVertexInput(elements, firstVertex, lastVertex, &linked->Attributes()))
+        if (!ApplyVertexInput(elements, firstVertex, lastVertex, linked->Attributes()))
+            return D3DERR_INVALIDCALL;
+    }
+    else if (m_vertexShader || m_pixelShader)
+    {
+        // One shader: the other side is generated from the fixed-function states.
+        FixedFunctionKey key;
+        BuildKey(elements, key, m_vertexShader ? kFragmentSide : kVertexSide);
+        const uint32_t variant = ShaderVariant();
+        MixedProgram* mixed = FindMixedProgram(key, variant);
+        if (!mixed || !mixed->linked->Program())
+            return D3DERR_INVALIDCALL;
+        m_cache.UseProgram(mixed->linked->Program());
+        UploadShaderConstants(*mixed->linked);
+        UploadUniforms(mixed->fixed, key);
+        m_lastProgram = &mixed->fixed;
+        ApplyRenderStates();
+        if (variant & (kVariantFog | kVariantAlphaTest))
+            UploadPixelStates(*mixed->linked);
+        if (variant & kVariantClip)
+            ApplyShaderClipPlanes();
+        if (m_pixelShader)
+            ApplyShaderTextures(m_pixelShader->Code());
+        else
+            ApplyTextures(key);
+        if (!ApplyVertexInput(elements, firstVertex, lastVertex, mixed->linked->Attributes()))
             return D3DERR_INVALIDCALL;
     }
     else
@@ -2215,16 +2338,34 @@ std::shared_ptr<GLShaderCode> GLDevice::TranslateShader(const uint32_t* function
     return code;
 }
 
-GLLinkedShaders* GLDevice::FindLinkedShaders()
+uint32_t GLDevice::ShaderVariant() const
+{
+    const auto& rs = m_renderStates;
+    uint32_t variant = 0;
+    if (m_vertexShader && (rs[D3DRS_CLIPPLANEENABLE] & ((1u << kMaxClipPlanes) - 1)))
+        variant |= kVariantClip;
+    if (m_pixelShader)
+    {
+        // A model 3 pixel program fogs itself.
+        if (rs[D3DRS_FOGENABLE] &&
+            shadercode::MajorVersion(m_pixelShader->Code().program.version) < 3)
+            variant |= kVariantFog;
+        if (rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS)
+            variant |= kVariantAlphaTest;
+    }
+    return variant;
+}
+
+GLLinkedShaders* GLDevice::FindLinkedShaders(uint32_t variant)
 {
     if (!m_vertexShader || !m_pixelShader)
         return nullptr;
-    const auto key = std::make_pair(&m_vertexShader->Code(), &m_pixelShader->Code());
+    const LinkedKey key{&m_vertexShader->Code(), &m_pixelShader->Code(), variant};
     auto it = m_linkedShaders.find(key);
     if (it == m_linkedShaders.end())
         it = m_linkedShaders
-                 .emplace(key, std::make_unique<GLLinkedShaders>(m_vertexShader->Code(),
-                                                                 m_pixelShader->Code()))
+                 .emplace(key, std::make_unique<GLLinkedShaders>(
+                                   &m_vertexShader->Code(), &m_pixelShader->Code(), 0, variant))
                  .first;
     return it->second.get();
 }
@@ -2242,6 +2383,56 @@ void GLDevice::UploadShaderConstants(GLLinkedShaders& linked)
     const float viewport[4] = {float(m_viewport.X), float(m_viewport.Y), float(m_viewport.Width),
                                float(m_viewport.Height)};
     linked.Upload(*m_vertexRegisters, *m_pixelRegisters, bump, viewport, registers);
+}
+
+void GLDevice::UploadPixelStates(GLLinkedShaders& linked)
+{
+    const auto& rs = m_renderStates;
+    PixelStates states;
+    if (rs[D3DRS_FOGENABLE])
+    {
+        const uint32_t table = std::min(rs[D3DRS_FOGTABLEMODE], 3u);
+        states.fog[0] = AsFloat(rs[D3DRS_FOGSTART]);
+        states.fog[1] = AsFloat(rs[D3DRS_FOGEND]);
+        states.fog[2] = AsFloat(rs[D3DRS_FOGDENSITY]);
+        states.fog[3] = table == D3DFOG_NONE ? 1.0f : float(table + 1);
+        ColourFloats(rs[D3DRS_FOGCOLOR], states.fogColour);
+        // Table fog reads w under a perspective projection, else z.
+        const bool perspective = m_projection.m[2][3] != 0.0f && m_projection.m[3][3] == 0.0f;
+        states.fogColour[3] = perspective ? 1.0f : 0.0f;
+    }
+    if (rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS)
+    {
+        states.alphaTest[0] = float(std::clamp(rs[D3DRS_ALPHAFUNC], 1u, 8u));
+        states.alphaTest[1] = float(rs[D3DRS_ALPHAREF] & 0xFF);
+    }
+    linked.UploadPixelStates(states);
+}
+
+void GLDevice::ApplyShaderClipPlanes()
+{
+    // A vertex program's planes are in clip space; the program hands OpenGL its final position,
+    // which has the device's y flip, depth range and pixel-centre shift in it, so each plane
+    // (a, b, c, d) goes to OpenGL as (a, -b, c / 2, d - a / width + b / height + c / 2).
+    const uint32_t enabled = m_renderStates[D3DRS_CLIPPLANEENABLE] & ((1u << kMaxClipPlanes) - 1);
+    if (enabled == 0)
+        return;
+    const double width = m_viewport.Width ? double(m_viewport.Width) : 1.0;
+    const double height = m_viewport.Height ? double(m_viewport.Height) : 1.0;
+    for (uint32_t i = 0; i < kMaxClipPlanes; ++i)
+    {
+        if (!(enabled & (1u << i)))
+            continue;
+        const auto& q = m_clipPlanes[i];
+        const std::array<double, 4> plane = {q[0], -double(q[1]), q[2] * 0.5,
+                                             q[3] - q[0] / width + q[1] / height + q[2] * 0.5};
+        if ((m_sentPlanes & (1u << i)) && plane == m_sentClipPlanes[i])
+            continue;
+        glClipPlane(GL_CLIP_PLANE0 + i, plane.data());
+        m_sentClipPlanes[i] = plane;
+        m_sentPlanes |= 1u << i;
+        ++m_shared->stats.stateCallsMade;
+    }
 }
 
 void GLDevice::ApplyShaderTextures(const GLShaderCode& pixel)

@@ -8,6 +8,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -125,6 +126,18 @@ public:
 
 private:
     struct Program;
+    struct MixedProgram;
+    struct MixedKey
+    {
+        FixedFunctionKey key;
+        const GLShaderCode* code; // the shader of the other side
+        uint32_t variant;         // ProgramVariant bits
+        bool operator==(const MixedKey& other) const;
+    };
+    struct MixedKeyHash
+    {
+        size_t operator()(const MixedKey& k) const;
+    };
     struct Element
     {
         uint32_t stream, offset, type, usage, index;
@@ -151,8 +164,13 @@ private:
     bool PrepareFramebuffer();
     void ApplyRenderStates();
     bool BuildLayout(std::vector<Element>& elements) const;
-    void BuildKey(const std::vector<Element>& elements, FixedFunctionKey& key) const;
+    void BuildKey(const std::vector<Element>& elements, FixedFunctionKey& key,
+                  PipelineSide side = kBothSides) const;
+    void KeepSide(FixedFunctionKey& key, PipelineSide side) const;
     Program* FindProgram(const FixedFunctionKey& key);
+    void ResolveProgram(Program& program, GLuint name);
+    // The program of the bound shader with the generated other side (key.side says which).
+    MixedProgram* FindMixedProgram(const FixedFunctionKey& key, uint32_t variant);
     void UploadUniforms(Program& program, const FixedFunctionKey& key);
     void ApplyTextures(const FixedFunctionKey& key);
     // attributes: the vertex program's inputs by slot; null for the fixed-function pipeline.
@@ -160,9 +178,14 @@ private:
                           int64_t lastVertex,
                           const std::vector<shadercode::ShaderAttribute>* attributes = nullptr);
     // Programmable shaders: the linked program of the bound pair, its textures, its uniforms.
-    GLLinkedShaders* FindLinkedShaders();
+    // The render states that make variants of the bound shaders' programs (ProgramVariant).
+    uint32_t ShaderVariant() const;
+    GLLinkedShaders* FindLinkedShaders(uint32_t variant);
     void ApplyShaderTextures(const GLShaderCode& pixel);
     void UploadShaderConstants(GLLinkedShaders& linked);
+    // Fog and alpha test of a pixel program, user clip planes of a vertex program.
+    void UploadPixelStates(GLLinkedShaders& linked);
+    void ApplyShaderClipPlanes();
     std::shared_ptr<GLShaderCode> TranslateShader(const uint32_t* function, uint32_t sizeInBytes,
                                                   bool pixel);
     HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool indexed,
@@ -227,8 +250,12 @@ private:
     std::unique_ptr<ShaderRegisters> m_pixelRegisters = std::make_unique<ShaderRegisters>();
     uint64_t m_constantSerial = 1;
     GLLinkedShaders* m_lastLinked = nullptr;
+    // The clip planes last given to OpenGL for vertex programs (bit i of m_sentPlanes: plane i).
+    std::array<std::array<double, 4>, kMaxClipPlanes> m_sentClipPlanes{};
+    uint32_t m_sentPlanes = 0;
     std::unordered_multimap<uint64_t, std::shared_ptr<GLShaderCode>> m_shaderCodes;
-    std::map<std::pair<const GLShaderCode*, const GLShaderCode*>, std::unique_ptr<GLLinkedShaders>>
-        m_linkedShaders;
+    using LinkedKey = std::tuple<const GLShaderCode*, const GLShaderCode*, uint32_t>;
+    std::map<LinkedKey, std::unique_ptr<GLLinkedShaders>> m_linkedShaders;
+    std::unordered_map<MixedKey, std::unique_ptr<MixedProgram>, MixedKeyHash> m_mixedPrograms;
 };
 } // namespace platform::gl

@@ -24,6 +24,15 @@ size_t FixedFunctionKeyHash::operator()(const FixedFunctionKey& key) const
     return static_cast<size_t>(hash);
 }
 
+const char* FixedFunctionAttributeName(uint32_t location)
+{
+    static const char* const kNames[kAttrCount] = {
+        "aPosition",  "aBlendWeight", "aBlendIndices", "aNormal",    "aPointSize",
+        "aColor0",    "aColor1",      "aTexCoord0",    "aTexCoord1", "aTexCoord2",
+        "aTexCoord3", "aTexCoord4",   "aTexCoord5",    "aTexCoord6", "aTexCoord7"};
+    return location < kAttrCount ? kNames[location] : "";
+}
+
 namespace
 {
 std::string N(uint32_t value)
@@ -124,11 +133,18 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& key)
          "uniform vec4 uLightAmbient[8];\nuniform vec3 uLightPosition[8];\n"
          "uniform vec3 uLightDirection[8];\nuniform vec4 uLightAttenuation[8];\n"
          "uniform vec3 uLightSpot[8];\nuniform vec4 uFog;\n";
-    s += std::string(shade) + " out vec4 vDiffuse;\n" + shade + " out vec4 vSpecular;\n";
-    s += "out float vFog;\nout float vFogDepth;\n";
+    // Feeding a pixel shader, the results are locals copied to the built-in varyings at the end.
+    const bool builtins = key.side == kVertexSide;
+    const std::string out = builtins ? "    " : "out ";
+    if (!builtins)
+        s += std::string(shade) + " out vec4 vDiffuse;\n" + shade + " out vec4 vSpecular;\n";
+    std::string outputs = out + "float vFog;\n" + out + "float vFogDepth;\n";
     for (uint32_t i = 0; i < key.stageCount; ++i)
-        s += "out vec4 vTex" + N(i) + ";\n";
-    s += "void main()\n{\n";
+        outputs += out + "vec4 vTex" + N(i) + ";\n";
+    if (builtins)
+        s += "void main()\n{\n    vec4 vDiffuse;\n    vec4 vSpecular;\n" + outputs;
+    else
+        s += outputs + "void main()\n{\n";
 
     const bool usesSpecularColour = key.hasColor1;
     if (key.pretransformed)
@@ -257,6 +273,13 @@ std::string FixedFunctionVertexSource(const FixedFunctionKey& key)
         }
         else
             s += "    vTex" + n + " = " + coords + ";\n";
+    }
+    if (builtins)
+    {
+        s += "    gl_FrontColor = vDiffuse;\n    gl_FrontSecondaryColor = vSpecular;\n"
+             "    gl_FogFragCoord = vFog;\n";
+        for (uint32_t i = 0; i < key.stageCount; ++i)
+            s += "    gl_TexCoord[" + N(i) + "] = vTex" + N(i) + ";\n";
     }
     s += "}\n";
     return s;
@@ -392,11 +415,21 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& key)
 {
     std::string s = "#version 130\n";
     const char* shade = key.flatShading ? "flat" : "smooth";
-    s += std::string(shade) + " in vec4 vDiffuse;\n" + shade + " in vec4 vSpecular;\n";
-    s += "in float vFog;\nin float vFogDepth;\n";
+    // Fed by a vertex shader, the inputs are its built-in varyings, read into locals.
+    const bool builtins = key.side == kFragmentSide;
+    std::string inputs;
+    if (builtins)
+        inputs = "    vec4 vDiffuse = gl_Color;\n    vec4 vSpecular = gl_SecondaryColor;\n"
+                 "    float vFog = gl_FogFragCoord;\n    float vFogDepth = 1.0 / gl_FragCoord.w;\n";
+    else
+        s += std::string(shade) + " in vec4 vDiffuse;\n" + shade + " in vec4 vSpecular;\n" +
+             "in float vFog;\nin float vFogDepth;\n";
     for (uint32_t i = 0; i < key.stageCount; ++i)
     {
-        s += "in vec4 vTex" + N(i) + ";\n";
+        if (builtins)
+            inputs += "    vec4 vTex" + N(i) + " = gl_TexCoord[" + N(i) + "];\n";
+        else
+            s += "in vec4 vTex" + N(i) + ";\n";
         switch (key.stages[i].textureKind)
         {
         case kTexture2D:
@@ -416,7 +449,7 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& key)
          "uniform vec4 uBumpMatrix[8];\nuniform vec2 uBumpLuminance[8];\n"
          "uniform vec4 uFogColor;\nuniform vec4 uFog;\nuniform float uFogUseW;\n"
          "uniform float uAlphaRef;\n";
-    s += "void main()\n{\n"
+    s += "void main()\n{\n" + inputs +
          "    vec4 diffuse = vDiffuse;\n    vec4 specular = vSpecular;\n"
          "    vec4 current = diffuse;\n    vec4 temp = vec4(0.0);\n"
          "    vec2 bump = vec2(0.0);\n    float luminance = 1.0;\n";
@@ -427,7 +460,9 @@ std::string FixedFunctionFragmentSource(const FixedFunctionKey& key)
         const std::string tex = "tex" + n;
         // Coordinates, projected when asked, moved by a bump stage before this one.
         uint32_t count = stage.transformCount;
-        if (key.pretransformed || count == 0)
+        if (builtins)
+            count = count != 0 ? count : 4; // a vertex shader's coordinates divide by w
+        else if (key.pretransformed || count == 0)
         {
             uint32_t size = 2;
             StageCoordinates(key, stage, size);

@@ -28,6 +28,16 @@ enum AttributeLocation : uint32_t
     kAttrCount = 15,
 };
 
+// Which halves of the pipeline a key generates: both, or the one a shader leaves open. The
+// generated half meets the shader on the built-in varyings (colours, texture coordinates, fog)
+// that translated shader programs read and write.
+enum PipelineSide : uint8_t
+{
+    kBothSides = 0,
+    kVertexSide = 1,   // transform, lighting and coordinates feeding a pixel shader
+    kFragmentSide = 2, // the texture stages fed by a vertex shader
+};
+
 enum TextureKind : uint8_t
 {
     kTextureNone = 0,
@@ -77,7 +87,7 @@ struct FixedFunctionKey
     uint8_t flatShading;
     uint8_t clipPlanes; // D3DRS_CLIPPLANEENABLE bits
     uint8_t stageCount; // stages before the first disabled colour operation
-    uint8_t reserved;
+    uint8_t side;       // PipelineSide
 
     StageKey stages[kMaxStages];
 
@@ -88,6 +98,9 @@ struct FixedFunctionKeyHash
 {
     size_t operator()(const FixedFunctionKey& key) const;
 };
+
+// The vertex attribute name a generated vertex program reads at `location` (< kAttrCount).
+const char* FixedFunctionAttributeName(uint32_t location);
 
 // The GLSL texts of a key (GLSL 1.30, compatibility profile).
 std::string FixedFunctionVertexSource(const FixedFunctionKey& key);

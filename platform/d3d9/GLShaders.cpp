@@ -1,5 +1,6 @@
 #include "platform/d3d9/GLShaders.h"
 
+#include "platform/shadercode/ShaderCode.h"
 #include "platform/shadercode/ShaderTranslator.h"
 #include "platform/win32/DebugOutput.h"
 
@@ -29,12 +30,82 @@ HRESULT CopyCode(const std::vector<uint32_t>& code, void* data, uint32_t* sizeIn
     return D3D_OK;
 }
 
-bool Compile(GLShaderCode& code)
+// Renames the last `void main()` of the text to `name`; false without one.
+bool RenameMain(std::string& glsl, const char* name)
 {
-    if (code.shader || code.failed)
-        return code.shader != 0;
+    const std::string main = "void main()";
+    const size_t at = glsl.rfind(main);
+    if (at == std::string::npos)
+        return false;
+    glsl.replace(at, main.size(), std::string("void ") + name + "()");
+    return true;
+}
+
+// The render states a Direct3D device applies around a shader, as variants of the program's
+// text run after its own main (with none of them on, the text is the program's own). Vertex
+// programs hand their final position to the user clip planes (set by the device in the same
+// space). Pixel programs go through fog and the alpha test, driven by uniforms.
+std::string DeviceText(const GLShaderCode& code, uint32_t variant)
+{
+    std::string glsl = code.program.glsl;
+    if (!code.pixel)
+    {
+        if ((variant & kVariantClip) && RenameMain(glsl, "tb_vertex_main"))
+            glsl +=
+                "\nvoid main()\n{\n    tb_vertex_main();\n    gl_ClipVertex = gl_Position;\n}\n";
+        return glsl;
+    }
+    const char* out = glsl.find("gl_FragData") != std::string::npos    ? "gl_FragData[0]"
+                      : glsl.find("gl_FragColor") != std::string::npos ? "gl_FragColor"
+                                                                       : nullptr;
+    if (!(variant & (kVariantFog | kVariantAlphaTest)) || !out ||
+        !RenameMain(glsl, "tb_pixel_main"))
+        return glsl;
+    glsl += std::string("\nuniform vec4 ") + kFogUniform + ";\nuniform vec4 " + kFogColourUniform +
+            ";\nuniform vec2 " + kAlphaTestUniform +
+            ";\n"
+            "void main()\n{\n    tb_pixel_main();\n    vec4 c = " +
+            out + ";\n";
+    if (variant & kVariantFog)
+        // tb_Fog: start, end, density, mode (1 the vertex factor, else 1 + the table fog's
+        // D3DFOGMODE from the depth); tb_FogColour.a: 1 when the depth is w.
+        glsl += "    float mode = tb_Fog.w;\n"
+                "    float f = gl_FogFragCoord;\n"
+                "    float d = tb_FogColour.a > 0.5 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;\n"
+                "    if (mode > 3.5)\n"
+                "        f = tb_Fog.y != tb_Fog.x ? (tb_Fog.y - d) / (tb_Fog.y - tb_Fog.x) : 1.0;\n"
+                "    else if (mode > 2.5)\n        f = exp(-(d * tb_Fog.z) * (d * tb_Fog.z));\n"
+                "    else if (mode > 1.5)\n        f = exp(-d * tb_Fog.z);\n"
+                "    c.rgb = mix(tb_FogColour.rgb, c.rgb, clamp(f, 0.0, 1.0));\n";
+    if (variant & kVariantAlphaTest)
+        // tb_AlphaTest: the comparison (Direct3D's numbering), the reference 0..255.
+        glsl += "    float func = tb_AlphaTest.x;\n"
+                "    float a = floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5);\n"
+                "    float r = tb_AlphaTest.y;\n"
+                "    bool pass = func < 1.5 ? false\n"
+                "              : func < 2.5 ? a < r\n"
+                "              : func < 3.5 ? a == r\n"
+                "              : func < 4.5 ? a <= r\n"
+                "              : func < 5.5 ? a > r\n"
+                "              : func < 6.5 ? a != r\n"
+                "              : func < 7.5 ? a >= r : true;\n"
+                "    if (!pass)\n        discard;\n";
+    glsl += std::string("    ") + out + " = c;\n}\n";
+    return glsl;
+}
+
+// The shader object of one variant of the code, compiled on first use.
+GLuint Compile(GLShaderCode& code, uint32_t variant)
+{
+    // Only the variants that change the text have shader objects of their own.
+    variant &= code.pixel ? (kVariantFog | kVariantAlphaTest) : kVariantClip;
+    if (code.pixel)
+        variant >>= 1;
+    if (code.shaders[variant] || code.failed[variant])
+        return code.shaders[variant];
     const GLuint shader = glCreateShader(code.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER);
-    const char* text = code.program.glsl.c_str();
+    const std::string glsl = DeviceText(code, code.pixel ? variant << 1 : variant);
+    const char* text = glsl.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
@@ -46,11 +117,11 @@ bool Compile(GLShaderCode& code)
         OutputDebugString(std::string("OpenGL device: a translated shader does not compile: ") +
                           log + "\n");
         glDeleteShader(shader);
-        code.failed = true;
-        return false;
+        code.failed[variant] = true;
+        return 0;
     }
-    code.shader = shader;
-    return true;
+    code.shaders[variant] = shader;
+    return shader;
 }
 
 // The register value as the uniform's base type reads it.
@@ -104,19 +175,40 @@ GLPixelShader* AsPixelShader(IDirect3DPixelShader9* shader)
     return dynamic_cast<GLPixelShader*>(shader);
 }
 
-GLLinkedShaders::GLLinkedShaders(GLShaderCode& vertex, GLShaderCode& pixel) : m_vertex(vertex)
+GLLinkedShaders::GLLinkedShaders(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated,
+                                 uint32_t variant)
 {
-    if (!Compile(vertex) || !Compile(pixel) ||
-        vertex.program.attributes.size() > kMaxShaderAttributes)
+    if ((vertex && pixel) || ((vertex || pixel) && generated))
+        Link(vertex, pixel, generated, variant);
+}
+
+void GLLinkedShaders::Link(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated,
+                           uint32_t variant)
+{
+    m_vertex = vertex;
+    const GLuint vs = vertex ? Compile(*vertex, variant) : 0;
+    const GLuint fs = pixel ? Compile(*pixel, variant) : 0;
+    if ((vertex && !vs) || (pixel && !fs) ||
+        (vertex && vertex->program.attributes.size() > kMaxShaderAttributes))
         return;
     const GLuint p = glCreateProgram();
-    glAttachShader(p, vertex.shader);
-    glAttachShader(p, pixel.shader);
-    for (size_t i = 0; i < vertex.program.attributes.size(); ++i)
-        glBindAttribLocation(p, GLuint(i), vertex.program.attributes[i].name.c_str());
+    if (vs)
+        glAttachShader(p, vs);
+    if (fs)
+        glAttachShader(p, fs);
+    if (generated)
+        glAttachShader(p, generated);
+    if (vertex)
+        for (size_t i = 0; i < vertex->program.attributes.size(); ++i)
+            glBindAttribLocation(p, GLuint(i), vertex->program.attributes[i].name.c_str());
+    else
+        for (uint32_t i = 0; i < kAttrCount; ++i)
+            glBindAttribLocation(p, i, FixedFunctionAttributeName(i));
     glLinkProgram(p);
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (generated)
+        glDetachShader(p, generated);
     if (!ok)
     {
         char log[2048] = {};
@@ -128,19 +220,26 @@ GLLinkedShaders::GLLinkedShaders(GLShaderCode& vertex, GLShaderCode& pixel) : m_
     m_program = p;
     glUseProgram(p);
     m_viewport = glGetUniformLocation(p, shadercode::kViewportUniform);
-    Resolve(m_stages[0], vertex.program);
-    Resolve(m_stages[1], pixel.program);
-    for (const shadercode::ShaderSampler& s : pixel.program.samplers)
+    m_fog = glGetUniformLocation(p, kFogUniform);
+    m_fogColour = glGetUniformLocation(p, kFogColourUniform);
+    m_alphaTest = glGetUniformLocation(p, kAlphaTestUniform);
+    if (vertex)
+        Resolve(m_stages[0], vertex->program);
+    if (pixel)
     {
-        const GLint l = glGetUniformLocation(p, s.name.c_str());
-        if (l >= 0)
-            glUniform1i(l, GLint(s.index));
+        Resolve(m_stages[1], pixel->program);
+        for (const shadercode::ShaderSampler& s : pixel->program.samplers)
+        {
+            const GLint l = glGetUniformLocation(p, s.name.c_str());
+            if (l >= 0)
+                glUniform1i(l, GLint(s.index));
+        }
     }
 }
 
-const std::vector<shadercode::ShaderAttribute>& GLLinkedShaders::Attributes() const
+const std::vector<shadercode::ShaderAttribute>* GLLinkedShaders::Attributes() const
 {
-    return m_vertex.program.attributes;
+    return m_vertex ? &m_vertex->program.attributes : nullptr;
 }
 
 void GLLinkedShaders::Resolve(Stage& stage, const shadercode::ShaderProgram& program)
@@ -170,6 +269,19 @@ void GLLinkedShaders::Upload(const ShaderRegisters& vertex, const ShaderRegister
         return;
     UploadStage(m_stages[0], vertex, bump);
     UploadStage(m_stages[1], pixel, bump);
+}
+
+void GLLinkedShaders::UploadPixelStates(const PixelStates& states)
+{
+    if (std::memcmp(&states, &m_pixelStates, sizeof states) == 0)
+        return;
+    m_pixelStates = states;
+    if (m_fog >= 0)
+        glUniform4fv(m_fog, 1, states.fog);
+    if (m_fogColour >= 0)
+        glUniform4fv(m_fogColour, 1, states.fogColour);
+    if (m_alphaTest >= 0)
+        glUniform2fv(m_alphaTest, 1, states.alphaTest);
 }
 
 void GLLinkedShaders::UploadStage(Stage& stage, const ShaderRegisters& r, const float (*bump)[6])

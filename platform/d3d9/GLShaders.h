@@ -20,8 +20,18 @@ struct GLShaderCode
     std::vector<uint32_t> code;
     shadercode::ShaderProgram program;
     bool pixel = false;
-    GLuint shader = 0;   // compiled on first link, on the context's thread
-    bool failed = false; // OpenGL refused the translation
+    // Compiled on first link, on the context's thread, per variant of the text (the device's
+    // clip planes for vertex code; fog and alpha test for pixel code); failed: OpenGL refused it.
+    GLuint shaders[4] = {0, 0, 0, 0};
+    bool failed[4] = {false, false, false, false};
+};
+
+// Variants of a linked program: the render states the device adds to the shaders' text.
+enum ProgramVariant : uint32_t
+{
+    kVariantClip = 1,      // the vertex program feeds user clip planes
+    kVariantFog = 2,       // the pixel program's colour is fogged
+    kVariantAlphaTest = 4, // the pixel program's alpha is tested
 };
 
 // 64-bit FNV-1a of the code's bytes.
@@ -67,24 +77,47 @@ struct ShaderRegisters
     int32_t b[kBool] = {};
 };
 
+// Uniforms of the render states the device adds around a pixel program.
+constexpr const char* kFogUniform = "tb_Fog";
+constexpr const char* kFogColourUniform = "tb_FogColour";
+constexpr const char* kAlphaTestUniform = "tb_AlphaTest";
+
+// Their values: fog start, end, density and mode (0 off, 1 the interpolated vertex factor, else
+// 1 + the table fog's D3DFOGMODE); the fog colour, alpha 1 when the depth is w; the alpha
+// comparison (0 off, else D3DCMPFUNC) and its reference.
+struct PixelStates
+{
+    float fog[4] = {0, 0, 0, 0};
+    float fogColour[4] = {0, 0, 0, 0};
+    float alphaTest[2] = {0, 0};
+};
+
 // A linked vertex and pixel program with its uniform locations.
 class GLLinkedShaders
 {
 public:
-    // Links the two (compiling each on first use); Program() is 0 when that fails. The device
-    // deletes the OpenGL program on its context.
-    GLLinkedShaders(GLShaderCode& vertex, GLShaderCode& pixel);
+    // Links a vertex and a pixel shader (compiling each variant on first use), or one shader
+    // with a compiled shader object generated for the other side (a vertex shader with
+    // generated texture stages, or a generated vertex stage with a pixel shader, whose
+    // attributes are bound by FixedFunctionAttributeName; the caller deletes `generated`).
+    // variant: ProgramVariant bits. Program() is 0 when that fails. The device deletes the
+    // OpenGL program on its context.
+    GLLinkedShaders(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated, uint32_t variant);
     GLLinkedShaders(const GLLinkedShaders&) = delete;
     GLLinkedShaders& operator=(const GLLinkedShaders&) = delete;
 
     GLuint Program() const { return m_program; }
-    // Attribute slots 0..n-1 in the vertex program's order.
-    const std::vector<shadercode::ShaderAttribute>& Attributes() const;
+    // Attribute slots 0..n-1 in the vertex program's order; null when the vertex side is
+    // generated.
+    const std::vector<shadercode::ShaderAttribute>* Attributes() const;
     // Fills the uniforms; bump holds per texture stage the bump matrix and the luminance scale
     // and offset. The program must be in use.
     // The viewport is sent every time, the registers only when `registers` is set.
     void Upload(const ShaderRegisters& vertex, const ShaderRegisters& pixel,
                 const float (*bump)[6], const float viewport[4], bool registers);
+
+    // Sends the pixel states when they differ from those this program last had.
+    void UploadPixelStates(const PixelStates& states);
 
     uint64_t serial = 0; // the constant serial last uploaded
 
@@ -102,12 +135,15 @@ private:
         std::vector<float> floats;
         std::vector<int32_t> ints, bools;
     };
+    void Link(GLShaderCode* vertex, GLShaderCode* pixel, GLuint generated, uint32_t variant);
     void Resolve(Stage& stage, const shadercode::ShaderProgram& program);
     void UploadStage(Stage& stage, const ShaderRegisters& r, const float (*bump)[6]);
 
-    GLShaderCode& m_vertex;
+    GLShaderCode* m_vertex = nullptr;
     GLuint m_program = 0;
     GLint m_viewport = -1;
+    GLint m_fog = -1, m_fogColour = -1, m_alphaTest = -1;
+    PixelStates m_pixelStates; // what the program holds (all zero after linking)
     Stage m_stages[2];
 };
 } // namespace platform::gl

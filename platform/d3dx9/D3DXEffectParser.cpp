@@ -2,6 +2,7 @@
 
 #include "platform/d3dx9/D3DXEffect.h"
 
+#include "platform/shadercode/IsolatedCall.h"
 #include "platform/win32/Paths.h"
 
 #include <mojoshader.h>
@@ -65,9 +66,11 @@ bool IsWordChar(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The line of a directive the preprocessor would hang on, or 0 with problem empty: a #define
-// whose body leaves a quote open, or a directive name it does not know ("#defineA"). Such texts
-// are refused before it sees them.
+// The line of text the preprocessor cannot take, or 0 with problem empty: a #define whose body
+// leaves a quote open, a directive name it does not know ("#defineA"), a macro naming itself,
+// control bytes and lone carriage returns. The preprocessor runs apart with a time and memory
+// limit, but on these it would stall until the limit or grow to the budget and then refuse the
+// text without a line; refused here, they are refused at once and named.
 uint32_t CheckDirectives(const char* text, size_t length, std::string& problem)
 {
     static const char* const kKnown[] = {"define", "undef", "include", "if",    "ifdef",  "ifndef",
@@ -212,6 +215,18 @@ uint32_t CheckDirectives(const char* text, size_t length, std::string& problem)
     return 0;
 }
 
+// The preprocessor runs in a child process (shadercode::RunIsolated), so that a text it hangs
+// or crashes on is refused; the include files are opened here, in the caller's process, through
+// requests from the child, so that the caller's include handler sees every Open and Close.
+constexpr int kPreprocessorMilliseconds = 10000;
+// What the preprocessor may hold at once (macros that expand into themselves through other
+// directives can make it grow without end) and the largest text it may give back.
+// (The budget is reached well within the time limit, even in a sanitised build.)
+constexpr size_t kPreprocessorBudget = size_t(64) << 20;
+constexpr size_t kMaxPreprocessedBytes = size_t(64) << 20;
+
+// The caller's side: include files by number (0: the text itself), their handler data, and the
+// messages of files that cannot be opened.
 struct IncludeContext
 {
     ID3DXInclude* include = nullptr;
@@ -221,49 +236,8 @@ struct IncludeContext
     uint32_t opened = 0;
     std::string messages;
     std::vector<std::string> files; // by number; the first is the text itself
-    // Our marked copies, with the caller's data for Close and the parent lookups.
-    struct Opened
-    {
-        std::unique_ptr<std::string> text;
-        const void* userData = nullptr;
-    };
-    std::map<const char*, Opened> open;
-    // What the preprocessor holds at the moment; macros that expand into themselves through
-    // other directives can make it grow without end, so it is refused beyond a budget.
-    size_t allocated = 0;
-    bool overBudget = false;
+    std::map<uint32_t, const void*> open; // handler data of the open files by number
 };
-
-constexpr size_t kPreprocessorBudget = size_t(256) << 20;
-constexpr size_t kBlockHeader = 16; // keeps the blocks' alignment
-
-void* MOJOSHADERCALL Allocate(int bytes, void* data)
-{
-    auto* ctx = static_cast<IncludeContext*>(data);
-    const size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 1;
-    if (ctx->allocated + size > kPreprocessorBudget)
-    {
-        ctx->overBudget = true;
-        return nullptr;
-    }
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
-    if (!block)
-        return nullptr;
-    std::memcpy(block, &size, sizeof size);
-    ctx->allocated += size;
-    return block + kBlockHeader;
-}
-
-void MOJOSHADERCALL Free(void* p, void* data)
-{
-    if (!p)
-        return;
-    unsigned char* block = static_cast<unsigned char*>(p) - kBlockHeader;
-    size_t size = 0;
-    std::memcpy(&size, block, sizeof size);
-    static_cast<IncludeContext*>(data)->allocated -= size;
-    std::free(block);
-}
 
 bool ReadWholeFile(const std::string& path, std::string& out)
 {
@@ -287,83 +261,222 @@ bool ReadWholeFile(const std::string& path, std::string& out)
     return ok;
 }
 
-int MOJOSHADERCALL OpenInclude(MOJOSHADER_includeType type, const char* name, const char* parent,
-                               const char** data, unsigned int* bytes, MOJOSHADER_malloc,
-                               MOJOSHADER_free, void* d)
+void PutWord(std::string& out, uint32_t value)
 {
-    auto* ctx = static_cast<IncludeContext*>(d);
-    *data = nullptr;
-    *bytes = 0;
-    if (ctx->depth >= kMaxIncludeDepth || ctx->opened >= kMaxIncludes)
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+uint32_t GetWord(const std::string& in, size_t at)
+{
+    uint32_t value = 0;
+    if (at + sizeof value <= in.size())
+        std::memcpy(&value, in.data() + at, sizeof value);
+    return value;
+}
+
+// Opens an include file for the child: its number and marked text, or false with a message.
+bool OpenInclude(IncludeContext& ctx, bool system, const std::string& name, uint32_t parent,
+                 uint32_t& number, std::string& marked)
+{
+    if (ctx.depth >= kMaxIncludeDepth || ctx.opened >= kMaxIncludes)
     {
-        ctx->messages += std::string(name) + ": error: includes nested too deeply\n";
-        return 0;
+        ctx.messages += name + ": error: includes nested too deeply\n";
+        return false;
     }
     std::string content;
     const void* userData = nullptr;
-    if (ctx->include)
+    if (ctx.include)
     {
-        const void* parentData = nullptr;
-        auto it = ctx->open.find(parent);
-        if (it != ctx->open.end())
-            parentData = it->second.userData;
+        const auto it = ctx.open.find(parent);
+        const void* parentData = it != ctx.open.end() ? it->second : nullptr;
         uint32_t size = 0;
-        if (FAILED(ctx->include->Open(type == MOJOSHADER_INCLUDETYPE_SYSTEM ? D3DXINC_SYSTEM
-                                                                            : D3DXINC_LOCAL,
-                                      name, parentData, &userData, &size)) ||
+        if (FAILED(ctx.include->Open(system ? D3DXINC_SYSTEM : D3DXINC_LOCAL, name.c_str(),
+                                     parentData, &userData, &size)) ||
             (!userData && size))
         {
-            ctx->messages += std::string(name) + ": error: cannot open include file\n";
-            return 0;
+            ctx.messages += name + ": error: cannot open include file\n";
+            return false;
         }
         content.assign(static_cast<const char*>(userData), size);
     }
-    else if (ctx->fromFile)
+    else if (ctx.fromFile)
     {
-        std::string path = ctx->directory.empty() ? name : ctx->directory + "/" + name;
+        const std::string path = ctx.directory.empty() ? name : ctx.directory + "/" + name;
         if (!ReadWholeFile(path, content))
         {
-            ctx->messages += std::string(name) + ": error: cannot open include file\n";
-            return 0;
+            ctx.messages += name + ": error: cannot open include file\n";
+            return false;
         }
     }
     else
     {
-        ctx->messages += std::string(name) + ": error: no include handler for text in memory\n";
-        return 0;
+        ctx.messages += name + ": error: no include handler for text in memory\n";
+        return false;
     }
     std::string problem;
     if (uint32_t line = CheckDirectives(content.data(), content.size(), problem))
     {
-        ctx->messages +=
-            std::string(name) + "(" + std::to_string(line) + "): error: " + problem + "\n";
-        if (ctx->include && userData)
-            ctx->include->Close(userData);
-        return 0;
+        ctx.messages += name + "(" + std::to_string(line) + "): error: " + problem + "\n";
+        if (ctx.include && userData)
+            ctx.include->Close(userData);
+        return false;
     }
-    ctx->files.push_back(name);
-    auto marked = std::make_unique<std::string>(
-        AddLineMarkers(content.data(), content.size(), ctx->files.size() - 1));
-    const char* key = marked->c_str();
+    ctx.files.push_back(name);
+    number = static_cast<uint32_t>(ctx.files.size() - 1);
+    marked = AddLineMarkers(content.data(), content.size(), number);
+    ctx.open[number] = userData;
+    ++ctx.depth;
+    ++ctx.opened;
+    return true;
+}
+
+void CloseInclude(IncludeContext& ctx, uint32_t number)
+{
+    const auto it = ctx.open.find(number);
+    if (it == ctx.open.end())
+        return;
+    if (ctx.include && it->second)
+        ctx.include->Close(it->second);
+    ctx.open.erase(it);
+    if (ctx.depth)
+        --ctx.depth;
+}
+
+// Requests of the child: "O", the include type (1: system), the parent's number and the name,
+// answered "1", the number and the marked text, or "0"; "C" and the number, answered empty.
+std::string Serve(IncludeContext& ctx, const std::string& request)
+{
+    if (request.size() >= 6 && request[0] == 'O')
+    {
+        uint32_t number = 0;
+        std::string marked;
+        if (!OpenInclude(ctx, request[1] == '1', request.substr(6), GetWord(request, 2), number,
+                         marked))
+            return "0";
+        std::string answer = "1";
+        PutWord(answer, number);
+        return answer + marked;
+    }
+    if (request.size() == 5 && request[0] == 'C')
+        CloseInclude(ctx, GetWord(request, 1));
+    return {};
+}
+
+// The child's side: the marked texts it was given (by their address, which the preprocessor
+// hands back as the parent of nested includes and to close), and its allocations.
+struct ChildContext
+{
+    std::map<const char*, std::pair<std::unique_ptr<std::string>, uint32_t>> open;
+    size_t allocated = 0;
+    bool overBudget = false;
+};
+
+constexpr size_t kBlockHeader = 16; // keeps the blocks' alignment
+
+void* MOJOSHADERCALL Allocate(int bytes, void* data)
+{
+    auto* ctx = static_cast<ChildContext*>(data);
+    const size_t size = bytes > 0 ? static_cast<size_t>(bytes) : 1;
+    if (ctx->allocated + size > kPreprocessorBudget)
+    {
+        ctx->overBudget = true;
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    ctx->allocated += size;
+    return block + kBlockHeader;
+}
+
+void MOJOSHADERCALL Free(void* p, void* data)
+{
+    if (!p)
+        return;
+    unsigned char* block = static_cast<unsigned char*>(p) - kBlockHeader;
+    size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    static_cast<ChildContext*>(data)->allocated -= size;
+    std::free(block);
+}
+
+int MOJOSHADERCALL ChildOpenInclude(MOJOSHADER_includeType type, const char* name,
+                                    const char* parent, const char** data, unsigned int* bytes,
+                                    MOJOSHADER_malloc, MOJOSHADER_free, void* d)
+{
+    auto* ctx = static_cast<ChildContext*>(d);
+    *data = nullptr;
+    *bytes = 0;
+    const auto it = ctx->open.find(parent);
+    std::string request = type == MOJOSHADER_INCLUDETYPE_SYSTEM ? "O1" : "O0";
+    PutWord(request, it != ctx->open.end() ? it->second.second : 0);
+    request += name ? name : "";
+    std::string answer;
+    if (!shadercode::AskParent(request, answer, kMaxIncludeBytes * 2 + 64) || answer.size() < 5 ||
+        answer[0] != '1')
+        return 0;
+    auto text = std::make_unique<std::string>(answer.substr(5));
+    const char* key = text->c_str();
     *data = key;
-    *bytes = static_cast<unsigned int>(marked->size());
-    ctx->open[key] = {std::move(marked), userData};
-    ++ctx->depth;
-    ++ctx->opened;
+    *bytes = static_cast<unsigned int>(text->size());
+    ctx->open[key] = {std::move(text), GetWord(answer, 1)};
     return 1;
 }
 
-void MOJOSHADERCALL CloseInclude(const char* data, MOJOSHADER_malloc, MOJOSHADER_free, void* d)
+void MOJOSHADERCALL ChildCloseInclude(const char* data, MOJOSHADER_malloc, MOJOSHADER_free, void* d)
 {
-    auto* ctx = static_cast<IncludeContext*>(d);
-    auto it = ctx->open.find(data);
+    auto* ctx = static_cast<ChildContext*>(d);
+    const auto it = ctx->open.find(data);
     if (it == ctx->open.end())
         return;
-    if (ctx->include && it->second.userData)
-        ctx->include->Close(it->second.userData);
+    std::string request = "C";
+    PutWord(request, it->second.second);
+    std::string answer;
+    shadercode::AskParent(request, answer);
     ctx->open.erase(it);
-    if (ctx->depth)
-        --ctx->depth;
+}
+
+// Runs the preprocessor over the marked text (in the child): "1" and the output, or "0" and
+// the error lines.
+std::string Preprocess(const std::string& file, const std::string& marked,
+                       const std::vector<MOJOSHADER_preprocessorDefine>& macros)
+{
+    ChildContext ctx;
+    const MOJOSHADER_preprocessData* pp = MOJOSHADER_preprocess(
+        file.c_str(), marked.c_str(), static_cast<unsigned int>(marked.size()),
+        macros.empty() ? nullptr : macros.data(), static_cast<unsigned int>(macros.size()),
+        ChildOpenInclude, ChildCloseInclude, Allocate, Free, &ctx);
+    if (!pp || ctx.overBudget)
+    {
+        if (pp)
+            MOJOSHADER_freePreprocessData(pp);
+        return ctx.overBudget ? "0" + file + ": error: the text expands beyond 64 MB\n"
+                              : "0" + file + ": error: out of memory\n";
+    }
+    std::string out = "0";
+    if (pp->error_count > 0 || !pp->output)
+    {
+        for (int i = 0; i < pp->error_count; ++i)
+        {
+            const MOJOSHADER_error& e = pp->errors[i];
+            out += std::string(e.filename ? e.filename : file.c_str());
+            if (e.error_position >= 0)
+                out += "(" + std::to_string(e.error_position) + ")";
+            out += ": error: " + std::string(e.error ? e.error : "preprocessing failed") + "\n";
+        }
+        if (pp->error_count <= 0)
+            out += file + ": error: preprocessing failed\n";
+    }
+    else if (static_cast<size_t>(std::max(0, pp->output_len)) > kMaxPreprocessedBytes)
+        out += file + ": error: the preprocessed text is larger than 64 MB\n";
+    else
+    {
+        out[0] = '1';
+        out.append(pp->output, static_cast<size_t>(std::max(0, pp->output_len)));
+    }
+    MOJOSHADER_freePreprocessData(pp);
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1719,46 +1832,36 @@ bool ParseEffect(const std::string& file, const std::string& directory, const ch
         errors += file + "(" + std::to_string(line) + "): error: " + problem + "\n";
         return false;
     }
-    std::string marked = AddLineMarkers(text, length, 0);
+    const std::string marked = AddLineMarkers(text, length, 0);
     IncludeContext ctx;
     ctx.files.push_back(file);
     ctx.include = include;
     ctx.directory = directory;
     ctx.fromFile = !directory.empty();
-    const MOJOSHADER_preprocessData* pp = MOJOSHADER_preprocess(
-        file.c_str(), marked.c_str(), static_cast<unsigned int>(marked.size()),
-        macros.empty() ? nullptr : macros.data(), static_cast<unsigned int>(macros.size()),
-        OpenInclude, CloseInclude, Allocate, Free, &ctx);
-    if (!pp)
-    {
-        errors += file + (ctx.overBudget ? ": error: the text expands beyond 256 MB\n"
-                                         : ": error: out of memory\n");
-        return false;
-    }
-    if (ctx.overBudget)
-    {
-        MOJOSHADER_freePreprocessData(pp);
-        errors += file + ": error: the text expands beyond 256 MB\n";
-        return false;
-    }
+    std::string result;
+    const bool ran =
+        shadercode::RunIsolated([&] { return Preprocess(file, marked, macros); }, result,
+                                kMaxPreprocessedBytes + 1, kPreprocessorMilliseconds,
+                                [&ctx](const std::string& request) { return Serve(ctx, request); });
+    // Files a child that stopped left open are closed for it.
+    while (!ctx.open.empty())
+        CloseInclude(ctx, ctx.open.begin()->first);
     errors += ctx.messages;
-    if (pp->error_count > 0 || !pp->output)
+    if (!ran || result.empty())
     {
-        for (int i = 0; i < pp->error_count; ++i)
-        {
-            const MOJOSHADER_error& e = pp->errors[i];
-            errors += std::string(e.filename ? e.filename : file.c_str());
-            if (e.error_position >= 0)
-                errors += "(" + std::to_string(e.error_position) + ")";
-            errors += ": error: " + std::string(e.error ? e.error : "preprocessing failed") + "\n";
-        }
-        if (pp->error_count <= 0)
-            errors += file + ": error: preprocessing failed\n";
-        MOJOSHADER_freePreprocessData(pp);
+        errors += file +
+                  ": error: the preprocessor stopped on this text (it failed or took "
+                  "longer than " +
+                  std::to_string(kPreprocessorMilliseconds / 1000) + " seconds)\n";
         return false;
     }
-    std::string output(pp->output, static_cast<size_t>(std::max(0, pp->output_len)));
-    MOJOSHADER_freePreprocessData(pp);
+    if (result[0] != '1')
+    {
+        errors += result.substr(1);
+        return false;
+    }
+    std::string output = result.substr(1);
+    result.clear();
     if (!ctx.messages.empty())
         return false;
     Parser parser(output, ctx.files, flags, errors);

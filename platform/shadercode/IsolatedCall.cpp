@@ -1,12 +1,16 @@
 #include "platform/shadercode/IsolatedCall.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +18,15 @@ namespace platform::shadercode
 {
 namespace
 {
-bool WriteAll(int fd, const char* data, size_t size)
+// The child's end of the request channel, -1 outside isolated work that has one.
+int g_channel = -1;
+
+bool WriteAll(int fd, const char* data, size_t size, bool socket = false)
 {
     while (size > 0)
     {
-        const ssize_t n = write(fd, data, size);
+        // A socket is written without SIGPIPE, so that a child gone away is only an error.
+        const ssize_t n = socket ? send(fd, data, size, MSG_NOSIGNAL) : write(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -28,20 +36,74 @@ bool WriteAll(int fd, const char* data, size_t size)
     }
     return true;
 }
+// Reads exactly size bytes; false at the end of the data or on an error.
+bool ReadAll(int fd, char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = read(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// One message: its size (8 bytes) and its bytes.
+bool SendMessage(int fd, const std::string& bytes)
+{
+    const uint64_t size = bytes.size();
+    return WriteAll(fd, reinterpret_cast<const char*>(&size), sizeof size, true) &&
+           WriteAll(fd, bytes.data(), bytes.size(), true);
+}
+
+bool ReceiveMessage(int fd, std::string& bytes, size_t maxBytes)
+{
+    uint64_t size = 0;
+    if (!ReadAll(fd, reinterpret_cast<char*>(&size), sizeof size) || size > maxBytes)
+        return false;
+    bytes.resize(size_t(size));
+    return ReadAll(fd, bytes.data(), bytes.size());
+}
 } // namespace
 
+bool AskParent(const std::string& request, std::string& answer, size_t maxBytes)
+{
+    answer.clear();
+    return g_channel >= 0 && SendMessage(g_channel, request) &&
+           ReceiveMessage(g_channel, answer, maxBytes);
+}
+
 bool RunIsolated(const std::function<std::string()>& work, std::string& result, size_t maxBytes,
-                 int timeoutMilliseconds)
+                 int timeoutMilliseconds, const IsolatedServer& serve)
 {
     result.clear();
     int fds[2];
     if (pipe(fds) != 0)
         return false;
+    int channel[2] = {-1, -1};
+    if (serve && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
+    {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    const auto closeChannel = [&channel](int end)
+    {
+        if (channel[end] >= 0)
+            close(channel[end]);
+        channel[end] = -1;
+    };
     const pid_t child = fork();
     if (child < 0)
     {
         close(fds[0]);
         close(fds[1]);
+        closeChannel(0);
+        closeChannel(1);
         return false;
     }
     if (child == 0)
@@ -49,6 +111,8 @@ bool RunIsolated(const std::function<std::string()>& work, std::string& result, 
         // The child: default signal handling (no crash reporters of the parent), the work, the
         // bytes, and an exit that runs nothing of the parent's.
         close(fds[0]);
+        closeChannel(0);
+        g_channel = channel[1];
         for (int s : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP})
             std::signal(s, SIG_DFL);
         // The libraries' own assertion texts would only repeat the refusal.
@@ -62,22 +126,47 @@ bool RunIsolated(const std::function<std::string()>& work, std::string& result, 
         _exit(ok ? 0 : 1);
     }
     close(fds[1]);
+    closeChannel(1);
+    if (channel[0] >= 0)
+    {
+        // A request half sent, or an answer not taken, does not hold the parent past the limit.
+        timeval limit{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000};
+        setsockopt(channel[0], SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        setsockopt(channel[0], SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     std::string received;
     bool ok = true;
     char buffer[65536];
-    int waited = 0;
     while (ok)
     {
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, 100);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+        {
+            ok = false;
+            break;
+        }
+        pollfd p[2] = {{fds[0], POLLIN, 0}, {channel[0], POLLIN, 0}};
+        const int ready = poll(p, channel[0] >= 0 ? 2 : 1, int(std::min<long long>(left, 100)));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready == 0)
+        if (ready <= 0)
+            continue;
+        if (channel[0] >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)))
         {
-            waited += 100;
-            ok = waited < timeoutMilliseconds;
+            // A request: answered while the child waits. A broken channel only ends requests;
+            // the result pipe says how the child ended.
+            std::string request;
+            if (!ReceiveMessage(channel[0], request, maxBytes) ||
+                !SendMessage(channel[0], serve(request)))
+                closeChannel(0);
             continue;
         }
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -89,6 +178,7 @@ bool RunIsolated(const std::function<std::string()>& work, std::string& result, 
             received.append(buffer, size_t(n));
     }
     close(fds[0]);
+    closeChannel(0);
     if (!ok)
         kill(child, SIGKILL);
     int status = 0;

@@ -3,11 +3,22 @@
 // instead of reporting it) in a child process, so that such input fails the call instead of
 // ending the program. The work returns bytes; a child that dies, exceeds the size limit or
 // takes longer than the time limit gives false.
+//
+// With `serve`, the work may ask the parent for things while it runs (AskParent): the parent
+// answers each request with serve, in its own process, so that callbacks of the caller (an
+// include handler, say) run where the caller sees them.
 #include <functional>
 #include <string>
 
 namespace platform::shadercode
 {
+using IsolatedServer = std::function<std::string(const std::string& request)>;
+
 bool RunIsolated(const std::function<std::string()>& work, std::string& result,
-                 size_t maxBytes = 16u << 20, int timeoutMilliseconds = 20000);
+                 size_t maxBytes = 16u << 20, int timeoutMilliseconds = 20000,
+                 const IsolatedServer& serve = {});
+
+// Inside the work of RunIsolated given a server: sends the request and waits for the answer
+// (at most maxBytes). False outside such work or when the parent does not answer.
+bool AskParent(const std::string& request, std::string& answer, size_t maxBytes = 64u << 20);
 } // namespace platform::shadercode

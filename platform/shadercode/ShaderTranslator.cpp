@@ -56,6 +56,30 @@ void UseBuiltinInputs(std::string& glsl)
     glsl.swap(out);
 }
 
+// The fog output of vertex programs below model 3 arrives as a generic varying; the built-in
+// fog coordinate stands in for it, as pixel programs and the device's fog read that.
+void UseBuiltinOutputs(std::string& glsl)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < glsl.size())
+    {
+        size_t end = glsl.find('\n', at);
+        if (end == std::string::npos)
+            end = glsl.size();
+        std::string line = glsl.substr(at, end - at);
+        at = end + 1;
+        unsigned usage = 0, index = 0;
+        char tail = 0;
+        if (std::sscanf(line.c_str(), "varying float io_%u_%u%c", &usage, &index, &tail) == 3 &&
+            tail == ';' && usage == 11)
+            line = "#define io_11_" + std::to_string(index) + " gl_FogFragCoord";
+        out += line;
+        out += '\n';
+    }
+    glsl.swap(out);
+}
+
 bool FromBytecode(const uint32_t* code, size_t size, ShaderProgram& program, std::string& error)
 {
     // The parser asserts on some damaged code: it runs apart from the program.
@@ -186,6 +210,8 @@ bool ParseBytecode(const uint32_t* code, size_t size, ShaderProgram& program, st
         }
     if (pixel)
         UseBuiltinInputs(program.glsl);
+    if (!pixel)
+        UseBuiltinOutputs(program.glsl);
     if (!pixel && !AppendVertexEpilogue(program.glsl))
     {
         error = "shader code: translated vertex program has no main function";

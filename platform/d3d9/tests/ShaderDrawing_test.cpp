@@ -5,9 +5,11 @@
 #include "GLFixture.h"
 #include "platform/d3dx9/D3DXShader.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 using namespace platform;
 using namespace platform::test;
@@ -117,27 +119,61 @@ const Programs kTransformedPrograms[] = {
      "float4 main(float4 c : COLOR0) : COLOR { return c; }\n", "vs_2_0", "ps_2_0"},
 };
 
+// Transformed by the matrix in c0..c3, with the linear fog factor of the camera depth v0.z
+// (world and view are identity) from c4 = (-1 / (end - start), end / (end - start), 0, 1),
+// clamped per vertex as the fixed-function pipeline does.
+const Programs kFogPrograms[] = {
+    {"model1",
+     "vs_1_1\ndcl_position v0\ndcl_color v1\nm4x4 oPos, v0, c0\nmov oD0, v1\n"
+     "mad r0.x, v0.z, c4.x, c4.y\nmax r0.x, r0.x, c4.z\nmin oFog, r0.x, c4.w\n",
+     "ps_1_1\nmov r0, v0\n"},
+    {"model2",
+     "vs_2_0\ndcl_position v0\ndcl_color v1\nm4x4 oPos, v0, c0\nmov oD0, v1\n"
+     "mad r0.x, v0.z, c4.x, c4.y\nmax r0.x, r0.x, c4.z\nmin oFog, r0.x, c4.w\n",
+     "ps_2_0\ndcl v0\nmov oC0, v0\n"},
+    {"model3",
+     "vs_3_0\ndcl_position v0\ndcl_color v1\ndcl_position o0\ndcl_color o1\ndcl_fog o2\n"
+     "m4x4 o0, v0, c0\nmov o1, v1\nmad r0.x, v0.z, c4.x, c4.y\nmax r0.x, r0.x, c4.z\n"
+     "min o2, r0.x, c4.w\n",
+     "ps_3_0\ndcl_color v0\nmov oC0, v0\n"},
+    {"hlsl",
+     "float4x4 WorldViewProj : register(c0);\nfloat4 FogRange : register(c4);\n"
+     "struct Out { float4 pos : POSITION; float4 colour : COLOR0; float fog : FOG; };\n"
+     "Out main(float3 p : POSITION, float4 c : COLOR0)\n"
+     "{ Out o; o.pos = mul(float4(p, 1), WorldViewProj); o.colour = c;\n"
+     "  o.fog = saturate(p.z * FogRange.x + FogRange.y); return o; }\n",
+     "float4 main(float4 c : COLOR0) : COLOR { return c; }\n", "vs_2_0", "ps_2_0"},
+};
+
 class ShaderDrawing : public GLTest
 {
 protected:
-    // Creates and binds both programs; the constant table of an HLSL vertex program is kept.
-    void Bind(const Programs& p)
+    // Creates and binds the programs (both unless told); the constant table of an HLSL vertex
+    // program is kept.
+    void Bind(const Programs& p, bool vertex = true, bool pixel = true)
     {
-        const Code vs = p.vertexProfile ? Compile(p.vertex, p.vertexProfile, &vertexTable)
-                                        : Assemble(p.vertex);
-        const Code ps = p.pixelProfile ? Compile(p.pixel, p.pixelProfile) : Assemble(p.pixel);
-        ASSERT_FALSE(vs.words.empty()) << vs.errors;
-        ASSERT_FALSE(ps.words.empty()) << ps.errors;
-        IDirect3DVertexShader9* v = nullptr;
-        IDirect3DPixelShader9* f = nullptr;
-        ASSERT_EQ(device->CreateVertexShader(vs.words.data(), uint32_t(vs.words.size() * 4), &v),
-                  D3D_OK);
-        held.push_back(v);
-        ASSERT_EQ(device->CreatePixelShader(ps.words.data(), uint32_t(ps.words.size() * 4), &f),
-                  D3D_OK);
-        held.push_back(f);
-        ASSERT_EQ(device->SetVertexShader(v), D3D_OK);
-        ASSERT_EQ(device->SetPixelShader(f), D3D_OK);
+        if (vertex)
+        {
+            const Code vs = p.vertexProfile ? Compile(p.vertex, p.vertexProfile, &vertexTable)
+                                            : Assemble(p.vertex);
+            ASSERT_FALSE(vs.words.empty()) << vs.errors;
+            IDirect3DVertexShader9* v = nullptr;
+            ASSERT_EQ(
+                device->CreateVertexShader(vs.words.data(), uint32_t(vs.words.size() * 4), &v),
+                D3D_OK);
+            held.push_back(v);
+            ASSERT_EQ(device->SetVertexShader(v), D3D_OK);
+        }
+        if (pixel)
+        {
+            const Code ps = p.pixelProfile ? Compile(p.pixel, p.pixelProfile) : Assemble(p.pixel);
+            ASSERT_FALSE(ps.words.empty()) << ps.errors;
+            IDirect3DPixelShader9* f = nullptr;
+            ASSERT_EQ(device->CreatePixelShader(ps.words.data(), uint32_t(ps.words.size() * 4), &f),
+                      D3D_OK);
+            held.push_back(f);
+            ASSERT_EQ(device->SetPixelShader(f), D3D_OK);
+        }
     }
 
     // Pre-transformed vertices through a declaration that hands the screen position to the
@@ -205,6 +241,19 @@ class TransformedPrograms : public ShaderDrawing, public ::testing::WithParamInt
 {
 };
 
+// A shader on one side only (vertex: the vertex program with the texture stages; else the
+// generated vertex stage with the pixel program).
+class MixedPrograms : public ShaderDrawing,
+                      public ::testing::WithParamInterface<std::tuple<size_t, bool>>
+{
+};
+
+std::string MixedName(const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info)
+{
+    return std::string(kTexturedPrograms[std::get<0>(info.param)].name) +
+           (std::get<1>(info.param) ? "_vertex" : "_pixel");
+}
+
 std::string ProgramName(const ::testing::TestParamInfo<size_t>& info)
 {
     return kTexturedPrograms[info.param].name;
@@ -270,6 +319,310 @@ TEST_P(TransformedPrograms, DrawTheViewportScene)
     End("clears_and_viewports");
 }
 
+// One shader: the fixed-function states make the other side, and the scenes come out as the
+// fixed-function pipeline draws them.
+TEST_P(MixedPrograms, DrawTheAddressModeScene)
+{
+    Begin();
+    const auto [index, vertex] = GetParam();
+    Bind(kTexturedPrograms[index], vertex, !vertex);
+    ASSERT_EQ(device->SetVertexShaderConstantF(0, kScreen, 1), D3D_OK);
+    device->SetTexture(0, Quadrants());
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF808000);
+    const uint32_t modes[4] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP,
+                               D3DTADDRESS_BORDER};
+    for (int i = 0; i < 4; ++i)
+    {
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, modes[i]);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, modes[i]);
+        const float x = float(i % 2) * 32, y = float(i / 2) * 32;
+        const std::vector<TVertex> quad =
+            Quad(x, y, x + 32, y + 32, 0xFFFFFFFF, 0.5f, -1, -1, 2, 2);
+        ASSERT_EQ(vertex ? DrawScreen(quad) : DrawT(quad), D3D_OK);
+    }
+    End("address_modes");
+}
+
+TEST_P(MixedPrograms, DrawTheViewportScene)
+{
+    Begin();
+    const auto [index, vertex] = GetParam();
+    const Programs& p = kTransformedPrograms[index];
+    Bind(p, vertex, !vertex);
+    const D3DVIEWPORT9 left{4, 8, 24, 40, 0, 1}, right{36, 4, 20, 20, 0, 1};
+    device->SetViewport(&left);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFC04020, 1, 0);
+    device->SetViewport(&right);
+    const D3DRECT rects[2] = {{30, 0, 44, 10}, {50, 16, 64, 64}};
+    device->Clear(2, rects, D3DCLEAR_TARGET, 0xFF20C040, 1, 0);
+    Perspective();
+    const float ys = 1.0f / std::tan(3.14159265f / 6.0f), zn = 0.5f, zf = 50.0f;
+    D3DMATRIX proj{};
+    proj.m[0][0] = ys;
+    proj.m[1][1] = ys;
+    proj.m[2][2] = zf / (zf - zn);
+    proj.m[2][3] = 1.0f;
+    proj.m[3][2] = -zn * zf / (zf - zn);
+    if (vertexTable)
+        ASSERT_EQ(vertexTable->SetMatrix(device, "WorldViewProj", &proj), D3D_OK);
+    else
+    {
+        float columns[16];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                columns[r * 4 + c] = proj.m[c][r];
+        ASSERT_EQ(device->SetVertexShaderConstantF(0, columns, 4), D3D_OK);
+    }
+    const LVertex a{-1, 1, 3, 0, 0, -1, 0xFFFFFF00, 0, 0}, b{1, 1, 3, 0, 0, -1, 0xFF00FFFF, 0, 0},
+        c{0, -1, 3, 0, 0, -1, 0xFFFF00FF, 0, 0};
+    ASSERT_EQ(DrawL({a, b, c}), D3D_OK);
+    End("clears_and_viewports");
+}
+
+// The alpha-test scene: the pixel program's output goes through the alpha test (and the blend).
+TEST_P(TexturedPrograms, DrawTheAlphaTestScene)
+{
+    Begin();
+    // The screen mapping of the textured programs, the colour of the transformed ones.
+    Programs p = kTexturedPrograms[GetParam()];
+    p.pixel = kTransformedPrograms[GetParam()].pixel;
+    p.pixelProfile = kTransformedPrograms[GetParam()].pixelProfile;
+    Bind(p);
+    ASSERT_EQ(device->SetVertexShaderConstantF(0, kScreen, 1), D3D_OK);
+    ASSERT_EQ(DrawScreen(Quad(4, 4, 40, 40, 0xFFFF0000)), D3D_OK);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    ASSERT_EQ(DrawScreen(Quad(20, 20, 60, 60, 0x800000FF)), D3D_OK);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    std::vector<TVertex> ramp = Quad(0, 44, 64, 64, 0xFF00FF00);
+    for (TVertex& v : ramp)
+        v.colour = v.x < 1 ? 0x0000FF00 : 0xFF00FF00;
+    ASSERT_EQ(DrawScreen(ramp), D3D_OK);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    End("alpha_blend_and_test");
+}
+
+// Each comparison against a flat alpha of 0x80, both shaders and the generated vertex side.
+TEST_F(ShaderDrawing, AlphaTestComparesThePixelProgramsAlpha)
+{
+    struct Case
+    {
+        uint32_t func, ref;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {D3DCMP_NEVER, 0x00, false},    {D3DCMP_LESS, 0x81, true},
+        {D3DCMP_LESS, 0x80, false},     {D3DCMP_EQUAL, 0x80, true},
+        {D3DCMP_EQUAL, 0x7F, false},    {D3DCMP_LESSEQUAL, 0x80, true},
+        {D3DCMP_GREATER, 0x80, false},  {D3DCMP_GREATER, 0x7F, true},
+        {D3DCMP_NOTEQUAL, 0x80, false}, {D3DCMP_GREATEREQUAL, 0x81, false},
+        {D3DCMP_ALWAYS, 0xFF, true},
+    };
+    for (const bool withVertex : {true, false})
+    {
+        Begin();
+        Programs p = kTexturedPrograms[1];
+        p.pixel = kTransformedPrograms[1].pixel;
+        Bind(p, withVertex, true);
+        ASSERT_EQ(device->SetVertexShaderConstantF(0, kScreen, 1), D3D_OK);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            device->SetRenderState(D3DRS_ALPHAFUNC, cases[i].func);
+            device->SetRenderState(D3DRS_ALPHAREF, cases[i].ref);
+            const float x = float(i % 8) * 8, y = float(i / 8) * 8;
+            const std::vector<TVertex> quad = Quad(x, y, x + 8, y + 8, 0x80FFFFFF);
+            ASSERT_EQ(withVertex ? DrawScreen(quad) : DrawT(quad), D3D_OK);
+        }
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+        const Image image = ReadBack();
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "case " << i << (withVertex ? " vertex" : " fixed"));
+            const uint32_t pixel = image.Pixel(uint32_t(i % 8) * 8 + 4, uint32_t(i / 8) * 8 + 4);
+            EXPECT_EQ(pixel & 0xFFFFFF, cases[i].drawn ? 0xFFFFFFu : 0u);
+        }
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(nullptr);
+    }
+}
+
+class FogPrograms : public ShaderDrawing, public ::testing::WithParamInterface<size_t>
+{
+};
+
+// The fog scenes: below model 3 the pixel program's colour is fogged as the fixed-function
+// pipeline fogs (vertex fog from the vertex program's fog output, table fog from the depth);
+// a model 3 pixel program is left to fog itself.
+TEST_P(FogPrograms, DrawTheFogScenes)
+{
+    const Programs& p = kFogPrograms[GetParam()];
+    const bool fogged = std::string(p.pixel).rfind("ps_3_0", 0) != 0;
+    struct Scene
+    {
+        const char* golden;
+        D3DRENDERSTATETYPE state;
+        uint32_t mode;
+    };
+    const Scene scenes[] = {{"fog_linear_vertex", D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR},
+                            {"fog_linear_table", D3DRS_FOGTABLEMODE, D3DFOG_LINEAR},
+                            {"fog_exp2_table", D3DRS_FOGTABLEMODE, D3DFOG_EXP2}};
+    for (const Scene& scene : scenes)
+    {
+        SCOPED_TRACE(scene.golden);
+        Begin();
+        Bind(p);
+        Perspective();
+        const float ys = 1.0f / std::tan(3.14159265f / 6.0f), zn = 0.5f, zf = 50.0f;
+        const float start = 2.0f, end = 20.0f;
+        const float constants[20] = {ys,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     ys,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     zf / (zf - zn),
+                                     -zn * zf / (zf - zn),
+                                     0,
+                                     0,
+                                     1,
+                                     0,
+                                     -1 / (end - start),
+                                     end / (end - start),
+                                     0,
+                                     1};
+        ASSERT_EQ(device->SetVertexShaderConstantF(0, constants, 5), D3D_OK);
+        device->SetRenderState(D3DRS_FOGENABLE, 1);
+        device->SetRenderState(D3DRS_FOGCOLOR, 0xFF8080C0);
+        device->SetRenderState(scene.state, scene.mode);
+        device->SetRenderState(D3DRS_FOGSTART, std::bit_cast<uint32_t>(start));
+        device->SetRenderState(D3DRS_FOGEND, std::bit_cast<uint32_t>(end));
+        device->SetRenderState(D3DRS_FOGDENSITY, std::bit_cast<uint32_t>(0.15f));
+        const LVertex nl{-6, -1, 1, 0, 1, 0, 0xFF20A020, 0, 1},
+            nr{6, -1, 1, 0, 1, 0, 0xFF20A020, 1, 1};
+        const LVertex fl{-6, -1, 30, 0, 1, 0, 0xFF20A020, 0, 0},
+            fr{6, -1, 30, 0, 1, 0, 0xFF20A020, 1, 0};
+        ASSERT_EQ(DrawL({fl, fr, nl, nl, fr, nr}), D3D_OK);
+        device->SetRenderState(D3DRS_FOGENABLE, 0);
+        device->SetRenderState(scene.state, D3DFOG_NONE);
+        if (fogged)
+        {
+            End(scene.golden);
+            continue;
+        }
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+        // Unfogged: the floor keeps its colour, the rest is the clear colour.
+        const Image image = ReadBack();
+        uint32_t floor = 0;
+        for (uint32_t y = 0; y < image.height; ++y)
+            for (uint32_t x = 0; x < image.width; ++x)
+            {
+                const uint32_t c = image.Pixel(x, y) & 0xFFFFFF;
+                ASSERT_TRUE(c == 0 || c == 0x20A020) << x << "," << y << ": " << std::hex << c;
+                floor += c != 0;
+            }
+        EXPECT_GT(floor, 500u);
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(nullptr);
+    }
+}
+
+// User clip planes in the clip space of the vertex program's position.
+TEST_F(ShaderDrawing, ClipPlanesCutInClipSpace)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t enabled;
+        float z;
+        bool expected[4]; // top left, top right, bottom left, bottom right
+    };
+    // Planes: 0 keeps x >= 0, 1 keeps y >= 0 (the top half), 2 keeps z <= 0.45.
+    const float planes[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0.45f}};
+    const Case cases[] = {
+        {"none", 0, 0.5f, {true, true, true, true}},
+        {"x", 1, 0.5f, {false, true, false, true}},
+        {"y", 2, 0.5f, {true, true, false, false}},
+        {"x and y", 3, 0.5f, {false, true, false, false}},
+        {"depth, behind", 4, 0.5f, {false, false, false, false}},
+        {"depth, in front", 4, 0.4f, {true, true, true, true}},
+    };
+    for (const bool withPixel : {true, false})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << (withPixel ? "" : ", stages"));
+            Begin();
+            Programs p = kTexturedPrograms[1];
+            p.pixel = kTransformedPrograms[1].pixel;
+            Bind(p, true, withPixel);
+            ASSERT_EQ(device->SetVertexShaderConstantF(0, kScreen, 1), D3D_OK);
+            for (uint32_t i = 0; i < 3; ++i)
+                ASSERT_EQ(device->SetClipPlane(i, planes[i]), D3D_OK);
+            device->SetRenderState(D3DRS_CLIPPLANEENABLE, c.enabled);
+            ASSERT_EQ(DrawScreen(Quad(0, 0, 64, 64, 0xFFFF0000, c.z)), D3D_OK);
+            device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+            ASSERT_EQ(device->EndScene(), D3D_OK);
+            const Image image = ReadBack();
+            const uint32_t probes[4][2] = {{16, 16}, {48, 16}, {16, 48}, {48, 48}};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(image.Pixel(probes[k][0], probes[k][1]) & 0xFFFFFF,
+                          c.expected[k] ? 0xFF0000u : 0u)
+                    << "probe " << k;
+            device->SetVertexShader(nullptr);
+            device->SetPixelShader(nullptr);
+        }
+}
+
+// A shader with the generated other side is linked once per combination of shader and
+// fixed-function key, and taken from the cache after that.
+TEST_F(ShaderDrawing, MixedProgramsAreMadeOncePerCombination)
+{
+    Begin();
+    Bind(kTexturedPrograms[1], true, false);
+    ASSERT_EQ(device->SetVertexShaderConstantF(0, kScreen, 1), D3D_OK);
+    OpenGLStatistics before{}, after{};
+    GetOpenGLStatistics(device, before);
+    const std::vector<TVertex> quad = Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    ASSERT_EQ(DrawScreen(quad), D3D_OK);
+    ASSERT_EQ(DrawScreen(quad), D3D_OK);
+    GetOpenGLStatistics(device, after);
+    EXPECT_EQ(after.programsGenerated - before.programsGenerated, 1u);
+    // Another stage operation is another program; going back takes the first one again.
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    ASSERT_EQ(DrawScreen(quad), D3D_OK);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    ASSERT_EQ(DrawScreen(quad), D3D_OK);
+    GetOpenGLStatistics(device, after);
+    EXPECT_EQ(after.programsGenerated - before.programsGenerated, 2u);
+    // States the vertex shader replaces make no program of their own.
+    device->SetRenderState(D3DRS_LIGHTING, 1);
+    ASSERT_EQ(DrawScreen(quad), D3D_OK);
+    GetOpenGLStatistics(device, after);
+    EXPECT_EQ(after.programsGenerated - before.programsGenerated, 2u);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    device->SetVertexShader(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, FogPrograms, ::testing::Range(size_t(0), std::size(kFogPrograms)),
+                         ProgramName);
+INSTANTIATE_TEST_SUITE_P(Models, MixedPrograms,
+                         ::testing::Combine(::testing::Range(size_t(0),
+                                                             std::size(kTexturedPrograms)),
+                                            ::testing::Bool()),
+                         MixedName);
 INSTANTIATE_TEST_SUITE_P(Models, TexturedPrograms,
                          ::testing::Range(size_t(0), std::size(kTexturedPrograms)), ProgramName);
 INSTANTIATE_TEST_SUITE_P(Models, TransformedPrograms,

@@ -277,6 +277,28 @@ TEST(EffectErrors, MacrosThatGrowWithoutEndAreRefusedAtTheBudget)
         D3DXCreateEffectCompilerFromFileA(path.c_str(), nullptr, nullptr, 0, &compiler, &buffer),
         D3D_OK);
     EXPECT_EQ(compiler, nullptr);
-    EXPECT_NE(ErrorText(buffer).find("error: the text expands beyond 256 MB"), std::string::npos)
-        << ErrorText(buffer);
+    const std::string errors = ErrorText(buffer);
+    EXPECT_NE(errors.find("error: the text expands beyond 64 MB"), std::string::npos) << errors;
+}
+
+// The preprocessor runs apart from the program: a macro of the caller that leaves a quote open
+// stalls it (inside an include file here), and the text is refused at its time limit while the
+// caller carries on; the include file was opened by the caller's handler, in the caller's
+// process, and is closed for the stopped preprocessor.
+TEST(EffectErrors, AStalledPreprocessorIsRefusedAndItsIncludesClosed)
+{
+    const D3DXMACRO openQuote[] = {{"M", "\"x"}, {nullptr, nullptr}};
+    TableInclude include;
+    include.files["first.fxh"] = "float b;\nM\n";
+    std::string errors;
+    ID3DXEffectCompiler* compiler =
+        CompilerFromText("#include \"first.fxh\"\n", errors, openQuote, &include);
+    EXPECT_EQ(compiler, nullptr);
+    if (compiler)
+        compiler->Release();
+    EXPECT_NE(errors.find("memory: error: the preprocessor stopped on this text"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(include.opened, 1);
+    EXPECT_EQ(include.closed, 1);
 }

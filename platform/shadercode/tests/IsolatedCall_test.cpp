@@ -1,0 +1,71 @@
+// Work run apart from the program: its bytes come back, a child that dies, stalls or says too
+// much is a failure of the call only, and requests of the work are answered in the parent.
+#include "platform/shadercode/IsolatedCall.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+using namespace platform::shadercode;
+
+TEST(IsolatedCall, ChildrenThatDieStallOrSayTooMuchFailTheCall)
+{
+    std::string result;
+    ASSERT_TRUE(RunIsolated([] { return std::string("bytes"); }, result));
+    EXPECT_EQ(result, "bytes");
+
+    EXPECT_FALSE(RunIsolated([]() -> std::string { std::abort(); }, result));
+    EXPECT_TRUE(result.empty());
+    EXPECT_FALSE(RunIsolated([] { return std::string(1000, 'x'); }, result, 999));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(RunIsolated(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            return std::string("late");
+        },
+        result, 1024, 300));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(IsolatedCall, RequestsAreAnsweredInTheParent)
+{
+    int served = 0;
+    const IsolatedServer serve = [&served](const std::string& request)
+    {
+        ++served; // seen here only if the parent runs it
+        return request == "stop" ? std::string() : "<" + request + ">";
+    };
+    std::string result;
+    ASSERT_TRUE(RunIsolated(
+        []
+        {
+            std::string out, answer;
+            for (const char* request : {"a", "bc", "stop"})
+            {
+                if (!AskParent(request, answer))
+                    return std::string("no answer");
+                out += answer + ";";
+            }
+            return out;
+        },
+        result, 1024, 5000, serve));
+    EXPECT_EQ(result, "<a>;<bc>;;");
+    EXPECT_EQ(served, 3);
+
+    // Outside such work there is no one to ask; an answer over the child's limit is refused.
+    std::string answer;
+    EXPECT_FALSE(AskParent("a", answer));
+    ASSERT_TRUE(RunIsolated(
+        []
+        {
+            std::string big;
+            return std::string(AskParent("big", big, 16) ? "taken" : "refused");
+        },
+        result, 1024, 5000, [](const std::string&) { return std::string(64, 'x'); }));
+    EXPECT_EQ(result, "refused");
+}
