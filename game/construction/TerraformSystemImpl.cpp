@@ -3,6 +3,7 @@
 #include "game/construction/BuildSystemImpl.h"
 #include "game/construction/BuildTools.h"
 #include "game/construction/UndoSystemImpl.h"
+#include "game/gui/GUIImpl.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/shell/EventData.h"
 #include "game/shell/EventSystemImpl.h"
@@ -119,8 +120,9 @@ void TerraformSystemImpl::Step()
         return;
     if (!EVENTSYSTEM().IsKeyDown(KEY_MOUSE_LEFT))
         return;
-    // TODO: a step over a widget of the GUI does nothing; the GUI's pointer test comes with the
-    // widget toolkit.
+    // A step over a widget of the interface does nothing.
+    if (GUI().IsMouseOverGUI())
+        return;
     int32_t notify[2] = {-1, -1};
     bool changed = false;
     switch (m_Settings.m_Kind)

@@ -110,6 +110,7 @@ GUIBase::~GUIBase()
 {
     if (ms_Focus == this)
         ms_Focus = nullptr;
+    GUIImpl::ForgetWidget(this);
     for (auto& list : m_SenderHandlers)
         list.clear();
     for (auto& list : m_Handlers)

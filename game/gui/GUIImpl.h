@@ -40,6 +40,18 @@ public:
         m_MousePosition[0] = x;
         m_MousePosition[1] = y;
     }
+    // The widget under the pointer (none: null) and whether there is one; the construction
+    // tools ignore the mouse while it is over the interface.
+    // TODO: the GUI's pointer handling sets the hover widget on every pointer move.
+    void SetHoverWidget(GUIBase* widget) { ms_HoverWidget = widget; }
+    GUIBase* GetHoverWidget() const { return ms_HoverWidget; }
+    bool IsMouseOverGUI() const { return ms_HoverWidget != nullptr; }
+    // A widget being deleted is under the pointer no longer.
+    static void ForgetWidget(const GUIBase* widget)
+    {
+        if (ms_HoverWidget == widget)
+            ms_HoverWidget = nullptr;
+    }
 
     // The size the layouts were made for (1024 x 768) and whether pictures are scaled to the
     // screen; NeedsScaling: scaling is on and the screen has another size.
@@ -78,6 +90,7 @@ private:
     std::vector<GUIBase*> m_DeleteQueue;
     uint16_t m_Reference[2] = {1024, 768};
     int16_t m_MousePosition[2] = {0, 0};
+    static inline GUIBase* ms_HoverWidget = nullptr;
     bool m_AutoScale = true;
 };
 

@@ -2,6 +2,8 @@
 // world, money, undo records and cell notices.
 #include "game/construction/BuildSystemImpl.h"
 #include "game/construction/tests/GroundTestSupport.h"
+#include "game/gui/GUIImpl.h"
+#include "game/gui/Layer.h"
 #include "game/shell/EventData.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/WaterSimulation.h"
@@ -81,9 +83,21 @@ TEST_F(TerraformTest, StepsRunOnlyWhileATerraformToolIsHeld)
     // 1000 units per second for two steps of 0.05 s, full at the centre.
     EXPECT_NEAR(Height(centre), 110.0f, 1e-3f);
     EXPECT_TRUE(terraform.HasChangedTerrain());
+    // Over a widget of the interface the held button leaves the ground alone.
+    Layer* panel = GUI().GetLayers().CreateWidget(u"panel", nullptr);
+    ASSERT_TRUE(panel);
+    GUI().SetHoverWidget(panel);
+    Steps(2);
+    EXPECT_NEAR(Height(centre), 110.0f, 1e-3f);
+    EXPECT_FALSE(terraform.HasChangedTerrain());
+    GUI().RemoveLayer(panel);
+    GUI().DeleteQueuedWidgets();
+    EXPECT_FALSE(GUI().IsMouseOverGUI()); // the deleted widget is forgotten
+    Steps(1);
+    EXPECT_NEAR(Height(centre), 160.0f, 1e-3f);
     terraform.SetActive(false);
     Steps(1);
-    EXPECT_NEAR(Height(centre), 110.0f, 1e-3f);
+    EXPECT_NEAR(Height(centre), 160.0f, 1e-3f);
     EXPECT_FALSE(terraform.HasChangedTerrain());
 }
 
