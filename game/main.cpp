@@ -8,6 +8,7 @@
 #include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiRefObject.h"
 #include "engine/particle/NiParticleLibrary.h"
+#include "engine/shaders/NiD3DXEffectShaderLib.h"
 #include "engine/system/BufferedFile.h"
 #include "engine/system/EngineLibraryRegistry.h"
 #include "engine/system/EngineMessageBox.h"
@@ -67,9 +68,11 @@ int main(int argc, char** argv)
     RegisterNiMainLibrary();
     RegisterNiAnimationLibrary();
     RegisterNiParticleLibrary();
-    // TODO: the shader libraries register after NiDX9 once they exist.
     RegisterCollisionLibrary();
     RegisterNiDX9Library();
+    // TODO: the binary shader library (NSBShaderLib) registers here, between NiDX9 and the
+    // effect library, once it exists.
+    RegisterNiD3DXEffectShaderLibLibrary();
     InitializeEngineLibraries();
 
     NiApplication::SetCommandLine(CommandText(argc, argv));
