@@ -280,8 +280,8 @@ void NiD3DXEffectFactory::ReleaseAllEffects()
 
 namespace
 {
-template <class F> void ForEachBoundEffect(const std::map<std::string, NiD3DXEffectFile*>& kFiles,
-                                           F&& fnEach)
+template <class F>
+void ForEachBoundEffect(const std::map<std::string, NiD3DXEffectFile*>& kFiles, F&& fnEach)
 {
     for (const auto& kEntry : kFiles)
     {
@@ -303,7 +303,8 @@ void NiD3DXEffectFactory::OnLostDevice(uint32_t uiCounter)
     NiD3DXEffectFactory* pkFactory = Get();
     if (pkFactory->m_iLastLost == int64_t(uiCounter))
         return;
-    ForEachBoundEffect(pkFactory->m_kFiles, [](ID3DXEffect* pkEffect) { pkEffect->OnLostDevice(); });
+    ForEachBoundEffect(pkFactory->m_kFiles,
+                       [](ID3DXEffect* pkEffect) { pkEffect->OnLostDevice(); });
     pkFactory->m_iLastLost = uiCounter;
 }
 

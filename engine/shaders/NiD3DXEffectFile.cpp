@@ -112,9 +112,9 @@ void NiD3DXEffectFile::AddTechniqueToSet(NiD3DXEffectTechnique* pkTechnique)
     {
         // Without the full interface (an effect compiler) every parameter counts as used.
         const bool bUsed =
-            !pkEffect || pkEffect->IsParameterUsed(
-                             pkEffect->GetParameterByName(nullptr, pkParameter->GetName()),
-                             hTechnique);
+            !pkEffect ||
+            pkEffect->IsParameterUsed(pkEffect->GetParameterByName(nullptr, pkParameter->GetName()),
+                                      hTechnique);
         if (!bUsed)
             continue;
         pkParameter->SetUsed(true);

@@ -16,7 +16,7 @@ namespace platform
 {
 class ID3DXBaseEffect;
 class IDirect3DDevice9;
-}
+} // namespace platform
 class NiD3DXEffectParameter;
 class NiD3DXEffectShader;
 class NiD3DXEffectTechnique;

@@ -127,9 +127,8 @@ bool NiD3DXEffectParameter::Initialize(const Desc& kDesc, NiD3DXEffectAttributeT
     const bool bHidden = kDesc.m_bHidden;
     // The global path registers a named constant; the attribute path describes the value. An
     // attribute the table refuses (a duplicate name) does not fail the parameter.
-    auto Register = [&](uint32_t uiType, uint32_t uiBytes, const void* pvValue) {
-        NiD3DShaderFactory::RegisterGlobalShaderConstant(pcName, uiType, uiBytes, pvValue);
-    };
+    auto Register = [&](uint32_t uiType, uint32_t uiBytes, const void* pvValue)
+    { NiD3DShaderFactory::RegisterGlobalShaderConstant(pcName, uiType, uiBytes, pvValue); };
     switch (m_uiKind)
     {
     case Desc::KIND_MATRIX:
@@ -177,9 +176,8 @@ bool NiD3DXEffectParameter::Initialize(const Desc& kDesc, NiD3DXEffectAttributeT
             if (m_bGlobal)
                 Register(uiType, uiBytes, kDesc.m_afValue);
             else if (pkTable)
-                pkTable->AddAttribute_Point(pcName, bHidden, uiColumns == 2 || uiColumns == 3
-                                                                 ? uiColumns
-                                                                 : 4,
+                pkTable->AddAttribute_Point(pcName, bHidden,
+                                            uiColumns == 2 || uiColumns == 3 ? uiColumns : 4,
                                             kDesc.m_afValue, pfMin, pfMax);
         }
         return true;
@@ -214,8 +212,7 @@ bool NiD3DXEffectParameter::Initialize(const Desc& kDesc, NiD3DXEffectAttributeT
             Register(3, 4, &kDesc.m_iValue);
         else if (pkTable)
             pkTable->AddAttribute_UnsignedInt(pcName, bHidden, uint32_t(kDesc.m_iValue),
-                                              bRange ? &uiMin : nullptr,
-                                              bRange ? &uiMax : nullptr);
+                                              bRange ? &uiMin : nullptr, bRange ? &uiMax : nullptr);
         return true;
     }
     case Desc::KIND_TEXTURE:
@@ -278,10 +275,10 @@ void NiD3DXEffectParameter::LoadTexture()
     if (m_uiTextureType == Desc::TEXTURE_2D)
     {
         IDirect3DTexture9* pkTexture = nullptr;
-        if (SUCCEEDED(D3DXCreateTextureFromFileEx(
-                pkDevice, m_kTextureSource.c_str(), Size(m_iWidth), Size(m_iHeight), D3DX_DEFAULT,
-                0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
-                nullptr, &pkTexture)))
+        if (SUCCEEDED(D3DXCreateTextureFromFileEx(pkDevice, m_kTextureSource.c_str(),
+                                                  Size(m_iWidth), Size(m_iHeight), D3DX_DEFAULT, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, 0, nullptr, nullptr, &pkTexture)))
             m_pkTexture = pkTexture;
         return;
     }
@@ -306,8 +303,8 @@ void NiD3DXEffectParameter::LoadTexture()
     }
 }
 
-IDirect3DBaseTexture9* NiD3DXEffectParameter::ResolveTextureMap(
-    const NiTexturingProperty* pkTexturing, uint32_t uiMapCode)
+IDirect3DBaseTexture9*
+NiD3DXEffectParameter::ResolveTextureMap(const NiTexturingProperty* pkTexturing, uint32_t uiMapCode)
 {
     if (!pkTexturing)
         return nullptr;
@@ -389,10 +386,9 @@ bool NiD3DXEffectParameter::SetGlobal(ID3DXEffect* pkEffect)
         if (uiSize > 127 && kDesc.Rows == 4 && kDesc.Columns == 4)
         {
             const D3DMATRIX* pkMatrices = static_cast<const D3DMATRIX*>(pvData);
-            return SUCCEEDED(bColumns
-                                 ? pkEffect->SetMatrixTransposeArray(m_hParameter, pkMatrices,
-                                                                     uiSize / 64)
-                                 : pkEffect->SetMatrixArray(m_hParameter, pkMatrices, uiSize / 64));
+            return SUCCEEDED(
+                bColumns ? pkEffect->SetMatrixTransposeArray(m_hParameter, pkMatrices, uiSize / 64)
+                         : pkEffect->SetMatrixArray(m_hParameter, pkMatrices, uiSize / 64));
         }
         if (uiSize == 64)
         {
@@ -432,8 +428,7 @@ bool NiD3DXEffectParameter::SetGlobal(ID3DXEffect* pkEffect)
         return false;
     case Desc::KIND_INTEGER:
         if (uiSize == 4)
-            return SUCCEEDED(
-                pkEffect->SetInt(m_hParameter, *static_cast<const int32_t*>(pvData)));
+            return SUCCEEDED(pkEffect->SetInt(m_hParameter, *static_cast<const int32_t*>(pvData)));
         return false;
     default:
         return false;
@@ -569,8 +564,7 @@ bool NiD3DXEffectParameter::SetBonePalette(ID3DXEffect* pkEffect, NiSkinInstance
 }
 
 bool NiD3DXEffectParameter::EvaluatePredefined(ID3DXEffect* pkEffect, NiGeometry* pkGeometry,
-                                               NiSkinInstance* pkSkin,
-                                               const Partition* pkPartition,
+                                               NiSkinInstance* pkSkin, const Partition* pkPartition,
                                                const RenderPropertyState* pkState)
 {
     const uint32_t uiId = m_uiPredefinedId;
@@ -596,9 +590,9 @@ bool NiD3DXEffectParameter::EvaluatePredefined(ID3DXEffect* pkEffect, NiGeometry
     if (uiId >= 73 && uiId <= 77)
     {
         const NiMaterialProperty* pkMaterial =
-            pkState ? static_cast<const NiMaterialProperty*>(
-                          pkState->GetProperty(NiProperty::MATERIAL))
-                    : nullptr;
+            pkState
+                ? static_cast<const NiMaterialProperty*>(pkState->GetProperty(NiProperty::MATERIAL))
+                : nullptr;
         if (!pkMaterial)
             return true;
         if (uiId == 77)
@@ -612,8 +606,8 @@ bool NiD3DXEffectParameter::EvaluatePredefined(ID3DXEffect* pkEffect, NiGeometry
     }
     if (uiId == 80 || uiId == 81)
     {
-        const float* pfTable =
-            uiId == 80 ? NiD3DShaderConstantTables::kTaylorSin : NiD3DShaderConstantTables::kTaylorCos;
+        const float* pfTable = uiId == 80 ? NiD3DShaderConstantTables::kTaylorSin
+                                          : NiD3DShaderConstantTables::kTaylorCos;
         return SUCCEEDED(
             pkEffect->SetVector(m_hParameter, reinterpret_cast<const D3DXVECTOR4*>(pfTable)));
     }

@@ -49,15 +49,14 @@ int32_t ReadInt(ID3DXBaseEffect* pkEffect, D3DXHANDLE hAnnotation, int32_t iDefa
 }
 
 // Calls fnEach(name, handle) for every annotation of the object.
-template <class F> void ForEachAnnotation(ID3DXBaseEffect* pkEffect, D3DXHANDLE hObject,
-                                          uint32_t uiCount, F&& fnEach)
+template <class F>
+void ForEachAnnotation(ID3DXBaseEffect* pkEffect, D3DXHANDLE hObject, uint32_t uiCount, F&& fnEach)
 {
     for (uint32_t i = 0; i < uiCount; ++i)
     {
         D3DXHANDLE hAnnotation = pkEffect->GetAnnotation(hObject, i);
         D3DXPARAMETER_DESC kDesc{};
-        if (!hAnnotation || FAILED(pkEffect->GetParameterDesc(hAnnotation, &kDesc)) ||
-            !kDesc.Name)
+        if (!hAnnotation || FAILED(pkEffect->GetParameterDesc(hAnnotation, &kDesc)) || !kDesc.Name)
             continue;
         fnEach(kDesc.Name, hAnnotation);
     }
@@ -94,54 +93,59 @@ bool ReadCommon(ID3DXBaseEffect* pkEffect, const char* pcName, D3DXHANDLE h,
 void ReadVectorAnnotations(ID3DXBaseEffect* pkEffect, D3DXHANDLE hParameter, uint32_t uiCount,
                            NiD3DXEffectParameterDesc& rkDesc)
 {
-    ForEachAnnotation(pkEffect, hParameter, uiCount, [&](const char* pcName, D3DXHANDLE h) {
-        if (ReadCommon(pkEffect, pcName, h, rkDesc, true))
-            return;
-        D3DXVECTOR4 kVector{};
-        if (Same(pcName, "color"))
-        {
-            bool bValue = false;
-            if (SUCCEEDED(pkEffect->GetBool(h, &bValue)))
-                rkDesc.m_bColor = bValue;
-        }
-        else if (Same(pcName, "uitype"))
-        {
-            const std::string kType = ReadString(pkEffect, h);
-            if (Same(kType.c_str(), "color") || Same(kType.c_str(), "colorswatch"))
-                rkDesc.m_bColor = true;
-        }
-        else if ((Same(pcName, "min") || Same(pcName, "uimin")) &&
-                 SUCCEEDED(pkEffect->GetVector(h, &kVector)))
-            std::memcpy(rkDesc.m_afMin, &kVector, sizeof(rkDesc.m_afMin));
-        else if ((Same(pcName, "max") || Same(pcName, "uimax")) &&
-                 SUCCEEDED(pkEffect->GetVector(h, &kVector)))
-            std::memcpy(rkDesc.m_afMax, &kVector, sizeof(rkDesc.m_afMax));
-    });
+    ForEachAnnotation(pkEffect, hParameter, uiCount,
+                      [&](const char* pcName, D3DXHANDLE h)
+                      {
+                          if (ReadCommon(pkEffect, pcName, h, rkDesc, true))
+                              return;
+                          D3DXVECTOR4 kVector{};
+                          if (Same(pcName, "color"))
+                          {
+                              bool bValue = false;
+                              if (SUCCEEDED(pkEffect->GetBool(h, &bValue)))
+                                  rkDesc.m_bColor = bValue;
+                          }
+                          else if (Same(pcName, "uitype"))
+                          {
+                              const std::string kType = ReadString(pkEffect, h);
+                              if (Same(kType.c_str(), "color") ||
+                                  Same(kType.c_str(), "colorswatch"))
+                                  rkDesc.m_bColor = true;
+                          }
+                          else if ((Same(pcName, "min") || Same(pcName, "uimin")) &&
+                                   SUCCEEDED(pkEffect->GetVector(h, &kVector)))
+                              std::memcpy(rkDesc.m_afMin, &kVector, sizeof(rkDesc.m_afMin));
+                          else if ((Same(pcName, "max") || Same(pcName, "uimax")) &&
+                                   SUCCEEDED(pkEffect->GetVector(h, &kVector)))
+                              std::memcpy(rkDesc.m_afMax, &kVector, sizeof(rkDesc.m_afMax));
+                      });
 }
 
 void ReadScalarAnnotations(ID3DXBaseEffect* pkEffect, D3DXHANDLE hParameter, uint32_t uiCount,
                            NiD3DXEffectParameterDesc& rkDesc)
 {
-    ForEachAnnotation(pkEffect, hParameter, uiCount, [&](const char* pcName, D3DXHANDLE h) {
-        if (ReadCommon(pkEffect, pcName, h, rkDesc, false))
-            return;
-        const bool bMin = Same(pcName, "min") || Same(pcName, "uimin");
-        const bool bMax = Same(pcName, "max") || Same(pcName, "uimax");
-        if (!bMin && !bMax)
-            return;
-        if (rkDesc.m_uiKind == NiD3DXEffectParameterDesc::KIND_FLOAT)
-        {
-            float fValue = 0.0f;
-            if (SUCCEEDED(pkEffect->GetFloat(h, &fValue)))
-                (bMin ? rkDesc.m_fMin : rkDesc.m_fMax) = fValue;
-        }
-        else if (rkDesc.m_uiKind == NiD3DXEffectParameterDesc::KIND_INTEGER)
-        {
-            int32_t iValue = 0;
-            if (SUCCEEDED(pkEffect->GetInt(h, &iValue)))
-                (bMin ? rkDesc.m_iMin : rkDesc.m_iMax) = iValue;
-        }
-    });
+    ForEachAnnotation(pkEffect, hParameter, uiCount,
+                      [&](const char* pcName, D3DXHANDLE h)
+                      {
+                          if (ReadCommon(pkEffect, pcName, h, rkDesc, false))
+                              return;
+                          const bool bMin = Same(pcName, "min") || Same(pcName, "uimin");
+                          const bool bMax = Same(pcName, "max") || Same(pcName, "uimax");
+                          if (!bMin && !bMax)
+                              return;
+                          if (rkDesc.m_uiKind == NiD3DXEffectParameterDesc::KIND_FLOAT)
+                          {
+                              float fValue = 0.0f;
+                              if (SUCCEEDED(pkEffect->GetFloat(h, &fValue)))
+                                  (bMin ? rkDesc.m_fMin : rkDesc.m_fMax) = fValue;
+                          }
+                          else if (rkDesc.m_uiKind == NiD3DXEffectParameterDesc::KIND_INTEGER)
+                          {
+                              int32_t iValue = 0;
+                              if (SUCCEEDED(pkEffect->GetInt(h, &iValue)))
+                                  (bMin ? rkDesc.m_iMin : rkDesc.m_iMax) = iValue;
+                          }
+                      });
 }
 
 void ReadTextureAnnotations(ID3DXBaseEffect* pkEffect, D3DXHANDLE hParameter, uint32_t uiCount,
@@ -149,31 +153,33 @@ void ReadTextureAnnotations(ID3DXBaseEffect* pkEffect, D3DXHANDLE hParameter, ui
 {
     std::string kType;
     bool bTypeGiven = false;
-    ForEachAnnotation(pkEffect, hParameter, uiCount, [&](const char* pcName, D3DXHANDLE h) {
-        if (ReadCommon(pkEffect, pcName, h, rkDesc, false))
-            return;
-        if (Same(pcName, "name"))
-            rkDesc.m_kFileName = ReadString(pkEffect, h);
-        else if (Same(pcName, "function"))
-            rkDesc.m_kFunction = ReadString(pkEffect, h);
-        else if (Same(pcName, "target"))
-            rkDesc.m_kTarget = ReadString(pkEffect, h);
-        else if (Same(pcName, "width"))
-            rkDesc.m_iWidth = ReadInt(pkEffect, h, -1);
-        else if (Same(pcName, "height"))
-            rkDesc.m_iHeight = ReadInt(pkEffect, h, -1);
-        else if (Same(pcName, "depth"))
-            rkDesc.m_iDepth = ReadInt(pkEffect, h, -1);
-        else if (Same(pcName, "NTMIndex"))
-            rkDesc.m_iMapIndex = ReadInt(pkEffect, h, -1);
-        else if (Same(pcName, "type"))
-        {
-            kType = ReadString(pkEffect, h);
-            bTypeGiven = true;
-        }
-        else if (Same(pcName, "NTM"))
-            rkDesc.m_kMapName = ReadString(pkEffect, h);
-    });
+    ForEachAnnotation(pkEffect, hParameter, uiCount,
+                      [&](const char* pcName, D3DXHANDLE h)
+                      {
+                          if (ReadCommon(pkEffect, pcName, h, rkDesc, false))
+                              return;
+                          if (Same(pcName, "name"))
+                              rkDesc.m_kFileName = ReadString(pkEffect, h);
+                          else if (Same(pcName, "function"))
+                              rkDesc.m_kFunction = ReadString(pkEffect, h);
+                          else if (Same(pcName, "target"))
+                              rkDesc.m_kTarget = ReadString(pkEffect, h);
+                          else if (Same(pcName, "width"))
+                              rkDesc.m_iWidth = ReadInt(pkEffect, h, -1);
+                          else if (Same(pcName, "height"))
+                              rkDesc.m_iHeight = ReadInt(pkEffect, h, -1);
+                          else if (Same(pcName, "depth"))
+                              rkDesc.m_iDepth = ReadInt(pkEffect, h, -1);
+                          else if (Same(pcName, "NTMIndex"))
+                              rkDesc.m_iMapIndex = ReadInt(pkEffect, h, -1);
+                          else if (Same(pcName, "type"))
+                          {
+                              kType = ReadString(pkEffect, h);
+                              bTypeGiven = true;
+                          }
+                          else if (Same(pcName, "NTM"))
+                              rkDesc.m_kMapName = ReadString(pkEffect, h);
+                      });
     if (!bTypeGiven)
         rkDesc.m_uiTextureType = NiD3DXEffectParameterDesc::TEXTURE_2D;
     else if (Same(kType.c_str(), "volume"))
@@ -292,7 +298,8 @@ bool NiD3DXEffectParameterDesc::Build(ID3DXBaseEffect* pkEffect, D3DXHANDLE hPar
                              rkDesc))
         {
             ForEachAnnotation(pkEffect, hParameter, kDesc.Annotations,
-                              [&](const char* pcName, D3DXHANDLE h) {
+                              [&](const char* pcName, D3DXHANDLE h)
+                              {
                                   if (Same(pcName, "NTMIndex"))
                                       rkDesc.m_iMapIndex = ReadInt(pkEffect, h, -1);
                               });
@@ -320,9 +327,8 @@ bool NiD3DXEffectParameterDesc::Build(ID3DXBaseEffect* pkEffect, D3DXHANDLE hPar
             rkDesc.m_uiRows = kDesc.Rows;
             rkDesc.m_uiColumns = kDesc.Columns;
             ForEachAnnotation(pkEffect, hParameter, kDesc.Annotations,
-                              [&](const char* pcName, D3DXHANDLE h) {
-                                  ReadCommon(pkEffect, pcName, h, rkDesc, false);
-                              });
+                              [&](const char* pcName, D3DXHANDLE h)
+                              { ReadCommon(pkEffect, pcName, h, rkDesc, false); });
             D3DMATRIX kValue;
             const HRESULT hr = kDesc.Class == D3DXPC_MATRIX_COLUMNS
                                    ? pkEffect->GetMatrix(hParameter, &kValue)

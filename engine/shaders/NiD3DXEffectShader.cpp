@@ -204,7 +204,8 @@ uint32_t NiD3DXEffectShader::SetupShaderPrograms(NiGeometry* pkGeometry, NiSkinI
         if (!pkBuffer && pkPartition)
             pkBuffer = static_cast<NiGeometryBufferData*>(pkPartition->m_pvRendererData);
         if (!pkBuffer && pkGeometry && pkGeometry->GetModelData())
-            pkBuffer = static_cast<NiGeometryBufferData*>(pkGeometry->GetModelData()->GetRendererData());
+            pkBuffer =
+                static_cast<NiGeometryBufferData*>(pkGeometry->GetModelData()->GetRendererData());
         if (pkBuffer)
         {
             if (pkBuffer->GetFVF())
@@ -343,12 +344,10 @@ void NiD3DXEffectShader::BuildDeclaration()
     for (const D3DXSEMANTIC& kSemantic : kSemantics)
     {
         uint32_t uiParameter = 0, uiType = 0, uiUsage = 0, uiUsageIndex = 0;
-        if (!NiD3DShaderDeclaration::GetDefaultEntryLayout(kSemantic.Usage, kSemantic.UsageIndex,
-                                                           uiParameter, uiType, uiUsage,
-                                                           uiUsageIndex))
+        if (!NiD3DShaderDeclaration::GetDefaultEntryLayout(
+                kSemantic.Usage, kSemantic.UsageIndex, uiParameter, uiType, uiUsage, uiUsageIndex))
             continue;
-        pkDeclaration->SetEntry(0, uiEntry, uiEntry, uiParameter, uiType, uiUsage, uiUsageIndex,
-                                0);
+        pkDeclaration->SetEntry(0, uiEntry, uiEntry, uiParameter, uiType, uiUsage, uiUsageIndex, 0);
         ++uiEntry;
     }
     pkDeclaration->SetSoftwareProcessing(m_bSoftwareVP);

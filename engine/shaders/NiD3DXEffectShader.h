@@ -10,7 +10,7 @@ namespace platform
 {
 class ID3DXBaseEffect;
 class ID3DXEffect;
-}
+} // namespace platform
 class NiD3DXEffectTechnique;
 
 class NiD3DXEffectShader : public NiD3DShader
@@ -72,7 +72,10 @@ public:
     NiD3DXEffectTechnique* GetTechnique() const { return m_pkTechnique; }
     platform::D3DXHANDLE GetTechniqueHandle() const { return m_hTechnique; }
     platform::ID3DXEffect* GetEffectInterface() const { return m_pkEffectInterface; }
-    void SetEffectImplementation(uint32_t uiImplementation) { m_uiEffectImplementation = uiImplementation; }
+    void SetEffectImplementation(uint32_t uiImplementation)
+    {
+        m_uiEffectImplementation = uiImplementation;
+    }
     uint32_t GetEffectImplementation() const { return m_uiEffectImplementation; }
     void SetBonePalette(uint32_t uiRows, bool bWorldSpace)
     {
@@ -89,8 +92,8 @@ private:
 
     NiD3DXEffectTechnique* m_pkTechnique = nullptr; // the technique holds the shader
     platform::D3DXHANDLE m_hTechnique = nullptr;
-    platform::ID3DXBaseEffect* m_pkEffect = nullptr;           // the file's
-    platform::ID3DXEffect* m_pkEffectInterface = nullptr;      // counted
+    platform::ID3DXBaseEffect* m_pkEffect = nullptr;      // the file's
+    platform::ID3DXEffect* m_pkEffectInterface = nullptr; // counted
     uint32_t m_uiEffectImplementation = 0;
     uint32_t m_uiPaletteRows = 0;
     bool m_bWorldSpacePalette = false;

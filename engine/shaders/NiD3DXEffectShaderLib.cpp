@@ -135,7 +135,8 @@ uint32_t FindShaderFiles(const char* pcFolder, const char* pcExtension, bool bRe
     if (kError && kEntries.empty())
         return 0;
     std::sort(kEntries.begin(), kEntries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+              [](const auto& a, const auto& b)
+              { return a.path().filename() < b.path().filename(); });
     uint32_t uiCount = 0;
     for (const std::filesystem::directory_entry& kEntry : kEntries)
     {

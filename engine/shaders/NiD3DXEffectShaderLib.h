@@ -45,8 +45,7 @@ public:
     // The library for the renderer with the effect files of the folders; null without a
     // renderer or when no file loads.
     static NiD3DXEffectShaderLib* LoadD3DXEffectFiles(NiRenderer* pkRenderer, uint32_t uiFolders,
-                                                      const char* const* ppcFolders,
-                                                      bool bRecurse);
+                                                      const char* const* ppcFolders, bool bRecurse);
 
 private:
     NiDX9Renderer* m_pkRenderer = nullptr;

@@ -18,8 +18,8 @@ NiD3DXEffectStateManager* NiD3DXEffectStateManager::GetEffectStateManager(NiDX9R
         return g_pkManager;
     if (!pkRenderer || !pkRenderer->GetRenderStateManager() || !pkRenderer->GetD3DDevice())
         return nullptr;
-    g_pkManager =
-        new NiD3DXEffectStateManager(pkRenderer->GetRenderStateManager(), pkRenderer->GetD3DDevice());
+    g_pkManager = new NiD3DXEffectStateManager(pkRenderer->GetRenderStateManager(),
+                                               pkRenderer->GetD3DDevice());
     return g_pkManager;
 }
 
@@ -108,7 +108,8 @@ HRESULT NiD3DXEffectStateManager::SetTexture(uint32_t stage, IDirect3DBaseTextur
     return S_OK;
 }
 
-HRESULT NiD3DXEffectStateManager::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+HRESULT NiD3DXEffectStateManager::SetTextureStageState(uint32_t stage,
+                                                       D3DTEXTURESTAGESTATETYPE type,
                                                        uint32_t value)
 {
     m_pkRenderState->SetTextureStageState(stage, type, value, false);
@@ -156,7 +157,7 @@ HRESULT NiD3DXEffectStateManager::SetPixelShader(IDirect3DPixelShader9* shader)
 }
 
 #define NI_EFFECT_CONSTANTS(METHOD, TYPE)                                                          \
-    HRESULT NiD3DXEffectStateManager::METHOD(uint32_t startRegister, const TYPE* data,            \
+    HRESULT NiD3DXEffectStateManager::METHOD(uint32_t startRegister, const TYPE* data,             \
                                              uint32_t registerCount)                               \
     {                                                                                              \
         NiDX9ShaderConstantCache* pkCache = m_pkRenderState->GetShaderConstantCache();             \

@@ -75,14 +75,15 @@ bool NiD3DXEffectTechniqueDesc::Build(ID3DXBaseEffect* pkEffect, D3DXHANDLE hTec
         const char* pcText = nullptr;
         int32_t iValue = 0;
         bool bValue = false;
-        auto Text = [&]() -> std::string {
-            return SUCCEEDED(pkEffect->GetString(h, &pcText)) && pcText ? pcText : "";
-        };
-        auto Int = [&](uint32_t& ruiOut) {
+        auto Text = [&]() -> std::string
+        { return SUCCEEDED(pkEffect->GetString(h, &pcText)) && pcText ? pcText : ""; };
+        auto Int = [&](uint32_t& ruiOut)
+        {
             if (SUCCEEDED(pkEffect->GetInt(h, &iValue)))
                 ruiOut = uint32_t(iValue);
         };
-        auto Bool = [&](bool& rbOut) {
+        auto Bool = [&](bool& rbOut)
+        {
             if (SUCCEEDED(pkEffect->GetBool(h, &bValue)))
                 rbOut = bValue;
         };
@@ -318,7 +319,8 @@ NiD3DXEffectShader* NiD3DXEffectTechnique::GetD3DShader(NiDX9Renderer* pkRendere
     const bool bStartSoftware = pkRenderState->GetSoftwareVertexProcessing();
     bool bRestore = false;
     bool bUseSoftware = bStartSoftware;
-    auto Fail = [&]() -> NiD3DXEffectShader* {
+    auto Fail = [&]() -> NiD3DXEffectShader*
+    {
         if (bRestore)
             pkRenderState->SetSoftwareVertexProcessing(bStartSoftware);
         pkEffect->Release();

@@ -74,7 +74,10 @@ public:
     // The technique's shader, made on the first request that validates; null when it does not.
     NiD3DXEffectShader* GetD3DShader(NiDX9Renderer* pkRenderer);
 
-    const char* GetShaderName() const { return m_kShaderName.empty() ? nullptr : m_kShaderName.c_str(); }
+    const char* GetShaderName() const
+    {
+        return m_kShaderName.empty() ? nullptr : m_kShaderName.c_str();
+    }
     const char* GetTechniqueName() const;
     uint32_t GetImplementation() const { return m_uiImplementation; }
     platform::D3DXHANDLE GetHandle() const { return m_hTechnique; }

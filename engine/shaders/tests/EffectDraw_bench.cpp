@@ -41,8 +41,8 @@ class BenchPreparer : public NiDX9TexturePreparer
 public:
     explicit BenchPreparer(NiDX9Renderer* pkRenderer) : NiDX9TexturePreparer(pkRenderer)
     {
-        m_pkDevice->CreateTexture(4, 4, 1, 0, platform::D3DFMT_A8R8G8B8,
-                                  platform::D3DPOOL_MANAGED, &m_pkTexture);
+        m_pkDevice->CreateTexture(4, 4, 1, 0, platform::D3DFMT_A8R8G8B8, platform::D3DPOOL_MANAGED,
+                                  &m_pkTexture);
     }
     ~BenchPreparer() override
     {
@@ -108,7 +108,8 @@ void BM_EffectFrame(benchmark::State& state)
         spLibrary->InsertEffectFile(
             NiD3DXEffectFactory::GetOrLoad((kFolder + "/Programs.fx").c_str()));
         NiPointer<NiShader> spShader = spLibrary->GetShader(spRenderer, "Programs", 0);
-        if (!spShader || !static_cast<NiD3DXEffectShader*>(static_cast<NiShader*>(spShader))->Initialize(spRenderer))
+        if (!spShader || !static_cast<NiD3DXEffectShader*>(static_cast<NiShader*>(spShader))
+                              ->Initialize(spRenderer))
         {
             state.SkipWithError("no effect shader");
             return;
@@ -130,7 +131,8 @@ void BM_EffectFrame(benchmark::State& state)
             pkShape->SetShader(spShader);
             kShapes.emplace_back(pkShape);
         }
-        auto frame = [&]() {
+        auto frame = [&]()
+        {
             spRenderer->BeginFrame();
             for (const NiPointer<NiTriShape>& spShape : kShapes)
             {
@@ -169,4 +171,3 @@ void BM_EffectFrame(benchmark::State& state)
 }
 BENCHMARK(BM_EffectFrame)->Unit(benchmark::kMillisecond);
 } // namespace
-

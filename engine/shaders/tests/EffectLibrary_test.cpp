@@ -229,7 +229,8 @@ TEST_F(EffectLibrary, EachResetReachesAnEffectOnceHoweverManyShadersShareIt)
     ASSERT_TRUE(pkB->Initialize(renderer));
     platform::ID3DXEffect* pkEffect = pkA->GetEffectInterface();
     ASSERT_EQ(pkEffect, pkB->GetEffectInterface());
-    auto Begins = [&]() {
+    auto Begins = [&]()
+    {
         uint32_t uiPasses = 0;
         const bool bBegun = platform::SUCCEEDED(pkEffect->Begin(&uiPasses, 0));
         if (bBegun)
@@ -246,6 +247,31 @@ TEST_F(EffectLibrary, EachResetReachesAnEffectOnceHoweverManyShadersShareIt)
     // The same reset count again reaches no effect: it stays usable.
     pkB->HandleDeviceLost();
     EXPECT_TRUE(Begins());
+}
+
+TEST_F(EffectLibrary, ShadersAssignedToGeometrySurviveTwoDeviceResets)
+{
+    ASSERT_NE(LoadFile("Sets.fx"), nullptr);
+    NiD3DXEffectShader* pkA = Shader("Surface", 0);
+    NiD3DXEffectShader* pkB = Shader("Surface", 1);
+    ASSERT_TRUE(pkA && pkB);
+    ASSERT_TRUE(pkA->Initialize(renderer));
+    ASSERT_TRUE(pkB->Initialize(renderer));
+    // The renderer tells both of every loss and reset.
+    renderer->RegisterD3DShader(pkA);
+    renderer->RegisterD3DShader(pkB);
+    platform::ID3DXEffect* pkEffect = pkA->GetEffectInterface();
+    for (int iReset = 0; iReset < 2; ++iReset)
+    {
+        ASSERT_TRUE(renderer->ResetDevice()) << iReset;
+        uint32_t uiPasses = 0;
+        ASSERT_TRUE(platform::SUCCEEDED(pkEffect->Begin(&uiPasses, 0))) << "reset " << iReset;
+        pkEffect->End();
+        EXPECT_EQ(uiPasses, 2u);
+        EXPECT_EQ(pkA->GetEffectInterface(), pkEffect) << "the effect survived: no recompiling";
+    }
+    renderer->ForgetD3DShader(pkA);
+    renderer->ForgetD3DShader(pkB);
 }
 
 TEST_F(EffectLibrary, ShutDownFreesTheFactoryAndRunsOnceHoweverOftenRegistered)
@@ -271,11 +297,11 @@ TEST(EffectLibraryEntry, TheProgramRegistersTheEngineLibrariesInTableOrder)
     std::stringstream kText;
     kText << kMain.rdbuf();
     const std::string kSource = kText.str();
-    const char* apcOrder[] = {"RegisterNiAnimationLibrary();", "RegisterNiParticleLibrary();",
-                              "RegisterCollisionLibrary();",   "RegisterNiDX9Library();",
-                              "RegisterNSBShaderLibLibrary();",
-                              "RegisterNiD3DXEffectShaderLibLibrary();",
-                              "InitializeEngineLibraries();"};
+    const char* apcOrder[] = {
+        "RegisterNiAnimationLibrary();",  "RegisterNiParticleLibrary();",
+        "RegisterCollisionLibrary();",    "RegisterNiDX9Library();",
+        "RegisterNSBShaderLibLibrary();", "RegisterNiD3DXEffectShaderLibLibrary();",
+        "InitializeEngineLibraries();"};
     size_t uiLast = 0;
     for (const char* pcCall : apcOrder)
     {

@@ -57,20 +57,20 @@ TEST(EffectSemantics, EveryCaseSuffixAndPrefixReachesTheEngineTable)
     const LookUpCase kCases[] = {
         {"WorldViewProjection", true, 11},
         {"WORLDVIEWPROJECTION", false, 11},
-        {"worldviewprojit", true, 12},       // inverse transpose of a column matrix
-        {"WorldViewProjIT", false, 24},      // rows: transposed form
-        {"WORLDI", true, 18},                // columns, no transpose written: "Transpose"
+        {"worldviewprojit", true, 12},  // inverse transpose of a column matrix
+        {"WorldViewProjIT", false, 24}, // rows: transposed form
+        {"WORLDI", true, 18},           // columns, no transpose written: "Transpose"
         {"worldi", false, 6},
-        {"InvView", true, 4},                // in the table as written
+        {"InvView", true, 4}, // in the table as written
         {"invview", false, 4},
-        {"invprojection", true, 2},          // in the table in another case
-        {"invworldviewit", true, 8},         // prefix and suffix
-        {"VIEWTRANS", false, 15},            // rows with a transpose written
-        {"viewtrans", true, 3},              // columns with a transpose written
+        {"invprojection", true, 2},  // in the table in another case
+        {"invworldviewit", true, 8}, // prefix and suffix
+        {"VIEWTRANS", false, 15},    // rows with a transpose written
+        {"viewtrans", true, 3},      // columns with a transpose written
         {"ProjInverse", true, 14},
         {"worldviewtranspose", false, 19},
         {"sin_time", true, 83},
-        {"Time_1", true, 82},                // "_" and one digit are dropped
+        {"Time_1", true, 82}, // "_" and one digit are dropped
         {"MaterialDiffuse", false, 73},
         {"NotAnEngineValue", true, 0},
         {"i", true, 0},
@@ -232,7 +232,8 @@ TEST_F(ParsedParams, TexturesBindToMapsShaderMapsFilesOrFunctions)
     NiD3DXEffectFile* pkSecond = nullptr;
     ASSERT_TRUE(NiD3DXEffectFactory::LoadEffectFile(Fixture("Params.fx").c_str(), pkSecond));
     std::unique_ptr<NiD3DXEffectFile> spSecond(pkSecond);
-    EXPECT_EQ(spSecond->FindParameter("AutoA")->GetMapCode(), NiD3DXEffectParameter::MAP_SHADER | 0u);
+    EXPECT_EQ(spSecond->FindParameter("AutoA")->GetMapCode(),
+              NiD3DXEffectParameter::MAP_SHADER | 0u);
 }
 
 TEST(EffectAttributeTable, RefusesNamesTwiceAndDropsZeroMaximumRanges)

@@ -2,6 +2,8 @@
 // extra data reach the effect through its setters.
 #include "engine/dx9/NiD3DShaderFactory.h"
 #include "engine/dx9/NiDX9BoneMatrixCache.h"
+#include "engine/dx9/tests/BufferTestSupport.h"
+#include "engine/main/BoundingSphere.h"
 #include "engine/main/NiColorExtraData.h"
 #include "engine/main/NiFloatExtraData.h"
 #include "engine/main/NiFloatsExtraData.h"
@@ -10,11 +12,9 @@
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/main/RenderPropertyState.h"
-#include "engine/main/BoundingSphere.h"
 #include "engine/main/SpatialTransform.h"
-#include "engine/dx9/tests/BufferTestSupport.h"
-#include "engine/shaders/NiD3DXEffectFile.h"
 #include "engine/shaders/NiD3DXEffectAttributeTable.h"
+#include "engine/shaders/NiD3DXEffectFile.h"
 #include "engine/shaders/NiD3DXEffectParameter.h"
 #include "engine/shaders/NiD3DXEffectParameterDesc.h"
 #include "platform/d3dx9/D3DXEffect.h"
@@ -71,8 +71,8 @@ protected:
         if (!rspParameter)
         {
             NiD3DXEffectParameterDesc kDesc;
-            if (!NiD3DXEffectParameterDesc::Build(effect, effect->GetParameterByName(nullptr, pcName),
-                                                  kDesc))
+            if (!NiD3DXEffectParameterDesc::Build(
+                    effect, effect->GetParameterByName(nullptr, pcName), kDesc))
                 return nullptr;
             rspParameter.reset(new NiD3DXEffectParameter);
             EXPECT_TRUE(rspParameter->Initialize(kDesc, &table)) << pcName;
@@ -85,9 +85,9 @@ protected:
     {
         NiD3DXEffectParameter* pkParameter = Parameter(pcName);
         EXPECT_NE(pkParameter, nullptr) << pcName;
-        return pkParameter && pkParameter->SetParameter(effect, shape, skin, pkPartition, nullptr,
-                                                        properties, nullptr, SpatialTransform(),
-                                                        BoundingSphere(), 0);
+        return pkParameter &&
+               pkParameter->SetParameter(effect, shape, skin, pkPartition, nullptr, properties,
+                                         nullptr, SpatialTransform(), BoundingSphere(), 0);
     }
     std::vector<float> Matrix(const char* pcName)
     {
@@ -160,7 +160,10 @@ TEST_F(EffectValues, MaterialAndTextureTransformValues)
 
     // The dark map's transform: a translation of the texture coordinates.
     NiTexturingProperty::TextureTransform* pkTransform = new NiTexturingProperty::TextureTransform;
-    pkTransform->SetTranslate({0.25f, 0.5f, });
+    pkTransform->SetTranslate({
+        0.25f,
+        0.5f,
+    });
     pkTexturing->SetMap(NiTexturingProperty::DARK_INDEX,
                         new NiTexturingProperty::Map(Texture(), 0, 0, 0, pkTransform));
     EXPECT_TRUE(Set("DarkTex"));
