@@ -268,9 +268,8 @@ uint32_t NiD3DVertexConstantMap::SetupDefinedEntry(Entry* pkEntry)
     return NISHADERERR_OK;
 }
 
-bool NiD3DVertexConstantMap::ComputePredefinedMatrix(const NiDX9Renderer* pkRenderer,
-                                                     uint32_t uiId, uint32_t uiExtra,
-                                                     NiSkinInstance* pkSkin,
+bool NiD3DVertexConstantMap::ComputePredefinedMatrix(const NiDX9Renderer* pkRenderer, uint32_t uiId,
+                                                     uint32_t uiExtra, NiSkinInstance* pkSkin,
                                                      const RenderPropertyState* pkState,
                                                      float* pfOut)
 {
