@@ -9,6 +9,7 @@
 #include "engine/main/NiRefObject.h"
 #include "engine/particle/NiParticleLibrary.h"
 #include "engine/shaders/NSBShaderLibLibrary.h"
+#include "engine/shaders/NiD3DXEffectShaderLib.h"
 #include "engine/system/BufferedFile.h"
 #include "engine/system/EngineLibraryRegistry.h"
 #include "engine/system/EngineMessageBox.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
     RegisterCollisionLibrary();
     RegisterNiDX9Library();
     RegisterNSBShaderLibLibrary();
-    // TODO: NiD3DXEffectShaderLib registers here once the effect library exists.
+    RegisterNiD3DXEffectShaderLibLibrary();
     InitializeEngineLibraries();
 
     NiApplication::SetCommandLine(CommandText(argc, argv));

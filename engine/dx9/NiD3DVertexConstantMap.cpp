@@ -268,19 +268,21 @@ uint32_t NiD3DVertexConstantMap::SetupDefinedEntry(Entry* pkEntry)
     return NISHADERERR_OK;
 }
 
-bool NiD3DVertexConstantMap::ComputeMatrix(uint32_t uiId, uint32_t uiExtra, NiSkinInstance* pkSkin,
-                                           const RenderPropertyState* pkState, float* pfOut) const
+bool NiD3DVertexConstantMap::ComputePredefinedMatrix(const NiDX9Renderer* pkRenderer, uint32_t uiId,
+                                                     uint32_t uiExtra, NiSkinInstance* pkSkin,
+                                                     const RenderPropertyState* pkState,
+                                                     float* pfOut)
 {
     D3DMATRIX kMatrix;
     D3DXMatrixIdentity(&kMatrix);
     if (uiId >= 1 && uiId <= 24)
     {
-        if (!m_pkRenderer)
+        if (!pkRenderer)
             return false;
         const uint32_t uiBase = (uiId - 1) % 12;
-        const D3DMATRIX& W = m_pkRenderer->GetD3DWorld();
-        const D3DMATRIX& V = m_pkRenderer->GetD3DView();
-        const D3DMATRIX& P = m_pkRenderer->GetD3DProj();
+        const D3DMATRIX& W = pkRenderer->GetD3DWorld();
+        const D3DMATRIX& V = pkRenderer->GetD3DView();
+        const D3DMATRIX& P = pkRenderer->GetD3DProj();
         switch (uiBase / 2)
         {
         case 0:
@@ -311,14 +313,14 @@ bool NiD3DVertexConstantMap::ComputeMatrix(uint32_t uiId, uint32_t uiExtra, NiSk
     else if (uiId >= 25 && uiId <= 32)
     {
         const NiDX9BoneMatrixCache* pkCache = pkSkin ? NiDX9BoneMatrixCache::Get(pkSkin) : nullptr;
-        if (!m_pkRenderer || !pkCache || !pkCache->m_spWorld)
+        if (!pkRenderer || !pkCache || !pkCache->m_spWorld)
             return false;
         const uint32_t uiVariant = (uiId - 25) % 4;
-        D3DXMatrixMultiply(&kMatrix, pkCache->m_spWorld.get(), &m_pkRenderer->GetD3DView());
+        D3DXMatrixMultiply(&kMatrix, pkCache->m_spWorld.get(), &pkRenderer->GetD3DView());
         if (uiId >= 29)
         {
             D3DMATRIX kSV = kMatrix;
-            D3DXMatrixMultiply(&kMatrix, &kSV, &m_pkRenderer->GetD3DProj());
+            D3DXMatrixMultiply(&kMatrix, &kSV, &pkRenderer->GetD3DProj());
         }
         Finish(kMatrix, uiVariant == 1 || uiVariant == 3, uiVariant >= 2);
     }

@@ -14,6 +14,12 @@ public:
     static bool GetPredefinedMapping(const char* pcKey, uint32_t& uiId, uint32_t& uiSuffix);
     // The attribute type of an engine-value key; 0 for an unknown key.
     static uint32_t GetPredefinedAttributeType(const char* pcKey);
+    // The 4 x 4 value of a transform id (1-32, 37-68) from the renderer's current matrices, the
+    // skin's bone-matrix cache and the state's texturing property (uiExtra: the decal or shader
+    // map number); false when there is none to set.
+    static bool ComputePredefinedMatrix(const NiDX9Renderer* pkRenderer, uint32_t uiId,
+                                        uint32_t uiExtra, NiSkinInstance* pkSkin,
+                                        const RenderPropertyState* pkState, float* pfOut);
 
 protected:
     uint32_t SetupDefinedEntry(NiD3DShaderConstantMapEntry* pkEntry) override;
@@ -29,7 +35,9 @@ protected:
     uint32_t DefinedOperandType(NiD3DShaderConstantMapEntry* pkEntry) override;
 
 private:
-    // The 4 x 4 value of a transform id (1-32, 37-68); false when there is none to set.
     bool ComputeMatrix(uint32_t uiId, uint32_t uiExtra, NiSkinInstance* pkSkin,
-                       const RenderPropertyState* pkState, float* pfOut) const;
+                       const RenderPropertyState* pkState, float* pfOut) const
+    {
+        return ComputePredefinedMatrix(m_pkRenderer, uiId, uiExtra, pkSkin, pkState, pfOut);
+    }
 };

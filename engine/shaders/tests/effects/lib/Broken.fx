@@ -1,0 +1,1 @@
+technique Broken { pass P0 { ZEnable = ; } }
