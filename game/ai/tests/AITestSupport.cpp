@@ -11,6 +11,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/LoadSaveImpl.h"
+#include "game/graphics/tests/GroundCastFolder.h"
 #include "platform/win32/MessageBox.h"
 
 #include <cstdlib>
@@ -56,19 +57,7 @@ public:
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();
-        // The ground surfaces of the fixture's "groundsurfacemanager" item, as a cast folder in
-        // the working folder that the graphic-resource table scans once.
-        if (GRAPHICDATA().GetRootFolders().empty())
-        {
-            const std::filesystem::path ground =
-                std::filesystem::current_path() / "cast" / "ground";
-            std::filesystem::create_directories(ground);
-            for (const char* name :
-                 {"grass", "rocksoutheast", "rockeast", "rocknortheast", "rocknorth", "snow"})
-                std::ofstream(ground / (std::string(name) + ".bmp")) << "BM";
-            GRAPHICDATA().AddRootFolder("cast");
-            GRAPHICDATA().Initialize();
-        }
+        gametest::UseGroundCastFolder(std::filesystem::current_path());
     }
     void TearDown() override
     {

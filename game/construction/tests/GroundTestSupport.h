@@ -14,6 +14,7 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/GroundSurfaceManager.h"
 #include "game/world/World.h"
+#include "game/graphics/tests/GroundCastFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,26 +52,7 @@ inline void UseGroundStore()
     DATA().AddObjectDirectory("init");
     DATA().AddDataTypeDirectory("init");
     DATA().Init();
-    const fs::path ground = fs::current_path() / "cast" / "ground";
-    bool added = false;
-    fs::create_directories(ground);
-    for (const char* name : kSurfaces)
-    {
-        const fs::path file = ground / (std::string(name) + ".bmp");
-        if (!fs::exists(file))
-        {
-            std::ofstream(file) << "BM";
-            added = true;
-        }
-    }
-    GraphicDataImpl& graphics = GRAPHICDATA();
-    if (graphics.GetRootFolders().empty())
-    {
-        graphics.AddRootFolder("cast");
-        added = true;
-    }
-    if (added)
-        graphics.Initialize();
+    gametest::UseGroundCastFolder(fs::current_path(), kSurfaces);
 }
 
 class GroundFixture : public ::testing::Test

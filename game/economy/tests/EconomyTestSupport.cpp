@@ -21,6 +21,7 @@
 #include "game/world/LoadSaveImpl.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
+#include "game/graphics/tests/GroundCastFolder.h"
 #include "platform/win32/MessageBox.h"
 
 #include <cstdlib>
@@ -64,19 +65,7 @@ public:
         // The language folders the warnings read their sound labels from, without those labels:
         // a missing label's audio is the label itself.
         LANGUAGE().Load("en", std::string(TAMBER_TEST_DIR) + "/fixtures/text");
-        // The ground surfaces of the fixture's "groundsurfacemanager" item, as a cast folder in
-        // the working folder that the graphic-resource table scans once.
-        if (GRAPHICDATA().GetRootFolders().empty())
-        {
-            const std::filesystem::path ground =
-                std::filesystem::current_path() / "cast" / "ground";
-            std::filesystem::create_directories(ground);
-            for (const char* name :
-                 {"grass", "rocksoutheast", "rockeast", "rocknortheast", "rocknorth", "snow"})
-                std::ofstream(ground / (std::string(name) + ".bmp")) << "BM";
-            GRAPHICDATA().AddRootFolder("cast");
-            GRAPHICDATA().Initialize();
-        }
+        gametest::UseGroundCastFolder(std::filesystem::current_path());
     }
     void TearDown() override
     {

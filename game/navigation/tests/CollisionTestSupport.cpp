@@ -12,6 +12,7 @@
 #include "game/world/GroundSurfaceManager.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
+#include "game/graphics/tests/GroundCastFolder.h"
 #include "platform/win32/MessageBox.h"
 
 #include <cstdlib>
@@ -83,29 +84,9 @@ void CollisionFixture::SetUp()
     DATA().AddObjectDirectory("init");
     DATA().AddDataTypeDirectory("init");
     DATA().Init();
-    // The ground surfaces of the fixture's "groundsurfacemanager" item, as a cast folder that
-    // the graphic-resource table scans again whenever a surface file had to be added (the
-    // ground tests of this executable add theirs to the same folder).
-    const fs::path ground = fs::path(WorkFolder()) / "cast" / "ground";
-    fs::create_directories(ground);
-    bool added = false;
-    for (const char* name : {"grass", "rocksoutheast", "rockeast", "rocknortheast", "rocknorth",
-                             "snow", "sand", "lawn", "path", "earth", "water", "mud"})
-    {
-        const fs::path file = ground / (std::string(name) + ".bmp");
-        if (!fs::exists(file))
-        {
-            std::ofstream(file) << "BM";
-            added = true;
-        }
-    }
-    if (GRAPHICDATA().GetRootFolders().empty())
-    {
-        GRAPHICDATA().AddRootFolder("cast");
-        added = true;
-    }
-    if (added)
-        GRAPHICDATA().Initialize();
+    // The fixture's surfaces (the ground tests of this executable add theirs to the same
+    // folder).
+    gametest::UseGroundCastFolder(WorkFolder(), kCollisionSurfaces);
     GAMEOBJECTMANAGER().DestroyAllObjects();
     EVENTSYSTEM().Start(EVENTSYSTEM().GetTime());
     CollisionSystemImpl& c = COLLISIONSYSTEM();

@@ -17,6 +17,10 @@ cPosition PositionOf(const std::shared_ptr<GameObject>& object);
 
 namespace collisiontest
 {
+// The ground surfaces of the fixture's "groundsurfacemanager" item.
+inline constexpr const char* kCollisionSurfaces[] = {
+    "grass", "rocksoutheast", "rockeast", "rocknortheast", "rocknorth", "snow",
+    "sand",  "lawn",          "path",     "earth",         "water",     "mud"};
 const std::string& WorkFolder();
 // The text of one log file of "Logging/" ("" when missing).
 std::string LogText(const std::string& file);

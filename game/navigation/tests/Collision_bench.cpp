@@ -6,12 +6,14 @@
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
+#include "game/navigation/tests/CollisionTestSupport.h"
 #include "game/shell/EventData.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
+#include "game/graphics/tests/GroundCastFolder.h"
 #include "platform/pathengine/PathEngine.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Random.h"
@@ -67,15 +69,7 @@ Game& SetUpGame()
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();
-        // The fixture's ground surfaces as a cast folder.
-        fs::create_directories(fs::path(pattern) / "cast" / "ground");
-        for (const char* name : {"grass", "rocksoutheast", "rockeast", "rocknortheast",
-                                 "rocknorth", "snow", "sand", "lawn", "path", "earth", "water",
-                                 "mud"})
-            std::ofstream(fs::path(pattern) / "cast" / "ground" / (std::string(name) + ".bmp"))
-                << "BM";
-        GRAPHICDATA().AddRootFolder("cast");
-        GRAPHICDATA().Initialize();
+        gametest::UseGroundCastFolder(pattern, collisiontest::kCollisionSurfaces);
         World& world = WORLD();
         if (!world.Initialize(4, 33, 200.0f))
             std::abort();

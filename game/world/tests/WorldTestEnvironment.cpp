@@ -5,6 +5,7 @@
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/shell/ShellHelpers.h"
+#include "game/graphics/tests/GroundCastFolder.h"
 #include "platform/win32/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -80,18 +81,7 @@ void UseWorldStore()
     DATA().AddObjectDirectory("init");
     DATA().AddDataTypeDirectory("init");
     DATA().Init();
-    // The ground surfaces of the fixture's "groundsurfacemanager" item, as a cast folder the
-    // graphic-resource table scans once.
-    if (GRAPHICDATA().GetRootFolders().empty())
-    {
-        const fs::path ground = fs::path(WorkFolder()) / "cast" / "ground";
-        fs::create_directories(ground);
-        for (const char* name :
-             {"grass", "rocksoutheast", "rockeast", "rocknortheast", "rocknorth", "snow"})
-            std::ofstream(ground / (std::string(name) + ".bmp")) << "BM";
-        GRAPHICDATA().AddRootFolder("cast");
-        GRAPHICDATA().Initialize();
-    }
+    gametest::UseGroundCastFolder(WorkFolder());
 }
 
 int CountBoxes(std::string_view text)
