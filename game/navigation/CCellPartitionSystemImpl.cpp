@@ -206,35 +206,7 @@ bool CCellPartitionSystemImpl::ReInit(bool initialIrrigation)
 
 bool CCellPartitionSystemImpl::AddObject(const ObjectPtr& object)
 {
-    if (!object)
-        return false;
-    const bool obstacle = object->GetBoolVariable(OBSTACLE);
-    if (!obstacle && !object->GetBoolVariable(ACTOR))
-        return false;
-    const uint32_t id = object->GetId();
-    if (obstacle)
-    {
-        CellSet footprint;
-        if (!GetFootprintCells(object, footprint))
-            return false;
-        for (int32_t cell : footprint)
-            if (ValidCell(cell))
-                m_Cells[static_cast<size_t>(cell)].obstacles.insert(id);
-    }
-    const int32_t cell = GetPositionCell(object);
-    if (ValidCell(cell))
-        m_Cells[static_cast<size_t>(cell)].occupants.insert(id);
-    if (object->HasFloatVariable(MAXINFLUENCERADIUS))
-    {
-        if (object->GetBoolVariable(HEATRADIATOR))
-            m_HeatRadiators.insert(id);
-        else if (object->GetBoolVariable(COOLINGUNIT))
-            m_CoolingUnits.insert(id);
-        else
-            m_Influencers.insert(id);
-    }
-    m_Entered.insert(id);
-    return true;
+    return object && FileObject(object, object->GetId(), true);
 }
 
 bool CCellPartitionSystemImpl::RemoveObject(uint32_t id)
@@ -242,6 +214,18 @@ bool CCellPartitionSystemImpl::RemoveObject(uint32_t id)
     ObjectPtr object;
     if (!GAMEOBJECTMANAGER().GetObjectPtr(id, object) || !object)
         return false;
+    return FileObject(object, id, false);
+}
+
+bool CCellPartitionSystemImpl::FileObject(const ObjectPtr& object, uint32_t id, bool enter)
+{
+    const auto file = [id, enter](IdSet& set)
+    {
+        if (enter)
+            set.insert(id);
+        else
+            set.erase(id);
+    };
     const bool obstacle = object->GetBoolVariable(OBSTACLE);
     if (!obstacle && !object->GetBoolVariable(ACTOR))
         return false;
@@ -252,21 +236,21 @@ bool CCellPartitionSystemImpl::RemoveObject(uint32_t id)
             return false;
         for (int32_t cell : footprint)
             if (ValidCell(cell))
-                m_Cells[static_cast<size_t>(cell)].obstacles.erase(id);
+                file(m_Cells[static_cast<size_t>(cell)].obstacles);
     }
     const int32_t cell = GetPositionCell(object);
     if (ValidCell(cell))
-        m_Cells[static_cast<size_t>(cell)].occupants.erase(id);
+        file(m_Cells[static_cast<size_t>(cell)].occupants);
     if (object->HasFloatVariable(MAXINFLUENCERADIUS))
     {
         if (object->GetBoolVariable(HEATRADIATOR))
-            m_HeatRadiators.erase(id);
+            file(m_HeatRadiators);
         else if (object->GetBoolVariable(COOLINGUNIT))
-            m_CoolingUnits.erase(id);
+            file(m_CoolingUnits);
         else
-            m_Influencers.erase(id);
+            file(m_Influencers);
     }
-    m_Entered.erase(id);
+    file(m_Entered);
     return true;
 }
 

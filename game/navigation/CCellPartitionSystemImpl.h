@@ -139,6 +139,9 @@ public:
     uint16_t m_TraversalPeriod = 1;
 
 private:
+    // Enters (or takes out) the object's footprint, cell and climate-source entries; false for
+    // an object that is neither actor nor obstacle or a footprint that cannot be had.
+    bool FileObject(const ObjectPtr& object, uint32_t id, bool enter);
     void SeatObstacle(GameObject& object) const;
     bool ValidCell(int32_t cell) const { return cell >= 0 && cell < m_CellCount; }
 
