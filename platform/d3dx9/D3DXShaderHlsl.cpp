@@ -444,11 +444,15 @@ bool CompileHlsl(const HlslRequest& request, std::vector<uint32_t>& code, std::s
         int explicitRegister;
     };
     std::vector<Pending> pending;
+    // The block is named after the stage: programs compiled from one source hold the same
+    // globals, and a vertex and a pixel program linked together would otherwise share one
+    // uniform, the second stage's registers overwriting the first's.
+    const char* const blockName = pixel ? "tb_pc" : "tb_vc";
     spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list,
                                               &count);
     for (size_t b = 0; b < count; ++b)
     {
-        spvc_compiler_set_name(compiler, list[b].id, "tb_c");
+        spvc_compiler_set_name(compiler, list[b].id, blockName);
         const spvc_type block = spvc_compiler_get_type_handle(compiler, list[b].base_type_id);
         const unsigned members = spvc_type_get_num_member_types(block);
         for (unsigned m = 0; m < members; ++m)
@@ -493,7 +497,7 @@ bool CompileHlsl(const HlslRequest& request, std::vector<uint32_t>& code, std::s
             u.file = shadercode::RegisterFile::Float;
             u.baseType = kind == 3 ? 0 : kind == 2 ? 1 : 2;
             u.elements = elements;
-            u.name = "tb_c." + p.record.name;
+            u.name = std::string(blockName) + "." + p.record.name;
             uint32_t perElement = 1;
             if (columns > 1)
             {
