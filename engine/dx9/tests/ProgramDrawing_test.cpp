@@ -22,6 +22,7 @@
 
 #include "BufferTestSupport.h"
 #include "DX9TestSupport.h"
+#include "GLDrawTestSupport.h"
 
 #include <cstring>
 
@@ -43,15 +44,7 @@ protected:
         driver.Install();
         NiProperty::CreateDefaultProperties();
         NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k;
-        k.m_uiWidth = 64;
-        k.m_uiHeight = 64;
-        k.m_kDeviceWindow = k.m_kFocusWindow = dx9test::Window(0x100);
-        k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
-        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
-        k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-        k.m_uiBackBufferCount = 1;
-        renderer = NiDX9Renderer::Create(k);
+        renderer = dx9test::CreateSmallRenderer();
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
     }
     void TearDown() override
@@ -96,9 +89,8 @@ TEST_F(ProgramDrawing, ConstantMapsFeedAnHLSLVertexAndAnAssembledPixelProgram)
     // 0.5 at distance 1: it covers the middle fifth of the target.
     IDirect3DDevice9* pkDevice = renderer->GetD3DDevice();
     IDirect3DVertexBuffer9* pkBuffer = nullptr;
-    ASSERT_EQ(
-        pkDevice->CreateVertexBuffer(4 * 12, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &pkBuffer),
-        D3D_OK);
+    ASSERT_EQ(pkDevice->CreateVertexBuffer(4 * 12, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &pkBuffer),
+              D3D_OK);
     const float afQuad[12] = {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0};
     void* pvData = nullptr;
     ASSERT_EQ(pkBuffer->Lock(0, 0, &pvData, 0), D3D_OK);
@@ -106,9 +98,7 @@ TEST_F(ProgramDrawing, ConstantMapsFeedAnHLSLVertexAndAnAssembledPixelProgram)
     pkBuffer->Unlock();
 
     renderer->SetBackgroundColor(NiColor(0.0f, 0.0f, 1.0f));
-    ASSERT_TRUE(renderer->SetCameraData(
-        NiPoint3(0, 0, -10), NiPoint3(0, 0, 1), NiPoint3(0, 1, 0), NiPoint3(1, 0, 0),
-        ViewFrustum(-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 100.0f), NiRect<float>(0, 1, 1, 0), false));
+    ASSERT_TRUE(dx9test::LookAtQuad(*renderer));
     ASSERT_TRUE(renderer->BeginFrame());
     ASSERT_TRUE(
         renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER));
@@ -133,12 +123,7 @@ TEST_F(ProgramDrawing, ConstantMapsFeedAnHLSLVertexAndAnAssembledPixelProgram)
     ASSERT_NE(spShot, nullptr);
     ASSERT_EQ(spShot->GetPixelStride(), 4u);
     const uint32_t uiWidth = spShot->GetWidth(0), uiHeight = spShot->GetHeight(0);
-    auto Pixel = [&](uint32_t x, uint32_t y)
-    {
-        uint32_t ui;
-        std::memcpy(&ui, spShot->GetPixels(0) + (size_t(y) * uiWidth + x) * 4, 4);
-        return ui & 0x00FFFFFF; // XRGB
-    };
+    auto Pixel = [&](uint32_t x, uint32_t y) { return dx9test::ShotPixel(*spShot, x, y); };
     EXPECT_EQ(Pixel(uiWidth / 2, uiHeight / 2), 0x0000FF00u) << "the quad";
     EXPECT_EQ(Pixel(uiWidth / 2 + uiWidth / 20, uiHeight / 2 - uiHeight / 20), 0x0000FF00u);
     EXPECT_EQ(Pixel(2, 2), 0x000000FFu) << "the background";

@@ -5,6 +5,7 @@
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/dx9/tests/DX9TestSupport.h"
+#include "engine/dx9/tests/GLDrawTestSupport.h"
 #include "engine/main/NiColor.h"
 #include "engine/main/NiPixelData.h"
 #include "engine/main/NiPoint3.h"
@@ -80,15 +81,7 @@ protected:
         NiProperty::CreateDefaultProperties();
         NiDX9Initialize();
         NiD3DXEffectShaderLibInitialize();
-        NiDX9Renderer::CreationArguments k;
-        k.m_uiWidth = 64;
-        k.m_uiHeight = 64;
-        k.m_kDeviceWindow = k.m_kFocusWindow = dx9test::Window(0x100);
-        k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
-        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
-        k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-        k.m_uiBackBufferCount = 1;
-        renderer = NiDX9Renderer::Create(k);
+        renderer = dx9test::CreateSmallRenderer();
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
     }
     void TearDown() override
@@ -134,9 +127,7 @@ TEST_F(EffectDrawing, ALibraryEffectShaderDrawsItsImage)
     // Seen from 10 units away through a frustum of half-width 0.5 at distance 1, the quad
     // covers the middle fifth of the target.
     renderer->SetBackgroundColor(NiColor(0.0f, 0.0f, 1.0f));
-    ASSERT_TRUE(renderer->SetCameraData(
-        NiPoint3(0, 0, -10), NiPoint3(0, 0, 1), NiPoint3(0, 1, 0), NiPoint3(1, 0, 0),
-        ViewFrustum(-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 100.0f), NiRect<float>(0, 1, 1, 0), false));
+    ASSERT_TRUE(dx9test::LookAtQuad(*renderer));
     shape = new NiTriShape(MakeQuad());
     shape->Update(0.0f);
     shape->SetShader(pkShader);
@@ -153,12 +144,7 @@ TEST_F(EffectDrawing, ALibraryEffectShaderDrawsItsImage)
     ASSERT_NE(spShot, nullptr);
     ASSERT_EQ(spShot->GetPixelStride(), 4u);
     const uint32_t uiWidth = spShot->GetWidth(0), uiHeight = spShot->GetHeight(0);
-    auto Pixel = [&](uint32_t x, uint32_t y)
-    {
-        uint32_t ui;
-        std::memcpy(&ui, spShot->GetPixels(0) + (size_t(y) * uiWidth + x) * 4, 4);
-        return ui & 0x00FFFFFF; // XRGB
-    };
+    auto Pixel = [&](uint32_t x, uint32_t y) { return dx9test::ShotPixel(*spShot, x, y); };
     EXPECT_EQ(Pixel(uiWidth / 2, uiHeight / 2), 0x0000FF00u) << "the quad";
     EXPECT_EQ(Pixel(2, 2), 0x000000FFu) << "the background";
     EXPECT_EQ(Pixel(uiWidth / 2 + uiWidth / 5, uiHeight / 2), 0x000000FFu) << "beside the quad";
