@@ -17,38 +17,46 @@ IDirect3DDevice9* ShaderProgramCreator::GetDevice()
     return ms_pkRenderer ? ms_pkRenderer->GetD3DDevice() : nullptr;
 }
 
-IDirect3DVertexShader9* ShaderProgramCreator::CreateD3DVertexShader(const uint8_t* pucCode,
-                                                                    uint32_t uiSize)
+namespace
 {
-    IDirect3DDevice9* pkDevice = GetDevice();
-    IDirect3DVertexShader9* pkShader = nullptr;
-    const HRESULT hr = pkDevice ? pkDevice->CreateVertexShader(
-                                      reinterpret_cast<const uint32_t*>(pucCode), uiSize, &pkShader)
-                                : D3DERR_INVALIDCALL;
+// The device shader from the code through `create`; null (reported with the kind's name) on
+// failure.
+template <class DeviceShader, class Create>
+DeviceShader* CreateDeviceShader(IDirect3DDevice9* pkDevice, const uint8_t* pucCode,
+                                 uint32_t uiSize, const char* pcKind, Create create)
+{
+    DeviceShader* pkShader = nullptr;
+    const HRESULT hr =
+        pkDevice ? create(*pkDevice, reinterpret_cast<const uint32_t*>(pucCode), uiSize, &pkShader)
+                 : D3DERR_INVALIDCALL;
     if (FAILED(hr))
     {
-        ShaderFactory::ReportError(1, 0, "Failed to create vertex shader\nError 0x%08x\n",
+        ShaderFactory::ReportError(1, 0, "Failed to create %s shader\nError 0x%08x\n", pcKind,
                                    static_cast<uint32_t>(hr));
         return nullptr;
     }
     return pkShader;
 }
+} // namespace
+
+IDirect3DVertexShader9* ShaderProgramCreator::CreateD3DVertexShader(const uint8_t* pucCode,
+                                                                    uint32_t uiSize)
+{
+    return CreateDeviceShader<IDirect3DVertexShader9>(
+        GetDevice(), pucCode, uiSize, "vertex",
+        [](IDirect3DDevice9& kDevice, const uint32_t* puiCode, uint32_t uiBytes,
+           IDirect3DVertexShader9** ppkOut)
+        { return kDevice.CreateVertexShader(puiCode, uiBytes, ppkOut); });
+}
 
 IDirect3DPixelShader9* ShaderProgramCreator::CreateD3DPixelShader(const uint8_t* pucCode,
                                                                   uint32_t uiSize)
 {
-    IDirect3DDevice9* pkDevice = GetDevice();
-    IDirect3DPixelShader9* pkShader = nullptr;
-    const HRESULT hr = pkDevice ? pkDevice->CreatePixelShader(
-                                      reinterpret_cast<const uint32_t*>(pucCode), uiSize, &pkShader)
-                                : D3DERR_INVALIDCALL;
-    if (FAILED(hr))
-    {
-        ShaderFactory::ReportError(1, 0, "Failed to create pixel shader\nError 0x%08x\n",
-                                   static_cast<uint32_t>(hr));
-        return nullptr;
-    }
-    return pkShader;
+    return CreateDeviceShader<IDirect3DPixelShader9>(
+        GetDevice(), pucCode, uiSize, "pixel",
+        [](IDirect3DDevice9& kDevice, const uint32_t* puiCode, uint32_t uiBytes,
+           IDirect3DPixelShader9** ppkOut)
+        { return kDevice.CreatePixelShader(puiCode, uiBytes, ppkOut); });
 }
 
 bool ShaderProgramCreator::FindFile(const char* pcFile, std::string& kPath)

@@ -656,28 +656,48 @@ bool DrawScreenPass(NiRenderedTexture* target, NiScreenSpaceCamera* camera, bool
 
 // ---- shader programs -------------------------------------------------------------------------------
 
+namespace
+{
+// Assembles the program file and makes its device shader through `create`; null after the log
+// entry.
+template <class DeviceShader, class Create>
+DeviceShader* AssembleDeviceShader(NiDX9Renderer* renderer, const std::string& name,
+                                   const char* extension, const char16_t* assembleError,
+                                   const char16_t* createError, Create create)
+{
+    platform::ID3DXBuffer* code = Assemble(name, extension, assembleError);
+    if (!code)
+        return nullptr;
+    DeviceShader* shader = nullptr;
+    platform::IDirect3DDevice9* device = renderer ? renderer->GetD3DDevice() : nullptr;
+    const bool made =
+        device && platform::SUCCEEDED(create(*device,
+                                             static_cast<const uint32_t*>(code->GetBufferPointer()),
+                                             code->GetBufferSize(), &shader));
+    code->Release();
+    if (!made)
+    {
+        SetSource(__LINE__);
+        LOGFILES().LogError(false, createError);
+        return nullptr;
+    }
+    return shader;
+}
+} // namespace
+
 bool CreateVertexShaderFromFile(NiDX9Renderer* renderer, NiPointer<NiD3DVertexShader>& holder,
                                 const std::string& name)
 {
     if (holder)
         return true;
-    platform::ID3DXBuffer* code =
-        Assemble(name, ".vsh", u"Failed to assemble vertex shader! The error reported is [#].");
-    if (!code)
+    auto* shader = AssembleDeviceShader<platform::IDirect3DVertexShader9>(
+        renderer, name, ".vsh", u"Failed to assemble vertex shader! The error reported is [#].",
+        u"Failed to create vertex shader!",
+        [](platform::IDirect3DDevice9& device, const uint32_t* code, uint32_t size,
+           platform::IDirect3DVertexShader9** out)
+        { return device.CreateVertexShader(code, size, out); });
+    if (!shader)
         return false;
-    platform::IDirect3DVertexShader9* shader = nullptr;
-    platform::IDirect3DDevice9* device = renderer ? renderer->GetD3DDevice() : nullptr;
-    const bool made =
-        device && platform::SUCCEEDED(device->CreateVertexShader(
-                      static_cast<const uint32_t*>(code->GetBufferPointer()),
-                      code->GetBufferSize(), &shader));
-    code->Release();
-    if (!made)
-    {
-        SetSource(__LINE__);
-        LOGFILES().LogError(false, u"Failed to create vertex shader!");
-        return false;
-    }
     auto* program = new NiD3DVertexShader(renderer);
     program->SetVertexShader(shader); // the program releases it
     holder = program;
@@ -689,23 +709,14 @@ bool CreatePixelShaderFromFile(NiDX9Renderer* renderer, NiPointer<NiD3DPixelShad
 {
     if (holder)
         return true;
-    platform::ID3DXBuffer* code =
-        Assemble(name, ".psh", u"Failed to assemble pixel shader! The error reported is [#].");
-    if (!code)
+    auto* shader = AssembleDeviceShader<platform::IDirect3DPixelShader9>(
+        renderer, name, ".psh", u"Failed to assemble pixel shader! The error reported is [#].",
+        u"Failed to create pixel shader!",
+        [](platform::IDirect3DDevice9& device, const uint32_t* code, uint32_t size,
+           platform::IDirect3DPixelShader9** out)
+        { return device.CreatePixelShader(code, size, out); });
+    if (!shader)
         return false;
-    platform::IDirect3DPixelShader9* shader = nullptr;
-    platform::IDirect3DDevice9* device = renderer ? renderer->GetD3DDevice() : nullptr;
-    const bool made =
-        device && platform::SUCCEEDED(device->CreatePixelShader(
-                      static_cast<const uint32_t*>(code->GetBufferPointer()),
-                      code->GetBufferSize(), &shader));
-    code->Release();
-    if (!made)
-    {
-        SetSource(__LINE__);
-        LOGFILES().LogError(false, u"Failed to create pixel shader!");
-        return false;
-    }
     auto* program = new NiD3DPixelShader(renderer);
     program->SetPixelShader(shader); // the program releases it
     holder = program;
