@@ -121,48 +121,16 @@ TEST_F(NSBDrawing, ALibraryShaderDrawsItsImage)
     EXPECT_NE(NiD3DShaderProgramFactory::FindVertexShader("programs\\green.hlsl##main"), nullptr);
     EXPECT_NE(NiD3DShaderProgramFactory::FindPixelShader("green"), nullptr);
 
-    // A quad of side 2 at the origin seen from 10 units away through a frustum of half-width
-    // 0.5 at distance 1: it covers the middle fifth of the target.
-    IDirect3DDevice9* pkDevice = renderer->GetD3DDevice();
-    IDirect3DVertexBuffer9* pkBuffer = nullptr;
-    ASSERT_EQ(pkDevice->CreateVertexBuffer(4 * 12, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &pkBuffer),
-              D3D_OK);
-    const float afQuad[12] = {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0};
-    void* pvData = nullptr;
-    ASSERT_EQ(pkBuffer->Lock(0, 0, &pvData, 0), D3D_OK);
-    std::memcpy(pvData, afQuad, sizeof(afQuad));
-    pkBuffer->Unlock();
-
-    renderer->SetBackgroundColor(NiColor(0.0f, 0.0f, 1.0f));
-    ASSERT_TRUE(dx9test::LookAtQuad(*renderer));
-    ASSERT_TRUE(renderer->BeginFrame());
-    ASSERT_TRUE(
-        renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER));
-    SpatialTransform kWorld;
-    renderer->SetModelTransform(kWorld, false);
-    NiPointer<NiTriShape> spShape = new NiTriShape(dx9test::MakeShapeData(3, false, false, 0));
-    NiPointer<RenderPropertyState> spState = new RenderPropertyState;
-    BoundingSphere kBound;
-    NiDX9RenderStateManager* pkStates = renderer->GetRenderStateManager();
-    pkStates->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE, false);
-    pkStates->SetRenderState(D3DRS_ZENABLE, 0, false);
-    pkPass->SetupShaderPrograms(spShape, nullptr, nullptr, nullptr, spState, nullptr, kWorld,
-                                kBound, 0);
-    pkStates->GetShaderConstantCache()->Commit();
-    pkStates->SetFVF(D3DFVF_XYZ, false);
-    pkDevice->SetStreamSource(0, pkBuffer, 0, 12);
-    EXPECT_EQ(pkDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
-    pkDevice->SetStreamSource(0, nullptr, 0, 0);
-    renderer->EndFrame();
-
-    NiPixelDataPtr spShot = renderer->TakeScreenShot(nullptr);
+    NiPixelDataPtr spShot;
+    dx9test::DrawQuadThroughPass(*renderer, *pkPass, spShot);
+    if (HasFatalFailure())
+        return;
     ASSERT_NE(spShot, nullptr);
     const uint32_t uiWidth = spShot->GetWidth(0), uiHeight = spShot->GetHeight(0);
     auto Pixel = [&](uint32_t x, uint32_t y) { return dx9test::ShotPixel(*spShot, x, y); };
     EXPECT_EQ(Pixel(uiWidth / 2, uiHeight / 2), 0x0000FF00u) << "the quad";
     EXPECT_EQ(Pixel(2, 2), 0x000000FFu) << "the background";
     EXPECT_EQ(Pixel(uiWidth / 2 + uiWidth / 5, uiHeight / 2), 0x000000FFu) << "beside the quad";
-    pkBuffer->Release();
     spFound = nullptr;
     ShaderFactory::SetClassCreateCallback(nullptr);
 }
