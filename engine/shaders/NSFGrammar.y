@@ -73,6 +73,7 @@ uint32_t ColorSign(const char* pcName)
     int64_t v; /* a state value, or -1 for an attribute reference (nothing stored) */
 }
 
+%token NSF_END 0 "$end"
 %token EOLN
 %token <s> PATH
 %token L_ACCOLADE R_ACCOLADE L_PARENTHESE R_PARENTHESE L_BRACKET R_BRACKET

@@ -174,6 +174,22 @@ TEST_F(NSFParserTest, ShaderBlocksAttributesAndRanges)
         << "global attributes have no range";
 }
 
+TEST_F(NSFParserTest, LongTextsAreKeptWhole)
+{
+    const std::string kFirst(5000, 'a'), kSecond(5000, 'b'), kName(3000, 'n');
+    ASSERT_EQ(Parse("NSFShader S { \"" + kFirst + "\" \"" + kSecond +
+                    "\" Attributes { Attrib_UInt U Artist 1 [-2.0 5.0] } }"),
+              0);
+    EXPECT_EQ(Shader()->GetDescription(), kFirst + kSecond);
+    uint32_t uiMin = 7, uiMax = 0;
+    ASSERT_TRUE(Shader()->GetAttributeList()->FindAttribDesc("U")->GetRange_UnsignedInt(uiMin,
+                                                                                       uiMax));
+    EXPECT_EQ(uiMin, 0u) << "a negative range limit is clamped";
+    // An error naming a long token reports all of it.
+    EXPECT_EQ(Parse("NSFShader S { " + kName + " }"), 1);
+    EXPECT_NE(m_kOutput.find("'" + kName + "' at line 1"), std::string::npos);
+}
+
 TEST_F(NSFParserTest, ImplementationsRequirementsAndPasses)
 {
     ASSERT_EQ(Parse("NSFShader S {\n"
@@ -368,6 +384,12 @@ TEST_F(NSFParserTest, SyntaxErrorsFailTheFileWithTheirTexts)
         {"NSFShader S { Attributes { Attrib_Bool B Visible true } }",
          "* ERROR: Invalid identifier 'Visible' at line 1 (syntax error, unexpected N_STRING, "
          "expecting ARTIST or HIDDEN)\n"},
+        {"NSFShader S {", "* ERROR: Invalid identifier '{' at line 1 (syntax error, unexpected $end)\n"},
+        // Stage numbers are bounded: each makes every stage below it.
+        {"NSFShader S { Implementation I { Pass { Stage 16 { } } } }",
+         "* ERROR: Invalid identifier '{' at line 1 (Stage number out of range)\n"},
+        {"NSFShader S { Implementation I { Pass { Sampler 4000000000 { } } } }",
+         "* ERROR: Invalid identifier '{' at line 1 (Sampler number out of range)\n"},
         {"NSFShader S { } /* open", "* ERROR: Invalid identifier ' open' at line 1 (err: EOF in "
                                     "comment!)\n"},
     };
@@ -445,4 +467,16 @@ TEST_F(NSFParserTest, FolderRunWritesOneFilePerShaderBesideItsFile)
     EXPECT_EQ(NSFParserLibRunParser((m_kFolder + "/none").c_str(), true), 0u);
     EXPECT_EQ(NSFParseFile((m_kFolder + "/none.nsf").c_str()), -1);
     EXPECT_EQ(NSFParseFile(nullptr), -1);
+}
+
+TEST_F(NSFParserTest, LongFolderPathsAreWalked)
+{
+    fs::path kDeep(m_kFolder);
+    for (int i = 0; i < 6; ++i)
+        kDeep /= std::string(60, char('a' + i));
+    WriteText(kDeep / "long.nsf", "NSFShader Long { }");
+    ASSERT_GT(kDeep.string().size(), 300u);
+    EXPECT_EQ(NSFParserLibRunParser(m_kFolder.c_str(), true), 1u);
+    EXPECT_TRUE(fs::exists(kDeep / "Long.NSB"));
+    EXPECT_EQ(NSFParserLibRunParser(kDeep.c_str(), false), 1u);
 }
