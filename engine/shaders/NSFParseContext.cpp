@@ -199,18 +199,18 @@ void NSFParseContext::AddAttribFloats(const char* pcName, bool bHidden, uint32_t
     {
     case 2:
         pcOperation = "AddAttribDesc_Point2";
-        bAdded = m_pkAttributes->AddAttribDesc_Point2(pcName, "", bHidden, m_afValues, pfMin,
-                                                      pfMax);
+        bAdded =
+            m_pkAttributes->AddAttribDesc_Point2(pcName, "", bHidden, m_afValues, pfMin, pfMax);
         break;
     case 3:
         pcOperation = "AddAttribDesc_Point3";
-        bAdded = m_pkAttributes->AddAttribDesc_Point3(pcName, "", bHidden, m_afValues, pfMin,
-                                                      pfMax);
+        bAdded =
+            m_pkAttributes->AddAttribDesc_Point3(pcName, "", bHidden, m_afValues, pfMin, pfMax);
         break;
     case 4:
         pcOperation = "AddAttribDesc_Point4";
-        bAdded = m_pkAttributes->AddAttribDesc_Point4(pcName, "", bHidden, m_afValues, pfMin,
-                                                      pfMax);
+        bAdded =
+            m_pkAttributes->AddAttribDesc_Point4(pcName, "", bHidden, m_afValues, pfMin, pfMax);
         break;
     case 9:
         pcOperation = "AddAttribDesc_Matrix3";
@@ -276,7 +276,8 @@ void NSFParseContext::AddPackingEntry(uint32_t uiRegister, uint32_t uiInput, uin
     if (m_pkPackingDef && !m_pkPackingDef->AddPackingEntry(m_uiStream, uiRegister, uiInput, uiType,
                                                            uiTesselator, uiUsage, uiUsageIndex))
         ShaderFactory::ReportError(
-            1, 1, "* PARSE ERROR: %s\n    PackingDefinition failed AddPackingEntry\n    at line %d\n",
+            1, 1,
+            "* PARSE ERROR: %s\n    PackingDefinition failed AddPackingEntry\n    at line %d\n",
             GetFileName(), m_iLine);
 }
 
@@ -416,12 +417,10 @@ void NSFParseContext::SetProgramFile(bool bPixel, const char* pcFile)
     if (!m_pkPass)
         return;
     // Platform bits 1 "DX8", 2 "DX9", 4 "XBOX" to the pass's program slots.
-    static const uint32_t s_auiSlots[][2] = {{NSBShaderRequirements::PLATFORM_XBOX,
-                                              NSBShaderPass::PROGRAM_XBOX},
-                                             {NSBShaderRequirements::PLATFORM_DX8,
-                                              NSBShaderPass::PROGRAM_DX8},
-                                             {NSBShaderRequirements::PLATFORM_DX9,
-                                              NSBShaderPass::PROGRAM_DX9}};
+    static const uint32_t s_auiSlots[][2] = {
+        {NSBShaderRequirements::PLATFORM_XBOX, NSBShaderPass::PROGRAM_XBOX},
+        {NSBShaderRequirements::PLATFORM_DX8, NSBShaderPass::PROGRAM_DX8},
+        {NSBShaderRequirements::PLATFORM_DX9, NSBShaderPass::PROGRAM_DX9}};
     for (const auto& auiSlot : s_auiSlots)
     {
         if ((m_uiPlatform & auiSlot[0]) == 0)
@@ -511,9 +510,10 @@ void NSFParseContext::BeginUserData(const char* pcName)
     m_pkUserDataBlock = pkSet->GetBlock(pcName, false);
     if (m_pkUserDataBlock)
     {
-        ShaderFactory::ReportError(
-            1, 1, "* PARSE ERROR: %s\n    UserDefinedDataBlock at line %d\n    Name = %s\n\t ALREADY EXISTS!\n",
-            GetFileName(), m_iLine, pcName);
+        ShaderFactory::ReportError(1, 1,
+                                   "* PARSE ERROR: %s\n    UserDefinedDataBlock at line %d\n    "
+                                   "Name = %s\n\t ALREADY EXISTS!\n",
+                                   GetFileName(), m_iLine, pcName);
         return;
     }
     m_pkUserDataBlock = pkSet->GetBlock(pcName, true);
@@ -534,7 +534,8 @@ void AddUserEntry(NSFParseContext& kContext, const char* pcKey, uint32_t uiFlags
         return;
     if (!kContext.m_pkUserDataBlock->AddEntry(pcKey, uiFlags, uiSize, uiStride, pvData, true))
         ShaderFactory::ReportError(
-            1, 1, "* PARSE ERROR: %s\n    UserDefinedData at line %d\n    Name = %s\n\t Failed to add!\n",
+            1, 1,
+            "* PARSE ERROR: %s\n    UserDefinedData at line %d\n    Name = %s\n\t Failed to add!\n",
             kContext.GetFileName(), kContext.m_iLine, pcKey);
 }
 } // namespace
@@ -548,8 +549,7 @@ void NSFParseContext::AddUserDataInt(const char* pcKey, uint32_t uiValue)
 void NSFParseContext::AddUserDataBool(const char* pcKey, bool bValue)
 {
     const uint8_t ucValue = bValue ? 1 : 0;
-    AddUserEntry(*this, pcKey, Entry::SCME_MAP_ATTRIBUTE | Entry::ATTRIB_TYPE_BOOL, 1, 1,
-                 &ucValue);
+    AddUserEntry(*this, pcKey, Entry::SCME_MAP_ATTRIBUTE | Entry::ATTRIB_TYPE_BOOL, 1, 1, &ucValue);
 }
 
 void NSFParseContext::AddUserDataFloats(const char* pcKey, uint32_t uiCount)
@@ -557,14 +557,30 @@ void NSFParseContext::AddUserDataFloats(const char* pcKey, uint32_t uiCount)
     uint32_t uiType = 0;
     switch (uiCount)
     {
-    case 1: uiType = Entry::ATTRIB_TYPE_FLOAT; break;
-    case 2: uiType = Entry::ATTRIB_TYPE_POINT2; break;
-    case 3: uiType = Entry::ATTRIB_TYPE_POINT3; break;
-    case 4: uiType = Entry::ATTRIB_TYPE_POINT4; break;
-    case 8: uiType = 12; break;
-    case 9: uiType = Entry::ATTRIB_TYPE_MATRIX3; break;
-    case 12: uiType = 13; break;
-    default: uiType = Entry::ATTRIB_TYPE_MATRIX4; break;
+    case 1:
+        uiType = Entry::ATTRIB_TYPE_FLOAT;
+        break;
+    case 2:
+        uiType = Entry::ATTRIB_TYPE_POINT2;
+        break;
+    case 3:
+        uiType = Entry::ATTRIB_TYPE_POINT3;
+        break;
+    case 4:
+        uiType = Entry::ATTRIB_TYPE_POINT4;
+        break;
+    case 8:
+        uiType = 12;
+        break;
+    case 9:
+        uiType = Entry::ATTRIB_TYPE_MATRIX3;
+        break;
+    case 12:
+        uiType = 13;
+        break;
+    default:
+        uiType = Entry::ATTRIB_TYPE_MATRIX4;
+        break;
     }
     const uint32_t uiStored = uiCount < m_uiValueCount ? uiCount : m_uiValueCount;
     AddUserEntry(*this, pcKey, Entry::SCME_MAP_ATTRIBUTE | uiType, 4 * uiStored, 4, m_afValues);
@@ -596,8 +612,9 @@ uint32_t NSFParseContext::LookupRenderState(const char* pcName)
 {
     const uint32_t uiState = NSBStateNames::LookupRenderState(pcName);
     if (uiState == NSBStateNames::kUnknown)
-        ShaderFactory::ReportError(1, 1, "* PARSE ERROR: %s\n    InvalidRenderState (%s)\n    at line %d\n",
-                                   GetFileName(), pcName, m_iLine);
+        ShaderFactory::ReportError(
+            1, 1, "* PARSE ERROR: %s\n    InvalidRenderState (%s)\n    at line %d\n", GetFileName(),
+            pcName, m_iLine);
     return uiState;
 }
 
@@ -713,7 +730,8 @@ void NSFParseContext::BeginConstantMap(bool bPixel)
 {
     m_uiPixelMap = bPixel ? 1 : 0;
     if (m_pkPass)
-        m_pkConstantMap = bPixel ? m_pkPass->GetPixelConstantMap() : m_pkPass->GetVertexConstantMap();
+        m_pkConstantMap =
+            bPixel ? m_pkPass->GetPixelConstantMap() : m_pkPass->GetVertexConstantMap();
     else if (m_pkImplementation)
         m_pkConstantMap = bPixel ? m_pkImplementation->GetPixelConstantMap()
                                  : m_pkImplementation->GetVertexConstantMap();
@@ -751,8 +769,7 @@ bool NSFParseContext::AddMapEntry(const char* pcKey, uint32_t uiFlags, uint32_t 
 void NSFParseContext::AddDefined(const char* pcKey, const char* pcVariable, uint32_t uiRegister,
                                  uint32_t uiExtra)
 {
-    AddMapEntry(pcKey, Entry::SCME_MAP_DEFINED, uiExtra, uiRegister, 0, pcVariable, 0, 0,
-                nullptr);
+    AddMapEntry(pcKey, Entry::SCME_MAP_DEFINED, uiExtra, uiRegister, 0, pcVariable, 0, 0, nullptr);
 }
 
 void NSFParseContext::AddBoneMatrix(uint32_t uiRegisters, bool bSkin, const char* pcVariable,
@@ -869,9 +886,8 @@ uint32_t NSFParseContext::OperatorResultType(uint32_t uiOperator, uint32_t uiTyp
                        P2 = Entry::ATTRIB_TYPE_POINT2, P3 = Entry::ATTRIB_TYPE_POINT3,
                        P4 = Entry::ATTRIB_TYPE_POINT4, M3 = Entry::ATTRIB_TYPE_MATRIX3,
                        M4 = Entry::ATTRIB_TYPE_MATRIX4, C = Entry::ATTRIB_TYPE_COLOR;
-    auto Column = [](uint32_t uiType) -> int {
-        return uiType >= U && uiType <= C ? int(uiType - U) : -1;
-    };
+    auto Column = [](uint32_t uiType) -> int
+    { return uiType >= U && uiType <= C ? int(uiType - U) : -1; };
     const int i1 = Column(uiType1), i2 = Column(uiType2);
     if (i1 < 0 || i2 < 0)
         return 0;
@@ -883,10 +899,10 @@ uint32_t NSFParseContext::OperatorResultType(uint32_t uiOperator, uint32_t uiTyp
     {
         // Rows: first operand; columns: second (u f p2 p3 p4 m3 m4 c).
         static const uint32_t s_auiMultiply[8][8] = {
-            {U, F, P2, P3, P4, M3, M4, C},  {F, F, P2, P3, P4, M3, M4, C},
-            {P2, P2, P2, 0, 0, 0, 0, 0},    {P3, P3, 0, P3, 0, P3, 0, 0},
-            {P4, P4, 0, 0, P4, 0, P4, 0},   {P3, M3, 0, P3, 0, M3, 0, 0},
-            {M4, M4, 0, 0, P4, 0, M4, C},   {C, C, 0, 0, C, 0, C, C}};
+            {U, F, P2, P3, P4, M3, M4, C}, {F, F, P2, P3, P4, M3, M4, C},
+            {P2, P2, P2, 0, 0, 0, 0, 0},   {P3, P3, 0, P3, 0, P3, 0, 0},
+            {P4, P4, 0, 0, P4, 0, P4, 0},  {P3, M3, 0, P3, 0, M3, 0, 0},
+            {M4, M4, 0, 0, P4, 0, M4, C},  {C, C, 0, 0, C, 0, C, C}};
         return s_auiMultiply[i1][i2];
     }
     case 0x20000000: // divide
@@ -941,9 +957,10 @@ bool NSFParseContext::AddOperatorEntry(const char* pcKey, uint32_t uiRegister, u
     {
         Entry* pkEntry = apkEntries[i];
         if (pkEntry->IsDefined())
-            auiType[i] = m_uiPixelMap ? uint32_t(Entry::ATTRIB_TYPE_POINT4)
-                                      : NiD3DVertexConstantMap::GetPredefinedAttributeType(
-                                            pkEntry->GetKey());
+            auiType[i] =
+                m_uiPixelMap
+                    ? uint32_t(Entry::ATTRIB_TYPE_POINT4)
+                    : NiD3DVertexConstantMap::GetPredefinedAttributeType(pkEntry->GetKey());
         else
             auiType[i] = pkEntry->GetAttributeType();
         if (auiType[i] == Entry::ATTRIB_TYPE_UNDEFINED || auiType[i] == Entry::ATTRIB_TYPE_BOOL ||

@@ -197,8 +197,8 @@ private:
     void ReportAttributeFailure(const char* pcOperation, const char* pcName) const;
     bool UseRange() const { return m_bRangeGiven && !m_bGlobalAttributes; }
     bool AddMapEntry(const char* pcKey, uint32_t uiFlags, uint32_t uiExtra, uint32_t uiRegister,
-                     uint32_t uiCount, const char* pcVariable, uint32_t uiSize,
-                     uint32_t uiStride, const void* pvData);
+                     uint32_t uiCount, const char* pcVariable, uint32_t uiSize, uint32_t uiStride,
+                     const void* pvData);
 
     std::deque<std::string> m_kTexts;
 };

@@ -15,8 +15,8 @@ std::string FolderOf(const std::string& kPath)
 }
 } // namespace
 
-uint32_t NSFParserLibFindFiles(std::string_view kFolder, std::string_view kExtension,
-                               bool bRecurse, std::vector<std::string>& rkList)
+uint32_t NSFParserLibFindFiles(std::string_view kFolder, std::string_view kExtension, bool bRecurse,
+                               std::vector<std::string>& rkList)
 {
     return ShaderFileLoader::FindFiles(kFolder, kExtension, bRecurse, rkList);
 }
@@ -54,8 +54,7 @@ uint32_t NSFParserLibRunParser(const char* pcFolder, bool bRecurse)
     return uiWritten;
 }
 
-int32_t NSFParserLibRunParserCallback(const char*, NiRenderer*, const char* pcFolder,
-                                      bool bRecurse)
+int32_t NSFParserLibRunParserCallback(const char*, NiRenderer*, const char* pcFolder, bool bRecurse)
 {
     return static_cast<int32_t>(NSFParserLibRunParser(pcFolder, bRecurse));
 }

@@ -21,5 +21,5 @@ int32_t NSFParserLibRunParserCallback(const char* pcLibraryName, NiRenderer* pkR
 // The folder walk: appends the files of the folder whose extension equals kExtension in any
 // letter case (sub-folders too with bRecurse); the number added. 0 for an empty folder or
 // extension.
-uint32_t NSFParserLibFindFiles(std::string_view kFolder, std::string_view kExtension,
-                               bool bRecurse, std::vector<std::string>& rkList);
+uint32_t NSFParserLibFindFiles(std::string_view kFolder, std::string_view kExtension, bool bRecurse,
+                               std::vector<std::string>& rkList);

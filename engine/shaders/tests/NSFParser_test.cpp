@@ -89,8 +89,10 @@ protected:
         const std::string kText =
             "NSFShader S { Attributes { Attrib_Texture Tex Artist 4 Attrib_Float F Artist 1.0 }"
             " Global_Attributes { Attrib_Transform G Hidden " +
-            Floats(16) + " Attrib_Bool B Hidden true Attrib_Texture T Hidden 1 }"
-            " Implementation I { Pass {" + kBody + "} } }";
+            Floats(16) +
+            " Attrib_Bool B Hidden true Attrib_Texture T Hidden 1 }"
+            " Implementation I { Pass {" +
+            kBody + "} } }";
         m_iResult = Parse(kText);
         NSBShader* pkShader = Shader();
         NSBShaderImplementation* pkImpl =
@@ -182,8 +184,8 @@ TEST_F(NSFParserTest, LongTextsAreKeptWhole)
               0);
     EXPECT_EQ(Shader()->GetDescription(), kFirst + kSecond);
     uint32_t uiMin = 7, uiMax = 0;
-    ASSERT_TRUE(Shader()->GetAttributeList()->FindAttribDesc("U")->GetRange_UnsignedInt(uiMin,
-                                                                                       uiMax));
+    ASSERT_TRUE(
+        Shader()->GetAttributeList()->FindAttribDesc("U")->GetRange_UnsignedInt(uiMin, uiMax));
     EXPECT_EQ(uiMin, 0u) << "a negative range limit is clamped";
     // An error naming a long token reports all of it.
     EXPECT_EQ(Parse("NSFShader S { " + kName + " }"), 1);
@@ -235,16 +237,16 @@ TEST_F(NSFParserTest, ImplementationsRequirementsAndPasses)
 TEST_F(NSFParserTest, StateStatements)
 {
     const uint32_t uiBlend = NSBStateNames::LookupRenderState("ALPHABLENDENABLE");
-    NSBShaderPass* pkPass = ParsePass(
-        "RenderStates { AlphaBlendEnable = true SAVE NoSuchState = 5 }"
-        " Stage 0 { TSS_ColorOp = TOP_Modulate TSS_BumpEnvMat00 = <F>"
-        "   TSS_ColorArg1 = TA_Texture TA_Complement TA_AlphaReplicate"
-        "   TSS_TexCoordIndex = TCI_SphereMap 1 TSS_Texture = NTM_Glow }"
-        " Stage 1 { TSS_TexCoordIndex = UseMapIndex TSS_Texture = NTM_Glow"
-        "   TSS_Texture = NTM_Decal 2 }"
-        " Stage 2 { TSS_Texture = <Tex> }"
-        " Sampler 0 { TSAMP_ColorSign = RGB TSAMP_MaxMipLevel = <F> }"
-        " Sampler 1 { TSAMP_ColorSign = alpha }");
+    NSBShaderPass* pkPass =
+        ParsePass("RenderStates { AlphaBlendEnable = true SAVE NoSuchState = 5 }"
+                  " Stage 0 { TSS_ColorOp = TOP_Modulate TSS_BumpEnvMat00 = <F>"
+                  "   TSS_ColorArg1 = TA_Texture TA_Complement TA_AlphaReplicate"
+                  "   TSS_TexCoordIndex = TCI_SphereMap 1 TSS_Texture = NTM_Glow }"
+                  " Stage 1 { TSS_TexCoordIndex = UseMapIndex TSS_Texture = NTM_Glow"
+                  "   TSS_Texture = NTM_Decal 2 }"
+                  " Stage 2 { TSS_Texture = <Tex> }"
+                  " Sampler 0 { TSAMP_ColorSign = RGB TSAMP_MaxMipLevel = <F> }"
+                  " Sampler 1 { TSAMP_ColorSign = alpha }");
     ASSERT_NE(pkPass, nullptr);
     EXPECT_EQ(m_iResult, 0) << m_kOutput;
     NSBStateGroup* pkStates = pkPass->FindRenderStateGroup();
@@ -254,9 +256,10 @@ TEST_F(NSFParserTest, StateStatements)
     EXPECT_TRUE(pkStates->FindState(uiBlend)->IsSaved());
     ASSERT_NE(pkStates->FindState(0x7FFFFFFF), nullptr) << "unknown names are still stored";
     EXPECT_EQ(pkStates->FindState(0x7FFFFFFF)->m_uiValue, 5u);
-    EXPECT_EQ(ReportTexts(),
-              std::vector<std::string>{
-                  "* PARSE ERROR: test.nsf\n    InvalidRenderState (NoSuchState)\n    at line 1\n"});
+    EXPECT_EQ(
+        ReportTexts(),
+        std::vector<std::string>{
+            "* PARSE ERROR: test.nsf\n    InvalidRenderState (NoSuchState)\n    at line 1\n"});
 
     struct Expected
     {
@@ -266,11 +269,11 @@ TEST_F(NSFParserTest, StateStatements)
         uint32_t m_uiValue;
     };
     for (const Expected& kCase : std::vector<Expected>{{0, false, 0, 3},
-                                                      {0, false, 2, 0xC0000005u},
-                                                      {0, false, 16, 0x40000001u},
-                                                      {1, false, 16, 0},
-                                                      {0, true, 15, 0xE0000000u},
-                                                      {1, true, 15, 0x10000000u}})
+                                                       {0, false, 2, 0xC0000005u},
+                                                       {0, false, 16, 0x40000001u},
+                                                       {1, false, 16, 0},
+                                                       {0, true, 15, 0xE0000000u},
+                                                       {1, true, 15, 0x10000000u}})
     {
         NSBShaderStage* pkStage = pkPass->GetStage(kCase.m_uiStage, false);
         ASSERT_NE(pkStage, nullptr);
@@ -384,7 +387,8 @@ TEST_F(NSFParserTest, SyntaxErrorsFailTheFileWithTheirTexts)
         {"NSFShader S { Attributes { Attrib_Bool B Visible true } }",
          "* ERROR: Invalid identifier 'Visible' at line 1 (syntax error, unexpected N_STRING, "
          "expecting ARTIST or HIDDEN)\n"},
-        {"NSFShader S {", "* ERROR: Invalid identifier '{' at line 1 (syntax error, unexpected $end)\n"},
+        {"NSFShader S {",
+         "* ERROR: Invalid identifier '{' at line 1 (syntax error, unexpected $end)\n"},
         // Stage numbers are bounded: each makes every stage below it.
         {"NSFShader S { Implementation I { Pass { Stage 16 { } } } }",
          "* ERROR: Invalid identifier '{' at line 1 (Stage number out of range)\n"},
@@ -456,8 +460,7 @@ TEST_F(NSFParserTest, FolderRunWritesOneFilePerShaderBesideItsFile)
     EXPECT_FALSE(fs::exists(kRoot / "Bak.NSB"));
     EXPECT_FALSE(fs::exists(kRoot / "sub" / "Deep.NSB"));
     EXPECT_EQ(NSFParserLibRunParser((m_kFolder + "/").c_str(), true), 3u);
-    EXPECT_EQ(NSFParserLibRunParserCallback("NSFParserLib", nullptr, m_kFolder.c_str(), true),
-              3);
+    EXPECT_EQ(NSFParserLibRunParserCallback("NSFParserLib", nullptr, m_kFolder.c_str(), true), 3);
     const std::string kOutput = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(fs::exists(kRoot / "sub" / "Deep.NSB"));
     EXPECT_FALSE(fs::exists(kRoot / "Broken.NSB"));
