@@ -5,10 +5,12 @@
 #include "engine/app/NiApplication.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class NiRenderer;
 class NiSourceTexture;
+class ShaderHelper;
 
 class Application : public NiApplication
 {
@@ -56,7 +58,7 @@ private:
     bool BaseData();
     bool LoadBarSteps();
 
-    void* m_shaderSetup = nullptr; // TODO: the game graphics' shader set-up object
+    std::shared_ptr<ShaderHelper> m_shaderSetup; // the shader libraries' set-up
     float m_frameTimeStamp = 0.0f;
     bool m_videoPlaying = false;
     bool m_comInitialized = false;

@@ -31,6 +31,7 @@
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/GraphicSystemImpl.h"
+#include "game/graphics/ShaderHelper.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/hud/GUILoadBar.h"
@@ -196,7 +197,9 @@ bool Application::StartupBody()
             platform::ClearQuitRequest();
     }
     AUDIOSYSTEM().SetDistanceFactor(0.01f, false);
-    Pending("shader set-up (game graphics)");
+    // Failures are shown by the helper itself; the game goes on without the shaders.
+    m_shaderSetup = std::make_shared<ShaderHelper>();
+    m_shaderSetup->Initialize("");
     shell::RegisterVariantNames();
     AnimCodes::SetUpTables();
     NeedCodes::SetUpTables();
