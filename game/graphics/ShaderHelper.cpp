@@ -4,10 +4,13 @@
 #include "engine/dx9/NiD3DShaderProgramFactory.h"
 #include "engine/main/ShaderFactory.h"
 #include "engine/shaders/NSBShaderLib.h"
+#include "engine/shaders/NSFParserLib.h"
 #include "engine/shaders/NiD3DXEffectShaderLib.h"
 #include "engine/system/EngineMessageBox.h"
 #include "game/data/LogFiles.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,15 +38,6 @@ std::string ModuleName(const char* name)
     return buffer;
 }
 
-// Runs the text-shader compiler over the folder: the number of shader files it parsed.
-int32_t RunTextShaderParser(const char* folder, bool recurse)
-{
-    // TODO: the text-shader compiler (NSFParserLibRunParser) is not built yet; until it is,
-    // text shaders are not compiled and no shader counts as parsed.
-    (void)folder;
-    (void)recurse;
-    return 0;
-}
 } // namespace
 
 bool ShaderHelper::Initialize(const char* programDirectory)
@@ -109,5 +103,6 @@ int32_t ShaderHelper::RunParserCallback(const char* libraryName, NiRenderer*, co
 {
     if (ModuleName(libraryName).find("NSFParserLib") == std::string::npos)
         return 0;
-    return RunTextShaderParser(folder, recurse);
+    const uint32_t parsed = NSFParserLibRunParser(folder, recurse);
+    return static_cast<int32_t>(std::min<uint32_t>(parsed, INT32_MAX));
 }

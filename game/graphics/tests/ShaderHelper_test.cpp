@@ -98,6 +98,22 @@ TEST_F(ShaderHelperTest, InitializeInstallsTheHooksAndRegistersTheBinaryLibrary)
     EXPECT_EQ(factory.libraries, std::vector<std::string>{"NSBShaderLib"});
 }
 
+TEST_F(ShaderHelperTest, TextShadersAreCompiledBeforeTheBinaryLibraryLoads)
+{
+    // Only a text shader in the folder: the binary library finds a shader only when the parser
+    // ran first and wrote it.
+    std::filesystem::create_directories(graphicstest::WorkFolder() + "/shader/text");
+    std::filesystem::copy_file(std::string(TAMBER_SOURCE_DIR) +
+                                   "/engine/shaders/tests/nsf/water.nsf",
+                               graphicstest::WorkFolder() + "/shader/text/water.nsf");
+    ScriptedShaderFactory& factory = Factory();
+    ShaderHelper helper;
+    EXPECT_TRUE(helper.Initialize(""));
+    EXPECT_TRUE(std::filesystem::exists(graphicstest::WorkFolder() + "/shader/text/Water.NSB"));
+    EXPECT_EQ(factory.libraries, std::vector<std::string>{"NSBShaderLib"});
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(ShaderHelperTest, CallbacksPickTheModuleByTheTextItContains)
 {
     SaveBinaryShader("shader/Water.nsb", "Water");
@@ -132,7 +148,11 @@ TEST_F(ShaderHelperTest, CallbacksPickTheModuleByTheTextItContains)
     EXPECT_FALSE(
         ShaderHelper::CreateLibraryCallback("NSBShaderLib", nullptr, 1, folders, true, nullptr));
 
+    std::filesystem::copy_file(std::string(TAMBER_SOURCE_DIR) +
+                                   "/engine/shaders/tests/nsf/water.nsf",
+                               graphicstest::WorkFolder() + "/shader/water.nsf");
     EXPECT_EQ(ShaderHelper::RunParserCallback("Other.np9", nullptr, "shader", true), 0);
+    EXPECT_EQ(ShaderHelper::RunParserCallback("NSFParserLib.np9", nullptr, "shader", true), 1);
     EXPECT_EQ(ShaderHelper::RunParserCallback(nullptr, nullptr, "shader", true), 0);
 }
 } // namespace
