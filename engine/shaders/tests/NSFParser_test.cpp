@@ -472,6 +472,16 @@ TEST_F(NSFParserTest, FolderRunWritesOneFilePerShaderBesideItsFile)
     EXPECT_EQ(NSFParseFile(nullptr), -1);
 }
 
+TEST_F(NSFParserTest, DeepNestingEndsWithAStackOverflowError)
+{
+    std::string kText = "NSFShader S { Implementation I { VS_ConstantMap { ";
+    for (int i = 0; i < 3000; ++i)
+        kText += "{ Platform = DX9 ";
+    // Each nested block is an error too; the overflow ends the parse.
+    EXPECT_GT(Parse(kText), 1);
+    EXPECT_NE(m_kOutput.find("(parser stack overflow)\n"), std::string::npos);
+}
+
 TEST_F(NSFParserTest, LongFolderPathsAreWalked)
 {
     fs::path kDeep(m_kFolder);
