@@ -27,6 +27,16 @@ public:
     // The world's cell-change notice (acts on kind 1 only).
     void OnCellsChanged(int32_t kind, const std::set<int32_t>& cells);
 
+    // The ground point under the mouse in world units; valid false when the mouse is not over
+    // the ground. TODO: refreshed by the picking once it exists; until then set by whoever
+    // drives the mouse.
+    struct GroundPoint
+    {
+        bool valid = false;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+    };
+    GroundPoint m_MouseGroundPoint;
+
     int32_t m_NewGroundCount = 0;
     int32_t m_HeightNotices = 0;
 
