@@ -129,6 +129,20 @@ float Heading(const GameObject& object)
 {
     return Vec3(object, ROTATION).z;
 }
+
+// The collision system keeps the CELL of the objects it holds as agents; an object without an
+// agent (a decoration, a plant that is no obstacle) takes the cell of its position, so that the
+// placement check judges it where it stands.
+void UpdateCellOfAgentless(GameObject& object)
+{
+    if (object.GetAgentHandle())
+        return;
+    if (int32_t* cell = object.FindIntVariable(CELL))
+    {
+        const NiPoint3 t = Vec3(object, TRANSLATION);
+        *cell = WORLD().GetCellIndexAt(t.x, t.y);
+    }
+}
 } // namespace
 
 ObjectPtr BuildSystemImpl::Resolve(uint32_t id) const
@@ -307,6 +321,7 @@ void BuildSystemImpl::PlaceAgents(const ObjectPtr& object, const NiPoint3& posit
     for (int32_t depth = 0; current && depth < kMaxChainDepth; ++depth)
     {
         collision.PlaceObjectAgent(current, position.x, position.y, position.z);
+        UpdateCellOfAgentless(*current);
         const ObjectPtr child = Resolve(ULong(*current, CHILDID));
         if (!child || child == object)
             break;
@@ -499,6 +514,7 @@ uint32_t BuildSystemImpl::CreateObject(const std::string& name, const std::strin
         }
     }
     collision.AddGameObject(object);
+    UpdateCellOfAgentless(o);
     AISYSTEM().AttachControllers(object);
     GRAPHICSYSTEM().AddObject(object);
     AUDIOSYSTEM().LoadObjectSounds(object);
