@@ -21,8 +21,11 @@ TAMBER_DEFINE_SYSTEM(UNDOSYSTEM, UndoSystemImpl)
 namespace
 {
 // Books the object's price again for an undone or redone action: jambs book nothing, fences,
-// bridges and catwalks are priced per 100 units of length.
-void BookUndoPrice(const std::shared_ptr<GameObject>& object, bool charge)
+// bridges and catwalks are priced per 100 units of length. Undoing takes a booking back (a
+// purchase returns the PRICE, a sale costs the sell value it brought); redoing repeats the
+// original booking (the PRICE for a purchase, the sell value for a sale), so that undoing and
+// redoing an action again and again leaves the balance where the action left it.
+void BookUndoPrice(const std::shared_ptr<GameObject>& object, bool charge, bool undoing)
 {
     if (object->GetBoolVariable(JAMB))
         return;
@@ -33,7 +36,7 @@ void BookUndoPrice(const std::shared_ptr<GameObject>& object, bool charge)
         bool found = false;
         weight = object->FindVec3Variable(DIMENSION, found).x * 2.0f * 0.01f;
     }
-    ECOSIM().BookObject(object, weight, charge, true);
+    ECOSIM().BookObject(object, weight, charge, undoing);
 }
 
 // Sets the flag for the whole of a scope.
@@ -145,7 +148,7 @@ bool UndoSystemImpl::Undo()
     cursor.SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
     const UndoStep& step = *m_UndoList[m_UndoList.size() - 1 - m_Undone];
     auto inverse = std::make_unique<UndoStep>();
-    ApplyObjects(step, *inverse);
+    ApplyObjects(step, *inverse, true);
     if (!step.m_Heights.empty())
         ApplyHeights(step, *inverse);
     if (!step.m_Cells.empty())
@@ -166,7 +169,7 @@ bool UndoSystemImpl::Redo()
     m_RedoList.pop_back();
     // The inverse of a redo is not kept: the undo list still holds the step being redone.
     UndoStep inverse;
-    ApplyObjects(*step, inverse);
+    ApplyObjects(*step, inverse, false);
     if (!step->m_Heights.empty())
         ApplyHeights(*step, inverse);
     if (!step->m_Cells.empty())
@@ -177,7 +180,7 @@ bool UndoSystemImpl::Redo()
     return true;
 }
 
-void UndoSystemImpl::ApplyObjects(const UndoStep& step, UndoStep& inverse)
+void UndoSystemImpl::ApplyObjects(const UndoStep& step, UndoStep& inverse, bool undoing)
 {
     ReplayGuard guard(m_Replaying);
     GameObjectManager& manager = GAMEOBJECTMANAGER();
@@ -206,7 +209,7 @@ void UndoSystemImpl::ApplyObjects(const UndoStep& step, UndoStep& inverse)
         GRAPHICSYSTEM().AddObject(object);
         AUDIOSYSTEM().LoadObjectSounds(object);
         build.FinishPlacement(object->GetId(), true);
-        BookUndoPrice(object, true);
+        BookUndoPrice(object, true, undoing);
     }
     for (size_t i = entries.size(); i-- > 0;)
     {
@@ -226,7 +229,7 @@ void UndoSystemImpl::ApplyObjects(const UndoStep& step, UndoStep& inverse)
             continue;
         build.UpdateStatisticTotals(object, false);
         build.RemoveObject(object->GetId(), false);
-        BookUndoPrice(object, false);
+        BookUndoPrice(object, false, undoing);
     }
 }
 

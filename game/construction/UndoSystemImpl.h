@@ -61,7 +61,8 @@ public:
     int32_t m_ResetCount = 0;
 
 private:
-    void ApplyObjects(const UndoStep& step, UndoStep& inverse);
+    // undoing: the bookings take the step's back; otherwise (redo) they repeat them.
+    void ApplyObjects(const UndoStep& step, UndoStep& inverse, bool undoing);
     void ApplyHeights(const UndoStep& step, UndoStep& inverse);
     void ApplyCells(const UndoStep& step, UndoStep& inverse);
 

@@ -3,6 +3,7 @@
 // buildings, doors, plants, an animal, fences, dung and a well), a world of 33 x 33 cells 100
 // units apart with every cell open, the cell partition and the collision system over it, and
 // fresh money, statistics, focus and undo. Header-only like the ground support.
+#include "game/ai/AIMarketingSystemImpl.h"
 #include "game/construction/BuildSystemImpl.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/construction/UndoSystemImpl.h"
