@@ -1127,8 +1127,10 @@ bool BuildSystemImpl::FindOverlappingObjects(const ObjectPtr& object, IdSet& res
         for (uint32_t id : found)
         {
             const ObjectPtr other = Resolve(id);
+            // A placed object is a fixed obstacle, a preview or a walking actor a loose one.
             if (other && other != object &&
-                collision.TestAgainstObstacleOf(object, other, kind.c_str(), true))
+                (collision.TestAgainstObstacleOf(object, other, kind.c_str(), false) ||
+                 collision.TestAgainstObstacleOf(object, other, kind.c_str(), true)))
                 result.insert(id);
         }
     }
@@ -1160,7 +1162,8 @@ bool BuildSystemImpl::FindObjectsInRadius(iShape* shape, float radius, const NiP
         return false;
     for (uint32_t id : found)
         if (const ObjectPtr other = Resolve(id);
-            other && collision.TestAgainstShape(other, shape, position, context.c_str(), true))
+            other && (collision.TestAgainstShape(other, shape, position, context.c_str(), false) ||
+                      collision.TestAgainstShape(other, shape, position, context.c_str(), true)))
             result.insert(id);
     return !result.empty();
 }
