@@ -32,6 +32,7 @@
 #include "game/world/WaterSimulation.h"
 #include "game/world/World.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -57,6 +58,9 @@ constexpr int32_t kHangAnimation = 161;
 // Child chains (LINKOBJECT, CHILDID) are followed at most this deep, so that an object file
 // that names itself, or ids that point in a circle, end.
 constexpr int32_t kMaxChainDepth = 16;
+// A removal cascades through children and links that fall below their MINNUMLINKS; this many
+// nested removals at most.
+constexpr size_t kMaxRemovalDepth = 1024;
 
 using ObjectPtr = BuildSystemImpl::ObjectPtr;
 
@@ -129,6 +133,31 @@ float Heading(const GameObject& object)
 {
     return Vec3(object, ROTATION).z;
 }
+
+// Marks an id as being worked on by a recursive operation for the guard's lifetime; Entered is
+// false when the id was already marked (a chain of children or links that leads back to it).
+class ChainGuard
+{
+public:
+    ChainGuard(std::vector<uint32_t>& ids, uint32_t id, size_t limit) : m_Ids(ids)
+    {
+        m_Entered = std::find(ids.begin(), ids.end(), id) == ids.end() && ids.size() < limit;
+        if (m_Entered)
+            m_Ids.push_back(id);
+    }
+    ~ChainGuard()
+    {
+        if (m_Entered)
+            m_Ids.pop_back();
+    }
+    ChainGuard(const ChainGuard&) = delete;
+    ChainGuard& operator=(const ChainGuard&) = delete;
+    bool Entered() const { return m_Entered; }
+
+private:
+    std::vector<uint32_t>& m_Ids;
+    bool m_Entered = false;
+};
 
 // The collision system keeps the CELL of the objects it holds as agents; an object without an
 // agent (a decoration, a plant that is no obstacle) takes the cell of its position, so that the
@@ -524,15 +553,13 @@ uint32_t BuildSystemImpl::CreateObject(const std::string& name, const std::strin
 
 bool BuildSystemImpl::FinishPlacement(uint32_t id, bool keepVariables)
 {
-    static int32_t depth = 0;
+    static std::vector<uint32_t> finishing;
     const ObjectPtr object = Resolve(id);
-    if (!object || depth >= kMaxChainDepth)
+    if (!object)
         return false;
-    struct DepthGuard
-    {
-        DepthGuard() { ++depth; }
-        ~DepthGuard() { --depth; }
-    } guard;
+    const ChainGuard guard(finishing, id, kMaxChainDepth);
+    if (!guard.Entered())
+        return false;
     GameObject& o = *object;
     if (!keepVariables)
         ResetToTemplate(o);
@@ -588,8 +615,7 @@ bool BuildSystemImpl::FinishPlacement(uint32_t id, bool keepVariables)
         UpdateStatisticTotals(object, true);
         m_PreviewObject = preview;
     }
-    const uint32_t child = ULong(o, CHILDID);
-    if (child != 0 && child != id)
+    if (const uint32_t child = ULong(o, CHILDID); child != 0)
         FinishPlacement(child, false);
     return true;
 }
@@ -1003,15 +1029,13 @@ bool BuildSystemImpl::IsObjectCellLocked(const ObjectPtr& object) const
 
 bool BuildSystemImpl::RemoveObject(uint32_t id, bool refund)
 {
+    static std::vector<uint32_t> removing;
     const ObjectPtr object = Resolve(id);
     if (!object)
         return false;
-    static int32_t depth = 0;
-    struct DepthGuard
-    {
-        DepthGuard() { ++depth; }
-        ~DepthGuard() { --depth; }
-    } guard;
+    const ChainGuard guard(removing, id, kMaxRemovalDepth);
+    if (!guard.Entered())
+        return false;
     GameObject& o = *object;
     CFocusSystemImpl& focus = FOCUSSYSTEM();
     if (focus.GetFocusedObject() == id)
@@ -1041,7 +1065,7 @@ bool BuildSystemImpl::RemoveObject(uint32_t id, bool refund)
     if (o.GetBoolVariable(HEATRADIATOR) || o.GetBoolVariable(COOLINGUNIT))
         focus.UpdateInfluenceArea(object, true);
     const uint32_t child = ULong(o, CHILDID);
-    if (child != 0 && child != id && depth < kMaxChainDepth)
+    if (child != 0)
         RemoveObject(child, false);
     manager.DestroyObject(id);
 
@@ -1078,7 +1102,7 @@ bool BuildSystemImpl::RemoveObject(uint32_t id, bool refund)
     for (uint32_t other : linked)
     {
         const ObjectPtr partner = Resolve(other);
-        if (!partner || depth >= kMaxChainDepth)
+        if (!partner)
             continue;
         bool found = false;
         const int64_t least = IntegerOf(*partner, MINNUMLINKS, found);

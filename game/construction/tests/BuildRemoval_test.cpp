@@ -131,3 +131,38 @@ TEST_F(BuildRemovalTest, OverlapQueriesFindWhatTheFootprintTouches)
     EXPECT_TRUE(found.empty());
 }
 } // namespace
+
+namespace
+{
+// Object files and ids that point in a circle end instead of running away.
+TEST_F(BuildRemovalTest, CircularChildrenEnd)
+{
+    BuildSystemImpl& build = BUILDSYSTEM();
+    const uint32_t before = GAMEOBJECTMANAGER().GetObjectCount();
+    const uint32_t mirror = build.CreateObject("mirror", "buildings", 800, 800, 0, 0, 0, true, false);
+    ASSERT_NE(mirror, 0u);
+    const uint32_t made = GAMEOBJECTMANAGER().GetObjectCount() - before;
+    EXPECT_GT(made, 1u);
+    EXPECT_LE(made, 16u);
+    UNDOSYSTEM().BeginStep();
+    EXPECT_TRUE(build.FinishPlacement(mirror, true));
+    EXPECT_EQ(UNDOSYSTEM().GetRecordedObjectCount(), made);
+    EXPECT_TRUE(build.RemoveObject(mirror, false));
+    EXPECT_EQ(GAMEOBJECTMANAGER().GetObjectCount(), before);
+
+    // Two objects naming each other as child.
+    const ObjectPtr a = Place("sign", "buildings", 500, 500);
+    const ObjectPtr b = Place("sign", "buildings", 600, 500);
+    *a->FindULongVariable(CHILDID) = b->GetId();
+    *b->FindULongVariable(CHILDID) = a->GetId();
+    EXPECT_TRUE(build.FinishPlacement(a->GetId(), true));
+    build.PlaceAgents(a, NiPoint3(700.0f, 700.0f, 0.0f));
+    build.DeletePreview(a);
+    EXPECT_FALSE(Find(a->GetId()));
+    EXPECT_FALSE(Find(b->GetId()));
+    UNDOSYSTEM().Commit();
+    // Undoing the step ends with the objects it started with.
+    ASSERT_TRUE(UNDOSYSTEM().Undo());
+    EXPECT_EQ(GAMEOBJECTMANAGER().GetObjectCount(), before);
+}
+} // namespace
