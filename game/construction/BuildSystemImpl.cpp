@@ -106,8 +106,7 @@ float SnapToCollisionCell(float v)
 }
 
 // Every variable of the object's item goes back to the item's value; other variables stay.
-template <VariableKind K>
-void CopyKind(const GameObject& from, GameObject& to)
+template <VariableKind K> void CopyKind(const GameObject& from, GameObject& to)
 {
     SymbolTable& symbols = SYMBOLTABLE();
     for (const auto& [id, value] : from.GetTable<K>())
@@ -124,7 +123,8 @@ void ResetToTemplate(GameObject& object)
     GameObject item;
     if (!DATA().LoadItemIntoObject(item, object.GetName(), object.GetFolder()))
         return;
-#define TAMBER_BUILD_COPY_KIND(Stem, Type, Name, Declarable) CopyKind<VariableKind::Stem>(item, object);
+#define TAMBER_BUILD_COPY_KIND(Stem, Type, Name, Declarable)                                       \
+    CopyKind<VariableKind::Stem>(item, object);
     TAMBER_VARIABLE_KINDS(TAMBER_BUILD_COPY_KIND)
 #undef TAMBER_BUILD_COPY_KIND
 }
@@ -252,8 +252,8 @@ bool BuildSystemImpl::SelectTool(const std::string& item, float angle, int16_t s
             if (const ObjectPtr camera = Resolve(*master))
             {
                 const NiPoint3 eye = Vec3(*camera, TRANSLATION);
-                angle = HeadingAngleFromDirection(eye.y - point.y, eye.x - point.x) -
-                        0.3f * kPi / 2.0f;
+                angle =
+                    HeadingAngleFromDirection(eye.y - point.y, eye.x - point.x) - 0.3f * kPi / 2.0f;
             }
     }
     m_PreviewObject =
@@ -459,9 +459,9 @@ bool BuildSystemImpl::CommitPlacement()
     return true;
 }
 
-uint32_t BuildSystemImpl::CreateObject(const std::string& name, const std::string& folder,
-                                       float x, float y, float z, float angle, int16_t sex,
-                                       bool adult, bool mutation)
+uint32_t BuildSystemImpl::CreateObject(const std::string& name, const std::string& folder, float x,
+                                       float y, float z, float angle, int16_t sex, bool adult,
+                                       bool mutation)
 {
     static int32_t depth = 0;
     if (depth >= kMaxChainDepth || !ConfigObject::ItemExists(name, folder))
@@ -786,8 +786,7 @@ bool BuildSystemImpl::BookAmount(int32_t amount, bool charge, bool undo)
     return ECOSIM().BookBuild(amount, 1.0f, charge, undo);
 }
 
-void BuildSystemImpl::BookObjectPrice(const ObjectPtr& object, float factor, bool charge,
-                                      bool undo)
+void BuildSystemImpl::BookObjectPrice(const ObjectPtr& object, float factor, bool charge, bool undo)
 {
     if (object)
         ECOSIM().BookObject(object, factor, charge, undo);

@@ -26,8 +26,8 @@ ToolState& State()
 } // namespace
 
 uint32_t BuildTools::CreateObject(const std::string& name, const std::string& folder,
-                                  const NiPoint3& position, float heading, int16_t sex,
-                                  bool adult, bool mutation)
+                                  const NiPoint3& position, float heading, int16_t sex, bool adult,
+                                  bool mutation)
 {
     return BUILDSYSTEM().CreateObject(name, folder, position.x, position.y, position.z, heading,
                                       sex, adult, mutation);

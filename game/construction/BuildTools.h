@@ -16,8 +16,8 @@ class BuildTools
 public:
     // BUILDSYSTEM().CreateObject: the id of the new object, 0 when the item does not exist.
     static uint32_t CreateObject(const std::string& name, const std::string& folder,
-                                 const NiPoint3& position, float heading, int16_t sex,
-                                 bool adult, bool mutation);
+                                 const NiPoint3& position, float heading, int16_t sex, bool adult,
+                                 bool mutation);
     // BUILDSYSTEM().FinishPlacement.
     static bool FinishPlacement(uint32_t objectId, bool keepVariables);
     // Removes the object from the world the way the player's delete does (its child objects,

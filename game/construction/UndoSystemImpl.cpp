@@ -269,8 +269,8 @@ void UndoSystemImpl::ApplyCells(const UndoStep& step, UndoStep& inverse)
         if (cell < 0 || static_cast<size_t>(cell) >= records.size())
             continue;
         GroundCell& record = records[static_cast<size_t>(cell)];
-        inverse.m_Cells.emplace(cell, CellValueEntry{record.surface, record.layer[0], entry.price,
-                                                     false});
+        inverse.m_Cells.emplace(
+            cell, CellValueEntry{record.surface, record.layer[0], entry.price, false});
         build.BookAmount(entry.price, !entry.charged, true);
         record.surface = entry.surface;
         record.layer[0] = entry.snow;

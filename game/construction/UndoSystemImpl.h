@@ -5,8 +5,8 @@
 // copies), ground heights and repainted cells are recorded into the open step. Undoing applies
 // a step and keeps its inverse in the redo list; the step itself stays in the undo list, marked
 // undone, until a new commit drops it.
-#include "game/shell/Singleton.h"
 #include "game/construction/TerraformSystemImpl.h"
+#include "game/shell/Singleton.h"
 
 #include <cstdint>
 #include <deque>

@@ -107,8 +107,8 @@ TEST_F(BuildCommandsTest, DeletingThePreviewDestroysItsChainFromTheLastChild)
     BuildSystemImpl& build = BUILDSYSTEM();
     std::vector<ObjectPtr> chain;
     for (int i = 0; i < 3; ++i)
-        chain.push_back(Find(build.CreateObject("sign", "buildings", 500.0f + 100.0f * i, 500.0f,
-                                                0, 0, 0, true, false)));
+        chain.push_back(Find(build.CreateObject("sign", "buildings", 500.0f + 100.0f * i, 500.0f, 0,
+                                                0, 0, true, false)));
     *chain[0]->FindULongVariable(CHILDID) = chain[1]->GetId();
     *chain[1]->FindULongVariable(CHILDID) = chain[2]->GetId();
     std::vector<uint32_t> destroyed;
@@ -157,9 +157,8 @@ TEST_F(BuildCommandsTest, EndBuildDropsThePreviewAndCommitsTheStep)
 TEST_F(BuildCommandsTest, LeavingALineToolKeepsItsStepOpen)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"fencetool", true},  {"bridgetool", true},     {"catwalktool", true},
-        {"railtool", true},   {"waytool", true},        {"groundtool", false},
-        {"terraformtool", false}, {"", false},
+        {"fencetool", true}, {"bridgetool", true},  {"catwalktool", true},    {"railtool", true},
+        {"waytool", true},   {"groundtool", false}, {"terraformtool", false}, {"", false},
     };
     for (const auto& [tool, open] : cases)
     {

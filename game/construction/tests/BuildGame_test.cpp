@@ -102,9 +102,9 @@ TEST_F(BuildGameTest, ScriptedGameEndsConsistentAndSurvivesASaveGame)
     // Accounts.
     const EcoSimImpl& economy = ECOSIM();
     EXPECT_EQ(Balance(), start - 5930 + 25 + zebraValue);
-    EXPECT_EQ(Balance() - start, economy.GetBackRefundingAccount() - economy.GetBuildCostsAccount() +
-                                     economy.GetAnimalSellAccount() -
-                                     economy.GetAnimalCostsAccount());
+    EXPECT_EQ(Balance() - start,
+              economy.GetBackRefundingAccount() - economy.GetBuildCostsAccount() +
+                  economy.GetAnimalSellAccount() - economy.GetAnimalCostsAccount());
     // Totals count what entered the zoo: a sale keeps its count; the zebra brought back by the
     // undo counted once more and its sale done again took that back.
     const StatisticImpl& statistic = STATISTIC();

@@ -33,10 +33,8 @@ TEST_F(BuildRemovalTest, RefundsFollowTheKindAndLengthOfTheObject)
     };
     const Case cases[] = {
         {"fence", "fence", 200.0f, true, 200}, // 400 units long: 4 x the sell value 50
-        {"fence", "fence", 50.0f, true, 50},
-        {"stable", "buildings", 0.0f, true, 500},
-        {"stable", "buildings", 0.0f, false, 0},
-        {"stable", "door", 0.0f, true, 0},
+        {"fence", "fence", 50.0f, true, 50},     {"stable", "buildings", 0.0f, true, 500},
+        {"stable", "buildings", 0.0f, false, 0}, {"stable", "door", 0.0f, true, 0},
         {"jamb", "fence", 0.0f, true, 0},
     };
     for (const Case& c : cases)
@@ -78,7 +76,7 @@ TEST_F(BuildRemovalTest, ChildrenGoFirstWithoutRefund)
     EXPECT_TRUE(BUILDSYSTEM().RemoveObject(kiosk->GetId(), true));
     steps.pop_back();
     EXPECT_EQ(destroyed, (std::vector<uint32_t>{sign, kiosk->GetId()}));
-    EXPECT_EQ(Balance() - balance, 250); // the kiosk's sell value only
+    EXPECT_EQ(Balance() - balance, 250);                     // the kiosk's sell value only
     EXPECT_EQ(STATISTIC().GetTotalBuildingsAndDevices(), 1); // taken out only by undo
 }
 
@@ -139,7 +137,8 @@ TEST_F(BuildRemovalTest, CircularChildrenEnd)
 {
     BuildSystemImpl& build = BUILDSYSTEM();
     const uint32_t before = GAMEOBJECTMANAGER().GetObjectCount();
-    const uint32_t mirror = build.CreateObject("mirror", "buildings", 800, 800, 0, 0, 0, true, false);
+    const uint32_t mirror =
+        build.CreateObject("mirror", "buildings", 800, 800, 0, 0, 0, true, false);
     ASSERT_NE(mirror, 0u);
     const uint32_t made = GAMEOBJECTMANAGER().GetObjectCount() - before;
     EXPECT_GT(made, 1u);

@@ -117,7 +117,8 @@ TEST_F(FenceSnapperTest, SnapsAlongTheAxisToTheEndsAndOntoJambs)
     };
     const Scene scenes[] = {
         {"free end within 300 units",
-         [] {
+         []
+         {
              const ObjectPtr h = FencePiece(1600, 1600, 200, {"jamblessrail"});
              const ObjectPtr x = Place("fence", "fence", 1850, 1700, 1.0f);
              Set(x, {"jamblessrail"});
@@ -125,7 +126,8 @@ TEST_F(FenceSnapperTest, SnapsAlongTheAxisToTheEndsAndOntoJambs)
          },
          1, 1800, 1600},
         {"back end, turned",
-         [] {
+         []
+         {
              const ObjectPtr h = FencePiece(1600, 1600, 200, {"jamblessrail"});
              const ObjectPtr x = Place("fence", "fence", 1350, 1700, 0.0f);
              Set(x, {"jamblessrail"});
@@ -133,7 +135,8 @@ TEST_F(FenceSnapperTest, SnapsAlongTheAxisToTheEndsAndOntoJambs)
          },
          2, 1400, 1600},
         {"both ends beyond 300 units",
-         [] {
+         []
+         {
              const ObjectPtr h = FencePiece(1600, 1600, 600, {"jamblessrail"});
              const ObjectPtr x = Place("fence", "fence", 1700, 1700, 0.0f);
              Set(x, {"jamblessrail"});
@@ -141,7 +144,8 @@ TEST_F(FenceSnapperTest, SnapsAlongTheAxisToTheEndsAndOntoJambs)
          },
          0, 0, 0},
         {"both ends taken",
-         [] {
+         []
+         {
              const ObjectPtr h = FencePiece(1600, 1600, 200, {"jamblessrail"});
              LinkedObjects::ForEach(h, Flagged({"fence"}));
              LinkedObjects::ForEach(h, Flagged({"fence"}));
@@ -151,21 +155,24 @@ TEST_F(FenceSnapperTest, SnapsAlongTheAxisToTheEndsAndOntoJambs)
          },
          0, 0, 0},
         {"jamb onto a jamb",
-         [] {
+         []
+         {
              const ObjectPtr j = Place("jamb", "fence", 800, 800);
              const ObjectPtr x = Place("jamb", "fence", 830, 810);
              return std::make_pair(x, j);
          },
          0, 800, 800},
         {"jamb onto a fence's axis",
-         [] {
+         []
+         {
              const ObjectPtr h = FencePiece(1600, 2400, 200);
              const ObjectPtr x = Place("jamb", "fence", 1650, 2430);
              return std::make_pair(x, h);
          },
          0, 1650, 2400},
         {"gate between the fence's jambs",
-         [] {
+         []
+         {
              const ObjectPtr h = FencePiece(1600, 800, 200);
              LinkedObjects::ForEach(h, Place("jamb", "fence", 1400, 800));
              LinkedObjects::ForEach(h, Place("jamb", "fence", 1800, 800));
@@ -174,7 +181,8 @@ TEST_F(FenceSnapperTest, SnapsAlongTheAxisToTheEndsAndOntoJambs)
          },
          0, 1620, 800},
         {"gate longer than the room between the jambs",
-         [] {
+         []
+         {
              const ObjectPtr h = FencePiece(1600, 800, 200);
              LinkedObjects::ForEach(h, Place("jamb", "fence", 1400, 800));
              LinkedObjects::ForEach(h, Place("jamb", "fence", 1800, 800));
@@ -184,7 +192,8 @@ TEST_F(FenceSnapperTest, SnapsAlongTheAxisToTheEndsAndOntoJambs)
          },
          0, 0, 0},
         {"gate on a fence without jambs",
-         [] {
+         []
+         {
              FencePiece(1600, 800, 200);
              const ObjectPtr x = Place("gate", "fence", 1620, 830);
              return std::make_pair(x, ObjectPtr());
