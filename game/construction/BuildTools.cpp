@@ -1,23 +1,86 @@
 #include "game/construction/BuildTools.h"
 
+#include "game/construction/BuildSystemImpl.h"
 #include "game/construction/TerraformToolSettings.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/economy/GlobalNames.h"
 #include "game/world/GroundSurfaceManager.h"
-
-#include "game/world/GameObjectManager.h"
+#include "game/world/VariableTypes.h"
 
 #include <map>
 #include <vector>
 
+namespace
+{
+struct ToolState
+{
+    std::string active;
+    bool bulldozing = false;
+};
+
+ToolState& State()
+{
+    static ToolState state;
+    return state;
+}
+} // namespace
+
+uint32_t BuildTools::CreateObject(const std::string& name, const std::string& folder,
+                                  const NiPoint3& position, float heading, int16_t sex, bool adult,
+                                  bool mutation)
+{
+    return BUILDSYSTEM().CreateObject(name, folder, position.x, position.y, position.z, heading,
+                                      sex, adult, mutation);
+}
+
+bool BuildTools::FinishPlacement(uint32_t objectId, bool keepVariables)
+{
+    return BUILDSYSTEM().FinishPlacement(objectId, keepVariables);
+}
+
 void BuildTools::DeleteObject(uint32_t objectId, bool)
 {
-    GameObjectManager& manager = GAMEOBJECTMANAGER();
-    if (!manager.HasObject(objectId))
-        return;
-    // TODO: the object's child objects, door and entrance links, cell lists, collision and the
-    // camera focus.
-    manager.DestroyObject(objectId);
+    BUILDSYSTEM().RemoveObject(objectId, false);
+}
+
+std::string BuildTools::GetToolName()
+{
+    return BUILDSYSTEM().GetToolName();
+}
+
+bool BuildTools::StartTool(const std::string& tool, const std::string&, const std::string&)
+{
+    State().active = tool;
+    return true;
+}
+
+void BuildTools::EndTool()
+{
+    State().active.clear();
+}
+
+const std::string& BuildTools::GetActiveTool()
+{
+    return State().active;
+}
+
+void BuildTools::UpdateCursor(const NiPoint3&) {}
+
+bool BuildTools::CommitStep(uint32_t)
+{
+    return false;
+}
+
+void BuildTools::Bulldoze() {}
+
+void BuildTools::SetBulldozing(bool on)
+{
+    State().bulldozing = on;
+}
+
+bool BuildTools::IsBulldozing()
+{
+    return State().bulldozing;
 }
 
 namespace

@@ -2,6 +2,7 @@
 
 #include "game/ai/AILog.h"
 #include "game/ai/GlobalDateImpl.h"
+#include "game/construction/BuildSystemImpl.h"
 #include "game/data/ConfigObject.h"
 #include "game/data/Conversions.h"
 #include "game/data/LogFiles.h"
@@ -227,11 +228,9 @@ void StatisticImpl::StampDate()
     m_CurrentMonth = static_cast<uint16_t>(date.GetMonth());
 }
 
-// TODO: the build system keeps no preview object yet (it comes with the construction tools);
-// until then nothing is passed over as the preview.
 uint32_t StatisticImpl::PreviewObjectId()
 {
-    return 0;
+    return BUILDSYSTEM().PreviewObject();
 }
 
 // Current values ----------------------------------------------------------------------------

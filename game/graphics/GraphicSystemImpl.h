@@ -43,6 +43,16 @@ public:
     // ("AnimalDepth" and "LayerLerpFac" for animated models, "AlphaFac" for all).
     void SetFrameShaderConstants(const NiCamera* camera, const ShaderConstantObject* object);
 
+    // The ground point under the mouse in world units; valid false when the mouse is not over
+    // the ground. TODO: refreshed by the picking once it exists; until then set by whoever
+    // drives the mouse.
+    struct GroundPoint
+    {
+        bool valid = false;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+    };
+    GroundPoint m_MouseGroundPoint;
+
     int32_t m_NewGroundCount = 0;
     int32_t m_HeightNotices = 0;
 

@@ -10,7 +10,10 @@
 #include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NeedCodes.h"
 #include "game/audio/CAudioSystemImpl.h"
+#include "game/construction/BuildSystemImpl.h"
+#include "game/construction/FenceSnapper.h"
 #include "game/construction/TerraformSystemImpl.h"
+#include "game/construction/UndoSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
@@ -49,10 +52,13 @@ void Application::Terminate()
     EVENTSYSTEM().Stop();
 
     // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
-    // RADARMAP, LEVELEDITOR, BUILDTOOLS, BUILDSYSTEM, WEATHERSYSTEM,
+    // RADARMAP, LEVELEDITOR, BUILDTOOLS, WEATHERSYSTEM,
     // ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM,
     // GUIMAIN, TEST, GAMEOBJECTIVES and CURSORSYSTEM have no shutdown step
     // yet: each is called here once it has one.
+    FENCESNAPPER().Shutdown();
+    UNDOSYSTEM().Reset();
+    BUILDSYSTEM().Terminate();
     GRAPHICDATA().ClearAll();
     AIMARKETINGSYSTEM().Clear();
     TERRAFORMSYSTEM().Shutdown();

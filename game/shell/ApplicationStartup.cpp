@@ -330,8 +330,8 @@ bool Application::LoadBarSteps()
         return Error(430, u"GLOBALDATE().Initialize() failed!"), false;
 
     Caption(u"BuildSystem");
-    BUILDSYSTEM();
-    Pending("BUILDSYSTEM().Initialize");
+    if (!BUILDSYSTEM().Initialize())
+        return Error(434, u"BUILDSYSTEM().Initialize() failed!"), false;
 
     Caption(u"BuildTools");
     Pending("BUILDTOOLS().Initialize");

@@ -73,7 +73,9 @@ protected:
         terraform.SetActive(false);
         terraform.SetLEMode(false);
         terraform.Reset();
+        // The ground tools record into the step the build tools open for a stroke.
         UNDOSYSTEM().Reset();
+        UNDOSYSTEM().BeginStep();
         m_SavedSteps = WORLD().CellChangeSteps();
         WORLD().CellChangeSteps().push_back([this](int32_t kind, const CellSet& cells)
                                             { m_Notices.emplace_back(kind, cells); });
