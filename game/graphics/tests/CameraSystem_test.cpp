@@ -5,11 +5,15 @@
 
 #include "game/graphics/tests/GraphicsTestSupport.h"
 
+#include "engine/dx9/NiDX9Library.h"
+#include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiCamera.h"
+#include "engine/main/NiProperty.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "platform/d3d9/RecordingDevice.h"
 
 #include <cmath>
 #include <numbers>
@@ -221,6 +225,42 @@ TEST_F(CameraSystem, LookingAtAGroundPointMovesTheCameraSideways)
     ASSERT_TRUE(CAMERASYSTEM().LookAtGroundPoint(object, 500, 60, 0));
     ExpectNear(*object->FindVec3Variable(TRANSLATION), NiPoint3(400, 60, 100));
     ExpectNear(CAMERASYSTEM().GetMasterTranslation(), NiPoint3(400, 60, 100));
+}
+
+TEST_F(CameraSystem, WithoutAspectTheFrustumFollowsTheScreenAndTheCameraTheRenderer)
+{
+    platform::RecordingDriver driver;
+    driver.Install();
+    NiProperty::CreateDefaultProperties();
+    NiDX9Initialize();
+    NiDX9Renderer::CreationArguments k;
+    k.m_uiWidth = 1024;
+    k.m_uiHeight = 512;
+    k.m_kDeviceWindow = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
+    k.m_kFocusWindow = k.m_kDeviceWindow;
+    k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
+    k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
+    k.m_uiBackBufferCount = 1;
+    NiDX9RendererPtr renderer = NiDX9Renderer::Create(k);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_EQ(renderer->GetBufferWidth(), 1024u);
+    ASSERT_EQ(renderer->GetBufferHeight(), 512u);
+    {
+        auto object = Camera(8);
+        object->AddFloatVariable("zoom", 2.0f);
+        ASSERT_TRUE(CAMERASYSTEM().AddCamera(object));
+        CAMERASYSTEM().SetMaster(8);
+        NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->GetRenderer(), static_cast<NiRenderer*>(renderer));
+        EXPECT_FLOAT_EQ(camera->GetViewFrustum().m_fTop, 0.25f); // 512 / 1024 / 2
+        EXPECT_FLOAT_EQ(camera->GetViewFrustum().m_fRight, 0.5f);
+        CAMERASYSTEM().RemoveAllCameras(); // the camera lets go of the renderer
+    }
+    renderer = nullptr;
+    NiDX9Shutdown();
+    NiProperty::ReleaseDefaultProperties();
+    EXPECT_EQ(driver.LiveObjectCount(), 0u) << "device objects left behind";
 }
 
 class CameraStartUp : public CameraSystem
