@@ -15,6 +15,7 @@
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/construction/UndoSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
+#include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
@@ -53,7 +54,7 @@ void Application::Terminate()
 
     // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
     // RADARMAP, LEVELEDITOR, BUILDTOOLS, WEATHERSYSTEM,
-    // ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM,
+    // ADVERTSYSTEM, GRAPHICSYSTEM,
     // GUIMAIN, TEST, GAMEOBJECTIVES and CURSORSYSTEM have no shutdown step
     // yet: each is called here once it has one.
     FENCESNAPPER().Shutdown();
@@ -68,6 +69,7 @@ void Application::Terminate()
     GAMEOBJECTMANAGER().DestroyAllObjects();
     COLLISIONSYSTEM().Release();
     DIRECTCAMERACONTROLLER().Terminate();
+    CAMERASYSTEM().RemoveAllCameras();
     AISYSTEM().Stop();
     CELLPARTITIONSYSTEM().Clear();
     WORLD().Shutdown();
