@@ -248,8 +248,8 @@ bool BuildSystemImpl::SelectTool(const std::string& item, float angle, int16_t s
     if (angle == 0.0f)
     {
         CameraSystemImpl& cameras = CAMERASYSTEM();
-        if (const uint32_t* master = cameras.GetMasterCamera())
-            if (const ObjectPtr camera = Resolve(*master))
+        if (cameras.GetMasterCamera())
+            if (const ObjectPtr camera = Resolve(cameras.GetMaster()))
             {
                 const NiPoint3 eye = Vec3(*camera, TRANSLATION);
                 angle =

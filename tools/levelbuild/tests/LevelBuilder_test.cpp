@@ -192,8 +192,8 @@ TEST_F(LevelBuild, TheLevelLoadsBackWithGroundCameraAndObjects)
                       "height 1 1 2 2 50\nheight 2 2 2 2 75\n"
                       "surface 0 0 8 8 sand\nsurface 3 0 3 1 path\n"
                       "camera translation=400,300,200\n"
-                      "object animal menugoat translation=100,150,10 stop=1\n"
-                      "object lamp lantern translation=5,6,7 rotation=0,0,1.5\n",
+                      "object animal menugoat translation=100,150,10 rotation=0,0,1.5 stop=1\n"
+                      "object lamp lantern translation=5,6,7\n",
                       file, error))
         << error;
     GAMEOBJECTMANAGER().Reset();
@@ -234,12 +234,14 @@ TEST_F(LevelBuild, TheLevelLoadsBackWithGroundCameraAndObjects)
     const auto goats = ObjectsNamed("menugoat");
     ASSERT_EQ(goats.size(), 1u);
     EXPECT_EQ(goats[0]->FindVec3Variable(TRANSLATION, found), NiPoint3(100, 150, 10));
+    EXPECT_EQ(goats[0]->FindVec3Variable(ROTATION, found), NiPoint3(0, 0, 1.5f));
     EXPECT_TRUE(goats[0]->GetBoolVariable(STOP));
     EXPECT_EQ(goats[0]->FindStringVariable(CAST, found), "goat");
     EXPECT_TRUE(goats[0]->GetBoolVariable(GRAPHIC));
     const auto lamps = ObjectsNamed("lantern");
     ASSERT_EQ(lamps.size(), 1u);
-    EXPECT_EQ(lamps[0]->FindVec3Variable(ROTATION, found), NiPoint3(0, 0, 1.5f));
+    // A loaded light is raised above the scene by the light system.
+    EXPECT_EQ(lamps[0]->FindVec3Variable(TRANSLATION, found).z, 100000.0f);
     EXPECT_EQ(lamps[0]->FindColorVariable(DIFFUSE, found), NiColor(1.0f, 0.8f, 0.5f));
 }
 
