@@ -1,6 +1,6 @@
 #include "game/audio/CAudioSystemImpl.h"
 
-#include "engine/main/Matrix33.h"
+#include "engine/main/NiCamera.h"
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/AnimCodes.h"
 #include "game/audio/CSound.h"
@@ -96,39 +96,15 @@ const std::vector<int32_t>& SoundVariableTable()
     return table;
 }
 
-Matrix33 Rotation(const NiPoint3& angles)
-{
-    Matrix33 x, y, z;
-    x.MakeXRotation(angles.x);
-    y.MakeYRotation(angles.y);
-    z.MakeZRotation(angles.z);
-    return z.Multiply(y).Multiply(x);
-}
-
-// The master camera's world position, viewing direction and up vector, placed from its game
-// object's TRANSLATION, ROTATION (the body) and OFFSET, HEADING (the eye), as the camera system
-// places its camera node; the engine camera looks along its local x axis with y up.
-// TODO: read the engine camera of CameraSystemImpl::GetMasterCamera once the camera system
-// builds camera nodes.
+// The master camera's world position, viewing direction and up vector.
 bool MasterCameraFrame(NiPoint3& position, NiPoint3& direction, NiPoint3& up)
 {
-    const uint32_t* master = CAMERASYSTEM().GetMasterCamera();
-    std::shared_ptr<GameObject> camera;
-    if (!master || !GAMEOBJECTMANAGER().GetObjectPtr(*master, camera) || !camera)
+    const NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
+    if (!camera)
         return false;
-    const NiPoint3 heading = Vec3Of(*camera, HEADING);
-    const Matrix33 body = Rotation(Vec3Of(*camera, ROTATION));
-    const Matrix33 eye =
-        Rotation(NiPoint3(heading.x - std::numbers::pi_v<float> / 2.0f, heading.y, heading.z));
-    const Matrix33 world = body.Multiply(eye);
-    const NiPoint3 offset = Vec3Of(*camera, OFFSET);
-    NiPoint3 moved;
-    for (int i = 0; i < 3; ++i)
-        (&moved.x)[i] = body.m[i][0] * offset.x + body.m[i][1] * offset.y + body.m[i][2] * offset.z;
-    const NiPoint3 translation = Vec3Of(*camera, TRANSLATION);
-    position = NiPoint3(translation.x + moved.x, translation.y + moved.y, translation.z + moved.z);
-    direction = world.GetCol(0);
-    up = world.GetCol(1);
+    position = camera->GetWorldLocation();
+    direction = camera->GetWorldDirection();
+    up = camera->GetWorldUpVector();
     return true;
 }
 } // namespace
@@ -1137,8 +1113,8 @@ bool CAudioSystemImpl::Load(int32_t version)
     }
     // The music starts again: a playing track fades over to the mode's next one; a stopped
     // one starts the list's first entry (or the named track) at once.
-    if (!m_Initialized || !(m_MusicState == 0 || m_MusicState == 1 || m_MusicState == 2 ||
-                            m_MusicState == 4))
+    if (!m_Initialized ||
+        !(m_MusicState == 0 || m_MusicState == 1 || m_MusicState == 2 || m_MusicState == 4))
         return true;
     if (m_MusicMode != 3)
         m_MusicMode = 1;

@@ -1,0 +1,273 @@
+#include "tools/levelbuild/LevelBuilder.h"
+
+#include "engine/main/NiColor.h"
+#include "engine/main/NiPoint3.h"
+#include "game/ai/AnimCodes.h"
+#include "game/ai/NeedCodes.h"
+#include "game/data/Conversions.h"
+#include "game/data/ObjectDefinitionStore.h"
+#include "game/graphics/CameraSystemImpl.h"
+#include "game/graphics/GraphicDataImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
+#include "game/shell/ShellHelpers.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/GroundSurfaceManager.h"
+#include "game/world/LoadSaveImpl.h"
+#include "game/world/SymbolTable.h"
+#include "game/world/World.h"
+#include "platform/win32/MessageBox.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+namespace levelbuild
+{
+namespace
+{
+template <class T> bool ReadNumber(const std::string& text, T& value)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if constexpr (std::is_floating_point_v<T>)
+        return ec == std::errc() && ptr == end && std::isfinite(value);
+    else
+        return ec == std::errc() && ptr == end;
+}
+
+bool ReadBool(const std::string& text, bool& value)
+{
+    if (text == "1" || text == "true")
+        return value = true, true;
+    if (text == "0" || text == "false")
+        return value = false, true;
+    return false;
+}
+
+bool ReadFloats(const std::vector<std::string>& texts, size_t count, std::vector<float>& values)
+{
+    if (texts.size() != count)
+        return false;
+    values.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        if (!ReadNumber(texts[i], values[i]))
+            return false;
+    return true;
+}
+
+// Writes the value over the object's variable of the kind.
+template <VariableKind K>
+bool Store(GameObject& object, const std::string& key, const VariableValue<K>& value)
+{
+    VariableValue<K>* existing = object.Find<K>(SYMBOLTABLE().GetOrAddId(key));
+    if (existing)
+        *existing = value;
+    return existing != nullptr;
+}
+
+template <VariableKind K, class T> bool StoreScalar(GameObject& object, const Variable& variable)
+{
+    T value{};
+    if (variable.values.size() != 1 || !ReadNumber(variable.values[0], value))
+        return false;
+    return Store<K>(object, variable.key, value);
+}
+
+// The data-type name of the kind of the object's variable of that id ("" without one).
+template <VariableKind... Ks> std::string KindNameOf(const GameObject& object, int32_t id)
+{
+    std::string name;
+    ((name = name.empty() && object.Has<Ks>(id) ? GetVariableKindName(Ks) : name), ...);
+    return name;
+}
+
+// One variable of the source into the object. Only the object's run-time variables can be
+// set: the save game keeps those, while every parameter the type table declares comes from the
+// object's definition again when the level loads.
+bool SetVariable(GameObject& object, const Variable& variable, std::string& error)
+{
+    using K = VariableKind;
+    const std::string& key = variable.key;
+    const std::vector<std::string>& values = variable.values;
+    if (DATA().HasParameterType(key))
+        return error = key + " comes from the object's definition, not from the level", false;
+    const std::string type =
+        KindNameOf<K::Long, K::Short, K::Char, K::ULong, K::UShort, K::UChar, K::Float, K::Double,
+                   K::String, K::Bool, K::Vec3, K::Color, K::ColorA>(object,
+                                                                     SYMBOLTABLE().GetOrAddId(key));
+    bool ok = false;
+    std::vector<float> floats;
+    if (type.empty())
+        return error = "the object has no variable " + key + " that a level keeps", false;
+    else if (type == "long")
+        ok = StoreScalar<K::Long, int32_t>(object, variable);
+    else if (type == "short")
+        ok = StoreScalar<K::Short, int16_t>(object, variable);
+    else if (type == "char")
+        ok = StoreScalar<K::Char, int8_t>(object, variable);
+    else if (type == "ulong")
+        ok = StoreScalar<K::ULong, uint32_t>(object, variable);
+    else if (type == "ushort")
+        ok = StoreScalar<K::UShort, uint16_t>(object, variable);
+    else if (type == "uchar")
+        ok = StoreScalar<K::UChar, uint8_t>(object, variable);
+    else if (type == "float")
+        ok = StoreScalar<K::Float, float>(object, variable);
+    else if (type == "double")
+        ok = StoreScalar<K::Double, double>(object, variable);
+    else if (type == "bool")
+    {
+        bool value = false;
+        ok = values.size() == 1 && ReadBool(values[0], value) && Store<K::Bool>(object, key, value);
+    }
+    else if (type == "string")
+        ok = values.size() == 1 && Store<K::String>(object, key, values[0]);
+    else if (type == "vec3float")
+        ok = ReadFloats(values, 3, floats) &&
+             Store<K::Vec3>(object, key, NiPoint3(floats[0], floats[1], floats[2]));
+    else if (type == "nicolor")
+        ok = ReadFloats(values, 3, floats) &&
+             Store<K::Color>(object, key, NiColor(floats[0], floats[1], floats[2]));
+    else if (type == "nicolora")
+        ok = ReadFloats(values, 4, floats) &&
+             Store<K::ColorA>(object, key, NiColorA(floats[0], floats[1], floats[2], floats[3]));
+    else
+        return error = "the type " + type + " of " + key + " cannot be set here", false;
+    if (!ok)
+        error = "bad value for " + key + " (" + type + ")";
+    return ok;
+}
+
+bool SetVariables(GameObject& object, const std::vector<Variable>& variables, std::string& error)
+{
+    for (const Variable& variable : variables)
+        if (!SetVariable(object, variable, error))
+            return false;
+    return true;
+}
+
+bool ShapeGround(const LevelSource& source, std::string& error)
+{
+    World& world = WORLD();
+    std::vector<float>& heights = world.m_GroundGrid.GetHeights();
+    std::vector<GroundCell>& cells = world.m_GroundGrid.GetCells();
+    const int32_t n = world.GetNumCellsPerSide();
+    if (n != source.CellsPerSide() || heights.size() != static_cast<size_t>(n) * n ||
+        cells.size() != heights.size())
+        return error = "the world does not have the map's size", false;
+    // Heights are kept divided by the side length.
+    const float scale = 1.0f / world.GetWorldSize();
+    for (const Area& area : source.heights)
+        for (int32_t y = area.y0; y <= area.y1; ++y)
+            for (int32_t x = area.x0; x <= area.x1; ++x)
+                heights[static_cast<size_t>(x + y * n)] = area.height * scale;
+    for (const Area& area : source.surfaces)
+    {
+        GroundSurfaceManager& surfaces = GROUNDSURFACEMANAGER();
+        const int32_t surface = surfaces.FindSurfaceIndex(area.surface);
+        if (surfaces.GetSurfaceName(surface) != area.surface)
+            return error = "unknown surface " + area.surface, false;
+        for (int32_t y = area.y0; y <= area.y1; ++y)
+            for (int32_t x = area.x0; x <= area.x1; ++x)
+            {
+                GroundCell& cell = cells[static_cast<size_t>(x + y * n)];
+                cell.surface = cell.shownSurface = surface;
+            }
+    }
+    world.m_GroundGrid.UpdateDynamicData();
+    return true;
+}
+
+bool PlaceCamera(const LevelSource& source, std::string& error)
+{
+    CameraSystemImpl& cameras = CAMERASYSTEM();
+    cameras.SetMaster(0);
+    cameras.Initialize();
+    std::shared_ptr<GameObject> master;
+    if (cameras.GetMaster() == 0 || !GAMEOBJECTMANAGER().GetObjectById(cameras.GetMaster(), master))
+        return error = "the data has no master camera (init\\camera\\master.ini)", false;
+    if (!SetVariables(*master, source.camera, error))
+        return error = "camera: " + error, false;
+    cameras.UpdateCamera(master);
+    return true;
+}
+
+bool PlaceObjects(const LevelSource& source, std::string& error)
+{
+    for (const LevelObject& entry : source.objects)
+    {
+        const std::string where = "line " + std::to_string(entry.line) + ": ";
+        if (!DATA().HasItem(entry.item, entry.folder))
+            return error = where + "no item " + entry.folder + "\\" + entry.item, false;
+        const std::shared_ptr<GameObject> object =
+            GAMEOBJECTMANAGER().CreateObject(entry.item, entry.folder, true, 0);
+        if (!object)
+            return error = where + "the object cannot be made", false;
+        if (!SetVariables(*object, entry.variables, error))
+            return error = where + error, false;
+        object->ReadDistanceSettings();
+    }
+    return true;
+}
+} // namespace
+
+bool Build(const LevelSource& source, const std::string& dataFolder, const std::string& outputFile,
+           bool plain, std::string& error)
+{
+    const std::filesystem::path output(outputFile);
+    if (output.extension() != ".krv" || !output.has_stem())
+        return error = "the output file must end in .krv", false;
+
+    DATA() = ObjectDefinitionStore(dataFolder);
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
+    if (!DATA().Init())
+        return error = "cannot read the definitions below " + dataFolder, false;
+    GraphicDataImpl& graphics = GRAPHICDATA();
+    const std::string cast = (std::filesystem::path(dataFolder) / "cast").string();
+    const std::vector<std::string>& roots = graphics.GetRootFolders();
+    if (std::find(roots.begin(), roots.end(), cast) == roots.end())
+        graphics.AddRootFolder(cast);
+    graphics.Initialize();
+
+    GAMEOBJECTMANAGER().Reset();
+    GameObjectManager::SetMaxId(0);
+    if (!WORLD().Initialize(source.tiles, source.cellsPerTileSide, source.cellSize))
+        return error = "the world cannot be made (its settings or ground surfaces are missing)",
+               false;
+    // The path-finding mesh of the map, as a new map gets it: the camera's position is read
+    // from it.
+    if (!COLLISIONSYSTEM().Init(source.tiles, source.cellsPerTileSide,
+                                static_cast<int32_t>(source.cellSize)))
+        return error = "the collision system cannot be set up for the map", false;
+    const bool built =
+        ShapeGround(source, error) && PlaceCamera(source, error) && PlaceObjects(source, error);
+    if (built)
+    {
+        LoadSaveImpl& saveGame = XMLDOCUMENT();
+        saveGame.SetCompression(!plain);
+        std::filesystem::path folder = output.parent_path();
+        if (folder.empty())
+            folder = ".";
+        if (!saveGame.Save(NarrowToWide(output.filename().string()), NarrowToWide(folder.string())))
+            error = "cannot write " + outputFile;
+        else
+        {
+            GAMEOBJECTMANAGER().Reset();
+            return true;
+        }
+    }
+    GAMEOBJECTMANAGER().Reset();
+    return false;
+}
+void PrepareGameSystems()
+{
+    platform::SetHeadless(true);
+    platform::SetMessageBoxLogSink([](std::string_view) {});
+    shell::RegisterVariantNames();
+    AnimCodes::_Initialize();
+    NeedCodes::SetUpTables();
+}
+} // namespace levelbuild

@@ -1,0 +1,296 @@
+// The level tool: its source statements, refused lines with their numbers, and level files
+// that the game's save game loads back with the map, the ground, the camera and the objects.
+#include "tools/levelbuild/LevelBuilder.h"
+
+#include "engine/main/NiCamera.h"
+#include "engine/main/NiMainLibrary.h"
+#include "engine/system/EngineLibraryRegistry.h"
+#include "game/data/Conversions.h"
+#include "game/graphics/CameraSystemImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/GroundSurfaceManager.h"
+#include "game/world/LoadSaveImpl.h"
+#include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const std::string& WorkFolder()
+{
+    static const std::string folder = []
+    {
+        std::string pattern = (fs::temp_directory_path() / "tamber_levelbuild_XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        fs::current_path(pattern);
+        return pattern;
+    }();
+    return folder;
+}
+
+class Environment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        WorkFolder();
+        RegisterNiMainLibrary();
+        InitializeEngineLibraries();
+        levelbuild::PrepareGameSystems();
+    }
+    void TearDown() override
+    {
+        GAMEOBJECTMANAGER().Reset();
+        std::error_code ec;
+        fs::current_path(fs::temp_directory_path(), ec);
+        fs::remove_all(WorkFolder(), ec);
+    }
+};
+const ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new Environment);
+
+const std::string kData = std::string(TAMBER_SOURCE_DIR) + "/data";
+
+levelbuild::LevelSource Parse(const std::string& text)
+{
+    levelbuild::LevelSource source;
+    std::string error;
+    EXPECT_TRUE(levelbuild::ParseSource(text, source, error)) << error;
+    return source;
+}
+
+TEST(LevelSource, StatementsAreRead)
+{
+    const levelbuild::LevelSource source = Parse("# a meadow\r\n\nmap 2 17 200\n"
+                                                 "height 1 2 3 4 -25.5\n"
+                                                 "surface\t0 0 32 32 Grass\n"
+                                                 "camera zoom=2 offset=-900,0,300\n"
+                                                 "camera farplane=1000\n"
+                                                 "object Animal menugoat translation=1,2,3 stop=1\n"
+                                                 "object lamp lantern\n");
+    EXPECT_EQ(source.tiles, 2);
+    EXPECT_EQ(source.cellsPerTileSide, 17);
+    EXPECT_EQ(source.cellSize, 200.0f);
+    EXPECT_EQ(source.CellsPerSide(), 33);
+    ASSERT_EQ(source.heights.size(), 1u);
+    EXPECT_EQ(source.heights[0].x0, 1);
+    EXPECT_EQ(source.heights[0].y1, 4);
+    EXPECT_EQ(source.heights[0].height, -25.5f);
+    ASSERT_EQ(source.surfaces.size(), 1u);
+    EXPECT_EQ(source.surfaces[0].surface, "grass");
+    ASSERT_EQ(source.camera.size(), 3u);
+    EXPECT_EQ(source.camera[1].key, "offset");
+    EXPECT_EQ(source.camera[1].values, (std::vector<std::string>{"-900", "0", "300"}));
+    ASSERT_EQ(source.objects.size(), 2u);
+    EXPECT_EQ(source.objects[0].folder, "animal");
+    EXPECT_EQ(source.objects[0].line, 8);
+    ASSERT_EQ(source.objects[0].variables.size(), 2u);
+    EXPECT_EQ(source.objects[0].variables[1].key, "stop");
+    EXPECT_TRUE(source.objects[1].variables.empty());
+}
+
+TEST(LevelSource, BadLinesAreRefusedWithTheirNumber)
+{
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+    const std::string longLine = "map 1 2 1\n#" + std::string(5000, 'x');
+    const Case cases[] = {
+        {"", "no map statement"},
+        {"# only a comment\n", "no map statement"},
+        {"height 0 0 0 0 1\nmap 1 2 1", "line 1: the map statement comes first"},
+        {"map 1 2 1\nmap 1 2 1", "line 2: map given twice"},
+        {"map 0 17 200", "line 1: tiles must be 1 to 8"},
+        {"map 9 17 200", "line 1: tiles must be 1 to 8"},
+        {"map 1 34 200", "line 1: cells per tile side must be 2 to 33"},
+        {"map 1 17 0", "line 1: cell size must be above 0 and at most 10000"},
+        {"map 1 17 nan", "line 1: cell size must be above 0 and at most 10000"},
+        {"map 1 17 200x", "line 1: cell size must be above 0 and at most 10000"},
+        {"map 1 17", "line 1: map needs tiles, cells per tile side and cell size"},
+        {"map 1 17 200\nheight 0 0 17 0 5", "line 2: cell out of the map: 17"},
+        {"map 1 17 200\nheight -1 0 1 0 5", "line 2: cell out of the map: -1"},
+        {"map 1 17 200\nheight 2 0 1 0 5", "line 2: empty cell range"},
+        {"map 1 17 200\nheight 0 0 1 1 1e9", "line 2: bad height: 1e9"},
+        {"map 1 17 200\nheight 0 0 1 1", "line 2: height needs x0 y0 x1 y1 and a value"},
+        {"map 1 17 200\nsurface 0 0 1 1 gr@ss", "line 2: bad surface name: gr@ss"},
+        {"map 1 17 200\ncamera", "line 2: camera needs key=value"},
+        {"map 1 17 200\ncamera zoom", "line 2: a variable needs key=value: zoom"},
+        {"map 1 17 200\ncamera zoom=", "line 2: no value for zoom"},
+        {"map 1 17 200\ncamera offset=1,,3", "line 2: empty value for offset"},
+        {"map 1 17 200\ncamera zoom=1\ncamera zoom=2", "line 3: variable given twice: zoom"},
+        {"map 1 17 200\nobject animal", "line 2: object needs a folder and an item"},
+        {"map 1 17 200\nobject ../init goat", "line 2: bad folder: ../init"},
+        {"map 1 17 200\nobject animal a/b", "line 2: bad item: a/b"},
+        {"map 1 17 200\nobject a b =1", "line 2: bad variable name: "},
+        {"map 1 17 200\nfence 0 0", "line 2: unknown statement: fence"},
+        {longLine.c_str(), "line 2: line too long"},
+    };
+    for (const Case& c : cases)
+    {
+        levelbuild::LevelSource source;
+        source.tiles = 7; // a refused source leaves the result alone
+        std::string error;
+        EXPECT_FALSE(levelbuild::ParseSource(c.text, source, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_EQ(source.tiles, 7);
+    }
+    std::string zero = "map 1 2 1\nobject a b";
+    zero.push_back('\0');
+    levelbuild::LevelSource source;
+    std::string error;
+    EXPECT_FALSE(levelbuild::ParseSource(zero, source, error));
+    EXPECT_EQ(error, "line 2: a zero byte");
+}
+
+class LevelBuild : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        GAMEOBJECTMANAGER().Reset();
+        CAMERASYSTEM().SetMaster(0);
+    }
+    std::string Output(const char* name) { return WorkFolder() + "/" + name; }
+    bool Build(const std::string& text, const std::string& file, std::string& error)
+    {
+        return levelbuild::Build(Parse(text), kData, file, true, error);
+    }
+    bool Load(const std::string& file)
+    {
+        const fs::path path(file);
+        return XMLDOCUMENT().Load(NarrowToWide(path.filename().string()),
+                                  NarrowToWide(path.parent_path().string()));
+    }
+    std::vector<std::shared_ptr<GameObject>> ObjectsNamed(const std::string& name)
+    {
+        std::vector<std::shared_ptr<GameObject>> found;
+        for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
+            if (object && object->GetName() == name)
+                found.push_back(object);
+        return found;
+    }
+};
+
+TEST_F(LevelBuild, TheLevelLoadsBackWithGroundCameraAndObjects)
+{
+    const std::string file = Output("meadow.krv");
+    std::string error;
+    ASSERT_TRUE(Build("map 2 5 100\n"
+                      "height 1 1 2 2 50\nheight 2 2 2 2 75\n"
+                      "surface 0 0 8 8 sand\nsurface 3 0 3 1 path\n"
+                      "camera translation=400,300,200\n"
+                      "object animal menugoat translation=100,150,10 stop=1\n"
+                      "object lamp lantern translation=5,6,7 rotation=0,0,1.5\n",
+                      file, error))
+        << error;
+    GAMEOBJECTMANAGER().Reset();
+    CAMERASYSTEM().SetMaster(0);
+    ASSERT_TRUE(Load(file));
+
+    World& world = WORLD();
+    ASSERT_EQ(world.GetNumCellsPerSide(), 9);
+    EXPECT_EQ(world.GetCellSize(), 100.0f);
+    struct Cell
+    {
+        int32_t x, y;
+        float height;
+        const char* surface;
+    };
+    for (const Cell& c :
+         {Cell{0, 0, 10.0f, "sand"}, Cell{1, 1, 50.0f, "sand"}, Cell{2, 2, 75.0f, "sand"},
+          Cell{3, 1, 10.0f, "path"}, Cell{8, 8, 10.0f, "sand"}})
+    {
+        const int32_t index = c.x + c.y * 9;
+        EXPECT_NEAR(world.GetGroundHeight(index), c.height, 0.001f) << c.x << "," << c.y;
+        EXPECT_EQ(GROUNDSURFACEMANAGER().GetSurfaceName(
+                      world.m_GroundGrid.GetCells()[static_cast<size_t>(index)].surface),
+                  c.surface)
+            << c.x << "," << c.y;
+    }
+
+    const auto cameras = ObjectsNamed("master");
+    ASSERT_EQ(cameras.size(), 1u);
+    EXPECT_EQ(CAMERASYSTEM().GetMaster(), cameras[0]->GetId());
+    NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
+    ASSERT_NE(camera, nullptr);
+    bool found = false;
+    EXPECT_EQ(cameras[0]->FindVec3Variable(TRANSLATION, found), NiPoint3(400, 300, 200));
+    // The frustum of the definition's ZOOM 1.2.
+    EXPECT_FLOAT_EQ(camera->GetViewFrustum().m_fRight, 1.0f / 1.2f);
+
+    const auto goats = ObjectsNamed("menugoat");
+    ASSERT_EQ(goats.size(), 1u);
+    EXPECT_EQ(goats[0]->FindVec3Variable(TRANSLATION, found), NiPoint3(100, 150, 10));
+    EXPECT_TRUE(goats[0]->GetBoolVariable(STOP));
+    EXPECT_EQ(goats[0]->FindStringVariable(CAST, found), "goat");
+    EXPECT_TRUE(goats[0]->GetBoolVariable(GRAPHIC));
+    const auto lamps = ObjectsNamed("lantern");
+    ASSERT_EQ(lamps.size(), 1u);
+    EXPECT_EQ(lamps[0]->FindVec3Variable(ROTATION, found), NiPoint3(0, 0, 1.5f));
+    EXPECT_EQ(lamps[0]->FindColorVariable(DIFFUSE, found), NiColor(1.0f, 0.8f, 0.5f));
+}
+
+TEST_F(LevelBuild, BadContentIsRefusedAndWritesNoFile)
+{
+    struct Case
+    {
+        const char* text;
+        const char* file;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"map 1 5 100\nobject animal nosuchgoat", "a.krv", "line 2: no item animal\\nosuchgoat"},
+        {"map 1 5 100\nobject animal menugoat nosuchkey=1", "b.krv",
+         "line 2: the object has no variable nosuchkey that a level keeps"},
+        {"map 1 5 100\nobject animal menugoat translation=1,2", "c.krv",
+         "line 2: bad value for translation (vec3float)"},
+        {"map 1 5 100\nobject lamp lantern dimmer=0.5", "d.krv",
+         "line 2: dimmer comes from the object's definition, not from the level"},
+        {"map 1 5 100\nobject lamp lantern stop=2", "e.krv", "line 2: bad value for stop (bool)"},
+        {"map 1 5 100\ncamera zoom=2", "f.krv",
+         "camera: zoom comes from the object's definition, not from the level"},
+        {"map 1 5 100\nsurface 0 0 1 1 lava", "g.krv", "unknown surface lava"},
+        {"map 1 5 100", "h.sav", "the output file must end in .krv"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string error;
+        EXPECT_FALSE(Build(c.text, Output(c.file), error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_FALSE(fs::exists(Output(c.file))) << c.text;
+        EXPECT_EQ(GAMEOBJECTMANAGER().GetObjectCount(), 0u) << c.text;
+    }
+}
+
+TEST_F(LevelBuild, TheCommittedMainMenuLevelIsWhatItsSourceMakes)
+{
+    auto bytes = [](const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    };
+    const std::string text =
+        bytes(std::string(TAMBER_SOURCE_DIR) + "/tools/levelbuild/mainmenu.txt");
+    fs::create_directories(Output("fresh"));
+    std::string error;
+    ASSERT_TRUE(Build(text, Output("fresh/mainmenu.krv"), error)) << error;
+    const std::string made = bytes(Output("fresh/mainmenu.krv"));
+    EXPECT_FALSE(made.empty());
+    // tools/make-levels writes it again when this fails.
+    EXPECT_TRUE(made == bytes(kData + "/level/mainmenu.krv"));
+}
+} // namespace
