@@ -8,6 +8,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "platform/win32/Random.h"
 
 namespace
 {
@@ -188,5 +189,26 @@ TEST_F(MoveBlendTest, AnOutOfRangeAnimationCountsAsNoneWithALogEntry)
     EXPECT_EQ(Anim(), 110);
     EXPECT_EQ(*walker->FindFloatVariable(BLENDTIME), 0.0f);
     EXPECT_NE(aitest::ConsoleLog().find("animation code -7 out of range"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+// Only a switch to stand draws from the generator (its sound plays on odd draws): replays rely
+// on the draws.
+TEST_F(MoveBlendTest, OnlyStandDrawsForItsSound)
+{
+    platform::CrtRandom expected(21);
+    platform::CrtSrand(21);
+    SetAnimation(walker, 114);
+    EXPECT_EQ(platform::CrtRand(), expected.Next());
+    platform::CrtSrand(21);
+    SetAnimation(walker, 110);
+    expected.Seed(21);
+    expected.Next();
+    EXPECT_EQ(platform::CrtRand(), expected.Next());
+    platform::CrtSrand(21);
+    SetAnimation(walker, 110); // no switch, no draw
+    EXPECT_EQ(platform::CrtRand(), platform::CrtRandom(21).Next());
 }
 } // namespace

@@ -125,9 +125,18 @@ TEST_F(SteeringTest, FollowsThePathTurningFirstWhereItBendsAway)
 
 TEST_F(SteeringTest, TheHeadingCorrectionFollowsTheSpeed)
 {
-    for (const int32_t gait : {114, 121})
+    struct Case
     {
-        SCOPED_TRACE(gait);
+        int32_t gait;
+        float speed;
+        bool snaps;
+    };
+    // Walking at 16: asin(0.1) per step; running snaps onto the path; at 200 units a step the
+    // largest correction is a quarter turn (no angle from an arcsine out of range).
+    const Case cases[] = {{114, 16.0f, false}, {121, 16.0f, true}, {114, 200.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.gait << " " << c.speed);
         walker->SetPath(nullptr);
         *walker->FindCellVariable(POSITION) = At(1000.0f, 1000.0f);
         COLLISIONSYSTEM().SetAgentPosition(walker, At(1000.0f, 1000.0f));
@@ -135,13 +144,13 @@ TEST_F(SteeringTest, TheHeadingCorrectionFollowsTheSpeed)
         const float path = COLLISIONSYSTEM().GetPathHeading(walker);
         SetHeading(walker, path - 0.3f);
         const float before = Heading(walker);
-        *walker->FindAnimCodeVariable(ANIMATION) = AnimCode(gait);
-        *walker->FindVec3Variable(MOVETRANSLATION) = NiPoint3(16.0f, 0.0f, 0.0f);
+        *walker->FindAnimCodeVariable(ANIMATION) = AnimCode(c.gait);
+        *walker->FindVec3Variable(MOVETRANSLATION) = NiPoint3(c.speed, 0.0f, 0.0f);
         *walker->FindFloatVariable(BLENDTIME) = 0.0f;
         int32_t next = 0;
         NavigateToTarget(walker, next);
         EXPECT_EQ(next, 114);
-        if (gait == 121)
+        if (c.snaps)
             EXPECT_FLOAT_EQ(Heading(walker), COLLISIONSYSTEM().GetPathHeading(walker));
         else
             EXPECT_NEAR(TurnBetween(before, Heading(walker)), std::asin(0.1f), 1e-4f);
