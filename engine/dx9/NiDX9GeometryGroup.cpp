@@ -3,6 +3,7 @@
 #include "engine/dx9/NiGeometryBufferData.h"
 #include "engine/main/NiGeometryData.h"
 #include "engine/main/NiScreenGeometryData.h"
+#include "engine/main/NiScreenPolygon.h"
 #include "engine/main/NiScreenTexture.h"
 #include "engine/main/NiTriShapeData.h"
 #include "engine/main/NiTriStripsData.h"
@@ -77,6 +78,19 @@ NiGeometryBufferData* NiDX9GeometryGroup::CreateScreenTextureData(NiScreenTextur
     return pkBuffData;
 }
 
+NiGeometryBufferData* NiDX9GeometryGroup::CreateScreenPolygonData(NiScreenPolygon* pkPolygon,
+                                                                  uint32_t uiPackValue)
+{
+    if (!pkPolygon)
+        return nullptr;
+    if (pkPolygon->GetRendererData())
+        return static_cast<NiGeometryBufferData*>(pkPolygon->GetRendererData());
+    NiGeometryBufferData* pkBuffData = MakeBufferData(uiPackValue);
+    SetUpScreenData(pkBuffData, platform::D3DPT_TRIANGLEFAN, pkPolygon->GetTextures() != nullptr);
+    pkPolygon->SetRendererData(pkBuffData);
+    return pkBuffData;
+}
+
 NiGeometryBufferData* NiDX9GeometryGroup::CreateScreenGeometryData(NiScreenGeometryData* pkData,
                                                                    uint32_t uiPackValue)
 {
@@ -142,6 +156,16 @@ void NiDX9GeometryGroup::DeleteBufferData(NiScreenTexture* pkScreenTexture)
     NiGeometryBufferData* pkBuffData =
         static_cast<NiGeometryBufferData*>(pkScreenTexture->GetRendererData());
     pkScreenTexture->SetRendererData(nullptr);
+    DestroyBufferData(pkBuffData);
+}
+
+void NiDX9GeometryGroup::DeleteBufferData(NiScreenPolygon* pkPolygon)
+{
+    if (!pkPolygon || !pkPolygon->GetRendererData())
+        return;
+    NiGeometryBufferData* pkBuffData =
+        static_cast<NiGeometryBufferData*>(pkPolygon->GetRendererData());
+    pkPolygon->SetRendererData(nullptr);
     DestroyBufferData(pkBuffData);
 }
 

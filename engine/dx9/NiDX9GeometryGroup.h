@@ -14,6 +14,7 @@
 class NiGeometryBufferData;
 class NiGeometryData;
 class NiScreenGeometryData;
+class NiScreenPolygon;
 class NiScreenTexture;
 class NiSkinInstance;
 class NiDX9VertexRange;
@@ -45,7 +46,11 @@ public:
     // For a partition: the partition's buffer data; else the model data's.
     virtual NiGeometryBufferData* CreateBufferData(NiGeometryData* pkData, NiSkinInstance* pkSkin,
                                                    Partition* pkPartition, uint32_t uiPackValue);
+    // Buffer data of a screen polygon: one stream drawn as a triangle fan.
+    NiGeometryBufferData* CreateScreenPolygonData(NiScreenPolygon* pkPolygon,
+                                                  uint32_t uiPackValue);
     virtual void DeleteBufferData(NiScreenTexture* pkScreenTexture);
+    void DeleteBufferData(NiScreenPolygon* pkPolygon);
     virtual void DeleteBufferData(NiScreenGeometryData* pkData);
     virtual void DeleteBufferData(Partition* pkPartition);
     virtual void DeleteBufferData(NiGeometryData* pkData);

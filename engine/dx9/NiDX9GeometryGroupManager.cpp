@@ -7,6 +7,7 @@
 #include "engine/dx9/NiGeometryBufferData.h"
 #include "engine/main/NiGeometryData.h"
 #include "engine/main/NiScreenGeometryData.h"
+#include "engine/main/NiScreenPolygon.h"
 #include "engine/main/NiScreenTexture.h"
 #include "engine/main/NiSkinInstance.h"
 #include "engine/main/NiSkinPartition.h"
@@ -171,6 +172,24 @@ void NiDX9GeometryGroupManager::ReleaseIfEmpty(NiDX9GeometryGroup* pkGroup)
 bool NiDX9GeometryGroupManager::RemoveScreenTexture(NiScreenTexture* pkScreenTexture)
 {
     NiDX9GeometryGroup* pkGroup = DeleteScreenData(pkScreenTexture);
+    if (!pkGroup)
+        return false;
+    ReleaseIfEmpty(pkGroup);
+    return true;
+}
+
+bool NiDX9GeometryGroupManager::AddScreenPolygon(NiDX9GeometryGroup* pkGroup,
+                                                 NiScreenPolygon* pkPolygon, uint32_t uiPackValue)
+{
+    if (!pkGroup || !pkPolygon || pkPolygon->GetRendererData())
+        return false;
+    pkGroup->CreateScreenPolygonData(pkPolygon, uiPackValue);
+    return true;
+}
+
+bool NiDX9GeometryGroupManager::RemoveScreenPolygon(NiScreenPolygon* pkPolygon)
+{
+    NiDX9GeometryGroup* pkGroup = DeleteScreenData(pkPolygon);
     if (!pkGroup)
         return false;
     ReleaseIfEmpty(pkGroup);

@@ -7,6 +7,7 @@
 #include <vector>
 
 class NiDX9VertexBufferManager;
+class NiScreenPolygon;
 namespace platform
 {
 class IDirect3DDevice9;
@@ -44,6 +45,11 @@ public:
                             uint32_t uiUnused0 = 0, uint32_t uiUnused1 = 0);
     // False without buffer data. A group whose count falls to 0 releases its buffers.
     bool RemoveScreenTexture(NiScreenTexture* pkScreenTexture) override;
+    // A screen polygon's buffer data in the group (false when it has some already) and its
+    // removal (false without).
+    bool AddScreenPolygon(NiDX9GeometryGroup* pkGroup, NiScreenPolygon* pkPolygon,
+                          uint32_t uiPackValue);
+    bool RemoveScreenPolygon(NiScreenPolygon* pkPolygon);
     bool RemoveScreenGeometry(NiScreenGeometryData* pkData) override;
     bool RemoveRendererData(NiGeometryData* pkData, NiSkinInstance* pkSkin) override;
 

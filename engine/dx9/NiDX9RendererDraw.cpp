@@ -22,6 +22,7 @@
 #include "engine/main/NiPoint2.h"
 #include "engine/main/NiScreenGeometry.h"
 #include "engine/main/NiScreenGeometryData.h"
+#include "engine/main/NiScreenPolygon.h"
 #include "engine/main/NiScreenTexture.h"
 #include "engine/main/NiSkinInstance.h"
 #include "engine/main/NiSkinPartition.h"
@@ -992,6 +993,76 @@ bool NiDX9Renderer::RenderScreenGeometry(NiScreenGeometry* pkGeometry)
     m_pkD3DDevice9->SetTransform(D3DTS_VIEW, &GetD3DView());
     m_pkD3DDevice9->SetTransform(D3DTS_PROJECTION, &GetD3DProj());
     return true;
+}
+
+bool NiDX9Renderer::RenderScreenPolygon(NiScreenPolygon* pkPolygon)
+{
+    PrecacheGuard kGuard(GetPrecacheLock());
+    const uint32_t uiVertices = pkPolygon ? pkPolygon->GetVertexCount() : 0;
+    if (!m_bFrameOpen || uiVertices < 3 || !pkPolygon->GetVertices() ||
+        !m_pkGeometryGroupManager || !m_pkDefaultShader || !m_pkVBManager)
+        return false;
+    SetCurrentBound(
+        NiPoint3(m_afScreenSpaceBound[0], m_afScreenSpaceBound[1], m_afScreenSpaceBound[2]),
+        m_afScreenSpaceBound[3]);
+    m_pkGeometryGroupManager->AddScreenPolygon(m_pkDefaultGroup, pkPolygon, 0);
+    auto* pkBuff = static_cast<NiGeometryBufferData*>(pkPolygon->GetRendererData());
+    if (!pkBuff)
+        return false;
+
+    // Packing: everything again when the polygon says its vertices changed (revision bit 0),
+    // for new buffer data and in a dynamic group.
+    const bool bComplete = pkBuff->ContainsVertexData();
+    pkBuff->SetStreamCount(1);
+    const bool bTextures = pkPolygon->GetTextures() != nullptr;
+    pkBuff->SetFlags((pkBuff->GetFlags() & 0x007FFFFF) |
+                     (bTextures ? 1u << NiGeometryBufferData::TEXTURE_SET_SHIFT : 0u));
+    NiDX9GeometryGroup* pkGroup = pkBuff->GetGeometryGroup();
+    uint32_t uiFlags = (pkPolygon->GetRevisionID() & NiScreenPolygon::REVISION_CHANGED) ? 7 : 0;
+    if (!bComplete)
+    {
+        if (pkGroup)
+            pkGroup->ReleaseStream(pkBuff, 0);
+        pkBuff->SetBaseVertexIndex(0);
+        uiFlags = 7;
+    }
+    else if (pkGroup && pkGroup->IsDynamic())
+        uiFlags = 7;
+    pkBuff->SetVertCount(uiVertices);
+    pkBuff->SetMaxVertCount(uiVertices);
+    pkBuff->SetTriCount(uiVertices - 2);
+    pkBuff->SetMaxTriCount(uiVertices - 2);
+    pkBuff->SetNumArrays(1);
+    pkBuff->SetArrayLengths(nullptr);
+    pkBuff->SetIndexArray(nullptr);
+    if (uiFlags)
+    {
+        NiDX9VertexRange* pkRange = m_pkVBManager->PackScreenPolygonVB(
+            pkBuff, uiVertices, pkPolygon->GetVertices(), pkPolygon->GetColors(),
+            pkPolygon->GetTextures(), GetNearPlane(), GetDepthRange(), uiFlags,
+            pkBuff->GetVBChip(0), nullptr);
+        if (!pkRange)
+            return false; // the change bit stays: the next frame tries again
+        pkBuff->SetVBChip(0, pkRange);
+        pkPolygon->SetRevisionID(pkPolygon->GetRevisionID() &
+                                 static_cast<uint16_t>(~NiScreenPolygon::REVISION_CHANGED));
+    }
+
+    // The screen-space transforms map (0, 0) to the target's lower left corner and (1, 1) to
+    // its upper right one.
+    m_pkD3DDevice9->SetTransform(D3DTS_VIEW, &GetScreenSpaceView());
+    m_pkD3DDevice9->SetTransform(D3DTS_PROJECTION, &GetScreenSpaceProj());
+    DrawScreenData(pkBuff);
+    m_pkD3DDevice9->SetTransform(D3DTS_VIEW, &GetD3DView());
+    m_pkD3DDevice9->SetTransform(D3DTS_PROJECTION, &GetD3DProj());
+    return true;
+}
+
+void NiDX9Renderer::PurgeScreenPolygonData(NiScreenPolygon* pkPolygon)
+{
+    PrecacheGuard kGuard(GetPrecacheLock());
+    if (pkPolygon && pkPolygon->GetRendererData() && m_pkGeometryGroupManager)
+        m_pkGeometryGroupManager->RemoveScreenPolygon(pkPolygon);
 }
 
 void NiDX9Renderer::RenderScreenTexture(NiScreenTexture* pkTexture)

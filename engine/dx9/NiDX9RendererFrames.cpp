@@ -470,12 +470,6 @@ bool NiDX9Renderer::SetCameraData(const NiPoint3& kWorldLoc, const NiPoint3& kWo
     return ApplyCamera(kWorldLoc, kWorldDir, kWorldUp, kWorldRight, kFrustum, kPort, nullptr);
 }
 
-bool NiDX9Renderer::RenderScreenPolygon(NiScreenPolygon*)
-{
-    // TODO: screen polygons have no render path in this renderer yet (the game draws none).
-    return false;
-}
-
 void NiDX9Renderer::PurgeMaterial(NiMaterialProperty* pkMaterial)
 {
     if (m_spRenderState)
@@ -495,9 +489,5 @@ void NiDX9Renderer::PurgeSkinInstanceData(NiSkinInstance* pkSkin)
     PurgeBoneMatrices(pkSkin);
 }
 
-void NiDX9Renderer::PurgeScreenPolygonData(NiScreenPolygon*)
-{
-    // Screen polygons keep no renderer data (see RenderScreenPolygon).
-}
 
 

@@ -483,19 +483,40 @@ NiDX9VertexRange* NiDX9VertexBufferManager::PackScreenGeometryVB(NiScreenGeometr
         uiVertices = pkData->GetVertexCount();
     if (uiVertices == 0)
         return pkRange;
-    const NiColorA* pkColors = pkData->GetColors();
-    const NiPoint2* pkTextures = pkData->GetTextureSetCount() ? pkData->GetTextures() : nullptr;
+    const bool bVolatile = pkData->GetConsistency() == NiGeometryData::CONSISTENCY_VOLATILE;
+    return PackScreenVertices(pkBuffData, bVolatile, uiVertices, pkData->GetVertices(),
+                              pkData->GetColors(),
+                              pkData->GetTextureSetCount() ? pkData->GetTextures() : nullptr, fNear,
+                              fDepthRange, uiFlags, pkRange, pvWrite);
+}
+
+NiDX9VertexRange* NiDX9VertexBufferManager::PackScreenPolygonVB(
+    NiGeometryBufferData* pkBuffData, uint32_t uiVertices, const NiPoint3* pkVertices,
+    const NiColorA* pkColors, const NiPoint2* pkTextures, float fNear, float fDepthRange,
+    uint32_t uiFlags, NiDX9VertexRange* pkRange, void* pvWrite)
+{
+    if (!pkBuffData)
+        return nullptr;
+    if (uiVertices == 0)
+        return pkRange;
+    return PackScreenVertices(pkBuffData, false, uiVertices, pkVertices, pkColors, pkTextures,
+                              fNear, fDepthRange, uiFlags, pkRange, pvWrite);
+}
+
+NiDX9VertexRange* NiDX9VertexBufferManager::PackScreenVertices(
+    NiGeometryBufferData* pkBuffData, bool bVolatile, uint32_t uiVertices,
+    const NiPoint3* pkVerts, const NiColorA* pkColors, const NiPoint2* pkTextures, float fNear,
+    float fDepthRange, uint32_t uiFlags, NiDX9VertexRange* pkRange, void* pvWrite)
+{
     const ScreenLayout kLayout =
         MakeScreenLayout(platform::D3DFVF_XYZ, 12, pkColors != nullptr, pkTextures != nullptr);
     const uint32_t uiStride = kLayout.m_uiStride;
     const uint32_t uiColorOffset = kLayout.m_uiColorOffset;
     const uint32_t uiTexOffset = kLayout.m_uiTexOffset;
-    const bool bVolatile = pkData->GetConsistency() == NiGeometryData::CONSISTENCY_VOLATILE;
     uint8_t* pucBase = BeginPack(pkBuffData, bVolatile, kLayout.m_uiFVF, uiStride, uiVertices,
                                  pkRange, uiFlags, pvWrite);
     if (!pucBase)
         return nullptr;
-    const NiPoint3* pkVerts = pkData->GetVertices();
     for (uint32_t i = 0; i < uiVertices; ++i)
     {
         uint8_t* pucVertex = pucBase + i * uiStride;

@@ -16,6 +16,7 @@ class NiColorA;
 class NiGeometryBufferData;
 class NiGeometryData;
 class NiPoint2;
+class NiPoint3;
 class NiScreenGeometryData;
 class NiSkinInstance;
 class NiDX9VertexRange;
@@ -99,6 +100,14 @@ public:
                                            float fDepthRange, uint32_t uiFlags,
                                            NiDX9VertexRange* pkRange, void* pvWrite);
 
+    // A screen polygon's vertices the same way (screen fractions, y up, z 0 in front); colours
+    // and texture coordinates may be null.
+    NiDX9VertexRange* PackScreenPolygonVB(NiGeometryBufferData* pkBuffData, uint32_t uiVertices,
+                                          const NiPoint3* pkVertices, const NiColorA* pkColors,
+                                          const NiPoint2* pkTextures, float fNear,
+                                          float fDepthRange, uint32_t uiFlags,
+                                          NiDX9VertexRange* pkRange, void* pvWrite);
+
     // Before a device reset: the default pool's rings are freed.
     void ReleaseDefaultPoolBuffers();
     NiDX9BufferRingMaps& GetRings() { return m_kRings; }
@@ -111,6 +120,13 @@ public:
     static uint32_t ColorToD3D(const NiColorA& kColor);
 
 private:
+    // Screen vertices (x w, y w, w), w = near + depth range x z, with colours and texture
+    // coordinates as the flags say.
+    NiDX9VertexRange* PackScreenVertices(NiGeometryBufferData* pkBuffData, bool bVolatile,
+                                         uint32_t uiVertices, const NiPoint3* pkVerts,
+                                         const NiColorA* pkColors, const NiPoint2* pkTextures,
+                                         float fNear, float fDepthRange, uint32_t uiFlags,
+                                         NiDX9VertexRange* pkRange, void* pvWrite);
     // The buffer to write: the range's, reused when allowed, else the stream made again
     // (rruiFlags then all channels); null on failure. Locks it.
     void* PrepareWrite(NiGeometryBufferData* pkBuffData, bool bVolatile, uint32_t uiFVF,

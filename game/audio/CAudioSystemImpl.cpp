@@ -1113,8 +1113,8 @@ bool CAudioSystemImpl::Load(int32_t version)
     }
     // The music starts again: a playing track fades over to the mode's next one; a stopped
     // one starts the list's first entry (or the named track) at once.
-    if (!m_Initialized ||
-        !(m_MusicState == 0 || m_MusicState == 1 || m_MusicState == 2 || m_MusicState == 4))
+    if (!m_Initialized || !(m_MusicState == 0 || m_MusicState == 1 || m_MusicState == 2 ||
+                            m_MusicState == 4))
         return true;
     if (m_MusicMode != 3)
         m_MusicMode = 1;

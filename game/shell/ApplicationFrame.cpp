@@ -135,11 +135,11 @@ void Application::UpdateFrame()
 {
     if (!NiRenderer::GetRenderer())
         return;
+    CAMERASYSTEM().UpdateAllCameras();
     if (!CAMERASYSTEM().GetMasterCamera())
         return;
-    // TODO: the camera refresh from the game objects, the graphic system's water depth at the
-    // camera, the ground viewer's update and the per-frame pass over the graphic objects are
-    // not built yet.
+    // TODO: the graphic system's water depth at the camera, the ground viewer's update and the
+    // per-frame pass over the graphic objects are not built yet.
 }
 
 void Application::RenderFrame()
@@ -151,8 +151,11 @@ void Application::RenderFrame()
     // TODO: the objectives display, the pie menu's rebuild and the object info's refresh are
     // not built yet.
     const bool master = CAMERASYSTEM().GetMasterCamera() != nullptr;
+    // TODO: the graphic system reports whether its scene covers the screen once it draws the
+    // scene (below); until then nothing covers it and the frame is cleared to grey.
+    const bool covered = false;
     uint32_t flags = NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER;
-    if (!master) // TODO: or when the graphic system reports an uncovered screen
+    if (!master || !covered)
         renderer->SetBackgroundColor(NiColor(0.2f, 0.2f, 0.2f));
     else
     {

@@ -12,6 +12,7 @@
 #include "game/audio/CAudioSystemImpl.h"
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
+#include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
@@ -50,7 +51,7 @@ void Application::Terminate()
 
     // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
     // RADARMAP, LEVELEDITOR, BUILDTOOLS, BUILDSYSTEM, WEATHERSYSTEM,
-    // ADVERTSYSTEM, GRAPHICSYSTEM, CAMERASYSTEM,
+    // ADVERTSYSTEM, GRAPHICSYSTEM,
     // GUIMAIN, TEST, GAMEOBJECTIVES and CURSORSYSTEM have no shutdown step
     // yet: each is called here once it has one.
     GRAPHICDATA().ClearAll();
@@ -62,6 +63,7 @@ void Application::Terminate()
     GAMEOBJECTMANAGER().DestroyAllObjects();
     COLLISIONSYSTEM().Release();
     DIRECTCAMERACONTROLLER().Terminate();
+    CAMERASYSTEM().RemoveAllCameras();
     AISYSTEM().Stop();
     CELLPARTITIONSYSTEM().Clear();
     WORLD().Shutdown();

@@ -172,6 +172,10 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
             EXPECT_NEAR(pixels[i + c], 51, 1) << "byte " << i + c;
     // The window icon is data/krv2.ico (there is no "tamberlund2.ico" beside the program).
     EXPECT_NE(text.find("startup: window icon set"), std::string::npos) << text;
+    // The main menu loaded its level (data/level/mainmenu.krv) behind it.
+    const std::string console = ReadAll(folder / "Logging" / "console.log");
+    EXPECT_NE(console.find("level\\mainmenu.krv"), std::string::npos) << console;
+    EXPECT_NE(console.find("Spielstand geladen"), std::string::npos) << console;
     // The hardware report answered from the graphics device layer's description.
     EXPECT_NE(ReadAll(folder / "Logging" / "console.log").find("- GraphicsAdapter"),
               std::string::npos);
