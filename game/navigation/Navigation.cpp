@@ -1,21 +1,13 @@
 #include "game/navigation/Navigation.h"
 
+#include "game/ai/NavigationRequests.h"
+#include "game/ai/NavigationServices.h"
 #include "game/navigation/CollisionSystemImpl.h"
-#include "game/world/GameObject.h"
-#include "game/world/ParameterKeys.h"
 
 namespace
 {
 Navigation g_builtIn;
 Navigation* g_current = nullptr;
-
-void SetFlag(const Navigation::ObjectPtr& object, int32_t id, bool on)
-{
-    if (!object)
-        return;
-    if (bool* flag = object->FindBoolVariable(id))
-        *flag = on;
-}
 } // namespace
 
 Navigation& Navigation::Get()
@@ -44,34 +36,34 @@ bool Navigation::FindPlaceForObject(cPosition& position, float& heading, const O
                                                 context.c_str(), flag, minDepth, maxDepth);
 }
 
-bool Navigation::FindDoorPassPosition(const ObjectPtr&, const ObjectPtr&, cPosition&, float&,
-                                      bool)
+bool Navigation::FindDoorPassPosition(const ObjectPtr&, const ObjectPtr&, cPosition&, float&, bool)
 {
     return false;
 }
 
-bool Navigation::GoTo(const ObjectPtr&, const cPosition&, float, AnimCode, const ObjectPtr&,
-                      int32_t, bool)
+bool Navigation::GoTo(const ObjectPtr& object, const cPosition& target, float targetDir,
+                      AnimCode targetAnim, const ObjectPtr& interactor, int32_t interactorDiff,
+                      bool exact)
 {
-    return false;
+    return ::GoTo(object, target, targetDir, targetAnim, interactor, interactorDiff, exact);
 }
 
 void Navigation::SetRunMode(const ObjectPtr& object, bool on)
 {
-    SetFlag(object, RUNMODE, on);
+    ::SetRunMode(object, on);
 }
 
 void Navigation::SetAvoidMode(const ObjectPtr& object, bool on)
 {
-    SetFlag(object, AVOIDMODE, on);
+    ::SetAvoidMode(object, on);
 }
 
 void Navigation::SetWayMode(const ObjectPtr& object, bool on)
 {
-    SetFlag(object, WAYMODE, on);
+    ::SetWayMode(object, on);
 }
 
 void Navigation::SetWaterMode(const ObjectPtr& object, bool on)
 {
-    SetFlag(object, WATERMODE, on);
+    ::SetWaterMode(object, on);
 }

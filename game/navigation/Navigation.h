@@ -3,12 +3,11 @@
 // mode flags, the placement in front of a door, and the collision system's queries for the
 // mesh position under a point and for a free place next to an object.
 //
-// PositionAt and FindPlaceForObject answer through the collision system.
-// TODO: the navigation itself (the navigation controller, its requests and progress tests,
-// steering and stepping, interaction placement) is not built yet. Until it is,
-// FindDoorPassPosition finds no place and GoTo refuses every order, so that nothing moves; the
-// mode setters write their flags already. Install puts another navigation in place for every
-// caller, through which callers are driven and watched.
+// PositionAt and FindPlaceForObject answer through the collision system; GoTo and the mode
+// setters are the navigation's own orders (game/ai/NavigationRequests.h, NavigationServices.h).
+// TODO: the interaction placement is not built yet; until it is, FindDoorPassPosition finds no
+// place. Install puts another navigation in place for every caller, through which callers are
+// driven and watched.
 #include "game/ai/AnimCodes.h"
 
 #include "platform/pathengine/Position.h"

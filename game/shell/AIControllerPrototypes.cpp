@@ -3,6 +3,7 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/DecayController.h"
+#include "game/ai/NavigationController.h"
 #include "platform/win32/DebugOutput.h"
 
 #include <string>
@@ -32,7 +33,9 @@ AIController* MakePrototype(const std::string& name)
         return new DecayDestroyController;
     if (name == "decayanim")
         return new DecayAnimController;
-    // TODO: the other controller classes (actor behaviour, navigation and economy) are not
+    if (name == "navigation")
+        return new NavigationController;
+    // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
 }

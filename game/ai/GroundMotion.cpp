@@ -1,0 +1,589 @@
+#include "game/ai/GroundMotion.h"
+
+#include "game/ai/AnimTables.h"
+#include "game/ai/MoveBlending.h"
+#include "game/ai/NavigationRequests.h"
+#include "game/ai/NavigationVariables.h"
+#include "game/graphics/GraphicUtil.h"
+#include "game/navigation/CollisionSystemImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using namespace navvar;
+using ObjectPtr = std::shared_ptr<GameObject>;
+
+constexpr int32_t kStand = 110;
+constexpr int32_t kTurnLeft = 111;
+constexpr int32_t kTurnRight = 112;
+constexpr int32_t kWalk = 114;
+constexpr int32_t kWalkBack = 116;
+constexpr int32_t kRun = 121;
+constexpr int32_t kSneak = 123;
+constexpr int32_t kClimb = 124;
+constexpr int32_t kWalkUp = 125;
+constexpr int32_t kWalkDown = 126;
+constexpr int32_t kSideWalkLeft = 127;
+constexpr int32_t kSideWalkRight = 128;
+constexpr int32_t kWaterStand = 130;
+constexpr int32_t kWaterTurnLeft = 131;
+constexpr int32_t kWaterTurnRight = 132;
+constexpr int32_t kSwim = 134;
+constexpr int32_t kDive = 141;
+constexpr int32_t kDiveUp = 143;
+constexpr int32_t kDiveDown = 144;
+constexpr int32_t kJumpHorizontal = 145;
+constexpr int32_t kJumpUp = 146;
+constexpr int32_t kJumpDown = 147;
+constexpr int32_t kFlyRising = 148;
+constexpr int32_t kFlyTurnLeft = 149;
+constexpr int32_t kFlyTurnRight = 150;
+constexpr int32_t kFly = 152;
+constexpr int32_t kFlyUp = 154;
+constexpr int32_t kFlyDown = 155;
+constexpr int32_t kDead = 200;
+constexpr int32_t kDeadInWater = 226;
+
+AnimType TypeOf(int32_t code)
+{
+    return AnimTables::GetAnimType(code);
+}
+
+// The air mapping of the four ground gaits; rising, stand becomes 148 and walk flyUp.
+int32_t ToAir(int32_t next, bool rising, int32_t flyUp)
+{
+    switch (next)
+    {
+    case kStand:
+        return rising ? kFlyRising : kFlyDown;
+    case kTurnLeft:
+        return kFlyTurnLeft;
+    case kTurnRight:
+        return kFlyTurnRight;
+    case kWalk:
+        return rising ? flyUp : kFly;
+    default:
+        return next;
+    }
+}
+
+int32_t ToWater(int32_t next, int32_t walk)
+{
+    switch (next)
+    {
+    case kStand:
+        return kWaterStand;
+    case kTurnLeft:
+        return kWaterTurnLeft;
+    case kTurnRight:
+        return kWaterTurnRight;
+    case kWalk:
+        return walk;
+    default:
+        return next;
+    }
+}
+
+int32_t BackToGround(int32_t next)
+{
+    switch (next)
+    {
+    case kWaterStand:
+        return kStand;
+    case kWaterTurnLeft:
+        return kTurnLeft;
+    case kWaterTurnRight:
+        return kTurnRight;
+    case kSwim:
+        return kWalk;
+    default:
+        return next;
+    }
+}
+
+void SetHeight(GameObject& o, float z)
+{
+    if (NiPoint3* translation = o.FindVec3Variable(TRANSLATION))
+        translation->z = z;
+}
+
+void SetTilt(GameObject& o, float pitch, float roll)
+{
+    if (NiPoint3* rotation = o.FindVec3Variable(ROTATION))
+    {
+        rotation->y = pitch;
+        rotation->x = roll;
+    }
+}
+
+void Stop(const ObjectPtr& object, int32_t& next)
+{
+    ClearPath(object);
+    next = kStand;
+}
+
+// The state of one air and water step.
+struct AirWater
+{
+    ObjectPtr object;
+    GameObject& o;
+    float g = 0.0f, pitch = 0.0f, roll = 0.0f, s = 0.0f, d = 0.0f, n = 0.0f, z = 0.0f, v = 0.0f;
+    bool water = false, fly = false, canDive = false;
+
+    void TiltToGround()
+    {
+        SetHeight(o, g);
+        z = g;
+        SetTilt(o, pitch, roll);
+    }
+    void LevelOut() { SetTilt(o, 0.0f, 0.0f); }
+    bool AtTargetWithDry() { return IsAtTarget(object) && InteractorIsDryObject(object); }
+    bool AtTargetWithActorOrWater()
+    {
+        return IsAtTarget(object) && InteractorIsActorOrWater(object);
+    }
+    // Diving downwards: 144 while above the dive depth, 141 below it.
+    int32_t DiveWalk() const { return z > s - d ? kDiveDown : kDive; }
+};
+
+void Rising(AirWater& w, int32_t& next)
+{
+    w.LevelOut();
+    const float flyHeight = GetFloat(w.o, FLYHEIGHT);
+    if (w.water && w.z < w.s)
+    {
+        ClearPath(w.object);
+        next = kDiveUp;
+    }
+    else if (w.water)
+    {
+        if (!w.fly)
+        {
+            if (w.v <= 10.0f)
+                next = kWaterStand;
+            else
+            {
+                ClearPath(w.object);
+                next = kJumpUp;
+            }
+        }
+        else
+            next = ToAir(next, true, w.z - w.s < flyHeight ? kFlyUp : kFly);
+    }
+    else if (w.z <= w.g || !w.fly)
+    {
+        ClearPath(w.object);
+        next = kJumpUp;
+    }
+    else
+        next = ToAir(next, true, w.z - w.g < flyHeight ? kFlyUp : kFly);
+
+    if (w.water ? IsGroundAnimType(next) : IsWaterAnimType(next))
+        Stop(w.object, next);
+}
+
+// Falling or gliding down through the air.
+void Descending(AirWater& w, int32_t& next)
+{
+    w.LevelOut();
+    if (!w.fly)
+    {
+        ClearPath(w.object);
+        next = kJumpDown;
+    }
+    else
+        next = ToAir(next, false, kFly);
+}
+
+void Sinking(AirWater& w, int32_t& next)
+{
+    if (!w.water)
+    {
+        if (w.z <= w.g)
+        {
+            w.TiltToGround();
+            next = kStand;
+        }
+        else
+            Descending(w, next);
+        if (IsWaterAnimType(next))
+            Stop(w.object, next);
+        return;
+    }
+    if (w.z <= w.s)
+    {
+        if (w.z <= w.g)
+        {
+            w.TiltToGround();
+            if (w.AtTargetWithDry())
+                next = kWaterStand;
+            else if (!w.canDive)
+            {
+                ClearPath(w.object);
+                next = kWaterStand;
+            }
+            else
+                next = ToWater(next, kDive);
+        }
+        else
+        {
+            w.LevelOut();
+            if (w.AtTargetWithDry())
+                next = kDiveDown;
+            else if (!w.canDive)
+            {
+                ClearPath(w.object);
+                next = kWaterStand;
+            }
+            else
+                next = ToWater(next, w.DiveWalk());
+        }
+    }
+    else
+        Descending(w, next);
+    if (IsGroundAnimType(next))
+        Stop(w.object, next);
+}
+
+void Level(AirWater& w, int32_t& next)
+{
+    if (!w.water)
+    {
+        if (w.z <= w.g + w.n)
+        {
+            w.TiltToGround();
+            if (w.v == 0.0f)
+            {
+                next = BackToGround(next);
+                if (w.fly && TypeOf(next) == ANIMTYPE_WALK)
+                    next = GetAnim(w.o, ANIMATION) == kFly ? kFly : kFlyUp;
+            }
+            else if (next != kDead)
+                next = kStand;
+        }
+        else
+        {
+            w.LevelOut();
+            if (!w.fly)
+            {
+                ClearPath(w.object);
+                next = kJumpHorizontal;
+            }
+            else
+            {
+                next = ToAir(next, false, kFly);
+                if (IsGroundAnimType(next))
+                    next = kFlyDown;
+            }
+        }
+        if (IsWaterAnimType(next))
+            Stop(w.object, next);
+        return;
+    }
+
+    if (w.z <= w.s + w.n)
+    {
+        if (w.z < w.s - w.n)
+        {
+            if (w.z > w.g + w.n)
+            {
+                w.LevelOut();
+                if (w.AtTargetWithDry())
+                    next = kDiveDown;
+                else if (w.AtTargetWithActorOrWater())
+                    next = kDiveUp;
+                else if (!w.canDive)
+                    next = ToWater(next, kDiveUp);
+                else
+                    next = ToWater(next, w.DiveWalk());
+            }
+            else
+            {
+                w.TiltToGround();
+                if (w.AtTargetWithActorOrWater())
+                    next = kDiveUp;
+                else
+                {
+                    next = ToWater(next, w.canDive ? kDive : kDiveUp);
+                    if (next == kSwim)
+                        next = kDiveUp;
+                }
+            }
+        }
+        else
+        {
+            SetHeight(w.o, w.s);
+            w.z = w.s;
+            w.LevelOut();
+            if (w.AtTargetWithDry())
+                next = kDiveDown;
+            else if (!w.canDive)
+            {
+                if (w.v == 0.0f)
+                    next = w.fly && next == kWalk ? kFly : ToWater(next, kSwim);
+                else
+                    next = next == kDead ? kDeadInWater : kWaterStand;
+            }
+            else
+                next = ToWater(next, kDiveDown);
+            if (next == kDead)
+                next = kDeadInWater;
+        }
+    }
+    else
+    {
+        w.LevelOut();
+        if (IsWaterAnimType(next))
+            next = kFlyDown;
+        else if (!w.fly)
+        {
+            ClearPath(w.object);
+            next = kJumpHorizontal;
+        }
+        else
+        {
+            next = ToAir(next, false, kFly);
+            if (next == kDead)
+                next = kDeadInWater;
+        }
+    }
+    if (IsGroundAnimType(next))
+        Stop(w.object, next);
+}
+} // namespace
+
+bool IsGroundAnimType(int32_t code)
+{
+    const AnimType type = TypeOf(code);
+    return type == ANIMTYPE_NONE || type == ANIMTYPE_REST || type == ANIMTYPE_WALK;
+}
+
+bool IsWaterAnimType(int32_t code)
+{
+    const AnimType type = TypeOf(code);
+    return type == ANIMTYPE_WATERSURFACE || type == ANIMTYPE_SWIM || type == ANIMTYPE_DIVE;
+}
+
+float GetGroundHeightUnder(const ObjectPtr& object, float& pitch, float& roll)
+{
+    const GameObject& o = *object;
+    NiPoint3 space = GetVec3(o, STANDSPACE);
+    if (o.HasFloatVariable(MORPHSCALE))
+        space = space * GetFloat(o, MORPHSCALE);
+    return WORLD().InterpolateHeight(GetVec3(o, TRANSLATION), GetVec3(o, ROTATION), space.x,
+                                     space.y, pitch, roll);
+}
+
+float GetGroundHeightUnder(const ObjectPtr& object)
+{
+    float pitch = 0.0f, roll = 0.0f;
+    return GetGroundHeightUnder(object, pitch, roll);
+}
+
+float GetSwimHeight(const ObjectPtr& object, float ground)
+{
+    const GameObject& o = *object;
+    float swimDepth = GetFloat(o, SWIMDEPTH);
+    if (o.HasFloatVariable(MORPHSCALE))
+        swimDepth *= GetFloat(o, MORPHSCALE);
+    const NiPoint3 t = GetVec3(o, TRANSLATION);
+    const float w = WORLD().GetWaterDepthAt(t.x, t.y, ground);
+    return std::max(ground, ground + w - swimDepth);
+}
+
+float GetRampHeight(const ObjectPtr& building, float x, float y, float, NiPoint3& normal)
+{
+    normal = NiPoint3(0.0f, 0.0f, 1.0f);
+    const GameObject& b = *building;
+    const NiPoint3 t = GetVec3(b, TRANSLATION);
+    if (!b.HasVec3Variable(FRONTTRANSLATION))
+        return t.z;
+    const NiPoint3 f = GetVec3(b, FRONTTRANSLATION), back = GetVec3(b, BACKTRANSLATION);
+    const NiPoint3 d = f - back;
+    const NiPoint3 n(-d.z * d.x, -d.z * d.y, d.x * d.x + d.y * d.y);
+    float height = t.z;
+    if (n.z != 0.0f)
+        height = t.z - (n.x * (x - t.x) + n.y * (y - t.y)) / n.z;
+    const float low = std::min(f.z, back.z), high = std::max(f.z, back.z);
+    if (height < low || height > high)
+        return std::clamp(height, low, high);
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (length > 0.0f)
+        normal = n / length;
+    return height;
+}
+
+bool InteractorIsDryObject(const ObjectPtr& object)
+{
+    const ObjectPtr interactor = GetInteractor(object);
+    return interactor && !GetBool(*interactor, ACTOR) && !GetBool(*interactor, CELLWATER) &&
+           !GetBool(*object, BOAT);
+}
+
+bool InteractorIsActorOrWater(const ObjectPtr& object)
+{
+    const ObjectPtr interactor = GetInteractor(object);
+    return interactor && (GetBool(*interactor, ACTOR) || GetBool(*interactor, CELLWATER));
+}
+
+void NavigateOutdoor(const ObjectPtr& object, int32_t& next)
+{
+    GameObject& o = *object;
+    if (GetBool(o, GRAVITYMODE))
+        NavigateAirWater(object, next);
+    else
+    {
+        float pitch = 0.0f, roll = 0.0f;
+        const float g = GetGroundHeightUnder(object, pitch, roll);
+        if (GetVec3(o, TRANSLATION).z < g)
+        {
+            SetHeight(o, g);
+            SetTilt(o, pitch, roll);
+        }
+    }
+
+    if (TypeOf(next) != ANIMTYPE_WALK || next == kWalkBack || next == kSideWalkLeft ||
+        next == kSideWalkRight || IsMoveBlending(object) != 0.0f)
+        return;
+    const float p = GetVec3(o, ROTATION).y;
+    const bool run = GetBool(o, RUNMODE);
+    if (p > -0.25f && p < 0.25f)
+    {
+        if (run && next == kRun)
+            return;
+        const float moveTime = GetFloat(o, MOVETIME);
+        if (run && (next == kWalk || next == kSneak) && moveTime >= 0.5f &&
+            (moveTime >= 2.0f || GetAnim(o, TARGETANIM) == kStand))
+            next = kRun;
+        else
+        {
+            const int32_t sneakMove = AnimTables::GetMoveVariable(kSneak);
+            next = GetLong(o, INTERACTORDIFF) > 0 && sneakMove != AnimTables::kNoVariable &&
+                           o.HasVec3Variable(sneakMove)
+                       ? kSneak
+                       : kWalk;
+        }
+    }
+    else if (p >= 0.25f)
+        next = p > 0.7f ? kClimb : (run ? kRun : kWalkUp);
+    else
+        next = run ? kRun : kWalkDown;
+}
+
+void NavigateAirWater(const ObjectPtr& object, int32_t& next)
+{
+    GameObject& o = *object;
+    AirWater w{object, o, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false, false, false};
+    w.g = GetGroundHeightUnder(object, w.pitch, w.roll);
+    w.s = GetSwimHeight(object, w.g);
+    w.water = w.s > w.g;
+    w.d = o.HasFloatVariable(DIVEDEPTH) ? GetFloat(o, DIVEDEPTH) : 50.0f;
+    w.n = GetFloat(o, TERRAINSNAPDISTANCE);
+    w.z = GetVec3(o, TRANSLATION).z;
+    NiPoint3 t, r;
+    GetBlendedMove(object, t, r);
+    w.v = t.z;
+    w.fly = GetBool(o, FLYMODE);
+    w.canDive = GetBool(o, DIVEMODE) && !(w.s - w.d < w.g);
+    if (w.v > 4.0f)
+        Rising(w, next);
+    else if (w.v < -4.0f)
+        Sinking(w, next);
+    else
+        Level(w, next);
+}
+
+void NavigateIndoor(const ObjectPtr& object, int32_t& next)
+{
+    GameObject& o = *object;
+    NiPoint3* rotation = o.FindVec3Variable(ROTATION);
+    if (rotation)
+        WrapToPeriod(&rotation->z);
+    const bool vehicle = GetBool(o, VEHICLE) && !GetBool(o, ANIMAL);
+    ObjectPtr building;
+    const int32_t id = GetObjectId(o, INTERACTORID);
+    if (id <= 0 || !GAMEOBJECTMANAGER().GetObjectPtr(static_cast<uint32_t>(id), building) ||
+        !building)
+    {
+        SetTilt(o, 0.0f, 0.0f);
+        next = kStand;
+        SetBool(o, INDOOR, false);
+    }
+    else if (GetBool(o, GRAVITYMODE) &&
+             AnimTables::GetAnimType(GetAnim(o, ANIMATION)) != ANIMTYPE_FLY &&
+             !GetBool(*building, VEHICLE))
+    {
+        NiPoint3 t, r;
+        GetBlendedMove(object, t, r);
+        const float c = GetFloat(o, CLIMBHEIGHT);
+        const float z = GetVec3(o, TRANSLATION).z;
+        const bool tilts = GetVec3(o, STANDSPACE).x > 0.0f;
+        if (t.z != 0.0f)
+        {
+            if (t.z > 0.0f ? z >= c : z <= c)
+            {
+                SetHeight(o, c);
+                SetTilt(o, 0.0f, 0.0f);
+                SetAnim(o, TARGETANIM, kStand);
+                next = kStand;
+            }
+            else if (tilts)
+                SetTilt(o, -HeadingAngleFromDirection(t.z, t.x), 0.0f);
+        }
+        else
+        {
+            const NiPoint3 position = GetVec3(o, TRANSLATION);
+            NiPoint3 normal;
+            float h = GetRampHeight(building, position.x, position.y, position.z, normal);
+            if (vehicle)
+                h -= 100.0f;
+            const float n = GetFloat(o, TERRAINSNAPDISTANCE);
+            const float dz = GetVec3(*building, DIMENSION).z;
+            float e = 0.0f, s = 0.0f;
+            if (GetBool(*building, BUILDING))
+            {
+                e = GetFloat(*building, ENTRANCEHEIGHT);
+                s = building->HasFloatVariable(STAIRHEIGHT) ? GetFloat(*building, STAIRHEIGHT)
+                                                            : 2.0f * dz;
+            }
+            float level = h;
+            for (const float candidate : {h + e + 2.0f * dz, h + e + s, h + e})
+                if (candidate <= z + n)
+                {
+                    level = candidate;
+                    break;
+                }
+            SetHeight(o, level);
+            float p = 0.0f;
+            if (tilts)
+            {
+                p = TiltAngle(normal, GetVec3(o, ROTATION).z);
+                SetTilt(o, p, 0.0f);
+            }
+            if (TypeOf(next) == ANIMTYPE_WALK)
+                next = p > -0.25f && p < 0.25f ? kWalk
+                       : p > 0.7f              ? kClimb
+                       : p >= 0.25f            ? kWalkUp
+                                               : kWalkDown;
+        }
+    }
+
+    if (vehicle)
+    {
+        const float g = GetGroundHeightUnder(object);
+        if (GetVec3(o, TRANSLATION).z < g)
+            SetHeight(o, g);
+    }
+    if (GetBool(o, BOAT))
+    {
+        const float s = GetSwimHeight(object, GetGroundHeightUnder(object));
+        if (GetVec3(o, TRANSLATION).z < s)
+            SetHeight(o, s);
+    }
+}

@@ -1,0 +1,153 @@
+#include "game/ai/NavigationController.h"
+
+#include "game/ai/AISystemImpl.h"
+#include "game/ai/AnimTables.h"
+#include "game/ai/GroundMotion.h"
+#include "game/ai/MoveBlending.h"
+#include "game/ai/NavigationVariables.h"
+#include "game/ai/Steering.h"
+#include "game/graphics/GraphicDataImpl.h"
+#include "game/graphics/PathInterpolator.h"
+#include "game/world/GameObject.h"
+#include "game/world/ParameterKeys.h"
+
+namespace
+{
+using namespace navvar;
+using ObjectPtr = std::shared_ptr<GameObject>;
+
+constexpr int32_t kStand = 110;
+constexpr int32_t kDead = 200;
+constexpr int32_t kDeadInWater = 226;
+constexpr int32_t kDiveUp = 143;
+// The acceleration of gravity in world units (centimetres) per second squared.
+constexpr float kGravity = 981.0f;
+
+bool g_adjustAnimTargetDeviation = true;
+
+// Applies the blended move as a vertical step too (jumps and rising from a dive).
+void ApplyBlendedMove(const ObjectPtr& object)
+{
+    NiPoint3 t, r;
+    GetBlendedMove(object, t, r);
+    float newDirection = -1.0f;
+    uint32_t blocker = 0;
+    MoveByStep(object, t.x, t.y, t.z, newDirection, blocker, false);
+}
+
+void NavigateAnimControlled(const ObjectPtr&, int32_t& next)
+{
+    // TODO: the animation-controlled motion (path animations and transform interpolation) is
+    // not built yet; until it is, such an object stands where it is.
+    next = kStand;
+}
+
+void NavigateMounted(const ObjectPtr&, int32_t& next)
+{
+    // TODO: the mounted motion (riding another object) is not built yet; until it is, a
+    // mounted object stands where it is.
+    next = kStand;
+}
+} // namespace
+
+bool NavigationController::LoadSettings()
+{
+    SetEventLevel(1);
+    g_adjustAnimTargetDeviation = true;
+    ReadSetting("adjustanimtargetdeviation", g_adjustAnimTargetDeviation);
+    return true;
+}
+
+bool NavigationController::GetAdjustAnimTargetDeviation()
+{
+    return g_adjustAnimTargetDeviation;
+}
+
+bool NavigationController::OnObjectAdded(const ObjectPtr& object)
+{
+    if (!object || !GetBool(*object, ANIMCONTROLLED))
+        return true;
+    PathInterpolator* path =
+        GRAPHICDATA().GetPathInterpolator(static_cast<uint32_t>(GetAnim(*object, ANIMATION)),
+                                          object->GetName(), object->GetFolderName());
+    if (!path)
+        return true;
+    PathInterpolatorPtr own = new PathInterpolator(*path);
+    object->SetPathInterpolator(own);
+    own->Update(GetFloat(*object, TIMESCALE) * GetFloat(*object, MOVETIME));
+    return true;
+}
+
+bool NavigationController::OnObjectRemoved(const ObjectPtr&)
+{
+    return true;
+}
+
+void NavigationController::UpdateObject(const ObjectPtr& object)
+{
+    AdvanceMoveTime(object);
+    NavigateObject(object);
+}
+
+void AdvanceMoveTime(const ObjectPtr& object)
+{
+    if (float* moveTime = object->FindFloatVariable(MOVETIME))
+        *moveTime += AISYSTEM().GetSecondsPerTick();
+}
+
+void NavigateObject(const ObjectPtr& object)
+{
+    GameObject& o = *object;
+    int32_t next = kStand;
+    if (GetBool(o, ANIMCONTROLLED))
+        NavigateAnimControlled(object, next);
+    else if (GetBool(o, MOUNTED))
+        NavigateMounted(object, next);
+    else
+    {
+        const int32_t anim = GetAnim(o, ANIMATION);
+        const AnimType type = AnimTables::GetAnimType(anim);
+        if (anim == kDead || anim == kDeadInWater)
+        {
+            next = anim;
+            const int32_t targetAnim = GetAnim(o, TARGETANIM);
+            if (GetBool(o, CAMERA))
+            {
+                if (targetAnim != 0)
+                    next = targetAnim;
+            }
+            else
+                SetAnim(o, TARGETANIM, kDead);
+        }
+        else if (type == ANIMTYPE_JUMP)
+        {
+            if (GetBool(o, GRAVITYMODE))
+            {
+                next = anim;
+                if (IsMoveBlending(object) == 0.0f)
+                    if (NiPoint3* move = o.FindVec3Variable(MOVETRANSLATION))
+                    {
+                        const float step = AISYSTEM().GetSecondsPerTick();
+                        move->z -= step * step * kGravity;
+                    }
+                ApplyBlendedMove(object);
+            }
+        }
+        else if (anim == kDiveUp)
+        {
+            if (GetBool(o, GRAVITYMODE))
+                ApplyBlendedMove(object);
+        }
+        else if (GetPos(o, TARGETPOS).cell != -1)
+            NavigateToTarget(object, next);
+        else
+            NavigateWithoutTarget(object, next);
+
+        if (GetBool(o, INDOOR))
+            NavigateIndoor(object, next);
+        else
+            NavigateOutdoor(object, next);
+    }
+    SetAnimation(object, next);
+    o.GetHelperRecord();
+}

@@ -1,0 +1,147 @@
+// Simulation ticks of the navigation on one core: a 129 x 129-cell world with 2,000 obstacles,
+// 2,000 visitors, 300 animals and 100 staff, every one of them navigating, with a new order
+// (a random target within 1,000 units under the start-up's path-search budget) whenever one has
+// arrived or missed its target. One iteration is one tick: every actor's navigation update and the
+// collision system's per-frame sweep.
+#include "game/ai/AnimTables.h"
+#include "game/ai/NavigationController.h"
+#include "game/ai/NavigationRequests.h"
+#include "game/ai/NeedCodes.h"
+#include "game/ai/NeedTables.h"
+#include "game/data/ObjectDefinitionStore.h"
+#include "game/graphics/tests/GroundCastFolder.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
+#include "game/shell/EventData.h"
+#include "game/shell/ShellHelpers.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/GroundGrid.h"
+#include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
+#include "platform/win32/MessageBox.h"
+#include "platform/win32/Random.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using ObjectPtr = std::shared_ptr<GameObject>;
+
+struct Game
+{
+    std::vector<ObjectPtr> actors;
+    platform::CrtRandom random{57};
+    float Coordinate(int32_t low, int32_t high)
+    {
+        return static_cast<float>(low + random.Next() % (high - low));
+    }
+};
+
+ObjectPtr Place(const char* item, const char* folder, float x, float y, float dx, float dy)
+{
+    ObjectPtr o = GAMEOBJECTMANAGER().CreateObject(item, folder, true, 0);
+    if (!o)
+        std::abort();
+    *o->FindVec3Variable(DIMENSION) = NiPoint3(dx, dy, 100.0f);
+    *o->FindVec3Variable(TRANSLATION) = NiPoint3(x, y, 0.0f);
+    *o->FindCellVariable(POSITION) = COLLISIONSYSTEM().PositionAt(x, y);
+    COLLISIONSYSTEM().AddGameObject(o);
+    return o;
+}
+
+Game& SetUpGame()
+{
+    static Game game = []
+    {
+        std::string pattern =
+            (fs::temp_directory_path() / "tamber_navigation_bench_XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        fs::create_directories(fs::path(pattern) / "Logging");
+        fs::current_path(pattern);
+        platform::SetHeadless(true);
+        platform::SetMessageBoxLogSink([](std::string_view) {});
+        shell::RegisterVariantNames();
+        AnimTables::SetUp();
+        NeedCodes::SetUpTables();
+        NeedTables::SetUp();
+        DATA() = ObjectDefinitionStore(std::string(TAMBER_TEST_DIR) + "/fixtures");
+        DATA().AddObjectDirectory("init");
+        DATA().AddDataTypeDirectory("init");
+        DATA().Init();
+        gametest::UseGroundCastFolder(pattern);
+        World& world = WORLD();
+        if (!world.Initialize(4, 33, 200.0f))
+            std::abort();
+        for (GroundCell& cell : world.m_GroundGrid.GetCells())
+        {
+            cell.surface = 0;
+            cell.flags = GROUNDCELL_UNLOCKED;
+        }
+        CELLPARTITIONSYSTEM().ReInit(false);
+        CollisionSystemImpl& c = COLLISIONSYSTEM();
+        c.SetShapeParameters(8, 20.0f, 160.0f);
+        c.SetCallBackParameters(5, 10);
+        if (!c.Init(4, 33, 200))
+            std::abort();
+        Game g;
+        for (int32_t i = 0; i < 2000; ++i)
+        {
+            ObjectPtr rock =
+                Place("rock", "buildings", g.Coordinate(400, 25200), g.Coordinate(400, 25200),
+                      g.Coordinate(20, 120), g.Coordinate(20, 120));
+            c.FixObject(rock);
+        }
+        const struct
+        {
+            const char* item;
+            int32_t count;
+        } kinds[] = {{"visitor", 2000}, {"walker", 300}, {"keeper", 100}};
+        for (const auto& kind : kinds)
+            for (int32_t i = 0; i < kind.count; ++i)
+                g.actors.push_back(Place(kind.item, "animals", g.Coordinate(400, 25200),
+                                         g.Coordinate(400, 25200), 30.0f, 30.0f));
+        return g;
+    }();
+    return game;
+}
+
+void BM_NavigationTick(benchmark::State& state)
+{
+    Game& g = SetUpGame();
+    CollisionSystemImpl& c = COLLISIONSYSTEM();
+    int64_t orders = 0;
+    for (auto _ : state)
+    {
+        for (const ObjectPtr& actor : g.actors)
+        {
+            if (!IsNavigating(actor))
+            {
+                // A target within 1,000 units, searched within the actor's area as the
+                // behaviours search.
+                const NiPoint3& at = *actor->FindVec3Variable(TRANSLATION);
+                const cPosition target = c.PositionAt(at.x + g.Coordinate(-1000, 1000),
+                                                      at.y + g.Coordinate(-1000, 1000));
+                c.SetUpdateParameters(1500.0f, cPosition{});
+                orders += GoTo(actor, target, -1.0f, 110, nullptr, 0, false) ? 1 : 0;
+                c.SetUpdateParameters(0.0f, cPosition{});
+            }
+            AdvanceMoveTime(actor);
+            NavigateObject(actor);
+        }
+        COLLISIONSYSTEM().Update(EventData{});
+    }
+    state.counters["orders"] = benchmark::Counter(static_cast<double>(orders));
+    state.counters["ticks/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NavigationTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+} // namespace

@@ -1,0 +1,231 @@
+#include "game/ai/tests/ScenarioHarness.h"
+
+#include "engine/main/NiMainLibrary.h"
+#include "engine/system/EngineLibraryRegistry.h"
+#include "game/ai/AISystemImpl.h"
+#include "game/ai/GlobalDateImpl.h"
+#include "game/data/Conversions.h"
+#include "game/economy/EcoSimImpl.h"
+#include "game/economy/MessageSystemImpl.h"
+#include "game/economy/StatisticImpl.h"
+#include "game/graphics/CameraSystemImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
+#include "game/shell/AIControllerPrototypes.h"
+#include "game/shell/EventSystemImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/LoadSaveImpl.h"
+#include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/Random.h"
+#include "tools/levelbuild/LevelBuilder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace aitest
+{
+namespace
+{
+constexpr float kFrame = 0.04f;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+uint64_t Fnv1a(const std::string& bytes)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+} // namespace
+
+void ScenarioTest::SetUp()
+{
+    static const bool engine = []
+    {
+        RegisterNiMainLibrary();
+        InitializeEngineLibraries();
+        return true;
+    }();
+    (void)engine;
+    AISystemsTest::SetUp();
+    m_Clock = std::make_unique<platform::ManualClock>();
+    platform::SetClockSource(m_Clock.get());
+    CollisionSystemImpl& c = COLLISIONSYSTEM();
+    c.SetLibraryName("pathengine");
+    c.SetRootProvider(nullptr);
+    c.SetShapeParameters(8, 20.0f, 160.0f);
+    c.SetCallBackParameters(5, 10);
+    c.SetUpdateParameters(0.0f, cPosition{});
+}
+
+void ScenarioTest::TearDown()
+{
+    EVENTSYSTEM().Clear();
+    AISYSTEM().Stop();
+    GAMEOBJECTMANAGER().Reset();
+    CAMERASYSTEM().SetMaster(0);
+    COLLISIONSYSTEM().Release();
+    WORLD().Shutdown();
+    platform::SetClockSource(nullptr);
+    m_Clock.reset();
+    AISystemsTest::TearDown();
+}
+
+std::string ScenarioTest::BuildLevel(const std::string& name)
+{
+    levelbuild::LevelSource source;
+    std::string error;
+    const std::string text = ReadFile(std::string(TAMBER_TEST_DIR) + "/scenarios/" + name + ".txt");
+    EXPECT_TRUE(levelbuild::ParseSource(text, source, error)) << error;
+    const std::string file = (fs::current_path() / (name + ".krv")).string();
+    const bool built =
+        levelbuild::Build(source, std::string(TAMBER_TEST_DIR) + "/fixtures", file, true, error);
+    EXPECT_TRUE(built) << error;
+    GAMEOBJECTMANAGER().Reset();
+    CAMERASYSTEM().SetMaster(0);
+    return built ? file : std::string();
+}
+
+bool ScenarioTest::Start(const std::string& level, uint32_t seed, const std::string& record,
+                         const std::string& replay)
+{
+    AISystemImpl& ai = AISYSTEM();
+    if (ai.IsRunning())
+        ai.Stop();
+    shell::RegisterControllerPrototypes(ai);
+    EVENTSYSTEM().Clear();
+    GAMEOBJECTMANAGER().Reset();
+    CAMERASYSTEM().SetMaster(0);
+    // A new game's start: the clock, the calendar at the game's day length, the books.
+    ai.SetTickCount(0);
+    GLOBALDATE().SetTicksPerDay(kTicksPerDay);
+    GLOBALDATE().SetDate(1, 1, 2000);
+    STATISTIC().Reset();
+    ECOSIM().Reset();
+    MESSAGESYSTEM().ClearQueue();
+    const fs::path path(level);
+    if (!XMLDOCUMENT().Load(NarrowToWide(path.filename().string()),
+                            NarrowToWide(path.parent_path().string())))
+        return false;
+    // Levels keep translations only: every object is put on the mesh where it stands, as the
+    // build tools place a new object.
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    std::map<uint32_t, std::shared_ptr<GameObject>> objects(
+        GAMEOBJECTMANAGER().GetObjects().begin(), GAMEOBJECTMANAGER().GetObjects().end());
+    for (const auto& [id, object] : objects)
+    {
+        if (!object || object->GetAgentHandle())
+            continue;
+        bool found = false;
+        const NiPoint3 t = object->FindVec3Variable(TRANSLATION, found);
+        if (!found)
+            continue;
+        if (cPosition* position = object->FindCellVariable(POSITION))
+            *position = collision.PositionAt(t.x, t.y);
+        collision.AddGameObject(object);
+    }
+    platform::CrtSrand(seed);
+    if (!ai.IsRunning() && !ai.Initialize())
+        return false;
+    EventSystemImpl& events = EVENTSYSTEM();
+    events.Start(events.GetTime());
+    if (!record.empty())
+    {
+        m_RecordStart = events.GetTime();
+        events.OpenRecordFile(record);
+    }
+    if (!replay.empty())
+    {
+        std::string bytes = ReadFile(replay);
+        const float shift = events.GetTime() - m_RecordStart - kFrame / 4.0f;
+        for (size_t at = 20; at + 4 <= bytes.size(); at += sizeof(EventData))
+        {
+            float time = 0.0f;
+            std::memcpy(&time, bytes.data() + at, sizeof time);
+            time += shift;
+            std::memcpy(bytes.data() + at, &time, sizeof time);
+        }
+        std::ofstream(replay + ".moved", std::ios::binary) << bytes;
+        events.OpenReplayFile(replay + ".moved");
+    }
+    return true;
+}
+
+std::vector<uint64_t> ScenarioTest::RunDays(int32_t days,
+                                            const std::function<void(int64_t)>& everyTick)
+{
+    std::vector<uint64_t> digests;
+    AISystemImpl& ai = AISYSTEM();
+    for (int32_t day = 0; day < days; ++day)
+    {
+        for (int32_t frame = 0; frame < kTicksPerDay; ++frame)
+        {
+            m_Clock->AdvanceSeconds(kFrame);
+            EVENTSYSTEM().Update(kFrame);
+            if (everyTick)
+                everyTick(ai.GetTickCount());
+        }
+        digests.push_back(Fnv1a(SaveBytes("day" + std::to_string(day))));
+    }
+    return digests;
+}
+
+std::string ScenarioTest::SaveBytes(const std::string& name)
+{
+    LoadSaveImpl& save = XMLDOCUMENT();
+    save.SetCompression(false);
+    const std::string file = name + ".sav";
+    if (!save.Save(NarrowToWide(file), NarrowToWide(fs::current_path().string())))
+        return std::string();
+    return ReadFile((fs::current_path() / file).string());
+}
+
+void ScenarioTest::PressKey(int32_t key)
+{
+    if (IsReplaying())
+        return;
+    EventData event;
+    event.type = evtKeyPress;
+    event.key = key;
+    EVENTSYSTEM().QueueEvent(event);
+}
+
+bool ScenarioTest::IsReplaying() const
+{
+    return EVENTSYSTEM().IsReplaying();
+}
+
+std::shared_ptr<GameObject> ScenarioTest::Object(const std::string& item, size_t index) const
+{
+    std::map<uint32_t, std::shared_ptr<GameObject>> sorted(GAMEOBJECTMANAGER().GetObjects().begin(),
+                                                           GAMEOBJECTMANAGER().GetObjects().end());
+    for (const auto& [id, object] : sorted)
+        if (object && object->GetName() == item && index-- == 0)
+            return object;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<GameObject>> ScenarioTest::Actors() const
+{
+    std::map<uint32_t, std::shared_ptr<GameObject>> sorted(GAMEOBJECTMANAGER().GetObjects().begin(),
+                                                           GAMEOBJECTMANAGER().GetObjects().end());
+    std::vector<std::shared_ptr<GameObject>> actors;
+    for (const auto& [id, object] : sorted)
+        if (object && object->GetBoolVariable(ACTOR))
+            actors.push_back(object);
+    return actors;
+}
+} // namespace aitest
