@@ -33,17 +33,21 @@ GUIImpl::GUIImpl()
     : m_Consoles(std::make_unique<GUIConsoles>(*this)),
       m_Router(std::make_unique<GUIInputRouter>(*this))
 {
-    g_TextRedraws = &m_TextRedraws;
+    if (!g_TextRedraws)
+        g_TextRedraws = &m_TextRedraws;
 }
 
 GUIImpl::~GUIImpl()
 {
     Shutdown();
-    g_TextRedraws = nullptr;
+    if (g_TextRedraws == &m_TextRedraws)
+        g_TextRedraws = nullptr;
 }
 
 void GUIImpl::ReadSettings()
 {
+    m_DefaultFont = "Verdana";
+    m_FontHeight = 14;
     IniDocument ini("init\\gui.ini", false, false);
     if (!ini.IsLoaded())
         return;
