@@ -27,6 +27,7 @@ namespace
 {
 // The text objects queued for a redraw, reachable from a text object's destructor.
 std::vector<TextObject2D*>* g_TextRedraws = nullptr;
+GUIImpl* g_Live = nullptr;
 } // namespace
 
 GUIImpl::GUIImpl()
@@ -35,6 +36,13 @@ GUIImpl::GUIImpl()
 {
     if (!g_TextRedraws)
         g_TextRedraws = &m_TextRedraws;
+    if (!g_Live)
+        g_Live = this;
+}
+
+GUIImpl* GUIImpl::GetLive()
+{
+    return g_Live;
 }
 
 GUIImpl::~GUIImpl()
@@ -42,6 +50,8 @@ GUIImpl::~GUIImpl()
     Shutdown();
     if (g_TextRedraws == &m_TextRedraws)
         g_TextRedraws = nullptr;
+    if (g_Live == this)
+        g_Live = nullptr;
 }
 
 void GUIImpl::ReadSettings()

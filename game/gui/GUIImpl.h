@@ -44,6 +44,9 @@ public:
     // Removes the timer and the handlers, deletes boxes, tool tip, consoles and layers.
     void Shutdown();
     bool IsInitialized() const { return m_Initialized; }
+    // The GUI while it exists: null before its creation and after its destruction. For the
+    // log, which outlives every other system.
+    static GUIImpl* GetLive();
 
     // ---- screen ------------------------------------------------------------------------------
     // The renderer's display size (0 x 0 without a renderer) and origin (always 0, 0).

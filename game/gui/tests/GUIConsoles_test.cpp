@@ -1,5 +1,8 @@
 #include "game/gui/GUIConsoles.h"
 
+#include "game/data/LogFiles.h"
+#include "game/gui/LanguageImpl.h"
+
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GUIInputRouter.h"
 #include "game/gui/Layer.h"
@@ -109,4 +112,17 @@ TEST_F(Consoles, RemovedAtShutdownAndAbsentConsolesDoNothing)
     GUI().ConsolePrint(u"x");
     GUI().SetConsoleVisible(true);
     EXPECT_FALSE(GUI().IsConsoleVisible());
+}
+
+TEST_F(Consoles, ConsoleAndProfileLogEntriesArePrinted)
+{
+    LANGUAGE(); // installs the log's front end
+    LogFiles& log = LOGFILES();
+    log.m_File = u"here";
+    log.m_Line = 7;
+    log.WriteConsoleEntry(u"hello");
+    log.WriteProfileEntry(u"12 ms");
+    const std::u16string& text = consoles().GetConsoleText()->GetSourceText();
+    EXPECT_NE(text.find(u"COMMENT: \"hello\"\n"), std::u16string::npos);
+    EXPECT_NE(text.find(u"COMMENT: \"12 ms\"\n"), std::u16string::npos);
 }
