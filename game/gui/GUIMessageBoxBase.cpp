@@ -326,6 +326,8 @@ int32_t GUIMessageBoxBase::ShowModal(const std::u16string& caption, const std::u
 
     m_Layer->SetVisible(true);
     m_Layer->Update();
+    // Return answers the box shown now, whichever widget took the focus since.
+    m_Layer->SetFocus(true);
 
     if (m_ScrollBar)
     {

@@ -281,6 +281,8 @@ int32_t GUIMessageBoxBig::Show(const std::u16string& caption, const std::u16stri
     if (!modal)
         return 0;
     m_PressedIndex = kNoIndex;
+    // Return answers the box shown now, whichever widget took the focus since.
+    m_Layer->SetFocus(true);
     const bool quit = RunModalLoop([this, &caption, &text] { PressScripted(caption, text); });
     m_Layer->SetVisible(false);
     m_CaptionRoot->SetVisible(false);
