@@ -21,6 +21,13 @@ bool Has(int32_t flags, int32_t flag)
     return (flags & flag) != 0;
 }
 
+// A label of the current language folder; a label the table lacks stands for itself.
+std::u16string TextOf(const char16_t* label)
+{
+    const std::u16string& text = LANGUAGE().GetText(label);
+    return text.empty() ? std::u16string(label) : text;
+}
+
 // The answer of a button index of the big box for a button set.
 int32_t BigAnswerOf(uint8_t index, int32_t buttons)
 {
@@ -141,9 +148,8 @@ GUIMessageBoxBig::GUIMessageBoxBig()
     }
     m_CaptionText->SetTextAlignment(13);
     m_CaptionBarText->SetTextAlignment(13);
-    LanguageImpl& language = LANGUAGE();
-    language.SelectFolder(u"Global");
-    m_NextLabel->SetSourceText(language.GetText(u"Next"));
+    LANGUAGE().SelectFolder(u"Global");
+    m_NextLabel->SetSourceText(TextOf(u"Next"));
 
     m_ScrollBar->SetPageStep(1);
     m_ScrollBar->SetThumbStep(1);
@@ -224,7 +230,7 @@ void GUIMessageBoxBig::Layout()
         m_Button2->SetVisible(ok);
         m_Label2->SetVisible(ok);
         if (ok)
-            m_Label2->SetSourceText(LANGUAGE().GetText(u"OK"));
+            m_Label2->SetSourceText(TextOf(u"OK"));
     }
     else
     {
