@@ -30,20 +30,29 @@ int32_t GUIMessageBoxes::ShowMessageBox(bool guiUp, const std::u16string& captio
                                         const std::u16string& text, int32_t buttons, bool big,
                                         bool modal)
 {
+    return ShowMessageBox(guiUp, m_Small.get(), m_Middle.get(), m_Big.get(), caption, text,
+                          buttons, big, modal);
+}
+
+int32_t GUIMessageBoxes::ShowMessageBox(bool guiUp, GUIMessageBox* small,
+                                        GUIMessageBoxMid* middle, GUIMessageBoxBig* bigBox,
+                                        const std::u16string& caption, const std::u16string& text,
+                                        int32_t buttons, bool big, bool modal)
+{
     if (guiUp)
     {
         if (big)
         {
-            if (m_Big->IsReady())
+            if (bigBox && bigBox->IsReady())
             {
-                m_Big->SetSingleButtonMode(big);
-                return m_Big->Show(caption, text, buttons, modal);
+                bigBox->SetSingleButtonMode(big);
+                return bigBox->Show(caption, text, buttons, modal);
             }
         }
-        else if (m_Small->IsReady() && !m_Small->TextOverflows(text))
-            return m_Small->ShowModal(caption, text, buttons);
-        else if (m_Middle->IsReady())
-            return m_Middle->ShowModal(caption, text, buttons);
+        else if (small && small->IsReady() && !small->TextOverflows(text))
+            return small->ShowModal(caption, text, buttons);
+        else if (middle && middle->IsReady())
+            return middle->ShowModal(caption, text, buttons);
     }
     return ShowSystemMessageBox(caption, text, buttons);
 }

@@ -25,6 +25,11 @@ public:
     // application has finished its start-up.
     int32_t ShowMessageBox(bool guiUp, const std::u16string& caption, const std::u16string& text,
                            int32_t buttons, bool big, bool modal);
+    // The same choice over boxes kept elsewhere (null: not there).
+    static int32_t ShowMessageBox(bool guiUp, GUIMessageBox* small, GUIMessageBoxMid* middle,
+                                  GUIMessageBoxBig* bigBox, const std::u16string& caption,
+                                  const std::u16string& text, int32_t buttons, bool big,
+                                  bool modal);
     // The operating system's box for a button set, its answer as a flag.
     static int32_t ShowSystemMessageBox(const std::u16string& caption, const std::u16string& text,
                                         int32_t buttons);

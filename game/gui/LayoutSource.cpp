@@ -1,5 +1,7 @@
 #include "game/gui/LayoutSource.h"
 
+#include "game/gui/GUIImpl.h"
+
 namespace gui
 {
 namespace
@@ -16,7 +18,6 @@ Layer* LoadLayout(const std::string& fileName, const std::string& folder)
 {
     if (g_Loader)
         return g_Loader(fileName, folder);
-    // TODO: GUIImpl::LoadLayer, the GUI's layout loader, once it is built.
-    return nullptr;
+    return GUI().LoadLayer(fileName, folder);
 }
 } // namespace gui
