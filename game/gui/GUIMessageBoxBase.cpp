@@ -2,6 +2,8 @@
 
 #include "game/data/LogFiles.h"
 #include "game/graphics/GraphicObject2D.h"
+#include "game/gui/GUIImpl.h"
+#include "game/gui/GUIInputRouter.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/LanguageImpl.h"
 #include "game/gui/Layer.h"
@@ -375,8 +377,29 @@ int32_t GUIMessageBoxBase::ShowModal(const std::u16string& caption, const std::u
 
 void GUIMessageBoxBase::ClickButton(GUIBase& button)
 {
+    // Through the GUI's input routing at the button's centre, as the player's click comes.
     int16_t x, y;
     button.GetAbsolutePixelPosition(x, y);
+    uint16_t width, height;
+    button.GetPixelSize(width, height);
+    x = static_cast<int16_t>(x + width / 2);
+    y = static_cast<int16_t>(y + height / 2);
+    GUIInputRouter& router = GUI().GetInputRouter();
+    int16_t oldX, oldY;
+    router.GetMousePosition(oldX, oldY);
+    router.SetMousePosition(x, y);
+    router.UpdateHover(x, y);
+    const bool routed = router.GetHoverWidget() == &button;
+    if (routed)
+    {
+        router.MousePress(0);
+        router.MouseRelease(0);
+    }
+    router.SetMousePosition(oldX, oldY);
+    router.UpdateHover(oldX, oldY);
+    if (routed)
+        return;
+    // Something lies over the button: the click goes to it directly.
     button.OnMouseEnter();
     button.OnLeftPressed(x, y);
     button.OnLeftReleased();

@@ -30,14 +30,14 @@ int32_t GUIMessageBoxes::ShowMessageBox(bool guiUp, const std::u16string& captio
                                         const std::u16string& text, int32_t buttons, bool big,
                                         bool modal)
 {
-    return ShowMessageBox(guiUp, m_Small.get(), m_Middle.get(), m_Big.get(), caption, text,
-                          buttons, big, modal);
+    return ShowMessageBox(guiUp, m_Small.get(), m_Middle.get(), m_Big.get(), caption, text, buttons,
+                          big, modal);
 }
 
-int32_t GUIMessageBoxes::ShowMessageBox(bool guiUp, GUIMessageBox* small,
-                                        GUIMessageBoxMid* middle, GUIMessageBoxBig* bigBox,
-                                        const std::u16string& caption, const std::u16string& text,
-                                        int32_t buttons, bool big, bool modal)
+int32_t GUIMessageBoxes::ShowMessageBox(bool guiUp, GUIMessageBox* small, GUIMessageBoxMid* middle,
+                                        GUIMessageBoxBig* bigBox, const std::u16string& caption,
+                                        const std::u16string& text, int32_t buttons, bool big,
+                                        bool modal)
 {
     if (guiUp)
     {
