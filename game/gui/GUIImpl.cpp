@@ -3,9 +3,14 @@
 #include "game/gui/GUIBase.h"
 #include "game/gui/GUIConsoles.h"
 #include "game/gui/GUIInputRouter.h"
+#include "game/gui/GUIMessageBox.h"
+#include "game/gui/GUIMessageBoxBig.h"
+#include "game/gui/GUIMessageBoxMid.h"
+#include "game/gui/GUIMessageBoxes.h"
 #include "game/gui/Layer.h"
 #include "game/gui/LayoutLoader.h"
 #include "game/gui/TextObject2D.h"
+#include "game/gui/ToolTip.h"
 
 #include "engine/main/NiRenderer.h"
 #include "game/data/IniDocument.h"
@@ -16,10 +21,10 @@
 #include "game/shell/Stopwatch.h"
 #include "game/shell/TimerImpl.h"
 #include "platform/win32/CodePage.h"
-#include "platform/win32/MessageBox.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 TAMBER_DEFINE_SYSTEM(GUI, GUIImpl)
 
@@ -96,27 +101,47 @@ bool GUIImpl::Initialize()
 
 void GUIImpl::CreateToolTipAndBoxes()
 {
-    // TODO: the tool tip and the small, middle and big message boxes (built from
-    // "MessageBox.txt", "MessageBoxMid.txt" and "MessageBoxBig.txt") come with the boxes; until
-    // then their fields stay empty and ShowMessageBox uses the operating system's box.
+    // A box whose layout or textures are missing stays not ready and is never shown.
+    if (!m_ToolTip)
+    {
+        m_ToolTip = new ToolTip(m_DefaultFont);
+        m_ToolTip->SetSuppressed(m_ToolTipsDisabled);
+    }
+    if (!m_SmallBox)
+        m_SmallBox = new GUIMessageBox();
+    if (!m_MiddleBox)
+        m_MiddleBox = new GUIMessageBoxMid();
+    if (!m_BigBox)
+        m_BigBox = new GUIMessageBoxBig();
 }
 
 void GUIImpl::DeleteToolTipAndBoxes()
 {
-    m_BigBox = nullptr;
-    m_MiddleBox = nullptr;
-    m_SmallBox = nullptr;
-    m_ToolTip = nullptr;
+    // Each field is cleared before its object goes, so nothing reaches a half-deleted box.
+    delete std::exchange(m_BigBox, nullptr);
+    delete std::exchange(m_MiddleBox, nullptr);
+    delete std::exchange(m_SmallBox, nullptr);
+    delete std::exchange(m_ToolTip, nullptr);
 }
 
 void GUIImpl::Update()
 {
     DeleteQueuedWidgets();
     m_Consoles->Update();
+    if (m_ToolTip && !GetHoverWidget())
+        m_ToolTip->SetTarget(nullptr);
     if (Layer* layer = m_Consoles->GetConsoleLayer())
         layer->BringToFront();
     if (Layer* layer = m_Consoles->GetProfileLayer())
         layer->BringToFront();
+    if (m_ToolTip)
+    {
+        // The tip is laid out again only once its delay has run out; it is drawn last.
+        int16_t x, y;
+        GetMousePosition(x, y);
+        m_ToolTip->SetPointerPosition(x, y);
+        m_ToolTip->Draw();
+    }
     // Drawing a text may queue another; those wait for the next frame.
     std::vector<TextObject2D*> redraws;
     redraws.swap(m_TextRedraws);
@@ -248,6 +273,8 @@ GUIBase* GUIImpl::GetHoverWidget() const
 void GUIImpl::ForgetWidget(const GUIBase* widget)
 {
     GUIInputRouter::Forget(widget);
+    if (g_Live && g_Live->m_ToolTip && g_Live->m_ToolTip->GetTarget() == widget)
+        g_Live->m_ToolTip->SetTarget(nullptr);
 }
 
 void GUIImpl::UpdateHover(int16_t x, int16_t y)
@@ -308,25 +335,27 @@ bool GUIImpl::IsProfileConsoleVisible() const
 
 void GUIImpl::SetToolTipsDisabled(bool disabled)
 {
-    // TODO: the tool tip keeps the flag once it exists.
     m_ToolTipsDisabled = disabled;
+    if (m_ToolTip)
+        m_ToolTip->SetSuppressed(disabled);
     if (disabled)
         m_Router->SetHoverWidget(nullptr);
 }
 
 bool GUIImpl::AreToolTipsDisabled() const
 {
-    return m_ToolTipsDisabled;
+    return m_ToolTip ? m_ToolTip->IsSuppressed() : m_ToolTipsDisabled;
 }
 
 void GUIImpl::SetToolTipDelay(float seconds)
 {
-    (void)seconds; // TODO: handed to the tool tip once it exists.
+    if (m_ToolTip)
+        m_ToolTip->SetDelay(seconds);
 }
 
 float GUIImpl::GetToolTipDelay() const
 {
-    return 0.0f;
+    return m_ToolTip ? m_ToolTip->GetDelay() : 0.0f;
 }
 
 // ---- text redraws ----------------------------------------------------------------------------
@@ -391,81 +420,10 @@ std::u16string WidenString(std::string_view text)
     return platform::Cp1252ToUtf16(text);
 }
 
-namespace
-{
-// The operating system's button set for an answer-flag set; anything unknown is OK alone.
-unsigned StyleOf(int32_t buttons)
-{
-    switch (buttons)
-    {
-    case 5:
-        return platform::MB_OKCANCEL;
-    case 24:
-        return platform::MB_YESNO;
-    case 28:
-        return platform::MB_YESNOCANCEL;
-    case 98:
-        return platform::MB_ABORTRETRYIGNORE;
-    case 36:
-        return platform::MB_RETRYCANCEL;
-    default:
-        return platform::MB_OK;
-    }
-}
-
-int32_t AnswerOf(int result)
-{
-    switch (result)
-    {
-    case platform::IDOK:
-        return 1;
-    case platform::IDCANCEL:
-        return 4;
-    case platform::IDABORT:
-        return 64;
-    case platform::IDRETRY:
-        return 32;
-    case platform::IDIGNORE:
-        return 2;
-    case platform::IDYES:
-        return 8;
-    case platform::IDNO:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
-// The first button of each operating-system set.
-int FirstButton(unsigned style)
-{
-    switch (style)
-    {
-    case platform::MB_ABORTRETRYIGNORE:
-        return platform::IDABORT;
-    case platform::MB_YESNO:
-    case platform::MB_YESNOCANCEL:
-        return platform::IDYES;
-    case platform::MB_RETRYCANCEL:
-        return platform::IDRETRY;
-    default:
-        return platform::IDOK;
-    }
-}
-} // namespace
-
 int32_t GUIImpl::ShowMessageBox(const std::u16string& caption, const std::u16string& text,
                                 int32_t buttons, bool big, int32_t modal)
 {
-    (void)big;
-    (void)modal;
-    const unsigned style = StyleOf(buttons);
-    if (!shell::StartupFinished())
-        return AnswerOf(platform::MessageBox(platform::Utf16ToCp1252(text),
-                                             platform::Utf16ToCp1252(caption), style));
-    LogFiles& log = LOGFILES();
-    log.m_File = u".\\Source\\GUI";
-    log.m_Line = __LINE__;
-    log.WriteConsoleEntry(caption + u": " + text);
-    return AnswerOf(FirstButton(style));
+    return GUIMessageBoxes::ShowMessageBox(m_Initialized && IsApplicationInitialized(), m_SmallBox,
+                                           m_MiddleBox, m_BigBox, caption, text, buttons, big,
+                                           modal != 0);
 }

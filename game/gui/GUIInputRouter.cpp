@@ -3,6 +3,7 @@
 #include "game/gui/EditBox.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
+#include "game/gui/ToolTip.h"
 
 #include "game/shell/EventData.h"
 #include "game/shell/EventSystemImpl.h"
@@ -21,17 +22,15 @@ constexpr int32_t kEditKeys[] = {37, 39, 38, 40, 46, 36, 35, 13, 27};
 const int32_t kButtons[3] = {KEY_MOUSE_LEFT, KEY_MOUSE_MIDDLE, KEY_MOUSE_RIGHT};
 
 // The tool tip follows the hover widget.
-// TODO: the tool tip's owner and pointer position once the GUI has its tool tip.
 void SetToolTipOwner(GUIImpl& gui, GUIBase* widget)
 {
-    (void)gui;
-    (void)widget;
+    if (ToolTip* tip = gui.GetToolTip())
+        tip->SetTarget(widget);
 }
 void MoveToolTip(GUIImpl& gui, int16_t x, int16_t y)
 {
-    (void)gui;
-    (void)x;
-    (void)y;
+    if (ToolTip* tip = gui.GetToolTip())
+        tip->SetPointerPosition(x, y);
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
 #include "game/shell/Application.h"
+#include "game/shell/ShellHelpers.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/shell/TimerImpl.h"
 #include "platform/win32/CodePage.h"
@@ -105,8 +106,7 @@ void ApplicationPass(bool& quit)
     if (!application->PumpMessage(quit))
     {
         TIMER().Tick();
-        // TODO: shell::RunApplicationIdle once the shell offers it.
-        application->OnIdle();
+        shell::RunApplicationIdle();
     }
 }
 } // namespace
