@@ -1,6 +1,12 @@
 #include "game/gui/GUIImpl.h"
 
 #include "game/gui/GUIConsoles.h"
+#include "game/gui/GUIMessageBox.h"
+#include "game/gui/GUIMessageBoxBig.h"
+#include "game/gui/GUIMessageBoxMid.h"
+#include "game/gui/LayoutSource.h"
+#include "game/shell/Application.h"
+#include "platform/win32/MessageBox.h"
 #include "game/gui/Layer.h"
 #include "game/gui/Text.h"
 #include "game/gui/TextObject2D.h"
@@ -192,4 +198,44 @@ TEST(GuiHelpers, PathsStringsAndSnapping)
         EXPECT_FLOAT_EQ(x, s.sx);
         EXPECT_FLOAT_EQ(y, s.sy);
     }
+}
+
+TEST_F(GuiSystem, StartsOnTheGameDataWithEveryBoxReady)
+{
+    const std::string data = std::string(TAMBER_SOURCE_DIR) + "/data";
+    std::filesystem::copy_file(data + "/init/gui.ini", scratch / "init" / "gui.ini");
+    for (const auto& entry : std::filesystem::directory_iterator(data + "/cast/menu"))
+        if (entry.path().extension() == ".png")
+            textures.Add(entry.path().stem().string(), "menu", 8, 8);
+    gui::SetLayoutLoader([data](const std::string& file, const std::string& folder) {
+        EXPECT_EQ(folder, "init\\menu");
+        return GUI().LoadLayer(file, data + "/init/menu");
+    });
+    ASSERT_TRUE(GUI().Initialize());
+    gui::SetLayoutLoader(nullptr);
+    EXPECT_EQ(GUI().GetDefaultFont(), "Liberation Sans");
+    EXPECT_EQ(GUI().GetFontHeight(), 11); // 14 at 1024 x 768, here 800 x 600
+    ASSERT_NE(GUI().GetToolTip(), nullptr);
+    ASSERT_NE(GUI().GetMessageBox(), nullptr);
+    EXPECT_TRUE(GUI().GetMessageBox()->IsReady());
+    EXPECT_TRUE(GUI().GetMessageBoxMid()->IsReady());
+    EXPECT_TRUE(GUI().GetMessageBoxBig()->IsReady());
+
+    // Before the start-up has finished a box is the operating system's; after it the GUI's,
+    // answered headless by pressing the scripted button.
+    platform::SetHeadless(true);
+    platform::ClearShownMessageBoxes();
+    platform::SetMessageBoxScript({platform::IDNO, platform::IDNO});
+    Text* caption = GUI().GetMessageBox()->GetLayer()->FindText(u"captiontext");
+    ASSERT_NE(caption, nullptr);
+    shell::StartupFinished() = false;
+    EXPECT_EQ(GUI().ShowMessageBox(u"Frage", u"Speichern?", 24, false, 1), 16);
+    EXPECT_EQ(caption->GetSourceText(), u""); // the game's box was not used
+    shell::StartupFinished() = true;
+    EXPECT_EQ(GUI().ShowMessageBox(u"Frage", u"Speichern?", 24, false, 1), 16);
+    shell::StartupFinished() = false;
+    EXPECT_EQ(caption->GetSourceText(), u"Frage");
+    EXPECT_FALSE(GUI().GetMessageBox()->GetLayer()->IsVisible());
+    platform::SetMessageBoxScript({});
+    platform::ClearShownMessageBoxes();
 }
