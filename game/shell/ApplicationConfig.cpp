@@ -229,9 +229,10 @@ bool ReadGraphicsSettings(OptionSource& options, ResolutionSource& resolutions,
         return true;
     }
     c.fullscreen = false;
-    LanguageImpl& language = LANGUAGE();
-    language.SelectFolder(u"Error");
-    GUI().ShowMessageBox(language.GetText(u"InitError"), language.GetText(u"ShaderRequirements"),
-                         1, false, 1);
+    // The texts of the "Error" folder; a label the tables lack stands for itself.
+    LANGUAGE().SelectFolder(u"Error");
+    const LogFiles& log = LOGFILES();
+    GUI().ShowMessageBox(log.Translate(u"InitError"), log.Translate(u"ShaderRequirements"), 1,
+                         false, 1);
     return false;
 }

@@ -3,7 +3,10 @@
 #include "game/gui/EditBox.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
+#include "game/gui/Picture.h"
+#include "game/gui/Text.h"
 #include "game/gui/TextButton.h"
+#include "game/gui/ToolTip.h"
 #include "game/gui/tests/WidgetTestSupport.h"
 #include "game/shell/EventData.h"
 #include "game/shell/EventSystemImpl.h"
@@ -262,4 +265,38 @@ TEST_F(Routing, HandlersAreRegisteredInTheirOrderAtPriorityThree)
     fired.clear();
     Move(320, 110);
     EXPECT_TRUE(fired.empty());
+}
+
+TEST_F(Routing, TheToolTipShowsTheHoverWidgetsHintAfterItsDelayInsideTheScreen)
+{
+    ToolTip* tip = GUI().GetToolTip();
+    ASSERT_NE(tip, nullptr);
+    second->SetHintText(u"Second button");
+    Move(390, 130); // near the right edge of the second button
+    EXPECT_EQ(tip->GetTarget(), second);
+    GUI().Update();
+    EXPECT_FALSE(tip->GetText().IsVisible()); // still waiting
+    AdvanceTimers(0.6);
+    GUI().Update();
+    ASSERT_TRUE(tip->GetText().IsVisible());
+    EXPECT_EQ(tip->GetText().GetSourceText(), u"Second button");
+    int16_t x, y;
+    uint16_t w, h;
+    tip->GetBackground().GetPixelPosition(x, y);
+    tip->GetBackground().GetPixelSize(w, h);
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x + w, 800);
+    EXPECT_LE(y + h, 600);
+
+    // Off every widget the tip goes; disabled tool tips show nothing.
+    Move(10, 500);
+    GUI().Update();
+    EXPECT_EQ(tip->GetTarget(), nullptr);
+    EXPECT_FALSE(tip->GetText().IsVisible());
+    GUI().SetToolTipsDisabled(true);
+    Move(390, 130);
+    AdvanceTimers(0.6);
+    GUI().Update();
+    EXPECT_FALSE(tip->GetText().IsVisible());
+    GUI().SetToolTipsDisabled(false);
 }
