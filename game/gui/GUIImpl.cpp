@@ -82,6 +82,8 @@ void GUIImpl::ReadSettings()
 
 bool GUIImpl::Initialize()
 {
+    if (m_Initialized)
+        return true; // once; Shutdown makes it possible again
     ReadSettings();
     Stopwatch watch(true);
     watch.Restart();

@@ -215,6 +215,15 @@ TEST_F(Layouts, DamagedFilesGiveNoLayer)
     EXPECT_NE(odd->FindPicture(u"a"), nullptr);
 }
 
+TEST_F(Layouts, ALayoutOfTooManyWidgetsIsRefusedAndLeavesNothingBehind)
+{
+    // 5 grids of 64 x 64 cells: more widgets than a layout may make.
+    EXPECT_EQ(Load("toomany.txt"), nullptr);
+    EXPECT_EQ(GUI().GetLayers().GetCount(), 0u);
+    GUI().Update(); // the half-built root goes with everything in it
+    EXPECT_EQ(GUI().GetQueuedWidgetCount(), 0u);
+}
+
 TEST_F(Layouts, CellsThatDoNotParseReadAsZero)
 {
     Layer* root = Load("badcells.txt");
