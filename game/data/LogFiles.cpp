@@ -18,6 +18,24 @@ std::string PathOf(std::string_view file)
 }
 } // namespace
 
+namespace
+{
+// The operating system's box for a set of answer flags: OK and Cancel (5), else OK alone.
+int32_t SystemBox(std::u16string_view caption, std::u16string_view text, int32_t buttons)
+{
+    const int answer = platform::MessageBox(platform::Utf16ToCp1252(text),
+                                            platform::Utf16ToCp1252(caption),
+                                            buttons == 5 ? platform::MB_OKCANCEL : platform::MB_OK);
+    return answer == platform::IDCANCEL || answer == platform::IDABORT ? 4 : 1;
+}
+} // namespace
+
+int32_t LogFrontEnd::ShowMessageBox(std::u16string_view caption, std::u16string_view text,
+                                    int32_t buttons)
+{
+    return SystemBox(caption, text, buttons);
+}
+
 LogFiles::LogFiles() : m_Placeholder(u"#")
 {
     // A fresh run starts with empty logs; a missing file or folder is no error.
@@ -114,10 +132,10 @@ void LogFiles::WriteDebugEntry(std::u16string_view text)
     if (m_FrontEnd)
         m_FrontEnd->SelectFolder(u"Error");
     const std::u16string caption = Translate(u"Warning");
-    const int answer = platform::MessageBox(platform::Utf16ToCp1252(line),
-                                            platform::Utf16ToCp1252(caption),
-                                            platform::MB_OKCANCEL);
-    if (answer == platform::IDCANCEL || answer == platform::IDABORT)
+    constexpr int32_t kOkCancel = 5, kCancel = 4;
+    const int32_t answer = m_FrontEnd ? m_FrontEnd->ShowMessageBox(caption, line, kOkCancel)
+                                      : SystemBox(caption, line, kOkCancel);
+    if (answer == kCancel)
         platform::RequestQuit();
 }
 
@@ -125,7 +143,10 @@ void LogFiles::WriteErrorEntry(std::u16string_view text)
 {
     const std::u16string line = EntryLine(Translate(text));
     AppendLine(PathOf(ErrorFile), line);
-    platform::MessageBox(platform::Utf16ToCp1252(line), "ERROR!", platform::MB_OK);
+    if (m_FrontEnd)
+        m_FrontEnd->ShowMessageBox(u"ERROR!", line, 1);
+    else
+        SystemBox(u"ERROR!", line, 1);
     // Every error entry ends the program; it does so when the main loop next takes a message.
     platform::RequestQuit();
 }

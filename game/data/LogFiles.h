@@ -6,7 +6,8 @@
 //     FILE: "<m_File>", LINE: <m_Line>, COMMENT: "<text>"
 // A console or profile entry is also printed on the GUI console (only while verbose), a debug
 // entry asks OK/Cancel in a "Warning" box (Cancel ends the program), an error entry shows an
-// "ERROR!" box and then asks the program to end. The wrappers taking a bool `ok` do nothing
+// "ERROR!" box and then asks the program to end. The boxes go through the front end: the
+// operating system's box until the game's own boxes are up. The wrappers taking a bool `ok` do nothing
 // at all when `ok` is true.
 #include "game/shell/Singleton.h"
 
@@ -27,6 +28,10 @@ public:
     virtual void SelectFolder(std::u16string_view folder) = 0;
     // Adds a line to the GUI console, when one exists.
     virtual void ConsolePrint(std::u16string_view line) = 0;
+    // Shows a box; the button set and the answer are answer flags (OK 1, Cancel 4). Here the
+    // operating system's box; the GUI shows its own once the game is up.
+    virtual int32_t ShowMessageBox(std::u16string_view caption, std::u16string_view text,
+                                   int32_t buttons);
 };
 
 class LogFiles

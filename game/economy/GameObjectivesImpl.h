@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+class GUIBase;
 class GameObject;
 
 class GameObjectivesImpl
@@ -29,6 +30,10 @@ public:
     // TODO: the objectives' own counting (a recount and a scheduled evaluation) comes with the
     // objectives.
     void NotifyObjectAdded(const std::shared_ptr<GameObject>& object) { (void)object; }
+    // The GUI is about to delete the widget (with everything inside it).
+    // TODO: the tutorial arrow's target button is forgotten when it is the widget or lies
+    // inside it; comes with the objectives.
+    void OnWidgetDeleted(GUIBase* widget) { (void)widget; }
     int32_t m_ResetCount = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "game/gui/LanguageImpl.h"
 
+#include "game/gui/GUIImpl.h"
+
 #include "game/data/LogFiles.h"
 #include "game/data/SafeFile.h"
 #include "game/data/WideTextTable.h"
@@ -56,12 +58,30 @@ public:
         return entry.textual;
     }
     void SelectFolder(std::u16string_view folder) override { m_Language.SelectFolder(folder); }
-    // TODO: the GUI console comes with the console widgets; until then console lines are
-    // written to the log file only.
-    void ConsolePrint(std::u16string_view) override {}
+    // Console lines reach the GUI's console while the GUI exists.
+    void ConsolePrint(std::u16string_view line) override
+    {
+        if (GUIImpl* gui = GUIImpl::GetLive())
+            gui->ConsolePrint(line);
+    }
+    // The GUI chooses its own box or the operating system's. A box that the log asks for
+    // while one of its boxes is open (a box that logs) is the operating system's.
+    int32_t ShowMessageBox(std::u16string_view caption, std::u16string_view text,
+                           int32_t buttons) override
+    {
+        GUIImpl* gui = GUIImpl::GetLive();
+        if (!gui || m_InBox)
+            return LogFrontEnd::ShowMessageBox(caption, text, buttons);
+        m_InBox = true;
+        const int32_t answer = gui->ShowMessageBox(std::u16string(caption),
+                                                   std::u16string(text), buttons, false, 1);
+        m_InBox = false;
+        return answer;
+    }
 
 private:
     LanguageImpl& m_Language;
+    bool m_InBox = false;
 };
 } // namespace
 

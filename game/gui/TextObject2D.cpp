@@ -112,6 +112,7 @@ TextObject2D::TextObject2D() : m_ScreenObject(new GraphicObject2D)
 
 TextObject2D::~TextObject2D()
 {
+    GUIImpl::ForgetTextObject(this);
     delete m_ScreenObject;
     m_Texture = nullptr;
     m_D3DTexture = nullptr;

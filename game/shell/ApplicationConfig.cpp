@@ -4,11 +4,11 @@
 #include "game/data/IniDocument.h"
 #include "game/data/LogFiles.h"
 #include "game/audio/CAudioSystemImpl.h"
+#include "game/gui/GUIImpl.h"
+#include "game/gui/LanguageImpl.h"
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/HardwareReport.h"
 
-#include "platform/win32/CodePage.h"
-#include "platform/win32/MessageBox.h"
 #include "platform/win32/Paths.h"
 
 #include <algorithm>
@@ -225,15 +225,14 @@ bool ReadGraphicsSettings(OptionSource& options, ResolutionSource& resolutions,
     {
         g.vertexShaderVersion = c.vertexShaderVersion;
         g.pixelShaderVersion = c.pixelShaderVersion;
-        // TODO: GUI() takes the debug flag once the GUI toolkit keeps one.
+        GUI().SetDebugMode(c.debug);
         return true;
     }
     c.fullscreen = false;
-    // TODO: the GUI toolkit's message box with LANGUAGE()'s texts once the toolkit has message
-    // boxes and the language tables are loaded; until then the log's translation and the
-    // plain system box.
-    LogFiles& log = LOGFILES();
-    platform::MessageBox(platform::Utf16ToCp1252(log.Translate(u"ShaderRequirements")),
-                         platform::Utf16ToCp1252(log.Translate(u"InitError")), platform::MB_OK);
+    // The texts of the "Error" folder; a label the tables lack stands for itself.
+    LANGUAGE().SelectFolder(u"Error");
+    const LogFiles& log = LOGFILES();
+    GUI().ShowMessageBox(log.Translate(u"InitError"), log.Translate(u"ShaderRequirements"), 1,
+                         false, 1);
     return false;
 }

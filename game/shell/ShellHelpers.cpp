@@ -1,5 +1,6 @@
 #include "game/shell/ShellHelpers.h"
 
+#include "engine/app/NiApplication.h"
 #include "engine/main/NiMath.h"
 #include "game/world/SymbolTable.h"
 
@@ -141,5 +142,10 @@ std::string IconFileOfModule(std::string_view modulePath)
     if (dot != std::string::npos && (folderEnd == std::string::npos || dot > folderEnd))
         path.erase(dot);
     return path + ".ico";
+}
+void RunApplicationIdle()
+{
+    if (NiApplication* application = NiApplication::ms_pkApplication)
+        application->OnIdle();
 }
 } // namespace shell

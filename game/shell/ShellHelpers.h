@@ -39,6 +39,10 @@ std::u16string ToWideText(std::string_view narrowText);
 // The symbol-table id of a variable name, interned in lower case ("ACTOR" and "actor" agree).
 int32_t VariableIdFromName(std::string_view name);
 
+// One idle step (a frame) of the application, when one exists. The GUI's modal boxes run it
+// after advancing the timers in each pass of their loop, so the game goes on behind the box.
+void RunApplicationIdle();
+
 // Brings an angle into [0, 2 pi).
 void WrapAngle(float& angle);
 
