@@ -14,6 +14,8 @@
 #include "engine/main/NiNode.h"
 #include "engine/main/NiPoint2.h"
 #include "engine/main/NiRangeLODData.h"
+#include "engine/main/NiRenderer.h"
+#include "engine/main/NiSourceTexture.h"
 #include "engine/main/NiTexture.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
@@ -254,6 +256,11 @@ bool GraphicObject::BuildImageQuad(GraphicDataEntry* entry)
     NiTexture* texture = entry ? entry->GetTexture() : nullptr;
     if (!texture)
         return false;
+    // A texture the renderer has not prepared yet has no size: prepare it first.
+    NiRenderer* renderer = NiRenderer::GetRenderer();
+    auto* source = NiDynamicCast(NiSourceTexture, texture);
+    if (renderer && source && texture->GetWidth() == 0)
+        renderer->PrecacheTexture(source);
     const float w = static_cast<float>(texture->GetWidth());
     const float h = static_cast<float>(texture->GetHeight());
     auto* positions = new NiPoint3[4]{NiPoint3(-w / 2, 0, 0), NiPoint3(w / 2, 0, 0),
