@@ -162,6 +162,17 @@ int32_t GraphicObject::ShadowShaderOf(int32_t number)
     }
 }
 
+void GraphicObject::MeasureTexture(NiTexture* texture, float& width, float& height)
+{
+    // A texture the renderer has not prepared yet has no size: prepare it first.
+    NiRenderer* renderer = NiRenderer::GetRenderer();
+    auto* source = NiDynamicCast(NiSourceTexture, texture);
+    if (renderer && source && texture->GetWidth() == 0)
+        renderer->PrecacheTexture(source);
+    width = static_cast<float>(texture->GetWidth());
+    height = static_cast<float>(texture->GetHeight());
+}
+
 // ---- life --------------------------------------------------------------------------------------
 
 GraphicObject::GraphicObject() = default;
@@ -256,13 +267,9 @@ bool GraphicObject::BuildImageQuad(GraphicDataEntry* entry)
     NiTexture* texture = entry ? entry->GetTexture() : nullptr;
     if (!texture)
         return false;
-    // A texture the renderer has not prepared yet has no size: prepare it first.
-    NiRenderer* renderer = NiRenderer::GetRenderer();
-    auto* source = NiDynamicCast(NiSourceTexture, texture);
-    if (renderer && source && texture->GetWidth() == 0)
-        renderer->PrecacheTexture(source);
-    const float w = static_cast<float>(texture->GetWidth());
-    const float h = static_cast<float>(texture->GetHeight());
+    float w = 0.0f;
+    float h = 0.0f;
+    MeasureTexture(texture, w, h);
     auto* positions = new NiPoint3[4]{NiPoint3(-w / 2, 0, 0), NiPoint3(w / 2, 0, 0),
                                       NiPoint3(-w / 2, 0, h), NiPoint3(w / 2, 0, h)};
     auto* colors = new NiColorA[4]{NiColorA(1, 1, 1, 1), NiColorA(1, 1, 1, 1),

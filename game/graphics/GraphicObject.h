@@ -26,6 +26,7 @@ class NiNode;
 class NiRangeLODData;
 class NiRenderer;
 class NiShader;
+class NiTexture;
 class NiTriShape;
 class NiTriStrips;
 class NiWireframeProperty;
@@ -201,6 +202,8 @@ public:
     bool m_EffectsDirty = false;
 
 private:
+    // Texel size; a texture the renderer has not prepared is prepared first.
+    static void MeasureTexture(NiTexture* texture, float& width, float& height);
     bool BuildImageQuad(GraphicDataEntry* entry);
     bool BuildSceneFile(GraphicDataEntry* entry);
     bool BuildModel(GraphicDataEntry* entry);

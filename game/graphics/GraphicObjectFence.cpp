@@ -73,10 +73,7 @@ void GraphicObject::PrepareFence()
     if (NiTexturingProperty* texturing = FirstTexturing(m_Root))
         if (NiTexturingProperty::Map* base = texturing->GetBaseMap())
             if (NiTexture* texture = base->GetTexture())
-            {
-                m_FenceTextureWidth = static_cast<float>(texture->GetWidth());
-                m_FenceTextureHeight = static_cast<float>(texture->GetHeight());
-            }
+                MeasureTexture(texture, m_FenceTextureWidth, m_FenceTextureHeight);
     std::vector<NiGeometry*> geometries;
     CollectGeometryDepthFirst(m_Root, geometries);
     for (NiGeometry* geometry : geometries)
