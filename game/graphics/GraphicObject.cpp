@@ -9,6 +9,7 @@
 
 #include "engine/animation/ActorManager.h"
 #include "engine/animation/NiBoneLODController.h"
+#include "engine/main/CloningProcess.h"
 #include "engine/main/NiColor.h"
 #include "engine/main/NiLODNode.h"
 #include "engine/main/NiNode.h"
@@ -317,7 +318,10 @@ bool GraphicObject::BuildSceneFile(GraphicDataEntry* entry)
     }
     else
     {
-        m_Root = NiDynamicCast(NiNode, fileNode->Clone());
+        // The clone keeps the names: collision proxies, emitters and the debug displays find
+        // their objects by name.
+        CloningProcess cloning(CloningProcess::COPY_EXACT, CloningProcess::DefaultAppendChar);
+        m_Root = NiDynamicCast(NiNode, fileNode->Clone(cloning));
         if (!m_Root)
             return false;
     }

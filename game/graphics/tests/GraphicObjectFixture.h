@@ -73,6 +73,7 @@ protected:
         GRAPHICDATA().ClearAll();
         RemoveTree("cast");
     }
+public:
     // Scans "cast" again (call after writing the files).
     static void Scan()
     {
