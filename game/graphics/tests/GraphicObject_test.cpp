@@ -2,7 +2,15 @@
 // the setters and what the update does with them, levels of detail and animation codes.
 #include "game/graphics/tests/GraphicObjectFixture.h"
 
+#include "game/ai/AnimTables.h"
+
 #include "engine/animation/ActorManager.h"
+#include "engine/animation/KFMTool.h"
+#include "engine/animation/NiControllerSequence.h"
+#include "engine/animation/NiQuatTransform.h"
+#include "engine/animation/NiTransformInterpolator.h"
+#include "engine/main/NifStream.h"
+#include "engine/main/Quaternion.h"
 #include "engine/main/NiLODNode.h"
 #include "engine/main/NiPoint2.h"
 #include "engine/main/NiRangeLODData.h"
@@ -46,6 +54,37 @@ void SaveLodScene(const std::string& path, const std::vector<float>& authoredNea
     lod->SetLODData(ranges);
     root->AttachChild(lod);
     ASSERT_TRUE(SaveScene(path, {root}));
+}
+
+// "<folder>/<name>.kfm" over a model whose bone "Root" holds a shape, with one still sequence
+// per animation code, each in its own sequence file.
+void SaveAnimatedModel(const std::string& folder, const std::string& name,
+                       std::initializer_list<int32_t> codes)
+{
+    NiNodePtr root = new NiNode;
+    root->SetName(name.c_str());
+    NiNodePtr bone = new NiNode;
+    bone->SetName("Root");
+    bone->AttachChild(TexturedShape("skin.dds"));
+    root->AttachChild(bone);
+    ASSERT_TRUE(SaveScene(folder + "/" + name + ".nif", {root}));
+    KFMToolPtr tool = new KFMTool;
+    tool->SetModelPath((name + ".nif").c_str());
+    tool->SetModelRoot(name.c_str());
+    for (int32_t code : codes)
+    {
+        const std::string sequenceName = "anim" + std::to_string(code);
+        NiPointer<NiControllerSequence> sequence = new NiControllerSequence(sequenceName.c_str(), 1, 0);
+        sequence->AddInterpolator(
+            new NiTransformInterpolator(NiQuatTransform(NiPoint3(0, 0, 0), Quaternion(1, 0, 0, 0), 1)),
+            "Root", nullptr, "NiTransformController", nullptr, nullptr);
+        sequence->SetBeginKeyTime(0.0f);
+        sequence->SetEndKeyTime(1.0f);
+        ASSERT_TRUE(SaveScene(folder + "/" + sequenceName + ".kf", {sequence}));
+        ASSERT_EQ(tool->AddSequence(code, sequenceName.c_str(), (sequenceName + ".kf").c_str(), 0),
+                  KFMTool::Success);
+    }
+    ASSERT_EQ(tool->SaveFile(folder + "/" + name + ".kfm", true), KFMTool::Success);
 }
 
 using GraphicObjectCore = GraphicObjectTest;
@@ -331,5 +370,45 @@ TEST_F(GraphicObjectCore, ModelsCloneTheirActorManagerAndKeepTheirTexturesWithou
     object->SetAnimation(114);
     EXPECT_EQ(object->GetAnimationCode(), 114);
     EXPECT_EQ(object->GetActorManager()->GetTargetAnimation(), target);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GraphicObjectCore, AnimationCodesFallBackThroughUpToThreeSubstitutes)
+{
+    struct Case
+    {
+        std::initializer_list<int32_t> sequences;
+        int32_t code;
+        int32_t target; // 0: the target before
+    };
+    // 254 falls back to 116, 114 and 110; 146 needs four steps to reach 110.
+    ASSERT_TRUE(AnimTables::SetUp());
+    const Case cases[] = {{{110, 254}, 254, 254},
+                          {{110, 114}, 254, 114},
+                          {{110}, 254, 110},
+                          {{110}, 146, 0},
+                          {{110, 152}, 146, 152}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        RemoveTree("cast");
+        SaveAnimatedModel("cast/animals/bear", "bear", c.sequences);
+        Scan();
+        GraphicObjectPtr object = new GraphicObject;
+        ASSERT_TRUE(object->LoadGraphic("bear", "animals/bear"));
+        ASSERT_NE(object->GetRootBone(), nullptr);
+        EXPECT_STREQ(object->GetRootBone()->GetName(), "Root");
+        ActorManager* manager = object->GetActorManager();
+        const int32_t before = manager->GetTargetAnimation();
+        object->SetAnimation(c.code);
+        EXPECT_EQ(object->GetAnimationCode(), c.code);
+        EXPECT_EQ(manager->GetTargetAnimation(), c.target ? c.target : before);
+        // The same code again does nothing.
+        manager->SetTargetAnimation(110);
+        object->SetAnimation(c.code);
+        EXPECT_EQ(manager->GetTargetAnimation(), 110);
+    }
 }
 } // namespace
