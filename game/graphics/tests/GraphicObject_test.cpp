@@ -6,12 +6,17 @@
 
 #include "engine/animation/ActorManager.h"
 #include "engine/animation/KFMTool.h"
+#include "engine/animation/NiBoneLODController.h"
 #include "engine/animation/NiControllerSequence.h"
 #include "engine/animation/NiQuatTransform.h"
 #include "engine/animation/NiTransformInterpolator.h"
 #include "engine/main/NifStream.h"
 #include "engine/main/Quaternion.h"
+#include "engine/main/NiCamera.h"
 #include "engine/main/NiLODNode.h"
+#include "engine/main/NiSkinData.h"
+#include "engine/main/NiSkinInstance.h"
+#include "engine/main/NiStringExtraData.h"
 #include "engine/main/NiPoint2.h"
 #include "engine/main/NiRangeLODData.h"
 #include "engine/main/NiTexturingProperty.h"
@@ -58,8 +63,10 @@ void SaveLodScene(const std::string& path, const std::vector<float>& authoredNea
 
 // "<folder>/<name>.kfm" over a model whose bone "Root" holds a shape, with one still sequence
 // per animation code, each in its own sequence file.
+// With bone levels the bones "Root" (level 1) and "Spine" (level 0) carry bone level-of-detail
+// tags and the model gets its bone level-of-detail controller.
 void SaveAnimatedModel(const std::string& folder, const std::string& name,
-                       std::initializer_list<int32_t> codes)
+                       std::initializer_list<int32_t> codes, bool boneLevels = false)
 {
     NiNodePtr root = new NiNode;
     root->SetName(name.c_str());
@@ -67,6 +74,34 @@ void SaveAnimatedModel(const std::string& folder, const std::string& name,
     bone->SetName("Root");
     bone->AttachChild(TexturedShape("skin.dds"));
     root->AttachChild(bone);
+    if (boneLevels)
+    {
+        NiNodePtr spine = new NiNode;
+        spine->SetName("Spine");
+        bone->AttachChild(spine);
+        bone->AddExtraData(new NiStringExtraData("NiBoneLOD#BoneRoot#"));
+        bone->AddExtraData(new NiStringExtraData("NiBoneLOD#Bone#1"));
+        spine->AddExtraData(new NiStringExtraData("NiBoneLOD#Bone#0"));
+        // A body skinned on both bones, drawn at levels 0 to 1.
+        auto* vertices = new NiPoint3[3]{NiPoint3(0, 0, 0), NiPoint3(0, 0, 1), NiPoint3(1, 0, 1)};
+        NiPointer<NiTriShape> body = new NiTriShape(3, vertices, nullptr, nullptr, nullptr, 0, 0, 1,
+                                                    new uint16_t[3]{0, 1, 2});
+        body->SetName("Body");
+        root->AttachChild(body);
+        auto* boneData = new NiSkinData::SkinBoneData[2];
+        boneData[0].m_pkWeights = new NiSkinData::SkinWeight[2]{{0, 1.0f}, {2, 0.5f}};
+        boneData[0].m_usVerts = 2;
+        boneData[1].m_pkWeights = new NiSkinData::SkinWeight[2]{{1, 1.0f}, {2, 0.5f}};
+        boneData[1].m_usVerts = 2;
+        auto* skin = new NiSkinInstance;
+        skin->SetSkinData(new NiSkinData(2, boneData, SpatialTransform(), vertices));
+        skin->SetRootParent(root);
+        skin->SetBone(0, bone);
+        skin->SetBone(1, spine);
+        body->SetSkinInstance(skin);
+        body->AddExtraData(new NiStringExtraData("NiBoneLOD#Skin#0#1#"));
+        ASSERT_TRUE(NiBoneLODController::CreateBoneLODControllers(root));
+    }
     ASSERT_TRUE(SaveScene(folder + "/" + name + ".nif", {root}));
     KFMToolPtr tool = new KFMTool;
     tool->SetModelPath((name + ".nif").c_str());
@@ -410,5 +445,42 @@ TEST_F(GraphicObjectCore, AnimationCodesFallBackThroughUpToThreeSubstitutes)
         object->SetAnimation(c.code);
         EXPECT_EQ(manager->GetTargetAnimation(), 110);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(GraphicObjectCore, BoneLevelsFollowTheCameraDistanceAndMoveTheShadowCaster)
+{
+    SaveAnimatedModel("cast/animals/bear", "bear", {110}, true);
+    Scan();
+    GraphicObjectPtr object = new GraphicObject;
+    object->SetLodDistances(100.0f, 1000.0f, 5000.0f, 0.0f);
+    ASSERT_TRUE(object->LoadGraphic("bear", "animals/bear"));
+    NiBoneLODController* bones = object->GetActorManager()->GetBoneLODController();
+    ASSERT_NE(bones, nullptr);
+    ASSERT_EQ(bones->GetNumLODs(), 2u);
+    NiLODNode* lod = object->GetLodNode();
+    ASSERT_NE(lod, nullptr);
+    EXPECT_EQ(lod->GetParent(), nullptr);
+    auto* ranges = NiDynamicCast(NiRangeLODData, lod->GetLODData());
+    EXPECT_FLOAT_EQ(ranges->GetRange(0).m_fFar, 100.0f);
+    EXPECT_FLOAT_EQ(ranges->GetRange(1).m_fNear, 100.0f);
+    EXPECT_FLOAT_EQ(ranges->GetRange(1).m_fFar, 5000.0f);
+
+    NiNodePtr ground = new NiNode;
+    object->SetShadowGround(ground);
+    object->CreateShadows();
+    ASSERT_NE(object->GetPlainShadow(), nullptr);
+    // A camera 500 units away, looking at the object.
+    NiPointer<NiCamera> camera = new NiCamera;
+    camera->SetTranslate(NiPoint3(-500, 0, 0));
+    camera->Update(0.0f);
+    object->SetPosition(0, 0, 0);
+    bones->SetBoneLOD(0);
+    object->Update(0.0f, camera);
+    EXPECT_EQ(bones->GetBoneLOD(), 1);
+    EXPECT_EQ(object->GetPlainShadow()->GetCaster(), object->GetLodGeometry(1));
+    EXPECT_TRUE(object->IsShadowDirty());
 }
 } // namespace
