@@ -154,6 +154,8 @@ public:
 
     // ---- state --------------------------------------------------------------------------------
     bool IsLoaded() const { return m_Loaded; }
+    void SetObjectId(uint32_t id) { m_ObjectId = id; }
+    uint32_t GetObjectId() const { return m_ObjectId; }
     int32_t GetKind() const { return m_Kind; }
     int32_t GetEntryId() const { return m_EntryId; }
     const std::string& GetName() const { return m_Name; }
