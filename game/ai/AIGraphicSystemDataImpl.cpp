@@ -3,7 +3,7 @@
 #include "game/environment/CExteriorAreaImpl.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/GroundViewerImpl.h"
-#include "game/graphics/MasterLight.h"
+#include "game/graphics/LightSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/LoadSaveImpl.h"
 #include "game/world/ParameterKeys.h"
@@ -66,9 +66,8 @@ bool AIGraphicSystemDataImpl::Save()
             save.WriteLong("sccol", PackColor(exterior.GetSkydomeColor()));
         }
     }
-    // TODO: LightSystemImpl::GetMasterLight once the light system is built.
     // Without a master light there are no light colours to save.
-    if (const std::shared_ptr<GameObject> light = lights::GetMasterLight())
+    if (const std::shared_ptr<GameObject> light = LIGHTSYSTEM().GetMasterLight())
     {
         LoadSaveImpl::ScopedSection section(kLightSection);
         if (section.IsOpen())
@@ -117,8 +116,7 @@ bool AIGraphicSystemDataImpl::Load(int32_t version)
             for (size_t i = 0; i < values.size(); ++i)
                 if (!save.ReadFloat(kLightKeys[i], values[i]))
                     return false;
-            // TODO: LightSystemImpl::GetMasterLight once the light system is built.
-            if (const std::shared_ptr<GameObject> light = lights::GetMasterLight())
+            if (const std::shared_ptr<GameObject> light = LIGHTSYSTEM().GetMasterLight())
             {
                 if (NiColor* ambient = light->FindColorVariable(AMBIENT))
                     *ambient = NiColor{values[0], values[1], values[2]};

@@ -22,6 +22,10 @@ public:
     // 0 to 1.
     void SetCloudiness(float cloudiness) { m_Cloudiness = cloudiness; }
     void SetFog(float density) { m_FogDensity = density; }
+    // How strongly the fog shows, 0 to 1: it takes the shine off specular light.
+    // TODO: worked out by the fog rendering, which is not built yet.
+    void SetFogIntensity(float intensity) { m_FogIntensity = intensity; }
+    float GetFogIntensity() const { return m_FogIntensity; }
     void SetWindStrength(float strength);
     void SetPrecipitation(bool on) { m_Precipitation = on; }
     // The lightning state, written by the simulated weather every frame.
@@ -46,6 +50,7 @@ public:
 private:
     float m_Temperature = 20.0f;
     float m_FogDensity = 0.0f;
+    float m_FogIntensity = 0.0f;
     float m_Cloudiness = 0.0f;
     bool m_Precipitation = false;
     bool m_Lightning = false;

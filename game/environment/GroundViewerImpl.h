@@ -35,6 +35,11 @@ public:
     int32_t m_LayerUpdates = 0;
     int32_t m_Invalidations = 0;
 
+    // The deep-sea view, and the factor that turns water depth into the animals' depth tint.
+    // TODO: set by the deep-sea ground view, which is not built yet.
+    bool m_DeepSeaViewActive = false;
+    float m_DepthScale = 1.0f;
+
 private:
     NiColorA m_WaterGroundColor{0.0f, 0.5f, 0.75f, 1.0f};
 };

@@ -10,6 +10,18 @@
 #include <set>
 
 class GameObject;
+class NiCamera;
+
+// What the per-object shader constants read of a graphic object.
+struct ShaderConstantObject
+{
+    int32_t kind = 0; // resource kind; 6 is an animated model
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float halfHeight = 0.0f;    // z of the half extents (DIMENSION)
+    float textureWeight = 0.0f; // TEXTUREWEIGHT
+    float cameraDistance = 0.0f;
+    float cullDistance = 0.0f;
+};
 
 class GraphicSystemImpl
 {
@@ -26,6 +38,10 @@ public:
     void NotifyNewGround() { ++m_NewGroundCount; }
     // The world's cell-change notice (acts on kind 1 only).
     void OnCellsChanged(int32_t kind, const std::set<int32_t>& cells);
+    // The global shader constants: without an object the light ("LightDir", "LightAmbient",
+    // "LightDiffuse", "LightSpecular") and, with a camera, "CamPos"; with an object its own
+    // ("AnimalDepth" and "LayerLerpFac" for animated models, "AlphaFac" for all).
+    void SetFrameShaderConstants(const NiCamera* camera, const ShaderConstantObject* object);
 
     int32_t m_NewGroundCount = 0;
     int32_t m_HeightNotices = 0;

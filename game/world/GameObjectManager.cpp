@@ -27,7 +27,7 @@ GameObjectManager::GameObjectManager()
         [](uint32_t id) { ADVERTSYSTEM().RemoveObject(id); },
         [](uint32_t id) { GRAPHICSYSTEM().RemoveObject(id); },
         [](uint32_t id) { CAMERASYSTEM().RemoveCamera(id); },
-        [](uint32_t id) { LIGHTSYSTEM().RemoveLight(id); },
+        [](uint32_t id) { LIGHTSYSTEM().RemoveAt(id); },
         [](uint32_t id) { AISYSTEM().RemoveObject(id); },
         // Looks the object up through the manager: it must still be filed.
         [](uint32_t id) { COLLISIONSYSTEM().RemoveGameObject(id); },

@@ -512,7 +512,7 @@ bool LoadSaveImpl::LoadObject(std::string_view element, int32_t version, bool& m
     }
     COLLISIONSYSTEM().AddGameObject(object);
     AISYSTEM().AttachControllers(object);
-    LIGHTSYSTEM().AddLight(object);
+    LIGHTSYSTEM().CreateLight(object);
     CAMERASYSTEM().AddCamera(object);
     GRAPHICSYSTEM().AddObject(object);
     AUDIOSYSTEM().LoadObjectSounds(object);

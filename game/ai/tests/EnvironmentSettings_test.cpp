@@ -5,7 +5,7 @@
 #include "game/environment/CExteriorAreaImpl.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/GroundViewerImpl.h"
-#include "game/graphics/MasterLight.h"
+#include "game/graphics/LightSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/LoadSaveImpl.h"
 #include "game/world/ParameterKeys.h"
@@ -23,14 +23,15 @@ protected:
     void SetUp() override
     {
         aitest::AISystemsTest::SetUp();
-        m_Light = std::make_shared<GameObject>();
+        ASSERT_TRUE(LIGHTSYSTEM().Initialize());
+        m_Light = LIGHTSYSTEM().GetMasterLight();
+        ASSERT_TRUE(m_Light);
         m_Light->AddColorVariable("ambient", NiColor{0.1f, 0.2f, 0.3f});
         m_Light->AddColorVariable("diffuse", NiColor{0.4f, 0.5f, 0.6f});
-        lights::SetMasterLight(m_Light);
     }
     void TearDown() override
     {
-        lights::SetMasterLight(nullptr);
+        LIGHTSYSTEM().Terminate();
         aitest::AISystemsTest::TearDown();
     }
 
