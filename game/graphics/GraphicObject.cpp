@@ -4,6 +4,7 @@
 #include "game/data/LogFiles.h"
 #include "game/environment/CSpeedTreeWrapper.h"
 #include "game/environment/ShadowGeometry.h"
+#include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/GraphicUtil.h"
 
@@ -31,7 +32,7 @@
 
 namespace
 {
-GraphicObject::ShaderLinks g_links;
+bool g_shaderDrivenTrees = false;
 
 constexpr char16_t kSourceFile[] = u"GraphicObject.cpp";
 
@@ -111,21 +112,19 @@ bool Differs(const NiPoint3& p, float x, float y, float z)
 
 // ---- shader links ---------------------------------------------------------------------------
 
-void GraphicObject::SetShaderLinks(const ShaderLinks& links)
-{
-    g_links = links;
-}
-
 NiShader* GraphicObject::GetShader(int32_t number)
 {
-    if (number <= 0 || !g_links.shader)
-        return nullptr;
-    return g_links.shader(number);
+    return SHADERSYSTEM().GetShader(number);
+}
+
+void GraphicObject::SetShaderDrivenTrees(bool on)
+{
+    g_shaderDrivenTrees = on;
 }
 
 bool GraphicObject::ShaderDrivenTrees()
 {
-    return g_links.shaderDrivenTrees;
+    return g_shaderDrivenTrees;
 }
 
 int32_t GraphicObject::PickingShaderOf(int32_t number)

@@ -50,17 +50,12 @@ public:
         virtual void AddStrips(NiTriStrips* strips) = 0;
     };
 
-    // What a graphic object takes from the shader system.
-    // TODO: the game's shader table (SHADERSYSTEM) and its tree wind mode are not in this
-    // branch yet: until they are, the slots come through this lookup (null: the slot is empty)
-    // and the shader-driven tree mode through the flag.
-    struct ShaderLinks
-    {
-        NiShader* (*shader)(int32_t number) = nullptr;
-        bool shaderDrivenTrees = false;
-    };
-    static void SetShaderLinks(const ShaderLinks& links);
+    // The slot of the game's shader table (null when the shader is not available).
     static NiShader* GetShader(int32_t number);
+    // Whether trees take their wind on the graphics card (the shader-driven tree mode).
+    // TODO: the frame's tree wind mode belongs to the graphic system's frame, which is not
+    // built yet; until then it is set here.
+    static void SetShaderDrivenTrees(bool on);
     static bool ShaderDrivenTrees();
 
     // Companion shaders of a shader number; 0 where it has none.

@@ -6,7 +6,9 @@
 #include "game/environment/CSpeedTreeWrapper.h"
 #include "game/environment/ShadowGeometry.h"
 #include "game/graphics/GraphicDataImpl.h"
+#include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/GraphicObject.h"
+#include "game/graphics/tests/ScriptedShaderFactory.h"
 
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
@@ -57,16 +59,14 @@ protected:
         RemoveTree("cast");
         ClearLogs();
         s_shaders.clear();
-        GraphicObject::ShaderLinks links;
-        links.shader = [](int32_t number) -> NiShader* {
-            auto it = s_shaders.find(number);
-            return it == s_shaders.end() ? nullptr : static_cast<NiShader*>(it->second);
-        };
-        GraphicObject::SetShaderLinks(links);
+        s_factory = new ScriptedShaderFactory;
+        s_factory->Install();
     }
     void TearDown() override
     {
-        GraphicObject::SetShaderLinks(GraphicObject::ShaderLinks());
+        GraphicObject::SetShaderDrivenTrees(false);
+        SHADERSYSTEM().ReleaseShaders();
+        s_factory = nullptr;
         CSpeedTreeWrapper::SetScript(nullptr);
         ShadowGeometry::SetScript(nullptr);
         s_shaders.clear();
@@ -87,14 +87,15 @@ public:
         GraphicDataEntry* entry = GRAPHICDATA().FindEntry(name, group);
         return entry ? entry->GetUseCount() : 0xFFFFFFFFu;
     }
-    // A shader in the test table under its number, named after it.
+    // A shader of the factory in the game's shader table under its number.
     static NiShader* AddShader(int32_t number)
     {
-        NiPointer<NiShader>& shader = s_shaders[number];
-        shader = new NiShader(("shader" + std::to_string(number)).c_str(), 0);
-        return shader;
+        s_shaders[number] = s_factory->AddShader(CShaderSystemImpl::GetShaderName(number));
+        EXPECT_TRUE(SHADERSYSTEM().Initialize());
+        return s_shaders[number];
     }
 
     static inline std::map<int32_t, NiPointer<NiShader>> s_shaders;
+    static inline NiPointer<ScriptedShaderFactory> s_factory;
 };
 } // namespace graphicstest

@@ -289,9 +289,7 @@ TEST_F(TreeTest, TreeGeometryGoesToTheBatchByTypeAndTreesHaveALeafShadow)
 
 TEST_F(TreeTest, PickingInTheShaderDrivenModeSwitchesThePickingShadersUnlessABillboardShows)
 {
-    GraphicObject::ShaderLinks links;
-    links.shaderDrivenTrees = true;
-    GraphicObject::SetShaderLinks(links);
+    GraphicObject::SetShaderDrivenTrees(true);
     GraphicObjectPtr tree = LoadTree();
     CSpeedTreeWrapper* instance = tree->GetTreeInstance();
     instance->GetBillboardGeometry()->SetAppCulled(true);
