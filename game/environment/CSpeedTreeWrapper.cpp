@@ -1,13 +1,76 @@
 #include "game/environment/CSpeedTreeWrapper.h"
 
+#include "engine/main/NiColor.h"
+#include "engine/main/NiNode.h"
+#include "engine/main/NiPoint2.h"
+#include "engine/main/NiPoint3.h"
+#include "engine/main/NiTriShape.h"
+#include "engine/main/NiTriShapeDynamicData.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Paths.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
 {
 const CSpeedTreeWrapper::Script* g_script = nullptr;
+
+// A mesh of `cards` upright quads (4 vertices, 2 triangles each) with texture coordinates;
+// the dynamic form draws a prefix of it.
+NiPointer<NiTriShape> CardMesh(uint32_t cards, bool dynamic)
+{
+    cards = std::clamp<uint32_t>(cards, 1, 4096);
+    const auto vertices = static_cast<uint16_t>(cards * 4);
+    const auto triangles = static_cast<uint16_t>(cards * 2);
+    auto* positions = new NiPoint3[vertices];
+    auto* uvs = new NiPoint2[vertices];
+    auto* list = new uint16_t[triangles * 3];
+    for (uint32_t c = 0; c < cards; ++c)
+    {
+        const float x = static_cast<float>(c);
+        const uint32_t v = c * 4;
+        positions[v + 0] = NiPoint3(x, 0.0f, 0.0f);
+        positions[v + 1] = NiPoint3(x + 1.0f, 0.0f, 0.0f);
+        positions[v + 2] = NiPoint3(x, 0.0f, 1.0f);
+        positions[v + 3] = NiPoint3(x + 1.0f, 0.0f, 1.0f);
+        uvs[v + 0] = NiPoint2(0.0f, 1.0f);
+        uvs[v + 1] = NiPoint2(1.0f, 1.0f);
+        uvs[v + 2] = NiPoint2(0.0f, 0.0f);
+        uvs[v + 3] = NiPoint2(1.0f, 0.0f);
+        const uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
+        for (int i = 0; i < 6; ++i)
+            list[c * 6 + i] = static_cast<uint16_t>(v + quad[i]);
+    }
+    NiTriShapeData* data =
+        dynamic ? new NiTriShapeDynamicData(vertices, positions, nullptr, nullptr, uvs, 1, 0,
+                                            triangles, list, vertices, triangles)
+                : new NiTriShapeData(vertices, positions, nullptr, nullptr, uvs, 1, 0, triangles,
+                                     list);
+    return new NiTriShape(data);
+}
+
+NiPointer<NiNode> LevelNode(uint32_t levels,
+                            const std::function<NiPointer<NiTriShape>(uint32_t)>& make)
+{
+    NiPointer<NiNode> node = new NiNode;
+    for (uint32_t level = 0; level < levels; ++level)
+        node->AttachChild(make(level));
+    return node;
+}
+
+// A node of shapes that share the model data of the source node's shapes.
+NiPointer<NiNode> SharedLevelNode(const NiNode* source)
+{
+    NiPointer<NiNode> node = new NiNode;
+    for (uint32_t i = 0; source && i < source->GetChildCount(); ++i)
+    {
+        auto* shape = NiDynamicCast(NiTriShape, source->GetChildAt(i));
+        if (shape)
+            node->AttachChild(new NiTriShape(static_cast<NiTriShapeData*>(shape->GetModelData())));
+    }
+    return node;
+}
 } // namespace
 
 void CSpeedTreeWrapper::SetScript(const Script* script)
@@ -36,17 +99,107 @@ bool CSpeedTreeWrapper::LoadTree(const std::string& path)
         return false;
     }
     m_Path = path;
+    auto description = std::make_shared<CSpeedTreeRT::Description>();
+    if (g_script)
+    {
+        *description = g_script->tree;
+        if (!g_script->branchTexture.empty())
+            description->textures.branch = g_script->branchTexture;
+    }
+    m_Tree = std::make_unique<CSpeedTreeRT>(std::move(description));
     return true;
 }
 
 std::string CSpeedTreeWrapper::GetBranchTextureFileName() const
 {
-    return g_script ? g_script->branchTexture : std::string();
+    return m_Tree ? m_Tree->GetTextures().branch : std::string();
 }
 
 bool CSpeedTreeWrapper::Compute(unsigned, float, float)
 {
-    if (g_script && g_script->compute)
-        return g_script->compute();
-    return !m_Path.empty();
+    const bool computed =
+        g_script && g_script->compute ? g_script->compute() : !m_Path.empty();
+    if (computed && m_Tree)
+        BuildGeometry(nullptr);
+    return computed;
+}
+
+std::unique_ptr<CSpeedTreeWrapper> CSpeedTreeWrapper::MakeInstance(bool copy) const
+{
+    auto instance = std::make_unique<CSpeedTreeWrapper>(0);
+    if (!m_Tree || !m_Branches)
+        return instance;
+    instance->m_Path = m_Path;
+    instance->m_BranchNormalMap = m_BranchNormalMap;
+    if (copy)
+    {
+        // A tree of its own over a copy of the description, with geometry of its own.
+        instance->m_Tree = std::make_unique<CSpeedTreeRT>(
+            std::make_shared<CSpeedTreeRT::Description>(m_Tree->GetDescription()));
+        instance->BuildGeometry(nullptr);
+    }
+    else
+    {
+        instance->m_Tree = m_Tree->MakeInstance();
+        instance->BuildGeometry(this);
+    }
+    return instance;
+}
+
+void CSpeedTreeWrapper::BuildGeometry(const CSpeedTreeWrapper* shared)
+{
+    if (shared)
+    {
+        m_Branches = SharedLevelNode(shared->m_Branches);
+        m_Fronds = SharedLevelNode(shared->m_Fronds);
+        // Leaf cards are drawn in part (a prefix per decay), so every tree keeps its own
+        // active counts over the shared positions.
+        m_Leaves = LevelNode(m_Tree->GetLeafLevelCount(), [this](uint32_t level) {
+            return CardMesh(m_Tree->GetLeafCount(level), true);
+        });
+        m_Billboard = static_cast<NiTriShape*>(CardMesh(1, false));
+        return;
+    }
+    m_Branches = LevelNode(m_Tree->GetBranchLevelCount(),
+                           [](uint32_t) { return CardMesh(1, false); });
+    m_Fronds = LevelNode(m_Tree->GetFrondLevelCount(),
+                         [](uint32_t) { return CardMesh(2, false); });
+    m_Leaves = LevelNode(m_Tree->GetLeafLevelCount(), [this](uint32_t level) {
+        return CardMesh(m_Tree->GetLeafCount(level), true);
+    });
+    m_Billboard = static_cast<NiTriShape*>(CardMesh(1, false));
+}
+
+NiNode* CSpeedTreeWrapper::GetBranchGeometry() const
+{
+    return m_Branches;
+}
+
+NiNode* CSpeedTreeWrapper::GetFrondGeometry() const
+{
+    return m_Fronds;
+}
+
+NiNode* CSpeedTreeWrapper::GetLeafGeometry() const
+{
+    return m_Leaves;
+}
+
+NiGeometry* CSpeedTreeWrapper::GetBillboardGeometry() const
+{
+    return m_Billboard;
+}
+
+void CSpeedTreeWrapper::UsePickingShaders(bool on)
+{
+    m_Picking = on;
+    ++m_PickingSwitches;
+}
+
+void CSpeedTreeWrapper::GetWindGeometries(std::vector<NiGeometry*>& geometries) const
+{
+    for (NiNode* node : {static_cast<NiNode*>(m_Fronds), static_cast<NiNode*>(m_Leaves)})
+        for (uint32_t i = 0; node && i < node->GetChildCount(); ++i)
+            if (auto* geometry = NiDynamicCast(NiGeometry, node->GetChildAt(i)))
+                geometries.push_back(geometry);
 }

@@ -1,11 +1,25 @@
 #pragma once
-// The plant system's tree object: one tree file loaded and computed through the tree library.
-// TODO: the tree library does not exist here yet, so this wrapper holds only the calls the
-// graphic-resource table makes (load, branch normal-map flag, compute) and no geometry, wind or
-// levels of detail. Until then a tree file loads when it can be read and is not empty, and
-// tests replace the library's answers with a script.
+// The plant system's tree object: one tree file loaded and computed through the tree library,
+// with its branch, frond, leaf and billboard geometry. A tree resource holds one; each tree
+// graphic object holds an instance that shares its geometry, or a copy with geometry of its
+// own.
+// TODO: the tree library does not exist here yet (see CSpeedTreeRT.h). Until then a tree file
+// loads when it can be read and is not empty, the tree is the script's description (or a
+// default one), its geometry is one small mesh per level, and tests replace the library's
+// answers with a script.
+#include "game/environment/CSpeedTreeRT.h"
+
+#include "engine/main/NiPointer.h"
+
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+class NiGeometry;
+class NiNode;
+class NiShader;
 
 class CSpeedTreeWrapper
 {
@@ -15,7 +29,8 @@ public:
     {
         std::function<bool(const std::string& path)> load;
         std::function<bool()> compute;
-        std::string branchTexture; // file name of the branch texture
+        std::string branchTexture; // file name of the branch texture (overrides the tree's)
+        CSpeedTreeRT::Description tree;
     };
     static void SetScript(const Script* script); // null restores the stand-in
 
@@ -34,7 +49,38 @@ public:
     bool Compute(unsigned seed, float size, float sizeVariance);
     const std::string& GetPath() const { return m_Path; }
 
+    // A tree object of a computed tree: an instance sharing this tree's geometry, or with copy
+    // a tree with geometry of its own. Without a computed tree the result holds no tree.
+    std::unique_ptr<CSpeedTreeWrapper> MakeInstance(bool copy) const;
+    CSpeedTreeRT* GetSpeedTree() const { return m_Tree.get(); }
+    // Nodes whose children are the levels of detail, one geometry each; null before Compute.
+    NiNode* GetBranchGeometry() const;
+    NiNode* GetFrondGeometry() const;
+    NiNode* GetLeafGeometry() const;
+    NiGeometry* GetBillboardGeometry() const;
+    // Brings the leaf cards up to date with the camera.
+    void RefreshLeafGeometry() { ++m_LeafRefreshes; }
+    uint32_t GetLeafRefreshCount() const { return m_LeafRefreshes; }
+    // Switches the geometry to the picking shaders and back.
+    void UsePickingShaders(bool on);
+    bool IsUsingPickingShaders() const { return m_Picking; }
+    uint32_t GetPickingSwitchCount() const { return m_PickingSwitches; }
+    // The geometries that the wind moves (fronds and leaves).
+    void GetWindGeometries(std::vector<NiGeometry*>& geometries) const;
+    // Set when the tree takes its wind from its own settings instead of the game's.
+    bool m_OwnWind = false;
+
 private:
+    void BuildGeometry(const CSpeedTreeWrapper* shared);
+
     std::string m_Path;
     bool m_BranchNormalMap = false;
+    std::unique_ptr<CSpeedTreeRT> m_Tree;
+    NiPointer<NiNode> m_Branches;
+    NiPointer<NiNode> m_Fronds;
+    NiPointer<NiNode> m_Leaves;
+    NiPointer<NiGeometry> m_Billboard;
+    uint32_t m_LeafRefreshes = 0;
+    bool m_Picking = false;
+    uint32_t m_PickingSwitches = 0;
 };

@@ -32,11 +32,25 @@ public:
     bool HasTree(const CSpeedTreeWrapper* tree) const;
     size_t GetTreeCount() const { return m_Trees.size(); }
 
+    // The game's wind as the trees take it: the two leaf-angle tables (rocking and rustling,
+    // one value per leaf angle) and, for the shader-driven tree mode, four 4 x 4 wind matrices.
+    // TODO: the wind is not simulated yet: the tables hold still air and the matrices are the
+    // identity.
+    const std::vector<float>& GetLeafRockAngles() const { return m_RockAngles; }
+    const std::vector<float>& GetLeafRustleAngles() const { return m_RustleAngles; }
+    const float* GetWindMatrices() const { return m_WindMatrices; }
+
     int32_t m_Initializations = 0;
     int32_t m_CellNotices = 0;
 
 private:
     float m_Time = 0.0f;
+    std::vector<float> m_RockAngles = std::vector<float>(4, 0.0f);
+    std::vector<float> m_RustleAngles = std::vector<float>(4, 0.0f);
+    float m_WindMatrices[64] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
+                                1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
+                                1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
+                                1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::vector<CSpeedTreeWrapper*> m_Trees;
 };
 
