@@ -17,6 +17,7 @@
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/editor/LeveleditorImpl.h"
+#include "game/environment/GroundViewerImpl.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/CursorSystemImpl.h"
@@ -209,6 +210,7 @@ bool BuildSystemImpl::SelectTool(const std::string& item, float angle, int16_t s
 {
     if (m_Folder.empty() || !ConfigObject::ItemExists(item, m_Folder))
         return false;
+    GROUNDVIEWER().SetHighlightMode(GroundViewerImpl::kNoHighlight);
     CFocusSystemImpl& focus = FOCUSSYSTEM();
     focus.HideInfluenceBorders();
     BuildTools::EndTool();
@@ -225,6 +227,7 @@ bool BuildSystemImpl::SelectTool(const std::string& item, float angle, int16_t s
             return false;
         m_ToolName = tool;
         focus.ShowInfluence(nullptr, 0.0f);
+        GROUNDVIEWER().SetHighlightMode(3);
         return BuildTools::StartTool(m_ToolName, m_Folder, item), true;
     }
 
@@ -918,6 +921,7 @@ bool BuildSystemImpl::EndBuild()
     UNDOSYSTEM().Commit();
     focus.ResetFocus();
     ClearCellMarks();
+    GROUNDVIEWER().SetHighlightMode(GroundViewerImpl::kNoHighlight);
     SetBuildMode(0);
     return true;
 }
@@ -1003,6 +1007,7 @@ void BuildSystemImpl::MarkCellAt(float x, float y)
     const int32_t cell = world.GetCellIndexAt(x, y);
     if (cell < 0 || static_cast<size_t>(cell) >= world.m_GroundGrid.GetCells().size())
         return;
+    GROUNDVIEWER().SetHighlightMode(2);
     TerraformSystemImpl& terraform = TERRAFORMSYSTEM();
     terraform.SetLayerCell(2, cell, false);
     terraform.NotifyChanges(true, false);

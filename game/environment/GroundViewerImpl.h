@@ -30,6 +30,16 @@ public:
     // Flags every tile as out of date.
     void InvalidateAllTiles() { ++m_Invalidations; }
 
+    // Which cell layer the ground shows highlighted: 1 obstacles, 2 ground cells, 3 locked
+    // areas, kNoHighlight none. Every tile is flagged for the new colours.
+    static constexpr int32_t kNoHighlight = 255;
+    void SetHighlightMode(int32_t mode)
+    {
+        m_HighlightMode = mode;
+        InvalidateAllTiles();
+    }
+    int32_t GetHighlightMode() const { return m_HighlightMode; }
+
     int32_t m_GeometryUpdates = 0;
     int32_t m_SurfaceUpdates = 0;
     int32_t m_LayerUpdates = 0;
@@ -41,6 +51,7 @@ public:
     float m_DepthScale = 1.0f;
 
 private:
+    int32_t m_HighlightMode = kNoHighlight;
     NiColorA m_WaterGroundColor{0.0f, 0.5f, 0.75f, 1.0f};
 };
 

@@ -2,6 +2,7 @@
 // the preview with its child chain, selling the focused object, the bulldozer and the cell mark.
 #include "game/construction/BuildTools.h"
 #include "game/construction/tests/BuildTestSupport.h"
+#include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/CursorSystemImpl.h"
 
 #include <vector>
@@ -145,7 +146,9 @@ TEST_F(BuildCommandsTest, EndBuildDropsThePreviewAndCommitsTheStep)
     build.SetBuildMode(1);
     UNDOSYSTEM().BeginStep();
     UNDOSYSTEM().RecordHeights({3});
+    GROUNDVIEWER().SetHighlightMode(2);
     EXPECT_TRUE(build.EndBuild());
+    EXPECT_EQ(GROUNDVIEWER().GetHighlightMode(), GroundViewerImpl::kNoHighlight);
     EXPECT_FALSE(Find(preview));
     EXPECT_EQ(build.GetFolder(), "");
     EXPECT_EQ(build.GetBuildMode(), 0);
@@ -225,8 +228,10 @@ TEST_F(BuildCommandsTest, TheCellMarkFollowsTheMouseAndIsClearedOffTheMap)
     { return WORLD().m_GroundGrid.GetCells()[static_cast<size_t>(cell)].layer[2]; };
     const int32_t first = CellAt(550.0f, 550.0f);
     const int32_t second = CellAt(1250.0f, 850.0f);
+    GROUNDVIEWER().SetHighlightMode(GroundViewerImpl::kNoHighlight);
     build.MarkCellAt(550.0f, 550.0f);
     EXPECT_EQ(layer(first), 1.0f);
+    EXPECT_EQ(GROUNDVIEWER().GetHighlightMode(), 2);
     build.MarkCellAt(1250.0f, 850.0f);
     EXPECT_EQ(layer(first), 0.0f);
     EXPECT_EQ(layer(second), 1.0f);

@@ -7,6 +7,7 @@
 #include "game/ai/GlobalDateImpl.h"
 #include "game/construction/BuildTools.h"
 #include "game/construction/tests/BuildTestSupport.h"
+#include "game/environment/GroundViewerImpl.h"
 
 #include <cmath>
 #include <vector>
@@ -211,6 +212,7 @@ TEST_F(BuildPlacementTest, ADragToolItemStartsTheToolInsteadOfAPreview)
     EXPECT_EQ(build.GetToolName(), "fencetool");
     EXPECT_EQ(BuildTools::GetToolName(), "fencetool");
     EXPECT_EQ(BuildTools::GetActiveTool(), "fencetool");
+    EXPECT_EQ(GROUNDVIEWER().GetHighlightMode(), 3);
     EXPECT_EQ(build.PreviewObject(), 0u);
     // A click of a line tool opens an undo step that stays open across its clicks.
     EXPECT_FALSE(build.CommitPlacement());
