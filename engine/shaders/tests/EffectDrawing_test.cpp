@@ -6,6 +6,7 @@
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/dx9/tests/DX9TestSupport.h"
 #include "engine/dx9/tests/GLDrawTestSupport.h"
+#include "engine/shaders/tests/ShaderDrawingTest.h"
 #include "engine/main/NiColor.h"
 #include "engine/main/NiPixelData.h"
 #include "engine/main/NiPoint3.h"
@@ -46,13 +47,7 @@ const char kSolidFx[] = "float4x4 WorldViewProj : WORLDVIEWPROJECTION;\n"
                         "    }\n"
                         "}\n";
 
-void WriteText(const std::string& kPath, const char* pcText)
-{
-    std::FILE* pkFile = std::fopen(kPath.c_str(), "wb");
-    ASSERT_NE(pkFile, nullptr);
-    std::fputs(pcText, pkFile);
-    std::fclose(pkFile);
-}
+using shadertest::WriteText;
 
 bool CreateLibrary(const char*, NiRenderer* pkRenderer, uint32_t uiCount,
                    const char* const* ppcFolders, bool bRecurse, ShaderLibraryBase** ppkLibrary)
@@ -69,42 +64,20 @@ NiTriShapeData* MakeQuad()
                               new uint16_t[6]{0, 1, 2, 2, 1, 3});
 }
 
-class EffectDrawing : public ::testing::Test
+class EffectDrawing : public shadertest::DrawingTest
 {
 protected:
-    void SetUp() override
-    {
-        char acTemplate[] = "/tmp/effectdraw.XXXXXX";
-        ASSERT_NE(mkdtemp(acTemplate), nullptr);
-        folder = acTemplate;
-        driver.Install();
-        NiProperty::CreateDefaultProperties();
-        NiDX9Initialize();
-        NiD3DXEffectShaderLibInitialize();
-        renderer = dx9test::CreateSmallRenderer();
-        ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
-    }
-    void TearDown() override
+    void BeforeRenderer() override { NiD3DXEffectShaderLibInitialize(); }
+    void BeforeShutdown() override
     {
         if (renderer && renderer->IsFrameOpen())
             renderer->EndFrame();
         if (shape)
             shape->SetShader(nullptr);
         shape = nullptr;
-        ShaderFactory::SetClassCreateCallback(nullptr);
-        ShaderFactory::RemoveAllShaders();
-        ShaderFactory::RemoveAllLibraries();
-        NiD3DXEffectShaderLibShutdown();
-        renderer = nullptr;
-        NiDX9Shutdown();
-        NiProperty::ReleaseDefaultProperties();
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
     }
+    void AfterLibraries() override { NiD3DXEffectShaderLibShutdown(); }
 
-    std::string folder;
-    platform::OpenGLDriver driver{platform::OpenGLPresentation::Headless};
-    NiDX9RendererPtr renderer;
     NiPointer<NiTriShape> shape;
 };
 } // namespace

@@ -12,6 +12,7 @@
 #include "engine/dx9/tests/BufferTestSupport.h"
 #include "engine/dx9/tests/DX9TestSupport.h"
 #include "engine/dx9/tests/GLDrawTestSupport.h"
+#include "engine/shaders/tests/ShaderDrawingTest.h"
 #include "engine/main/BoundingSphere.h"
 #include "engine/main/NiPixelData.h"
 #include "engine/main/NiProperty.h"
@@ -39,46 +40,10 @@ const char kVertexHLSL[] = "float4x4 WorldViewProj;\n"
                            "{ return mul(p, WorldViewProj); }\n";
 const char kPixelAsm[] = "ps_2_0\nmov oC0, c2\n";
 
-void WriteText(const std::string& kPath, const char* pcText)
-{
-    std::FILE* pkFile = std::fopen(kPath.c_str(), "wb");
-    ASSERT_NE(pkFile, nullptr);
-    std::fputs(pcText, pkFile);
-    std::fclose(pkFile);
-}
+using shadertest::WriteText;
 
-bool CreateLibrary(const char*, NiRenderer* pkRenderer, uint32_t uiCount,
-                   const char* const* ppcFolders, bool bRecurse, ShaderLibraryBase** ppkLibrary)
+class NSBDrawing : public shadertest::DrawingTest
 {
-    return NSBShaderLibClassCreate(pkRenderer, uiCount, ppcFolders, bRecurse, ppkLibrary);
-}
-
-class NSBDrawing : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char acTemplate[] = "/tmp/nsbdraw.XXXXXX";
-        folder = mkdtemp(acTemplate);
-        driver.Install();
-        NiProperty::CreateDefaultProperties();
-        NiDX9Initialize();
-        renderer = dx9test::CreateSmallRenderer();
-        ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
-    }
-    void TearDown() override
-    {
-        ShaderFactory::RemoveAllShaders();
-        ShaderFactory::RemoveAllLibraries();
-        renderer = nullptr;
-        NiDX9Shutdown();
-        NiProperty::ReleaseDefaultProperties();
-        std::filesystem::remove_all(folder);
-    }
-
-    std::string folder;
-    platform::OpenGLDriver driver{platform::OpenGLPresentation::Headless};
-    NiDX9RendererPtr renderer;
 };
 } // namespace
 
@@ -106,7 +71,7 @@ TEST_F(NSBDrawing, ALibraryShaderDrawsItsImage)
     ShaderFactory* pkFactory = ShaderFactory::GetInstance();
     ASSERT_NE(pkFactory, nullptr);
     pkFactory->AddProgramDirectory(folder.c_str());
-    ASSERT_TRUE(ShaderFactory::SetClassCreateCallback(&CreateLibrary));
+    ASSERT_TRUE(ShaderFactory::SetClassCreateCallback(&shadertest::CreateNSBLibrary));
     const char* const apcFolders[] = {folder.c_str()};
     ASSERT_TRUE(LoadAndRegisterShaderLibrary("NSBShaderLib", 1, apcFolders, false));
     NiPointer<NiShader> spFound = pkFactory->RetrieveShader("Green", 0, true);

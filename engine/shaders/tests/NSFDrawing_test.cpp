@@ -6,6 +6,7 @@
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/dx9/tests/DX9TestSupport.h"
 #include "engine/dx9/tests/GLDrawTestSupport.h"
+#include "engine/shaders/tests/ShaderDrawingTest.h"
 #include "engine/main/NiPixelData.h"
 #include "engine/main/NiProperty.h"
 #include "engine/shaders/NSBShaderLib.h"
@@ -53,48 +54,10 @@ const char kShaderText[] = "// A quad in one colour.\n"
                            "    }\n"
                            "}\n";
 
-void WriteText(const std::string& kPath, const char* pcText)
-{
-    std::FILE* pkFile = std::fopen(kPath.c_str(), "wb");
-    ASSERT_NE(pkFile, nullptr);
-    std::fputs(pcText, pkFile);
-    std::fclose(pkFile);
-}
+using shadertest::WriteText;
 
-bool CreateLibrary(const char*, NiRenderer* pkRenderer, uint32_t uiCount,
-                   const char* const* ppcFolders, bool bRecurse, ShaderLibraryBase** ppkLibrary)
+class NSFDrawing : public shadertest::DrawingTest
 {
-    return NSBShaderLibClassCreate(pkRenderer, uiCount, ppcFolders, bRecurse, ppkLibrary);
-}
-
-class NSFDrawing : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char acTemplate[] = "/tmp/nsfdraw.XXXXXX";
-        folder = mkdtemp(acTemplate);
-        driver.Install();
-        NiProperty::CreateDefaultProperties();
-        NiDX9Initialize();
-        renderer = dx9test::CreateSmallRenderer();
-        ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
-    }
-    void TearDown() override
-    {
-        ShaderFactory::RemoveAllShaders();
-        ShaderFactory::RemoveAllLibraries();
-        ShaderFactory::SetClassCreateCallback(nullptr);
-        ShaderFactory::SetRunParserCallback(nullptr);
-        renderer = nullptr;
-        NiDX9Shutdown();
-        NiProperty::ReleaseDefaultProperties();
-        std::filesystem::remove_all(folder);
-    }
-
-    std::string folder;
-    platform::OpenGLDriver driver{platform::OpenGLPresentation::Headless};
-    NiDX9RendererPtr renderer;
 };
 } // namespace
 
@@ -113,7 +76,7 @@ TEST_F(NSFDrawing, ACompiledTextShaderDrawsItsImage)
     ASSERT_TRUE(ShaderFactory::SetRunParserCallback(&NSFParserLibRunParserCallback));
     EXPECT_EQ(RunShaderParser("NSFParserLib", folder.c_str(), true), 1);
     ASSERT_TRUE(std::filesystem::exists(folder + "/text/Green.NSB"));
-    ASSERT_TRUE(ShaderFactory::SetClassCreateCallback(&CreateLibrary));
+    ASSERT_TRUE(ShaderFactory::SetClassCreateCallback(&shadertest::CreateNSBLibrary));
     const char* const apcFolders[] = {folder.c_str()};
     ASSERT_TRUE(LoadAndRegisterShaderLibrary("NSBShaderLib", 1, apcFolders, true));
     NiPointer<NiShader> spFound = pkFactory->RetrieveShader("Green", 0, true);
