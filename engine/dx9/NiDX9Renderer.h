@@ -603,6 +603,12 @@ private:
     void UpdateScreenTexture(NiScreenTexture* pkTexture);
     // Draws buffer data through the plain path with an identity transform.
     void DrawScreenData(NiGeometryBufferData* pkBuff);
+    // Sets up a screen fan's buffer data for its vertex count and texture use; the answer is
+    // the change flags to pack: the given ones, or all for new data and in a dynamic group.
+    uint32_t PrepareScreenFan(NiGeometryBufferData* pkBuff, uint32_t uiVertices, bool bTextures,
+                              uint32_t uiChangeFlags);
+    // DrawScreenData through the screen-space view and projection, then the camera's again.
+    void DrawInScreenSpace(NiGeometryBufferData* pkBuff);
     void ReleaseDefaultTextures();
     uint32_t ResetWithParameters(const platform::D3DPRESENT_PARAMETERS& kOld);
     void DestroySwapChainTargets();

@@ -951,30 +951,9 @@ bool NiDX9Renderer::RenderScreenGeometry(NiScreenGeometry* pkGeometry)
         return false;
 
     // Packing.
-    const bool bComplete = pkBuff->ContainsVertexData();
-    pkBuff->SetStreamCount(1);
     const bool bTextures = pkData->GetTextureSetCount() > 0 && pkData->GetTextures();
-    pkBuff->SetFlags((pkBuff->GetFlags() & 0x007FFFFF) |
-                     (bTextures ? 1u << NiGeometryBufferData::TEXTURE_SET_SHIFT : 0u));
-    NiDX9GeometryGroup* pkGroup = pkBuff->GetGeometryGroup();
-    uint32_t uiFlags = pkData->GetChangeFlags() & 7;
-    if (!bComplete)
-    {
-        if (pkGroup)
-            pkGroup->ReleaseStream(pkBuff, 0);
-        pkBuff->SetBaseVertexIndex(0);
-        uiFlags = 7;
-    }
-    else if (pkGroup && pkGroup->IsDynamic())
-        uiFlags = 7;
-    const uint32_t uiVertices = pkData->GetVertexCount();
-    pkBuff->SetVertCount(uiVertices);
-    pkBuff->SetMaxVertCount(uiVertices);
-    pkBuff->SetTriCount(uiVertices >= 2 ? uiVertices - 2 : 0);
-    pkBuff->SetMaxTriCount(uiVertices >= 2 ? uiVertices - 2 : 0);
-    pkBuff->SetNumArrays(1);
-    pkBuff->SetArrayLengths(nullptr);
-    pkBuff->SetIndexArray(nullptr);
+    const uint32_t uiFlags =
+        PrepareScreenFan(pkBuff, pkData->GetVertexCount(), bTextures, pkData->GetChangeFlags() & 7);
     bool bPacked = true;
     if (uiFlags)
     {
@@ -986,13 +965,48 @@ bool NiDX9Renderer::RenderScreenGeometry(NiScreenGeometry* pkGeometry)
     }
     if (bPacked)
         pkData->ClearChangeFlags(NiGeometryData::DIRTY_MASK);
+    DrawInScreenSpace(pkBuff);
+    return true;
+}
 
+uint32_t NiDX9Renderer::PrepareScreenFan(NiGeometryBufferData* pkBuff, uint32_t uiVertices,
+                                         bool bTextures, uint32_t uiChangeFlags)
+{
+    const bool bComplete = pkBuff->ContainsVertexData();
+    pkBuff->SetStreamCount(1);
+    pkBuff->SetFlags((pkBuff->GetFlags() & 0x007FFFFF) |
+                     (bTextures ? 1u << NiGeometryBufferData::TEXTURE_SET_SHIFT : 0u));
+    NiDX9GeometryGroup* pkGroup = pkBuff->GetGeometryGroup();
+    uint32_t uiFlags = uiChangeFlags;
+    if (!bComplete)
+    {
+        if (pkGroup)
+            pkGroup->ReleaseStream(pkBuff, 0);
+        pkBuff->SetBaseVertexIndex(0);
+        uiFlags = 7;
+    }
+    else if (pkGroup && pkGroup->IsDynamic())
+        uiFlags = 7;
+    const uint32_t uiTriangles = uiVertices >= 2 ? uiVertices - 2 : 0;
+    pkBuff->SetVertCount(uiVertices);
+    pkBuff->SetMaxVertCount(uiVertices);
+    pkBuff->SetTriCount(uiTriangles);
+    pkBuff->SetMaxTriCount(uiTriangles);
+    pkBuff->SetNumArrays(1);
+    pkBuff->SetArrayLengths(nullptr);
+    pkBuff->SetIndexArray(nullptr);
+    return uiFlags;
+}
+
+void NiDX9Renderer::DrawInScreenSpace(NiGeometryBufferData* pkBuff)
+{
+    // The screen-space transforms map (0, 0) to the target's lower left corner and (1, 1) to
+    // its upper right one.
     m_pkD3DDevice9->SetTransform(D3DTS_VIEW, &GetScreenSpaceView());
     m_pkD3DDevice9->SetTransform(D3DTS_PROJECTION, &GetScreenSpaceProj());
     DrawScreenData(pkBuff);
     m_pkD3DDevice9->SetTransform(D3DTS_VIEW, &GetD3DView());
     m_pkD3DDevice9->SetTransform(D3DTS_PROJECTION, &GetD3DProj());
-    return true;
 }
 
 bool NiDX9Renderer::RenderScreenPolygon(NiScreenPolygon* pkPolygon)
@@ -1012,29 +1026,9 @@ bool NiDX9Renderer::RenderScreenPolygon(NiScreenPolygon* pkPolygon)
 
     // Packing: everything again when the polygon says its vertices changed (revision bit 0),
     // for new buffer data and in a dynamic group.
-    const bool bComplete = pkBuff->ContainsVertexData();
-    pkBuff->SetStreamCount(1);
-    const bool bTextures = pkPolygon->GetTextures() != nullptr;
-    pkBuff->SetFlags((pkBuff->GetFlags() & 0x007FFFFF) |
-                     (bTextures ? 1u << NiGeometryBufferData::TEXTURE_SET_SHIFT : 0u));
-    NiDX9GeometryGroup* pkGroup = pkBuff->GetGeometryGroup();
-    uint32_t uiFlags = (pkPolygon->GetRevisionID() & NiScreenPolygon::REVISION_CHANGED) ? 7 : 0;
-    if (!bComplete)
-    {
-        if (pkGroup)
-            pkGroup->ReleaseStream(pkBuff, 0);
-        pkBuff->SetBaseVertexIndex(0);
-        uiFlags = 7;
-    }
-    else if (pkGroup && pkGroup->IsDynamic())
-        uiFlags = 7;
-    pkBuff->SetVertCount(uiVertices);
-    pkBuff->SetMaxVertCount(uiVertices);
-    pkBuff->SetTriCount(uiVertices - 2);
-    pkBuff->SetMaxTriCount(uiVertices - 2);
-    pkBuff->SetNumArrays(1);
-    pkBuff->SetArrayLengths(nullptr);
-    pkBuff->SetIndexArray(nullptr);
+    const uint32_t uiFlags = PrepareScreenFan(
+        pkBuff, uiVertices, pkPolygon->GetTextures() != nullptr,
+        (pkPolygon->GetRevisionID() & NiScreenPolygon::REVISION_CHANGED) ? 7 : 0);
     if (uiFlags)
     {
         NiDX9VertexRange* pkRange = m_pkVBManager->PackScreenPolygonVB(
@@ -1048,13 +1042,7 @@ bool NiDX9Renderer::RenderScreenPolygon(NiScreenPolygon* pkPolygon)
                                  static_cast<uint16_t>(~NiScreenPolygon::REVISION_CHANGED));
     }
 
-    // The screen-space transforms map (0, 0) to the target's lower left corner and (1, 1) to
-    // its upper right one.
-    m_pkD3DDevice9->SetTransform(D3DTS_VIEW, &GetScreenSpaceView());
-    m_pkD3DDevice9->SetTransform(D3DTS_PROJECTION, &GetScreenSpaceProj());
-    DrawScreenData(pkBuff);
-    m_pkD3DDevice9->SetTransform(D3DTS_VIEW, &GetD3DView());
-    m_pkD3DDevice9->SetTransform(D3DTS_PROJECTION, &GetD3DProj());
+    DrawInScreenSpace(pkBuff);
     return true;
 }
 
