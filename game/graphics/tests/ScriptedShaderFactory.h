@@ -3,8 +3,8 @@
 // records what it was asked for and which libraries were registered with it. Install makes it
 // the process-wide factory; Uninstall (also on destruction) takes it out again.
 #include "engine/main/NiShader.h"
-#include "engine/main/ShaderFactory.h"
 #include "engine/main/ShaderLibraryBase.h"
+#include "engine/main/tests/StubShaderFactory.h"
 
 #include <map>
 #include <string>
@@ -12,7 +12,7 @@
 
 namespace graphicstest
 {
-class ScriptedShaderFactory : public ShaderFactory
+class ScriptedShaderFactory : public StubShaderFactory
 {
 public:
     ScriptedShaderFactory() = default;
@@ -49,18 +49,6 @@ public:
     }
     void RemoveAllLibrariesImpl() override { m_Libraries.clear(); }
 
-    uint32_t GetMinorPixelShaderVersion(uint32_t) override { return 0; }
-    uint32_t GetMajorPixelShaderVersion(uint32_t) override { return 0; }
-    uint32_t CreatePixelShaderVersion(uint8_t, uint8_t) override { return 0; }
-    uint32_t GetMinorVertexShaderVersion(uint32_t) override { return 0; }
-    uint32_t GetMajorVertexShaderVersion(uint32_t) override { return 0; }
-    uint32_t CreateVertexShaderVersion(uint8_t, uint8_t) override { return 0; }
-    const char* GetRendererString() const override { return "TEST"; }
-    const char* GetFirstProgramDirectory(uint32_t&) override { return nullptr; }
-    const char* GetNextProgramDirectory(uint32_t&) override { return nullptr; }
-    void AddProgramDirectory(const char*) override {}
-    void RemoveProgramDirectory(const char*) override {}
-    void RemoveAllProgramDirectories() override {}
 
     std::vector<std::string> requests;  // "name#implementation", in order
     std::vector<std::string> libraries; // names of the registered libraries, in order
