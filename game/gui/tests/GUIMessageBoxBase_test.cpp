@@ -9,6 +9,7 @@
 #include "game/gui/Text.h"
 #include "game/gui/tests/GuiTestSupport.h"
 #include "game/gui/tests/LayoutFixtures.h"
+#include "game/gui/tests/ModalBoxTestSupport.h"
 #include "game/gui/tests/WidgetTestSupport.h"
 #include "game/shell/EventSystemImpl.h"
 #include "platform/win32/MessageBox.h"
@@ -20,45 +21,11 @@
 
 namespace
 {
-// A player's click: enter, press, release.
-void Click(GUIBase& widget)
-{
-    widget.OnMouseEnter();
-    widget.OnLeftPressed(0, 0);
-    widget.OnLeftReleased();
-    widget.OnMouseLeave();
-}
+using guitest::Click;
 
-class MessageBoxes : public guitest::WidgetTest
+class MessageBoxes : public guitest::ModalBoxTest
 {
 protected:
-    void SetUp() override
-    {
-        WidgetTest::SetUp();
-        layouts.emplace(textures);
-        // The box waits for the player: each pass of its loop runs `player`.
-        platform::SetHeadless(false);
-        GUIMessageBoxBase::SetModalPass(
-            [this](bool& quit)
-            {
-                ++passes;
-                if (passes > 100)
-                    GUIMessageBoxBase::EndModal(); // a test gone wrong must not hang
-                else if (player)
-                    player(quit);
-            });
-    }
-    void TearDown() override
-    {
-        GUIMessageBoxBase::SetModalPass(nullptr);
-        GUIMessageBoxBase::EndModal();
-        platform::SetHeadless(true);
-        platform::SetMessageBoxScript({});
-        platform::ClearShownMessageBoxes();
-        platform::ClearQuitRequest();
-        layouts.reset();
-        WidgetTest::TearDown();
-    }
     static GraphicButton* Button(GUIMessageBoxBase& box, const std::u16string& name)
     {
         return box.GetLayer()->FindGraphicButton(name);
@@ -67,10 +34,6 @@ protected:
     {
         return box.GetLayer()->FindText(name);
     }
-
-    std::optional<guitest::LayoutFixtures> layouts;
-    std::function<void(bool&)> player;
-    int passes = 0;
 };
 } // namespace
 

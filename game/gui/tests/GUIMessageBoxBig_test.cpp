@@ -7,6 +7,7 @@
 #include "game/gui/Text.h"
 #include "game/gui/tests/GuiTestSupport.h"
 #include "game/gui/tests/LayoutFixtures.h"
+#include "game/gui/tests/ModalBoxTestSupport.h"
 #include "game/gui/tests/WidgetTestSupport.h"
 #include "platform/win32/MessageBox.h"
 
@@ -17,30 +18,14 @@
 
 namespace
 {
-void Click(GUIBase& widget)
-{
-    widget.OnMouseEnter();
-    widget.OnLeftPressed(0, 0);
-    widget.OnLeftReleased();
-    widget.OnMouseLeave();
-}
+using guitest::Click;
 
-class BigMessageBox : public guitest::WidgetTest
+class BigMessageBox : public guitest::ModalBoxTest
 {
 protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
-        layouts.emplace(textures);
-        platform::SetHeadless(false);
-        GUIMessageBoxBase::SetModalPass(
-            [this](bool& quit)
-            {
-                if (++passes > 100)
-                    GUIMessageBoxBase::EndModal(); // a test gone wrong must not hang
-                else if (player)
-                    player(quit);
-            });
+        ModalBoxTest::SetUp();
         big.emplace();
         ASSERT_TRUE(big->IsReady());
         big->SetSingleButtonMode(true);
@@ -49,13 +34,7 @@ protected:
     void TearDown() override
     {
         big.reset();
-        GUIMessageBoxBase::SetModalPass(nullptr);
-        GUIMessageBoxBase::EndModal();
-        platform::SetHeadless(true);
-        platform::SetMessageBoxScript({});
-        platform::ClearQuitRequest();
-        layouts.reset();
-        WidgetTest::TearDown();
+        ModalBoxTest::TearDown();
     }
     GraphicButton* Button(const std::u16string& name) const { return box->FindGraphicButton(name); }
     Text* TextOf(const std::u16string& name) const { return box->FindText(name); }
@@ -66,11 +45,8 @@ protected:
         return big->Show(u"Mission", u"Baue ein Gehege.", buttons, true);
     }
 
-    std::optional<guitest::LayoutFixtures> layouts;
     std::optional<GUIMessageBoxBig> big;
     Layer* box = nullptr;
-    std::function<void(bool&)> player;
-    int passes = 0;
 };
 } // namespace
 
