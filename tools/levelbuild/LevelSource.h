@@ -13,9 +13,10 @@
 //   water <x0> <y0> <x1> <y1> <level>
 //       the same cells are filled with water up to a surface at that height in world units,
 //       as much as each cell's ground leaves room for (a cell whose ground lies at or above the
-//       level stays dry); later lines win. The outer ring of cells is the map's wall to the
-//       water and cannot be given. The water is kept in the save game as the game keeps it and
-//       flows like any other once the level runs, so a pond wants a hollow to lie in
+//       level stays dry); later lines win, and water that leaves all its cells dry is refused
+//       when the level is built. The outer ring of cells is the map's wall to the water and
+//       cannot be given. The water is kept in the save game as the game keeps it and flows
+//       like any other once the level runs, so a pond wants a hollow to lie in
 //   camera <key>=<value>[,<value>...] ...
 //       changes variables of the "master" camera after the camera system has placed it
 //   object <folder> <item> [<key>=<value>[,<value>...]] ...
