@@ -15,6 +15,7 @@
 #include "game/world/GroundSurfaceManager.h"
 #include "game/world/LoadSaveImpl.h"
 #include "game/world/SymbolTable.h"
+#include "game/world/WaterSimulation.h"
 #include "game/world/World.h"
 #include "platform/win32/MessageBox.h"
 
@@ -180,6 +181,44 @@ bool ShapeGround(const LevelSource& source, std::string& error)
     return true;
 }
 
+// Fills the water areas as the game's own water is filled when a level loads: each cell gets
+// the volume of the column between its ground and the level. The ground must be shaped first.
+bool FillWater(const LevelSource& source, std::string& error)
+{
+    if (source.waters.empty())
+        return true;
+    World& world = WORLD();
+    WaterSimulation* water = WaterSimulationOfWorld();
+    const int32_t n = world.GetNumCellsPerSide();
+    if (!water || water->m_CellsPerSide != n)
+        return error = "the world has no water simulation for the map", false;
+    // Later lines win: the last level given to each cell.
+    std::vector<float> levels(static_cast<size_t>(n) * n, 0.0f);
+    std::vector<bool> given(levels.size(), false);
+    for (const Area& area : source.waters)
+        for (int32_t y = area.y0; y <= area.y1; ++y)
+            for (int32_t x = area.x0; x <= area.x1; ++x)
+            {
+                levels[static_cast<size_t>(x + y * n)] = area.height;
+                given[static_cast<size_t>(x + y * n)] = true;
+            }
+    bool wet = false;
+    for (int32_t cell = 0; cell < n * n; ++cell)
+    {
+        if (!given[static_cast<size_t>(cell)])
+            continue;
+        const float depth = levels[static_cast<size_t>(cell)] - world.GetWaterGroundLevel(cell);
+        if (depth > 0.0f)
+        {
+            water->AddWater(cell, depth * water->GetVolumePerHeight());
+            wet = true;
+        }
+    }
+    if (!wet)
+        return error = "the water lies below the ground of every cell it is given", false;
+    return true;
+}
+
 bool PlaceCamera(const LevelSource& source, std::string& error)
 {
     CameraSystemImpl& cameras = CAMERASYSTEM();
@@ -242,8 +281,8 @@ bool Build(const LevelSource& source, const std::string& dataFolder, const std::
     if (!COLLISIONSYSTEM().Init(source.tiles, source.cellsPerTileSide,
                                 static_cast<int32_t>(source.cellSize)))
         return error = "the collision system cannot be set up for the map", false;
-    const bool built =
-        ShapeGround(source, error) && PlaceCamera(source, error) && PlaceObjects(source, error);
+    const bool built = ShapeGround(source, error) && FillWater(source, error) &&
+                       PlaceCamera(source, error) && PlaceObjects(source, error);
     if (built)
     {
         LoadSaveImpl& saveGame = XMLDOCUMENT();

@@ -204,6 +204,22 @@ bool ParseLine(const std::vector<std::string>& words, LevelSource& source, std::
         source.surfaces.push_back(area);
         return true;
     }
+    if (kind == "water")
+    {
+        Area area;
+        if (!ReadArea(words, source, area, reason))
+            return false;
+        // The map's outer ring of cells is the water's wall: it never holds water.
+        const int32_t last = source.CellsPerSide() - 1;
+        if (area.x0 < 1 || area.y0 < 1 || area.x1 > last - 1 || area.y1 > last - 1)
+            return reason = "water cannot lie on the map's border cells", false;
+        if (!ReadFloat(words[5], area.height) || std::fabs(area.height) > kMaxHeight)
+            return reason = "bad water level: " + words[5], false;
+        if (source.waters.size() == kMaxAreas)
+            return reason = "too many water lines", false;
+        source.waters.push_back(area);
+        return true;
+    }
     if (kind == "camera")
     {
         if (words.size() < 2)

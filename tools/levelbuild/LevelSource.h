@@ -10,6 +10,13 @@
 //       world units; later lines win
 //   surface <x0> <y0> <x1> <y1> <surface>
 //       the same cells get the ground surface of that name (an item of the folder "ground")
+//   water <x0> <y0> <x1> <y1> <level>
+//       the same cells are filled with water up to a surface at that height in world units,
+//       as much as each cell's ground leaves room for (a cell whose ground lies at or above the
+//       level stays dry); later lines win, and water that leaves all its cells dry is refused
+//       when the level is built. The outer ring of cells is the map's wall to the water and
+//       cannot be given. The water is kept in the save game as the game keeps it and flows
+//       like any other once the level runs, so a pond wants a hollow to lie in
 //   camera <key>=<value>[,<value>...] ...
 //       changes variables of the "master" camera after the camera system has placed it
 //   object <folder> <item> [<key>=<value>[,<value>...]] ...
@@ -60,6 +67,7 @@ struct LevelSource
 
     std::vector<Area> heights;
     std::vector<Area> surfaces;
+    std::vector<Area> waters; // height: the water level
     std::vector<Variable> camera;
     std::vector<LevelObject> objects;
 };

@@ -75,6 +75,7 @@ TEST(LevelSource, StatementsAreRead)
     const levelbuild::LevelSource source = Parse("# a meadow\r\n\nmap 2 17 200\n"
                                                  "height 1 2 3 4 -25.5\n"
                                                  "surface\t0 0 32 32 Grass\n"
+                                                 "water 1 1 31 2 -7.5\n"
                                                  "camera zoom=2 offset=-900,0,300\n"
                                                  "camera farplane=1000\n"
                                                  "object Animal menugoat translation=1,2,3 stop=1\n"
@@ -89,12 +90,16 @@ TEST(LevelSource, StatementsAreRead)
     EXPECT_EQ(source.heights[0].height, -25.5f);
     ASSERT_EQ(source.surfaces.size(), 1u);
     EXPECT_EQ(source.surfaces[0].surface, "grass");
+    ASSERT_EQ(source.waters.size(), 1u);
+    EXPECT_EQ(source.waters[0].x1, 31);
+    EXPECT_EQ(source.waters[0].y1, 2);
+    EXPECT_EQ(source.waters[0].height, -7.5f);
     ASSERT_EQ(source.camera.size(), 3u);
     EXPECT_EQ(source.camera[1].key, "offset");
     EXPECT_EQ(source.camera[1].values, (std::vector<std::string>{"-900", "0", "300"}));
     ASSERT_EQ(source.objects.size(), 2u);
     EXPECT_EQ(source.objects[0].folder, "animal");
-    EXPECT_EQ(source.objects[0].line, 8);
+    EXPECT_EQ(source.objects[0].line, 9);
     ASSERT_EQ(source.objects[0].variables.size(), 2u);
     EXPECT_EQ(source.objects[0].variables[1].key, "stop");
     EXPECT_TRUE(source.objects[1].variables.empty());
@@ -126,6 +131,12 @@ TEST(LevelSource, BadLinesAreRefusedWithTheirNumber)
         {"map 1 17 200\nheight 0 0 1 1 1e9", "line 2: bad height: 1e9"},
         {"map 1 17 200\nheight 0 0 1 1", "line 2: height needs x0 y0 x1 y1 and a value"},
         {"map 1 17 200\nsurface 0 0 1 1 gr@ss", "line 2: bad surface name: gr@ss"},
+        {"map 1 17 200\nwater 1 1 2 2", "line 2: water needs x0 y0 x1 y1 and a value"},
+        {"map 1 17 200\nwater 1 1 17 2 5", "line 2: cell out of the map: 17"},
+        {"map 1 17 200\nwater 0 1 2 2 5", "line 2: water cannot lie on the map's border cells"},
+        {"map 1 17 200\nwater 1 1 2 16 5", "line 2: water cannot lie on the map's border cells"},
+        {"map 1 17 200\nwater 1 1 2 2 inf", "line 2: bad water level: inf"},
+        {"map 1 17 200\nwater 1 1 2 2 -2e5", "line 2: bad water level: -2e5"},
         {"map 1 17 200\ncamera", "line 2: camera needs key=value"},
         {"map 1 17 200\ncamera zoom", "line 2: a variable needs key=value: zoom"},
         {"map 1 17 200\ncamera zoom=", "line 2: no value for zoom"},
@@ -245,6 +256,41 @@ TEST_F(LevelBuild, TheLevelLoadsBackWithGroundCameraAndObjects)
     EXPECT_EQ(lamps[0]->FindColorVariable(DIFFUSE, found), NiColor(1.0f, 0.8f, 0.5f));
 }
 
+TEST_F(LevelBuild, WaterIsSavedAndLoadsBackAtItsLevel)
+{
+    // A hollow of two depths on a 9 x 9 map whose ground lies at 10; the second water line
+    // lowers the level on the hollow's east column, and its west rim (ground 10) stays dry.
+    const std::string file = Output("pond.krv");
+    std::string error;
+    ASSERT_TRUE(Build("map 2 5 100\n"
+                      "height 3 3 6 6 -40\nheight 4 4 5 5 -90\n"
+                      "water 2 3 6 6 -5\nwater 6 3 6 6 -25\n",
+                      file, error))
+        << error;
+    GAMEOBJECTMANAGER().Reset();
+    CAMERASYSTEM().SetMaster(0);
+    WORLD().Shutdown();
+    ASSERT_TRUE(Load(file));
+
+    World& world = WORLD();
+    ASSERT_EQ(world.GetNumCellsPerSide(), 9);
+    struct Cell
+    {
+        int32_t x, y;
+        float depth;
+    };
+    for (const Cell& c :
+         {Cell{3, 3, 35.0f}, Cell{4, 4, 85.0f}, Cell{5, 5, 85.0f}, Cell{6, 4, 15.0f},
+          Cell{2, 4, 0.0f}, Cell{7, 4, 0.0f}, Cell{4, 2, 0.0f}, Cell{4, 7, 0.0f}})
+    {
+        const int32_t index = c.x + c.y * 9;
+        EXPECT_NEAR(world.GetWaterDepth(index), c.depth, 0.01f) << c.x << "," << c.y;
+        EXPECT_EQ(world.IsCellDry(index), c.depth == 0.0f) << c.x << "," << c.y;
+    }
+    EXPECT_NEAR(world.GetWaterSurfaceHeight(4 + 4 * 9), -5.0f, 0.01f);
+    EXPECT_NEAR(world.GetWaterDepthAt(450.0f, 450.0f, -90.0f), 85.0f, 0.01f);
+}
+
 TEST_F(LevelBuild, BadContentIsRefusedAndWritesNoFile)
 {
     struct Case
@@ -265,6 +311,8 @@ TEST_F(LevelBuild, BadContentIsRefusedAndWritesNoFile)
         {"map 1 5 100\ncamera zoom=2", "f.krv",
          "camera: zoom comes from the object's definition, not from the level"},
         {"map 1 5 100\nsurface 0 0 1 1 lava", "g.krv", "unknown surface lava"},
+        {"map 1 5 100\nheight 1 1 3 3 -20\nwater 1 1 3 3 -20", "i.krv",
+         "the water lies below the ground of every cell it is given"},
         {"map 1 5 100", "h.sav", "the output file must end in .krv"},
     };
     for (const Case& c : cases)
