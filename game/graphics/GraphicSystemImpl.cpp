@@ -6,10 +6,9 @@ TAMBER_DEFINE_SYSTEM(GRAPHICSYSTEM, GraphicSystemImpl)
 
 GraphicSystemImpl::GraphicSystemImpl() : m_Objects(std::make_unique<GraphicObjectTable>()) {}
 
-GraphicSystemImpl::~GraphicSystemImpl()
-{
-    RemoveAllObjects();
-}
+// At process exit the sibling systems may be gone already: the table only lets go of its
+// references here. Shutting down in order drops and removes every entry first.
+GraphicSystemImpl::~GraphicSystemImpl() = default;
 
 void GraphicSystemImpl::OnCellsChanged(int32_t kind, const std::set<int32_t>&)
 {
