@@ -1,19 +1,14 @@
 #include "game/graphics/GraphicSystemImpl.h"
 
-#include "game/world/GameObject.h"
+#include "game/graphics/GraphicObjectTable.h"
 
 TAMBER_DEFINE_SYSTEM(GRAPHICSYSTEM, GraphicSystemImpl)
 
-void GraphicSystemImpl::AddObject(const std::shared_ptr<GameObject>& object)
-{
-    if (object)
-        m_Objects.insert(object->GetId());
-}
+GraphicSystemImpl::GraphicSystemImpl() : m_Objects(std::make_unique<GraphicObjectTable>()) {}
 
-bool GraphicSystemImpl::RemoveObject(uint32_t id)
-{
-    return m_Objects.erase(id) != 0;
-}
+// At process exit the sibling systems may be gone already: the table only lets go of its
+// references here. Shutting down in order drops and removes every entry first.
+GraphicSystemImpl::~GraphicSystemImpl() = default;
 
 void GraphicSystemImpl::OnCellsChanged(int32_t kind, const std::set<int32_t>&)
 {

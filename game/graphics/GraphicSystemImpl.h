@@ -1,15 +1,20 @@
 #pragma once
 // The game graphics system.
-// TODO: only the calls of the game-object manager, the world and the save game: the objects
-// handed to AddObject are remembered by id, the removal step forgets them, and the ground
-// notices are counted. Graphic objects, the scene and drawing are not built yet.
+// Built so far: the object table with the creation, dropping and removal of object graphics
+// and the single-object services; the shader constants; the ground notices are counted.
+// TODO: start-up with its settings, the per-tick update and the render order are not built
+// yet; until start-up exists the settings below keep their defaults.
 #include "game/shell/Singleton.h"
+
+#include "engine/main/NiPointer.h"
 
 #include <cstdint>
 #include <memory>
 #include <set>
 
 class GameObject;
+class GraphicObject;
+class GraphicObjectTable;
 class NiCamera;
 
 // What the per-object shader constants read of a graphic object.
@@ -26,14 +31,48 @@ struct ShaderConstantObject
 class GraphicSystemImpl
 {
 public:
-    GraphicSystemImpl() = default;
-    virtual ~GraphicSystemImpl() = default;
+    GraphicSystemImpl();
+    virtual ~GraphicSystemImpl();
+    GraphicSystemImpl(const GraphicSystemImpl&) = delete;
+    GraphicSystemImpl& operator=(const GraphicSystemImpl&) = delete;
 
-    // Creates and registers the object's graphic object unless it has one.
-    void AddObject(const std::shared_ptr<GameObject>& object);
-    // Drops the object's graphic object; true when there was one.
-    bool RemoveObject(uint32_t id);
-    bool HasObject(uint32_t id) const { return m_Objects.count(id) != 0; }
+    // ---- object table ---------------------------------------------------------------------------
+    // Registers an object with "GRAPHIC" whose id is not in the table and creates its graphic;
+    // false (nothing changes) otherwise.
+    bool AddObject(const std::shared_ptr<GameObject>& object);
+    // Creates the graphic of a registered id that has none; whether the billboard system took
+    // the object.
+    bool CreateObjectGraphic(const std::shared_ptr<GameObject>& object);
+    // A new graphic object built from the object's variables; null for id 0.
+    NiPointer<GraphicObject> CreateGraphicObject(const std::shared_ptr<GameObject>& object);
+    // Destroys the graphic of the id; the id stays registered.
+    void DropGraphic(uint32_t id);
+    // Unregisters the id after dropping its graphic.
+    void RemoveObject(uint32_t id);
+    // The object has "GRAPHIC" and its id is registered (with or without a graphic).
+    bool HasGraphic(const std::shared_ptr<GameObject>& object) const;
+    // Whether the id is registered.
+    bool HasObject(uint32_t id) const;
+    // The graphic object of the id; null when absent or without graphic.
+    GraphicObject* GetGraphicObject(uint32_t id) const;
+    uint32_t GetObjectCount() const;
+    const GraphicObjectTable& GetObjectTable() const { return *m_Objects; }
+    // Starts or stops the particle emitters below the graphic's root; nothing without one.
+    void SetObjectEmitters(const std::shared_ptr<GameObject>& object, bool on);
+    void SetGraphicEmitters(GraphicObject* graphic, bool on);
+    // With flag 1 every graphic object's shadows are invalidated; other flags do nothing.
+    void InvalidateAllShadows(int32_t flag);
+    // Drops and removes every entry.
+    void RemoveAllObjects();
+
+    // ---- settings the object table reads ---------------------------------------------------------
+    // TODO: read from the settings by the start-up, which is not built yet.
+    bool m_DebugSwitch = false;
+    bool m_ShadowsSwitch = true;
+    uint8_t m_ShadowDetail = 8;
+    float m_FarDistanceFactor = 1.0f;
+    float m_HideDistanceFactor = 1.0f;
+    float m_GlobalScale = 1.0f;
     // Rebuilds the ground-dependent scene content after the world changed.
     void NotifyNewGround() { ++m_NewGroundCount; }
     // The world's cell-change notice (acts on kind 1 only).
@@ -57,7 +96,10 @@ public:
     int32_t m_HeightNotices = 0;
 
 private:
-    std::set<uint32_t> m_Objects;
+    // Releases the graphic's shadows, lighting and "ID" datum; the caller drops its reference.
+    void DestroyGraphicObject(GraphicObject* graphic);
+
+    std::unique_ptr<GraphicObjectTable> m_Objects;
 };
 
 TAMBER_DECLARE_SYSTEM(GRAPHICSYSTEM, GraphicSystemImpl)
