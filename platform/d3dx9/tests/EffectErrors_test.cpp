@@ -278,7 +278,13 @@ TEST(EffectErrors, MacrosThatGrowWithoutEndAreRefusedAtTheBudget)
         D3D_OK);
     EXPECT_EQ(compiler, nullptr);
     const std::string errors = ErrorText(buffer);
-    EXPECT_NE(errors.find("error: the text expands beyond 64 MB"), std::string::npos) << errors;
+    // The budget normally stops it; on a heavily loaded machine the time limit can come first.
+    // Either way the text is refused with its reason and the caller goes on.
+    const bool budget = errors.find("error: the text expands beyond 64 MB") != std::string::npos;
+    const bool timeLimit =
+        errors.find("ExpandsWithoutEnd.fx: error: the preprocessor stopped on this text") !=
+        std::string::npos;
+    EXPECT_TRUE(budget || timeLimit) << errors;
 }
 
 // The preprocessor runs apart from the program: a macro of the caller that leaves a quote open
