@@ -18,21 +18,9 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-class GroundMotionTest : public aitest::NavigationWorldTest
+class GroundMotionTest : public aitest::WalkerTest
 {
 protected:
-    void SetUp() override
-    {
-        NavigationWorldTest::SetUp();
-        MakeWorld();
-        walker = MakeActor("walker", 1000.0f, 1000.0f);
-        ASSERT_TRUE(walker);
-    }
-    void TearDown() override
-    {
-        walker.reset();
-        NavigationWorldTest::TearDown();
-    }
     void SetMove(float forward, float up)
     {
         *walker->FindVec3Variable(MOVETRANSLATION) = NiPoint3(forward, 0.0f, up);
@@ -40,8 +28,6 @@ protected:
     }
     NiPoint3& Translation() { return *walker->FindVec3Variable(TRANSLATION); }
     NiPoint3& Rotation() { return *walker->FindVec3Variable(ROTATION); }
-
-    ObjectPtr walker;
 };
 
 TEST_F(GroundMotionTest, GaitsFollowSlopeRunModeAndTime)

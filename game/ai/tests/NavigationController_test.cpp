@@ -28,23 +28,9 @@ int32_t Anim(const ObjectPtr& o, int32_t id = ANIMATION)
     return o->FindAnimCodeVariable(id, found);
 }
 
-class ControllerTest : public aitest::NavigationWorldTest
+class ControllerTest : public aitest::WalkerTest
 {
 protected:
-    void SetUp() override
-    {
-        NavigationWorldTest::SetUp();
-        MakeWorld();
-        walker = MakeActor("walker", 1000.0f, 1000.0f);
-        ASSERT_TRUE(walker);
-    }
-    void TearDown() override
-    {
-        walker.reset();
-        NavigationWorldTest::TearDown();
-    }
-
-    ObjectPtr walker;
 };
 
 TEST_F(ControllerTest, ThePrototypeAdvancesTheMoveClockOnEveryUpdate)

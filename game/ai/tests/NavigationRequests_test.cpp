@@ -38,21 +38,9 @@ int32_t Interactor(const ObjectPtr& o)
     return static_cast<int32_t>(o->FindULongVariable(INTERACTORID, found));
 }
 
-class RequestTest : public aitest::NavigationWorldTest
+class RequestTest : public aitest::WalkerTest
 {
 protected:
-    void SetUp() override
-    {
-        NavigationWorldTest::SetUp();
-        MakeWorld();
-        walker = MakeActor("walker", 1000.0f, 1000.0f);
-        ASSERT_TRUE(walker);
-    }
-    void TearDown() override
-    {
-        walker.reset();
-        NavigationWorldTest::TearDown();
-    }
     // A standing order to compare against after a refusal.
     void OldOrder()
     {
@@ -67,8 +55,6 @@ protected:
         EXPECT_EQ(Anim(walker, TARGETANIM), 117);
         EXPECT_FALSE(HasNavigationPath(*walker));
     }
-
-    ObjectPtr walker;
 };
 
 TEST_F(RequestTest, GoToStoresTargetPathAndInteractor)

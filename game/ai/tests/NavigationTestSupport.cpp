@@ -102,4 +102,17 @@ void NavigationWorldTest::Step(const std::shared_ptr<GameObject>& object, int32_
         NavigateObject(object);
     }
 }
+void WalkerTest::SetUp()
+{
+    NavigationWorldTest::SetUp();
+    MakeWorld();
+    walker = MakeActor("walker", 1000.0f, 1000.0f);
+    ASSERT_TRUE(walker);
+}
+
+void WalkerTest::TearDown()
+{
+    walker.reset();
+    NavigationWorldTest::TearDown();
+}
 } // namespace aitest

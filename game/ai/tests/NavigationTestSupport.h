@@ -38,4 +38,14 @@ protected:
     // One update of the navigation controller for the object: AdvanceMoveTime, NavigateObject.
     void Step(const std::shared_ptr<GameObject>& object, int32_t steps = 1);
 };
+
+// The default world with one "walker" standing at (1000, 1000).
+class WalkerTest : public NavigationWorldTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::shared_ptr<GameObject> walker;
+};
 } // namespace aitest

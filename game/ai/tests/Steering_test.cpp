@@ -36,21 +36,9 @@ float Heading(const ObjectPtr& o)
     return GetHeading(o);
 }
 
-class SteeringTest : public aitest::NavigationWorldTest
+class SteeringTest : public aitest::WalkerTest
 {
 protected:
-    void SetUp() override
-    {
-        NavigationWorldTest::SetUp();
-        MakeWorld();
-        walker = MakeActor("walker", 1000.0f, 1000.0f);
-        ASSERT_TRUE(walker);
-    }
-    void TearDown() override
-    {
-        walker.reset();
-        NavigationWorldTest::TearDown();
-    }
     // Steps until the object stops navigating; the animations it played, in order, without
     // repeats.
     std::vector<int32_t> RunOrder(int32_t limit)
@@ -64,8 +52,6 @@ protected:
         }
         return played;
     }
-
-    ObjectPtr walker;
 };
 
 TEST_F(SteeringTest, TurnsOnTheSpotAndSnapsOntoTheHeading)
