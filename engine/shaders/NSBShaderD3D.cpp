@@ -62,40 +62,44 @@ template <class Visit> void ForEachGlobalStage(NSBShaderImplementation& kImpl, V
 
 // ---- state groups, stages, passes -----------------------------------------------------------
 
-bool NSBStateGroup::SetupRenderStates(NiD3DStateGroup& kGroup)
+namespace
 {
-    if (m_kStates.empty())
+// Hands every entry without an attribute whose state and value translate to the device's
+// numbers to fnApply; false for an empty list.
+template <class States, class StateOf, class ValueOf, class Apply>
+bool ApplyTranslatedStates(const States& kStates, StateOf fnState, ValueOf fnValue, Apply fnApply)
+{
+    if (kStates.empty())
         return false;
-    for (const NSBStateEntry& kEntry : m_kStates)
+    for (const auto& kEntry : kStates)
     {
         uint32_t uiState = 0;
         uint32_t uiValue = 0;
-        if (kEntry.UsesAttribute() ||
-            !NSBStateNames::GetD3DRenderState(kEntry.m_uiState, uiState) ||
-            !NSBStateNames::GetD3DRenderStateValue(kEntry.m_uiState, kEntry.m_uiValue, uiValue) ||
+        if (kEntry.UsesAttribute() || !fnState(kEntry.m_uiState, uiState) ||
+            !fnValue(kEntry.m_uiState, kEntry.m_uiValue, uiValue) ||
             uiState == NSBStateNames::kUnknown)
             continue;
-        kGroup.SetState(uiState, uiValue, kEntry.IsSaved());
+        fnApply(uiState, uiValue, kEntry.IsSaved());
     }
     return true;
+}
+} // namespace
+
+bool NSBStateGroup::SetupRenderStates(NiD3DStateGroup& kGroup)
+{
+    return ApplyTranslatedStates(
+        m_kStates, &NSBStateNames::GetD3DRenderState, &NSBStateNames::GetD3DRenderStateValue,
+        [&](uint32_t uiState, uint32_t uiValue, bool bSave)
+        { kGroup.SetState(uiState, uiValue, bSave); });
 }
 
 bool NSBStateGroup::SetupTextureStageStates(NiD3DStageStateSet& kSet)
 {
-    if (m_kStates.empty())
-        return false;
-    for (const NSBStateEntry& kEntry : m_kStates)
-    {
-        uint32_t uiState = 0;
-        uint32_t uiValue = 0;
-        if (kEntry.UsesAttribute() ||
-            !NSBStateNames::GetD3DTextureStageState(kEntry.m_uiState, uiState) ||
-            !NSBStateNames::GetD3DTextureStageValue(kEntry.m_uiState, kEntry.m_uiValue, uiValue) ||
-            uiState == NSBStateNames::kUnknown)
-            continue;
-        kSet.SetStageState(uiState, uiValue, kEntry.IsSaved());
-    }
-    return true;
+    return ApplyTranslatedStates(
+        m_kStates, &NSBStateNames::GetD3DTextureStageState,
+        &NSBStateNames::GetD3DTextureStageValue,
+        [&](uint32_t uiState, uint32_t uiValue, bool bSave)
+        { kSet.SetStageState(uiState, uiValue, bSave); });
 }
 
 bool NSBStateGroup::SetupSamplerStates(NiD3DStageStateSet& kSet)
