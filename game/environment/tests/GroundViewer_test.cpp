@@ -14,6 +14,7 @@
 #include "game/world/GroundGrid.h"
 #include "game/world/WaterSimulation.h"
 #include "game/world/World.h"
+#include "platform/win32/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -431,4 +432,31 @@ TEST_F(GroundRenderTest, FogIsOffForTheGroundDrawAndRestoredAfterIt)
                                                 : "SetRenderState(D3DRS_FOGENABLE, 0)"}));
     }
     viewer.Clear();
+}
+
+TEST(GroundViewerData, TheShippedItemHoldsEveryTypedKey)
+{
+    platform::ClearShownMessageBoxes();
+    DATA() = ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/data");
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
+    ASSERT_TRUE(DATA().Init());
+    for (const std::string& box : platform::ShownMessageBoxes())
+        EXPECT_EQ(box.find("groundviewer"), std::string::npos) << box;
+
+    ConfigObject config("groundviewer", ".");
+    ASSERT_NE(config.GetObject(), nullptr);
+    for (const char* key : {"surfaceiterationsperunit", "caustiterationfactor", "deepseafactor",
+                            "numcaustloopspersec"})
+    {
+        bool ok = false;
+        EXPECT_GT(config.GetValue<float>(key, ok, -1.0f), 0.0f) << key;
+        EXPECT_TRUE(ok) << key;
+    }
+    bool ok = false;
+    EXPECT_GT(config.GetValue<int32_t>("numcaustmaps", ok, -1), 0);
+    EXPECT_TRUE(ok);
+    config.GetValue<bool>("deepseaeffectenabled", ok, true);
+    EXPECT_TRUE(ok);
+    envtest::UseWorldStore();
 }
