@@ -193,8 +193,7 @@ void GraphicTiledGrid::BuildQuadtreeLevel(int32_t depth, NiNode* parent, float h
         NiPointer<NiNode> child = NewGridNode();
         if (!child)
             return;
-        child->SetTranslate(
-            NiPoint3(kSigns[slot][0] * halfSize, kSigns[slot][1] * halfSize, 0.0f));
+        child->SetTranslate(NiPoint3(kSigns[slot][0] * halfSize, kSigns[slot][1] * halfSize, 0.0f));
         parent->SetAt(slot, child);
         BuildQuadtreeLevel(depth - 1, child, halfSize * 0.5f);
     }
@@ -208,7 +207,8 @@ bool GraphicTiledGrid::CreateTiles(float size, uint16_t dataFlags, const char* s
         const float invT = 1.0f / static_cast<float>(m_TilesPerSide);
         if (!m_Root)
         {
-            LogAt(__LINE__).LogError(false, u"Failed to create grid tiles. No root node available.");
+            LogAt(__LINE__).LogError(false,
+                                     u"Failed to create grid tiles. No root node available.");
             return false;
         }
         const int32_t tileCount = m_TileGrid.cellCount;
@@ -258,10 +258,9 @@ bool GraphicTiledGrid::CreateTiles(float size, uint16_t dataFlags, const char* s
                 for (size_t i = 0; i < indices.size(); ++i)
                     stripLists[i] = static_cast<uint16_t>(indices[i]);
 
-                NiPointer<NiTriStrips> tile = new (std::nothrow)
-                    NiTriStrips(static_cast<uint16_t>(vertexCount), positions.get(), nullptr,
-                                nullptr, nullptr, 1, 0, triangles, strips, stripLengths.get(),
-                                stripLists.get());
+                NiPointer<NiTriStrips> tile = new (std::nothrow) NiTriStrips(
+                    static_cast<uint16_t>(vertexCount), positions.get(), nullptr, nullptr, nullptr,
+                    1, 0, triangles, strips, stripLengths.get(), stripLists.get());
                 if (!tile)
                 {
                     LogAt(__LINE__).LogError(false, u"Failed to allocate ground grid tile.");
@@ -271,9 +270,9 @@ bool GraphicTiledGrid::CreateTiles(float size, uint16_t dataFlags, const char* s
                 stripLengths.release();
                 stripLists.release();
 
-                tile->AddExtraData(kWorldCellIdxsKey,
-                                   new NiIntegersExtraData(static_cast<uint32_t>(vertexCount),
-                                                           cells.data()));
+                tile->AddExtraData(
+                    kWorldCellIdxsKey,
+                    new NiIntegersExtraData(static_cast<uint32_t>(vertexCount), cells.data()));
                 if (tr == 0 && tc == 0)
                     m_FirstTile = tile;
                 if (NiGeometryData* data = tile->GetModelData())

@@ -176,7 +176,8 @@ void GroundViewerImpl::UpdateTiles(const NiCamera* culler)
     if (m_Tiles.empty())
         return;
     // Takes every existing, visible tile out of the set after running the refresh on it.
-    auto walk = [&](std::set<int32_t>& set, auto&& refresh) {
+    auto walk = [&](std::set<int32_t>& set, auto&& refresh)
+    {
         for (auto it = set.begin(); it != set.end();)
         {
             const NiPointer<NiTriStrips> tile = GetTile(*it);
@@ -189,19 +190,25 @@ void GroundViewerImpl::UpdateTiles(const NiCamera* culler)
             it = set.erase(it);
         }
     };
-    walk(m_SurfaceDirtyTiles, [&](int32_t k) {
-        RefreshTileSurfaces(k);
-        m_TilesChanged = true;
-    });
+    walk(m_SurfaceDirtyTiles,
+         [&](int32_t k)
+         {
+             RefreshTileSurfaces(k);
+             m_TilesChanged = true;
+         });
     walk(m_HighlightDirtyTiles, [&](int32_t k) { RefreshTileHighlight(k); });
-    walk(m_GeometryDirtyTiles, [&](int32_t k) {
-        RefreshTileGeometry(k);
-        m_TilesChanged = true;
-    });
-    walk(m_DeepSeaDirtyTiles, [&](int32_t k) {
-        if (m_DeepSeaEffectEnabled)
-            RefreshTileDeepSea(k);
-    });
+    walk(m_GeometryDirtyTiles,
+         [&](int32_t k)
+         {
+             RefreshTileGeometry(k);
+             m_TilesChanged = true;
+         });
+    walk(m_DeepSeaDirtyTiles,
+         [&](int32_t k)
+         {
+             if (m_DeepSeaEffectEnabled)
+                 RefreshTileDeepSea(k);
+         });
 }
 
 void GroundViewerImpl::Render(NiCamera* culler)
@@ -280,7 +287,8 @@ void GroundViewerImpl::UpdateShaderConstants()
     SetConstant("CAUST_ITERATION_FACTOR", &m_CaustIterationFactor, sizeof m_CaustIterationFactor);
 }
 
-// ---- settings and state ---------------------------------------------------------------------------
+// ---- settings and state
+// ---------------------------------------------------------------------------
 
 void GroundViewerImpl::SetWaterGroundColor(const NiColorA& color)
 {
@@ -304,7 +312,8 @@ void GroundViewerImpl::SetDeepSeaEffectEnabled(bool on)
         Build();
 }
 
-// ---- dirty tiles ------------------------------------------------------------------------------------
+// ---- dirty tiles
+// ------------------------------------------------------------------------------------
 
 void GroundViewerImpl::FlagAllTilesDirty()
 {
@@ -367,8 +376,6 @@ void GroundViewerImpl::OnCellValuesChanged(const std::set<int32_t>& cells)
 bool GroundViewerImpl::CollectTilesOfCells(const std::set<int32_t>& cells,
                                            std::set<int32_t>& tiles) const
 {
-    const size_t before = tiles.size();
-    bool any = false;
     const IAPGrid2D<int32_t>& grid = GROUNDGRID().GetGrid();
     const int32_t t = m_TilesPerSide;
     const int32_t perTile = m_VerticesPerTileSide - 1;
@@ -390,10 +397,7 @@ bool GroundViewerImpl::CollectTilesOfCells(const std::set<int32_t>& cells,
             const int32_t nr = TilesOnAxis(row, perTile, t, rows);
             for (int32_t i = 0; i < nr; ++i)
                 for (int32_t j = 0; j < nc; ++j)
-                {
                     tiles.insert(m_TileGrid.GetIndex(cols[j], rows[i]));
-                    any = true;
-                }
             continue;
         }
         const float u = static_cast<float>(col) * grid.invWidthMinusOne;
@@ -402,15 +406,13 @@ bool GroundViewerImpl::CollectTilesOfCells(const std::set<int32_t>& cells,
         m_TileGrid.GetCellOfNormalizedPosition(u, v, tc, tr);
         const int32_t tile = m_TileGrid.GetIndex(tc, tr);
         if (tile >= 0 && tile < GetTileCount())
-        {
             tiles.insert(tile);
-            any = true;
-        }
     }
-    return any || tiles.size() != before;
+    return !tiles.empty();
 }
 
-// ---- tile data ------------------------------------------------------------------------------------------
+// ---- tile data
+// ------------------------------------------------------------------------------------------
 
 NiTriStrips* GroundViewerImpl::TileForRefresh(int32_t tile) const
 {
@@ -442,8 +444,8 @@ struct TileCells
 TileCells CellsOf(NiTriStrips* tile)
 {
     TileCells cells;
-    cells.data = NiDynamicCast(NiIntegersExtraData,
-                               tile->GetExtraData(GraphicTiledGrid::kWorldCellIdxsKey));
+    cells.data =
+        NiDynamicCast(NiIntegersExtraData, tile->GetExtraData(GraphicTiledGrid::kWorldCellIdxsKey));
     return cells;
 }
 } // namespace
@@ -462,10 +464,9 @@ bool GroundViewerImpl::RefreshTileTextureCoordinates(int32_t tile)
     const int32_t v = m_VerticesPerTileSide;
     const int32_t count = std::min<int32_t>(m_VertexGrid.cellCount, data->GetVertexCount());
     const float worldSize = WORLD().GetWorldSize();
-    const float repeats =
-        (1.0f / static_cast<float>(m_TilesPerSide)) *
-        (((static_cast<float>(v) * worldSize) / static_cast<float>(v - 1)) *
-         m_SurfaceIterationsPerUnit);
+    const float repeats = (1.0f / static_cast<float>(m_TilesPerSide)) *
+                          (((static_cast<float>(v) * worldSize) / static_cast<float>(v - 1)) *
+                           m_SurfaceIterationsPerUnit);
     const float h = m_BlendMapHalfTexel;
     const float span = m_BlendMapCoordMax - h;
     for (int32_t j = 0; j < count; ++j)
@@ -563,9 +564,9 @@ bool GroundViewerImpl::RefreshTileDeepSea(int32_t tile)
         float u = -1.0f;
         if (!world.IsCellDry(cell))
         {
-            const float d = (world.GetCellWaterValue(cell) -
-                             worldSize * heights[static_cast<size_t>(cell)]) *
-                            m_DeepSeaFactor;
+            const float d =
+                (world.GetCellWaterValue(cell) - worldSize * heights[static_cast<size_t>(cell)]) *
+                m_DeepSeaFactor;
             u = d <= 0.0f ? 0.0f : (d >= 1.0f ? 1.0f : d);
         }
         set1[j].x = u;

@@ -72,9 +72,9 @@ TEST_F(CausticsFlipBookTest, TheFrameFollowsGameTime)
         bool changed;
         int32_t frame;
     };
-    const Step steps[] = {{0.0f, false, 0},  {0.03f, false, 0}, {0.0625f, true, 1},
-                          {0.0625f, false, 1}, {0.5f, true, 8}, {0.99f, true, 15},
-                          {1.0f, true, 0},   {2.25f, true, 4},  {-1.0f, true, 0}};
+    const Step steps[] = {{0.0f, false, 0},    {0.03f, false, 0}, {0.0625f, true, 1},
+                          {0.0625f, false, 1}, {0.5f, true, 8},   {0.99f, true, 15},
+                          {1.0f, true, 0},     {2.25f, true, 4},  {-1.0f, true, 0}};
     for (const Step& s : steps)
     {
         EXPECT_EQ(book.UpdateFrame(s.time), s.changed) << s.time;

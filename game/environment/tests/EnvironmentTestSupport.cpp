@@ -57,7 +57,8 @@ const ::testing::Environment* const g_environment =
 
 const std::string& WorkFolder()
 {
-    static const std::string folder = [] {
+    static const std::string folder = []
+    {
         std::string pattern = (fs::temp_directory_path() / "tamber_environment_XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();

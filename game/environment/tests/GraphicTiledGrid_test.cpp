@@ -48,9 +48,9 @@ TEST(TiledGridSetupData, TilesAndVerticesPerSide)
     {
         int32_t n, tiles, vertices;
     };
-    const Case cases[] = {{0, 0, 0},   {1, 0, 0},    {2, 1, 2},    {32, 1, 32},  {33, 2, 17},
-                          {38, 37, 2}, {65, 4, 17},  {94, 3, 32},  {97, 4, 25},  {129, 8, 17},
-                          {257, 16, 17}};
+    const Case cases[] = {{0, 0, 0},   {1, 0, 0},    {2, 1, 2},    {32, 1, 32},
+                          {33, 2, 17}, {38, 37, 2},  {65, 4, 17},  {94, 3, 32},
+                          {97, 4, 25}, {129, 8, 17}, {257, 16, 17}};
     for (const Case& c : cases)
     {
         GraphicTiledGrid grid;
@@ -68,8 +68,11 @@ TEST(TiledGridSetupData, CellUnderNormalizedPosition)
         float u, v;
         int32_t column, row;
     };
-    const Case cases[] = {{0.0f, 0.0f, 0, 0}, {1.0f, 1.0f, 3, 3}, {0.5f, 0.5f, 1, 1},
-                          {0.25f, 0.75f, 0, 2}, {-0.1f, 1.2f, -1, 4}};
+    const Case cases[] = {{0.0f, 0.0f, 0, 0},
+                          {1.0f, 1.0f, 3, 3},
+                          {0.5f, 0.5f, 1, 1},
+                          {0.25f, 0.75f, 0, 2},
+                          {-0.1f, 1.2f, -1, 4}};
     for (const Case& c : cases)
     {
         int32_t column = 0, row = 0;
@@ -208,9 +211,9 @@ TEST_F(TiledGridTest, QuadtreeDepthFollowsTheTileCount)
             if (!child)
                 break;
             EXPECT_EQ(child->GetTranslate(), NiPoint3(-expected, -expected, 0.0f));
-            EXPECT_EQ(NiDynamicCast(NiNode, static_cast<NiNode*>(node)->GetChildAt(2))
-                          ->GetTranslate(),
-                      NiPoint3(expected, expected, 0.0f));
+            EXPECT_EQ(
+                NiDynamicCast(NiNode, static_cast<NiNode*>(node)->GetChildAt(2))->GetTranslate(),
+                NiPoint3(expected, expected, 0.0f));
             expected *= 0.5f;
             ++depth;
             node = child;
@@ -242,7 +245,8 @@ TEST_F(TiledGridTest, SetupFailsWhenTilesCannotBeBuilt)
     GraphicTiledGrid grid;
     // No shader factory is installed: the shader cannot be bound to the first tile.
     EXPECT_FALSE(grid.Setup(1000.0f, 33, 0, "GroundTileSingleSet"));
-    EXPECT_NE(envtest::LogText("error.log").find("Failed to assign shader GroundTileSingleSet to grid tile."),
+    EXPECT_NE(envtest::LogText("error.log")
+                  .find("Failed to assign shader GroundTileSingleSet to grid tile."),
               std::string::npos)
         << envtest::LogText("error.log");
     // The tile made so far stays; the rest are missing and skipped.

@@ -69,8 +69,9 @@ protected:
     }
     static int32_t CellOf(const GroundViewerImpl& viewer, int32_t k, int32_t j)
     {
-        const auto* cells = NiDynamicCast(
-            NiIntegersExtraData, viewer.GetTile(k)->GetExtraData(GraphicTiledGrid::kWorldCellIdxsKey));
+        const auto* cells =
+            NiDynamicCast(NiIntegersExtraData,
+                          viewer.GetTile(k)->GetExtraData(GraphicTiledGrid::kWorldCellIdxsKey));
         return cells->GetValue(static_cast<uint32_t>(j));
     }
     static float StoredHeight(int32_t cell)
@@ -136,11 +137,16 @@ TEST_F(GroundViewerTest, NoticesFlagEveryTileHoldingTheVertexInTheirOwnSet)
         int32_t cell;
         TileSet tiles;
     };
-    const Case cases[] = {
-        {Cell(5, 5), {0}},         {Cell(20, 5), {1}},          {Cell(5, 20), {2}},
-        {Cell(32, 32), {3}},       {Cell(16, 5), {0, 1}},       {Cell(5, 16), {0, 2}},
-        {Cell(16, 16), {0, 1, 2, 3}}, {Cell(0, 0), {0}},        {-5, {}},
-        {kN * kN, {}}};
+    const Case cases[] = {{Cell(5, 5), {0}},
+                          {Cell(20, 5), {1}},
+                          {Cell(5, 20), {2}},
+                          {Cell(32, 32), {3}},
+                          {Cell(16, 5), {0, 1}},
+                          {Cell(5, 16), {0, 2}},
+                          {Cell(16, 16), {0, 1, 2, 3}},
+                          {Cell(0, 0), {0}},
+                          {-5, {}},
+                          {kN * kN, {}}};
     for (const Case& c : cases)
     {
         GroundViewerImpl& v = viewer;
@@ -264,7 +270,8 @@ TEST_F(GroundViewerTest, DeepSeaValuesFollowTheWaterDepth)
         float above; // water surface above the ground (column 4 holds no water)
         float value;
     };
-    const Case cases[] = {{1, 500.0f, 0.5f}, {2, 2000.0f, 1.0f}, {3, -50.0f, 0.0f}, {4, 0.0f, -1.0f}};
+    const Case cases[] = {
+        {1, 500.0f, 0.5f}, {2, 2000.0f, 1.0f}, {3, -50.0f, 0.0f}, {4, 0.0f, -1.0f}};
     for (const Case& c : cases)
     {
         WaterCell& cell = water[static_cast<size_t>(Cell(c.column, 0))];
@@ -331,9 +338,10 @@ TEST_F(GroundViewerTest, WaterGroundColourKeepsAlphaOneAndBuildRestoresIt)
 namespace
 {
 const char* const kGroundConstants[] = {
-    "GroundFillMode", "WATERGROUND_COLOR",  "SunLightDirectionWS", "SunLightAmbient",
-    "SunLightDiffuse", "SunLightSpecular",  "GroundBlendColorMin", "GroundBlendColorMax",
-    "FogColor",       "FogNearDist",        "FogFarDist",          "FogDensity",
+    "GroundFillMode",        "WATERGROUND_COLOR",   "SunLightDirectionWS",
+    "SunLightAmbient",       "SunLightDiffuse",     "SunLightSpecular",
+    "GroundBlendColorMin",   "GroundBlendColorMax", "FogColor",
+    "FogNearDist",           "FogFarDist",          "FogDensity",
     "CAUST_ITERATION_FACTOR"};
 
 class GroundRenderTest : public GroundViewerTest

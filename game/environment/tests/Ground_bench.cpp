@@ -1,6 +1,9 @@
 // The ground of a 129 x 129-cell world (8 x 8 tiles of 17 x 17 vertices): building every tile
 // from the ground grid, and refreshing the tiles of one terrain edit (a round hill of radius 6
 // cells raised where four tiles meet, passed through the world's height notice).
+#include "engine/main/NiMainLibrary.h"
+#include "engine/main/NiTriStrips.h"
+#include "engine/system/EngineLibraryRegistry.h"
 #include "game/ai/AnimCodes.h"
 #include "game/ai/NeedCodes.h"
 #include "game/data/ObjectDefinitionStore.h"
@@ -9,9 +12,6 @@
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GroundGrid.h"
 #include "game/world/World.h"
-#include "engine/main/NiMainLibrary.h"
-#include "engine/main/NiTriStrips.h"
-#include "engine/system/EngineLibraryRegistry.h"
 #include "platform/win32/MessageBox.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +26,8 @@ namespace
 {
 void SetUpWorld()
 {
-    static const bool ready = [] {
+    static const bool ready = []
+    {
         std::string pattern = (fs::temp_directory_path() / "tamber_ground_bench_XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
@@ -39,7 +40,8 @@ void SetUpWorld()
         shell::RegisterVariantNames();
         AnimCodes::_Initialize();
         NeedCodes::SetUpTables();
-        DATA() = ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/game/world/tests/fixtures");
+        DATA() =
+            ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/game/world/tests/fixtures");
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();
