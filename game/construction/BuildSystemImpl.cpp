@@ -200,7 +200,7 @@ bool BuildSystemImpl::SelectFolder(const std::string& folder)
     if (focus.GetFocusedObject() != 0)
         focus.ResetFocus();
     DeletePreview();
-    BuildTools::EndTool();
+    BUILDTOOLS().EndTool();
     m_Folder = folder;
     m_ToolName.clear();
     return false;
@@ -213,7 +213,7 @@ bool BuildSystemImpl::SelectTool(const std::string& item, float angle, int16_t s
     GROUNDVIEWER().SetHighlightMode(GroundViewerImpl::kNoHighlight);
     CFocusSystemImpl& focus = FOCUSSYSTEM();
     focus.HideInfluenceBorders();
-    BuildTools::EndTool();
+    BUILDTOOLS().EndTool();
     UNDOSYSTEM().Commit();
 
     ConfigObject config;
@@ -228,7 +228,8 @@ bool BuildSystemImpl::SelectTool(const std::string& item, float angle, int16_t s
         m_ToolName = tool;
         focus.ShowInfluence(nullptr, 0.0f);
         GROUNDVIEWER().SetHighlightMode(3);
-        return BuildTools::StartTool(m_ToolName, m_Folder, item), true;
+        m_PreviewObject = BUILDTOOLS().StartTool(m_ToolName, m_Folder, item);
+        return true;
     }
 
     NiPoint3 point;
@@ -278,7 +279,7 @@ bool BuildSystemImpl::OnMouseMove(const NiPoint3& point)
 {
     if (IsDragTool(m_ToolName))
     {
-        BuildTools::UpdateCursor(point);
+        BUILDTOOLS().UpdateCursor(m_PreviewObject, point);
         return true;
     }
     const uint32_t id = m_PreviewObject != 0 ? m_PreviewObject : m_CarriedObject;
@@ -417,7 +418,7 @@ bool BuildSystemImpl::CommitPlacement()
     if (IsDragTool(m_ToolName) && m_ToolName != "groundtool" && m_ToolName != "terraformtool")
     {
         undo.BeginStep();
-        if (BuildTools::CommitStep(m_PreviewObject))
+        if (BUILDTOOLS().CommitStep(m_PreviewObject))
             audio.PlaySoundSlot(kSoundBuildObject, false, false, kPlacementVolume);
         return false;
     }
@@ -933,7 +934,7 @@ bool BuildSystemImpl::LeaveTool(const std::string& tool)
         UNDOSYSTEM().Commit();
     if (tool != "terraformtool")
         TERRAFORMSYSTEM().EndStroke();
-    BuildTools::SetBulldozing(false);
+    BUILDTOOLS().SetBulldozing(false);
     return true;
 }
 
@@ -960,7 +961,7 @@ void BuildSystemImpl::DeletePreview(const ObjectPtr& object)
     }
     if (!object)
     {
-        BuildTools::EndTool();
+        BUILDTOOLS().EndTool();
         m_PreviewObject = 0;
         ClearCellMarks();
     }
@@ -995,8 +996,8 @@ void BuildSystemImpl::ApplyBulldozer()
     UNDOSYSTEM().BeginStep();
     if (TERRAFORMSYSTEM().GetSettings().m_Kind != TerraformToolSettings::Bulldozer)
         return;
-    BuildTools::SetBulldozing(true);
-    BuildTools::Bulldoze();
+    BUILDTOOLS().SetBulldozing(true);
+    BUILDTOOLS().Bulldoze();
     ReportToolUse("bulldozer", false);
 }
 
@@ -1059,7 +1060,7 @@ bool BuildSystemImpl::RemoveObject(uint32_t id, bool refund)
         for (int32_t i = 0; i < count; ++i)
             jambs.push_back(LinkedObjects::FindFirst(object, JAMB, i));
     }
-    UNDOSYSTEM().RecordRemovedObject(object);
+    UNDOSYSTEM().RecordRemovedObject(object, refund);
     LinkedObjects::RemoveFromPartners(object);
     ReleaseGroundUnderObject(object);
     AISYSTEM().ScanRemovedObject(object);

@@ -42,6 +42,8 @@ public:
     const std::string& GetToolName() const { return m_ToolName; }
     const std::string& GetFolder() const { return m_Folder; }
     uint32_t PreviewObject() const { return m_PreviewObject; }
+    // The drag tools hand over the object that follows the mouse.
+    void SetPreviewObject(uint32_t id) { m_PreviewObject = id; }
     uint32_t CarriedObject() const { return m_CarriedObject; }
     int32_t GetBuildMode() const { return m_BuildMode; }
     // Whether the tool name is one of the seven drag tools.

@@ -49,6 +49,9 @@ public:
     const NiPoint3& GetSnappedPosition() const { return m_SnappedPosition; }
     int32_t GetSnapEnd() const { return m_SnapEnd; }
     int32_t GetDragEnd() const { return m_DragEnd; }
+    // The drag tools set the targets themselves (null clears one).
+    void SetSnapTarget(const ObjectPtr& target) { m_SnapTarget = target; }
+    void SetDragTarget(const ObjectPtr& target) { m_DragTarget = target; }
 
 private:
     // The objects a search of the object's size touches at the point, in id order.

@@ -725,7 +725,7 @@ GroundCell* TerraformSystemImpl::PreviewCellSurface(int32_t cell, int32_t surfac
     if (record.surface == surface || (record.flags & kFlagLocked))
         return &record;
     m_Preview[cell] = CellValueEntry{record.surface, record.layer[0],
-                                     BuildTools::FindSettingsValue(surface), true};
+                                     BUILDTOOLS().FindSettingsValue(surface), true};
     record.surface = surface;
     record.layer[0] = 0.0f;
     return &record;

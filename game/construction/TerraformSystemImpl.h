@@ -133,6 +133,7 @@ public:
     int32_t CommitPreview();
 
     const CellSet& GetChangedCells() const { return m_ChangedCells; }
+    void ClearChangedCells() { m_ChangedCells.clear(); }
     const CellSet* GetLayerSet(uint8_t layer) const;
     const CellValueMap& GetPreview() const { return m_Preview; }
     const std::map<int32_t, float>& GetEdgeTargets() const { return m_EdgeTargets; }

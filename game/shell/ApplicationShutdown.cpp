@@ -11,6 +11,7 @@
 #include "game/ai/NeedCodes.h"
 #include "game/audio/CAudioSystemImpl.h"
 #include "game/construction/BuildSystemImpl.h"
+#include "game/construction/BuildTools.h"
 #include "game/construction/FenceSnapper.h"
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/construction/UndoSystemImpl.h"
@@ -52,12 +53,13 @@ void Application::Terminate()
     INPUTSYSTEM().Disable();
     EVENTSYSTEM().Stop();
 
-    // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
-    // RADARMAP, LEVELEDITOR, BUILDTOOLS, WEATHERSYSTEM,
-    // ADVERTSYSTEM, GRAPHICSYSTEM,
-    // GUIMAIN, TEST, GAMEOBJECTIVES and CURSORSYSTEM have no shutdown step
-    // yet: each is called here once it has one.
+    // TODO (stand-ins): RADARMAP, LEVELEDITOR, WEATHERSYSTEM, ADVERTSYSTEM, GRAPHICSYSTEM,
+    // GUIMAIN, TEST, GAMEOBJECTIVES and CURSORSYSTEM have no shutdown step yet: each is called
+    // here once it has one.
+    // The build tools' auxiliary records (the fence snapper's targets) and the drag-build
+    // controllers' borrowed brushes.
     FENCESNAPPER().Shutdown();
+    ClearTerraformSettingsStack();
     UNDOSYSTEM().Reset();
     BUILDSYSTEM().Terminate();
     GRAPHICDATA().ClearAll();
@@ -65,6 +67,7 @@ void Application::Terminate()
     TERRAFORMSYSTEM().Shutdown();
     AIGRAPHICSYSTEMDATA().Terminate();
     AIWEATHERSYSTEM().Stop();
+    BUILDTOOLS().Shutdown();
     GLOBALDATE().Terminate();
     GAMEOBJECTMANAGER().DestroyAllObjects();
     COLLISIONSYSTEM().Release();

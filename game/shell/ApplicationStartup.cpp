@@ -13,6 +13,7 @@
 #include "game/ai/NeedCodes.h"
 #include "game/audio/CAudioSystemImpl.h"
 #include "game/construction/BuildSystemImpl.h"
+#include "game/construction/BuildTools.h"
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/data/ConfigObject.h"
 #include "game/data/IniDocument.h"
@@ -334,7 +335,8 @@ bool Application::LoadBarSteps()
         return Error(434, u"BUILDSYSTEM().Initialize() failed!"), false;
 
     Caption(u"BuildTools");
-    Pending("BUILDTOOLS().Initialize");
+    if (!BUILDTOOLS().Initialize())
+        return Error(__LINE__, u"BUILDTOOLS().Initialize() failed!"), false;
 
     Caption(u"AIWeatherSystem");
     if (!AIWEATHERSYSTEM().Initialize())

@@ -169,10 +169,10 @@ TEST_F(BuildCommandsTest, LeavingALineToolKeepsItsStepOpen)
         undo.Reset();
         undo.BeginStep();
         undo.RecordHeights({5});
-        BuildTools::SetBulldozing(true);
+        BUILDTOOLS().SetBulldozing(true);
         EXPECT_TRUE(BUILDSYSTEM().LeaveTool(tool));
         EXPECT_EQ(undo.HasOpenStep(), open) << tool;
-        EXPECT_FALSE(BuildTools::IsBulldozing());
+        EXPECT_FALSE(BUILDTOOLS().IsBulldozing());
     }
 }
 
@@ -209,16 +209,16 @@ TEST_F(BuildCommandsTest, TheBulldozerOpensAStepThatLeavingTheToolCommits)
     TERRAFORMSYSTEM().GetSettings().m_Kind = TerraformToolSettings::Raise;
     build.ApplyBulldozer();
     EXPECT_TRUE(UNDOSYSTEM().HasOpenStep());
-    EXPECT_FALSE(BuildTools::IsBulldozing());
+    EXPECT_FALSE(BUILDTOOLS().IsBulldozing());
     EXPECT_EQ(build.GetToolUseCount("bulldozer", false), uses);
     TERRAFORMSYSTEM().GetSettings().m_Kind = TerraformToolSettings::Bulldozer;
     build.ApplyBulldozer();
-    EXPECT_TRUE(BuildTools::IsBulldozing());
+    EXPECT_TRUE(BUILDTOOLS().IsBulldozing());
     EXPECT_EQ(build.GetToolUseCount("bulldozer", false), uses + 1);
     UNDOSYSTEM().RecordHeights({7});
     build.LeaveTool("");
     EXPECT_FALSE(UNDOSYSTEM().HasOpenStep());
-    EXPECT_FALSE(BuildTools::IsBulldozing());
+    EXPECT_FALSE(BUILDTOOLS().IsBulldozing());
 }
 
 TEST_F(BuildCommandsTest, TheCellMarkFollowsTheMouseAndIsClearedOffTheMap)

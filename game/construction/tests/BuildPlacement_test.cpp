@@ -211,7 +211,7 @@ TEST_F(BuildPlacementTest, ADragToolItemStartsTheToolInsteadOfAPreview)
     EXPECT_TRUE(build.SelectTool("drag", 0.0f, 0));
     EXPECT_EQ(build.GetToolName(), "fencetool");
     EXPECT_EQ(BuildTools::GetToolName(), "fencetool");
-    EXPECT_EQ(BuildTools::GetActiveTool(), "fencetool");
+    EXPECT_EQ(BUILDTOOLS().GetActiveTool(), "fencetool");
     EXPECT_EQ(GROUNDVIEWER().GetHighlightMode(), 3);
     EXPECT_EQ(build.PreviewObject(), 0u);
     // A click of a line tool opens an undo step that stays open across its clicks.
@@ -219,7 +219,7 @@ TEST_F(BuildPlacementTest, ADragToolItemStartsTheToolInsteadOfAPreview)
     EXPECT_TRUE(UNDOSYSTEM().HasOpenStep());
     EXPECT_TRUE(build.SelectTool("stable", 0.0f, 0) == false); // not an item of "fence"
     EXPECT_TRUE(build.EndBuild());
-    EXPECT_EQ(BuildTools::GetActiveTool(), "");
+    EXPECT_EQ(BUILDTOOLS().GetActiveTool(), "");
 }
 
 TEST_F(BuildPlacementTest, PlacementChecksCellsSurfacesAndCollisions)

@@ -121,7 +121,7 @@ TEST_F(TerraformServicesTest, ReplaceSurfaceAndFlattenRecordForUndo)
 TEST_F(TerraformServicesTest, APreviewIsRestoredOrBoughtCellByCell)
 {
     TerraformSystemImpl& terraform = TERRAFORMSYSTEM();
-    ASSERT_TRUE(BuildTools::LoadToolSettings());
+    ASSERT_TRUE(BUILDTOOLS().Initialize());
     Ground(Cell(2, 2)).surface = groundtest::Path;
     Ground(Cell(1, 1)).layer[0] = 0.25f;
     Ground(Cell(0, 0)).flags |= GROUNDCELL_LOCKED;

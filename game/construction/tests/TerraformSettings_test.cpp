@@ -112,23 +112,23 @@ TEST_F(TerraformSettingsTest, TheStackLendsTheBrushAndGivesItBack)
 
 TEST_F(TerraformSettingsTest, TheBuildToolsKeepARecordPerItem)
 {
-    ASSERT_TRUE(BuildTools::LoadToolSettings());
-    const TerraformToolSettings* raise = BuildTools::FindSettings("raise");
+    ASSERT_TRUE(BUILDTOOLS().Initialize());
+    const TerraformToolSettings* raise = BUILDTOOLS().FindSettings("raise");
     ASSERT_TRUE(raise);
     EXPECT_EQ(raise->m_Kind, TerraformToolSettings::Raise);
     EXPECT_EQ(raise->m_Price, 3);
-    const TerraformToolSettings* path = BuildTools::FindSettings("path");
+    const TerraformToolSettings* path = BUILDTOOLS().FindSettings("path");
     ASSERT_TRUE(path);
     EXPECT_EQ(path->m_Surface, groundtest::Path);
-    ASSERT_TRUE(BuildTools::FindSettings("bulldozer"));
-    EXPECT_FALSE(BuildTools::FindSettings("nosuchtool"));
-    EXPECT_EQ(BuildTools::FindSettingsValue(groundtest::Path), 15);
-    EXPECT_EQ(BuildTools::FindSettingsValue(groundtest::Mud), 5);
-    EXPECT_EQ(BuildTools::FindSettingsValue(99), 0);
+    ASSERT_TRUE(BUILDTOOLS().FindSettings("bulldozer"));
+    EXPECT_FALSE(BUILDTOOLS().FindSettings("nosuchtool"));
+    EXPECT_EQ(BUILDTOOLS().FindSettingsValue(groundtest::Path), 15);
+    EXPECT_EQ(BUILDTOOLS().FindSettingsValue(groundtest::Mud), 5);
+    EXPECT_EQ(BUILDTOOLS().FindSettingsValue(99), 0);
 
     // Without surfaces the build tools cannot start.
     GROUNDSURFACEMANAGER().m_SurfaceNames.clear();
-    EXPECT_FALSE(BuildTools::LoadToolSettings());
-    EXPECT_FALSE(BuildTools::FindSettings("raise"));
+    EXPECT_FALSE(BUILDTOOLS().Initialize());
+    EXPECT_FALSE(BUILDTOOLS().FindSettings("raise"));
 }
 } // namespace
