@@ -121,6 +121,9 @@ bool FenceBuildController::Preview(ObjectPtr buildObject)
         heading = HeadingOf(points[1] - points[0]);
     PlacePosts(points, heading);
     FitSegments(points);
+    // The panel shows the price of the stretch as it now stands.
+    if (!m_Segments.empty())
+        OBJECTINFO().SetPriceFactor(StretchLength() * 0.01f);
     if (!m_Posts.empty())
         if (const ObjectPtr last = Resolve(m_Posts.back()))
             FOCUSSYSTEM().FocusObject(last, false);
@@ -179,7 +182,6 @@ void FenceBuildController::UpdatePieces(const std::vector<NiPoint3>& points,
     if (m_Posts.size() >= 2)
     {
         SetPieceCount(m_Segments, m_Posts.size() - 1, name, true);
-        OBJECTINFO().SetPriceFactor(StretchLength() * 0.01f);
     }
     else
         DestroyPieces(m_Segments);
