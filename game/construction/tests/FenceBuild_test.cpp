@@ -4,6 +4,7 @@
 #include "game/construction/FenceBuildController.h"
 #include "game/construction/tests/DragBuildTestSupport.h"
 #include "game/economy/GameObjectivesImpl.h"
+#include "game/data/ObjectDefinitionStore.h"
 #include "game/panels/ObjectInfoImpl.h"
 
 #include <cmath>
@@ -263,5 +264,31 @@ TEST_F(FenceBuildTest, SnapToGroundFitsTheSegmentBetweenItsPoints)
         EXPECT_NEAR(Vec3(segment, TRANSLATION).x, 1000.0f + row.length * 0.5f, 1e-3f);
     }
     FenceBuildController::SnapToGround(nullptr, NiPoint3(), NiPoint3(), true, true);
+}
+} // namespace
+
+namespace
+{
+// The sample data tree's fence items carry their settings with the types the tool reads.
+TEST(FenceBuildData, SampleTreeFenceItemsAreTyped)
+{
+    DATA() = ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/data");
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
+    DATA().Init();
+    const GameObject tool("fence", "fencetool", true);
+    const GameObject post("fence_j", "fence", true);
+    const GameObject segment("fence_f", "fence", true);
+    bool found = false;
+    EXPECT_EQ(tool.FindStringVariableByName("buildtool", found), "fencetool");
+    EXPECT_GT(tool.FindFloatVariable(STEPLENGTH, found), 0.0f);
+    EXPECT_TRUE(found);
+    EXPECT_GT(post.FindFloatVariable(DEEPNESS, found), 0.0f);
+    EXPECT_TRUE(found && post.GetBoolVariable(JAMB));
+    EXPECT_GT(segment.FindFloatVariable(CONNECTIONDISTANCE, found), 0.0f);
+    EXPECT_TRUE(found && segment.GetBoolVariable(FENCE));
+    EXPECT_GT(segment.FindFloatVariable(MINHEIGHT, found), 0.0f);
+    EXPECT_TRUE(found);
+    EXPECT_GT(segment.FindVec3Variable(DIMENSION, found).x, 1.0f);
 }
 } // namespace
