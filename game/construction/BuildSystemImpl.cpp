@@ -1058,7 +1058,7 @@ bool BuildSystemImpl::RemoveObject(uint32_t id, bool refund)
         for (int32_t i = 0; i < count; ++i)
             jambs.push_back(LinkedObjects::FindFirst(object, JAMB, i));
     }
-    UNDOSYSTEM().RecordRemovedObject(object);
+    UNDOSYSTEM().RecordRemovedObject(object, refund);
     LinkedObjects::RemoveFromPartners(object);
     ReleaseGroundUnderObject(object);
     AISYSTEM().ScanRemovedObject(object);

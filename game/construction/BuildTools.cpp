@@ -7,6 +7,7 @@
 #include "game/construction/FenceSnapper.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/construction/TerraformSystemImpl.h"
+#include "game/construction/UndoSystemImpl.h"
 #include "game/data/ConfigObject.h"
 #include "game/data/Conversions.h"
 #include "game/data/LogFiles.h"
@@ -56,6 +57,15 @@ NiPoint3 Vec3(const GameObject& object, int32_t id)
 {
     bool found = false;
     return object.FindVec3Variable(id, found);
+}
+
+// Writes the variable, adding it under the name when the object lacks it.
+void SetVec3(GameObject& object, int32_t id, const char* name, const NiPoint3& value)
+{
+    if (NiPoint3* stored = object.FindVec3Variable(id))
+        *stored = value;
+    else
+        object.AddVec3Variable(name, value);
 }
 
 float FloatOf(const GameObject& object, int32_t id)
@@ -125,6 +135,8 @@ uint32_t PlaceGrounded(const ObjectPtr& object, float x, float y, float heading)
     AISYSTEM().AttachControllers(object);
     GRAPHICSYSTEM().AddObject(object);
     BUILDSYSTEM().FinishPlacement(object->GetId(), true);
+    // Parts made by the tools themselves are not paid for, so undo books nothing for them.
+    UNDOSYSTEM().SetUnbooked(object->GetId());
     return object->GetId();
 }
 } // namespace
@@ -522,6 +534,7 @@ bool BuildTools::CommitStructure(const ObjectPtr& preview, const NiPoint3& point
             LinkedObjects::TransferLinksById(other, m_CursorPost);
             build.RemoveObject(other, false);
             build.FinishPlacement(m_CursorPost, true);
+            UNDOSYSTEM().SetUnbooked(m_CursorPost);
             start = post;
         }
         // The drawing starts at the jamb that stays.
@@ -648,14 +661,13 @@ uint32_t BuildTools::CreateFenceEnd(const ObjectPtr& fence, const NiPoint3& poin
         GAMEOBJECTMANAGER().DestroyObject(o.GetId());
         return 0;
     }
-    bool created = false;
-    o.CreateVec3Variable("fronttranslation", created) = frontPoint;
-    o.CreateVec3Variable("backtranslation", created) = backPoint;
+    SetVec3(o, FRONTTRANSLATION, "fronttranslation", frontPoint);
+    SetVec3(o, BACKTRANSLATION, "backtranslation", backPoint);
     const NiPoint3 middle = (frontPoint + backPoint) * 0.5f;
-    o.CreateVec3Variable("translation", created) = middle;
+    SetVec3(o, TRANSLATION, "translation", middle);
     dimension.x = half;
     dimension.z = Vec3(*fence, DIMENSION).z;
-    o.CreateVec3Variable("dimension", created) = dimension;
+    SetVec3(o, DIMENSION, "dimension", dimension);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     collision.PlaceObjectAgent(part, middle.x, middle.y, middle.z);
     collision.AddGameObject(part);
@@ -663,6 +675,7 @@ uint32_t BuildTools::CreateFenceEnd(const ObjectPtr& fence, const NiPoint3& poin
     AISYSTEM().AttachControllers(part);
     GRAPHICSYSTEM().AddObject(part);
     BUILDSYSTEM().FinishPlacement(o.GetId(), true);
+    UNDOSYSTEM().SetUnbooked(o.GetId());
     return o.GetId();
 }
 

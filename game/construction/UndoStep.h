@@ -18,6 +18,7 @@ public:
     {
         std::shared_ptr<GameObject> object;
         bool reinsert = false; // true: a copy of a removed object
+        bool booked = true;    // false: placed or removed without a price booked for it
     };
 
     UndoStep() = default;

@@ -87,20 +87,29 @@ void UndoSystemImpl::Reset()
     m_Undone = 0;
 }
 
-bool UndoSystemImpl::RecordObject(const std::shared_ptr<GameObject>& object)
+bool UndoSystemImpl::RecordObject(const std::shared_ptr<GameObject>& object, bool booked)
 {
     if (m_Replaying || !m_Open || !object)
         return false;
-    m_Open->m_Objects.push_back({object, false});
+    m_Open->m_Objects.push_back({object, false, booked});
     return true;
 }
 
-bool UndoSystemImpl::RecordRemovedObject(const std::shared_ptr<GameObject>& object)
+bool UndoSystemImpl::RecordRemovedObject(const std::shared_ptr<GameObject>& object, bool booked)
 {
     if (m_Replaying || !m_Open || !object)
         return false;
-    m_Open->m_Objects.push_back({std::make_shared<GameObject>(*object), true});
+    m_Open->m_Objects.push_back({std::make_shared<GameObject>(*object), true, booked});
     return true;
+}
+
+void UndoSystemImpl::SetUnbooked(uint32_t id)
+{
+    if (!m_Open)
+        return;
+    for (UndoStep::ObjectEntry& entry : m_Open->m_Objects)
+        if (entry.object && entry.object->GetId() == id)
+            entry.booked = false;
 }
 
 bool UndoSystemImpl::RecordHeights(const std::set<int32_t>& cells)
@@ -197,19 +206,21 @@ void UndoSystemImpl::ApplyObjects(const UndoStep& step, UndoStep& inverse, bool 
             // An object that is gone already (removed by a later action that was not undone)
             // is neither copied nor refunded.
             if (manager.GetObjectById(object->GetId(), current[i]))
-                inverse.m_Objects.push_back({std::make_shared<GameObject>(*current[i]), true});
+                inverse.m_Objects.push_back(
+                    {std::make_shared<GameObject>(*current[i]), true, entry.booked});
             continue;
         }
         // The copy goes back under its own id; an id taken meanwhile leaves it out.
         if (manager.ObjectExists(object->GetId()) || !manager.AddObject(object))
             continue;
-        inverse.m_Objects.push_back({object, false});
+        inverse.m_Objects.push_back({object, false, entry.booked});
         COLLISIONSYSTEM().AddGameObject(object);
         AISYSTEM().AttachControllers(object);
         GRAPHICSYSTEM().AddObject(object);
         AUDIOSYSTEM().LoadObjectSounds(object);
         build.FinishPlacement(object->GetId(), true);
-        BookUndoPrice(object, true, undoing);
+        if (entry.booked)
+            BookUndoPrice(object, true, undoing);
     }
     for (size_t i = entries.size(); i-- > 0;)
     {
@@ -229,7 +240,8 @@ void UndoSystemImpl::ApplyObjects(const UndoStep& step, UndoStep& inverse, bool 
             continue;
         build.UpdateStatisticTotals(object, false);
         build.RemoveObject(object->GetId(), false);
-        BookUndoPrice(object, false, undoing);
+        if (entry.booked)
+            BookUndoPrice(object, false, undoing);
     }
 }
 

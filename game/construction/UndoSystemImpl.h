@@ -36,10 +36,13 @@ public:
     // Deletes every step of both lists and the open step.
     void Reset();
     // The placed object (undoing removes it); false while replaying or without an open step.
-    bool RecordObject(const std::shared_ptr<GameObject>& object);
+    bool RecordObject(const std::shared_ptr<GameObject>& object, bool booked = true);
     // A copy of the object about to be removed (undoing puts it back); false while replaying
-    // or without an open step.
-    bool RecordRemovedObject(const std::shared_ptr<GameObject>& object);
+    // or without an open step. Booked: whether the removal brought its sell value.
+    bool RecordRemovedObject(const std::shared_ptr<GameObject>& object, bool booked = true);
+    // Marks the open step's entries of the object as placed without a price, so that undoing
+    // and redoing them books nothing.
+    void SetUnbooked(uint32_t id);
     // Each cell's current height unless the step has one for it; false without an open step
     // or for an empty set.
     bool RecordHeights(const std::set<int32_t>& cells);
