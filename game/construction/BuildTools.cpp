@@ -465,7 +465,13 @@ bool BuildTools::CommitStep(uint32_t preview)
             BUILDSYSTEM().IsObjectCellLocked(shown))
             return false;
         m_Controllers->Select(shown);
-        m_Controllers->Begin();
+        const BuildController* way = m_Controllers->GetSelectedController();
+        if (!m_Controllers->Begin() || !way || !way->IsActive())
+        {
+            // Nothing to draw with (no pins): the next click tries again.
+            m_Controllers->End();
+            return false;
+        }
         return true;
     }
     if (m_Tool == "fencetool" || m_Tool == "bridgetool" || m_Tool == "catwalktool" ||

@@ -10,6 +10,7 @@
 #include "game/shell/EventData.h"
 #include "game/shell/EventSystemImpl.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -351,8 +352,54 @@ TEST_F(BuildToolsTest, AGateClickedOntoAFenceSplitsIt)
     EXPECT_EQ(UNDOSYSTEM().GetUndoCount(), steps + 1);
     ASSERT_TRUE(build.Undo());
     EXPECT_FALSE(Find(gate->GetId()));
-    EXPECT_TRUE(All("paling_f").size() == 1u);
+    ASSERT_EQ(All("paling_f").size(), 1u);
+    EXPECT_TRUE(Linked(All("paling_f")[0], fence.back));
+    EXPECT_EQ(All("paling_j").size(), 2u);
     EXPECT_EQ(Balance(), balance);
+    ASSERT_TRUE(build.Redo());
+    EXPECT_TRUE(Find(gate->GetId()));
+    EXPECT_EQ(All("paling_f").size(), 2u);
+    EXPECT_EQ(All("paling_j").size(), 4u);
+    EXPECT_EQ(Balance(), balance - 80);
+}
+
+TEST_F(BuildToolsTest, AGateStandingAloneGetsItsPostsUnlessItCollides)
+{
+    ASSERT_TRUE(GRAPHICDATA().AddEntry("fence", "palinggate", "palinggate.nif", "NIF", 0) ||
+                GRAPHICDATA().Exists("palinggate", "fence"));
+    const ObjectPtr jamb = Place("tall_j", "fence", 2000.0f, 2000.0f);
+    BuildSystemImpl& build = BUILDSYSTEM();
+    build.SelectFolder("fence");
+    dragtest::PointAt(2000.0f, 2000.0f);
+    ASSERT_TRUE(build.SelectTool("palinggate", 0.0f, 0));
+    const int64_t balance = Balance();
+    // Onto the jamb: refused, nothing charged, the gate still follows the mouse.
+    const uint32_t first = build.PreviewObject();
+    dragtest::Run({dragtest::Move(2000.0f, 2000.0f), dragtest::Click(2000.0f, 2000.0f)});
+    EXPECT_EQ(build.PreviewObject(), first);
+    EXPECT_EQ(Balance(), balance);
+    EXPECT_TRUE(All("paling_j").empty());
+
+    // On open ground: the gate stands with a post at each end.
+    dragtest::Run({dragtest::Move(1000.0f, 1000.0f), dragtest::Click(1000.0f, 1000.0f)});
+    const ObjectPtr gate = Find(first);
+    ASSERT_TRUE(gate);
+    EXPECT_NE(build.PreviewObject(), first);
+    EXPECT_EQ(Balance(), balance - 80);
+    const std::vector<ObjectPtr> posts = All("paling_j");
+    ASSERT_EQ(posts.size(), 2u);
+    for (const ObjectPtr& post : posts)
+    {
+        EXPECT_TRUE(Linked(post, gate));
+        const NiPoint3 d = Vec3(post, TRANSLATION) - Vec3(gate, TRANSLATION);
+        EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y), 50.0f, 1.0f);
+    }
+    build.EndBuild();
+    ASSERT_TRUE(build.Undo());
+    EXPECT_FALSE(Find(first));
+    EXPECT_TRUE(All("paling_j").empty());
+    EXPECT_EQ(Balance(), balance);
+    EXPECT_TRUE(Find(jamb->GetId()));
 }
 
 TEST_F(BuildToolsTest, APostSetOntoAJambReplacesALowerOneAndVanishesOnAHigherOne)
