@@ -15,6 +15,7 @@
 #include "game/data/ConfigObject.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/economy/EcoSimImpl.h"
+#include "game/economy/GameObjectivesImpl.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/environment/GroundViewerImpl.h"
@@ -818,15 +819,12 @@ void BuildSystemImpl::UpdateStatisticTotals(const ObjectPtr& object, bool add)
 
 void BuildSystemImpl::CountBuiltObject(const std::string& name, int32_t count)
 {
-    // TODO: GameObjectivesImpl::AddBuiltCount comes with the objectives; until then the
-    // counters are kept here.
-    m_BuiltCounts[name] += count;
+    GAMEOBJECTIVES().AddBuiltCount(name, count);
 }
 
 int32_t BuildSystemImpl::GetBuiltCount(const std::string& name) const
 {
-    auto it = m_BuiltCounts.find(name);
-    return it == m_BuiltCounts.end() ? 0 : it->second;
+    return GAMEOBJECTIVES().GetBuiltCount(name);
 }
 
 void BuildSystemImpl::ReportToolUse(const std::string& name, bool ground)

@@ -144,7 +144,6 @@ private:
     int32_t m_BuildMode = 0;
 
     std::set<uint32_t> m_GroundObjects;
-    std::map<std::string, int32_t> m_BuiltCounts;
     std::map<std::pair<std::string, bool>, int32_t> m_ToolUses;
 };
 

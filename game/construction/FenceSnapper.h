@@ -52,6 +52,9 @@ public:
     // The drag tools set the targets themselves (null clears one).
     void SetSnapTarget(const ObjectPtr& target) { m_SnapTarget = target; }
     void SetDragTarget(const ObjectPtr& target) { m_DragTarget = target; }
+    // The end of the target that the next stretch continues from (1 front, 2 back, 0 none).
+    void SetSnapEnd(int32_t end) { m_SnapEnd = end; }
+    void SetDragEnd(int32_t end) { m_DragEnd = end; }
 
 private:
     // The objects a search of the object's size touches at the point, in id order.

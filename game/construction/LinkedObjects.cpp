@@ -5,6 +5,7 @@
 #include "game/world/ParameterKeys.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -180,4 +181,27 @@ void LinkedObjects::TransferLinksById(uint32_t from, uint32_t to)
     const ObjectPtr b = Resolve(to);
     if (a && b)
         TransferLinks(a, b);
+}
+
+int32_t LinkedObjects::EndContact(uint32_t a, uint32_t b)
+{
+    const ObjectPtr pa = Resolve(a), pb = Resolve(b);
+    if (!pa || !pb)
+        return 0;
+    bool found = false;
+    const NiPoint3 aFront = pa->FindVec3Variable(FRONTTRANSLATION, found);
+    const NiPoint3 aBack = pa->FindVec3Variable(BACKTRANSLATION, found);
+    const NiPoint3 bFront = pb->FindVec3Variable(FRONTTRANSLATION, found);
+    const NiPoint3 bBack = pb->FindVec3Variable(BACKTRANSLATION, found);
+    auto touch = [](const NiPoint3& p, const NiPoint3& q)
+    { return std::fabs(p.x - q.x) < 1.0f && std::fabs(p.y - q.y) < 1.0f; };
+    if (touch(aFront, bFront))
+        return 2;
+    if (touch(aFront, bBack))
+        return 1;
+    if (touch(aBack, bFront))
+        return 3;
+    if (touch(aBack, bBack))
+        return 4;
+    return 0;
 }

@@ -44,4 +44,8 @@ public:
     // names to in place of from, and from's list ends empty.
     static void TransferLinks(const ObjectPtr& from, const ObjectPtr& to);
     static void TransferLinksById(uint32_t from, uint32_t to);
+    // Which ends of two rail pieces touch (their FRONTTRANSLATION and BACKTRANSLATION less than
+    // 1 apart in x and in y): 2 front to front, 1 A's front to B's back, 3 A's back to B's
+    // front, 4 back to back, tried in that order; 0 when none or a piece does not resolve.
+    static int32_t EndContact(uint32_t a, uint32_t b);
 };

@@ -6,7 +6,9 @@
 #include "game/shell/Singleton.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
 class GUIBase;
 class GameObject;
@@ -25,6 +27,17 @@ public:
     {
         (void)flag;
         ++m_ResetCount;
+        m_BuiltCounts.clear();
+    }
+    // Counts built objects of the item for the build objectives (a fence counts its length in
+    // hundreds of units).
+    // TODO(#54): the "Fence" and the other build objectives measure these counters at their
+    // evaluation; the counters are not stored in the save game yet.
+    void AddBuiltCount(const std::string& name, int32_t count) { m_BuiltCounts[name] += count; }
+    int32_t GetBuiltCount(const std::string& name) const
+    {
+        auto it = m_BuiltCounts.find(name);
+        return it == m_BuiltCounts.end() ? 0 : it->second;
     }
     // An object entered the zoo's totals.
     // TODO: the objectives' own counting (a recount and a scheduled evaluation) comes with the
@@ -35,6 +48,9 @@ public:
     // inside it; comes with the objectives.
     void OnWidgetDeleted(GUIBase* widget) { (void)widget; }
     int32_t m_ResetCount = 0;
+
+private:
+    std::map<std::string, int32_t> m_BuiltCounts;
 };
 
 TAMBER_DECLARE_SYSTEM(GAMEOBJECTIVES, GameObjectivesImpl)

@@ -1,0 +1,3 @@
+#include "game/panels/ObjectInfoImpl.h"
+
+TAMBER_DEFINE_SYSTEM(OBJECTINFO, ObjectInfoImpl)

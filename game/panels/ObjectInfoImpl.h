@@ -1,0 +1,30 @@
+#pragma once
+// The object-information panel.
+// TODO: only the drag tools' price factor is kept: the panel itself (its widgets, the shown
+// object, the price text it multiplies by the factor and its refresh) comes with the in-game
+// panels.
+#include "game/shell/Singleton.h"
+
+#include <cstdint>
+
+class ObjectInfoImpl
+{
+public:
+    ObjectInfoImpl() = default;
+    virtual ~ObjectInfoImpl() = default;
+    ObjectInfoImpl(const ObjectInfoImpl&) = delete;
+    ObjectInfoImpl& operator=(const ObjectInfoImpl&) = delete;
+
+    // The factor by which the panel multiplies the build object's price (a fence stretch's
+    // length in hundreds of units).
+    void SetPriceFactor(float factor) { m_PriceFactor = factor; }
+    float GetPriceFactor() const { return m_PriceFactor; }
+    // The id of the game object the panel shows; 0 while none.
+    uint32_t GetObject() const { return m_Object; }
+
+private:
+    float m_PriceFactor = 1.0f;
+    uint32_t m_Object = 0;
+};
+
+TAMBER_DECLARE_SYSTEM(OBJECTINFO, ObjectInfoImpl)
