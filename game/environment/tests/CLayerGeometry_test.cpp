@@ -1,5 +1,5 @@
 #include "game/environment/CLayerGeometry.h"
-#include "game/environment/tests/EnvironmentTestSupport.h"
+#include "game/environment/tests/SceneTestSupport.h"
 
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiCamera.h"
@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-using envtest::FlatGrid;
-using envtest::Triangles;
+using scenetest::FlatGrid;
+using scenetest::Triangles;
 
 namespace
 {

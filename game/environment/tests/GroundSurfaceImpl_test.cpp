@@ -1,12 +1,12 @@
 #include "game/environment/GroundSurfaceImpl.h"
-#include "game/environment/tests/EnvironmentTestSupport.h"
+#include "game/environment/tests/SceneTestSupport.h"
 
 #include "engine/collision/RayPicker.h"
 #include "game/world/World.h"
 
 #include <gtest/gtest.h>
 
-using envtest::FlatGrid;
+using scenetest::FlatGrid;
 
 namespace
 {

@@ -1,5 +1,6 @@
 #include "game/environment/ShadowGeometry.h"
 #include "game/environment/tests/EnvironmentTestSupport.h"
+#include "game/environment/tests/SceneTestSupport.h"
 
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiPixelData.h"
@@ -14,9 +15,9 @@
 
 #include <cmath>
 
-using envtest::FlatGrid;
+using scenetest::FlatGrid;
 using envtest::RecordingRenderer;
-using envtest::Triangles;
+using scenetest::Triangles;
 
 namespace
 {

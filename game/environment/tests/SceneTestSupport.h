@@ -1,15 +1,12 @@
 #pragma once
-// Scene pieces for the environment tests: triangle meshes from corner lists and a renderer on
-// the recording device.
-#include "engine/dx9/NiDX9Renderer.h"
+// Scene pieces for the projection tests: triangle meshes from corner lists.
 #include "engine/main/NiNode.h"
 #include "engine/main/NiPoint3.h"
 #include "engine/main/NiTriShape.h"
-#include "platform/d3d9/RecordingDevice.h"
 
 #include <vector>
 
-namespace envtest
+namespace scenetest
 {
 // A triangle list: every three points make one triangle, in the order given.
 NiPointer<NiTriShape> Triangles(const std::vector<NiPoint3>& corners);
@@ -17,13 +14,4 @@ NiPointer<NiTriShape> Triangles(const std::vector<NiPoint3>& corners);
 // height z in cells of the given size: two triangles per cell.
 NiPointer<NiTriShape> FlatGrid(float x0, float y0, float x1, float y1, float z, float cell);
 
-// A renderer on the recording device for as long as it lives.
-class RecordingRenderer
-{
-public:
-    RecordingRenderer();
-    ~RecordingRenderer();
-    platform::RecordingDriver driver;
-    NiDX9RendererPtr renderer;
-};
-} // namespace envtest
+} // namespace scenetest

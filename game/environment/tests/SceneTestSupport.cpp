@@ -1,12 +1,10 @@
-#include "game/environment/tests/EnvironmentTestSupport.h"
+#include "game/environment/tests/SceneTestSupport.h"
 
-#include "engine/dx9/NiDX9Library.h"
 #include "engine/main/NiPoint2.h"
-#include "engine/main/NiProperty.h"
 
 #include <cstdint>
 
-namespace envtest
+namespace scenetest
 {
 NiPointer<NiTriShape> Triangles(const std::vector<NiPoint3>& corners)
 {
@@ -36,26 +34,4 @@ NiPointer<NiTriShape> FlatGrid(float x0, float y0, float x1, float y1, float z, 
     return Triangles(corners);
 }
 
-RecordingRenderer::RecordingRenderer()
-{
-    driver.Install();
-    NiProperty::CreateDefaultProperties();
-    NiDX9Initialize();
-    NiDX9Renderer::CreationArguments k;
-    k.m_uiUseFlags = NiDX9Renderer::USE_STENCIL;
-    k.m_kDeviceWindow = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-    k.m_kFocusWindow = k.m_kDeviceWindow;
-    k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
-    k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_ONE;
-    k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-    k.m_uiBackBufferCount = 1;
-    renderer = NiDX9Renderer::Create(k);
-}
-
-RecordingRenderer::~RecordingRenderer()
-{
-    renderer = nullptr;
-    NiDX9Shutdown();
-    NiProperty::ReleaseDefaultProperties();
-}
-} // namespace envtest
+} // namespace scenetest
