@@ -170,7 +170,7 @@ void WaterSimulation::Step()
         return;
     m_LastVisualUpdate = m_Time;
     WATERVIEWER().InvalidateAllTiles();
-    GROUNDVIEWER().InvalidateAllTiles();
+    GROUNDVIEWER().FlagAllTilesDeepSeaDirty();
 }
 
 void WaterSimulation::NotifyCellsChanged(int32_t kind, const CellSet& cells)

@@ -234,9 +234,10 @@ TEST_F(WorldTest, ChangeNoticesReachTheSystemsInOrder)
 TEST_F(WorldTest, HeightNoticesRecomputeNormalsAndRock)
 {
     World& world = WORLD();
+    // The 9 x 9 ground makes one tile; the viewer's dirty sets start empty.
     GroundViewerImpl& viewer = GROUNDVIEWER();
-    const int32_t geometry = viewer.m_GeometryUpdates;
-    const int32_t surfaces = viewer.m_SurfaceUpdates;
+    ASSERT_TRUE(viewer.Setup(world.GetWorldSize(), 9, 0, ""));
+    viewer.RefreshAllTiles();
     // A steep step up towards +x between columns 4 and 5.
     std::vector<float>& heights = world.m_GroundGrid.GetHeights();
     CellSet changed;
@@ -252,8 +253,11 @@ TEST_F(WorldTest, HeightNoticesRecomputeNormalsAndRock)
     EXPECT_LT(world.m_GroundGrid.GetNormals()[cell].z, 0.7f);
     EXPECT_EQ(world.m_GroundGrid.GetCells()[cell].shownSurface, surfacesList.m_RockEast);
     EXPECT_EQ(world.m_GroundGrid.GetCells()[cell].surface, surfacesList.m_DefaultSurface);
-    EXPECT_EQ(viewer.m_GeometryUpdates, geometry + 1);
-    EXPECT_EQ(viewer.m_SurfaceUpdates, surfaces + 1);
+    EXPECT_EQ(viewer.GetGeometryDirtyTiles(), (std::set<int32_t>{0}));
+    EXPECT_EQ(viewer.GetSurfaceDirtyTiles(), (std::set<int32_t>{0}));
+    EXPECT_TRUE(viewer.GetHighlightDirtyTiles().empty());
+    viewer.RefreshAllTiles();
+    viewer.Clear();
     EXPECT_GE(world.m_GroundGrid.GetMaxHeight(), 800.0f * world.m_InvWorldSize);
 }
 
