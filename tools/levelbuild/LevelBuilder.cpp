@@ -149,6 +149,26 @@ bool SetVariables(GameObject& object, const std::vector<Variable>& variables, st
     return true;
 }
 
+// Raises the cells around the hill's centre along a cosine bump, kept within the world's
+// height limits (heights are stored divided by the side length).
+void RaiseHill(const Area& hill, int32_t n, float scale, float minHeight, float maxHeight,
+               std::vector<float>& heights)
+{
+    const float radius = static_cast<float>(hill.radius);
+    const int32_t x0 = std::max(0, hill.x0 - hill.radius), x1 = std::min(n - 1, hill.x0 + hill.radius);
+    const int32_t y0 = std::max(0, hill.y0 - hill.radius), y1 = std::min(n - 1, hill.y0 + hill.radius);
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x)
+        {
+            const float d = std::hypot(static_cast<float>(x - hill.x0), static_cast<float>(y - hill.y0));
+            if (d >= radius)
+                continue;
+            const float raise = hill.height * 0.5f * (1.0f + std::cos(3.14159265f * d / radius));
+            float& stored = heights[static_cast<size_t>(x + y * n)];
+            stored = std::clamp(stored / scale + raise, minHeight, maxHeight) * scale;
+        }
+}
+
 bool ShapeGround(const LevelSource& source, std::string& error)
 {
     World& world = WORLD();
@@ -161,9 +181,16 @@ bool ShapeGround(const LevelSource& source, std::string& error)
     // Heights are kept divided by the side length.
     const float scale = 1.0f / world.GetWorldSize();
     for (const Area& area : source.heights)
+    {
+        if (area.radius > 0)
+        {
+            RaiseHill(area, n, scale, world.m_MinHeight, world.m_MaxHeight, heights);
+            continue;
+        }
         for (int32_t y = area.y0; y <= area.y1; ++y)
             for (int32_t x = area.x0; x <= area.x1; ++x)
                 heights[static_cast<size_t>(x + y * n)] = area.height * scale;
+    }
     for (const Area& area : source.surfaces)
     {
         GroundSurfaceManager& surfaces = GROUNDSURFACEMANAGER();

@@ -191,6 +191,27 @@ bool ParseLine(const std::vector<std::string>& words, LevelSource& source, std::
         source.heights.push_back(area);
         return true;
     }
+    if (kind == "hill")
+    {
+        if (words.size() != 5)
+            return reason = "hill needs column, row, radius and height", false;
+        Area area;
+        const int32_t last = source.CellsPerSide() - 1;
+        if (!ReadInt(words[1], area.x0) || area.x0 < 0 || area.x0 > last)
+            return reason = "cell out of the map: " + words[1], false;
+        if (!ReadInt(words[2], area.y0) || area.y0 < 0 || area.y0 > last)
+            return reason = "cell out of the map: " + words[2], false;
+        if (!ReadInt(words[3], area.radius) || area.radius < 1 || area.radius > kMaxCellsPerSide)
+            return reason = "hill radius must be 1 to 257: " + words[3], false;
+        if (!ReadFloat(words[4], area.height) || std::fabs(area.height) > kMaxHeight)
+            return reason = "bad height: " + words[4], false;
+        area.x1 = area.x0;
+        area.y1 = area.y0;
+        if (source.heights.size() == kMaxAreas)
+            return reason = "too many height lines", false;
+        source.heights.push_back(area);
+        return true;
+    }
     if (kind == "surface")
     {
         Area area;

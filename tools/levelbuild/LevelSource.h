@@ -8,6 +8,11 @@
 //   height <x0> <y0> <x1> <y1> <height>
 //       every cell with x0 <= column <= x1 and y0 <= row <= y1 gets that ground height in
 //       world units; later lines win
+//   hill <column> <row> <radius> <height>
+//       a rounded hill (or, with a negative height, a hollow) on the ground as the lines before
+//       left it: a cell d cells from (column, row), d below radius, is raised by
+//       height x (1 + cos(pi d / radius)) / 2; radius 1 to 257 cells. Applied in line order
+//       with the height lines
 //   surface <x0> <y0> <x1> <y1> <surface>
 //       the same cells get the ground surface of that name (an item of the folder "ground")
 //   water <x0> <y0> <x1> <y1> <level>
@@ -46,6 +51,8 @@ struct Area
 {
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float height = 0.0f;
+    // Above 0: a hill of that radius in cells around (x0, y0) instead of a rectangle.
+    int32_t radius = 0;
     std::string surface;
 };
 

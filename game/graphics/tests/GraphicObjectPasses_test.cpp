@@ -196,6 +196,9 @@ TEST_F(PassesTest, DebugDisplaysAreBuiltOnceAndReleasedWhenSwitchedOff)
 
 TEST_F(PassesTest, ShadowsNeedAGroundAndRenderWithTheShadowShaderOfTheObject)
 {
+    // The shadow's render target needs a renderer; the test shaders stay installed.
+    RecordingRenderer device;
+    s_factory->Install();
     AddShader(14);
     NiShader* shadowShader = AddShader(2);
     GraphicObjectPtr object = LoadScene("crate", NamedNode("root", {Named("box")}));

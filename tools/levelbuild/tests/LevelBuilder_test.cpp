@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,15 +80,21 @@ TEST(LevelSource, StatementsAreRead)
                                                  "camera zoom=2 offset=-900,0,300\n"
                                                  "camera farplane=1000\n"
                                                  "object Animal menugoat translation=1,2,3 stop=1\n"
-                                                 "object lamp lantern\n");
+                                                 "object lamp lantern\n"
+                                                 "hill 5 6 7 40\n");
     EXPECT_EQ(source.tiles, 2);
     EXPECT_EQ(source.cellsPerTileSide, 17);
     EXPECT_EQ(source.cellSize, 200.0f);
     EXPECT_EQ(source.CellsPerSide(), 33);
-    ASSERT_EQ(source.heights.size(), 1u);
+    ASSERT_EQ(source.heights.size(), 2u);
     EXPECT_EQ(source.heights[0].x0, 1);
     EXPECT_EQ(source.heights[0].y1, 4);
     EXPECT_EQ(source.heights[0].height, -25.5f);
+    EXPECT_EQ(source.heights[0].radius, 0);
+    EXPECT_EQ(source.heights[1].x0, 5);
+    EXPECT_EQ(source.heights[1].y0, 6);
+    EXPECT_EQ(source.heights[1].radius, 7);
+    EXPECT_EQ(source.heights[1].height, 40.0f);
     ASSERT_EQ(source.surfaces.size(), 1u);
     EXPECT_EQ(source.surfaces[0].surface, "grass");
     ASSERT_EQ(source.waters.size(), 1u);
@@ -130,6 +137,12 @@ TEST(LevelSource, BadLinesAreRefusedWithTheirNumber)
         {"map 1 17 200\nheight 2 0 1 0 5", "line 2: empty cell range"},
         {"map 1 17 200\nheight 0 0 1 1 1e9", "line 2: bad height: 1e9"},
         {"map 1 17 200\nheight 0 0 1 1", "line 2: height needs x0 y0 x1 y1 and a value"},
+        {"map 1 17 200\nhill 17 0 3 5", "line 2: cell out of the map: 17"},
+        {"map 1 17 200\nhill 0 -1 3 5", "line 2: cell out of the map: -1"},
+        {"map 1 17 200\nhill 0 0 0 5", "line 2: hill radius must be 1 to 257: 0"},
+        {"map 1 17 200\nhill 0 0 258 5", "line 2: hill radius must be 1 to 257: 258"},
+        {"map 1 17 200\nhill 0 0 3 1e9", "line 2: bad height: 1e9"},
+        {"map 1 17 200\nhill 0 0 3", "line 2: hill needs column, row, radius and height"},
         {"map 1 17 200\nsurface 0 0 1 1 gr@ss", "line 2: bad surface name: gr@ss"},
         {"map 1 17 200\nwater 1 1 2 2", "line 2: water needs x0 y0 x1 y1 and a value"},
         {"map 1 17 200\nwater 1 1 17 2 5", "line 2: cell out of the map: 17"},
@@ -254,6 +267,35 @@ TEST_F(LevelBuild, TheLevelLoadsBackWithGroundCameraAndObjects)
     // A loaded light is raised above the scene by the light system.
     EXPECT_EQ(lamps[0]->FindVec3Variable(TRANSLATION, found).z, 100000.0f);
     EXPECT_EQ(lamps[0]->FindColorVariable(DIFFUSE, found), NiColor(1.0f, 0.8f, 0.5f));
+}
+
+TEST_F(LevelBuild, HillsRaiseTheGroundAlongACosineInLineOrder)
+{
+    // Ground at 10; a flat top set before the hill is raised by it, a later height line wins.
+    const std::string file = Output("hill.krv");
+    std::string error;
+    ASSERT_TRUE(Build("map 2 5 100\n"
+                      "height 0 0 1 1 30\n"
+                      "hill 4 4 4 80\nhill 0 0 2 -20\n"
+                      "height 8 8 8 8 5\n",
+                      file, error))
+        << error;
+    GAMEOBJECTMANAGER().Reset();
+    CAMERASYSTEM().SetMaster(0);
+    WORLD().Shutdown();
+    ASSERT_TRUE(Load(file));
+    World& world = WORLD();
+    ASSERT_EQ(world.GetNumCellsPerSide(), 9);
+    struct Cell
+    {
+        int32_t x, y;
+        float height;
+    };
+    for (const Cell& c : {Cell{4, 4, 90.0f}, Cell{6, 4, 50.0f}, Cell{4, 8, 10.0f},
+                          Cell{7, 7, 10.0f}, Cell{1, 0, 20.0f}, Cell{0, 0, 10.0f},
+                          Cell{3, 3, 10.0f + 40.0f * (1.0f + std::cos(3.14159265f * std::sqrt(2.0f) / 4.0f))},
+                          Cell{8, 8, 5.0f}})
+        EXPECT_NEAR(world.GetGroundHeight(c.x + c.y * 9), c.height, 0.01f) << c.x << "," << c.y;
 }
 
 TEST_F(LevelBuild, WaterIsSavedAndLoadsBackAtItsLevel)
