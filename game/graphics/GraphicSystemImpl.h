@@ -1,21 +1,34 @@
 #pragma once
 // The game graphics system.
 // Built so far: the object table with the creation, dropping and removal of object graphics
-// and the single-object services; the shader constants; the ground notices are counted.
-// TODO: start-up with its settings, the per-tick update and the render order are not built
-// yet; until start-up exists the settings below keep their defaults.
+// and the single-object services; the shader constants; the ground notices are counted; the
+// frame (the per-tick update and the render order) with billboards, icons and tags.
+// TODO: start-up with its settings is not built yet; until it exists the settings below keep
+// their defaults.
 #include "game/shell/Singleton.h"
 
+#include "engine/main/NiColor.h"
+#include "engine/main/NiPoint3.h"
 #include "engine/main/NiPointer.h"
 
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
+class CBillboardSystem;
 class GameObject;
+class GraphicFrameSiblings;
+struct GraphicFrameLists;
 class GraphicObject;
 class GraphicObjectTable;
+class NiAVObject;
+class NiAlphaAccumulator;
 class NiCamera;
+class NiNode;
+class SpriteRepository;
+struct EventData;
 
 // What the per-object shader constants read of a graphic object.
 struct ShaderConstantObject
@@ -82,9 +95,8 @@ public:
     // ("AnimalDepth" and "LayerLerpFac" for animated models, "AlphaFac" for all).
     void SetFrameShaderConstants(const NiCamera* camera, const ShaderConstantObject* object);
 
-    // The ground point under the mouse in world units; valid false when the mouse is not over
-    // the ground. TODO: refreshed by the picking once it exists; until then set by whoever
-    // drives the mouse.
+    // The ground point under the mouse in world units, refreshed by every update; valid false
+    // (and the point zero) when the mouse is not over the ground.
     struct GroundPoint
     {
         bool valid = false;
@@ -95,7 +107,97 @@ public:
     int32_t m_NewGroundCount = 0;
     int32_t m_HeightNotices = 0;
 
+    // ---- frame: the per-tick update and the render order ------------------------------------
+    // The timer-event handler: updates against the master camera at the AI system's game time;
+    // never consumes the event.
+    bool Update(const EventData& event);
+    // Visibility, variable copies, missing graphics, billboards, icons and tags, the ground
+    // point under the mouse. Nothing without a camera; always false.
+    bool UpdateFrame(NiCamera* camera, float time);
+    // Copies the game object's variables into its graphic object (changed values only).
+    void UpdateObject(GraphicObject* graphic, const GameObject& object, NiCamera* camera);
+    // Draws one frame for the camera; nothing without a camera or without a renderer on it.
+    // A preview draws no type-0 billboards and no weather particles.
+    void Render(NiCamera* camera, bool preview);
+    // The per-frame shadow work before drawing: invalidation after a device reset, then the
+    // shadow textures of this timer event's share of the objects.
+    void RefreshShadows(NiCamera* camera);
+    // Objects whose object file name equals the name get the objective tag; empty: none.
+    void SetTagName(const std::u16string& name) { m_TagName = name; }
+    const std::u16string& GetTagName() const { return m_TagName; }
+    // Five line segments forming an arrow with a cross, placed at the position, turned about z
+    // by the heading (radians) and attached to the parent.
+    void AddDebugArrow(NiNode* parent, const NiPoint3& position, float heading,
+                       const NiColor& color);
+    // Whether the scene drawn by Render covers the whole screen, so that the frame need not
+    // clear the colour buffer.
+    bool CoversScreen() const;
+    // The calls into the environment and focus systems the frame makes; replaced by tests.
+    GraphicFrameSiblings& GetFrameSiblings() const { return *m_Siblings; }
+    void SetFrameSiblings(std::unique_ptr<GraphicFrameSiblings> siblings);
+    // The objects the last update found visible, with their icon indexes, farthest first.
+    struct VisibleEntry
+    {
+        GraphicObject* object = nullptr;
+        uint32_t icon = 0;
+    };
+    const std::vector<VisibleEntry>& GetVisibleList() const { return m_Visible; }
+
+    // ---- billboards, object icons and objective tags -----------------------------------------
+    // Builds (or loads from the cache) the sprite sets and makes the billboard system; always
+    // true. Only with the billboard-texture feature.
+    bool InitializeBillboards();
+    // The sprite of each icon index 1 to 8; entry 0 is 0.
+    bool InitializeObjectIcons();
+    // Deletes the billboard system and the sprite repository.
+    void TerminateBillboards();
+    CBillboardSystem* GetBillboardSystem() const { return m_BillboardSystem.get(); }
+    SpriteRepository* GetSpriteRepository() const { return m_SpriteRepository.get(); }
+    const std::vector<uint16_t>& GetIconSprites() const { return m_IconSprites; }
+
+    // ---- frame settings and state -------------------------------------------------------------
+    // TODO: the switches and the graphics settings are read and toggled by the start-up and the
+    // services; until then they keep their defaults.
+    bool m_FrameShaderConstantsSwitch = true;
+    bool m_UpdateSwitch = true;
+    bool m_GroundSwitch = true;
+    bool m_WaterSwitch = true;
+    bool m_SkydomeSwitch = true;
+    bool m_FogSwitch = true;
+    bool m_Wireframe = false;
+    uint32_t m_EnabledFeatures = 0x17;
+    uint32_t m_ShadowRefreshPeriod = 1;
+    // 1: trees take their wind on the graphics card.
+    int32_t m_TreeWindMode = 0;
+    uint8_t m_AlphaSteps = 4;
+    // Above 0: the camera is this far below the water surface.
+    float m_CameraWaterDepth = 0.0f;
+    uint32_t m_DeviceResetCount = 0;
+    NiPointer<NiAVObject> m_DebugRoot;
+    uint16_t m_TagSprite = 0;
+    float m_TagAlpha = 0.75f;
+    float m_TagWidth = 80.0f;
+    float m_TagHeight = 3000.0f;
+
 private:
+    // The underwater switch of the frame; whether the camera is under water.
+    bool TestUnderwater(float depth);
+    void QueueIcon(const VisibleEntry& entry);
+    void QueueBillboard(GraphicObject* graphic);
+    void FindMouseGroundPoint(NiCamera* camera);
+
+    std::unique_ptr<GraphicFrameSiblings> m_Siblings;
+    std::unique_ptr<SpriteRepository> m_SpriteRepository;
+    std::unique_ptr<CBillboardSystem> m_BillboardSystem;
+    std::vector<uint16_t> m_IconSprites;
+    std::u16string m_TagName;
+    std::vector<VisibleEntry> m_Visible;
+    NiPointer<NiAlphaAccumulator> m_AlphaAccumulator;
+    bool m_Underwater = false;
+    NiColor m_SavedAmbient{0.0f, 0.0f, 0.0f};
+    NiColor m_SavedDiffuse{0.0f, 0.0f, 0.0f};
+    std::unique_ptr<GraphicFrameLists> m_RenderLists;
+
     // Releases the graphic's shadows, lighting and "ID" datum; the caller drops its reference.
     void DestroyGraphicObject(GraphicObject* graphic);
 
