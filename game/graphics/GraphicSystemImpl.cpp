@@ -1,6 +1,12 @@
 #include "game/graphics/GraphicSystemImpl.h"
 
 #include "game/graphics/GraphicObjectTable.h"
+#include "game/graphics/GraphicSiblings.h"
+
+#include "engine/main/FrameRateMeter.h"
+#include "engine/main/NiAlphaAccumulator.h"
+#include "engine/main/NiAVObject.h"
+#include "engine/main/NiWireframeProperty.h"
 
 TAMBER_DEFINE_SYSTEM(GRAPHICSYSTEM, GraphicSystemImpl)
 
