@@ -177,6 +177,7 @@ public:
     const NiPoint3& GetDimension() const { return m_Dimension; }
     float GetScale() const { return m_Scale; }
     float GetDecay() const { return m_Decay; }
+    float GetFourthDistance() const { return m_FourthDistance; }
 
     // Plain members the object table and the frame pass read and write.
     int32_t m_RecursionBudget = 1;

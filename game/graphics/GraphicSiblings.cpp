@@ -24,7 +24,8 @@ constexpr const char* kCallNames[GraphicSiblings::CALL_COUNT] = {
     "RENDER_BATCHES_CLEAR",    "PICKER_CREATE",           "PICKER_RELEASE",
     "PICKER_DEVICE_RESET",     "POSTPROCESS_CREATE",      "POSTPROCESS_DELETE",
     "POSTPROCESS_DEVICE_LOST", "POSTPROCESS_DEVICE_RESET", "SCREENSHOT_CREATE",
-    "SCREENSHOT_DELETE",       "SCREENSHOT_DEVICE_LOST",  "SCREENSHOT_DEVICE_RESET"};
+    "SCREENSHOT_DELETE",       "SCREENSHOT_DEVICE_LOST",  "SCREENSHOT_DEVICE_RESET",
+    "EXTERIOR_NEEDS_CLEAR"};
 
 constexpr const char* kSwitchNames[GraphicSiblings::SWITCH_COUNT] = {
     "WEATHER_FOG", "WIREFRAME", "GROUND_VIEW", "UNDERWATER_FLAGS"};
@@ -93,4 +94,15 @@ void GraphicSiblings::Set(Switch, bool)
 {
     // TODO: the weather's fog, the viewers' and the exterior area's wireframe and ground-view
     // switches, the lens flare and the water viewer's above-water flag are not built yet.
+}
+
+bool GraphicSiblings::IntersectGround(const NiPoint3&, const NiPoint3&, NiPoint3&)
+{
+    // TODO: the ground surface's ray test comes with the environment rendering.
+    return false;
+}
+
+void GraphicSiblings::UpdateGroundViewer(NiCamera*)
+{
+    // TODO: the ground viewer's terrain update comes with the environment rendering.
 }

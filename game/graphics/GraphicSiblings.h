@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-class NiRenderer;
+class NiCamera;
+class NiPoint3;
 
 class GraphicSiblings
 {
@@ -56,6 +57,7 @@ public:
         SCREENSHOT_DELETE,
         SCREENSHOT_DEVICE_LOST,
         SCREENSHOT_DEVICE_RESET,
+        EXTERIOR_NEEDS_CLEAR, // whether the surroundings leave parts of the screen uncovered
         CALL_COUNT
     };
 
@@ -82,4 +84,10 @@ public:
     };
     static const char* NameOf(Switch which);
     virtual void Set(Switch which, bool on);
+
+    // The ground surface's hit of a world ray; false when the ray misses the ground.
+    virtual bool IntersectGround(const NiPoint3& origin, const NiPoint3& direction,
+                                 NiPoint3& point);
+    // The ground viewer's update for the camera.
+    virtual void UpdateGroundViewer(NiCamera* camera);
 };
