@@ -183,6 +183,7 @@ public:
     float GetShadowCullDistance() const { return m_FourthDistance; }
     float GetTimeScale() const { return m_TimeScale; }
     int32_t GetTextureIndex() const { return m_TextureIndex; }
+    float GetFourthDistance() const { return m_FourthDistance; }
 
     // Plain members the object table and the frame pass read and write.
     int32_t m_RecursionBudget = 1;

@@ -7,6 +7,7 @@
 #include "game/graphics/CBillboardSystem.h"
 #include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
+#include "game/graphics/GraphicSettings.h"
 #include "game/graphics/SpriteRepository.h"
 #include "game/world/GameObject.h"
 
@@ -14,7 +15,6 @@
 
 namespace
 {
-constexpr uint32_t kBillboardTextureFeature = 0x10;
 constexpr int32_t kBillboardPickShader = 19;
 constexpr char kEnvironment[] = "environment";
 constexpr char kIconFolder[] = "objecticons";
@@ -37,7 +37,7 @@ int64_t Newer(int64_t a, int64_t b)
 
 bool GraphicSystemImpl::InitializeBillboards()
 {
-    if (!(m_EnabledFeatures & kBillboardTextureFeature))
+    if (!GetGraphicSettings().IsEnabled(GraphicSettings::BILLBOARD_TEXTURES))
         return true;
 
     std::string textureLayer;

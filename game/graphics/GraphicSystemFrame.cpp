@@ -19,6 +19,7 @@
 #include "game/graphics/GraphicFrameSiblings.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicObjectTable.h"
+#include "game/graphics/GraphicSettings.h"
 #include "game/graphics/GraphicUtil.h"
 #include "game/graphics/LightSystemImpl.h"
 #include "game/graphics/RenderBatching.h"
@@ -110,12 +111,12 @@ void RunBatch(NiRenderer& renderer, Visit&& visit)
 
 void GraphicSystemImpl::SetFrameSiblings(std::unique_ptr<GraphicFrameSiblings> siblings)
 {
-    m_Siblings = siblings ? std::move(siblings) : std::make_unique<GraphicFrameSiblings>();
+    m_FrameSiblings = siblings ? std::move(siblings) : std::make_unique<GraphicFrameSiblings>();
 }
 
 bool GraphicSystemImpl::CoversScreen() const
 {
-    return m_GroundSwitch && !m_Wireframe && m_Siblings->DrawsTerrain();
+    return m_GroundSwitch && !IsWireframe() && m_FrameSiblings->DrawsTerrain();
 }
 
 // ---- the per-tick update ------------------------------------------------------------------------
@@ -128,11 +129,18 @@ bool GraphicSystemImpl::Update(const EventData&)
     return false;
 }
 
+bool GraphicSystemImpl::UpdateDebugGraphics(const EventData&)
+{
+    // TODO: the debug-graphics update of the services (footprints, volumes, arrows) runs here
+    // with the debug switch once it exists.
+    return false;
+}
+
 bool GraphicSystemImpl::UpdateFrame(NiCamera* camera, float time)
 {
     if (!camera)
         return false;
-    m_Siblings->SetPlantCamera(camera);
+    m_FrameSiblings->SetPlantCamera(camera);
 
     if (m_UpdateSwitch)
     {
@@ -212,22 +220,22 @@ bool GraphicSystemImpl::UpdateFrame(NiCamera* camera, float time)
         }
 
         if (m_CameraWaterDepth > 0.0f)
-            m_Siblings->UpdateDeepSeaVolumes(camera, time, billboards);
+            m_FrameSiblings->UpdateDeepSeaVolumes(camera, time, billboards);
         if (billboards)
             billboards->EndFrame(camera);
     }
 
-    m_Siblings->PlantCameraPass(camera);
-    m_Siblings->UpdatePlants(time);
+    m_FrameSiblings->PlantCameraPass(camera);
+    m_FrameSiblings->UpdatePlants(time);
     FindMouseGroundPoint(camera);
-    m_Siblings->UpdateFocus(time, camera);
+    m_FrameSiblings->UpdateFocus(time, camera);
     return false;
 }
 
 void GraphicSystemImpl::QueueIcon(const VisibleEntry& entry)
 {
     // Icon indexes past the sprite table show nothing.
-    if (!(m_EnabledFeatures & kIconFeature) || !m_BillboardSystem || entry.icon == 0 ||
+    if (!(GetGraphicSettings().enabledFeatures & kIconFeature) || !m_BillboardSystem || entry.icon == 0 ||
         entry.icon >= kIconCount || entry.icon >= m_IconSprites.size())
         return;
     GraphicObject* graphic = entry.object;
@@ -267,7 +275,7 @@ void GraphicSystemImpl::FindMouseGroundPoint(NiCamera* camera)
     const bool found = x >= 0 && y >= 0 &&
                        camera->WindowPointToRay(static_cast<uint32_t>(x),
                                                 static_cast<uint32_t>(y), origin, direction) &&
-                       m_Siblings->PickGround(origin, direction, hit);
+                       m_FrameSiblings->PickGround(origin, direction, hit);
     m_MouseGroundPoint = found ? GroundPoint{true, hit.x, hit.y, hit.z} : GroundPoint{};
 }
 
@@ -345,7 +353,7 @@ void GraphicSystemImpl::RefreshShadows(NiCamera* camera)
     }
     if (!m_ShadowsSwitch)
         return;
-    const uint32_t period = std::max<uint32_t>(m_ShadowRefreshPeriod, 1);
+    const uint32_t period = std::max<uint32_t>(GetGraphicSettings().shadowRefreshPeriod, 1);
     const uint32_t turn = EVENTSYSTEM().GetTimerCount() % period;
     NiRenderer* context = camera->GetRenderer();
     m_Objects->ForEach([&](uint32_t id, GraphicObject* graphic) {
@@ -364,8 +372,8 @@ bool GraphicSystemImpl::TestUnderwater(float depth)
     const bool below = depth > 0.0f;
     if (below && !m_Underwater)
     {
-        m_Siblings->SetUnderwater(true);
-        const NiColor water = m_Siblings->GetUnderwaterColor();
+        m_FrameSiblings->SetUnderwater(true);
+        const NiColor water = m_FrameSiblings->GetUnderwaterColor();
         if (ambient)
         {
             m_SavedAmbient = *ambient;
@@ -379,7 +387,7 @@ bool GraphicSystemImpl::TestUnderwater(float depth)
     }
     else if (!below && m_Underwater)
     {
-        m_Siblings->SetUnderwater(false);
+        m_FrameSiblings->SetUnderwater(false);
         if (ambient)
             *ambient = m_SavedAmbient;
         if (diffuse)
@@ -394,10 +402,10 @@ void GraphicSystemImpl::Render(NiCamera* camera, bool preview)
     if (!camera || !camera->GetRenderer())
         return;
     NiRenderer& renderer = *camera->GetRenderer();
-    GraphicFrameSiblings& siblings = *m_Siblings;
+    GraphicFrameSiblings& siblings = *m_FrameSiblings;
     GraphicFrameLists& lists = *m_RenderLists;
     CBillboardSystem* billboards = m_BillboardSystem.get();
-    const bool lateTrees = (m_EnabledFeatures & kLateTreesFeature) != 0;
+    const bool lateTrees = (GetGraphicSettings().enabledFeatures & kLateTreesFeature) != 0;
 
     // 1 to 6: camera, under water, lights, fog, sky, terrain.
     renderer.SetCameraData(camera->GetWorldLocation(), camera->GetWorldDirection(),

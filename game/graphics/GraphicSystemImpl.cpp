@@ -4,14 +4,18 @@
 #include "game/graphics/GraphicFrameLists.h"
 #include "game/graphics/GraphicFrameSiblings.h"
 #include "game/graphics/GraphicObjectTable.h"
+#include "game/graphics/GraphicSiblings.h"
 #include "game/graphics/SpriteRepository.h"
-#include "engine/main/NiAVObject.h"
+
+#include "engine/main/FrameRateMeter.h"
 #include "engine/main/NiAlphaAccumulator.h"
+#include "engine/main/NiAVObject.h"
+#include "engine/main/NiWireframeProperty.h"
 
 TAMBER_DEFINE_SYSTEM(GRAPHICSYSTEM, GraphicSystemImpl)
 
 GraphicSystemImpl::GraphicSystemImpl()
-    : m_Siblings(std::make_unique<GraphicFrameSiblings>()),
+    : m_FrameSiblings(std::make_unique<GraphicFrameSiblings>()),
       m_RenderLists(std::make_unique<GraphicFrameLists>()),
       m_Objects(std::make_unique<GraphicObjectTable>())
 {

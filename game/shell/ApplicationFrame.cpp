@@ -294,8 +294,9 @@ bool Application::OnDeviceReset(bool before)
     if (!before)
         CreateScreenshotTarget(NiRenderer::GetRenderer());
     PERFORMANCESTATISTICS().OnDeviceReset(before);
-    // TODO: the graphic system's and the weather rendering's device resources (render targets,
-    // queries, post-processing, particles) are not built yet; they get the notification here.
+    GRAPHICSYSTEM().OnDeviceReset(before);
+    // TODO: the weather rendering's device resources (particles) are not built yet; they get
+    // the notification here.
     return true;
 }
 

@@ -15,9 +15,11 @@
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/construction/UndoSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
+#include "game/graphics/AdvertSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
+#include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
@@ -54,7 +56,6 @@ void Application::Terminate()
 
     // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
     // RADARMAP, LEVELEDITOR, BUILDTOOLS, WEATHERSYSTEM,
-    // ADVERTSYSTEM, GRAPHICSYSTEM,
     // GUIMAIN, TEST, GAMEOBJECTIVES and CURSORSYSTEM have no shutdown step
     // yet: each is called here once it has one.
     FENCESNAPPER().Shutdown();
@@ -67,8 +68,11 @@ void Application::Terminate()
     AIWEATHERSYSTEM().Stop();
     GLOBALDATE().Terminate();
     GAMEOBJECTMANAGER().DestroyAllObjects();
+    ADVERTSYSTEM().Terminate();
     COLLISIONSYSTEM().Release();
     DIRECTCAMERACONTROLLER().Terminate();
+    // Takes the lights and the shaders down with the other graphics.
+    GRAPHICSYSTEM().Terminate();
     CAMERASYSTEM().RemoveAllCameras();
     AISYSTEM().Stop();
     CELLPARTITIONSYSTEM().Clear();

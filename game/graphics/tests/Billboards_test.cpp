@@ -70,7 +70,7 @@ protected:
 
 TEST_F(Billboards, WithoutTheBillboardFeatureThereAreNoBillboards)
 {
-    system.m_EnabledFeatures &= ~0x10u;
+    GetGraphicSettings().enabledFeatures &= ~0x10u;
     EXPECT_TRUE(system.InitializeBillboards());
     EXPECT_EQ(system.GetSpriteRepository(), nullptr);
     EXPECT_EQ(system.GetBillboardSystem(), nullptr);
@@ -205,7 +205,7 @@ TEST_F(QueuedBillboards, IconsNeedTheIconFeature)
 {
     auto crate = Crate(1, {100, 0, 0});
     *crate->FindULongVariable(OBJECTICON) = 1;
-    system.m_EnabledFeatures &= ~0x01u;
+    GetGraphicSettings().enabledFeatures &= ~0x01u;
     system.UpdateFrame(camera, 0.0f);
     EXPECT_TRUE(billboards->GetQueuedSprites().empty());
 }

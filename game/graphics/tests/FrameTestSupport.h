@@ -3,6 +3,7 @@
 // manager and registered with a graphic system, a camera at the origin looking along +x, and
 // the world-drawing calls of the frame recorded by name.
 #include "game/graphics/GraphicFrameSiblings.h"
+#include "game/graphics/GraphicSettings.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/graphics/tests/GraphicObjectFixture.h"
 
@@ -90,6 +91,7 @@ protected:
         GAMEOBJECTMANAGER().Reset();
         camera = nullptr;
         DATA() = ObjectDefinitionStore(WorkFolder());
+        GetGraphicSettings() = GraphicSettings();
         GraphicObjectTest::TearDown();
     }
 

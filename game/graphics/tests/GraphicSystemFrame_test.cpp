@@ -263,7 +263,7 @@ TEST_F(FrameRender, TheWorldIsDrawnInItsFixedOrder)
                                  "bubbles", "fog on", "water final"}));
     // Late trees: after the water, and never with the debug switch.
     system.m_WaterSwitch = true;
-    system.m_EnabledFeatures |= 0x08;
+    GetGraphicSettings().enabledFeatures |= 0x08;
     EXPECT_EQ(Render(false), (Log{"sky", "focus 0", "focus 1", "focus 2", "fog off", "bubbles",
                                   "fog on", "water", "trees", "water final", "weather"}));
     system.m_DebugSwitch = true;
@@ -288,7 +288,7 @@ TEST_F(FrameRender, UnderWaterTheLightTakesTheWaterColourAndComingUpRestoresIt)
     }
     *master->FindColorVariable(AMBIENT) = NiColor(0.25f, 0.5f, 0.75f);
     *master->FindColorVariable(DIFFUSE) = NiColor(0.9f, 0.8f, 0.7f);
-    system.m_EnabledFeatures |= 0x08;
+    GetGraphicSettings().enabledFeatures |= 0x08;
 
     system.m_CameraWaterDepth = 0.01f;
     const std::vector<std::string> below = Render(false);
@@ -364,7 +364,7 @@ TEST_F(FrameRender, ShadowsAreInvalidatedOnADeviceResetAndRefreshedInTurns)
 
     // Spread over two timer events: id 1 has its turn on odd counts only.
     system.m_ShadowsSwitch = true;
-    system.m_ShadowRefreshPeriod = 2;
+    GetGraphicSettings().shadowRefreshPeriod = 2;
     EVENTSYSTEM().SetTimerCount(4);
     system.RefreshShadows(camera);
     EXPECT_TRUE(graphic->IsShadowStale());
