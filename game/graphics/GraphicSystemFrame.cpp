@@ -19,6 +19,7 @@
 #include "game/graphics/GraphicFrameSiblings.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicObjectTable.h"
+#include "game/graphics/GraphicSiblings.h"
 #include "game/graphics/GraphicSettings.h"
 #include "game/graphics/GraphicUtil.h"
 #include "game/graphics/LightSystemImpl.h"
@@ -116,7 +117,9 @@ void GraphicSystemImpl::SetFrameSiblings(std::unique_ptr<GraphicFrameSiblings> s
 
 bool GraphicSystemImpl::CoversScreen() const
 {
-    return m_GroundSwitch && !IsWireframe() && m_FrameSiblings->DrawsTerrain();
+    // The surroundings may leave parts of the screen open too.
+    const bool skyOpen = m_Siblings && m_Siblings->Run(GraphicSiblings::EXTERIOR_NEEDS_CLEAR);
+    return m_GroundSwitch && !IsWireframe() && m_FrameSiblings->DrawsTerrain() && !skyOpen;
 }
 
 // ---- the per-tick update ------------------------------------------------------------------------
