@@ -218,8 +218,8 @@ bool GraphicSystemImpl::UpdateFrame(NiCamera* camera, float time)
                   });
         for (const VisibleEntry& entry : m_Visible)
         {
-            QueueIcon(entry);
-            QueueBillboard(entry.object);
+            QueueIcon(entry, eye);
+            QueueBillboard(entry.object, eye);
         }
 
         if (m_CameraWaterDepth > 0.0f)
@@ -235,7 +235,7 @@ bool GraphicSystemImpl::UpdateFrame(NiCamera* camera, float time)
     return false;
 }
 
-void GraphicSystemImpl::QueueIcon(const VisibleEntry& entry)
+void GraphicSystemImpl::QueueIcon(const VisibleEntry& entry, const NiPoint3& eye)
 {
     // Icon indexes past the sprite table show nothing.
     if (!(GetGraphicSettings().enabledFeatures & kIconFeature) || !m_BillboardSystem || entry.icon == 0 ||
@@ -249,11 +249,11 @@ void GraphicSystemImpl::QueueIcon(const VisibleEntry& entry)
     NiPoint3 at = graphic->GetPosition();
     at.z += kIconRaise * graphic->GetDimension().z;
     const float size = std::max(distance * kIconSizePerDistance, kIconMinimumSize);
-    m_BillboardSystem->QueueSprite(m_IconSprites[entry.icon], at, size, size,
-                                   CAMERASYSTEM().GetMasterTranslation(), kWhite, fade, false);
+    m_BillboardSystem->QueueSprite(m_IconSprites[entry.icon], at, size, size, eye, kWhite, fade,
+                                   false);
 }
 
-void GraphicSystemImpl::QueueBillboard(GraphicObject* graphic)
+void GraphicSystemImpl::QueueBillboard(GraphicObject* graphic, const NiPoint3& eye)
 {
     if (!m_BillboardSystem || !graphic->IsBillboardShown())
         return;
@@ -265,8 +265,8 @@ void GraphicSystemImpl::QueueBillboard(GraphicObject* graphic)
     int32_t step = static_cast<int32_t>(std::lround(steps * graphic->GetDecay()));
     if (step == steps)
         --step;
-    m_BillboardSystem->QueueObject(graphic->GetObjectId(), graphic->GetPosition(),
-                                   CAMERASYSTEM().GetMasterTranslation(), step, kWhite, fade);
+    m_BillboardSystem->QueueObject(graphic->GetObjectId(), graphic->GetPosition(), eye, step, kWhite,
+                                   fade);
 }
 
 void GraphicSystemImpl::FindMouseGroundPoint(NiCamera* camera)

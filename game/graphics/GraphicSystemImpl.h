@@ -223,8 +223,8 @@ public:
 private:
     // The underwater switch of the frame; whether the camera is under water.
     bool TestUnderwater(float depth);
-    void QueueIcon(const VisibleEntry& entry);
-    void QueueBillboard(GraphicObject* graphic);
+    void QueueIcon(const VisibleEntry& entry, const NiPoint3& eye);
+    void QueueBillboard(GraphicObject* graphic, const NiPoint3& eye);
     void FindMouseGroundPoint(NiCamera* camera);
 
     std::unique_ptr<GraphicFrameSiblings> m_FrameSiblings;

@@ -5,6 +5,7 @@
 #include "game/graphics/tests/FrameTestSupport.h"
 
 #include "engine/main/NiAlphaAccumulator.h"
+#include "engine/main/NiGeometryData.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/graphics/CBillboardSystem.h"
 #include "game/graphics/tests/GroundCastFolder.h"
@@ -202,6 +203,34 @@ TEST_F(FrameUpdate, TheTagStandsOverObjectsOfTheTagNameOnOpenCells)
     *crate->FindIntVariable(CELL) = -1;
     system.UpdateFrame(camera, 0.0f);
     EXPECT_EQ(Sprites(true).size(), 1u);
+}
+
+TEST_F(FrameUpdate, TheDebugArrowIsFiveSegmentsPlacedAndTurned)
+{
+    NiPointer<NiNode> parent = new NiNode;
+    system.AddDebugArrow(nullptr, NiPoint3(1, 2, 3), 0.0f, NiColor(1, 1, 1)); // no parent: nothing
+    system.AddDebugArrow(parent, NiPoint3(10, 20, 30), 1.5707964f, NiColor(1.0f, 0.5f, 0.25f));
+    ASSERT_EQ(parent->GetChildCount(), 1u);
+    auto* node = NiDynamicCast(NiNode, parent->GetChildAt(0));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetTranslate(), NiPoint3(10, 20, 30));
+    // A quarter turn about z the way objects turn by their ROTATION: x goes to -y.
+    const NiPoint3 tip = node->GetRotate() * NiPoint3(150, 0, 0);
+    EXPECT_NEAR(tip.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(tip.y, -150.0f, 1e-3f);
+    auto* lines = NiDynamicCast(NiGeometry, node->GetChildAt(0));
+    ASSERT_NE(lines, nullptr);
+    const NiGeometryData* data = lines->GetModelData();
+    ASSERT_EQ(data->GetVertexCount(), 10);
+    const NiPoint3 expected[10] = {{0, 0, 4},    {150, 0, 4},   {150, 0, 4},     {105, 30, 4},
+                                   {150, 0, 4},  {105, -30, 4}, {0, 0, -18.5f},  {0, 0, 26.5f},
+                                   {0, -22.5f, 4}, {0, 22.5f, 4}};
+    for (size_t i = 0; i < 10; ++i)
+    {
+        EXPECT_EQ(data->GetVertices()[i], expected[i]) << i;
+        EXPECT_EQ(data->GetColors()[i].g, 0.5f);
+        EXPECT_EQ(data->GetColors()[i].a, 0.0f);
+    }
 }
 
 // ---- render order -------------------------------------------------------------------------------
