@@ -18,6 +18,20 @@ public:
     CFocusSystemImpl() = default;
     virtual ~CFocusSystemImpl() = default;
 
+    // Brought up and torn down by the graphic system. TODO: the marker's scene objects and the
+    // influence-border tick handler come with the focus drawing; until then only the state.
+    bool Initialize()
+    {
+        m_Initialized = true;
+        return true;
+    }
+    void Terminate()
+    {
+        ResetFocus();
+        m_Initialized = false;
+    }
+    bool IsInitialized() const { return m_Initialized; }
+
     // Makes the object the focused one when it is not already and sizes the focus area to its
     // DIMENSION x and y, each at least 75.
     void FocusObject(const std::shared_ptr<GameObject>& object, bool flag);
@@ -43,6 +57,7 @@ private:
     float m_SizeY = 0.0f;
     std::string m_Texture;
     bool m_BordersShown = false;
+    bool m_Initialized = false;
 };
 
 TAMBER_DECLARE_SYSTEM(FOCUSSYSTEM, CFocusSystemImpl)

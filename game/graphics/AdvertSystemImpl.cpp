@@ -5,3 +5,14 @@ TAMBER_DEFINE_SYSTEM(ADVERTSYSTEM, AdvertSystemImpl)
 void AdvertSystemImpl::RemoveObject(uint32_t)
 {
 }
+
+bool AdvertSystemImpl::Initialize()
+{
+    m_Initialized = true;
+    return true;
+}
+
+void AdvertSystemImpl::Terminate()
+{
+    m_Initialized = false;
+}

@@ -1,7 +1,7 @@
 #pragma once
 // The advert system.
-// TODO: only the removal step that the game-object manager calls; the rest of this system is
-// not built yet.
+// TODO: only the start-up, shut-down and removal steps that the application and the
+// game-object manager call; what the system shows is not built yet.
 #include "game/shell/Singleton.h"
 
 #include <cstdint>
@@ -12,8 +12,16 @@ public:
     AdvertSystemImpl() = default;
     virtual ~AdvertSystemImpl() = default;
 
+    // Always true; the start-up ignores the result.
+    bool Initialize();
+    void Terminate();
+    bool IsInitialized() const { return m_Initialized; }
+
     // Nothing to do for a removed object.
     void RemoveObject(uint32_t id);
+
+private:
+    bool m_Initialized = false;
 };
 
 TAMBER_DECLARE_SYSTEM(ADVERTSYSTEM, AdvertSystemImpl)

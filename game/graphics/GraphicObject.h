@@ -177,6 +177,13 @@ public:
     const NiPoint3& GetDimension() const { return m_Dimension; }
     float GetScale() const { return m_Scale; }
     float GetDecay() const { return m_Decay; }
+    float GetNearDistance() const { return m_NearDistance; }
+    float GetFarDistance() const { return m_FarDistance; }
+    float GetCullDistance() const { return m_CullDistance; }
+    float GetShadowCullDistance() const { return m_FourthDistance; }
+    float GetTimeScale() const { return m_TimeScale; }
+    int32_t GetTextureIndex() const { return m_TextureIndex; }
+    float GetFourthDistance() const { return m_FourthDistance; }
 
     // Plain members the object table and the frame pass read and write.
     int32_t m_RecursionBudget = 1;
@@ -187,7 +194,13 @@ public:
     bool m_CreatedByTable = false;
     float m_CameraDistance = 0.0f;
     float m_TextureWeight = 0.0f;
+    // The frame's visibility: visible as the last update decided, and the value before it.
+    bool m_Visible = false;
     bool m_VisibleLastFrame = false;
+    // Drawn on its own after everything else, and the game object's render mode (60: drawn
+    // after the transparent geometry).
+    bool m_DrawLast = false;
+    int32_t m_RenderMode = 0;
     uint8_t m_ShadowSizeExponent = 8;
     bool m_Billboard = false;
     bool m_Jamb = false;

@@ -1,10 +1,25 @@
 #include "game/graphics/GraphicSystemImpl.h"
 
+#include "game/graphics/CBillboardSystem.h"
+#include "game/graphics/GraphicFrameLists.h"
+#include "game/graphics/GraphicFrameSiblings.h"
 #include "game/graphics/GraphicObjectTable.h"
+#include "game/graphics/GraphicSiblings.h"
+#include "game/graphics/SpriteRepository.h"
+
+#include "engine/main/FrameRateMeter.h"
+#include "engine/main/NiAlphaAccumulator.h"
+#include "engine/main/NiAVObject.h"
+#include "engine/main/NiWireframeProperty.h"
 
 TAMBER_DEFINE_SYSTEM(GRAPHICSYSTEM, GraphicSystemImpl)
 
-GraphicSystemImpl::GraphicSystemImpl() : m_Objects(std::make_unique<GraphicObjectTable>()) {}
+GraphicSystemImpl::GraphicSystemImpl()
+    : m_FrameSiblings(std::make_unique<GraphicFrameSiblings>()),
+      m_RenderLists(std::make_unique<GraphicFrameLists>()),
+      m_Objects(std::make_unique<GraphicObjectTable>())
+{
+}
 
 // At process exit the sibling systems may be gone already: the table only lets go of its
 // references here. Shutting down in order drops and removes every entry first.

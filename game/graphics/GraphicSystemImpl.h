@@ -1,21 +1,38 @@
 #pragma once
 // The game graphics system.
 // Built so far: the object table with the creation, dropping and removal of object graphics
-// and the single-object services; the shader constants; the ground notices are counted.
-// TODO: start-up with its settings, the per-tick update and the render order are not built
-// yet; until start-up exists the settings below keep their defaults.
+// and the single-object services; the shader constants; the ground notices are counted; the
+// frame (the per-tick update and the render order) with billboards, icons and tags
+// (GraphicSystemFrame.cpp, GraphicSystemBillboards.cpp).
+// Start-up, settings, switches and services are in GraphicSystemStartup.cpp and
+// GraphicSystemServices.cpp.
 #include "game/shell/Singleton.h"
 
+#include "engine/main/NiColor.h"
+#include "engine/main/NiPoint3.h"
 #include "engine/main/NiPointer.h"
 
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
+class CBillboardSystem;
+struct EventData;
+class FrameRateMeter;
 class GameObject;
+class GraphicFrameSiblings;
+struct GraphicFrameLists;
 class GraphicObject;
 class GraphicObjectTable;
+class GraphicSiblings;
+class NiAlphaAccumulator;
+class NiAVObject;
 class NiCamera;
+class NiNode;
+class NiWireframeProperty;
+class SpriteRepository;
 
 // What the per-object shader constants read of a graphic object.
 struct ShaderConstantObject
@@ -65,16 +82,71 @@ public:
     // Drops and removes every entry.
     void RemoveAllObjects();
 
-    // ---- settings the object table reads ---------------------------------------------------------
-    // TODO: read from the settings by the start-up, which is not built yet.
+    // ==== start-up, shut-down, settings and switches (GraphicSystemStartup.cpp) ==================
+    // Brings up the render layer and the sibling systems that draw the world; false with an
+    // error logged when a step fails (later steps do not run).
+    bool Initialize();
+    // Tears everything down again; nothing when not initialized.
+    bool Terminate();
+    bool IsInitialized() const { return m_Initialized; }
+    // Sets the four sampler shader constants from a filter kind and a wanted anisotropy,
+    // clamped to what the device offers.
+    void SetSamplerFilters(uint32_t kind, uint32_t maxAnisotropy);
+    bool InitializePicker();
+    // true before and false after the device is reset; always true.
+    bool OnDeviceReset(bool before);
+
+    // The render switches (true = on); the frame reads them.
+    bool m_FrameShaderConstantsSwitch = true;
+    bool m_PickingSwitch = true;
+    bool m_UpdateSwitch = true;
     bool m_DebugSwitch = false;
+    bool m_GroundSwitch = true;
+    bool m_WaterSwitch = true;
     bool m_ShadowsSwitch = true;
-    uint8_t m_ShadowDetail = 8;
+    bool m_SkydomeSwitch = true;
+    bool m_FogSwitch = true;
+    uint8_t m_ShadowDetail = 8; // taken from the settings at start-up
+    float m_GlobalScale = 1.0f; // 0 to 10
     float m_FarDistanceFactor = 1.0f;
     float m_HideDistanceFactor = 1.0f;
-    float m_GlobalScale = 1.0f;
+    // The renderer's device-reset count last seen by the shadow refresh: shadows are redrawn
+    // from scratch only when the renderer's count moved on.
+    uint32_t m_DeviceResetCount = 0;
+    // Depth of the camera below the water surface; above 0 is under water.
+    float m_CameraWaterDepth = 0.0f;
+    bool m_FrameRateShown = false;
+    bool m_GroundView = false;
+    float m_GlobalDecay = 0.0f;
+    NiAlphaAccumulator* GetAlphaAccumulator() const;
+    NiWireframeProperty* GetWireframeProperty() const;
+    FrameRateMeter* GetFrameRateMeter() const { return m_FrameRate.get(); }
+    NiAVObject* GetDebugRoot() const;
+
+    bool ToggleUpdate();
+    bool ToggleGround();
+    bool ToggleWater();
+    bool ToggleSkydome();
+    bool ToggleShadows();
+    void SetShadows(bool on);
+    bool ToggleDebug();
+    bool IsWireframe() const;
+    void ChangeGlobalLOD(bool up);
+    void ChangeGlobalScale(bool up);
+    void SetWaterEffectValue(uint32_t index, float value);
+    float GetWaterEffectValue(uint32_t index) const;
+
+    // The sibling systems the start-up and shut-down call; tests put recorders in place.
+    void SetSiblings(std::unique_ptr<GraphicSiblings> siblings);
+    GraphicSiblings& Siblings();
+
     // Rebuilds the ground-dependent scene content after the world changed.
-    void NotifyNewGround() { ++m_NewGroundCount; }
+    void NotifyNewGround();
+    // Tick handlers registered at start-up: the per-object update (every tick, against the
+    // master camera at the AI system's game time) and the debug update (every 25th tick). Both
+    // return false so that other handlers see the tick.
+    bool Update(const EventData& event);
+    bool UpdateDebugGraphics(const EventData& event);
     // The world's cell-change notice (acts on kind 1 only).
     void OnCellsChanged(int32_t kind, const std::set<int32_t>& cells);
     // The global shader constants: without an object the light ("LightDir", "LightAmbient",
@@ -82,9 +154,8 @@ public:
     // ("AnimalDepth" and "LayerLerpFac" for animated models, "AlphaFac" for all).
     void SetFrameShaderConstants(const NiCamera* camera, const ShaderConstantObject* object);
 
-    // The ground point under the mouse in world units; valid false when the mouse is not over
-    // the ground. TODO: refreshed by the picking once it exists; until then set by whoever
-    // drives the mouse.
+    // The ground point under the mouse in world units, refreshed by every update; valid false
+    // (and the point zero) when the mouse is not over the ground.
     struct GroundPoint
     {
         bool valid = false;
@@ -95,11 +166,96 @@ public:
     int32_t m_NewGroundCount = 0;
     int32_t m_HeightNotices = 0;
 
+    // ---- frame: the per-tick update and the render order ------------------------------------
+    // Visibility, variable copies, missing graphics, billboards, icons and tags, the ground
+    // point under the mouse. Nothing without a camera; always false.
+    bool UpdateFrame(NiCamera* camera, float time);
+    // Copies the game object's variables into its graphic object (changed values only).
+    void UpdateObject(GraphicObject* graphic, const GameObject& object, NiCamera* camera);
+    // Draws one frame for the camera; nothing without a camera or without a renderer on it.
+    // A preview draws no type-0 billboards and no weather particles.
+    void Render(NiCamera* camera, bool preview);
+    // The per-frame shadow work before drawing: invalidation after a device reset, then the
+    // shadow textures of this timer event's share of the objects.
+    void RefreshShadows(NiCamera* camera);
+    // Objects whose object file name equals the name get the objective tag; empty: none.
+    void SetTagName(const std::u16string& name) { m_TagName = name; }
+    const std::u16string& GetTagName() const { return m_TagName; }
+    // Five line segments forming an arrow with a cross, placed at the position, turned about z
+    // by the heading (radians) and attached to the parent.
+    void AddDebugArrow(NiNode* parent, const NiPoint3& position, float heading,
+                       const NiColor& color);
+    // Whether the scene drawn by Render covers the whole screen, so that the frame need not
+    // clear the colour buffer.
+    bool CoversScreen() const;
+    // The calls into the environment and focus systems the frame makes; replaced by tests.
+    GraphicFrameSiblings& GetFrameSiblings() const { return *m_FrameSiblings; }
+    void SetFrameSiblings(std::unique_ptr<GraphicFrameSiblings> siblings);
+    // The objects the last update found visible, with their icon indexes, farthest first.
+    struct VisibleEntry
+    {
+        GraphicObject* object = nullptr;
+        uint32_t icon = 0;
+    };
+    const std::vector<VisibleEntry>& GetVisibleList() const { return m_Visible; }
+
+    // ---- billboards, object icons and objective tags -----------------------------------------
+    // Builds (or loads from the cache) the sprite sets and makes the billboard system; always
+    // true. Only with the billboard-texture feature.
+    bool InitializeBillboards();
+    // The sprite of each icon index 1 to 8; entry 0 is 0.
+    bool InitializeObjectIcons();
+    // Deletes the billboard system and the sprite repository.
+    void TerminateBillboards();
+    CBillboardSystem* GetBillboardSystem() const { return m_BillboardSystem.get(); }
+    SpriteRepository* GetSpriteRepository() const { return m_SpriteRepository.get(); }
+    const std::vector<uint16_t>& GetIconSprites() const { return m_IconSprites; }
+
+    // ---- frame state ---------------------------------------------------------------------------
+    // 1: trees take their wind on the graphics card.
+    int32_t m_TreeWindMode = 0;
+    uint8_t m_AlphaSteps = 4;
+    uint16_t m_TagSprite = 0;
+    float m_TagAlpha = 0.75f;
+    float m_TagWidth = 80.0f;
+    float m_TagHeight = 3000.0f;
+
 private:
+    // The underwater switch of the frame; whether the camera is under water.
+    bool TestUnderwater(float depth);
+    void QueueIcon(const VisibleEntry& entry, const NiPoint3& eye);
+    void QueueBillboard(GraphicObject* graphic, const NiPoint3& eye);
+    void FindMouseGroundPoint(NiCamera* camera);
+
+    std::unique_ptr<GraphicFrameSiblings> m_FrameSiblings;
+    std::unique_ptr<SpriteRepository> m_SpriteRepository;
+    std::unique_ptr<CBillboardSystem> m_BillboardSystem;
+    std::vector<uint16_t> m_IconSprites;
+    std::u16string m_TagName;
+    std::vector<VisibleEntry> m_Visible;
+    bool m_Underwater = false;
+    NiColor m_SavedAmbient{0.0f, 0.0f, 0.0f};
+    NiColor m_SavedDiffuse{0.0f, 0.0f, 0.0f};
+    std::unique_ptr<GraphicFrameLists> m_RenderLists;
+
     // Releases the graphic's shadows, lighting and "ID" datum; the caller drops its reference.
     void DestroyGraphicObject(GraphicObject* graphic);
 
     std::unique_ptr<GraphicObjectTable> m_Objects;
+
+    // ==== start-up state (GraphicSystemStartup.cpp) ===============================================
+    bool m_Initialized = false;
+    void* m_Device = nullptr; // the renderer's device, taken at start-up
+    std::unique_ptr<FrameRateMeter> m_FrameRate;
+    NiPointer<NiAlphaAccumulator> m_AlphaAccumulator;
+    NiPointer<NiWireframeProperty> m_Wireframe;
+    NiPointer<NiAVObject> m_DebugRoot;
+    float m_WaterEffectValues[3] = {0.5f, 3.0f, 0.01f};
+    std::unique_ptr<GraphicSiblings> m_Siblings;
+    // Which optional siblings exist: the colour picker, the bloom pass, the billboards.
+    bool m_Picker = false;
+    bool m_PostProcess = false;
+    bool m_Billboards = false;
 };
 
 TAMBER_DECLARE_SYSTEM(GRAPHICSYSTEM, GraphicSystemImpl)

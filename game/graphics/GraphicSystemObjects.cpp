@@ -3,6 +3,7 @@
 #include "game/graphics/GraphicSystemImpl.h"
 
 #include "game/data/LogFiles.h"
+#include "game/graphics/CBillboardSystem.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicObjectTable.h"
@@ -63,10 +64,11 @@ bool GraphicSystemImpl::CreateObjectGraphic(const std::shared_ptr<GameObject>& o
         // placement lines with its placement shape, once the collision system hands them out.
     }
 
-    // TODO: the billboard system is not built yet; with it the object is registered by id,
-    // name and folder, and its billboard flag and the result say whether it found a sprite.
-    graphic->m_Billboard = false;
-    return false;
+    const bool billboard = m_BillboardSystem &&
+                           m_BillboardSystem->RegisterObject(object->GetId(), object->GetName(),
+                                                             object->GetFolder());
+    graphic->m_Billboard = billboard;
+    return billboard;
 }
 
 GraphicObjectPtr GraphicSystemImpl::CreateGraphicObject(const std::shared_ptr<GameObject>& object)
@@ -142,8 +144,7 @@ GraphicObjectPtr GraphicSystemImpl::CreateGraphicObject(const std::shared_ptr<Ga
     if (graphic->m_Particle)
         SetGraphicEmitters(graphic, !BoolOf(o, STOP));
 
-    // TODO: the per-tick object update (variables to graphic against the master camera of
-    // CAMERASYSTEM()) runs here once the graphic system's tick update is built.
+    UpdateObject(graphic, o, CAMERASYSTEM().GetMasterCamera());
 
     return graphic;
 }
@@ -170,7 +171,8 @@ void GraphicSystemImpl::DropGraphic(uint32_t id)
 
 void GraphicSystemImpl::RemoveObject(uint32_t id)
 {
-    // TODO: the id leaves the billboard system first, once there is one.
+    if (m_BillboardSystem)
+        m_BillboardSystem->Remove(id);
     DropGraphic(id);
     m_Objects->Remove(id);
 }

@@ -17,7 +17,6 @@
 namespace
 {
 ApplicationConfig g_config;
-GraphicsSettings g_graphics;
 
 std::string Lower(std::string_view text)
 {
@@ -48,7 +47,7 @@ void LogError(std::u16string_view message)
 } // namespace
 
 ApplicationConfig& GetApplicationConfig() { return g_config; }
-GraphicsSettings& GetGraphicsSettings() { return g_graphics; }
+GraphicsSettings& GetGraphicsSettings() { return GetGraphicSettings(); }
 
 bool OptionSource::GetFlagOption(std::string_view name)
 {
@@ -173,7 +172,7 @@ bool ReadGraphicsSettings(OptionSource& options, ResolutionSource& resolutions,
                           HardwareInfoSource& hardware)
 {
     ApplicationConfig& c = g_config;
-    GraphicsSettings& g = g_graphics;
+    GraphicsSettings& g = GetGraphicSettings();
     if (!ReadResolutionList(resolutions))
         return false;
     for (const std::string& folder : shell::GetDefinitionValues().audioFolders)
@@ -208,9 +207,7 @@ bool ReadGraphicsSettings(OptionSource& options, ResolutionSource& resolutions,
     const int32_t anisotropy = ReadNumber(anisotropic);
     const std::string shadow = options.GetTextOption("ShadowDetail");
     g.shadowDetail = shadow == "Ultra High" ? 8 : shadow == "High" ? 7 : shadow == "Low" ? 6 : 0;
-    // TODO: the billboard-texture bit of GRAPHICSYSTEM()'s flag word, once the graphic system
-    // exists and has set the word up; until then the switch is kept here.
-    g.billboardTextures = options.GetFlagOption("Createbbtextures");
+    g.SetFeature(GraphicSettings::BILLBOARD_TEXTURES, options.GetFlagOption("Createbbtextures"));
     g.normalMapping = options.GetFlagOption("NormalMapping");
 
     g.anisotropy = static_cast<uint32_t>(std::clamp(anisotropy, 1, 16));

@@ -2,6 +2,8 @@
 // The graphics settings read while the application object is constructed: resolution list,
 // screen size, full screen, antialiasing, filtering, shadow detail, quality, debug mode,
 // record and replay names, and the hardware description (shader versions, anisotropy).
+#include "game/graphics/GraphicSettings.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,18 +37,8 @@ struct ApplicationConfig
     bool taskSwitchLocked = true;
 };
 
-// The further values that the game's graphics systems read.
-struct GraphicsSettings
-{
-    uint32_t textureFilter = 1; // 0 none, 1 bilinear, 2 trilinear
-    uint32_t anisotropy = 1;    // 1 to 16
-    uint32_t shadowDetail = 0;  // 0, 6, 7 or 8
-    bool billboardTextures = false;
-    bool normalMapping = false; // the option "NormalMapping": detail textures on models
-    std::string speedTreeWindUsage;
-    float vertexShaderVersion = 0.0f; // stored once the card passed the shader test
-    float pixelShaderVersion = 0.0f;
-};
+// The further values that the game's graphics systems read: the graphic system's settings.
+using GraphicsSettings = GraphicSettings;
 
 ApplicationConfig& GetApplicationConfig();
 GraphicsSettings& GetGraphicsSettings();

@@ -2,6 +2,8 @@
 #include "game/shell/Application.h"
 
 #include "engine/dx9/NiDX9Renderer.h"
+#include "engine/main/FrameRateMeter.h"
+#include "engine/main/NiCamera.h"
 #include "engine/main/NiColor.h"
 #include "engine/main/NiRenderer.h"
 #include "game/audio/CAudioSystemImpl.h"
@@ -10,6 +12,7 @@
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/CursorSystemImpl.h"
+#include "game/graphics/GraphicSiblings.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
@@ -20,6 +23,7 @@
 #include "game/shell/TestScreenShot.h"
 #include "game/shell/TimerImpl.h"
 #include "game/shell/VideoPlayer.h"
+#include "game/world/World.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/DebugOutput.h"
@@ -136,10 +140,20 @@ void Application::UpdateFrame()
     if (!NiRenderer::GetRenderer())
         return;
     CAMERASYSTEM().UpdateAllCameras();
-    if (!CAMERASYSTEM().GetMasterCamera())
+    NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
+    if (!camera)
         return;
-    // TODO: the graphic system's water depth at the camera, the ground viewer's update and the
-    // per-frame pass over the graphic objects are not built yet.
+    GraphicSystemImpl& graphics = GRAPHICSYSTEM();
+    const NiPoint3& eye = camera->GetWorldLocation();
+    graphics.m_CameraWaterDepth = WORLD().GetWaterDepthAt(eye.x, eye.y, eye.z);
+    if (graphics.m_GroundSwitch)
+        graphics.Siblings().UpdateGroundViewer(camera);
+    if (FrameRateMeter* meter = graphics.GetFrameRateMeter())
+    {
+        meter->TakeSample();
+        meter->UpdateDigits();
+    }
+    graphics.RefreshShadows(camera);
 }
 
 void Application::RenderFrame()
@@ -150,10 +164,9 @@ void Application::RenderFrame()
     GUI().Update();
     // TODO: the objectives display, the pie menu's rebuild and the object info's refresh are
     // not built yet.
-    const bool master = CAMERASYSTEM().GetMasterCamera() != nullptr;
-    // TODO: the graphic system reports whether its scene covers the screen once it draws the
-    // scene (below); until then nothing covers it and the frame is cleared to grey.
-    const bool covered = false;
+    NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
+    const bool master = camera != nullptr;
+    const bool covered = master && GRAPHICSYSTEM().CoversScreen();
     uint32_t flags = NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER;
     if (!master || !covered)
         renderer->SetBackgroundColor(NiColor(0.2f, 0.2f, 0.2f));
@@ -164,8 +177,9 @@ void Application::RenderFrame()
     }
     renderer->ClearBuffer(nullptr, flags);
     renderer->BeginFrame();
-    // TODO: the scene of the master camera, screenshots and the pie menu are drawn here once
-    // the graphic system renders scenes.
+    if (camera)
+        GRAPHICSYSTEM().Render(camera, false);
+    // TODO: screenshots and the pie menu are drawn here once they exist.
     GUIGRAPHICSYSTEM().Render();
     renderer->EndFrame();
     renderer->DisplayFrame();
@@ -294,8 +308,9 @@ bool Application::OnDeviceReset(bool before)
     if (!before)
         CreateScreenshotTarget(NiRenderer::GetRenderer());
     PERFORMANCESTATISTICS().OnDeviceReset(before);
-    // TODO: the graphic system's and the weather rendering's device resources (render targets,
-    // queries, post-processing, particles) are not built yet; they get the notification here.
+    GRAPHICSYSTEM().OnDeviceReset(before);
+    // TODO: the weather rendering's device resources (particles) are not built yet; they get
+    // the notification here.
     return true;
 }
 

@@ -16,9 +16,11 @@
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/construction/UndoSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
+#include "game/graphics/AdvertSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
+#include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
@@ -53,9 +55,8 @@ void Application::Terminate()
     INPUTSYSTEM().Disable();
     EVENTSYSTEM().Stop();
 
-    // TODO (stand-ins): RADARMAP, LEVELEDITOR, WEATHERSYSTEM, ADVERTSYSTEM, GRAPHICSYSTEM,
-    // GUIMAIN, TEST, GAMEOBJECTIVES and CURSORSYSTEM have no shutdown step yet: each is called
-    // here once it has one.
+    // TODO (stand-ins): RADARMAP, LEVELEDITOR, WEATHERSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES
+    // and CURSORSYSTEM have no shutdown step yet: each is called here once it has one.
     // The build tools' auxiliary records (the fence snapper's targets) and the drag-build
     // controllers' borrowed brushes.
     FENCESNAPPER().Shutdown();
@@ -70,8 +71,11 @@ void Application::Terminate()
     BUILDTOOLS().Shutdown();
     GLOBALDATE().Terminate();
     GAMEOBJECTMANAGER().DestroyAllObjects();
+    ADVERTSYSTEM().Terminate();
     COLLISIONSYSTEM().Release();
     DIRECTCAMERACONTROLLER().Terminate();
+    // Takes the lights and the shaders down with the other graphics.
+    GRAPHICSYSTEM().Terminate();
     CAMERASYSTEM().RemoveAllCameras();
     AISYSTEM().Stop();
     CELLPARTITIONSYSTEM().Clear();

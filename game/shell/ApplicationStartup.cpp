@@ -305,15 +305,14 @@ bool Application::LoadBarSteps()
         return Error(405, u"CAMERASYSTEM().Initialize() failed!"), false;
     if (!DIRECTCAMERACONTROLLER().Initialize())
         return Error(407, u"DIRECTCAMERACONTROLLER().Initialize() failed!"), false;
-    GRAPHICSYSTEM();
-    Pending("GRAPHICSYSTEM().Initialize");
+    if (!GRAPHICSYSTEM().Initialize())
+        return Error(410, u"GRAPHICSYSTEM().Initialize() failed!"), false;
     CreateScreenshotTarget(NiRenderer::GetRenderer());
 
     Caption(u"AdvertSystem");
     if (config.manEnabled)
     {
-        ADVERTSYSTEM();
-        Pending("ADVERTSYSTEM().Initialize");
+        ADVERTSYSTEM().Initialize(); // the result does not matter to the start-up
     }
 
     Caption(u"GameObjectManager");

@@ -5,14 +5,19 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 bool WriteTestScreenShot(NiRenderer* renderer)
 {
     static bool written = false;
+    static long frames = 0;
     const char* path = std::getenv("TAMBER_TEST_SCREENSHOT");
     if (written || !path || !*path || !renderer)
+        return false;
+    const char* wanted = std::getenv("TAMBER_TEST_SCREENSHOT_FRAME");
+    if (++frames < (wanted ? std::max(1L, std::strtol(wanted, nullptr, 10)) : 1L))
         return false;
     written = true;
     NiPixelDataPtr shot = renderer->TakeScreenShot(nullptr);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +47,78 @@ std::string ReadAll(const fs::path& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+struct Picture
+{
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels; // RGB rows
+};
+
+// Empty pixels when the file cannot be read as PNG.
+Picture ReadPicture(const fs::path& path)
+{
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.pixels = std::move(pixels);
+    return picture;
+}
+
+void WritePicture(const fs::path& path, const Picture& picture)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.format = PNG_FORMAT_RGB;
+    png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(), 0, nullptr);
+}
+
+// A loose comparison: another driver may rasterise edges and blend a little differently, so a
+// pixel counts as different only beyond a small tolerance, and a few such pixels are allowed.
+// On a failure the actual picture and an amplified difference are written beside the tests.
+void ExpectLike(const Picture& actual, const Picture& golden, const std::string& name)
+{
+    ASSERT_FALSE(golden.pixels.empty()) << "golden image " << name << " is missing";
+    constexpr int kTolerance = 24;
+    constexpr double kAllowedShare = 0.01;
+    bool alike = actual.width == golden.width && actual.height == golden.height;
+    size_t different = 0;
+    Picture difference = golden;
+    if (alike)
+    {
+        for (size_t i = 0; i < actual.pixels.size(); i += 3)
+        {
+            int worst = 0;
+            for (size_t c = 0; c < 3; ++c)
+            {
+                const int d = std::abs(int(actual.pixels[i + c]) - int(golden.pixels[i + c]));
+                worst = std::max(worst, d);
+                difference.pixels[i + c] = static_cast<uint8_t>(std::min(255, d * 4));
+            }
+            if (worst > kTolerance)
+                ++different;
+        }
+        alike = different <= size_t(double(actual.pixels.size() / 3) * kAllowedShare);
+    }
+    if (alike)
+        return;
+    const fs::path out = fs::read_symlink("/proc/self/exe").parent_path();
+    WritePicture(out / (name + "_actual.png"), actual);
+    if (actual.width == golden.width && actual.height == golden.height)
+        WritePicture(out / (name + "_difference.png"), difference);
+    ADD_FAILURE() << name << ": " << actual.width << "x" << actual.height << " against "
+                  << golden.width << "x" << golden.height << ", " << different
+                  << " pixels differ; see " << (out / (name + "_actual.png")).string();
 }
 
 // A copy of data/ with the program beside it, and a private lock folder.
@@ -92,6 +166,7 @@ protected:
             ::setenv("LSAN_OPTIONS",
                      "suppressions=" TAMBER_SOURCE_DIR "/platform/d3d9/tests/mesa-leaks.supp", 0);
             ::setenv("TAMBER_TEST_SCREENSHOT", (folder / "screenshot.png").c_str(), 1);
+            ::setenv("TAMBER_TEST_SCREENSHOT_FRAME", "60", 1);
             ::execl("./tamberlund2", "./tamberlund2", static_cast<char*>(nullptr));
             ::_exit(91);
         }
@@ -158,18 +233,13 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
         ASSERT_NE(at, std::string::npos) << caption << "\n" << text;
     }
     EXPECT_LT(at, text.find("startup: shutdown: done"));
-    // The OpenGL device showed the empty frame's grey 0.2 (no level is drawn yet).
-    png_image shot{};
-    shot.version = PNG_IMAGE_VERSION;
-    const std::string shotPath = (folder / "screenshot.png").string();
-    ASSERT_TRUE(png_image_begin_read_from_file(&shot, shotPath.c_str())) << text;
-    shot.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(shot));
-    ASSERT_TRUE(png_image_finish_read(&shot, nullptr, pixels.data(), 0, nullptr));
+    // The OpenGL device showed the main menu's level under the master camera: its objects on the
+    // grey 0.2 of a frame without terrain, as in the golden image.
+    const Picture shot = ReadPicture(folder / "screenshot.png");
+    ASSERT_FALSE(shot.pixels.empty()) << text;
     EXPECT_GE(shot.width, 640u);
-    for (size_t i : {size_t(0), pixels.size() / 2 / 3 * 3, pixels.size() - 3})
-        for (size_t c = 0; c < 3; ++c)
-            EXPECT_NEAR(pixels[i + c], 51, 1) << "byte " << i + c;
+    ExpectLike(shot, ReadPicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden/mainmenu.png"),
+               "mainmenu");
     // The window icon is data/krv2.ico (there is no "tamberlund2.ico" beside the program).
     EXPECT_NE(text.find("startup: window icon set"), std::string::npos) << text;
     // The main menu loaded its level (data/level/mainmenu.krv) behind it.

@@ -1,0 +1,79 @@
+// The frame's calls into the world-drawing systems, forwarded where those systems can do the
+// work.
+#include "game/graphics/GraphicFrameSiblings.h"
+
+#include "engine/dx9/NiDX9Renderer.h"
+#include "engine/main/NiRenderer.h"
+#include "game/environment/CWeatherSystemImpl.h"
+#include "game/environment/EnvironmentWaterViewerSSImpl.h"
+#include "game/environment/PlantSystemImpl.h"
+#include "platform/d3d9/D3D9.h"
+
+// TODO: the plant system has no camera, camera pass or tree drawing yet (the trees are drawn
+// through their graphic objects' tree batches).
+void GraphicFrameSiblings::SetPlantCamera(NiCamera*) {}
+void GraphicFrameSiblings::PlantCameraPass(NiCamera*) {}
+void GraphicFrameSiblings::DrawTrees(NiCamera*) {}
+
+void GraphicFrameSiblings::UpdatePlants(float time)
+{
+    PLANTSYSTEM().Update(time);
+}
+
+const float* GraphicFrameSiblings::GetWindMatrices()
+{
+    return PLANTSYSTEM().GetWindMatrices();
+}
+
+void GraphicFrameSiblings::SetFog(bool on)
+{
+    auto* renderer = dynamic_cast<NiDX9Renderer*>(NiRenderer::GetRenderer());
+    if (renderer && renderer->GetD3DDevice())
+        renderer->GetD3DDevice()->SetRenderState(platform::D3DRS_FOGENABLE, on ? 1u : 0u);
+}
+
+// TODO: the sky, the terrain, the water surface and the deep-sea effects are drawn by the
+// exterior area, the ground viewer, the water viewer and the deep-sea systems, none of which
+// draws yet; nor is there a ground surface to pick.
+void GraphicFrameSiblings::DrawSky(NiCamera*, bool) {}
+void GraphicFrameSiblings::DrawTerrain(NiCamera*) {}
+bool GraphicFrameSiblings::DrawsTerrain() const
+{
+    return false;
+}
+void GraphicFrameSiblings::SetUnderwater(bool) {}
+void GraphicFrameSiblings::DrawWater(NiCamera*) {}
+void GraphicFrameSiblings::DrawWaterFinal(NiCamera*) {}
+void GraphicFrameSiblings::UpdateDeepSeaVolumes(NiCamera*, float, CBillboardSystem*) {}
+void GraphicFrameSiblings::DrawDeepSeaBubbles(NiCamera*) {}
+bool GraphicFrameSiblings::PickGround(const NiPoint3&, const NiPoint3&, NiPoint3&)
+{
+    return false;
+}
+
+// TODO: the water viewer keeps no underwater colour of its own yet; its water colour stands in.
+NiColor GraphicFrameSiblings::GetUnderwaterColor() const
+{
+    const NiColorA& water = WATERVIEWER().GetWaterColor();
+    return NiColor(water.r, water.g, water.b);
+}
+
+// TODO: the weather's particles and its fog amount come with the weather rendering; the
+// undimmed flag with the simulated weather's lightning handling.
+void GraphicFrameSiblings::DrawWeatherParticles(NiCamera*) {}
+float GraphicFrameSiblings::GetCloudCover() const
+{
+    return WEATHERSYSTEM().GetCloudiness();
+}
+float GraphicFrameSiblings::GetFogAmount() const
+{
+    return WEATHERSYSTEM().GetFogIntensity();
+}
+bool GraphicFrameSiblings::IsUndimmed() const
+{
+    return false;
+}
+
+// TODO: the focus system (selection markers and their decals) is not built yet.
+void GraphicFrameSiblings::UpdateFocus(float, NiCamera*) {}
+void GraphicFrameSiblings::DrawFocus(NiCamera*, int32_t) {}

@@ -1,0 +1,119 @@
+// The sibling systems as the running game has them. Several are not built yet: their calls
+// succeed and do nothing, each marked below.
+#include "game/graphics/GraphicSiblings.h"
+
+#include "game/environment/CExteriorAreaImpl.h"
+#include "game/environment/PlantSystemImpl.h"
+#include "game/focus/CFocusSystemImpl.h"
+#include "game/graphics/CBillboardSystem.h"
+#include "game/graphics/CShaderSystemImpl.h"
+#include "game/graphics/GraphicSystemImpl.h"
+#include "game/graphics/LightSystemImpl.h"
+
+namespace
+{
+constexpr const char* kCallNames[GraphicSiblings::CALL_COUNT] = {
+    "LIGHTS_INITIALIZE",       "LIGHTS_TERMINATE",        "LIGHTS_REASSIGN",
+    "FOCUS_INITIALIZE",        "FOCUS_ATTACH_GROUND",     "FOCUS_TERMINATE",
+    "SHADERS_INITIALIZE",      "SHADERS_TERMINATE",       "PLANTS_TERMINATE",
+    "LENSFLARE_INITIALIZE",    "LENSFLARE_TERMINATE",     "EXTERIOR_INITIALIZE",
+    "EXTERIOR_TERMINATE",      "BUBBLES_INITIALIZE",      "BUBBLES_RESET",
+    "BUBBLES_TERMINATE",       "VOLUMES_INITIALIZE",      "VOLUMES_RESET",
+    "VOLUMES_TERMINATE",       "GROUNDVIEWER_REBUILD",    "GROUNDVIEWER_TERMINATE",
+    "GROUNDSURFACE_ATTACH",    "GROUNDSURFACE_TERMINATE", "CAUSTICS_TERMINATE",
+    "WATER_REBUILD",           "WATER_TERMINATE",         "WEATHER_FIRST_STATE_OFF",
+    "BILLBOARDS_INITIALIZE",   "BILLBOARDS_CLEAR",        "BILLBOARDS_DELETE",
+    "RENDER_BATCHES_CLEAR",    "PICKER_CREATE",           "PICKER_RELEASE",
+    "PICKER_DEVICE_RESET",     "POSTPROCESS_CREATE",      "POSTPROCESS_DELETE",
+    "POSTPROCESS_DEVICE_LOST", "POSTPROCESS_DEVICE_RESET", "SCREENSHOT_CREATE",
+    "SCREENSHOT_DELETE",       "SCREENSHOT_DEVICE_LOST",  "SCREENSHOT_DEVICE_RESET",
+    "EXTERIOR_NEEDS_CLEAR"};
+
+constexpr const char* kSwitchNames[GraphicSiblings::SWITCH_COUNT] = {
+    "WEATHER_FOG", "WIREFRAME", "GROUND_VIEW", "UNDERWATER_FLAGS"};
+} // namespace
+
+const char* GraphicSiblings::NameOf(Call call)
+{
+    return call < CALL_COUNT ? kCallNames[call] : "";
+}
+
+const char* GraphicSiblings::NameOf(Switch which)
+{
+    return which < SWITCH_COUNT ? kSwitchNames[which] : "";
+}
+
+bool GraphicSiblings::Run(Call call)
+{
+    switch (call)
+    {
+    case LIGHTS_INITIALIZE:
+        return LIGHTSYSTEM().Initialize();
+    case LIGHTS_TERMINATE:
+        LIGHTSYSTEM().Terminate();
+        return true;
+    case FOCUS_INITIALIZE:
+        return FOCUSSYSTEM().Initialize();
+    case FOCUS_TERMINATE:
+        FOCUSSYSTEM().Terminate();
+        return true;
+    case SHADERS_INITIALIZE:
+        return SHADERSYSTEM().Initialize();
+    case SHADERS_TERMINATE:
+        SHADERSYSTEM().ReleaseShaders();
+        return true;
+    case EXTERIOR_INITIALIZE:
+        return EXTERIORAREA().Initialize();
+    case BILLBOARDS_INITIALIZE:
+        return GRAPHICSYSTEM().InitializeBillboards();
+    case BILLBOARDS_CLEAR:
+        if (CBillboardSystem* billboards = GRAPHICSYSTEM().GetBillboardSystem())
+            billboards->Clear();
+        return true;
+    case BILLBOARDS_DELETE:
+        GRAPHICSYSTEM().TerminateBillboards();
+        return true;
+    default:
+        // TODO: the lens flare, the deep-sea bubbles and volumes, the ground and water viewers'
+        // rebuild and shut-down, the ground surface's terrain, the caustics, the weather's
+        // first state flag, the render batch list, the colour picker, the screenshot writer
+        // and the post-processing pass are not built yet (or have no such call): their calls
+        // do nothing and succeed.
+        return true;
+    }
+}
+
+void GraphicSiblings::SetPlantWindStrength(float)
+{
+    // TODO: the plant system has no wind yet.
+}
+
+bool GraphicSiblings::InitializePlants(const std::string&, bool, bool, bool)
+{
+    // TODO: the plant system takes the wind usage and the tree and grass switches once its
+    // trees, wind and grass exist; until then it only rebuilds for the map.
+    PLANTSYSTEM().Initialize();
+    return true;
+}
+
+void GraphicSiblings::UpdatePlants(float time)
+{
+    PLANTSYSTEM().Update(time);
+}
+
+void GraphicSiblings::Set(Switch, bool)
+{
+    // TODO: the weather's fog, the viewers' and the exterior area's wireframe and ground-view
+    // switches, the lens flare and the water viewer's above-water flag are not built yet.
+}
+
+bool GraphicSiblings::IntersectGround(const NiPoint3&, const NiPoint3&, NiPoint3&)
+{
+    // TODO: the ground surface's ray test comes with the environment rendering.
+    return false;
+}
+
+void GraphicSiblings::UpdateGroundViewer(NiCamera*)
+{
+    // TODO: the ground viewer's terrain update comes with the environment rendering.
+}
