@@ -7,6 +7,7 @@
 // TODO: the per-tick update and the render order are not built yet.
 #include "game/shell/Singleton.h"
 
+#include "engine/main/NiPoint3.h"
 #include "engine/main/NiPointer.h"
 
 #include <cstdint>
@@ -130,6 +131,45 @@ public:
     void SetSiblings(std::unique_ptr<GraphicSiblings> siblings);
     GraphicSiblings& Siblings();
 
+    // ==== services, switches and debug views (GraphicSystemServices.cpp)
+    // ========================== The ground point under a screen point; hit false (and the origin)
+    // when there is none.
+    NiPoint3 GetGroundPoint(NiCamera* camera, uint32_t x, uint32_t y, bool& hit);
+    // The world transform of the named node below the object's graphic: rotation (3 x 3, row
+    // by row), translation and scale, 13 floats. False without graphic, root or node.
+    bool GetNodeWorldTransform(const std::shared_ptr<GameObject>& object, const char* name,
+                               float out[13]);
+    void UpdateGround(NiCamera* camera);
+    // Redraws the shadows of the objects whose turn it is this tick; all shadows are redrawn
+    // from scratch after a device reset.
+    void RefreshShadows(NiCamera* camera);
+    // Swaps the master light's colours for the water's while the camera is under water.
+    void UpdateUnderwater(float depth);
+    void SetGroundView(bool on);
+    void SetWindStrength(float strength);
+    // Whether the render step clears the colour as well as the depth.
+    bool NeedsBackgroundClear();
+    uint32_t EstimateMemory();
+    void SetWireframe(bool on);
+    bool ToggleFog();
+    bool ChangeGlobalDecay(bool up);
+    bool ReassignLights();
+    bool ToggleFrameRate();
+    struct RenderStatistics
+    {
+        uint32_t objects = 0;
+        uint32_t triangles = 0;
+        uint32_t vertices = 0;
+        uint32_t averageRate = 0; // over the last frames
+        float lowestRate = 0.0f;
+        float rate = 0.0f;
+        float highestRate = 0.0f;
+    };
+    void GetRenderStatistics(RenderStatistics& statistics) const;
+    bool GetPostProcessMode() const;
+    void SetPostProcessMode(bool on);
+    bool IsUnderwater() const { return m_Underwater; }
+
     // Rebuilds the ground-dependent scene content after the world changed.
     void NotifyNewGround();
     // Tick handlers registered at start-up: the per-object update (every tick) and the debug
@@ -162,7 +202,8 @@ private:
 
     std::unique_ptr<GraphicObjectTable> m_Objects;
 
-    // ==== start-up state (GraphicSystemStartup.cpp) ===============================================
+    // ==== start-up state (GraphicSystemStartup.cpp)
+    // ===============================================
     bool m_Initialized = false;
     void* m_Device = nullptr; // the renderer's device, taken at start-up
     std::unique_ptr<FrameRateMeter> m_FrameRate;
@@ -175,6 +216,10 @@ private:
     bool m_Picker = false;
     bool m_PostProcess = false;
     bool m_Billboards = false;
+    bool m_PostProcessMode = false;
+    bool m_Underwater = false;
+    float m_SavedAmbient[3] = {};
+    float m_SavedDiffuse[3] = {};
 };
 
 TAMBER_DECLARE_SYSTEM(GRAPHICSYSTEM, GraphicSystemImpl)
