@@ -23,6 +23,7 @@ class GraphicSiblings;
 class NiAlphaAccumulator;
 class NiAVObject;
 class NiCamera;
+class NiScreenGeometry;
 class NiWireframeProperty;
 
 // What the per-object shader constants read of a graphic object.
@@ -169,6 +170,16 @@ public:
     bool GetPostProcessMode() const;
     void SetPostProcessMode(bool on);
     bool IsUnderwater() const { return m_Underwater; }
+    // The debug view of the cells that hold objects, in highlight layer 1 and as coloured
+    // arrows under the debug root; off removes both.
+    void ShowCellObjects(bool on);
+    // Which object kind a cell is shown by, given the kinds it holds (bit k for kind k): 2,
+    // else 4, else 3, else 1, else 0 for none; colour is that kind's (r, g, b).
+    static int32_t CellObjectKind(uint32_t kinds, float colour[3]);
+    // A textured, alpha-blended screen rectangle in pixels (the caller sets the texture);
+    // null unless left < right and top < bottom.
+    NiPointer<NiScreenGeometry> CreateScreenRectangle(float left, float right, float top,
+                                                      float bottom) const;
 
     // Rebuilds the ground-dependent scene content after the world changed.
     void NotifyNewGround();

@@ -3,7 +3,9 @@
 // background clear, the memory estimate and the developer switches.
 #include "game/graphics/GraphicSystemImpl.h"
 
+#include "game/construction/TerraformSystemImpl.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
+#include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicObjectTable.h"
 #include "game/graphics/GraphicSettings.h"
@@ -17,11 +19,17 @@
 
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/FrameRateMeter.h"
+#include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiGeometry.h"
 #include "engine/main/NiGeometryData.h"
 #include "engine/main/NiNode.h"
+#include "engine/main/NiPoint2.h"
+#include "engine/main/NiScreenGeometry.h"
+#include "engine/main/NiScreenGeometryData.h"
+#include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriBasedGeom.h"
+#include "engine/main/NiVertexColorProperty.h"
 #include "engine/main/NiWireframeProperty.h"
 
 #include <algorithm>
@@ -337,8 +345,70 @@ bool GraphicSystemImpl::ToggleDebug()
             // TODO: the footprint with the outline of the object's path-finding agent and the
             // placement lines with its placement shape, once the collision system hands them out.
         });
-    EventData event;
-    event.type = evtTimer;
-    UpdateDebugGraphics(event);
+    ShowCellObjects(on);
     return false;
+}
+
+bool GraphicSystemImpl::UpdateDebugGraphics(const EventData&)
+{
+    if (m_DebugSwitch)
+        ShowCellObjects(true);
+    return false;
+}
+
+NiPointer<NiScreenGeometry> GraphicSystemImpl::CreateScreenRectangle(float left, float right,
+                                                                     float top, float bottom) const
+{
+    if (!(left < right) || !(top < bottom))
+        return nullptr;
+    NiScreenGeometryData* data = new NiScreenGeometryData(true);
+    NiPoint2* corners = new NiPoint2[4]{NiPoint2(left, bottom), NiPoint2(right, bottom),
+                                        NiPoint2(right, top), NiPoint2(left, top)};
+    NiPoint2* textures = new NiPoint2[4]{NiPoint2(0.0f, 1.0f), NiPoint2(1.0f, 1.0f),
+                                         NiPoint2(1.0f, 0.0f), NiPoint2(0.0f, 0.0f)};
+    data->InsertPolygonElement(4, corners, nullptr, textures, 1);
+    data->RebuildArrays();
+    NiPointer<NiScreenGeometry> geometry = new NiScreenGeometry(data);
+    geometry->AddProperty(new NiTexturingProperty);
+    NiAlphaProperty* alpha = new NiAlphaProperty;
+    alpha->SetAlphaBlending(true);
+    alpha->SetSrcBlendMode(NiAlphaProperty::ALPHA_SRCALPHA);
+    alpha->SetDestBlendMode(NiAlphaProperty::ALPHA_INVSRCALPHA);
+    geometry->AddProperty(alpha);
+    geometry->UpdateProperties();
+    return geometry;
+}
+
+int32_t GraphicSystemImpl::CellObjectKind(uint32_t kinds, float colour[3])
+{
+    for (int32_t kind : {2, 4, 3, 1})
+    {
+        if (!(kinds & (1u << kind)))
+            continue;
+        colour[0] = kind == 3 ? 0.0f : 1.0f;
+        colour[1] = kind == 3 ? 1.0f : 0.0f;
+        colour[2] = kind == 1 || kind == 3 ? 1.0f : 0.0f;
+        return kind;
+    }
+    return 0;
+}
+
+void GraphicSystemImpl::ShowCellObjects(bool on)
+{
+    TERRAFORMSYSTEM().ClearLayer(1);
+    if (!on)
+    {
+        m_DebugRoot = nullptr;
+        GROUNDVIEWER().SetHighlightMode(GroundViewerImpl::kNoHighlight);
+        return;
+    }
+    GROUNDVIEWER().SetHighlightMode(1);
+    NiNodePtr node = new NiNode;
+    node->AddProperty(new NiVertexColorProperty);
+    // TODO: an arrow per cell that holds objects, coloured by CellObjectKind and turned by the
+    // first object's ROTATION, with the cell put into highlight layer 1: the collision
+    // system's per-cell object lists by kind and the debug arrow geometry are not built yet.
+    node->UpdateProperties();
+    node->Update(0.0f);
+    m_DebugRoot = static_cast<NiNode*>(node);
 }

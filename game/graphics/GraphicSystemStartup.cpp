@@ -101,6 +101,7 @@ bool GraphicSystemImpl::Initialize()
         return Fail(__LINE__, u"GRAPHICSYSTEM: SHADERSYSTEM.Initialize() failed!");
 
     const GraphicSettings& settings = GetGraphicSettings();
+    m_ShadowDetail = static_cast<uint8_t>(settings.shadowDetail);
     siblings.SetPlantWindStrength(0.5f);
     if (!siblings.InitializePlants(settings.speedTreeWindUsage,
                                    settings.IsEnabled(GraphicSettings::TREES_AFTER_WATER),

@@ -1,13 +1,8 @@
-// TODO: the per-tick update and the debug update belong to the frame, which is not built yet;
-// this file goes when they come.
+// TODO: the per-tick update belongs to the frame, which is not built yet; this file goes when
+// it comes.
 #include "game/graphics/GraphicSystemImpl.h"
 
 bool GraphicSystemImpl::Update(const EventData&)
-{
-    return false;
-}
-
-bool GraphicSystemImpl::UpdateDebugGraphics(const EventData&)
 {
     return false;
 }

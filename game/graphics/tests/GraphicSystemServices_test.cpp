@@ -4,9 +4,11 @@
 // and the memory estimate.
 #include "game/graphics/GraphicSystemImpl.h"
 
+#include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicSettings.h"
 #include "game/graphics/LightSystemImpl.h"
+#include "game/graphics/tests/GraphicObjectFixture.h"
 #include "game/graphics/tests/GraphicSiblingsRecorder.h"
 #include "game/graphics/tests/GraphicsTestSupport.h"
 #include "game/shell/EventSystemImpl.h"
@@ -15,7 +17,13 @@
 #include "game/world/ParameterKeys.h"
 
 #include "engine/dx9/tests/DX9TestSupport.h"
+#include "engine/main/FrameRateMeter.h"
+#include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiCamera.h"
+#include "engine/main/NiScreenGeometry.h"
+#include "engine/main/NiScreenGeometryData.h"
+#include "engine/main/NiTriShape.h"
+#include "engine/main/NiWireframeProperty.h"
 
 namespace
 {
@@ -267,3 +275,160 @@ TEST_F(GraphicSystemServices, MemoryEstimateCountsObjectsAndParts)
     EXPECT_EQ(statistics.objects, 1u);
 }
 } // namespace
+
+TEST_F(GraphicSystemServices, ScreenRectanglesNeedAPositiveSize)
+{
+    GraphicSystemImpl& graphics = GRAPHICSYSTEM();
+    EXPECT_EQ(graphics.CreateScreenRectangle(10.0f, 10.0f, 5.0f, 50.0f), nullptr);
+    EXPECT_EQ(graphics.CreateScreenRectangle(20.0f, 10.0f, 5.0f, 50.0f), nullptr);
+    EXPECT_EQ(graphics.CreateScreenRectangle(10.0f, 20.0f, 50.0f, 50.0f), nullptr);
+    NiPointer<NiScreenGeometry> square = graphics.CreateScreenRectangle(10.0f, 20.0f, 5.0f, 50.0f);
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->GetScreenData()->GetFilledCount(), 1u);
+    auto* alpha = static_cast<NiAlphaProperty*>(square->FindPropertyOfType(NiProperty::ALPHA));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_TRUE(alpha->GetAlphaBlending());
+    EXPECT_NE(square->FindPropertyOfType(NiProperty::TEXTURING), nullptr);
+}
+
+TEST_F(GraphicSystemServices, TheFrameRateCounterShowsOnTheScreenCameraWhenToggled)
+{
+    GraphicSystemImpl& graphics = GRAPHICSYSTEM();
+    EXPECT_FALSE(graphics.ToggleFrameRate()); // no counter: nothing
+    EXPECT_FALSE(graphics.m_FrameRateShown);
+    ASSERT_TRUE(graphics.Initialize());
+    graphics.ToggleFrameRate();
+    EXPECT_TRUE(graphics.m_FrameRateShown);
+    graphics.ToggleFrameRate();
+    EXPECT_FALSE(graphics.m_FrameRateShown);
+    EXPECT_EQ(graphics.GetFrameRateMeter()->GetAttachedCamera(), nullptr);
+}
+
+// Services on objects with a model: a root node holding one named triangle.
+class GraphicSystemModels : public graphicstest::GraphicObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GraphicObjectTest::SetUp();
+        GAMEOBJECTMANAGER().Reset();
+        NiNodePtr root = new NiNode;
+        NiPointer<NiTriShape> lid = graphicstest::TexturedShape("crate.dds");
+        lid->SetName("lid");
+        root->AttachChild(lid);
+        ASSERT_TRUE(graphicstest::SaveScene("cast/props/crate.nif", {root}));
+        Scan();
+        system.SetSiblings(std::make_unique<SiblingsRecorder>(log));
+    }
+    void TearDown() override
+    {
+        system.RemoveAllObjects();
+        GAMEOBJECTMANAGER().Reset();
+        GraphicObjectTest::TearDown();
+    }
+    std::shared_ptr<GameObject> Crate(uint32_t id, bool managed)
+    {
+        auto object = std::make_shared<GameObject>("crate", "props", false);
+        object->SetId(id);
+        object->AddBoolVariable("graphic", true);
+        if (managed)
+            GAMEOBJECTMANAGER().AddObject(object);
+        EXPECT_TRUE(system.AddObject(object));
+        return object;
+    }
+
+    graphicstest::RecordingRenderer device;
+    SiblingLog log;
+    GraphicSystemImpl system;
+};
+
+TEST_F(GraphicSystemModels, NodeTransformsAndStatisticsComeFromTheModel)
+{
+    auto crate = Crate(4, true);
+    ASSERT_NE(system.GetGraphicObject(4)->GetRoot(), nullptr);
+    float out[13] = {};
+    ASSERT_TRUE(system.GetNodeWorldTransform(crate, "lid", out));
+    EXPECT_FLOAT_EQ(out[0], 1.0f); // the rotation's diagonal
+    EXPECT_FLOAT_EQ(out[4], 1.0f);
+    EXPECT_FLOAT_EQ(out[1], 0.0f);
+    EXPECT_FLOAT_EQ(out[12], 1.0f); // scale
+    EXPECT_FALSE(system.GetNodeWorldTransform(crate, "hinge", out));
+    EXPECT_FALSE(system.GetNodeWorldTransform(nullptr, "lid", out));
+    auto absent = std::make_shared<GameObject>("crate", "props", false);
+    absent->SetId(99);
+    EXPECT_FALSE(system.GetNodeWorldTransform(absent, "lid", out));
+
+    Crate(5, true);
+    GraphicSystemImpl::RenderStatistics statistics;
+    system.GetRenderStatistics(statistics);
+    EXPECT_EQ(statistics.objects, 2u);
+    EXPECT_EQ(statistics.triangles, 2u);
+    EXPECT_EQ(statistics.vertices, 6u);
+}
+
+TEST_F(GraphicSystemModels, DebugDisplaysFollowTheSwitchForObjectsThatStillExist)
+{
+    Crate(4, true);
+    Crate(5, false); // its game object is gone
+    EXPECT_FALSE(system.ToggleDebug());
+    EXPECT_TRUE(system.m_DebugSwitch);
+    EXPECT_NE(system.GetGraphicObject(4)->GetAxesNode(), nullptr);
+    EXPECT_EQ(system.GetGraphicObject(5)->GetAxesNode(), nullptr);
+    EXPECT_NE(system.GetDebugRoot(), nullptr); // the cell view came on with it
+    system.ToggleDebug();
+    EXPECT_EQ(system.GetDebugRoot(), nullptr);
+    EXPECT_FALSE(system.m_DebugSwitch);
+    EXPECT_EQ(system.GetGraphicObject(4)->GetAxesNode(), nullptr);
+}
+
+TEST_F(GraphicSystemModels, WireframeReachesEveryObjectsRoot)
+{
+    ASSERT_TRUE(system.Initialize());
+    Crate(4, true);
+    GraphicObject* graphic = system.GetGraphicObject(4);
+    system.SetWireframe(true);
+    ASSERT_NE(graphic->GetWireframeProperty(), nullptr);
+    EXPECT_TRUE(graphic->GetWireframeProperty()->GetWireframe());
+    system.SetWireframe(false);
+    EXPECT_EQ(graphic->GetWireframeProperty(), nullptr);
+    system.Terminate();
+    EXPECT_EQ(system.GetObjectCount(), 0u); // shut-down empties the table
+}
+
+TEST_F(GraphicSystemModels, ReassigningLightsRunsTheLightStartUpAgain)
+{
+    Crate(4, true);
+    EXPECT_FALSE(system.ReassignLights());
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"LIGHTS_INITIALIZE"}));
+}
+
+TEST(GraphicSystemCells, ACellIsShownByItsFirstKindInTheOrderTwoFourThreeOne)
+{
+    struct Case
+    {
+        uint32_t kinds;
+        int32_t kind;
+        float r, g, b;
+    };
+    for (const Case& c : {Case{1u << 1 | 1u << 3, 3, 0, 1, 1}, Case{1u << 1, 1, 1, 0, 1},
+                          Case{1u << 4 | 1u << 3, 4, 1, 0, 0}, Case{0x1Eu, 2, 1, 0, 0},
+                          Case{0u, 0, 7, 7, 7}, Case{1u << 5, 0, 7, 7, 7}})
+    {
+        float colour[3] = {7, 7, 7};
+        EXPECT_EQ(GraphicSystemImpl::CellObjectKind(c.kinds, colour), c.kind) << c.kinds;
+        EXPECT_EQ(colour[0], c.r) << c.kinds;
+        EXPECT_EQ(colour[1], c.g) << c.kinds;
+        EXPECT_EQ(colour[2], c.b) << c.kinds;
+    }
+}
+
+TEST_F(GraphicSystemServices, TheCellViewUsesHighlightLayerOneAndTheDebugRoot)
+{
+    GraphicSystemImpl& graphics = GRAPHICSYSTEM();
+    graphics.ShowCellObjects(true);
+    EXPECT_NE(graphics.GetDebugRoot(), nullptr);
+    EXPECT_EQ(GROUNDVIEWER().GetHighlightMode(), 1);
+    graphics.ShowCellObjects(false);
+    EXPECT_EQ(graphics.GetDebugRoot(), nullptr);
+    EXPECT_EQ(GROUNDVIEWER().GetHighlightMode(), GroundViewerImpl::kNoHighlight);
+}
