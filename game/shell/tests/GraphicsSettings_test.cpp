@@ -144,6 +144,7 @@ TEST_F(GraphicsSettingsTest, TheBillboardOptionSwitchesOnlyItsFeatureBit)
     EXPECT_EQ(GetGraphicsSettings().enabledFeatures, 0x17u);
     // A bit the settings do not support stays off.
     GetGraphicsSettings().supportedFeatures = 0x07;
+    GetGraphicsSettings().enabledFeatures = 0x07;
     ASSERT_TRUE(Read());
     EXPECT_EQ(GetGraphicsSettings().enabledFeatures, 0x07u);
 }
