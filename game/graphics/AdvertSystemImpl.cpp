@@ -2,9 +2,7 @@
 
 TAMBER_DEFINE_SYSTEM(ADVERTSYSTEM, AdvertSystemImpl)
 
-void AdvertSystemImpl::RemoveObject(uint32_t)
-{
-}
+void AdvertSystemImpl::RemoveObject(uint32_t) {}
 
 bool AdvertSystemImpl::Initialize()
 {

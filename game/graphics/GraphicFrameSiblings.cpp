@@ -41,7 +41,6 @@ bool GraphicFrameSiblings::DrawsTerrain() const
 {
     return false;
 }
-void GraphicFrameSiblings::SetUnderwater(bool) {}
 void GraphicFrameSiblings::DrawWater(NiCamera*) {}
 void GraphicFrameSiblings::DrawWaterFinal(NiCamera*) {}
 void GraphicFrameSiblings::UpdateDeepSeaVolumes(NiCamera*, float, CBillboardSystem*) {}
@@ -49,13 +48,6 @@ void GraphicFrameSiblings::DrawDeepSeaBubbles(NiCamera*) {}
 bool GraphicFrameSiblings::PickGround(const NiPoint3&, const NiPoint3&, NiPoint3&)
 {
     return false;
-}
-
-// TODO: the water viewer keeps no underwater colour of its own yet; its water colour stands in.
-NiColor GraphicFrameSiblings::GetUnderwaterColor() const
-{
-    const NiColorA& water = WATERVIEWER().GetWaterColor();
-    return NiColor(water.r, water.g, water.b);
 }
 
 // TODO: the weather's particles and its fog amount come with the weather rendering; the

@@ -31,8 +31,6 @@ public:
     virtual void DrawTerrain(NiCamera* camera);
     // Whether DrawTerrain fills the screen below the horizon.
     virtual bool DrawsTerrain() const;
-    virtual void SetUnderwater(bool on);
-    virtual NiColor GetUnderwaterColor() const;
     virtual void DrawWater(NiCamera* camera);
     virtual void DrawWaterFinal(NiCamera* camera);
     virtual void UpdateDeepSeaVolumes(NiCamera* camera, float time, CBillboardSystem* billboards);

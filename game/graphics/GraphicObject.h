@@ -170,6 +170,7 @@ public:
     bool IsShadowDirty() const { return m_ShadowDirty; }
     bool IsShadowStale() const { return m_ShadowStale; }
     bool IsWindDirty() const { return m_WindDirty; }
+    void MarkWindDirty() { m_WindDirty = true; }
     float GetFenceTextureWidth() const { return m_FenceTextureWidth; }
     float GetFenceTextureHeight() const { return m_FenceTextureHeight; }
     const NiPoint3& GetPosition() const { return m_Position; }

@@ -7,13 +7,13 @@
 struct GraphicSettings
 {
     // Feature bits of the two masks.
-    static constexpr uint32_t ICONS = 0x01;               // "Icons"
-    static constexpr uint32_t GRASS = 0x02;               // "Grass"
-    static constexpr uint32_t GRASS_ANIMATION = 0x04;     // "Grassanimation"
-    static constexpr uint32_t TREES_AFTER_WATER = 0x08;   // trees drawn after the water
-    static constexpr uint32_t BILLBOARD_TEXTURES = 0x10;  // "Createbbtextures"
-    static constexpr uint32_t NORMAL_MAPPING = 0x20;      // "NormalMapping"
-    static constexpr uint32_t BLOOMING = 0x40;            // "Blooming"
+    static constexpr uint32_t ICONS = 0x01;              // "Icons"
+    static constexpr uint32_t GRASS = 0x02;              // "Grass"
+    static constexpr uint32_t GRASS_ANIMATION = 0x04;    // "Grassanimation"
+    static constexpr uint32_t TREES_AFTER_WATER = 0x08;  // trees drawn after the water
+    static constexpr uint32_t BILLBOARD_TEXTURES = 0x10; // "Createbbtextures"
+    static constexpr uint32_t NORMAL_MAPPING = 0x20;     // "NormalMapping"
+    static constexpr uint32_t BLOOMING = 0x40;           // "Blooming"
 
     uint32_t supportedFeatures = 0x17;
     uint32_t enabledFeatures = 0x17;

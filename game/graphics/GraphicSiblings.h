@@ -69,17 +69,17 @@ public:
     // Runs the call; its result where it has one, else true.
     virtual bool Run(Call call);
     virtual void SetPlantWindStrength(float strength);
-    virtual bool InitializePlants(const std::string& windUsage, bool treesAfterWater,
-                                  bool grass, bool grassAnimation);
+    virtual bool InitializePlants(const std::string& windUsage, bool treesAfterWater, bool grass,
+                                  bool grassAnimation);
     virtual void UpdatePlants(float time);
 
     // Switches handed on to the siblings.
     enum Switch : uint32_t
     {
-        WEATHER_FOG,       // the weather system's fog
-        WIREFRAME,         // ground viewer, water viewer and exterior area
-        GROUND_VIEW,       // the exterior area's three ground-view switches and the lens flare's
-        UNDERWATER_FLAGS,  // on: the water viewer's above-water flag and the weather flag are set
+        WEATHER_FOG,      // the weather system's fog
+        WIREFRAME,        // ground viewer, water viewer and exterior area
+        GROUND_VIEW,      // the exterior area's three ground-view switches and the lens flare's
+        UNDERWATER_FLAGS, // on: the water viewer's above-water flag and the weather flag are set
         SWITCH_COUNT
     };
     static const char* NameOf(Switch which);

@@ -344,61 +344,6 @@ void GraphicSystemImpl::UpdateObject(GraphicObject* graphic, const GameObject& o
 
 // ---- the per-frame work ---------------------------------------------------------------------------
 
-void GraphicSystemImpl::RefreshShadows(NiCamera* camera)
-{
-    if (!camera)
-        return;
-    auto* dx9 = dynamic_cast<NiDX9Renderer*>(NiRenderer::GetRenderer());
-    if (dx9 && dx9->GetResetCounter() != m_DeviceResetCount)
-    {
-        m_DeviceResetCount = dx9->GetResetCounter();
-        InvalidateAllShadows(1);
-    }
-    if (!m_ShadowsSwitch)
-        return;
-    const uint32_t period = std::max<uint32_t>(GetGraphicSettings().shadowRefreshPeriod, 1);
-    const uint32_t turn = EVENTSYSTEM().GetTimerCount() % period;
-    NiRenderer* context = camera->GetRenderer();
-    m_Objects->ForEach([&](uint32_t id, GraphicObject* graphic) {
-        if (graphic && id % period == turn && graphic->m_Visible && graphic->m_Outdoor &&
-            graphic->m_CameraDistance < graphic->GetShadowCullDistance())
-            graphic->RenderShadows(context);
-    });
-}
-
-bool GraphicSystemImpl::TestUnderwater(float depth)
-{
-    LightSystemImpl& lights = LIGHTSYSTEM();
-    const std::shared_ptr<GameObject> light = lights.GetMasterLight();
-    NiColor* ambient = light ? light->FindColorVariable(AMBIENT) : nullptr;
-    NiColor* diffuse = light ? light->FindColorVariable(DIFFUSE) : nullptr;
-    const bool below = depth > 0.0f;
-    if (below && !m_Underwater)
-    {
-        m_FrameSiblings->SetUnderwater(true);
-        const NiColor water = m_FrameSiblings->GetUnderwaterColor();
-        if (ambient)
-        {
-            m_SavedAmbient = *ambient;
-            *ambient = water;
-        }
-        if (diffuse)
-        {
-            m_SavedDiffuse = *diffuse;
-            *diffuse = water;
-        }
-    }
-    else if (!below && m_Underwater)
-    {
-        m_FrameSiblings->SetUnderwater(false);
-        if (ambient)
-            *ambient = m_SavedAmbient;
-        if (diffuse)
-            *diffuse = m_SavedDiffuse;
-    }
-    m_Underwater = below;
-    return below;
-}
 
 void GraphicSystemImpl::Render(NiCamera* camera, bool preview)
 {
@@ -415,7 +360,8 @@ void GraphicSystemImpl::Render(NiCamera* camera, bool preview)
                            camera->GetWorldUpVector(), camera->GetWorldRightVector(),
                            camera->GetViewFrustum(), camera->GetViewPort(), false);
     renderer.SetSorter(nullptr);
-    const bool underwater = TestUnderwater(m_CameraWaterDepth);
+    UpdateUnderwater(m_CameraWaterDepth);
+    const bool underwater = m_Underwater;
     LIGHTSYSTEM().UpdateLights();
     if (m_FogSwitch)
         siblings.SetFog(true);

@@ -8,8 +8,8 @@
 #include "game/graphics/SpriteRepository.h"
 
 #include "engine/main/FrameRateMeter.h"
-#include "engine/main/NiAlphaAccumulator.h"
 #include "engine/main/NiAVObject.h"
+#include "engine/main/NiAlphaAccumulator.h"
 #include "engine/main/NiWireframeProperty.h"
 
 TAMBER_DEFINE_SYSTEM(GRAPHICSYSTEM, GraphicSystemImpl)
@@ -21,9 +21,12 @@ GraphicSystemImpl::GraphicSystemImpl()
 {
 }
 
-// At process exit the sibling systems may be gone already: the table only lets go of its
-// references here. Shutting down in order drops and removes every entry first.
-GraphicSystemImpl::~GraphicSystemImpl() = default;
+// The application shuts the system down in order before the process ends, so at exit this
+// finds nothing to terminate and the table only lets go of its references.
+GraphicSystemImpl::~GraphicSystemImpl()
+{
+    Terminate();
+}
 
 void GraphicSystemImpl::OnCellsChanged(int32_t kind, const std::set<int32_t>&)
 {

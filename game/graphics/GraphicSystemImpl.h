@@ -31,6 +31,7 @@ class NiAlphaAccumulator;
 class NiAVObject;
 class NiCamera;
 class NiNode;
+class NiScreenGeometry;
 class NiWireframeProperty;
 class SpriteRepository;
 
@@ -140,6 +141,55 @@ public:
     void SetSiblings(std::unique_ptr<GraphicSiblings> siblings);
     GraphicSiblings& Siblings();
 
+    // ==== services, switches and debug views (GraphicSystemServices.cpp)
+    // ========================== The ground point under a screen point; hit false (and the origin)
+    // when there is none.
+    NiPoint3 GetGroundPoint(NiCamera* camera, uint32_t x, uint32_t y, bool& hit);
+    // The world transform of the named node below the object's graphic: rotation (3 x 3, row
+    // by row), translation and scale, 13 floats. False without graphic, root or node.
+    bool GetNodeWorldTransform(const std::shared_ptr<GameObject>& object, const char* name,
+                               float out[13]);
+    void UpdateGround(NiCamera* camera);
+    // Redraws the shadows of the objects whose turn it is this tick; all shadows are redrawn
+    // from scratch after a device reset.
+    void RefreshShadows(NiCamera* camera);
+    // Swaps the master light's colours for the water's while the camera is under water.
+    void UpdateUnderwater(float depth);
+    void SetGroundView(bool on);
+    void SetWindStrength(float strength);
+    // Whether the render step clears the colour as well as the depth.
+    bool NeedsBackgroundClear();
+    uint32_t EstimateMemory();
+    void SetWireframe(bool on);
+    bool ToggleFog();
+    bool ChangeGlobalDecay(bool up);
+    bool ReassignLights();
+    bool ToggleFrameRate();
+    struct RenderStatistics
+    {
+        uint32_t objects = 0;
+        uint32_t triangles = 0;
+        uint32_t vertices = 0;
+        uint32_t averageRate = 0; // over the last frames
+        float lowestRate = 0.0f;
+        float rate = 0.0f;
+        float highestRate = 0.0f;
+    };
+    void GetRenderStatistics(RenderStatistics& statistics) const;
+    bool GetPostProcessMode() const;
+    void SetPostProcessMode(bool on);
+    bool IsUnderwater() const { return m_Underwater; }
+    // The debug view of the cells that hold objects, in highlight layer 1 and as coloured
+    // arrows under the debug root; off removes both.
+    void ShowCellObjects(bool on);
+    // Which object kind a cell is shown by, given the kinds it holds (bit k for kind k): 2,
+    // else 4, else 3, else 1, else 0 for none; colour is that kind's (r, g, b).
+    static int32_t CellObjectKind(uint32_t kinds, float colour[3]);
+    // A textured, alpha-blended screen rectangle in pixels (the caller sets the texture);
+    // null unless left < right and top < bottom.
+    NiPointer<NiScreenGeometry> CreateScreenRectangle(float left, float right, float top,
+                                                      float bottom) const;
+
     // Rebuilds the ground-dependent scene content after the world changed.
     void NotifyNewGround();
     // Tick handlers registered at start-up: the per-object update (every tick, against the
@@ -175,9 +225,6 @@ public:
     // Draws one frame for the camera; nothing without a camera or without a renderer on it.
     // A preview draws no type-0 billboards and no weather particles.
     void Render(NiCamera* camera, bool preview);
-    // The per-frame shadow work before drawing: invalidation after a device reset, then the
-    // shadow textures of this timer event's share of the objects.
-    void RefreshShadows(NiCamera* camera);
     // Objects whose object file name equals the name get the objective tag; empty: none.
     void SetTagName(const std::u16string& name) { m_TagName = name; }
     const std::u16string& GetTagName() const { return m_TagName; }
@@ -221,8 +268,6 @@ public:
     float m_TagHeight = 3000.0f;
 
 private:
-    // The underwater switch of the frame; whether the camera is under water.
-    bool TestUnderwater(float depth);
     void QueueIcon(const VisibleEntry& entry, const NiPoint3& eye);
     void QueueBillboard(GraphicObject* graphic, const NiPoint3& eye);
     void FindMouseGroundPoint(NiCamera* camera);
@@ -233,9 +278,6 @@ private:
     std::vector<uint16_t> m_IconSprites;
     std::u16string m_TagName;
     std::vector<VisibleEntry> m_Visible;
-    bool m_Underwater = false;
-    NiColor m_SavedAmbient{0.0f, 0.0f, 0.0f};
-    NiColor m_SavedDiffuse{0.0f, 0.0f, 0.0f};
     std::unique_ptr<GraphicFrameLists> m_RenderLists;
 
     // Releases the graphic's shadows, lighting and "ID" datum; the caller drops its reference.
@@ -243,7 +285,8 @@ private:
 
     std::unique_ptr<GraphicObjectTable> m_Objects;
 
-    // ==== start-up state (GraphicSystemStartup.cpp) ===============================================
+    // ==== start-up state (GraphicSystemStartup.cpp)
+    // ===============================================
     bool m_Initialized = false;
     void* m_Device = nullptr; // the renderer's device, taken at start-up
     std::unique_ptr<FrameRateMeter> m_FrameRate;
@@ -256,6 +299,10 @@ private:
     bool m_Picker = false;
     bool m_PostProcess = false;
     bool m_Billboards = false;
+    bool m_PostProcessMode = false;
+    bool m_Underwater = false;
+    float m_SavedAmbient[3] = {};
+    float m_SavedDiffuse[3] = {};
 };
 
 TAMBER_DECLARE_SYSTEM(GRAPHICSYSTEM, GraphicSystemImpl)

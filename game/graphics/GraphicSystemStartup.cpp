@@ -101,6 +101,7 @@ bool GraphicSystemImpl::Initialize()
         return Fail(__LINE__, u"GRAPHICSYSTEM: SHADERSYSTEM.Initialize() failed!");
 
     const GraphicSettings& settings = GetGraphicSettings();
+    m_ShadowDetail = static_cast<uint8_t>(settings.shadowDetail);
     siblings.SetPlantWindStrength(0.5f);
     if (!siblings.InitializePlants(settings.speedTreeWindUsage,
                                    settings.IsEnabled(GraphicSettings::TREES_AFTER_WATER),
@@ -129,7 +130,8 @@ bool GraphicSystemImpl::Initialize()
         Stopwatch billboards(true);
         billboards.Restart();
         m_Billboards = siblings.Run(GraphicSiblings::BILLBOARDS_INITIALIZE);
-        Profile(__LINE__, u"graphicsystem:InitializeBillboards in # ms", billboards.Lap() * 1000.0f);
+        Profile(__LINE__, u"graphicsystem:InitializeBillboards in # ms",
+                billboards.Lap() * 1000.0f);
     }
 
     EventSystemImpl& events = EVENTSYSTEM();
@@ -137,8 +139,8 @@ bool GraphicSystemImpl::Initialize()
         "GraphicSystemImpl::UpdateDebugGraphics",
         [this](EventData event) { return UpdateDebugGraphics(event); }, evtTimer, 0, 0, 25, 1);
     events.RegisterHandler(
-        "GraphicSystemImpl::Update", [this](EventData event) { return Update(event); }, evtTimer,
-        0, 0, 1, 0);
+        "GraphicSystemImpl::Update", [this](EventData event) { return Update(event); }, evtTimer, 0,
+        0, 1, 0);
 
     siblings.Run(GraphicSiblings::SCREENSHOT_CREATE);
 
@@ -316,12 +318,14 @@ bool GraphicSystemImpl::ToggleShadows()
 {
     m_ShadowsSwitch = !m_ShadowsSwitch;
     const bool on = m_ShadowsSwitch;
-    m_Objects->ForEach([on](uint32_t, GraphicObject* graphic) {
-        if (!graphic)
-            return;
-        graphic->m_ShadowsEnabled = on;
-        graphic->InvalidateShadows();
-    });
+    m_Objects->ForEach(
+        [on](uint32_t, GraphicObject* graphic)
+        {
+            if (!graphic)
+                return;
+            graphic->m_ShadowsEnabled = on;
+            graphic->InvalidateShadows();
+        });
     return false;
 }
 

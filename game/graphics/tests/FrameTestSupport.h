@@ -35,8 +35,6 @@ public:
         m_Log.push_back(skydome ? "sky dome" : "sky");
     }
     void DrawTerrain(NiCamera*) override { m_Log.push_back("terrain"); }
-    void SetUnderwater(bool on) override { m_Log.push_back(on ? "under water" : "above water"); }
-    NiColor GetUnderwaterColor() const override { return NiColor(0.1f, 0.2f, 0.3f); }
     void DrawWater(NiCamera*) override { m_Log.push_back("water"); }
     void DrawWaterFinal(NiCamera*) override { m_Log.push_back("water final"); }
     void UpdateDeepSeaVolumes(NiCamera*, float, CBillboardSystem*) override

@@ -7,6 +7,7 @@
 #include "engine/main/NiAlphaAccumulator.h"
 #include "engine/main/NiGeometryData.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/graphics/CBillboardSystem.h"
 #include "game/graphics/tests/GroundCastFolder.h"
 #include "game/graphics/LightSystemImpl.h"
@@ -319,22 +320,23 @@ TEST_F(FrameRender, UnderWaterTheLightTakesTheWaterColourAndComingUpRestoresIt)
     *master->FindColorVariable(DIFFUSE) = NiColor(0.9f, 0.8f, 0.7f);
     GetGraphicSettings().enabledFeatures |= 0x08;
 
+    WATERVIEWER().SetWaterColor(0.1f, 0.2f, 0.3f);
     system.m_CameraWaterDepth = 0.01f;
     const std::vector<std::string> below = Render(false);
-    EXPECT_EQ(below.front(), "under water");
+    EXPECT_TRUE(system.IsUnderwater());
     // Under water the late pass comes before the water, which is drawn whatever the switch.
     const auto trees = std::find(below.begin(), below.end(), "trees");
     const auto water = std::find(below.begin(), below.end(), "water");
     EXPECT_LT(trees, water);
     EXPECT_EQ(*master->FindColorVariable(AMBIENT), NiColor(0.1f, 0.2f, 0.3f));
     EXPECT_EQ(*master->FindColorVariable(DIFFUSE), NiColor(0.1f, 0.2f, 0.3f));
-    // Staying below switches nothing again.
+    // Staying below keeps the saved light colours.
     Render(false);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "under water"), 0);
+    EXPECT_TRUE(system.IsUnderwater());
 
     system.m_CameraWaterDepth = 0.0f;
     const std::vector<std::string> above = Render(false);
-    EXPECT_EQ(above.front(), "above water");
+    EXPECT_FALSE(system.IsUnderwater());
     EXPECT_EQ(*master->FindColorVariable(AMBIENT), NiColor(0.25f, 0.5f, 0.75f));
     EXPECT_EQ(*master->FindColorVariable(DIFFUSE), NiColor(0.9f, 0.8f, 0.7f));
     EXPECT_LT(std::find(above.begin(), above.end(), "water"),

@@ -133,6 +133,22 @@ TEST_F(GraphicsSettingsTest, MissingOptionsKeepDefaultsAndDebugForcesAWindow)
     EXPECT_EQ(GetGraphicsSettings().anisotropy, 8u);
 }
 
+TEST_F(GraphicsSettingsTest, TheBillboardOptionSwitchesOnlyItsFeatureBit)
+{
+    ASSERT_EQ(GetGraphicsSettings().enabledFeatures, 0x17u);
+    options.values = {{"Createbbtextures", "0"}};
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(GetGraphicsSettings().enabledFeatures, 0x07u);
+    options.values = {{"Createbbtextures", "1"}};
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(GetGraphicsSettings().enabledFeatures, 0x17u);
+    // A bit the settings do not support stays off.
+    GetGraphicsSettings().supportedFeatures = 0x07;
+    GetGraphicsSettings().enabledFeatures = 0x07;
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(GetGraphicsSettings().enabledFeatures, 0x07u);
+}
+
 TEST_F(GraphicsSettingsTest, ResolutionListErrors)
 {
     resolutions.loads = false;
