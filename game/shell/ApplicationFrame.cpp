@@ -167,6 +167,7 @@ void Application::RenderFrame()
     // TODO: the scene of the master camera, screenshots and the pie menu are drawn here once
     // the graphic system renders scenes.
     GUIGRAPHICSYSTEM().Render();
+    CURSORSYSTEM().DrawRenderCursor(EVENTSYSTEM().GetLastMouseX(), EVENTSYSTEM().GetLastMouseY());
     renderer->EndFrame();
     renderer->DisplayFrame();
     WriteTestScreenShot(renderer);

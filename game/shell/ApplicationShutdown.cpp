@@ -16,6 +16,7 @@
 #include "game/construction/UndoSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
+#include "game/graphics/CursorSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
@@ -55,7 +56,7 @@ void Application::Terminate()
     // TODO (stand-ins): the build tools' and the build controllers' auxiliary singletons,
     // RADARMAP, LEVELEDITOR, BUILDTOOLS, WEATHERSYSTEM,
     // ADVERTSYSTEM, GRAPHICSYSTEM,
-    // GUIMAIN, TEST, GAMEOBJECTIVES and CURSORSYSTEM have no shutdown step
+    // GUIMAIN, TEST and GAMEOBJECTIVES have no shutdown step
     // yet: each is called here once it has one.
     FENCESNAPPER().Shutdown();
     UNDOSYSTEM().Reset();
@@ -76,6 +77,7 @@ void Application::Terminate()
     PERFORMANCESTATISTICS().Release();
     GUI().Shutdown();
     GUIGRAPHICSYSTEM().Release();
+    CURSORSYSTEM().ReleaseAll();
     AnimCodes::Clear();
     NeedCodes::Clear();
     shell::ClearVariantNames();
@@ -90,9 +92,9 @@ void Application::Terminate()
         const bool fullscreen = GetApplicationConfig().fullscreen;
         if (fullscreen)
             SetDisplayMode(800, 600, true);
-        // TODO: the mouse cursor is hidden around the sequence once the cursor system can hide
-        // the system cursor.
+        CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_NONE, 0);
         PlaySequence("extro", 800, 600, fullscreen);
+        CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 1);
     }
     m_comInitialized = false;
     shell::ReleaseSingleInstance();
