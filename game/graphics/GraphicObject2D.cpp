@@ -387,6 +387,7 @@ void GraphicObject2D::ApplyColor()
         texel[i] = static_cast<uint8_t>(std::min(excess, 255.0f));
     }
     TextureFormatPrefs prefs;
+    prefs.m_uiMipMapped = TextureFormatPrefs::NO;
     m_spGlowTexture = NiSourceTexture::CreateFromPixelData(glow, prefs);
     NiTexturingProperty::Map* old = m_spTexturing->GetMap(NiTexturingProperty::GLOW_INDEX);
     m_spTexturing->SetMap(NiTexturingProperty::GLOW_INDEX,
