@@ -178,7 +178,8 @@ TEST_F(GraphicObject2DGolden, RotatedTintedGlowingAndTexturedObjectsMatchTheGold
     }
 
     // The objects' own colours where nothing overlaps: the orange rectangle's top-left part.
-    const uint8_t* orange = rgb.data() + (size_t(0.15f * height) * width + 10) * 3;
+    const uint8_t* orange =
+        rgb.data() + (size_t(0.15f * height) * width + size_t(0.1f * width)) * 3;
     EXPECT_NEAR(orange[0], 255, 8);
     EXPECT_NEAR(orange[1], 128, 8);
     EXPECT_NEAR(orange[2], 0, 8);
