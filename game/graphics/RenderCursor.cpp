@@ -27,18 +27,15 @@ constexpr Cell kCells[Cursor::kKindCount] = {
 };
 constexpr float kCell = 32.0f;
 
-CursorPtr& RenderCursor()
-{
-    static CursorPtr cursor;
-    return cursor;
-}
+// The process-wide render cursor: one counted reference, held in a plain pointer so that it
+// does not depend on the order in which statics are destroyed at exit.
+Cursor* g_pkRenderCursor = nullptr;
 } // namespace
 
 Cursor* Cursor::Create(NiRenderer* pkRenderer, const Rect& kRect, uint32_t uiFlags)
 {
-    CursorPtr& spShared = RenderCursor();
-    if (spShared)
-        return spShared;
+    if (g_pkRenderCursor)
+        return g_pkRenderCursor;
     CursorPtr spCursor = new Cursor(pkRenderer);
     spCursor->SetFlags(uiFlags);
     spCursor->SetRect(kRect);
@@ -57,18 +54,22 @@ Cursor* Cursor::Create(NiRenderer* pkRenderer, const Rect& kRect, uint32_t uiFla
     spCursor->m_uiImageHeight = static_cast<uint32_t>(kCell);
     spCursor->SetKind(13);
     spCursor->UpdateScreenQuad();
-    spShared = spCursor;
-    return spShared;
+    g_pkRenderCursor = spCursor;
+    g_pkRenderCursor->IncRefCount();
+    return g_pkRenderCursor;
 }
 
 Cursor* Cursor::GetRenderCursor()
 {
-    return RenderCursor();
+    return g_pkRenderCursor;
 }
 
 void Cursor::ReleaseRenderCursor()
 {
-    RenderCursor() = nullptr;
+    Cursor* pkCursor = g_pkRenderCursor;
+    g_pkRenderCursor = nullptr;
+    if (pkCursor)
+        pkCursor->DecRefCount();
 }
 
 Cursor::Cursor(NiRenderer* pkRenderer) : NiCursor(pkRenderer)
