@@ -38,6 +38,10 @@ class NiScreenPolygon : public NiObject
     const NiPoint3* GetVertices() const { return m_pkVertex.get(); }
     const NiPoint2* GetTextures() const { return m_pkTexture.get(); }
     const NiColorA* GetColors() const { return m_pkColor.get(); }
+    // The arrays for writing in place; set the revision's change bit afterwards.
+    NiPoint3* GetVertexArray() { return m_pkVertex.get(); }
+    NiPoint2* GetTextureArray() { return m_pkTexture.get(); }
+    NiColorA* GetColorArray() { return m_pkColor.get(); }
     uint16_t GetRevisionID() const { return m_usRevision; }
     void SetRevisionID(uint16_t usRevision) { m_usRevision = usRevision; }
     void* GetRendererData() const { return m_pvRendererData; }

@@ -181,6 +181,7 @@ void Application::RenderFrame()
         GRAPHICSYSTEM().Render(camera, false);
     // TODO: screenshots and the pie menu are drawn here once they exist.
     GUIGRAPHICSYSTEM().Render();
+    CURSORSYSTEM().DrawRenderCursor(EVENTSYSTEM().GetLastMouseX(), EVENTSYSTEM().GetLastMouseY());
     renderer->EndFrame();
     renderer->DisplayFrame();
     WriteTestScreenShot(renderer);

@@ -18,6 +18,7 @@
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/graphics/AdvertSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
+#include "game/graphics/CursorSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/GraphicSystemImpl.h"
@@ -55,8 +56,8 @@ void Application::Terminate()
     INPUTSYSTEM().Disable();
     EVENTSYSTEM().Stop();
 
-    // TODO (stand-ins): RADARMAP, LEVELEDITOR, WEATHERSYSTEM, GUIMAIN, TEST, GAMEOBJECTIVES
-    // and CURSORSYSTEM have no shutdown step yet: each is called here once it has one.
+    // TODO (stand-ins): RADARMAP, LEVELEDITOR, WEATHERSYSTEM, GUIMAIN, TEST and GAMEOBJECTIVES
+    // have no shutdown step yet: each is called here once it has one.
     // The build tools' auxiliary records (the fence snapper's targets) and the drag-build
     // controllers' borrowed brushes.
     FENCESNAPPER().Shutdown();
@@ -83,6 +84,7 @@ void Application::Terminate()
     PERFORMANCESTATISTICS().Release();
     GUI().Shutdown();
     GUIGRAPHICSYSTEM().Release();
+    CURSORSYSTEM().ReleaseAll();
     AnimCodes::Clear();
     NeedCodes::Clear();
     shell::ClearVariantNames();
@@ -97,9 +99,9 @@ void Application::Terminate()
         const bool fullscreen = GetApplicationConfig().fullscreen;
         if (fullscreen)
             SetDisplayMode(800, 600, true);
-        // TODO: the mouse cursor is hidden around the sequence once the cursor system can hide
-        // the system cursor.
+        CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_NONE, 0);
         PlaySequence("extro", 800, 600, fullscreen);
+        CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 1);
     }
     m_comInitialized = false;
     shell::ReleaseSingleInstance();

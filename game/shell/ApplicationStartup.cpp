@@ -83,6 +83,16 @@ void Profile(uint32_t line, std::u16string_view text, Stopwatch& stopwatch)
 
 bool IsSet(const std::string& value) { return !value.empty() && value != "none"; }
 
+// An error entry for a step the start-up goes on after: the end that the entry asks for is
+// taken back (unless something else asked for it before).
+void ErrorAndGoOn(uint32_t line, std::u16string_view text)
+{
+    const bool quitBefore = platform::IsQuitRequested();
+    Error(line, text);
+    if (!quitBefore)
+        platform::ClearQuitRequest();
+}
+
 // A step not built yet: reached through its accessor (so the order of first use stands), the
 // missing call named in the trace.
 void Pending(const char* call) { shell::StartupTrace(std::string("stand-in: ") + call); }
@@ -137,7 +147,8 @@ bool Application::StartupBody()
         shell::StartupTrace("window icon set");
     }
     PublishWindowHandle();
-    Pending("CURSORSYSTEM().Initialize (main window, cast folders)");
+    if (!CURSORSYSTEM().Initialize(GetWindowReference(), shell::GetDefinitionValues().castFolders))
+        ErrorAndGoOn(137, u"CURSORSYSTEM().Initialize() failed!");
     if (!config.debug)
     {
         CURSORSYSTEM().SetCursor(0, 0);
@@ -213,8 +224,10 @@ bool Application::StartupBody()
     graphicData.SetNormalMapping(GetGraphicsSettings().normalMapping);
     if (!graphicData.Initialize())
         return Error(294, u"GRAPHICDATA().Initialize() failed!"), false;
-    if (IsSet(config.replay))
-        Pending("CURSORSYSTEM().InitializeRenderCursor");
+    if (IsSet(config.replay) &&
+        !CURSORSYSTEM().InitializeRenderCursor(renderer, renderer->GetBufferWidth(),
+                                               renderer->GetBufferHeight()))
+        ErrorAndGoOn(297, u"CURSORSYSTEM().InitializeRenderCursor() failed!");
     TEST();
     Pending("TEST().Initialize");
     if (!GUIGRAPHICSYSTEM().Initialize())
@@ -228,14 +241,17 @@ bool Application::StartupBody()
     if (IsSet(config.replay))
     {
         EVENTSYSTEM().OpenReplayFile("logging\\" + config.replay);
-        Pending("drawn cursor flag");
+        CURSORSYSTEM().m_bRenderCursor = true;
     }
     else if (ms_pkCommand && ms_pkCommand->String("replay", replay))
     {
         shell::StartupTrace("replay: " + replay);
         if (!EVENTSYSTEM().OpenReplayFile(replay))
             shell::StartupTrace("replay file does not open: " + replay);
-        Pending("drawn cursor flag");
+        if (!CURSORSYSTEM().InitializeRenderCursor(renderer, renderer->GetBufferWidth(),
+                                                   renderer->GetBufferHeight()))
+            shell::StartupTrace("replay without the render cursor");
+        CURSORSYSTEM().m_bRenderCursor = true;
     }
     Profile(330, u"application init in # ms", stopwatch);
 

@@ -129,9 +129,18 @@ TEST(IconFile, DamagedFilesAreRefused)
     auto odd = good;
     odd[22 + 8] = 3; // odd double height
     cases.push_back({"odd height", odd, "bad image size"});
+    auto sixteen = good;
+    sixteen[22 + 14] = 16;
+    cases.push_back({"16 bits", sixteen, "not a 1-, 4-, 8-, 24- or 32-bit bitmap"});
     auto palette = good;
     palette[22 + 14] = 8;
-    cases.push_back({"8 bits", palette, "not a 24- or 32-bit bitmap"});
+    cases.push_back({"8 bits without room for the colour table", palette,
+                     "colour table outside the image"});
+    auto colours = good;
+    colours[22 + 14] = 1;
+    colours[22 + 32] = 3; // three colours for one bit
+    cases.push_back({"colour table too large", colours,
+                     "colour table larger than the bit count allows"});
     auto header = good;
     header[22] = 0xFF;
     header[23] = 0xFF;
