@@ -18,6 +18,7 @@
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
+#include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
@@ -46,7 +47,9 @@ void Application::Terminate()
     Step("begin");
     ExitIngame();
     PERFORMANCESTATISTICS().WriteStatistics("logging/statistics.log");
-    CreateScreenshotTarget(nullptr); // TODO: release the screenshot target once it exists
+    shell::ReleaseScreenshotTarget();
+    // TODO: GraphicSystemImpl::Terminate releases these once it exists.
+    GRAPHICSYSTEM().ReleaseCaptures();
     XMLDOCUMENT().StopTimedSave();
     DIRECTINPUTSYSTEM().Disable();
     INPUTSYSTEM().Disable();

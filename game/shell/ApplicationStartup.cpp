@@ -306,6 +306,10 @@ bool Application::LoadBarSteps()
         return Error(407, u"DIRECTCAMERACONTROLLER().Initialize() failed!"), false;
     GRAPHICSYSTEM();
     Pending("GRAPHICSYSTEM().Initialize");
+    // TODO: GraphicSystemImpl::Initialize makes the picker and the screenshot writer once it
+    // exists.
+    GRAPHICSYSTEM().InitializePicker();
+    GRAPHICSYSTEM().CreateScreenshotWriter();
     CreateScreenshotTarget(NiRenderer::GetRenderer());
 
     Caption(u"AdvertSystem");

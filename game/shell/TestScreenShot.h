@@ -1,7 +1,8 @@
 #pragma once
-// A test hook: with TAMBER_TEST_SCREENSHOT naming a file, the first frame the renderer shows is
-// captured (through the renderer's screenshot) and written there as PNG, once per run.
-class NiRenderer;
+// A test hook: with TAMBER_TEST_SCREENSHOT naming a file, the first frame asks for a
+// screenshot with the GUI, written by the game's own writer through the screenshot request
+// into that file's folder under its name. The writer adds its own extension (the "screenshot"
+// settings' format), so the hook's file name ends in it.
 
-// False when nothing was written (no hook, already written, or the capture failed).
-bool WriteTestScreenShot(NiRenderer* renderer);
+// True when the request was made (once per run).
+bool RequestTestScreenShot();
