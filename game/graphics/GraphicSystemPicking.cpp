@@ -2,10 +2,12 @@
 // drawn into the colour picker's small target around the pick position; the object under the
 // centre pixel is reported as its outermost owner.
 #include "engine/dx9/NiD3DShaderFactory.h"
+#include "engine/dx9/NiD3DShaderInterface.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiIntegerExtraData.h"
 #include "engine/main/NiNode.h"
+#include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicObjectTable.h"
@@ -17,6 +19,25 @@
 
 #include <memory>
 #include <unordered_set>
+
+namespace
+{
+// The shaders a pick draws with are only ever lent to geometry for one draw, so nothing binds
+// them: they are made ready here (once; a ready shader stays so).
+void PreparePickingShaders(NiRenderer* renderer)
+{
+    auto* dx9 = NiDynamicCast(NiDX9Renderer, renderer);
+    if (!dx9)
+        return;
+    for (int32_t number : {SHADER_SKINNEDPICKING, SHADER_UNSKINNEDPICKING, SHADER_SKINNEDPICKINGNBT,
+                           SHADER_UNSKINNEDPICKINGNBT, SHADER_BILLBOARDPICK, SHADER_PICKGROUNDTILE,
+                           SHADER_PICKGROUNDTILEDEEPSEA, SHADER_BRANCHPICK, SHADER_FRONDPICK,
+                           SHADER_LEAFPICK, SHADER_BRANCHNBTPICK})
+        if (auto* shader = NiDynamicCast(NiD3DShaderInterface, SHADERSYSTEM().GetShader(number)))
+            if (!shader->IsInitialized())
+                shader->Initialize(dx9);
+}
+} // namespace
 
 bool GraphicSystemImpl::InitializePicker()
 {
@@ -51,6 +72,7 @@ uint32_t GraphicSystemImpl::PickObject(uint32_t x, uint32_t y)
 
     // TODO: the weather system's fog switch (off here, on again after the draw) comes with the
     // weather rendering; until then the picking shaders switch fog off themselves.
+    PreparePickingShaders(renderer);
     picker->BeginPick(camera, x, y);
     if (picker->GetCamera())
     {
