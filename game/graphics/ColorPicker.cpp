@@ -34,7 +34,10 @@ void PassCamera(NiRenderer& renderer, const NiCamera& camera)
 }
 } // namespace
 
-void ColorPicker::SetDrawnHook(DrawnHook hook) { Hook() = std::move(hook); }
+void ColorPicker::SetDrawnHook(DrawnHook hook)
+{
+    Hook() = std::move(hook);
+}
 
 ColorPicker::ColorPicker(NiDX9Renderer* renderer) : m_Renderer(renderer)
 {
@@ -73,14 +76,16 @@ bool ColorPicker::CreateTargets()
     if (!m_TargetTexture || FAILED(m_TargetTexture->GetLevelDesc(0, &desc)))
         return false;
     m_Format = desc.Format;
-    if (!m_MemoryTexture &&
-        FAILED(m_Device->CreateTexture(kWidth, kHeight, 1, 0, m_Format, D3DPOOL_SYSTEMMEM,
-                                       &m_MemoryTexture)))
+    if (!m_MemoryTexture && FAILED(m_Device->CreateTexture(kWidth, kHeight, 1, 0, m_Format,
+                                                           D3DPOOL_SYSTEMMEM, &m_MemoryTexture)))
         m_MemoryTexture = nullptr;
     return m_MemoryTexture != nullptr;
 }
 
-bool ColorPicker::HasTargets() const { return m_TargetTexture && m_MemoryTexture; }
+bool ColorPicker::HasTargets() const
+{
+    return m_TargetTexture && m_MemoryTexture;
+}
 
 void ColorPicker::OnDeviceReset(bool before)
 {

@@ -44,7 +44,7 @@ ScreenshotWriter::ScreenshotWriter(NiDX9Renderer* renderer)
     }
     std::transform(format.begin(), format.end(), format.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    m_Format = format == "bmp" ? D3DXIFF_BMP
+    m_Format = format == "bmp"   ? D3DXIFF_BMP
                : format == "tga" ? D3DXIFF_TGA
                : format == "jpg" ? D3DXIFF_JPG
                : format == "dds" ? D3DXIFF_DDS
@@ -83,8 +83,8 @@ bool ScreenshotWriter::SaveSurface(const std::u16string& path, IDirect3DSurface9
         copy->Release();
         copy = nullptr;
     }
-    const bool saved =
-        SUCCEEDED(D3DXSaveSurfaceToFile(file.c_str(), kind, copy ? copy : surface, nullptr, nullptr));
+    const bool saved = SUCCEEDED(
+        D3DXSaveSurfaceToFile(file.c_str(), kind, copy ? copy : surface, nullptr, nullptr));
     if (copy)
         copy->Release();
     return saved;

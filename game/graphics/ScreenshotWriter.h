@@ -41,7 +41,7 @@ private:
     uint32_t m_Format = 3;
     std::u16string m_Extension = u".png";
     uint32_t m_ThumbnailSize = 256;
-    NiDX9Renderer* m_Renderer = nullptr;          // borrowed
+    NiDX9Renderer* m_Renderer = nullptr;            // borrowed
     platform::IDirect3DDevice9* m_Device = nullptr; // borrowed
 };
 

@@ -10,7 +10,10 @@
 
 using namespace platform;
 
-void GraphicSystemImpl::CapturesDeleter::operator()(Captures* captures) const { delete captures; }
+void GraphicSystemImpl::CapturesDeleter::operator()(Captures* captures) const
+{
+    delete captures;
+}
 
 bool GraphicSystemImpl::CreateScreenshotWriter()
 {
@@ -24,7 +27,10 @@ bool GraphicSystemImpl::CreateScreenshotWriter()
     return true;
 }
 
-void GraphicSystemImpl::ReleaseCaptures() { m_Captures.reset(); }
+void GraphicSystemImpl::ReleaseCaptures()
+{
+    m_Captures.reset();
+}
 
 ScreenshotWriter* GraphicSystemImpl::GetScreenshotWriter() const
 {

@@ -327,9 +327,11 @@ bool Application::CreateScreenshotTarget(NiRenderer* renderer)
     platform::IDirect3DDevice9* device = dx9 ? dx9->GetD3DDevice() : nullptr;
     platform::IDirect3DTexture9* texture = nullptr;
     if (!device ||
-        platform::FAILED(platform::D3DXCreateTexture(
-            device, dx9->GetBufferWidth(), dx9->GetBufferHeight(), 1, platform::D3DUSAGE_RENDERTARGET,
-            platform::D3DFMT_X8R8G8B8, platform::D3DPOOL_DEFAULT, &texture)) ||
+        platform::FAILED(platform::D3DXCreateTexture(device, dx9->GetBufferWidth(),
+                                                     dx9->GetBufferHeight(), 1,
+                                                     platform::D3DUSAGE_RENDERTARGET,
+                                                     platform::D3DFMT_X8R8G8B8,
+                                                     platform::D3DPOOL_DEFAULT, &texture)) ||
         !texture)
         return false;
     NiPointer<NiDX9Direct3DTexture> wrapped;

@@ -30,10 +30,22 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
     Put16(out, v >> 16);
 }
 
-uint8_t Red(uint32_t t) { return uint8_t(t >> 16); }
-uint8_t Green(uint32_t t) { return uint8_t(t >> 8); }
-uint8_t Blue(uint32_t t) { return uint8_t(t); }
-uint8_t Alpha(uint32_t t) { return uint8_t(t >> 24); }
+uint8_t Red(uint32_t t)
+{
+    return uint8_t(t >> 16);
+}
+uint8_t Green(uint32_t t)
+{
+    return uint8_t(t >> 8);
+}
+uint8_t Blue(uint32_t t)
+{
+    return uint8_t(t);
+}
+uint8_t Alpha(uint32_t t)
+{
+    return uint8_t(t >> 24);
+}
 
 // Uncompressed BMP with a 40-byte info header: 24-bit, or 32-bit with alpha; rows bottom up,
 // each padded to 4 bytes.

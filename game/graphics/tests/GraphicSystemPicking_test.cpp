@@ -100,7 +100,8 @@ protected:
             {
                 GraphicObject* graphic = id ? system.GetGraphicObject(id) : nullptr;
                 const uint32_t number = graphic ? picker.FindNumber(graphic->GetRoot()) : 0;
-                auto* texture = dynamic_cast<platform::RecordingTexture*>(picker.GetTargetTexture());
+                auto* texture =
+                    dynamic_cast<platform::RecordingTexture*>(picker.GetTargetTexture());
                 ASSERT_NE(texture, nullptr);
                 platform::RecordingSurface* level = texture->Level(0);
                 const uint32_t pixel = number ? 0xFF000000u | number : 0u;
@@ -128,10 +129,10 @@ TEST_F(Picking, TheObjectUnderTheCentreIsReportedAsItsOutermostOwner)
     ASSERT_TRUE(system.InitializePicker());
     ASSERT_TRUE(system.GetColorPicker()->HasTargets());
     Crate(10);
-    Crate(11, 10);     // a part of 10
-    Crate(12, 11);     // a part of 11, so of 10
-    Crate(13, 999);    // its owner is gone
-    Crate(14, 15);     // 14 and 15 own each other
+    Crate(11, 10);  // a part of 10
+    Crate(12, 11);  // a part of 11, so of 10
+    Crate(13, 999); // its owner is gone
+    Crate(14, 15);  // 14 and 15 own each other
     Crate(15, 14);
     struct Case
     {
@@ -207,8 +208,8 @@ TEST_F(Picking, EveryFailureFindsNothing)
     ASSERT_TRUE(system.InitializePicker());
     EXPECT_EQ(PickAtCentre(), 10u);
     // A picked node whose "ID" names no registered object.
-    auto* datum =
-        NiDynamicCast(NiIntegerExtraData, system.GetGraphicObject(10)->GetRoot()->GetExtraData("ID"));
+    auto* datum = NiDynamicCast(NiIntegerExtraData,
+                                system.GetGraphicObject(10)->GetRoot()->GetExtraData("ID"));
     ASSERT_NE(datum, nullptr);
     datum->SetValue(77);
     EXPECT_EQ(PickAtCentre(), 0u);

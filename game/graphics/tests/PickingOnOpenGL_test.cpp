@@ -12,6 +12,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 
+#include "engine/dx9/NiD3DShaderInterface.h"
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiMaterialProperty.h"
@@ -29,7 +30,10 @@ namespace
 using namespace graphicstest;
 namespace fs = std::filesystem;
 
-int SilentBox(const char*, const char*, uint32_t) { return 0; }
+int SilentBox(const char*, const char*, uint32_t)
+{
+    return 0;
+}
 
 class PickingOnOpenGL : public ::testing::Test
 {
@@ -140,6 +144,15 @@ TEST_F(PickingOnOpenGL, TheShadersCompileAndTheObjectUnderTheCentreIsFound)
     ASSERT_TRUE(system.GetColorPicker()->HasTargets());
     EXPECT_EQ(system.PickObject(32, 32), 20u);
     EXPECT_EQ(system.PickObject(2, 60), 20u);
+    // Every picking shader was made ready with its programs, the skinned one included.
+    for (int32_t shader : {SHADER_SKINNEDPICKING, SHADER_UNSKINNEDPICKING, SHADER_PICKGROUNDTILE})
+    {
+        auto* ready = NiDynamicCast(NiD3DShaderInterface, SHADERSYSTEM().GetShader(shader));
+        ASSERT_NE(ready, nullptr);
+        EXPECT_TRUE(ready->IsInitialized()) << CShaderSystemImpl::GetShaderName(shader);
+        EXPECT_TRUE(ready->AllPassesHaveVertexShader()) << CShaderSystemImpl::GetShaderName(shader);
+        EXPECT_TRUE(ready->AllPassesHavePixelShader()) << CShaderSystemImpl::GetShaderName(shader);
+    }
     // With its shape hidden nothing is drawn: the cleared background names no object.
     graphic->GetRoot()->GetChildAt(0)->SetAppCulled(true);
     EXPECT_EQ(system.PickObject(32, 32), 0u);

@@ -202,8 +202,8 @@ TEST_F(Screenshots, SettingsChooseFormatExtensionAndThumbnailSize)
     }
     // Nothing is written back: a missing key stays missing.
     EXPECT_EQ(ReadBytes(WorkFolder() + "/shotdata/init/screenshot.ini"),
-              std::vector<uint8_t>({'t', 'e', 'x', 't', 'u', 'r', 'e', 'f', 'o', 'r', 'm', 'a',
-                                    't', '=', 'd', 'd', 's', '\r', '\n'}));
+              std::vector<uint8_t>({'t', 'e', 'x', 't', 'u', 'r', 'e', 'f', 'o', 'r', 'm', 'a', 't',
+                                    '=', 'd', 'd', 's', '\r', '\n'}));
 }
 
 TEST_F(Screenshots, EveryFormatIsWrittenAndDecodesToTheBackBufferTopRowFirst)

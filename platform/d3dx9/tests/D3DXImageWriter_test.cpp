@@ -10,11 +10,11 @@
 #include <png.h>
 
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -73,9 +73,9 @@ protected:
     IDirect3DSurface9* MakeSurface(D3DFORMAT eFormat)
     {
         IDirect3DSurface9* pkSurface = nullptr;
-        EXPECT_EQ(m_pkDevice->CreateOffscreenPlainSurface(5, 3, eFormat, D3DPOOL_SYSTEMMEM,
-                                                          &pkSurface),
-                  D3D_OK);
+        EXPECT_EQ(
+            m_pkDevice->CreateOffscreenPlainSurface(5, 3, eFormat, D3DPOOL_SYSTEMMEM, &pkSurface),
+            D3D_OK);
         D3DLOCKED_RECT kLocked{};
         EXPECT_EQ(pkSurface->LockRect(&kLocked, nullptr, 0), D3D_OK);
         for (uint32_t y = 0; y < 3; ++y)
@@ -128,8 +128,8 @@ TEST_F(D3DXImageWriter, PngKeepsEveryTexelAndAlphaTopRowFirst)
         for (uint32_t x = 0; x < 5; ++x)
         {
             const uint8_t* p = &kPixels[(y * 5 + x) * 4];
-            const uint32_t uiRead = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) |
-                                    (uint32_t(p[1]) << 8) | p[2];
+            const uint32_t uiRead =
+                (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
             EXPECT_EQ(uiRead, Texel(x, y)) << x << ", " << y;
         }
     // No temporary file is left beside it.
@@ -144,8 +144,8 @@ TEST_F(D3DXImageWriter, ColourOnlyFormatsAndRectanglesWriteColourOfTheRectangle)
     ASSERT_EQ(D3DXSaveSurfaceToFile(kPath.c_str(), D3DXIFF_PNG, pkSurface, nullptr, &kRect),
               D3D_OK);
     const RECT kOutside{3, 0, 6, 3};
-    EXPECT_EQ(D3DXSaveSurfaceToFile((m_kFolder / "x.png").c_str(), D3DXIFF_PNG, pkSurface,
-                                    nullptr, &kOutside),
+    EXPECT_EQ(D3DXSaveSurfaceToFile((m_kFolder / "x.png").c_str(), D3DXIFF_PNG, pkSurface, nullptr,
+                                    &kOutside),
               D3DERR_INVALIDCALL);
     pkSurface->Release();
     uint32_t uiWidth = 0, uiHeight = 0, uiFormat = 0;
@@ -248,16 +248,16 @@ TEST_F(D3DXImageWriter, RefusalsLeaveNoFile)
     EXPECT_EQ(D3DXSaveSurfaceToFile(kMissing.c_str(), D3DXIFF_PNG, pkSurface, nullptr, nullptr),
               E_FAIL);
     const fs::path kOdd = m_kFolder / "odd.xyz";
-    EXPECT_TRUE(FAILED(D3DXSaveSurfaceToFile(kOdd.c_str(), D3DXIMAGE_FILEFORMAT(9), pkSurface,
-                                             nullptr, nullptr)));
+    EXPECT_TRUE(FAILED(
+        D3DXSaveSurfaceToFile(kOdd.c_str(), D3DXIMAGE_FILEFORMAT(9), pkSurface, nullptr, nullptr)));
     EXPECT_EQ(D3DXSaveSurfaceToFile(kOdd.c_str(), D3DXIFF_PNG, nullptr, nullptr, nullptr),
               D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXSaveSurfaceToFile(nullptr, D3DXIFF_PNG, pkSurface, nullptr, nullptr),
               D3DERR_INVALIDCALL);
     // A format the reader does not know.
     IDirect3DSurface9* pkOther = nullptr;
-    ASSERT_EQ(m_pkDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_A16B16G16R16,
-                                                      D3DPOOL_SYSTEMMEM, &pkOther),
+    ASSERT_EQ(m_pkDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_A16B16G16R16, D3DPOOL_SYSTEMMEM,
+                                                      &pkOther),
               D3D_OK);
     EXPECT_EQ(D3DXSaveSurfaceToFile(kOdd.c_str(), D3DXIFF_PNG, pkOther, nullptr, nullptr),
               D3DERR_NOTAVAILABLE);
