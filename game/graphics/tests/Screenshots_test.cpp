@@ -286,6 +286,15 @@ TEST_F(Screenshots, ThumbnailSaveReportsAndLogsAFailure)
     // The plain save reports its result too.
     EXPECT_FALSE(writer->SaveNow(u"missing\\plain", BackBuffer(), false));
     EXPECT_FALSE(fs::exists("missing"));
+    // A thumbnail side that no texture can have is refused before anything is made.
+    for (const char* lines : {"texturesize=-5\r\n", "texturesize=8192\r\n"})
+    {
+        RemoveTree("shotdata");
+        UseSettings(lines);
+        EXPECT_FALSE(system.GetScreenshotWriter()->SaveNow(u"screenshots\\big", BackBuffer(), true))
+            << lines;
+    }
+    EXPECT_FALSE(fs::exists("screenshots/big.png"));
 }
 
 TEST_F(Screenshots, CaptureOnlyFillsTheTargetAndWritesNoFile)
