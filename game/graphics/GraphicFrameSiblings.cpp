@@ -5,6 +5,8 @@
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiRenderer.h"
 #include "game/environment/CWeatherSystemImpl.h"
+#include "game/environment/GroundSurfaceImpl.h"
+#include "game/environment/GroundViewerImpl.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/PlantSystemImpl.h"
 #include "platform/d3d9/D3D9.h"
@@ -32,23 +34,33 @@ void GraphicFrameSiblings::SetFog(bool on)
         renderer->GetD3DDevice()->SetRenderState(platform::D3DRS_FOGENABLE, on ? 1u : 0u);
 }
 
-// TODO: the sky, the terrain, the water surface and the deep-sea effects are drawn by the
-// exterior area, the ground viewer, the water viewer and the deep-sea systems, none of which
-// draws yet; nor is there a ground surface to pick.
+// TODO: the sky, the water surface and the deep-sea effects are drawn by the exterior area, the
+// water viewer and the deep-sea systems, none of which draws yet.
 void GraphicFrameSiblings::DrawSky(NiCamera*, bool) {}
-void GraphicFrameSiblings::DrawTerrain(NiCamera*) {}
+
+void GraphicFrameSiblings::DrawTerrain(NiCamera* camera)
+{
+    if (GROUNDVIEWER().IsBuilt())
+        GROUNDVIEWER().Render(camera);
+}
+
 bool GraphicFrameSiblings::DrawsTerrain() const
 {
-    return false;
+    return GROUNDVIEWER().IsBuilt();
 }
+
+bool GraphicFrameSiblings::PickGround(const NiPoint3& origin, const NiPoint3& direction,
+                                      NiPoint3& point)
+{
+    bool hit = false;
+    GROUNDSURFACE().Intersect(point, origin, direction, hit);
+    return hit;
+}
+
 void GraphicFrameSiblings::DrawWater(NiCamera*) {}
 void GraphicFrameSiblings::DrawWaterFinal(NiCamera*) {}
 void GraphicFrameSiblings::UpdateDeepSeaVolumes(NiCamera*, float, CBillboardSystem*) {}
 void GraphicFrameSiblings::DrawDeepSeaBubbles(NiCamera*) {}
-bool GraphicFrameSiblings::PickGround(const NiPoint3&, const NiPoint3&, NiPoint3&)
-{
-    return false;
-}
 
 // TODO: the weather's particles and its fog amount come with the weather rendering; the
 // undimmed flag with the simulated weather's lightning handling.

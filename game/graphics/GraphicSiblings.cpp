@@ -2,6 +2,10 @@
 // succeed and do nothing, each marked below.
 #include "game/graphics/GraphicSiblings.h"
 
+#include "engine/main/NiRenderer.h"
+#include "game/environment/GroundSurfaceImpl.h"
+#include "game/environment/GroundViewerImpl.h"
+
 #include "game/environment/CExteriorAreaImpl.h"
 #include "game/environment/PlantSystemImpl.h"
 #include "game/focus/CFocusSystemImpl.h"
@@ -80,12 +84,34 @@ bool GraphicSiblings::Run(Call call)
     case BILLBOARDS_DELETE:
         GRAPHICSYSTEM().TerminateBillboards();
         return true;
+    case GROUNDVIEWER_REBUILD:
+        return NiRenderer::GetRenderer() && GROUNDVIEWER().Initialize();
+    case GROUNDVIEWER_TERMINATE:
+        GROUNDVIEWER().Clear();
+        return true;
+    case GROUNDSURFACE_ATTACH:
+        return GROUNDSURFACE().SetGround(GROUNDVIEWER().GetRoot());
+    case GROUNDSURFACE_TERMINATE:
+        GROUNDSURFACE().ReleasePicker();
+        return true;
+    case PICKER_CREATE:
+        return GRAPHICSYSTEM().CreateColorPicker();
+    case PICKER_RELEASE:
+        GRAPHICSYSTEM().ReleaseColorPicker();
+        return true;
+    case PICKER_DEVICE_RESET:
+        GRAPHICSYSTEM().OnCapturesDeviceReset(false);
+        return true;
+    case SCREENSHOT_CREATE:
+        return GRAPHICSYSTEM().CreateScreenshotWriter();
+    case SCREENSHOT_DELETE:
+        GRAPHICSYSTEM().DeleteScreenshotWriter();
+        return true;
     default:
-        // TODO: the lens flare, the deep-sea bubbles and volumes, the ground and water viewers'
-        // rebuild and shut-down, the ground surface's terrain, the caustics, the weather's
-        // first state flag, the render batch list, the colour picker, the screenshot writer
-        // and the post-processing pass are not built yet (or have no such call): their calls
-        // do nothing and succeed.
+        // TODO: the lens flare, the deep-sea bubbles and volumes, the water viewer's rebuild
+        // and shut-down, the caustics' shut-down, the weather's
+        // first state flag, the render batch list and the post-processing pass are not built
+        // yet (or have no such call): their calls do nothing and succeed.
         return true;
     }
 }
@@ -114,13 +140,16 @@ void GraphicSiblings::Set(Switch, bool)
     // switches, the lens flare and the water viewer's above-water flag are not built yet.
 }
 
-bool GraphicSiblings::IntersectGround(const NiPoint3&, const NiPoint3&, NiPoint3&)
+bool GraphicSiblings::IntersectGround(const NiPoint3& origin, const NiPoint3& direction,
+                                      NiPoint3& point)
 {
-    // TODO: the ground surface's ray test comes with the environment rendering.
-    return false;
+    bool hit = false;
+    GROUNDSURFACE().Intersect(point, origin, direction, hit);
+    return hit;
 }
 
-void GraphicSiblings::UpdateGroundViewer(NiCamera*)
+void GraphicSiblings::UpdateGroundViewer(NiCamera* camera)
 {
-    // TODO: the ground viewer's terrain update comes with the environment rendering.
+    if (GROUNDVIEWER().IsBuilt())
+        GROUNDVIEWER().UpdateTiles(camera);
 }

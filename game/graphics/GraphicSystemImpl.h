@@ -21,6 +21,8 @@
 class CBillboardSystem;
 struct EventData;
 class FrameRateMeter;
+
+class ColorPicker;
 class GameObject;
 class GraphicFrameSiblings;
 struct GraphicFrameLists;
@@ -34,6 +36,8 @@ class NiNode;
 class NiScreenGeometry;
 class NiWireframeProperty;
 class SpriteRepository;
+class NiTexture;
+class ScreenshotWriter;
 
 // What the per-object shader constants read of a graphic object.
 struct ShaderConstantObject
@@ -279,6 +283,40 @@ private:
     std::u16string m_TagName;
     std::vector<VisibleEntry> m_Visible;
     std::unique_ptr<GraphicFrameLists> m_RenderLists;
+    // ---- colour picking and screenshots (GraphicSystemPicking.cpp, Screenshots.cpp) -------------
+    // The start-up, shut-down and device reset reach these through the sibling calls.
+    // Creates the colour picker on the current renderer (a picker that exists is kept); false
+    // without a renderer.
+    bool CreateColorPicker();
+    void ReleaseColorPicker();
+    // Creates the screenshot writer on the current renderer (one that exists is kept); false
+    // without a renderer.
+    bool CreateScreenshotWriter();
+    void DeleteScreenshotWriter();
+    // Releases the picker and deletes the writer.
+    void ReleaseCaptures();
+    // The picker re-reads its target after a device reset (before: true ahead of the reset).
+    void OnCapturesDeviceReset(bool before);
+    ColorPicker* GetColorPicker() const;
+    ScreenshotWriter* GetScreenshotWriter() const;
+    // The id of the game object under the screen position (pixels from the top left), reported
+    // as its outermost owner through PARENTID; 0 when nothing is there or picking cannot run.
+    // Main thread, outside the renderer's scene.
+    uint32_t PickObject(uint32_t x, uint32_t y);
+    // Copies the back buffer into the target texture (when given) and, unless captureOnly,
+    // writes it (or its centred square as a thumbnail) to folder\name plus the writer's
+    // extension; an empty folder is "screenshots", an empty name "KRV2_" with the local date
+    // and time. Path separators and ".." are taken out of the name.
+    void SaveScreenshot(const std::u16string& folder, const std::u16string& name,
+                        NiPointer<NiTexture> target, bool captureOnly, bool thumbnail);
+
+private:
+    struct Captures;
+    struct CapturesDeleter
+    {
+        void operator()(Captures* captures) const;
+    };
+    std::unique_ptr<Captures, CapturesDeleter> m_Captures;
 
     // Releases the graphic's shadows, lighting and "ID" datum; the caller drops its reference.
     void DestroyGraphicObject(GraphicObject* graphic);

@@ -2,6 +2,8 @@
 // from the objects' variables, dropping and removing them, and the single-object services.
 #include "game/graphics/GraphicSystemImpl.h"
 
+#include "game/environment/GroundViewerImpl.h"
+
 #include "game/data/LogFiles.h"
 #include "game/graphics/CBillboardSystem.h"
 #include "game/graphics/CameraSystemImpl.h"
@@ -83,8 +85,9 @@ GraphicObjectPtr GraphicSystemImpl::CreateGraphicObject(const std::shared_ptr<Ga
     graphic->m_ShadowsEnabled = m_ShadowsSwitch;
     graphic->m_ShadowSizeExponent = m_ShadowDetail;
 
-    // TODO: with "SHADOW" the shadow ground is the ground viewer's root node, which the ground
-    // viewer does not have yet.
+    // With "SHADOW" the shadow falls on the terrain.
+    if (o.HasVariable(SHADOW) && GROUNDVIEWER().IsBuilt())
+        graphic->SetShadowGround(GROUNDVIEWER().GetRoot());
 
     const NiPoint3 position = Vec3Of(o, TRANSLATION);
     const NiPoint3 rotation = Vec3Of(o, ROTATION);

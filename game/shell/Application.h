@@ -74,4 +74,11 @@ platform::HWND& PublishedWindowHandle();
 void RequestWindowClose();
 // Writes one line of the start-up trace (debugger output).
 void StartupTrace(const std::string& text);
+// The screenshot command's request, taken in the next frame: before the GUI is drawn, or
+// after it with withGUI. Empty folder and name: the default folder and the dated name.
+void RequestScreenshot(bool withGUI, bool third, const std::u16string& folder = {},
+                       const std::u16string& name = {});
+bool ScreenshotRequested();
+// Lets go of the screenshot target texture (shutdown, ahead of a device reset).
+void ReleaseScreenshotTarget();
 } // namespace shell

@@ -1,6 +1,7 @@
 // The loop step, the frame, the window messages and the entry into and exit from a game.
 #include "game/shell/Application.h"
 
+#include "engine/dx9/NiDX9Direct3DTexture.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/FrameRateMeter.h"
 #include "engine/main/NiCamera.h"
@@ -25,6 +26,7 @@
 #include "game/shell/VideoPlayer.h"
 #include "game/world/World.h"
 #include "platform/d3d9/D3D9.h"
+#include "platform/d3dx9/D3DXTexture.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/MessageBox.h"
@@ -39,11 +41,44 @@ std::atomic<bool> g_closeRequested{false};
 bool g_screenshotRequested = false;
 bool g_screenshotWithGUI = false;
 bool g_screenshotThird = false;
+std::u16string g_screenshotFolder;
+std::u16string g_screenshotName;
+// The texture every screenshot is also copied into (one reference), or null.
+NiTexture* g_screenshotTarget = nullptr;
+
+// Saves the requested screenshot (into the target texture as well) and clears the request.
+void TakeRequestedScreenshot()
+{
+    GRAPHICSYSTEM().SaveScreenshot(g_screenshotFolder, g_screenshotName, g_screenshotTarget,
+                                   false, false);
+    g_screenshotRequested = false;
+    g_screenshotFolder.clear();
+    g_screenshotName.clear();
+}
 } // namespace
 
 namespace shell
 {
 void RequestWindowClose() { g_closeRequested.store(true); }
+
+void RequestScreenshot(bool withGUI, bool third, const std::u16string& folder,
+                       const std::u16string& name)
+{
+    g_screenshotRequested = true;
+    g_screenshotWithGUI = withGUI;
+    g_screenshotThird = third;
+    g_screenshotFolder = folder;
+    g_screenshotName = name;
+}
+
+bool ScreenshotRequested() { return g_screenshotRequested; }
+
+void ReleaseScreenshotTarget()
+{
+    if (g_screenshotTarget)
+        g_screenshotTarget->DecRefCount();
+    g_screenshotTarget = nullptr;
+}
 } // namespace shell
 
 namespace
@@ -161,6 +196,7 @@ void Application::RenderFrame()
     NiRenderer* renderer = NiRenderer::GetRenderer();
     if (!renderer)
         return;
+    RequestTestScreenShot();
     GUI().Update();
     // TODO: the objectives display, the pie menu's rebuild and the object info's refresh are
     // not built yet.
@@ -179,12 +215,15 @@ void Application::RenderFrame()
     renderer->BeginFrame();
     if (camera)
         GRAPHICSYSTEM().Render(camera, false);
-    // TODO: screenshots and the pie menu are drawn here once they exist.
+    // TODO: the pie menu is drawn here once it exists.
+    if (master && g_screenshotRequested && !g_screenshotWithGUI)
+        TakeRequestedScreenshot();
     GUIGRAPHICSYSTEM().Render();
     CURSORSYSTEM().DrawRenderCursor(EVENTSYSTEM().GetLastMouseX(), EVENTSYSTEM().GetLastMouseY());
     renderer->EndFrame();
+    if (g_screenshotRequested)
+        TakeRequestedScreenshot();
     renderer->DisplayFrame();
-    WriteTestScreenShot(renderer);
 }
 
 void Application::RenderGUIOnly()
@@ -297,14 +336,36 @@ bool Application::SetDisplayMode(uint32_t width, uint32_t height, bool fullscree
     return false;
 }
 
-bool Application::CreateScreenshotTarget(NiRenderer*)
+bool Application::CreateScreenshotTarget(NiRenderer* renderer)
 {
-    // TODO: the render-target texture for screenshots comes with the renderer-device issue.
-    return false;
+    auto* dx9 = NiDynamicCast(NiDX9Renderer, renderer);
+    platform::IDirect3DDevice9* device = dx9 ? dx9->GetD3DDevice() : nullptr;
+    platform::IDirect3DTexture9* texture = nullptr;
+    if (!device ||
+        platform::FAILED(platform::D3DXCreateTexture(device, dx9->GetBufferWidth(),
+                                                     dx9->GetBufferHeight(), 1,
+                                                     platform::D3DUSAGE_RENDERTARGET,
+                                                     platform::D3DFMT_X8R8G8B8,
+                                                     platform::D3DPOOL_DEFAULT, &texture)) ||
+        !texture)
+        return false;
+    NiPointer<NiDX9Direct3DTexture> wrapped;
+    dx9->CreateTextureFromD3D(wrapped, texture);
+    if (!wrapped)
+    {
+        texture->Release();
+        return false;
+    }
+    shell::ReleaseScreenshotTarget();
+    g_screenshotTarget = wrapped;
+    g_screenshotTarget->IncRefCount();
+    return true;
 }
 
 bool Application::OnDeviceReset(bool before)
 {
+    if (before)
+        shell::ReleaseScreenshotTarget();
     platform::OutputDebugString(before ? "device reset before..." : "device reset after...");
     if (!before)
         CreateScreenshotTarget(NiRenderer::GetRenderer());
@@ -330,6 +391,8 @@ bool Application::InitializeIngame()
 void Application::ExitIngame()
 {
     g_screenshotRequested = g_screenshotWithGUI = g_screenshotThird = false;
+    g_screenshotFolder.clear();
+    g_screenshotName.clear();
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
     AUDIOSYSTEM().SetInGame(false);
     // TODO: the graphic system's display switch, GUIMAIN().ExitGameGUI and the objectives' exit

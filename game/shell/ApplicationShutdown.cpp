@@ -50,7 +50,7 @@ void Application::Terminate()
     Step("begin");
     ExitIngame();
     PERFORMANCESTATISTICS().WriteStatistics("logging/statistics.log");
-    CreateScreenshotTarget(nullptr); // TODO: release the screenshot target once it exists
+    shell::ReleaseScreenshotTarget();
     XMLDOCUMENT().StopTimedSave();
     DIRECTINPUTSYSTEM().Disable();
     INPUTSYSTEM().Disable();

@@ -1,8 +1,9 @@
 #pragma once
-// A test hook: with TAMBER_TEST_SCREENSHOT naming a file, the first frame the renderer shows (or
-// the frame numbered by TAMBER_TEST_SCREENSHOT_FRAME, counting from 1) is captured (through the
-// renderer's screenshot) and written there as PNG, once per run.
-class NiRenderer;
+// A test hook: with TAMBER_TEST_SCREENSHOT naming a file, the first frame (or the frame numbered
+// by TAMBER_TEST_SCREENSHOT_FRAME, counting from 1) asks for a screenshot with the GUI, written
+// by the game's own writer through the screenshot request into that file's folder under its
+// name. The writer adds its own extension (the "screenshot" settings' format), so the hook's
+// file name ends in it.
 
-// False when nothing was written (no hook, already written, or the capture failed).
-bool WriteTestScreenShot(NiRenderer* renderer);
+// True when the request was made (once per run).
+bool RequestTestScreenShot();

@@ -950,4 +950,37 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const void*, const R
     dest->UnlockRect();
     return hr;
 }
+HRESULT D3DXReadSurfaceTexels(IDirect3DSurface9* surface, const RECT* rect, uint32_t& width,
+                              uint32_t& height, std::vector<uint32_t>& argb)
+{
+    D3DSURFACE_DESC desc{};
+    if (!surface || FAILED(surface->GetDesc(&desc)))
+        return D3DERR_INVALIDCALL;
+    const RECT r = rect ? *rect : RECT{0, 0, int32_t(desc.Width), int32_t(desc.Height)};
+    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom ||
+        uint32_t(r.right) > desc.Width || uint32_t(r.bottom) > desc.Height)
+        return D3DERR_INVALIDCALL;
+    if (!IsBlockFormat(desc.Format) && TexelBytes(desc.Format) == 0)
+        return D3DERR_NOTAVAILABLE;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return D3DERR_INVALIDCALL;
+    Argb image;
+    const uint32_t rows = IsBlockFormat(desc.Format) ? (desc.Height + 3) / 4 : desc.Height;
+    const bool read = locked.Pitch > 0 &&
+                      ToArgb(desc.Format, desc.Width, desc.Height,
+                             static_cast<const uint8_t*>(locked.pBits), size_t(locked.Pitch),
+                             size_t(locked.Pitch) * rows, image);
+    surface->UnlockRect();
+    if (!read)
+        return D3DERR_NOTAVAILABLE;
+    width = uint32_t(r.right - r.left);
+    height = uint32_t(r.bottom - r.top);
+    argb.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(argb.data() + size_t(y) * width,
+                    image.texels.data() + size_t(r.top + int32_t(y)) * desc.Width + size_t(r.left),
+                    size_t(width) * 4);
+    return D3D_OK;
+}
 } // namespace platform

@@ -90,6 +90,12 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const void* destPale
                                    const void* sourcePalette, const RECT* sourceRect,
                                    uint32_t filter, uint32_t colorKey);
 
+// The texels of a lockable surface (or a rectangle of it) as 32-bit ARGB values, top row first;
+// the formats D3DXLoadSurfaceFromSurface reads. D3DERR_INVALIDCALL for a bad rectangle or a
+// surface that cannot be locked, D3DERR_NOTAVAILABLE for a format not read.
+HRESULT D3DXReadSurfaceTexels(IDirect3DSurface9* surface, const RECT* rect, uint32_t& width,
+                              uint32_t& height, std::vector<uint32_t>& argb);
+
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, uint32_t size, D3DXIMAGE_INFO* info);
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, const void* data, uint32_t size,
                                           IDirect3DTexture9** texture);

@@ -19,4 +19,26 @@ int64_t GetLocalFileTime(std::string_view windowsPath)
     return int64_t(local.tm_year) * 365 * 86400 + int64_t(local.tm_yday) * 86400 +
            int64_t(local.tm_hour) * 3600 + int64_t(local.tm_min) * 60 + local.tm_sec;
 }
+
+bool ToLocalDateTime(std::time_t moment, LocalDateTime& local)
+{
+    std::tm parts{};
+    if (!::localtime_r(&moment, &parts))
+        return false;
+    local.year = parts.tm_year + 1900;
+    local.month = parts.tm_mon + 1;
+    local.day = parts.tm_mday;
+    local.hour = parts.tm_hour;
+    local.minute = parts.tm_min;
+    local.second = parts.tm_sec;
+    return true;
+}
+
+LocalDateTime GetLocalDateTime()
+{
+    LocalDateTime local;
+    if (!ToLocalDateTime(std::time(nullptr), local))
+        local = LocalDateTime{};
+    return local;
+}
 } // namespace platform

@@ -122,3 +122,28 @@ TEST_F(PathsTest, FileTimesCountLocalTimeWithYearsOf365Days)
     EXPECT_EQ(platform::GetLocalFileTime("cast\\KF"), -1); // a folder
     EXPECT_EQ(platform::GetLocalFileTime("cast\\missing.kf"), -1);
 }
+
+TEST_F(PathsTest, LocalDateAndTimeUseTheTwentyFourHourClock)
+{
+    // 2006-12-12 14:30:05 local time, broken down again.
+    std::tm local{};
+    local.tm_year = 106;
+    local.tm_mon = 11;
+    local.tm_mday = 12;
+    local.tm_hour = 14;
+    local.tm_min = 30;
+    local.tm_sec = 5;
+    local.tm_isdst = -1;
+    const std::time_t time = std::mktime(&local);
+    ASSERT_NE(time, std::time_t(-1));
+    platform::LocalDateTime parts;
+    ASSERT_TRUE(platform::ToLocalDateTime(time, parts));
+    EXPECT_EQ(parts.year, 2006);
+    EXPECT_EQ(parts.month, 12);
+    EXPECT_EQ(parts.day, 12);
+    EXPECT_EQ(parts.hour, 14);
+    EXPECT_EQ(parts.minute, 30);
+    EXPECT_EQ(parts.second, 5);
+    // Now is after the day this was written.
+    EXPECT_GE(platform::GetLocalDateTime().year, 2024);
+}
