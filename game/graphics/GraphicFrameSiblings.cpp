@@ -5,9 +5,9 @@
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiRenderer.h"
 #include "game/environment/CWeatherSystemImpl.h"
+#include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/GroundSurfaceImpl.h"
 #include "game/environment/GroundViewerImpl.h"
-#include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/PlantSystemImpl.h"
 #include "platform/d3d9/D3D9.h"
 

@@ -2,6 +2,7 @@
 // succeed and do nothing, each marked below.
 #include "game/graphics/GraphicSiblings.h"
 
+#include "engine/main/NiNode.h"
 #include "engine/main/NiRenderer.h"
 #include "game/environment/GroundSurfaceImpl.h"
 #include "game/environment/GroundViewerImpl.h"

@@ -132,13 +132,6 @@ bool GraphicSystemImpl::Update(const EventData&)
     return false;
 }
 
-bool GraphicSystemImpl::UpdateDebugGraphics(const EventData&)
-{
-    // TODO: the debug-graphics update of the services (footprints, volumes, arrows) runs here
-    // with the debug switch once it exists.
-    return false;
-}
-
 bool GraphicSystemImpl::UpdateFrame(NiCamera* camera, float time)
 {
     if (!camera)

@@ -145,8 +145,8 @@ public:
     void SetSiblings(std::unique_ptr<GraphicSiblings> siblings);
     GraphicSiblings& Siblings();
 
-    // ==== services, switches and debug views (GraphicSystemServices.cpp)
-    // ========================== The ground point under a screen point; hit false (and the origin)
+    // ==== services, switches and debug views (GraphicSystemServices.cpp) ========================
+    // The ground point under a screen point; hit false (and the origin)
     // when there is none.
     NiPoint3 GetGroundPoint(NiCamera* camera, uint32_t x, uint32_t y, bool& hit);
     // The world transform of the named node below the object's graphic: rotation (3 x 3, row
@@ -271,18 +271,6 @@ public:
     float m_TagWidth = 80.0f;
     float m_TagHeight = 3000.0f;
 
-private:
-    void QueueIcon(const VisibleEntry& entry, const NiPoint3& eye);
-    void QueueBillboard(GraphicObject* graphic, const NiPoint3& eye);
-    void FindMouseGroundPoint(NiCamera* camera);
-
-    std::unique_ptr<GraphicFrameSiblings> m_FrameSiblings;
-    std::unique_ptr<SpriteRepository> m_SpriteRepository;
-    std::unique_ptr<CBillboardSystem> m_BillboardSystem;
-    std::vector<uint16_t> m_IconSprites;
-    std::u16string m_TagName;
-    std::vector<VisibleEntry> m_Visible;
-    std::unique_ptr<GraphicFrameLists> m_RenderLists;
     // ---- colour picking and screenshots (GraphicSystemPicking.cpp, Screenshots.cpp) -------------
     // The start-up, shut-down and device reset reach these through the sibling calls.
     // Creates the colour picker on the current renderer (a picker that exists is kept); false
@@ -311,6 +299,18 @@ private:
                         NiPointer<NiTexture> target, bool captureOnly, bool thumbnail);
 
 private:
+    void QueueIcon(const VisibleEntry& entry, const NiPoint3& eye);
+    void QueueBillboard(GraphicObject* graphic, const NiPoint3& eye);
+    void FindMouseGroundPoint(NiCamera* camera);
+
+    std::unique_ptr<GraphicFrameSiblings> m_FrameSiblings;
+    std::unique_ptr<SpriteRepository> m_SpriteRepository;
+    std::unique_ptr<CBillboardSystem> m_BillboardSystem;
+    std::vector<uint16_t> m_IconSprites;
+    std::u16string m_TagName;
+    std::vector<VisibleEntry> m_Visible;
+    std::unique_ptr<GraphicFrameLists> m_RenderLists;
+
     struct Captures;
     struct CapturesDeleter
     {
@@ -323,8 +323,7 @@ private:
 
     std::unique_ptr<GraphicObjectTable> m_Objects;
 
-    // ==== start-up state (GraphicSystemStartup.cpp)
-    // ===============================================
+    // ==== start-up state (GraphicSystemStartup.cpp) ==============================================
     bool m_Initialized = false;
     void* m_Device = nullptr; // the renderer's device, taken at start-up
     std::unique_ptr<FrameRateMeter> m_FrameRate;

@@ -66,9 +66,9 @@ bool GraphicSystemImpl::CreateObjectGraphic(const std::shared_ptr<GameObject>& o
         // placement lines with its placement shape, once the collision system hands them out.
     }
 
-    const bool billboard = m_BillboardSystem &&
-                           m_BillboardSystem->RegisterObject(object->GetId(), object->GetName(),
-                                                             object->GetFolder());
+    const bool billboard =
+        m_BillboardSystem &&
+        m_BillboardSystem->RegisterObject(object->GetId(), object->GetName(), object->GetFolder());
     graphic->m_Billboard = billboard;
     return billboard;
 }
@@ -182,10 +182,12 @@ void GraphicSystemImpl::RemoveObject(uint32_t id)
 
 void GraphicSystemImpl::RemoveAllObjects()
 {
-    m_Objects->ForEach([this](uint32_t, GraphicObject* graphic) {
-        if (graphic)
-            DestroyGraphicObject(graphic);
-    });
+    m_Objects->ForEach(
+        [this](uint32_t, GraphicObject* graphic)
+        {
+            if (graphic)
+                DestroyGraphicObject(graphic);
+        });
     m_Objects->RemoveAll();
 }
 
@@ -227,8 +229,10 @@ void GraphicSystemImpl::InvalidateAllShadows(int32_t flag)
 {
     if (flag != 1)
         return;
-    m_Objects->ForEach([](uint32_t, GraphicObject* graphic) {
-        if (graphic)
-            graphic->InvalidateShadows();
-    });
+    m_Objects->ForEach(
+        [](uint32_t, GraphicObject* graphic)
+        {
+            if (graphic)
+                graphic->InvalidateShadows();
+        });
 }

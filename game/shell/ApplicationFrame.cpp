@@ -30,8 +30,8 @@
 #include "platform/win32/Clock.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/MessageBox.h"
-#include "platform/win32/WindowMessageQueue.h"
 #include "platform/win32/Window.h"
+#include "platform/win32/WindowMessageQueue.h"
 
 #include <atomic>
 
@@ -49,8 +49,8 @@ NiTexture* g_screenshotTarget = nullptr;
 // Saves the requested screenshot (into the target texture as well) and clears the request.
 void TakeRequestedScreenshot()
 {
-    GRAPHICSYSTEM().SaveScreenshot(g_screenshotFolder, g_screenshotName, g_screenshotTarget,
-                                   false, false);
+    GRAPHICSYSTEM().SaveScreenshot(g_screenshotFolder, g_screenshotName, g_screenshotTarget, false,
+                                   false);
     g_screenshotRequested = false;
     g_screenshotFolder.clear();
     g_screenshotName.clear();
@@ -59,7 +59,10 @@ void TakeRequestedScreenshot()
 
 namespace shell
 {
-void RequestWindowClose() { g_closeRequested.store(true); }
+void RequestWindowClose()
+{
+    g_closeRequested.store(true);
+}
 
 void RequestScreenshot(bool withGUI, bool third, const std::u16string& folder,
                        const std::u16string& name)
@@ -71,7 +74,10 @@ void RequestScreenshot(bool withGUI, bool third, const std::u16string& folder,
     g_screenshotName = name;
 }
 
-bool ScreenshotRequested() { return g_screenshotRequested; }
+bool ScreenshotRequested()
+{
+    return g_screenshotRequested;
+}
 
 void ReleaseScreenshotTarget()
 {
@@ -342,11 +348,10 @@ bool Application::CreateScreenshotTarget(NiRenderer* renderer)
     platform::IDirect3DDevice9* device = dx9 ? dx9->GetD3DDevice() : nullptr;
     platform::IDirect3DTexture9* texture = nullptr;
     if (!device ||
-        platform::FAILED(platform::D3DXCreateTexture(device, dx9->GetBufferWidth(),
-                                                     dx9->GetBufferHeight(), 1,
-                                                     platform::D3DUSAGE_RENDERTARGET,
-                                                     platform::D3DFMT_X8R8G8B8,
-                                                     platform::D3DPOOL_DEFAULT, &texture)) ||
+        platform::FAILED(
+            platform::D3DXCreateTexture(device, dx9->GetBufferWidth(), dx9->GetBufferHeight(), 1,
+                                        platform::D3DUSAGE_RENDERTARGET, platform::D3DFMT_X8R8G8B8,
+                                        platform::D3DPOOL_DEFAULT, &texture)) ||
         !texture)
         return false;
     NiPointer<NiDX9Direct3DTexture> wrapped;

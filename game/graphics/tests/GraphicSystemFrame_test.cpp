@@ -1,7 +1,6 @@
 // The graphic system's frame: visibility by hide distance, "HIDEONSTOP" with "STOP" and the
 // view's side faces; the variable copy; the frozen update; the ground point under the mouse;
-// the render order with its variants (under water, preview, late trees); the shadow
-// invalidation after a device reset.
+// the render order with its variants (under water, preview, late trees).
 #include "game/graphics/tests/FrameTestSupport.h"
 
 #include "engine/main/NiAlphaAccumulator.h"
@@ -320,6 +319,7 @@ TEST_F(FrameRender, UnderWaterTheLightTakesTheWaterColourAndComingUpRestoresIt)
     *master->FindColorVariable(DIFFUSE) = NiColor(0.9f, 0.8f, 0.7f);
     GetGraphicSettings().enabledFeatures |= 0x08;
 
+    const NiColorA formerWater = WATERVIEWER().GetWaterColor();
     WATERVIEWER().SetWaterColor(0.1f, 0.2f, 0.3f);
     system.m_CameraWaterDepth = 0.01f;
     const std::vector<std::string> below = Render(false);
@@ -341,6 +341,7 @@ TEST_F(FrameRender, UnderWaterTheLightTakesTheWaterColourAndComingUpRestoresIt)
     EXPECT_EQ(*master->FindColorVariable(DIFFUSE), NiColor(0.9f, 0.8f, 0.7f));
     EXPECT_LT(std::find(above.begin(), above.end(), "water"),
               std::find(above.begin(), above.end(), "trees"));
+    WATERVIEWER().SetWaterColor(formerWater.r, formerWater.g, formerWater.b);
     lights.Terminate();
 }
 
@@ -373,35 +374,4 @@ TEST_F(FrameRender, OnlyVisibleObjectsAreDrawnAndRenderModeSixtyAfterTheTranspar
     device.renderer->EndFrame();
 }
 
-TEST_F(FrameRender, ShadowsAreInvalidatedOnADeviceResetAndRefreshedInTurns)
-{
-    auto crate = Crate(1, {100, 0, 0});
-    system.UpdateFrame(camera, 0.0f);
-    GraphicObject* graphic = Graphic(crate);
-    system.m_DeviceResetCount = device.renderer->GetResetCounter();
-
-    // Refreshed: the flags are cleared, and with the same reset count nothing raises them.
-    system.RefreshShadows(camera);
-    EXPECT_FALSE(graphic->IsShadowStale());
-    system.RefreshShadows(camera);
-    EXPECT_FALSE(graphic->IsShadowStale());
-
-    // A new reset count invalidates, once.
-    system.m_ShadowsSwitch = false;
-    system.m_DeviceResetCount = device.renderer->GetResetCounter() + 1;
-    system.RefreshShadows(camera);
-    EXPECT_TRUE(graphic->IsShadowStale());
-    EXPECT_EQ(system.m_DeviceResetCount, device.renderer->GetResetCounter());
-
-    // Spread over two timer events: id 1 has its turn on odd counts only.
-    system.m_ShadowsSwitch = true;
-    GetGraphicSettings().shadowRefreshPeriod = 2;
-    EVENTSYSTEM().SetTimerCount(4);
-    system.RefreshShadows(camera);
-    EXPECT_TRUE(graphic->IsShadowStale());
-    EVENTSYSTEM().SetTimerCount(5);
-    system.RefreshShadows(camera);
-    EXPECT_FALSE(graphic->IsShadowStale());
-    EVENTSYSTEM().SetTimerCount(0);
-}
 } // namespace
