@@ -3,9 +3,9 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/construction/BuildSystemImpl.h"
 #include "game/construction/BuildTools.h"
+#include "game/construction/DragBuildHelpers.h"
 #include "game/construction/FenceSnapper.h"
 #include "game/construction/LinkedObjects.h"
-#include "game/construction/DragBuildHelpers.h"
 #include "game/data/ConfigObject.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/GraphicSystemImpl.h"
@@ -93,7 +93,8 @@ bool FenceBuildController::Start(ObjectPtr buildObject)
     return true;
 }
 
-bool FenceBuildController::Preview(ObjectPtr buildObject)
+bool FenceBuildController::PreviewRoute(const ObjectPtr& buildObject, std::vector<NiPoint3>& points,
+                                        bool needPoints)
 {
     FenceSnapper& snapper = FENCESNAPPER();
     snapper.SetDragTarget(nullptr);
@@ -103,16 +104,25 @@ bool FenceBuildController::Preview(ObjectPtr buildObject)
     const bool smooth = buildObject->GetBoolVariable(SMOOTHPATH);
     if (smooth)
         CheckTurn(buildObject, true);
-    const ObjectPtr cursor = Resolve(m_CursorPost);
     bool found = false;
     const cPosition target = buildObject->FindPositionVariable(TARGETPOS, found);
-    if (cursor && found)
+    if (const ObjectPtr cursor = Resolve(m_CursorPost); cursor && found)
         COLLISIONSYSTEM().SetAgentPosition(cursor, target);
-    std::vector<NiPoint3> points;
     SamplePath(buildObject, points);
+    if (needPoints && points.empty())
+        return false;
     snapper.SnapDragEnd(points, m_CursorPost);
     if (snapper.GetDragTarget() && smooth)
         CheckTurn(buildObject, false);
+    return true;
+}
+
+bool FenceBuildController::Preview(ObjectPtr buildObject)
+{
+    std::vector<NiPoint3> points;
+    if (!PreviewRoute(buildObject, points, false))
+        return false;
+    FenceSnapper& snapper = FENCESNAPPER();
     UpdatePieces(points, buildObject);
     if (Resolve(IdOf(snapper.GetSnapTarget())) && !points.empty() && !m_Posts.empty())
         GRAPHICSYSTEM().RemoveObject(m_Posts.front());
@@ -156,8 +166,8 @@ void FenceBuildController::CheckTurn(const ObjectPtr& buildObject, bool atStart)
     const cPosition p0 = RoutePoint(route, atStart ? 0 : size - 1);
     const cPosition p1 = RoutePoint(route, atStart ? 1 : size - 2);
     const int32_t side = atStart ? snapper.GetSnapEnd() : snapper.GetDragEnd();
-    float a = HeadingOf(NiPoint3(static_cast<float>(p1.x - p0.x),
-                                 static_cast<float>(p1.y - p0.y), 0.0f));
+    float a =
+        HeadingOf(NiPoint3(static_cast<float>(p1.x - p0.x), static_cast<float>(p1.y - p0.y), 0.0f));
     if (side == 2)
         a += kPi;
     a = Wrap(a);

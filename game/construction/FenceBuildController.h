@@ -51,6 +51,10 @@ protected:
     // The build object's route as ground-following points; points from the first one on a
     // locked cell on are dropped. False when the stretch is not possible at all.
     virtual bool SamplePath(const ObjectPtr& buildObject, std::vector<NiPoint3>& points);
+    // The start of every preview: the snapper's drag end cleared, the cursor post moved to the
+    // route's target, the route sampled into points and its end snapped to a fence (turn checks
+    // with "SMOOTHPATH"). False without a build object or route, or (needPoints) without points.
+    bool PreviewRoute(const ObjectPtr& buildObject, std::vector<NiPoint3>& points, bool needPoints);
     virtual void FinishPiece(const ObjectPtr& piece);
     // Removes and fits again the doors of the object and of everything linked to it.
     virtual void RebuildDoors(const ObjectPtr& object, std::set<uint32_t>& visited);

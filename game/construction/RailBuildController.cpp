@@ -58,25 +58,9 @@ bool RailBuildController::Start(ObjectPtr buildObject)
 
 bool RailBuildController::Preview(ObjectPtr buildObject)
 {
-    FenceSnapper& snapper = FENCESNAPPER();
-    snapper.SetDragTarget(nullptr);
-    snapper.SetDragEnd(0);
-    if (!buildObject || !m_RouteFlag)
-        return false;
-    const bool smooth = buildObject->GetBoolVariable(SMOOTHPATH);
-    if (smooth)
-        CheckTurn(buildObject, true);
-    bool found = false;
-    const cPosition target = buildObject->FindPositionVariable(TARGETPOS, found);
-    if (const ObjectPtr cursor = Resolve(m_CursorPost); cursor && found)
-        COLLISIONSYSTEM().SetAgentPosition(cursor, target);
     std::vector<NiPoint3> points;
-    SamplePath(buildObject, points);
-    if (points.empty())
+    if (!PreviewRoute(buildObject, points, true))
         return false;
-    snapper.SnapDragEnd(points, m_CursorPost);
-    if (snapper.GetDragTarget() && smooth)
-        CheckTurn(buildObject, false);
     SetPieceCount(m_Segments, points.size() - 1, buildObject->GetName(), true);
     FitSegments(points);
     BendJoints();

@@ -1,5 +1,6 @@
 #include "platform/win32/Cursor.h"
 
+#include "platform/win32/ByteFields.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/MessageBox.h"
 
@@ -13,18 +14,8 @@ namespace platform
 {
 namespace
 {
-uint32_t U32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool Fail(std::string* error, const char* reason)
-{
-    if (error)
-        *error = reason;
-    return false;
-}
+using bytes::Fail;
+using bytes::U32;
 
 constexpr size_t kChunkHeader = 8;
 constexpr size_t kAnimationHeaderBytes = 36;
@@ -73,9 +64,9 @@ SDL_Cursor* DeviceCursor(LoadedCursor& loaded)
     if (loaded.cursor || IsHeadless() || SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return loaded.cursor;
     const IconImage& image = loaded.info.image;
-    loaded.surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width),
-                                                    static_cast<int>(image.height), 32,
-                                                    SDL_PIXELFORMAT_BGRA32);
+    loaded.surface =
+        SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width),
+                                       static_cast<int>(image.height), 32, SDL_PIXELFORMAT_BGRA32);
     if (!loaded.surface)
         return nullptr;
     for (uint32_t y = 0; y < image.height; ++y)
@@ -146,8 +137,8 @@ bool DecodeAnimatedCursorFile(const uint8_t* data, size_t size, IconImage& image
                 if (subBytes > chunkBytes - frame - kChunkHeader)
                     return Fail(error, "frame beyond its list");
                 if (std::memcmp(sub, "icon", 4) == 0)
-                    return DecodeCursorFile(sub + kChunkHeader, subBytes, image, hotSpotX,
-                                            hotSpotY, error);
+                    return DecodeCursorFile(sub + kChunkHeader, subBytes, image, hotSpotX, hotSpotY,
+                                            error);
                 frame += kChunkHeader + subBytes + (subBytes & 1);
             }
             return Fail(error, "no frame in the frame list");
@@ -168,12 +159,11 @@ HANDLE LoadImageW(HINSTANCE, const char16_t* name, unsigned type, int width, int
 {
     State& state = Cursors();
     const std::string path = name ? Utf16ToCp1252(name) : std::string();
-    auto record = [&](bool ok) {
-        state.calls.push_back("LoadImageW " + path + (ok ? " ok" : " failed"));
-    };
+    auto record = [&](bool ok)
+    { state.calls.push_back("LoadImageW " + path + (ok ? " ok" : " failed")); };
     std::vector<uint8_t> bytes;
-    if (!name || type != IMAGE_CURSOR || !(flags & LR_LOADFROMFILE) || width != 0 ||
-        height != 0 || !ReadSmallFile(path, bytes, kMaxCursorFileBytes))
+    if (!name || type != IMAGE_CURSOR || !(flags & LR_LOADFROMFILE) || width != 0 || height != 0 ||
+        !ReadSmallFile(path, bytes, kMaxCursorFileBytes))
     {
         record(false);
         return nullptr;
@@ -183,8 +173,8 @@ HANDLE LoadImageW(HINSTANCE, const char16_t* name, unsigned type, int width, int
     const bool riff = bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0;
     const bool ok = riff ? DecodeAnimatedCursorFile(bytes.data(), bytes.size(), info.image,
                                                     info.hotSpotX, info.hotSpotY)
-                         : DecodeCursorFile(bytes.data(), bytes.size(), info.image,
-                                            info.hotSpotX, info.hotSpotY);
+                         : DecodeCursorFile(bytes.data(), bytes.size(), info.image, info.hotSpotX,
+                                            info.hotSpotY);
     record(ok);
     if (!ok)
         return nullptr;

@@ -1,5 +1,6 @@
 #include "platform/win32/Icon.h"
 
+#include "platform/win32/ByteFields.h"
 #include "platform/win32/Paths.h"
 
 #include <SDL.h>
@@ -11,19 +12,9 @@ namespace platform
 {
 namespace
 {
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool Fail(std::string* error, const char* reason)
-{
-    if (error)
-        *error = reason;
-    return false;
-}
+using bytes::Fail;
+using bytes::U16;
+using bytes::U32;
 
 constexpr size_t kDirectoryBytes = 6;
 constexpr size_t kEntryBytes = 16;
@@ -45,7 +36,8 @@ bool DecodeBitmap(const uint8_t* data, size_t size, IconImage& image, std::strin
     if (headerBytes < kBitmapHeaderBytes || headerBytes > size)
         return Fail(error, "bad image header size");
     if (width <= 0 || doubleHeight <= 0 || doubleHeight % 2 != 0 ||
-        static_cast<uint32_t>(width) > kMaxSide || static_cast<uint32_t>(doubleHeight / 2) > kMaxSide)
+        static_cast<uint32_t>(width) > kMaxSide ||
+        static_cast<uint32_t>(doubleHeight / 2) > kMaxSide)
         return Fail(error, "bad image size");
     const bool paletted = bitCount == 1 || bitCount == 4 || bitCount == 8;
     if (compression != 0 || (bitCount != 24 && bitCount != 32 && !paletted))
@@ -212,13 +204,14 @@ HICON LoadIconFile(std::string_view path)
     IconImage image;
     if (!DecodeIconFile(bytes, image))
         return nullptr;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
-        0, static_cast<int>(image.width), static_cast<int>(image.height), 32,
-        SDL_PIXELFORMAT_BGRA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width),
+                                       static_cast<int>(image.height), 32, SDL_PIXELFORMAT_BGRA32);
     if (!surface)
         return nullptr;
     for (uint32_t y = 0; y < image.height; ++y)
-        std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch,
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) +
+                        static_cast<size_t>(y) * surface->pitch,
                     image.bgra.data() + static_cast<size_t>(y) * image.width * 4, image.width * 4);
     return surface;
 }
