@@ -10,6 +10,7 @@
 #include "engine/main/NiTriShapeDynamicData.h"
 #include "engine/main/NiZBufferProperty.h"
 #include "game/environment/ProjectedTriangles.h"
+#include "game/graphics/GraphicUtil.h"
 
 #include <algorithm>
 #include <limits>
@@ -31,14 +32,6 @@ int32_t ClampTriangles(int32_t triangles)
     return std::clamp<int32_t>(triangles, 0, std::numeric_limits<uint16_t>::max() / 3);
 }
 
-// The four side planes of the culler: true when the bound lies wholly outside one of them.
-bool OutsideSides(const NiCamera& culler, const BoundingSphere& bound)
-{
-    for (uint32_t i = NiCamera::LEFT_PLANE; i <= NiCamera::BOTTOM_PLANE; ++i)
-        if (culler.GetWorldPlane(i).Distance(bound.m_Center) <= -bound.m_fRadius)
-            return true;
-    return false;
-}
 } // namespace
 
 CLayerGeometry::CLayerGeometry(int32_t maxTriangles)
@@ -50,8 +43,8 @@ CLayerGeometry::CLayerGeometry(int32_t maxTriangles)
     NiPoint3* positions = new NiPoint3[std::max<uint16_t>(vertices, 1)];
     NiPoint2* uvs = new NiPoint2[std::max<uint16_t>(vertices, 1)];
     uint16_t* list = new uint16_t[std::max<uint32_t>(3u * triangles, 3u)]();
-    m_Mesh = new NiTriShape(new NiTriShapeDynamicData(vertices, positions, nullptr, nullptr, uvs,
-                                                      1, 0, triangles, list, 0, 0));
+    m_Mesh = new NiTriShape(new NiTriShapeDynamicData(vertices, positions, nullptr, nullptr, uvs, 1,
+                                                      0, triangles, list, 0, 0));
     m_Mesh->SetName("LayerGeometry");
     NiZBufferProperty* zbuffer = new NiZBufferProperty;
     zbuffer->SetFlags(kZBufferFlags);
@@ -115,7 +108,9 @@ void CLayerGeometry::Render(NiCamera* culler)
     if (!m_Enabled)
         return;
     NiGeometryData* data = m_Mesh->GetModelData();
-    if (culler && data->GetActiveVertexCount() > 0 && OutsideSides(*culler, m_Mesh->GetWorldBound()))
+    if (culler && data->GetActiveVertexCount() > 0 &&
+        !ObjectInViewSides(*culler, m_Mesh->GetWorldBound().m_Center,
+                           m_Mesh->GetWorldBound().m_fRadius))
     {
         data->SetBound(BoundingSphere(m_Position, m_Radius * kBoundMargin));
         m_Mesh->Update(0.0f);

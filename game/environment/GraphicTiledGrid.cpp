@@ -8,6 +8,7 @@
 #include "engine/main/ShaderFactory.h"
 #include "game/data/Conversions.h"
 #include "game/data/LogFiles.h"
+#include "game/graphics/GraphicUtil.h"
 #include "game/world/World.h"
 
 #include <exception>
@@ -131,13 +132,7 @@ bool GraphicTiledGrid::IsTileVisible(const NiCamera* culler, const NiTriStrips* 
     if (!culler || !tile)
         return true;
     const BoundingSphere& bound = tile->GetWorldBound();
-    for (uint32_t plane = NiCamera::LEFT_PLANE; plane <= NiCamera::BOTTOM_PLANE; ++plane)
-    {
-        const Plane& p = culler->GetWorldPlane(plane);
-        if (p.m_Normal.Dot(bound.m_Center) - p.m_fConstant <= -bound.m_fRadius)
-            return false;
-    }
-    return true;
+    return ObjectInViewSides(*culler, bound.m_Center, bound.m_fRadius);
 }
 
 void GraphicTiledGrid::CreateTileNormals()

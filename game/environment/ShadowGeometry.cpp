@@ -4,9 +4,9 @@
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/Matrix33.h"
 #include "engine/main/NiCamera.h"
-#include "engine/main/NiPoint2.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiNode.h"
+#include "engine/main/NiPoint2.h"
 #include "engine/main/NiRenderedTexture.h"
 #include "engine/main/NiRenderer.h"
 #include "engine/main/NiShadeProperty.h"
@@ -20,6 +20,7 @@
 #include "engine/main/RenderPropertyState.h"
 #include "engine/main/ShaderFactory.h"
 #include "game/environment/ProjectedTriangles.h"
+#include "game/graphics/GraphicUtil.h"
 #include "game/graphics/LightSystemImpl.h"
 #include "game/world/World.h"
 
@@ -72,13 +73,6 @@ void ListGeometry(NiAVObject* object, std::vector<NiTriBasedGeom*>& list)
     }
 }
 
-bool OutsideSides(const NiCamera& culler, const BoundingSphere& bound)
-{
-    for (uint32_t i = NiCamera::LEFT_PLANE; i <= NiCamera::BOTTOM_PLANE; ++i)
-        if (culler.GetWorldPlane(i).Distance(bound.m_Center) <= -bound.m_fRadius)
-            return true;
-    return false;
-}
 } // namespace
 
 void ShadowGeometry::SetScript(const Script* script)
@@ -139,8 +133,8 @@ bool ShadowGeometry::Initialize(uint32_t sizeExponent, uint32_t maxTriangles, Ni
 
         // Three vertices a triangle must stay within 16-bit indices.
         const uint32_t limit = std::numeric_limits<uint16_t>::max() / 3;
-        m_MaxTriangles = static_cast<uint16_t>(
-            maxTriangles == 0 ? kDefaultMaxTriangles : std::min(maxTriangles, limit));
+        m_MaxTriangles = static_cast<uint16_t>(maxTriangles == 0 ? kDefaultMaxTriangles
+                                                                 : std::min(maxTriangles, limit));
         const uint16_t vertices = static_cast<uint16_t>(3 * m_MaxTriangles);
         auto* data = new NiTriShapeDynamicData(vertices, new NiPoint3[vertices], nullptr, nullptr,
                                                new NiPoint2[vertices], 1, 0, m_MaxTriangles,
@@ -218,8 +212,7 @@ void ShadowGeometry::SetReceivers(NiAVObject* receivers)
         m_Picker->SetTarget(receivers);
 }
 
-bool ShadowGeometry::Render(NiRenderer* context, NiShader* shader, bool casterChanged,
-                            bool rebuild)
+bool ShadowGeometry::Render(NiRenderer* context, NiShader* shader, bool casterChanged, bool rebuild)
 {
     ++m_Renders;
     m_LastRenderShader = shader;
@@ -244,7 +237,8 @@ bool ShadowGeometry::Update(float time, NiRenderer* renderer, NiCamera* culler,
         if (rebuild)
             PlaceCamera(time);
         else if (culler && m_Mesh->GetModelData()->GetActiveVertexCount() > 0 &&
-                 OutsideSides(*culler, m_Mesh->GetWorldBound()))
+                 !ObjectInViewSides(*culler, m_Mesh->GetWorldBound().m_Center,
+                                    m_Mesh->GetWorldBound().m_fRadius))
         {
             const BoundingSphere& bound = m_Caster->GetWorldBound();
             m_Mesh->GetModelData()->SetBound(
