@@ -20,11 +20,11 @@ int64_t SquaredDistance(int32_t ax, int32_t ay, int32_t bx, int32_t by)
     return dx * dx + dy * dy;
 }
 
-int32_t IntOf(const GameObject& object, int32_t id, int32_t fallback)
+// The int variable, or 0 when the object lacks it.
+int32_t IntOf(const GameObject& object, int32_t id)
 {
     bool found = false;
-    const int32_t value = object.FindIntVariable(id, found);
-    return found ? value : fallback;
+    return object.FindIntVariable(id, found);
 }
 
 bool IsPairable(const GameObject& object)
@@ -70,8 +70,8 @@ void ColliderScanController::UpdateObject(const ObjectPtr& actor)
         return;
     PruneColliders(actor, m_MaxRangeSquared);
     int32_t* centre = actor->FindIntVariable(COLLIDERSCANCENTER);
-    const int32_t c0 = centre ? *centre : -1;
-    const int32_t c = IntOf(*actor, CELL, -1);
+    const int32_t c0 = IntOf(*actor, COLLIDERSCANCENTER);
+    const int32_t c = IntOf(*actor, CELL);
     if (c0 == -1)
     {
         if (centre)
@@ -160,7 +160,7 @@ void ColliderScanController::ScanCell(const ObjectPtr& actor, int32_t cell)
 
 void ColliderScanController::ScanRing(const ObjectPtr& actor, int32_t r)
 {
-    const int32_t c = IntOf(*actor, CELL, -1);
+    const int32_t c = IntOf(*actor, CELL);
     if (r == 0)
     {
         ScanCell(actor, c);
@@ -187,10 +187,10 @@ void ColliderScanController::FullScan(const ObjectPtr& actor)
 
 bool ColliderScanController::ScanNewRingCells(const ObjectPtr& actor, int32_t r)
 {
-    const int32_t c0 = IntOf(*actor, COLLIDERSCANCENTER, -1);
+    const int32_t c0 = IntOf(*actor, COLLIDERSCANCENTER);
     if (c0 < 0)
         return false;
-    const int32_t c = IntOf(*actor, CELL, -1);
+    const int32_t c = IntOf(*actor, CELL);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     const cPosition p0 = collision.GetGridPosition(c0);
     const cPosition p1 = collision.GetGridPosition(c);
