@@ -2,6 +2,8 @@
 
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/ai/CDoorController.h"
+#include "game/ai/ColliderScanController.h"
 #include "game/ai/DecayController.h"
 #include "game/ai/NavigationController.h"
 #include "platform/win32/DebugOutput.h"
@@ -35,6 +37,10 @@ AIController* MakePrototype(const std::string& name)
         return new DecayAnimController;
     if (name == "navigation")
         return new NavigationController;
+    if (name == "colliderscan")
+        return new ColliderScanController;
+    if (name == "door")
+        return new CDoorController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;

@@ -1,0 +1,229 @@
+#include "game/ai/ColliderScanController.h"
+
+#include "game/navigation/CCellPartitionSystemImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
+
+#include <algorithm>
+
+namespace
+{
+// Squared distance of two map positions; in 64 bits, since map coordinates of far-apart
+// actors square beyond 32 bits.
+int64_t SquaredDistance(int32_t ax, int32_t ay, int32_t bx, int32_t by)
+{
+    const int64_t dx = static_cast<int64_t>(bx) - ax;
+    const int64_t dy = static_cast<int64_t>(by) - ay;
+    return dx * dx + dy * dy;
+}
+
+// The int variable, or 0 when the object lacks it.
+int32_t IntOf(const GameObject& object, int32_t id)
+{
+    bool found = false;
+    return object.FindIntVariable(id, found);
+}
+
+bool IsPairable(const GameObject& object)
+{
+    return object.GetBoolVariable(ACTOR) && !object.GetBoolVariable(ENVIRONMENTANIMAL);
+}
+
+// Walks the square ring of radius r (in cells) around the map position `centre`, side by side
+// counter-clockwise from the corner of lowest x and y, calling visit(x, y) for each of its 8r
+// positions.
+template <class Visit> void WalkRing(const cPosition& centre, int32_t r, Visit visit)
+{
+    const int32_t s = COLLISIONSYSTEM().GetCellSize();
+    int32_t x = centre.x - s * r;
+    int32_t y = centre.y - s * r;
+    static const int32_t kStep[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    for (const auto& step : kStep)
+        for (int32_t i = 0; i < 2 * r; ++i)
+        {
+            visit(x, y);
+            x += step[0] * s;
+            y += step[1] * s;
+        }
+}
+} // namespace
+
+bool HasAgent(const std::shared_ptr<GameObject>& object)
+{
+    return object && object->GetAgentHandle() != nullptr;
+}
+
+bool ColliderScanController::LoadSettings()
+{
+    m_MaxRange = 100.0f;
+    ReadSetting("maxrange", m_MaxRange);
+    m_MaxRangeSquared = m_MaxRange * m_MaxRange;
+    return true;
+}
+
+void ColliderScanController::UpdateObject(const ObjectPtr& actor)
+{
+    if (!HasAgent(actor))
+        return;
+    PruneColliders(actor, m_MaxRangeSquared);
+    int32_t* centre = actor->FindIntVariable(COLLIDERSCANCENTER);
+    const int32_t c0 = IntOf(*actor, COLLIDERSCANCENTER);
+    const int32_t c = IntOf(*actor, CELL);
+    if (c0 == -1)
+    {
+        if (centre)
+            *centre = c;
+        FullScan(actor);
+    }
+    else if (c != c0)
+    {
+        IncrementalScan(actor);
+        if (centre)
+            *centre = c;
+    }
+}
+
+void ColliderScanController::PruneColliders(const ObjectPtr& actor, float limit)
+{
+    std::vector<uint32_t>* list = actor->FindIdListVariable(COLLIDERLIST);
+    if (!list)
+        return;
+    bool found = false;
+    const cPosition p = actor->FindCellVariable(POSITION, found);
+    const bool placed = found && p.cell != -1;
+    GameObjectManager& objects = GAMEOBJECTMANAGER();
+    for (size_t i = 0; i < list->size();)
+    {
+        const uint32_t id = (*list)[i];
+        ObjectPtr collider;
+        if (!objects.GetObjectPtr(id, collider) || !collider)
+        {
+            list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        bool colliderFound = false;
+        const cPosition q = collider->FindCellVariable(POSITION, colliderFound);
+        if (placed && colliderFound && q.cell != -1 &&
+            static_cast<double>(SquaredDistance(p.x, p.y, q.x, q.y)) < static_cast<double>(limit))
+        {
+            ++i;
+            continue;
+        }
+        if (collider != actor)
+            if (std::vector<uint32_t>* theirs = collider->FindIdListVariable(COLLIDERLIST))
+            {
+                auto it = std::find(theirs->begin(), theirs->end(), actor->GetId());
+                if (it != theirs->end())
+                    theirs->erase(it);
+            }
+        list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+        COLLISIONSYSTEM().UnlinkObjectContexts(actor, collider);
+    }
+}
+
+void ColliderScanController::AddColliderPair(const ObjectPtr& a, const ObjectPtr& b)
+{
+    if (!HasAgent(a) || !HasAgent(b) || a == b)
+        return;
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    if (collision.IsInObjectContext(a, b))
+        return;
+    if (std::vector<uint32_t>* list = a->FindIdListVariable(COLLIDERLIST))
+        list->push_back(b->GetId());
+    if (std::vector<uint32_t>* list = b->FindIdListVariable(COLLIDERLIST))
+        list->push_back(a->GetId());
+    collision.LinkObjectContexts(a, b);
+}
+
+void ColliderScanController::ScanCell(const ObjectPtr& actor, int32_t cell)
+{
+    if (!IsPairable(*actor))
+        return;
+    const CCellPartitionSystemImpl::PartitionCell* record = CELLPARTITIONSYSTEM().GetCell(cell);
+    if (!record)
+        return;
+    // Pairing changes no partition cell, but a copy keeps the walk safe all the same.
+    const CCellPartitionSystemImpl::IdSet ids = record->occupants;
+    GameObjectManager& objects = GAMEOBJECTMANAGER();
+    for (uint32_t id : ids)
+    {
+        if (id == actor->GetId())
+            continue;
+        ObjectPtr other;
+        if (objects.GetObjectPtr(id, other) && other && IsPairable(*other))
+            AddColliderPair(actor, other);
+    }
+}
+
+void ColliderScanController::ScanRing(const ObjectPtr& actor, int32_t r)
+{
+    const int32_t c = IntOf(*actor, CELL);
+    if (r == 0)
+    {
+        ScanCell(actor, c);
+        return;
+    }
+    const cPosition p = COLLISIONSYSTEM().GetGridPosition(c);
+    if (p.cell == -1)
+        return; // no map position to put the ring around
+    const World& world = WORLD();
+    WalkRing(p, r,
+             [&](int32_t x, int32_t y)
+             {
+                 const int32_t i = world.GetCellIndexOfGridPos(x, y);
+                 if (i >= 0)
+                     ScanCell(actor, i);
+             });
+}
+
+void ColliderScanController::FullScan(const ObjectPtr& actor)
+{
+    for (int32_t r = 3; r >= 0; --r)
+        ScanRing(actor, r);
+}
+
+bool ColliderScanController::ScanNewRingCells(const ObjectPtr& actor, int32_t r)
+{
+    const int32_t c0 = IntOf(*actor, COLLIDERSCANCENTER);
+    if (c0 < 0)
+        return false;
+    const int32_t c = IntOf(*actor, CELL);
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    const cPosition p0 = collision.GetGridPosition(c0);
+    const cPosition p1 = collision.GetGridPosition(c);
+    if (p0.cell == -1 || p1.cell == -1)
+        return false;
+    const int64_t s = collision.GetCellSize();
+    const int64_t limit = 9 * s * s;
+    if (r == 0)
+    {
+        if (SquaredDistance(p1.x, p1.y, p0.x, p0.y) <= limit)
+            return false;
+        ScanCell(actor, c);
+        return true;
+    }
+    const World& world = WORLD();
+    bool scanned = false;
+    WalkRing(p1, r,
+             [&](int32_t x, int32_t y)
+             {
+                 if (SquaredDistance(x, y, p0.x, p0.y) <= limit)
+                     return;
+                 const int32_t i = world.GetCellIndexOfGridPos(x, y);
+                 if (i < 0)
+                     return;
+                 ScanCell(actor, i);
+                 scanned = true;
+             });
+    return scanned;
+}
+
+void ColliderScanController::IncrementalScan(const ObjectPtr& actor)
+{
+    for (int32_t r = 3; r >= 0; --r)
+        if (!ScanNewRingCells(actor, r))
+            return;
+}
