@@ -186,6 +186,11 @@ public:
     // The debug view of the cells that hold objects, in highlight layer 1 and as coloured
     // arrows under the debug root; off removes both.
     void ShowCellObjects(bool on);
+    // A line drawn once, in the current frame, for the camera: from 100 units along the ray
+    // through the screen point to the object's graphic at the ground height under it, in the
+    // colour (r, g, b). Nothing without a camera, a graphic of the id or a ray.
+    void DrawDebugLine(NiCamera* camera, uint32_t x, uint32_t y, uint32_t id, uint8_t r, uint8_t g,
+                       uint8_t b);
     // Which object kind a cell is shown by, given the kinds it holds (bit k for kind k): 2,
     // else 4, else 3, else 1, else 0 for none; colour is that kind's (r, g, b).
     static int32_t CellObjectKind(uint32_t kinds, float colour[3]);

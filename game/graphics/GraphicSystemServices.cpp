@@ -6,6 +6,7 @@
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/GroundViewerImpl.h"
+#include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicObjectTable.h"
 #include "game/graphics/GraphicSettings.h"
@@ -16,6 +17,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
 
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/FrameRateMeter.h"
@@ -23,6 +25,7 @@
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiGeometry.h"
 #include "engine/main/NiGeometryData.h"
+#include "engine/main/NiLines.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NiPoint2.h"
 #include "engine/main/NiScreenGeometry.h"
@@ -31,6 +34,7 @@
 #include "engine/main/NiTriBasedGeom.h"
 #include "engine/main/NiVertexColorProperty.h"
 #include "engine/main/NiWireframeProperty.h"
+#include "engine/main/NiZBufferProperty.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,8 +94,8 @@ bool GraphicSystemImpl::GetNodeWorldTransform(const std::shared_ptr<GameObject>&
     NiAVObject* node = root->GetObjectByName(name);
     if (!node)
         return false;
-    // TODO: the graphic object is brought up to date with its game object first, once the
-    // per-object update of the frame exists.
+    // The graphic follows its game object first, so that a move of this tick shows.
+    UpdateObject(graphic, *object, CAMERASYSTEM().GetMasterCamera());
     const Matrix33& rotation = node->GetWorldRotate();
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
@@ -354,6 +358,36 @@ bool GraphicSystemImpl::UpdateDebugGraphics(const EventData&)
     if (m_DebugSwitch)
         ShowCellObjects(true);
     return false;
+}
+
+void GraphicSystemImpl::DrawDebugLine(NiCamera* camera, uint32_t x, uint32_t y, uint32_t id,
+                                      uint8_t r, uint8_t g, uint8_t b)
+{
+    GraphicObject* graphic = GetGraphicObject(id);
+    NiPoint3 origin, direction;
+    if (!camera || !graphic || !camera->WindowPointToRay(x, y, origin, direction))
+        return;
+    NiPoint3 target = graphic->GetPosition();
+    float height = 0.0f;
+    if (WORLD().GetHeightAt(target.x, target.y, height))
+        target.z = height;
+    auto* points = new NiPoint3[2]{origin + direction * 100.0f, target};
+    const NiColorA colour(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+    auto* colours = new NiColorA[2]{colour, colour};
+    NiPointer<NiLines> line = new NiLines(2, points, colours, nullptr, 0, 0, nullptr);
+    NiPointer<NiVertexColorProperty> vertexColours = new NiVertexColorProperty;
+    vertexColours->SetSourceMode(NiVertexColorProperty::SOURCE_EMISSIVE);
+    vertexColours->SetLightingMode(NiVertexColorProperty::LIGHTING_E);
+    line->AddProperty(vertexColours);
+    NiPointer<NiZBufferProperty> depth = new NiZBufferProperty;
+    depth->SetZBufferTest(false);
+    depth->SetZBufferWrite(true);
+    line->AddProperty(depth);
+    NiPointer<NiNode> node = new NiNode;
+    node->AttachChild(line);
+    node->UpdateProperties();
+    node->Update(0.0f);
+    node->Cull(*camera);
 }
 
 NiPointer<NiScreenGeometry> GraphicSystemImpl::CreateScreenRectangle(float left, float right,

@@ -352,6 +352,14 @@ TEST_F(GraphicSystemModels, NodeTransformsAndStatisticsComeFromTheModel)
     EXPECT_FLOAT_EQ(out[4], 1.0f);
     EXPECT_FLOAT_EQ(out[1], 0.0f);
     EXPECT_FLOAT_EQ(out[12], 1.0f); // scale
+    // A move of the game object shows at once: the graphic is brought up to date first.
+    if (NiPoint3* translation = crate->FindVec3Variable(TRANSLATION))
+        *translation = NiPoint3(30.0f, 40.0f, 5.0f);
+    else
+        ASSERT_TRUE(crate->AddVec3Variable("translation", NiPoint3(30.0f, 40.0f, 5.0f)));
+    ASSERT_TRUE(system.GetNodeWorldTransform(crate, "lid", out));
+    EXPECT_FLOAT_EQ(out[9], 30.0f);
+    EXPECT_FLOAT_EQ(out[10], 40.0f);
     EXPECT_FALSE(system.GetNodeWorldTransform(crate, "hinge", out));
     EXPECT_FALSE(system.GetNodeWorldTransform(nullptr, "lid", out));
     auto absent = std::make_shared<GameObject>("crate", "props", false);
@@ -379,6 +387,31 @@ TEST_F(GraphicSystemModels, DebugDisplaysFollowTheSwitchForObjectsThatStillExist
     EXPECT_EQ(system.GetDebugRoot(), nullptr);
     EXPECT_FALSE(system.m_DebugSwitch);
     EXPECT_EQ(system.GetGraphicObject(4)->GetAxesNode(), nullptr);
+}
+
+TEST_F(GraphicSystemModels, ADebugLineIsDrawnOnceForAnObjectWithAGraphic)
+{
+    auto crate = Crate(4, true);
+    system.GetGraphicObject(4)->SetPosition(500.0f, 0.0f, 0.0f);
+    NiPointer<NiCamera> camera = new NiCamera;
+    camera->SetRenderer(device.renderer);
+    camera->AssignFrustum(ViewFrustum{-1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 100000.0f, false});
+    camera->Update(0.0f, true);
+    ASSERT_TRUE(device.renderer->BeginFrame());
+    device.driver.ClearLog();
+    system.DrawDebugLine(camera, 10, 10, 4, 255, 0, 0);
+    const auto draws = [&]
+    {
+        return device.driver.CallCount("DrawPrimitive") +
+               device.driver.CallCount("DrawIndexedPrimitive");
+    };
+    EXPECT_EQ(draws(), 1u);
+    // No graphic of the id, no camera: nothing is drawn.
+    device.driver.ClearLog();
+    system.DrawDebugLine(camera, 10, 10, 99, 255, 0, 0);
+    system.DrawDebugLine(nullptr, 10, 10, 4, 255, 0, 0);
+    EXPECT_EQ(draws(), 0u);
+    device.renderer->EndFrame();
 }
 
 TEST_F(GraphicSystemModels, WireframeReachesEveryObjectsRoot)
