@@ -4,6 +4,8 @@
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/DecayController.h"
 #include "game/ai/NavigationController.h"
+#include "game/ai/SyncAnimController.h"
+#include "game/ai/VelocityAnimController.h"
 #include "platform/win32/DebugOutput.h"
 
 #include <string>
@@ -35,6 +37,10 @@ AIController* MakePrototype(const std::string& name)
         return new DecayAnimController;
     if (name == "navigation")
         return new NavigationController;
+    if (name == "syncanim")
+        return new SyncAnimController;
+    if (name == "velocityanim")
+        return new VelocityAnimController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
