@@ -6,6 +6,8 @@
 #include "game/ai/ColliderScanController.h"
 #include "game/ai/DecayController.h"
 #include "game/ai/NavigationController.h"
+#include "game/ai/SyncAnimController.h"
+#include "game/ai/VelocityAnimController.h"
 #include "platform/win32/DebugOutput.h"
 
 #include <string>
@@ -41,6 +43,10 @@ AIController* MakePrototype(const std::string& name)
         return new ColliderScanController;
     if (name == "door")
         return new CDoorController;
+    if (name == "syncanim")
+        return new SyncAnimController;
+    if (name == "velocityanim")
+        return new VelocityAnimController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
