@@ -170,6 +170,9 @@ protected:
         CAMERASYSTEM().SetMaster(camera->GetId());
         const auto spring = Create("spring", "special");
         *spring->FindVec3Variable(TRANSLATION) = NiPoint3(800.0f, 800.0f, 0.0f);
+        // The open spring's effect runs, as after its placement: a load starts the effects of
+        // open objects, so a stopped one (TIME below 0) would not come back the same.
+        *spring->FindFloatVariable(TIME) = 0.0f;
         // An obstacle, the one kind of these objects that the cell partition files.
         const auto rock = Create("rock", "special");
         *rock->FindVec3Variable(TRANSLATION) = NiPoint3(300.0f, 300.0f, 0.0f);
