@@ -154,10 +154,6 @@ public:
     // Read by the graphic system; set through SetDeepSeaEffectEnabled and the settings.
     bool m_DeepSeaEffectEnabled = false;
     float m_DeepSeaFactor = 0.001f;
-    // TODO: the graphic system's former names of the two values above; they go once its
-    // shader constants read m_DeepSeaEffectEnabled and m_DeepSeaFactor.
-    bool& m_DeepSeaViewActive = m_DeepSeaEffectEnabled;
-    float& m_DepthScale = m_DeepSeaFactor;
 
 protected:
     // Whether the shader versions noted at start-up allow the deep-sea effect (both >= 2.0).

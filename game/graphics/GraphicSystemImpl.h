@@ -1,11 +1,10 @@
 #pragma once
-// The game graphics system.
-// Built so far: the object table with the creation, dropping and removal of object graphics
-// and the single-object services; the shader constants; the ground notices are counted; the
-// frame (the per-tick update and the render order) with billboards, icons and tags
-// (GraphicSystemFrame.cpp, GraphicSystemBillboards.cpp).
-// Start-up, settings, switches and services are in GraphicSystemStartup.cpp and
-// GraphicSystemServices.cpp.
+// The game graphics system: the object table with the creation, dropping and removal of object
+// graphics and the single-object services (GraphicSystemObjects.cpp); the shader constants; the
+// frame, the per-tick update and the render order, with billboards, icons and tags
+// (GraphicSystemFrame.cpp, GraphicSystemBillboards.cpp); start-up, settings and switches
+// (GraphicSystemStartup.cpp); services and debug views (GraphicSystemServices.cpp); colour
+// picking and screenshots (GraphicSystemPicking.cpp, Screenshots.cpp).
 #include "game/shell/Singleton.h"
 
 #include "engine/main/NiColor.h"

@@ -34,7 +34,7 @@ void SetConstant(const char* name, float value)
 float DepthFactor(const ShaderConstantObject& object)
 {
     const GroundViewerImpl& ground = GROUNDVIEWER();
-    if (!ground.m_DeepSeaViewActive)
+    if (!ground.m_DeepSeaEffectEnabled)
         return 0.0f;
     const World& world = WORLD();
     const int32_t cell = world.GetCellIndexAt(object.x, object.y);
@@ -42,7 +42,7 @@ float DepthFactor(const ShaderConstantObject& object)
     if (cell >= 0 && cell < world.GetCellCount() && !world.IsCellDry(cell))
         waterDepth = world.GetCellWaterValue(cell) - object.z;
     const float depth = waterDepth - 2.0f * object.halfHeight;
-    const float factor = depth * ground.m_DepthScale;
+    const float factor = depth * ground.m_DeepSeaFactor;
     if (std::isnan(factor))
         return 0.0f;
     return std::clamp(factor, 0.0f, 1.0f);

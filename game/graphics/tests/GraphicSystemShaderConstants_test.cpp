@@ -36,7 +36,7 @@ protected:
             ASSERT_TRUE(NiD3DShaderFactory::RegisterGlobalShaderConstant(name, 1, sizeof unset,
                                                                          unset.data()));
         WEATHERSYSTEM().SetFogIntensity(0.0f);
-        GROUNDVIEWER().m_DeepSeaViewActive = false;
+        GROUNDVIEWER().m_DeepSeaEffectEnabled = false;
     }
     void TearDown() override
     {
@@ -47,7 +47,7 @@ protected:
         DATA() = ObjectDefinitionStore();
         graphicstest::RemoveTree("constantobjects");
         WEATHERSYSTEM().SetFogIntensity(0.0f);
-        GROUNDVIEWER().m_DeepSeaViewActive = false;
+        GROUNDVIEWER().m_DeepSeaEffectEnabled = false;
     }
 
     // The constant's four (or one) floats.
@@ -141,7 +141,7 @@ TEST_F(ShaderConstantsTest, AnimatedModelsSetTheirDepthAndTextureWeight)
     model.textureWeight = 0.75f;
     model.cameraDistance = 1.0f;
     model.cullDistance = 100.0f;
-    GROUNDVIEWER().m_DeepSeaViewActive = true;
+    GROUNDVIEWER().m_DeepSeaEffectEnabled = true;
     // Far off the map there is no water above the model.
     model.x = -1.0e6f;
     GRAPHICSYSTEM().SetFrameShaderConstants(nullptr, &model);
@@ -170,8 +170,8 @@ TEST_F(ShaderConstantsTest, DeepSeaDepthFollowsTheWaterAboveTheModel)
     model.y = 100.0f;
     const int32_t cell = world.GetCellIndexAt(model.x, model.y);
     ASSERT_GE(cell, 0);
-    GROUNDVIEWER().m_DeepSeaViewActive = true;
-    GROUNDVIEWER().m_DepthScale = 0.1f;
+    GROUNDVIEWER().m_DeepSeaEffectEnabled = true;
+    GROUNDVIEWER().m_DeepSeaFactor = 0.1f;
 
     struct Case
     {
@@ -194,7 +194,7 @@ TEST_F(ShaderConstantsTest, DeepSeaDepthFollowsTheWaterAboveTheModel)
         EXPECT_NEAR(Value("AnimalDepth")[0], c.expected, 1e-5f);
     }
     water->GetCells()[static_cast<size_t>(cell)].volume = 0.0f;
-    GROUNDVIEWER().m_DepthScale = 1.0f;
+    GROUNDVIEWER().m_DeepSeaFactor = 1.0f;
     GAMEOBJECTMANAGER().DestroyAllObjects();
 }
 } // namespace
