@@ -3,6 +3,7 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/AnimTables.h"
 #include "game/ai/GroundMotion.h"
+#include "game/ai/InteractionMotion.h"
 #include "game/ai/MoveBlending.h"
 #include "game/ai/NavigationVariables.h"
 #include "game/ai/Steering.h"
@@ -35,19 +36,6 @@ void ApplyBlendedMove(const ObjectPtr& object)
     MoveByStep(object, t.x, t.y, t.z, newDirection, blocker, false);
 }
 
-void NavigateAnimControlled(const ObjectPtr&, int32_t& next)
-{
-    // TODO: the animation-controlled motion (path animations and transform interpolation) is
-    // not built yet; until it is, such an object stands where it is.
-    next = kStand;
-}
-
-void NavigateMounted(const ObjectPtr&, int32_t& next)
-{
-    // TODO: the mounted motion (riding another object) is not built yet; until it is, a
-    // mounted object stands where it is.
-    next = kStand;
-}
 } // namespace
 
 bool NavigationController::LoadSettings()
@@ -61,6 +49,11 @@ bool NavigationController::LoadSettings()
 bool NavigationController::GetAdjustAnimTargetDeviation()
 {
     return g_adjustAnimTargetDeviation;
+}
+
+void NavigationController::SetAdjustAnimTargetDeviation(bool on)
+{
+    g_adjustAnimTargetDeviation = on;
 }
 
 bool NavigationController::OnObjectAdded(const ObjectPtr& object)

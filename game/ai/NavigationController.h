@@ -21,6 +21,7 @@ public:
     // The setting "adjustanimtargetdeviation" (process-wide; true by default), read by the
     // animation-controlled motion.
     static bool GetAdjustAnimTargetDeviation();
+    static void SetAdjustAnimTargetDeviation(bool on);
 };
 
 // MOVETIME += the AI system's seconds per tick.
