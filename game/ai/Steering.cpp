@@ -4,6 +4,7 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/AnimTables.h"
 #include "game/ai/GroundMotion.h"
+#include "game/ai/InteractionPlacement.h"
 #include "game/ai/MoveBlending.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationServices.h"
@@ -102,8 +103,8 @@ void Arrive(const ObjectPtr& object, int32_t& next)
     if (targetAnim == 0)
         return;
     next = targetAnim;
-    // TODO: the interaction placement (PrepareInteraction, which may place the object at its
-    // interactor and change next when the target animation starts) is not built yet.
+    if (targetAnim != GetAnim(o, ANIMATION))
+        PrepareInteraction(object, next);
 }
 
 void NormaliseTargetDir(GameObject& o)

@@ -1,5 +1,6 @@
 #include "game/navigation/Navigation.h"
 
+#include "game/ai/InteractionPlacement.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationServices.h"
 #include "game/navigation/CollisionSystemImpl.h"
@@ -36,9 +37,10 @@ bool Navigation::FindPlaceForObject(cPosition& position, float& heading, const O
                                                 context.c_str(), flag, minDepth, maxDepth);
 }
 
-bool Navigation::FindDoorPassPosition(const ObjectPtr&, const ObjectPtr&, cPosition&, float&, bool)
+bool Navigation::FindDoorPassPosition(const ObjectPtr& object, const ObjectPtr& door,
+                                      cPosition& position, float& heading, bool front)
 {
-    return false;
+    return ::FindDoorPassPosition(object, door, position, heading, front);
 }
 
 bool Navigation::GoTo(const ObjectPtr& object, const cPosition& target, float targetDir,

@@ -4,10 +4,10 @@
 // mesh position under a point and for a free place next to an object.
 //
 // PositionAt and FindPlaceForObject answer through the collision system; GoTo and the mode
-// setters are the navigation's own orders (game/ai/NavigationRequests.h, NavigationServices.h).
-// TODO: the interaction placement is not built yet; until it is, FindDoorPassPosition finds no
-// place. Install puts another navigation in place for every caller, through which callers are
-// driven and watched.
+// setters are the navigation's own orders (game/ai/NavigationRequests.h, NavigationServices.h);
+// FindDoorPassPosition is the interaction placement's (game/ai/InteractionPlacement.h). Install
+// puts another navigation in place for every caller, through which callers are driven and
+// watched.
 #include "game/ai/AnimCodes.h"
 
 #include "platform/pathengine/Position.h"
