@@ -1,6 +1,8 @@
 #include "game/ai/InteractionMotion.h"
 
+#include "game/ai/AILog.h"
 #include "game/ai/AnimTables.h"
+#include "game/ai/InteractionPlacement.h"
 #include "game/ai/NavigationController.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationVariables.h"
@@ -64,19 +66,6 @@ float Share(float p, float p0, float p1, float threshold, float k)
 {
     const float d = p1 - p0;
     return std::fabs(d) > threshold ? (p - p0) / d : k;
-}
-
-// TODO: the interaction placement (the target transform at the interactor from node
-// transforms and offsets, and the preparation of a target animation) is not merged yet; until
-// it is, the target transform is the interactor's own and nothing is prepared.
-void ComputeInteractionTransform(const ObjectPtr& object, const ObjectPtr& interactor, int32_t)
-{
-    SetVec3(*object, TARGETTRANSLATION, GetVec3(*interactor, TRANSLATION));
-    SetVec3(*object, TARGETROTATION, GetVec3(*interactor, ROTATION));
-}
-bool PrepareInteraction(const ObjectPtr&, int32_t&)
-{
-    return false;
 }
 
 // The motion is over: the target animation starts; "stand" and "watch" end exactly in the
@@ -207,7 +196,12 @@ void NavigateMounted(const ObjectPtr& object, int32_t& next)
         // rider down at once.
         bool found = false;
         const uint32_t dismount = ridden->FindULongVariable(ANIMDISMOUNT, found);
-        if (found && dismount != 0 && AnimTables::IsValidAnimCode(static_cast<int32_t>(dismount)))
+        const bool known = AnimTables::IsValidAnimCode(static_cast<int32_t>(dismount));
+        if (found && !known)
+            ai::LogConsoleNumber(u"InteractionMotion.cpp", __LINE__,
+                                 u"riding: dismount animation code # out of range, ignored",
+                                 static_cast<int64_t>(dismount));
+        if (found && known && dismount != 0)
             next = static_cast<int32_t>(dismount);
         else
         {
