@@ -2,12 +2,18 @@
 // 2,000 visitors, 300 animals and 100 staff, every one of them navigating, with a new order
 // (a random target within 1,000 units under the start-up's path-search budget) whenever one has
 // arrived or missed its target. One iteration is one tick: every actor's navigation update and the
-// collision system's per-frame sweep.
+// collision system's per-frame sweep. The second benchmark adds, every tick, the collider scan
+// of every actor, the door controller of 200 gates that open for staff, the synchronised
+// animation of 500 looping fountains and the velocity animation of every animal.
 #include "game/ai/AnimTables.h"
+#include "game/ai/CDoorController.h"
+#include "game/ai/ColliderScanController.h"
 #include "game/ai/NavigationController.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NeedCodes.h"
 #include "game/ai/NeedTables.h"
+#include "game/ai/SyncAnimController.h"
+#include "game/ai/VelocityAnimController.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/graphics/tests/GroundCastFolder.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
@@ -38,6 +44,9 @@ using ObjectPtr = std::shared_ptr<GameObject>;
 struct Game
 {
     std::vector<ObjectPtr> actors;
+    std::vector<ObjectPtr> animals;
+    std::vector<ObjectPtr> gates;
+    std::vector<ObjectPtr> fountains;
     platform::CrtRandom random{57};
     float Coordinate(int32_t low, int32_t high)
     {
@@ -107,41 +116,105 @@ Game& SetUpGame()
         } kinds[] = {{"visitor", 2000}, {"walker", 300}, {"keeper", 100}};
         for (const auto& kind : kinds)
             for (int32_t i = 0; i < kind.count; ++i)
+            {
                 g.actors.push_back(Place(kind.item, "animals", g.Coordinate(400, 25200),
                                          g.Coordinate(400, 25200), 30.0f, 30.0f));
+                if (std::string(kind.item) == "walker")
+                {
+                    g.actors.back()->AddFloatVariable("maxtime", 2.0f);
+                    g.actors.back()->AddBoolVariable("loop", true);
+                    *g.actors.back()->FindFloatVariable(TIME) = 0.0f;
+                    g.animals.push_back(g.actors.back());
+                }
+            }
+        // Gates and fountains are no obstacles: the navigation meets the same world.
+        const auto make = [&](const char* item, float size)
+        {
+            ObjectPtr o = GAMEOBJECTMANAGER().CreateObject(item, "buildings", true, 0);
+            if (!o)
+                std::abort();
+            *o->FindVec3Variable(DIMENSION) = NiPoint3(size, size / 2.0f, 100.0f);
+            *o->FindVec3Variable(TRANSLATION) =
+                NiPoint3(g.Coordinate(400, 25200), g.Coordinate(400, 25200), 0.0f);
+            *o->FindFloatVariable(TIME) = 0.0f;
+            return o;
+        };
+        for (int32_t i = 0; i < 200; ++i)
+            g.gates.push_back(make("gate", 40.0f));
+        for (int32_t i = 0; i < 500; ++i)
+            g.fountains.push_back(make("fountain", 50.0f));
         return g;
     }();
     return game;
 }
 
-void BM_NavigationTick(benchmark::State& state)
+// One tick of every actor's navigation, with a new order for each one that stands.
+int64_t NavigationTick(Game& g)
 {
-    Game& g = SetUpGame();
     CollisionSystemImpl& c = COLLISIONSYSTEM();
     int64_t orders = 0;
-    for (auto _ : state)
+    for (const ObjectPtr& actor : g.actors)
     {
-        for (const ObjectPtr& actor : g.actors)
+        if (!IsNavigating(actor))
         {
-            if (!IsNavigating(actor))
-            {
-                // A target within 1,000 units, searched within the actor's area as the
-                // behaviours search.
-                const NiPoint3& at = *actor->FindVec3Variable(TRANSLATION);
-                const cPosition target = c.PositionAt(at.x + g.Coordinate(-1000, 1000),
-                                                      at.y + g.Coordinate(-1000, 1000));
-                c.SetUpdateParameters(1500.0f, cPosition{});
-                orders += GoTo(actor, target, -1.0f, 110, nullptr, 0, false) ? 1 : 0;
-                c.SetUpdateParameters(0.0f, cPosition{});
-            }
-            AdvanceMoveTime(actor);
-            NavigateObject(actor);
+            // A target within 1,000 units, searched within the actor's area as the behaviours
+            // search.
+            const NiPoint3& at = *actor->FindVec3Variable(TRANSLATION);
+            const cPosition target =
+                c.PositionAt(at.x + g.Coordinate(-1000, 1000), at.y + g.Coordinate(-1000, 1000));
+            c.SetUpdateParameters(1500.0f, cPosition{});
+            orders += GoTo(actor, target, -1.0f, 110, nullptr, 0, false) ? 1 : 0;
+            c.SetUpdateParameters(0.0f, cPosition{});
         }
-        COLLISIONSYSTEM().Update(EventData{});
+        AdvanceMoveTime(actor);
+        NavigateObject(actor);
     }
+    return orders;
+}
+
+void Report(benchmark::State& state, int64_t orders)
+{
     state.counters["orders"] = benchmark::Counter(static_cast<double>(orders));
     state.counters["ticks/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_NavigationTick(benchmark::State& state)
+{
+    Game& g = SetUpGame();
+    int64_t orders = 0;
+    for (auto _ : state)
+    {
+        orders += NavigationTick(g);
+        COLLISIONSYSTEM().Update(EventData{});
+    }
+    Report(state, orders);
+}
 BENCHMARK(BM_NavigationTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+void BM_SimulationTick(benchmark::State& state)
+{
+    Game& g = SetUpGame();
+    const NiPointer<ColliderScanController> colliders = new ColliderScanController;
+    colliders->LoadSettings();
+    const NiPointer<CDoorController> doors = new CDoorController;
+    const NiPointer<SyncAnimController> syncAnim = new SyncAnimController;
+    const NiPointer<VelocityAnimController> velocityAnim = new VelocityAnimController;
+    int64_t orders = 0;
+    for (auto _ : state)
+    {
+        orders += NavigationTick(g);
+        for (const ObjectPtr& actor : g.actors)
+            colliders->UpdateObject(actor);
+        for (const ObjectPtr& gate : g.gates)
+            doors->UpdateObject(gate);
+        for (const ObjectPtr& fountain : g.fountains)
+            syncAnim->UpdateObject(fountain);
+        for (const ObjectPtr& animal : g.animals)
+            velocityAnim->UpdateObject(animal);
+        COLLISIONSYSTEM().Update(EventData{});
+    }
+    Report(state, orders);
+}
+BENCHMARK(BM_SimulationTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 } // namespace
