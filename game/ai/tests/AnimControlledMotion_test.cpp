@@ -1,6 +1,7 @@
 // Animation-controlled motion: gliding from the base into the target transform, following an
 // animation path (absolute or relative, sampled late), spreading the deviation of the target
-// from the path's end, and the end of the motion with the target animation.
+// from the path's end, the end of the motion with the target animation, and actors placed into
+// obstacles marked colliding.
 #include "game/ai/tests/NavigationTestSupport.h"
 
 #include "game/ai/NavigationController.h"
@@ -238,6 +239,27 @@ TEST_F(AnimControlledTest, OtherTargetAnimationsAndMissingInteractorsLeaveTheObj
         EXPECT_EQ(Anim(walker), c.next);
         EXPECT_EQ(Vec(walker, TRANSLATION), before);
         EXPECT_NEAR(Vec(walker, ROTATION).z, 0.3f, 1e-6f);
+    }
+}
+
+TEST_F(AnimControlledTest, AnActorPlacedIntoAnObstacleIsMarkedColliding)
+{
+    ASSERT_TRUE(MakeObstacle(1400.0f, 1200.0f, 60.0f, 60.0f));
+    const struct
+    {
+        float x, y;
+        bool colliding;
+    } cases[] = {{1800.0f, 1600.0f, false}, {1400.0f, 1200.0f, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.x);
+        *walker->FindBoolVariable(COLLIDING) = false;
+        // No move time: the object is put on its target at once.
+        StartMotion(0.0f, 0.0f, 0.0f, NiPoint3(c.x, c.y, 0.0f), 0.0f);
+        *walker->FindFloatVariable(TIMESCALE) = 0.0f;
+        Step(walker);
+        EXPECT_AT(walker, c.x, c.y);
+        EXPECT_EQ(walker->GetBoolVariable(COLLIDING), c.colliding);
     }
 }
 } // namespace
