@@ -9,20 +9,38 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace
 {
+// The current converter and the platform sub-directory text. Both are built on first use and
+// never destroyed: a converter may go away during process exit (its last reference held by an
+// object with static storage or a system destroyed at exit), and its destructor then still
+// frees the text. Were these ordinary function statics, the one constructed later would be
+// destroyed first and the destructor would free the text a second time. The converter itself
+// is released by the core library's shut-down.
+struct ConverterState
+{
+    NiImageConverterPtr spConverter;
+    std::unique_ptr<char[]> spSubdirectory;
+};
+
+ConverterState& State()
+{
+    alignas(ConverterState) static unsigned char s_acStorage[sizeof(ConverterState)];
+    static ConverterState* s_pkState = new (s_acStorage) ConverterState();
+    return *s_pkState;
+}
+
 NiImageConverterPtr& CurrentConverter()
 {
-    static NiImageConverterPtr s_spConverter;
-    return s_spConverter;
+    return State().spConverter;
 }
 
 std::unique_ptr<char[]>& PlatformSubdirectory()
 {
-    static std::unique_ptr<char[]> s_spText;
-    return s_spText;
+    return State().spSubdirectory;
 }
 
 std::unique_ptr<char[]> CopyText(const char* pcText, size_t uiLength)

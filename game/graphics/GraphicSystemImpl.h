@@ -5,6 +5,7 @@
 // (GraphicSystemFrame.cpp, GraphicSystemBillboards.cpp); start-up, settings and switches
 // (GraphicSystemStartup.cpp); services and debug views (GraphicSystemServices.cpp); colour
 // picking and screenshots (GraphicSystemPicking.cpp, Screenshots.cpp).
+#include "game/graphics/ReflectionRecord.h"
 #include "game/shell/Singleton.h"
 
 #include "engine/main/NiColor.h"
@@ -302,7 +303,14 @@ public:
     void SaveScreenshot(const std::u16string& folder, const std::u16string& name,
                         NiPointer<NiTexture> target, bool captureOnly, bool thumbnail);
 
+    // ---- the water reflection's record ----------------------------------------------------------
+    // Released by Terminate.
+    ReflectionRecord& GetReflection() { return m_Reflection; }
+    const ReflectionRecord& GetReflection() const { return m_Reflection; }
+
 private:
+    ReflectionRecord m_Reflection;
+
     void QueueIcon(const VisibleEntry& entry, const NiPoint3& eye);
     void QueueBillboard(GraphicObject* graphic, const NiPoint3& eye);
     void FindMouseGroundPoint(NiCamera* camera);

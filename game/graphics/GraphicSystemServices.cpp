@@ -12,6 +12,7 @@
 #include "game/graphics/GraphicSettings.h"
 #include "game/graphics/GraphicSiblings.h"
 #include "game/graphics/LightSystemImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/GameObject.h"
@@ -439,10 +440,35 @@ void GraphicSystemImpl::ShowCellObjects(bool on)
     GROUNDVIEWER().SetHighlightMode(1);
     NiNodePtr node = new NiNode;
     node->AddProperty(new NiVertexColorProperty);
-    // TODO: an arrow per cell that holds objects, coloured by CellObjectKind and turned by the
-    // first object's ROTATION, with the cell put into highlight layer 1: the collision
-    // system's per-cell object lists by kind and the debug arrow geometry are not built yet.
+    TerraformSystemImpl& terraform = TERRAFORMSYSTEM();
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    const World& world = WORLD();
+    const int32_t cells = collision.GetPointCount();
+    for (int32_t cell = 0; cell < cells; ++cell)
+    {
+        // The first kind present in the order 2, 4, 3, 1 decides.
+        uint32_t kinds = 0;
+        std::shared_ptr<GameObject> first;
+        for (int32_t kind : {2, 4, 3, 1})
+        {
+            if (std::shared_ptr<GameObject> object = collision.GetCellObjects(cell, kind))
+            {
+                kinds = 1u << kind;
+                first = std::move(object);
+                break;
+            }
+        }
+        float colour[3] = {};
+        if (!first || CellObjectKind(kinds, colour) == 0)
+            continue;
+        bool found = false;
+        const float heading = first->FindVec3Variable(ROTATION, found).z;
+        AddDebugArrow(node, world.GetGridPointPosition(cell), heading,
+                      NiColor(colour[0], colour[1], colour[2]));
+        terraform.SetLayerCell(1, cell, false);
+    }
     node->UpdateProperties();
     node->Update(0.0f);
     m_DebugRoot = static_cast<NiNode*>(node);
+    terraform.NotifyChanges(true, false);
 }

@@ -193,6 +193,7 @@ bool GraphicSystemImpl::Terminate()
           GraphicSiblings::EXTERIOR_TERMINATE})
         siblings.Run(call);
 
+    m_Reflection.Release();
     m_Wireframe = nullptr;
     m_AlphaAccumulator = nullptr;
     m_Device = nullptr;

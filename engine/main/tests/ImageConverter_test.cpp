@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -203,4 +205,36 @@ TEST_F(CoreImageConverterTest, ConversionOnlyCopiesBetweenEqualFormats)
     EXPECT_EQ(spCopy->GetNumMipmapLevels(), 2u);
     EXPECT_EQ(spWider->GetPixels(0)[5], 0);
     EXPECT_EQ(spWider->GetPalette(), nullptr);
+}
+
+namespace
+{
+// Holds a converter in static storage, as a system destroyed at process exit does; at exit it
+// reports the sub-directory text and whether releasing the converter cleared it.
+struct ConverterHeldAtExit
+{
+    NiImageConverterPtr spConverter = new NiImageConverter;
+    ~ConverterHeldAtExit()
+    {
+        const char* pcText = NiImageConverter::GetPlatformSubdirectory();
+        std::fprintf(stderr, "sub-directory at exit: %s\n", pcText ? pcText : "(none)");
+        spConverter = nullptr;
+        std::fprintf(stderr, "after the release: %s\n",
+                     NiImageConverter::GetPlatformSubdirectory() ? "kept" : "cleared");
+    }
+};
+} // namespace
+
+TEST(CoreImageConverterDeathTest, AConverterReleasedDuringExitStillFindsTheSubdirectory)
+{
+    // A fresh process, so that the sub-directory is first set after the holder exists: the
+    // holder is then destroyed after everything first used later.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static ConverterHeldAtExit s_kHolder;
+            NiImageConverter::SetPlatformSubdirectory("low");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "sub-directory at exit: low\nafter the release: cleared");
 }

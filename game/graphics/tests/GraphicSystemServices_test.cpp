@@ -4,6 +4,8 @@
 // and the memory estimate.
 #include "game/graphics/GraphicSystemImpl.h"
 
+#include "game/construction/TerraformSystemImpl.h"
+#include "game/data/ObjectDefinitionStore.h"
 #include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicSettings.h"
@@ -11,15 +13,20 @@
 #include "game/graphics/tests/GraphicObjectFixture.h"
 #include "game/graphics/tests/GraphicSiblingsRecorder.h"
 #include "game/graphics/tests/GraphicsTestSupport.h"
+#include "game/graphics/tests/GroundCastFolder.h"
+#include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
 
 #include "engine/dx9/tests/DX9TestSupport.h"
 #include "engine/main/FrameRateMeter.h"
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiCamera.h"
+#include "engine/main/NiGeometryData.h"
+#include "engine/main/NiNode.h"
 #include "engine/main/NiScreenGeometry.h"
 #include "engine/main/NiScreenGeometryData.h"
 #include "engine/main/NiTriShape.h"
@@ -464,4 +471,95 @@ TEST_F(GraphicSystemServices, TheCellViewUsesHighlightLayerOneAndTheDebugRoot)
     graphics.ShowCellObjects(false);
     EXPECT_EQ(graphics.GetDebugRoot(), nullptr);
     EXPECT_EQ(GROUNDVIEWER().GetHighlightMode(), GroundViewerImpl::kNoHighlight);
+}
+
+TEST_F(GraphicSystemServices, TheCellViewShowsAnArrowPerCellOfTheCollisionSystemsKinds)
+{
+    // A 9 x 9 point map from the collision tests' fixture: columns 0 to 2 locked give frontier
+    // cells (kind 1); a path cell at (5, 5) gives way sides (kind 4) at (4, 5) and (5, 4).
+    DATA() = ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) +
+                                   "/game/navigation/tests/fixtures");
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
+    ASSERT_TRUE(DATA().Init());
+    gametest::UseGroundCastFolder(std::filesystem::path(graphicstest::WorkFolder()),
+                                  {"grass", "rocksoutheast", "rockeast", "rocknortheast",
+                                   "rocknorth", "snow", "sand", "lawn", "path", "earth", "water",
+                                   "mud"});
+    ASSERT_TRUE(WORLD().Initialize(1, 9, 200.0f));
+    TERRAFORMSYSTEM().Reset(); // the highlight layers of the new map
+    const auto At = [](int32_t column, int32_t row) { return column + row * 9; };
+    std::vector<GroundCell>& cells = WORLD().m_GroundGrid.GetCells();
+    for (int32_t index = 0; index < 81; ++index)
+    {
+        cells[size_t(index)].surface = 0;
+        cells[size_t(index)].flags = index % 9 < 3 ? GROUNDCELL_LOCKED : GROUNDCELL_UNLOCKED;
+    }
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    collision.SetLibraryName("pathengine");
+    collision.SetShapeParameters(8, 20.0f, 160.0f);
+    ASSERT_TRUE(collision.Init(1, 9, 200));
+    cells[size_t(At(5, 5))].surface = 8;
+    collision.RefreshChangedCells(4, {At(4, 5), At(5, 4), At(5, 5)});
+    ASSERT_TRUE(collision.HasEnvironment(At(4, 5), CollisionSystemImpl::ENV_WAYSIDE));
+
+    // The cells that hold objects of kinds 1 to 4, as the view should show them.
+    std::map<int32_t, NiColor> expected;
+    for (int32_t cell = 0; cell < 81; ++cell)
+    {
+        if (collision.HasEnvironment(cell, CollisionSystemImpl::ENV_WAYSIDE))
+            expected[cell] = NiColor(1, 0, 0);
+        else if (collision.HasEnvironment(cell, CollisionSystemImpl::ENV_FRONTIER))
+            expected[cell] = NiColor(1, 0, 1);
+    }
+    ASSERT_TRUE(expected.count(At(2, 4)) && expected.count(At(0, 4)));
+
+    GraphicSystemImpl& graphics = GRAPHICSYSTEM();
+    graphics.ShowCellObjects(true);
+    auto* root = NiDynamicCast(NiNode, graphics.GetDebugRoot());
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->GetChildCount(), expected.size());
+    std::map<int32_t, NiNode*> arrows; // by the cell under each arrow
+    for (uint32_t i = 0; i < root->GetChildCount(); ++i)
+    {
+        auto* arrow = NiDynamicCast(NiNode, root->GetChildAt(i));
+        ASSERT_NE(arrow, nullptr);
+        const NiPoint3 at = arrow->GetTranslate();
+        arrows[WORLD().GetCellIndexAt(at.x, at.y)] = arrow;
+    }
+    for (const auto& [cell, colour] : expected)
+    {
+        ASSERT_EQ(arrows.count(cell), 1u) << cell;
+        NiNode* arrow = arrows[cell];
+        EXPECT_EQ(arrow->GetTranslate(), WORLD().GetGridPointPosition(cell)) << cell;
+        auto* lines = NiDynamicCast(NiGeometry, arrow->GetChildAt(0));
+        ASSERT_NE(lines, nullptr);
+        const NiColorA c = lines->GetModelData()->GetColors()[0];
+        EXPECT_EQ(NiColor(c.r, c.g, c.b), colour) << cell;
+    }
+    // Turned by the first object's ROTATION: the way side at (5, 4) faces 3/2 pi, the frontier
+    // at (0, 4) pi, so the arrows' tips point to +y and to -x.
+    const NiPoint3 waySide = arrows[At(5, 4)]->GetRotate() * NiPoint3(150, 0, 0);
+    EXPECT_NEAR(waySide.x, 0.0f, 1e-2f);
+    EXPECT_NEAR(waySide.y, 150.0f, 1e-2f);
+    const NiPoint3 frontier = arrows[At(0, 4)]->GetRotate() * NiPoint3(150, 0, 0);
+    EXPECT_NEAR(frontier.x, -150.0f, 1e-2f);
+    EXPECT_NEAR(frontier.y, 0.0f, 1e-2f);
+
+    // Highlight layer 1 holds exactly the cells with an arrow; off empties it.
+    const TerraformSystemImpl::CellSet* layer = TERRAFORMSYSTEM().GetLayerSet(1);
+    ASSERT_NE(layer, nullptr);
+    std::set<int32_t> shown;
+    for (const auto& entry : expected)
+        shown.insert(entry.first);
+    EXPECT_EQ(std::set<int32_t>(layer->begin(), layer->end()), shown);
+    EXPECT_EQ(cells[size_t(At(5, 4))].layer[1], 1.0f);
+    EXPECT_EQ(cells[size_t(At(7, 7))].layer[1], 0.0f);
+    graphics.ShowCellObjects(false);
+    EXPECT_TRUE(TERRAFORMSYSTEM().GetLayerSet(1)->empty());
+    EXPECT_EQ(cells[size_t(At(5, 4))].layer[1], 0.0f);
+
+    collision.Release();
+    TERRAFORMSYSTEM().Shutdown();
+    GAMEOBJECTMANAGER().DestroyAllObjects();
 }

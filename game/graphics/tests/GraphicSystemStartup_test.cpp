@@ -13,7 +13,11 @@
 #include "engine/dx9/tests/DX9TestSupport.h"
 #include "engine/main/FrameRateMeter.h"
 #include "engine/main/NiLODNode.h"
+#include "engine/main/NiNode.h"
+#include "engine/main/NiPixelData.h"
+#include "engine/main/NiSourceTexture.h"
 #include "engine/main/NiWireframeProperty.h"
+#include "engine/main/PixelFormatDesc.h"
 
 #include <cstring>
 
@@ -129,6 +133,45 @@ TEST_F(GraphicSystemStartup, InitializeRunsItsStepsInOrderAndTerminateUndoesThem
     log.calls.clear();
     EXPECT_FALSE(graphics.Terminate());
     EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(GraphicSystemStartup, TheReflectionRecordStartsEmptyAndIsReleasedAtShutDown)
+{
+    MakeRenderer();
+    GraphicSystemImpl& graphics = GRAPHICSYSTEM();
+    ASSERT_TRUE(graphics.Initialize());
+    ReflectionRecord& reflection = graphics.GetReflection();
+    EXPECT_TRUE(reflection.m_Nodes.empty());
+    EXPECT_EQ(reflection.m_Textures[0], nullptr);
+    EXPECT_EQ(reflection.m_Textures[1], nullptr);
+    EXPECT_EQ(reflection.m_Quad, nullptr);
+    const float values[4] = {0.5f, 0.5f, 3.0f, 0.01f};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(reflection.m_Values[i], values[i]) << i;
+        EXPECT_EQ(reflection.m_Colours[i], NiColorA(1.0f, 0.0f, 0.0f, 0.0f)) << i;
+    }
+
+    // What the record holds is given back at shut-down; its values stay.
+    NiPointer<NiNode> node = new NiNode;
+    NiPointer<NiNode> quad = new NiNode;
+    NiPointer<NiSourceTexture> texture = NiSourceTexture::CreateFromPixelData(
+        new NiPixelData(4, 4, PixelFormatDesc::RGBA32()), TextureFormatPrefs());
+    ASSERT_NE(texture, nullptr);
+    reflection.m_Nodes.push_back(node);
+    reflection.m_Textures[0] = static_cast<NiSourceTexture*>(texture);
+    reflection.m_Textures[1] = static_cast<NiSourceTexture*>(texture);
+    reflection.m_Quad = static_cast<NiNode*>(quad);
+    ASSERT_EQ(texture->GetRefCount(), 3u);
+    EXPECT_TRUE(graphics.Terminate());
+    EXPECT_TRUE(reflection.m_Nodes.empty());
+    EXPECT_EQ(reflection.m_Textures[0], nullptr);
+    EXPECT_EQ(reflection.m_Textures[1], nullptr);
+    EXPECT_EQ(reflection.m_Quad, nullptr);
+    EXPECT_EQ(node->GetRefCount(), 1u);
+    EXPECT_EQ(quad->GetRefCount(), 1u);
+    EXPECT_EQ(texture->GetRefCount(), 1u);
+    EXPECT_EQ(reflection.m_Values[3], 0.01f);
 }
 
 TEST_F(GraphicSystemStartup, TheTickHandlersAreRegisteredWithTheirIntervalsAndLevels)
