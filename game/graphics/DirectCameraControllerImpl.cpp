@@ -715,10 +715,11 @@ void DirectCameraControllerImpl::ContinueRotation(const ObjectPtr& camera, int32
     else if (key == kKeyPageUp)
         angle = -kPi / 2.0f - current;
     else
-        angle = GetFloat(o, ROTATESTART) +
-                static_cast<float>(EVENTSYSTEM().GetLastMouseX() - GetLong(o, ROTATEPOSX)) *
-                    m_TurnSpeed -
-                current;
+    {
+        // Wide arithmetic: a loaded ROTATEPOSX may hold any value.
+        const int64_t moved = int64_t(EVENTSYSTEM().GetLastMouseX()) - GetLong(o, ROTATEPOSX);
+        angle = GetFloat(o, ROTATESTART) + static_cast<float>(moved) * m_TurnSpeed - current;
+    }
     if (angle == 0.0f || !std::isfinite(angle))
         return;
     NiPoint3* translation = o.FindVec3Variable(TRANSLATION);

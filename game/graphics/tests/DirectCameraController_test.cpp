@@ -710,4 +710,49 @@ TEST_F(DirectCameraController, AReplayedRecordingGivesTheSameCameraTrack)
         ASSERT_EQ(track[i], recorded[i]) << i;
     std::remove(file.c_str());
 }
+
+TEST_F(DirectCameraController, ExtremeEventValuesLeaveTheCameraFiniteAndOnTheMap)
+{
+    // What a damaged replay file may hand over.
+    DirectCameraControllerImpl& dcc = DIRECTCAMERACONTROLLER();
+    const int32_t extremes[] = {INT32_MAX, INT32_MIN, -1, 0x7FFF8000};
+    for (bool ground : {true, false})
+        for (int32_t value : extremes)
+        {
+            SCOPED_TRACE(std::to_string(ground) + " " + std::to_string(value));
+            if (ground)
+            {
+                EnterGround(side / 2, side / 2, 1500.0f);
+                dcc.SetZoomLock(true);
+                dcc.SetDirectMode(true);
+            }
+            else
+            {
+                dcc.SetZoomLock(false);
+                dcc.SetGravityMode(false);
+            }
+            *camera->FindLongVariable(ROTATEPOSX) = value;
+            Queue(evtMouseWheel, 0, value);
+            Queue(evtMouseAxisX, 0, value);
+            Queue(evtMouseAxisY, 0, value);
+            Queue(evtMouseMove, 0, value);
+            Queue(evtKeyPress, KEY_MOUSE_MIDDLE);
+            Queue(evtKeyRepeat, KEY_MOUSE_MIDDLE, value);
+            Queue(evtKeyRelease, KEY_MOUSE_MIDDLE);
+            Queue(evtKeyRepeat, kPageDown); // no rotation under way
+            Frames(3);
+            for (int32_t id : {TRANSLATION, ROTATION, OFFSET, HEADING})
+            {
+                const NiPoint3 v = Vec(*camera, id);
+                EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << id;
+            }
+            if (dcc.IsGravityMode())
+            {
+                EXPECT_GE(Vec(*camera, TRANSLATION).x, 20.0f);
+                EXPECT_LE(Vec(*camera, TRANSLATION).y, side - 20.0f);
+            }
+            dcc.SetZoomVelocity(0.0f);
+            Mouse(kWidth / 2, kHeight / 2);
+        }
+}
 } // namespace
