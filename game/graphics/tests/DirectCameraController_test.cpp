@@ -136,6 +136,8 @@ protected:
     void TearDown() override
     {
         DIRECTCAMERACONTROLLER().Terminate();
+        GRAPHICSYSTEM().SetGroundView(false);
+        GRAPHICSYSTEM().m_MouseGroundPoint = {};
         EVENTSYSTEM().Clear();
         EVENTSYSTEM().Stop();
         camera.reset();
