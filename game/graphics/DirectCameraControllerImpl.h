@@ -1,15 +1,130 @@
 #pragma once
-// The direct camera controller: only the calls the application makes. TODO: the camera steering and
-// its input handlers are not built yet.
+// The direct camera controller: turns the player's mouse and keyboard into motion of the master
+// camera. It never touches the engine camera: it writes the master camera object's variables,
+// moves the object's body through the navigation's velocity-and-blend moves and has the camera
+// rebuilt through CameraSystemImpl::UpdateCamera.
+//
+// Two modes, chosen by the camera object's GRAVITYMODE: in ground mode the camera body is a
+// pivot on the path-finding mesh (an agent of the collision system) that the eye looks at from
+// between MINDISTANCE and MAXDISTANCE, the wheel zooms (and pitches) and the keys walk and turn
+// the pivot; in free mode the eye flies at MAXDISTANCE and STARTPITCH, the wheel climbs and
+// descends and the keys fly. Zooming out past MAXDISTANCE leaves ground mode, descending to the
+// floor enters it again.
+//
+// Without a master camera object every operation does nothing and every query answers false.
+// Main thread only.
 #include "game/shell/Singleton.h"
+
+#include <cstdint>
+#include <memory>
+
+class GameObject;
+class NiPoint3;
+struct EventData;
 
 class DirectCameraControllerImpl
 {
 public:
+    // The fixed multiplier of the altitude scaling of flight in free mode.
+    static constexpr float kFlightSpeedFactor = 100.0f;
+    // Distance the view keeps from the map's edges, world units.
+    static constexpr float kWorldMargin = 20.0f;
+
     DirectCameraControllerImpl() = default;
-    virtual ~DirectCameraControllerImpl() = default;
-    bool Initialize() { return true; }
-    void Terminate() {}
+    // Terminate.
+    virtual ~DirectCameraControllerImpl();
+    DirectCameraControllerImpl(const DirectCameraControllerImpl&) = delete;
+    DirectCameraControllerImpl& operator=(const DirectCameraControllerImpl&) = delete;
+
+    // Reads the "directcameracontroller" item of the folder "." (a missing key keeps the
+    // current value and is written back into the item) and registers EventHandler for the tick,
+    // the wheel, the relative mouse axes and the drag and rotation keys. Always true.
+    bool Initialize();
+    // Removes every handler of the controller's name from the kinds it registered for.
+    void Terminate();
+
+    // The handler of every binding; never consumes the event.
+    bool EventHandler(const EventData& event);
+
+    // While disabled the handler and the update do nothing (the main menu disables it).
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+    bool IsEnabled() const { return m_Enabled; }
+
+    // Zooming: ground mode changes the zoom velocity, free mode climbs (out) or descends (in,
+    // only above the floor). Nothing under ZOOMLOCK.
+    void ZoomIn(float amount);
+    void ZoomOut(float amount);
+    void ZoomInFull();
+    void ZoomOutFull();
+    // False under ZOOMLOCK, in ground mode at the minimum distance (in) and in free mode at
+    // MAXHEIGHT (out).
+    bool CanZoomIn() const;
+    bool CanZoomOut() const;
+
+    void SetZoomLock(bool on);
+    bool IsZoomLocked() const;
+    // First-person look: mouse movement turns and pitches the camera.
+    void SetDirectMode(bool on);
+    bool IsDirectMode() const;
+    // Entering ground mode puts the camera on the closest free mesh point, into the collision
+    // system and the AI schedule; leaving takes it out of both. The mode it has does nothing.
+    void SetGravityMode(bool on);
+    bool IsGravityMode() const;
+
+    // Moves the camera to look at the point (ground mode: the pivot goes there), then keeps
+    // the view on the map.
+    void JumpTo(const NiPoint3& point);
+    void JumpToObject(const std::shared_ptr<GameObject>& object);
+    // The object the camera observes (INTERACTORID); 0 for none.
+    void SetObservedObject(uint32_t id);
+    uint32_t GetObservedObject() const;
+
+    // Starts a navigation move with the velocities and blend time when any of them differs
+    // from the object's current ones.
+    void SetMoveVelocity(const std::shared_ptr<GameObject>& object, const NiPoint3& translation,
+                         const NiPoint3& rotation, float blendTime);
+    // Keeps the view inside the map, 20 units from its edges; whether the camera moved.
+    bool ClampToWorld();
+
+    // Settings of the "directcameracontroller" item.
+    float GetScreenMargin() const { return m_ScreenMargin; }
+    float GetTurnSpeed() const { return m_TurnSpeed; }
+    float GetFlySpeed() const { return m_FlySpeed; }
+    float GetZoomSpeed() const { return m_ZoomSpeed; }
+    float GetPitchSpeed() const { return m_PitchSpeed; }
+    float GetMaxCameraHeight() const { return m_MaxCameraHeight; }
+    // World units added to OFFSET.x on every ground-mode update until a limit is reached.
+    float GetZoomVelocity() const { return m_ZoomVelocity; }
+    void SetZoomVelocity(float velocity) { m_ZoomVelocity = velocity; }
+
+private:
+    using ObjectPtr = std::shared_ptr<GameObject>;
+
+    // The master camera object; null when there is none.
+    ObjectPtr GetMaster() const;
+    void TickStep(const ObjectPtr& camera);
+    void DragUpdate(const ObjectPtr& camera);
+    void KeyMove(const ObjectPtr& camera);
+    void Update(const ObjectPtr& camera);
+    void Zoom(const ObjectPtr& camera, float amount, bool in);
+    void StartRotation(const ObjectPtr& camera);
+    void ContinueRotation(const ObjectPtr& camera, int32_t key);
+    void EndRotation(const ObjectPtr& camera);
+    void StartDrag(const ObjectPtr& camera);
+    void MouseLook(const ObjectPtr& camera, const EventData& event);
+    // The floor under the camera: the ground with DIVEMODE, the swim height without.
+    float Floor(const ObjectPtr& camera) const;
+    void StopMove(const ObjectPtr& camera);
+
+    bool m_Enabled = true;
+    bool m_Registered = false;
+    float m_ScreenMargin = 0.0f;
+    float m_TurnSpeed = 0.0f;
+    float m_FlySpeed = 0.0f;
+    float m_ZoomSpeed = 0.0f;
+    float m_PitchSpeed = 0.0f;
+    float m_MaxCameraHeight = 0.0f;
+    float m_ZoomVelocity = 0.0f;
 };
 
 TAMBER_DECLARE_SYSTEM(DIRECTCAMERACONTROLLER, DirectCameraControllerImpl)

@@ -38,6 +38,12 @@ bool& InGame()
     return inGame;
 }
 
+bool& WindowActive()
+{
+    static bool active = true;
+    return active;
+}
+
 platform::HWND& PublishedWindowHandle()
 {
     static platform::HWND handle = nullptr;

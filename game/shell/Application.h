@@ -28,8 +28,9 @@ public:
 
     virtual bool OnQueryEndSession() { return false; }
     virtual bool OnClose();
-    virtual bool OnSetFocus() { return true; }
-    virtual bool OnKillFocus() { return true; }
+    // The window gains and loses the input focus: the active flag (shell::WindowActive).
+    virtual bool OnSetFocus();
+    virtual bool OnKillFocus();
 
     bool PumpMessage(bool& quit);
     bool CheckDevice();
@@ -68,6 +69,8 @@ namespace shell
 {
 bool& StartupFinished();
 bool& InGame();
+// Whether the application window is the active one (true until the window loses the focus).
+bool& WindowActive();
 // The window handle the audio system uses for its sound device.
 platform::HWND& PublishedWindowHandle();
 // Asked by the SIGTERM handler: the next loop step closes the main window.

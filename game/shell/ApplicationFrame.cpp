@@ -13,6 +13,7 @@
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/CursorSystemImpl.h"
+#include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicSiblings.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
@@ -293,6 +294,18 @@ bool Application::OnWindowMessage(const platform::WindowMessage& message)
     return INPUTSYSTEM().ProcessMessage(message);
 }
 
+bool Application::OnSetFocus()
+{
+    shell::WindowActive() = true;
+    return true;
+}
+
+bool Application::OnKillFocus()
+{
+    shell::WindowActive() = false;
+    return true;
+}
+
 bool Application::OnClose()
 {
     if (EVENTSYSTEM().IsReplaying())
@@ -389,6 +402,8 @@ bool Application::InitializeIngame()
     AUDIOSYSTEM().SetInGame(true);
     // TODO: GUIMAIN().InitGameGUI and the objectives' in-game initialisation are not built yet.
     shell::InGame() = true;
+    // The main menu has gone: the camera answers the player again.
+    DIRECTCAMERACONTROLLER().SetEnabled(true);
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
     return true;
 }

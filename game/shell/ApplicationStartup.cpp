@@ -398,6 +398,8 @@ bool Application::LoadBarSteps()
     const uint32_t soundVolume = CAudioSystemImpl::GetSoundVolume();
     AUDIOSYSTEM().SetSoundVolume(0.0f);
     MAINMENU().Open();
+    // The main menu is shown: the camera behind it takes no input until the menu goes.
+    DIRECTCAMERACONTROLLER().SetEnabled(false);
     AUDIOSYSTEM().SetSoundVolume(static_cast<float>(soundVolume) * 0.01f);
 
     Caption(u"Finished");
