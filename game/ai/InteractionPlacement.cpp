@@ -87,24 +87,6 @@ bool FindTableVec3(const GameObject& o, int32_t variable, NiPoint3& value)
     return true;
 }
 
-// An animation code kept in an object-id variable (ANIMMOUNT, ANIMDISMOUNT): 0 when absent,
-// and 0 with a console entry when it lies outside the tables.
-int32_t StoredAnimCode(const GameObject& o, int32_t variable)
-{
-    bool found = false;
-    const uint32_t value = o.FindULongVariable(variable, found);
-    if (!found)
-        return 0;
-    if (value >= static_cast<uint32_t>(AnimCodes::kTableSize))
-    {
-        ai::LogConsoleNumber(u"InteractionPlacement.cpp", __LINE__,
-                             u"interaction: stored animation code # out of range, taken as 0",
-                             static_cast<int64_t>(value));
-        return 0;
-    }
-    return static_cast<int32_t>(value);
-}
-
 bool HasObjectIdVariable(const GameObject& o, int32_t variable)
 {
     return o.HasULongVariable(variable);
@@ -135,7 +117,7 @@ void Mount(const ObjectPtr& object, const ObjectPtr& interactor, int32_t code, i
     if (!HasObjectIdVariable(*interactor, ANIMMOUNT))
         return;
     ComputeInteractionTransform(object, interactor, GetAnim(*object, TARGETANIM));
-    if (const int32_t mount = StoredAnimCode(*interactor, ANIMMOUNT); mount != 0)
+    if (const int32_t mount = GetStoredAnimCode(interactor, ANIMMOUNT); mount != 0)
         next = mount;
 }
 
@@ -413,6 +395,24 @@ bool FindFree(const ObjectPtr& object, const ObjectPtr& target, cPosition& posit
     return COLLISIONSYSTEM().FindFreePosition(position, heading, object, target, side, n, m);
 }
 } // namespace
+
+int32_t GetStoredAnimCode(const ObjectPtr& object, int32_t variable)
+{
+    if (!object)
+        return 0;
+    bool found = false;
+    const uint32_t value = object->FindULongVariable(variable, found);
+    if (!found)
+        return 0;
+    if (value >= static_cast<uint32_t>(AnimCodes::kTableSize))
+    {
+        ai::LogConsoleNumber(u"InteractionPlacement.cpp", __LINE__,
+                             u"interaction: stored animation code # out of range, taken as 0",
+                             static_cast<int64_t>(value));
+        return 0;
+    }
+    return static_cast<int32_t>(value);
+}
 
 NodeTransformLookup InstallNodeTransformLookup(NodeTransformLookup lookup)
 {

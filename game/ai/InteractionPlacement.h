@@ -62,6 +62,11 @@ bool FindStairsPosition(const std::shared_ptr<GameObject>& object,
                         const std::shared_ptr<GameObject>& stairs, cPosition& position,
                         float& heading, bool up);
 
+// The animation code a ridden object keeps in an object-id variable (ANIMMOUNT, ANIMDISMOUNT):
+// 0 when the object lacks the variable, and 0 with a console entry when the value lies outside
+// the animation tables, so that it never indexes one.
+int32_t GetStoredAnimCode(const std::shared_ptr<GameObject>& object, int32_t variable);
+
 // Where the placement reads the world transform of a named node of an object's graphic: 13
 // floats, the rotation row by row, the translation and the scale. The graphic system's by
 // default; tests put their own in place. Returns the lookup it replaces (null: the default).

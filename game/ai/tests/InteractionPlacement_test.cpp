@@ -312,6 +312,13 @@ TEST_F(InteractionTest, TheMountAnimationOfTheRiddenObjectIsRangeChecked)
         EXPECT_TRUE(Flag(walker, MOUNTED));
     }
     EXPECT_NE(aitest::ConsoleLog().find("out of range"), std::string::npos);
+
+    // The dismount code is read the same way.
+    horse->AddULongVariable("animdismount", 4000);
+    EXPECT_EQ(GetStoredAnimCode(horse, ANIMDISMOUNT), 0);
+    *horse->FindULongVariable(ANIMDISMOUNT) = 407;
+    EXPECT_EQ(GetStoredAnimCode(horse, ANIMDISMOUNT), 407);
+    EXPECT_EQ(GetStoredAnimCode(walker, ANIMDISMOUNT), 0);
 }
 
 TEST_F(InteractionTest, ShowsAndPaidObjects)
@@ -376,11 +383,38 @@ TEST_F(InteractionTest, EffectsStartForPlayOverhandAndDoorlessOpendoor)
         EXPECT_EQ(next, code);
         EXPECT_FALSE(Flag(lamp, STOP));
     }
+    // A trick at a feat: the trick of the feat's level is stored as the target with the feat
+    // as interactor, the feat's effect starts and the object stands until the trick starts.
+    ObjectPtr hoop = Thing(990, 1100.0f, 1000.0f);
+    hoop->AddBoolVariable("feat", true);
+    hoop->AddFloatVariable("mintrainlevel", 0.6f);
+    hoop->AddBoolVariable("stop", true);
+    int32_t next = 249;
+    EXPECT_TRUE(Prepare(walker, hoop, next));
+    EXPECT_EQ(next, 110);
+    EXPECT_EQ(TargetAnim(walker), AnimCodes::GetTrainingAnim(0.6f));
+    EXPECT_EQ(InteractorId(walker), 990u);
+    EXPECT_FALSE(Flag(hoop, STOP));
+    EXPECT_FALSE(Flag(walker, MOUNTED));
+    hoop->AddBoolVariable("mountable", true);
+    next = 249;
+    EXPECT_TRUE(Prepare(walker, hoop, next));
+    EXPECT_TRUE(Flag(walker, MOUNTED));
+    EXPECT_EQ(TargetAnim(walker), AnimCodes::GetTrainingAnim(0.6f));
+
+    // Swimming to a water cell object: the water stops being the interactor.
+    ObjectPtr water = Thing(991, 1100.0f, 1000.0f);
+    water->AddBoolVariable("cellwater", true);
+    next = 134;
+    EXPECT_TRUE(Prepare(walker, water, next));
+    EXPECT_EQ(TargetAnim(walker), 134);
+    EXPECT_EQ(InteractorId(walker), 0u);
+
     // An actor that is no animal neither shows an effect nor plays.
     ObjectPtr visitor = MakeActor("visitor", 1100.0f, 1000.0f);
     for (const int32_t code : {210, 163, 167})
     {
-        int32_t next = code;
+        next = code;
         EXPECT_FALSE(Prepare(walker, visitor, next)) << code;
     }
 }
