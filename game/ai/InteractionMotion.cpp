@@ -1,7 +1,5 @@
 #include "game/ai/InteractionMotion.h"
 
-#include "game/ai/AILog.h"
-#include "game/ai/AnimTables.h"
 #include "game/ai/InteractionPlacement.h"
 #include "game/ai/NavigationController.h"
 #include "game/ai/NavigationRequests.h"
@@ -194,15 +192,8 @@ void NavigateMounted(const ObjectPtr& object, int32_t& next)
         ComputeInteractionTransform(object, ridden, kStand);
         // The dismount code comes from object data: one outside the tables (or none) sets the
         // rider down at once.
-        bool found = false;
-        const uint32_t dismount = ridden->FindULongVariable(ANIMDISMOUNT, found);
-        const bool known = AnimTables::IsValidAnimCode(static_cast<int32_t>(dismount));
-        if (found && !known)
-            ai::LogConsoleNumber(u"InteractionMotion.cpp", __LINE__,
-                                 u"riding: dismount animation code # out of range, ignored",
-                                 static_cast<int64_t>(dismount));
-        if (found && known && dismount != 0)
-            next = static_cast<int32_t>(dismount);
+        if (const int32_t dismount = GetStoredAnimCode(ridden, ANIMDISMOUNT); dismount != 0)
+            next = dismount;
         else
         {
             next = kStand;
