@@ -250,7 +250,10 @@ void CFocusSystemImpl::BorderPoints(float time, const NiPoint3& centre, const Ni
     if (!(hi.y < edge))
         hi.y = edge;
 
-    // A border of no length (or none at all, a square clipped away) gets no markers.
+    // A border of no length, or a square that the clipping leaves off the map in either
+    // direction, gets no markers.
+    if (hi.x < lo.x || hi.y < lo.y)
+        return;
     const float perimeter = 2.0f * ((hi.y - lo.y) + (hi.x - lo.x));
     if (!(perimeter > 0.0f) || !std::isfinite(perimeter))
         return;

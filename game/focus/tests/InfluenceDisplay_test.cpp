@@ -321,8 +321,9 @@ TEST_F(BorderTest, ABorderOfNoLengthPlacesNoMarkersAndTheWalkEnds)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (float halfSide : {0.0f, -50.0f, -5000.0f, nan})
         EXPECT_TRUE(Points(0.3f, halfSide).empty()) << halfSide;
-    // A square clipped away entirely.
+    // A square clipped away entirely, or off the map in one direction only.
     EXPECT_TRUE(Points(0.3f, 100.0f, -1000.0f, -1000.0f).empty());
+    EXPECT_TRUE(Points(0.3f, 500.0f, 7000.0f, 3200.0f).empty());
     // A border too short for its steps to move the point still ends.
     EXPECT_LE(Points(0.3f, 1e-4f, 3000.0f, 3000.0f).size(), 6u);
 
