@@ -14,6 +14,7 @@
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -268,63 +269,43 @@ void CFocusSystemImpl::BorderPoints(float time, const NiPoint3& centre, const Ni
     if (!std::isfinite(offset) || offset < 0.0f)
         offset = 0.0f;
 
-    enum Side
-    {
-        Left,
-        Top,
-        Right,
-        Bottom
-    } side = Left;
-    float x = lo.x;
-    float y = lo.y + offset;
-    // At most count + 1 points lie on the border; the bound also ends a walk whose steps are
-    // too small to move the point.
+    // The points at border distances offset, offset + spacing, ... up to the perimeter,
+    // walking up the left side, along the top, down the right side and back along the bottom.
+    // Each point is taken from its distance, so a step longer than a side still lands on the
+    // border. At most count + 1 points fit.
+    const float width = hi.x - lo.x;
+    const float height = hi.y - lo.y;
     for (int32_t n = 0; n <= count; ++n)
     {
-        float h = 0.0f;
+        float along = offset + static_cast<float>(n) * spacing;
+        if (along > perimeter)
+            break;
+        float x = lo.x;
+        float y = lo.y;
+        if (along <= height)
+            y = lo.y + along;
+        else if ((along -= height) <= width)
+        {
+            x = lo.x + along;
+            y = hi.y;
+        }
+        else if ((along -= width) <= height)
+        {
+            x = hi.x;
+            y = hi.y - along;
+        }
+        else
+        {
+            along -= height;
+            x = std::max(hi.x - along, lo.x);
+        }
+        float ground = 0.0f;
         const int32_t cell = world.GetCellIndexAt(x, y);
         if (world.IsCellDry(cell))
-            world.GetHeightAt(x, y, h);
+            world.GetHeightAt(x, y, ground);
         else
-            h = world.GetWaterSurfaceHeight(cell);
-        points.emplace_back(x, y, h + m_HeightOffset);
-
-        if (side == Left)
-        {
-            y += spacing;
-            if (y > hi.y)
-            {
-                x = lo.x + (y - hi.y);
-                y = hi.y;
-                side = Top;
-            }
-        }
-        else if (side == Top)
-        {
-            x += spacing;
-            if (x > hi.x)
-            {
-                y = hi.y - (x - hi.x);
-                x = hi.x;
-                side = Right;
-            }
-        }
-        else if (side == Right)
-        {
-            y -= spacing;
-            if (y < lo.y)
-            {
-                x = hi.x - std::fabs(lo.y - y);
-                y = lo.y;
-                side = Bottom;
-            }
-        }
-        else
-        {
-            x -= spacing;
-            if (x < lo.x)
-                break;
-        }
+            ground = world.GetWaterSurfaceHeight(cell);
+        points.emplace_back(x, y, ground + m_HeightOffset);
     }
 }
 

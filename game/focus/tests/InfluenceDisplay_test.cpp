@@ -316,6 +316,27 @@ TEST_F(BorderTest, ASquarePastTheMapsEdgeIsClippedToTheMap)
     }
 }
 
+TEST_F(BorderTest, AStepLongerThanASideStillLandsOnTheBorder)
+{
+    // Clipped to x 0..50 and y 2700..3700: five points 420 apart, longer than the top side.
+    for (float time : {0.0f, 0.05f, 0.3f})
+    {
+        SCOPED_TRACE(time);
+        const std::vector<NiPoint3> points = Points(time, 500.0f, -450.0f, 3200.0f);
+        ASSERT_GE(points.size(), 5u);
+        for (const NiPoint3& p : points)
+        {
+            const bool onSide = p.x == 0.0f || p.x == 50.0f;
+            const bool onEnd = p.y == 2700.0f || p.y == 3700.0f;
+            EXPECT_TRUE(onSide || onEnd) << p.x << ", " << p.y;
+            EXPECT_GE(p.x, 0.0f);
+            EXPECT_LE(p.x, 50.0f);
+            EXPECT_GE(p.y, 2700.0f);
+            EXPECT_LE(p.y, 3700.0f);
+        }
+    }
+}
+
 TEST_F(BorderTest, ABorderOfNoLengthPlacesNoMarkersAndTheWalkEnds)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
