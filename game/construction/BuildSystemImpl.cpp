@@ -227,7 +227,7 @@ bool BuildSystemImpl::SelectTool(const std::string& item, float angle, int16_t s
         if (!found)
             return false;
         m_ToolName = tool;
-        focus.ShowInfluence(nullptr, 0.0f);
+        focus.ResetInfluenceDisplay(nullptr);
         GROUNDVIEWER().SetHighlightMode(3);
         m_PreviewObject = BUILDTOOLS().StartTool(m_ToolName, m_Folder, item);
         return true;
@@ -270,8 +270,8 @@ bool BuildSystemImpl::SelectTool(const std::string& item, float angle, int16_t s
         return false;
     }
     if (ShowsInfluence(preview))
-        focus.ShowInfluence(preview, 0.66f);
-    focus.FocusObject(preview, true);
+        focus.ShowInfluenceArea(preview);
+    focus.SetFocus(preview, true);
     SetFocusTexture("mfree");
     return true;
 }
@@ -338,7 +338,7 @@ bool BuildSystemImpl::MovePreviewTo(const ObjectPtr& object, const NiPoint3& poi
     brush.m_CenterY = target.y;
     brush.m_Angle = Heading(o);
     if (ShowsInfluence(object))
-        FOCUSSYSTEM().UpdateInfluenceArea(object, false);
+        FOCUSSYSTEM().ShadeInfluenceArea(object, false);
     if (CanPlaceObject(object))
     {
         SetFocusTexture("mfree");
@@ -609,7 +609,7 @@ bool BuildSystemImpl::FinishPlacement(uint32_t id, bool keepVariables)
     UNDOSYSTEM().RecordObject(object);
     AISYSTEM().ScanObject(object);
     if (o.GetBoolVariable(HEATRADIATOR) || o.GetBoolVariable(COOLINGUNIT))
-        FOCUSSYSTEM().UpdateInfluenceArea(object, false);
+        FOCUSSYSTEM().ShadeInfluenceArea(object, true);
     if (o.GetBoolVariable(AUTOSTARTER))
         actors::StartAutoStarter(object);
     {
@@ -1066,7 +1066,7 @@ bool BuildSystemImpl::RemoveObject(uint32_t id, bool refund)
     if (o.GetBoolVariable(MARKETING) && manager.CountObjects("entrance", "door") == 1)
         AIMARKETINGSYSTEM().StopMarketing("default");
     if (o.GetBoolVariable(HEATRADIATOR) || o.GetBoolVariable(COOLINGUNIT))
-        focus.UpdateInfluenceArea(object, true);
+        focus.ShadeInfluenceArea(object, true);
     const uint32_t child = ULong(o, CHILDID);
     if (child != 0)
         RemoveObject(child, false);

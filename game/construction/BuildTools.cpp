@@ -336,7 +336,7 @@ uint32_t BuildTools::StartTool(const std::string& tool, const std::string& folde
             if (!object)
                 return 0;
             m_CursorPost = id;
-            FOCUSSYSTEM().FocusObject(object, true);
+            FOCUSSYSTEM().SetFocus(object, true);
         }
         NiPoint3 at = point;
         at.z -= FloatOf(*object, DEEPNESS);
@@ -361,7 +361,7 @@ uint32_t BuildTools::StartTool(const std::string& tool, const std::string& folde
             postAt.z -= FloatOf(*post, DEEPNESS);
             collision.PlaceObjectAgent(post, postAt.x, postAt.y, postAt.z);
             Register(post, true);
-            FOCUSSYSTEM().FocusObject(post, true);
+            FOCUSSYSTEM().SetFocus(post, true);
         }
         texture = "mfree";
     }

@@ -136,7 +136,7 @@ bool FenceBuildController::Preview(ObjectPtr buildObject)
         OBJECTINFO().SetPriceFactor(StretchLength() * 0.01f);
     if (!m_Posts.empty())
         if (const ObjectPtr last = Resolve(m_Posts.back()))
-            FOCUSSYSTEM().FocusObject(last, false);
+            FOCUSSYSTEM().SetFocus(last, false);
     return true;
 }
 

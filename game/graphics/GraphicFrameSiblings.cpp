@@ -9,6 +9,7 @@
 #include "game/environment/GroundSurfaceImpl.h"
 #include "game/environment/GroundViewerImpl.h"
 #include "game/environment/PlantSystemImpl.h"
+#include "game/focus/CFocusSystemImpl.h"
 #include "platform/d3d9/D3D9.h"
 
 // TODO: the plant system has no camera, camera pass or tree drawing yet (the trees are drawn
@@ -78,6 +79,19 @@ bool GraphicFrameSiblings::IsUndimmed() const
     return false;
 }
 
-// TODO: the focus system (selection markers and their decals) is not built yet.
-void GraphicFrameSiblings::UpdateFocus(float, NiCamera*) {}
-void GraphicFrameSiblings::DrawFocus(NiCamera*, int32_t) {}
+void GraphicFrameSiblings::UpdateFocus(float time, NiCamera* camera)
+{
+    FOCUSSYSTEM().UpdateFocus(time, camera);
+}
+
+// The two scene passes draw the area markers and the marker decal, the final pass the arrow.
+void GraphicFrameSiblings::DrawFocus(NiCamera* camera, int32_t pass)
+{
+    CFocusSystemImpl& focus = FOCUSSYSTEM();
+    if (pass == 0)
+        focus.RenderAreaMarkers(camera);
+    else if (pass == 1)
+        focus.RenderFocusMarker(camera);
+    else
+        focus.RenderFocusArrow(camera);
+}

@@ -69,6 +69,9 @@ bool GraphicSiblings::Run(Call call)
     case FOCUS_TERMINATE:
         FOCUSSYSTEM().Terminate();
         return true;
+    case FOCUS_ATTACH_GROUND:
+        FOCUSSYSTEM().AttachGround(GROUNDVIEWER().GetRoot());
+        return true;
     case SHADERS_INITIALIZE:
         return SHADERSYSTEM().Initialize();
     case SHADERS_TERMINATE:

@@ -330,6 +330,9 @@ private:
     };
     std::unique_ptr<Captures, CapturesDeleter> m_Captures;
 
+    // The focus system's area markers are graphics outside the table: they are released here.
+    friend class AreaMarker;
+
     // Releases the graphic's shadows, lighting and "ID" datum; the caller drops its reference.
     void DestroyGraphicObject(GraphicObject* graphic);
 

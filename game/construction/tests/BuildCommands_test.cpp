@@ -186,7 +186,7 @@ TEST_F(BuildCommandsTest, SellingTheFocusedObjectRefundsItUnlessItsCellIsLocked)
 
     LockCell(CellAt(2000.0f, 2000.0f));
     EXPECT_TRUE(build.IsObjectCellLocked(tree));
-    focus.FocusObject(tree, true);
+    focus.SetFocus(tree, true);
     build.DeleteSelection();
     EXPECT_TRUE(Find(tree->GetId()));
     EXPECT_EQ(focus.GetFocusedObject(), 0u);
@@ -194,7 +194,7 @@ TEST_F(BuildCommandsTest, SellingTheFocusedObjectRefundsItUnlessItsCellIsLocked)
 
     EXPECT_FALSE(build.IsObjectCellLocked(stable));
     EXPECT_FALSE(build.IsObjectCellLocked(nullptr));
-    focus.FocusObject(stable, true);
+    focus.SetFocus(stable, true);
     build.DeleteSelection();
     EXPECT_FALSE(Find(stable->GetId()));
     EXPECT_EQ(Balance(), balance + 500); // half the price

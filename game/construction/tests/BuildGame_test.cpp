@@ -58,7 +58,7 @@ protected:
     }
     static void Sell(uint32_t id)
     {
-        FOCUSSYSTEM().FocusObject(Find(id), true);
+        FOCUSSYSTEM().SetFocus(Find(id), true);
         BUILDSYSTEM().DeleteSelection();
         EXPECT_FALSE(Find(id));
     }

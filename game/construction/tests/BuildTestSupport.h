@@ -2,7 +2,7 @@
 // Set-up shared by the build-system tests: the ground fixture store (which also holds the
 // buildings, doors, plants, an animal, fences, dung and a well), a world of 33 x 33 cells 100
 // units apart with every cell open, the cell partition and the collision system over it, and
-// fresh money, statistics, focus and undo. Header-only like the ground support.
+// fresh money, statistics, focus (brought up) and undo. Header-only like the ground support.
 #include "game/ai/AIMarketingSystemImpl.h"
 #include "game/construction/BuildSystemImpl.h"
 #include "game/construction/LinkedObjects.h"
@@ -71,6 +71,8 @@ protected:
         terraform.SetActive(false);
         terraform.Reset();
         UNDOSYSTEM().Reset();
+        // The focus marker keeps its texture name only once the focus system is up.
+        ASSERT_TRUE(FOCUSSYSTEM().Initialize());
         FOCUSSYSTEM().ResetFocus();
         GRAPHICSYSTEM().m_MouseGroundPoint = {};
         BuildSystemImpl& build = BUILDSYSTEM();

@@ -125,7 +125,7 @@ TEST_F(UndoTest, UndoingASaleBringsTheCopyBackWithItsLinks)
     LinkedObjects::ForEach(other, jamb);
     const uint32_t id = fence->GetId();
     const int64_t start = Balance();
-    FOCUSSYSTEM().FocusObject(fence, true);
+    FOCUSSYSTEM().SetFocus(fence, true);
     BUILDSYSTEM().DeleteSelection(); // the fence is 400 units long: 4 x the sell value 50
     EXPECT_EQ(Balance(), start + 200);
     EXPECT_FALSE(Find(id));
