@@ -10,6 +10,7 @@
 #include "game/hud/Digits.h"
 #include "game/hud/FrontEndImpl.h"
 #include "game/hud/GUILoadBar.h"
+#include "game/hud/GUILoadSaveDialog.h"
 #include "game/hud/LoadSaveScreen.h"
 #include "game/menus/GUIHelpImpl.h"
 #include "game/menus/GUILexiconImpl.h"
@@ -68,49 +69,32 @@ LogFiles& LogAt(uint32_t line)
     return log;
 }
 
-// The load/save screen until GUILoadSaveDialog exists.
-// TODO: the load/save screen (GUILoadSaveDialog and its layout "loadsavemenu.txt") comes with
-// the loading screens; until then the main GUI builds this one, which has no layer and shows
-// nothing.
-class PendingLoadSaveScreen : public LoadSaveScreen
+// The main GUI's load/save screen: the game's own screen for save games and level files.
+class DialogScreen : public LoadSaveScreen
 {
 public:
-    bool Build() override { return true; }
-    void Open() override {}
-    void Close() override {}
+    bool Build() override { return m_Dialog.Build(); }
+    void Open() override { m_Dialog.Open(); }
+    void Close() override { m_Dialog.Close(); }
     void SetFolders(const std::u16string& saveFolder, const std::u16string& levelFolder) override
     {
-        m_SaveFolder = saveFolder;
-        m_LevelFolder = levelFolder;
+        m_Dialog.SetFolders(saveFolder, levelFolder);
     }
-    void SetLoadMode(bool load) override { m_Load = load; }
-    bool IsLoadMode() const override { return m_Load; }
-    void SetLevelFolderChosen(bool chosen) override { m_LevelChosen = chosen; }
-    void SetFileName(const std::u16string& name) override { m_Name = name; }
-    std::u16string GetCurrentFolder() const override
-    {
-        return m_LevelChosen ? m_LevelFolder : m_SaveFolder;
-    }
+    void SetLoadMode(bool load) override { m_Dialog.SetLoadMode(load); }
+    bool IsLoadMode() const override { return m_Dialog.IsLoadMode(); }
+    void SetLevelFolderChosen(bool chosen) override { m_Dialog.SetLevelFolderChosen(chosen); }
+    void SetFileName(const std::u16string& name) override { m_Dialog.SetFileName(name); }
+    std::u16string GetCurrentFolder() const override { return m_Dialog.GetCurrentFolder(); }
     std::u16string GetFileNameWithExtension() const override
     {
-        return m_Name + u"." + GetCurrentExtension();
+        return m_Dialog.GetFileNameWithExtension();
     }
-    std::u16string GetCurrentExtension() const override { return m_LevelChosen ? u"krv" : u"sav"; }
-    Layer* GetLayer() const override { return nullptr; }
+    std::u16string GetCurrentExtension() const override { return m_Dialog.GetCurrentExtension(); }
+    Layer* GetLayer() const override { return m_Dialog.GetLayer(); }
 
 private:
-    std::u16string m_SaveFolder, m_LevelFolder, m_Name;
-    bool m_Load = true;
-    bool m_LevelChosen = false;
+    GUILoadSaveDialog m_Dialog;
 };
-
-// TODO: GUILoadBar::Init and GUILoadBar::ReleaseLayouts (the two layouts of the loading bar)
-// come with the loading screens; the main GUI calls them here.
-bool InitLoadBar()
-{
-    return true;
-}
-void ReleaseLoadBarLayouts() {}
 
 Application* RunningApplication()
 {
@@ -139,7 +123,7 @@ GUIMainImpl::GUIMainImpl()
     FillIndex(LevelFileIndex(), definition.levelFolders, "");
     FillIndex(InitFileIndex(), definition.initFolders, "");
     SetHost(Host());
-    SetLoadSaveScreenFactory([] { return std::make_unique<PendingLoadSaveScreen>(); });
+    SetLoadSaveScreenFactory(nullptr);
 }
 
 GUIMainImpl::~GUIMainImpl() = default;
@@ -171,6 +155,9 @@ void GUIMainImpl::SetHost(Host host)
 
 void GUIMainImpl::SetLoadSaveScreenFactory(LoadSaveScreenFactory factory)
 {
+    if (!factory)
+        factory = []() -> std::unique_ptr<LoadSaveScreen>
+        { return std::make_unique<DialogScreen>(); };
     m_LoadSaveScreenFactory = std::move(factory);
 }
 
@@ -181,14 +168,14 @@ bool GUIMainImpl::InitMainGUI()
     if (m_MainGUIInitialized)
         return true;
     Stopwatch stopwatch;
-    m_LoadSaveScreen = m_LoadSaveScreenFactory ? m_LoadSaveScreenFactory() : nullptr;
+    m_LoadSaveScreen = m_LoadSaveScreenFactory();
     if (!m_LoadSaveScreen)
         return false;
     // Every screen is built, whatever the ones before gave.
     bool ok = m_LoadSaveScreen->Build();
     ok = MAINMENU().Init() && ok;
     ok = GUIOPTIONS().Init() && ok;
-    ok = InitLoadBar() && ok;
+    ok = GUILOADBAR().Init() && ok;
     ok = INGAMEOPTIONS().Init() && ok;
     if (!ok)
         return false;
@@ -258,7 +245,7 @@ void GUIMainImpl::ExitGameGUI()
 void GUIMainImpl::ShutdownMainGUI()
 {
     INGAMEOPTIONS().Close();
-    ReleaseLoadBarLayouts();
+    GUILOADBAR().ReleaseLayouts();
     GUIOPTIONS().Release();
     MAINMENU().ReleaseLayout();
     m_LoadSaveScreen.reset();

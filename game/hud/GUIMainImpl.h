@@ -107,7 +107,8 @@ public:
         std::function<platform::LocalDateTime()> localTime;
     };
     void SetHost(Host host);
-    // Makes the load/save screen that InitMainGUI builds; null makes none (InitMainGUI fails).
+    // Makes the load/save screen that InitMainGUI builds (a factory that makes none fails
+    // InitMainGUI); null: the game's own screen (GUILoadSaveDialog) again.
     using LoadSaveScreenFactory = std::function<std::unique_ptr<LoadSaveScreen>()>;
     void SetLoadSaveScreenFactory(LoadSaveScreenFactory factory);
 

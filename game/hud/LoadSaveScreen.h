@@ -2,8 +2,8 @@
 // The calls the main GUI makes on its load/save screen (GUILoadSaveDialog): the screen lists
 // the files of one folder with one extension, lets the player pick or type a name and fires
 // event 14 (accepted) or 15 (cancelled) on its root layer. The main GUI owns one for save
-// games and level files; its factory (GUIMainImpl::SetLoadSaveScreenFactory) decides which
-// class stands behind it.
+// games and level files: GUILoadSaveDialog, or what a test puts in its place through
+// GUIMainImpl::SetLoadSaveScreenFactory.
 #include <string>
 
 class Layer;

@@ -4,8 +4,10 @@
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
 #include "game/hud/Digits.h"
+#include "game/hud/GUILoadBar.h"
 #include "game/hud/GUIMainImpl.h"
 #include "game/hud/GUIScreen.h"
+#include "game/hud/LoadSaveScreen.h"
 #include "game/hud/tests/HudTestSupport.h"
 #include "game/menus/GUIListingsImpl.h"
 #include "game/menus/IngameOptionsImpl.h"
@@ -20,6 +22,8 @@
 #include "platform/win32/CodePage.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace
 {
@@ -77,6 +81,7 @@ TEST_F(MainGUI, InitMainGUIBuildsTheScreensInOrderOnce)
 {
     ASSERT_TRUE(GUIMAIN().InitMainGUI());
     EXPECT_EQ(loaded, kMainScreens);
+    EXPECT_NE(GUILOADBAR().GetBarLayout(), nullptr);
     EXPECT_TRUE(GUIMAIN().IsMainGUIInitialized());
     const std::u16string executable = platform::Cp1252ToUtf16(shell::ExecutableFolder());
     EXPECT_EQ(screen->saveFolder, executable + u"\\save");
@@ -96,6 +101,14 @@ TEST_F(MainGUI, InitMainGUIBuildsTheScreensInOrderOnce)
 TEST_F(MainGUI, AFailingMainScreenFailsInitAfterAllWereBuilt)
 {
     missing = {"loadsavemenu.txt"};
+    EXPECT_FALSE(GUIMAIN().InitMainGUI());
+    EXPECT_EQ(loaded, kMainScreens);
+    EXPECT_FALSE(GUIMAIN().IsMainGUIInitialized());
+
+    // A screen in the middle fails: the ones after it are built all the same.
+    missing.clear();
+    loaded.clear();
+    std::filesystem::remove(menu / "loadbar.txt");
     EXPECT_FALSE(GUIMAIN().InitMainGUI());
     EXPECT_EQ(loaded, kMainScreens);
     EXPECT_FALSE(GUIMAIN().IsMainGUIInitialized());
@@ -158,6 +171,7 @@ TEST_F(MainGUI, ShutdownReleasesTheMainScreens)
     EXPECT_FALSE(GUIMAIN().IsMainGUIInitialized());
     EXPECT_EQ(GUIMAIN().GetLoadSaveScreen(), nullptr);
     EXPECT_EQ(INGAMEOPTIONS().GetLayer(), nullptr);
+    EXPECT_EQ(GUILOADBAR().GetBarLayout(), nullptr);
     // Only the load/save screen's layer is left; it belongs to the GUI.
     EXPECT_EQ(GUI().GetLayers().GetCount(), 1u);
     EXPECT_FALSE(GUIMAIN().InitGameGUI());
@@ -296,11 +310,32 @@ TEST_F(MainGUI, ModalScreensOpenOneAtATimeAndFireTheirCloseEvent)
     EXPECT_EQ(GUIMAIN().GetGameSpeed(), 1);
 }
 
+TEST_F(MainGUI, TheGamesOwnLoadSaveScreenAnswersThroughTheMainGUI)
+{
+    GUIMAIN().SetLoadSaveScreenFactory(nullptr);
+    ASSERT_TRUE(GUIMAIN().InitMainGUI());
+    LoadSaveScreen* own = GUIMAIN().GetLoadSaveScreen();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own->GetLayer(), nullptr);
+    EXPECT_EQ(own->GetCurrentFolder(),
+              platform::Cp1252ToUtf16(shell::ExecutableFolder()) + u"\\save");
+    AISYSTEM().SetGameSpeed(2);
+    GUIMAIN().OpenSaveScreen();
+    EXPECT_TRUE(GUIMAIN().IsLoadSaveScreenVisible());
+    EXPECT_TRUE(GUIMAIN().IsPaused());
+    own->GetLayer()->FireEvent(15); // the screen's cancel
+    EXPECT_FALSE(GUIMAIN().IsLoadSaveScreenVisible());
+    EXPECT_EQ(GUIMAIN().GetGameSpeed(), 2);
+}
+
 TEST_F(MainGUI, StartGameRunsOnceBehindTheLoadScreen)
 {
     ASSERT_TRUE(InitMainGUI());
     GUIMAIN().StartGame();
     EXPECT_TRUE(shell::InGame());
+    EXPECT_FALSE(GUILOADBAR().IsBarMode());
+    EXPECT_FLOAT_EQ(GUILOADBAR().GetMaximum(), 26.0f);
+    EXPECT_TRUE(GUILOADBAR().IsShown());
     EXPECT_TRUE(GUIMAIN().IsGameGUIActive());
     loaded.clear();
     GUIMAIN().StartGame(); // a game runs: nothing

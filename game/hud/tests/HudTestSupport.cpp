@@ -19,11 +19,9 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/MessageBox.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -75,13 +73,11 @@ int DeselectCount()
 
 void HudTest::SetUp()
 {
-    m_Previous = fs::current_path().string();
-    std::string pattern = (fs::temp_directory_path() / "tamber_hud_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_Folder = pattern;
-    for (const char* sub : {"Logging", "save", "level"})
-        fs::create_directories(fs::path(m_Folder) / sub);
-    fs::current_path(m_Folder);
+    MenuLayoutTest::SetUp();
+    m_Folder = guitest::WorkFolder();
+    for (const char* sub : {"save", "level"})
+        guitest::FreshFolder(sub);
+    guitest::ResetLogs();
 
     platform::SetHeadless(true);
     platform::SetMessageBoxLogSink([](std::string_view) {});
@@ -164,9 +160,7 @@ void HudTest::TearDown()
     platform::SetMessageBoxScript({});
     platform::ClearShownMessageBoxes();
     platform::ClearQuitRequest();
-    std::error_code ec;
-    fs::current_path(m_Previous, ec);
-    fs::remove_all(m_Folder, ec);
+    MenuLayoutTest::TearDown();
 }
 
 std::u16string HudTest::WideFolder(const std::string& sub) const
@@ -187,8 +181,7 @@ bool HudTest::Exists(const std::string& relative) const
 
 std::string HudTest::LogText(const std::string& file) const
 {
-    std::ifstream in(fs::path(m_Folder) / "Logging" / file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return guitest::LogText(file);
 }
 
 std::vector<std::string> HudTest::TakeBoxes()

@@ -1,9 +1,11 @@
 #pragma once
-// The main GUI's tests: each test runs in a fresh scratch folder (with "Logging", "save" and
-// "level"), headless message boxes answered from a script, layouts made in code as empty
-// hidden root layers named after their file (files listed in `missing` do not load, every
-// load is recorded), and a host that records loads and saves instead of running the game.
+// The main GUI's tests: the HUD screens' widget world (the loading bar's and the load/save
+// screen's real layouts) with fresh "Logging", "save" and "level" folders, headless message
+// boxes answered from a script, the other screens' layouts made in code as empty hidden root
+// layers named after their file (files listed in `missing` do not load, every load is
+// recorded), and a host that records loads and saves instead of running the game.
 #include "game/hud/LoadSaveScreen.h"
+#include "game/hud/tests/MenuLayoutFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,7 @@ public:
     int closes = 0;
 };
 
-class HudTest : public ::testing::Test
+class HudTest : public MenuLayoutTest
 {
 protected:
     void SetUp() override;
@@ -62,7 +64,8 @@ protected:
     // A key pressed and released through the event system.
     static void PressKey(int32_t key);
 
-    // The main GUI built with the scripted screen, in-game state as the application sets it.
+    // The main GUI built with the scripted screen (its folders those of the scratch folder),
+    // and a game started as the application starts it.
     bool InitMainGUI();
     bool StartIngame();
 
@@ -76,6 +79,5 @@ protected:
 
 private:
     std::string m_Folder;
-    std::string m_Previous;
 };
 } // namespace hudtest

@@ -30,7 +30,6 @@ protected:
     void SetUp() override
     {
         HudTest::SetUp();
-        ASSERT_TRUE(LANGUAGE().Load("en", std::string(TAMBER_SOURCE_DIR) + "/data/text"));
         ASSERT_TRUE(InitMainGUI());
     }
     // The player enters a name on the open screen and accepts it.
