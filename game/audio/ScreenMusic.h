@@ -3,9 +3,9 @@
 // widget), the track to play while it is shown, as "folder\track" (a reference without a
 // backslash is a track of the empty folder). Shown screens ask for their track as the audio
 // system's named track; closed screens hand the music back to the play list.
-// TODO: the screens call LoadScreenMusicTable when they are made, PlayScreenMusic with their
-// root widget's name (GUIBase::GetName) when shown and FadeOutMusicForNextTrack when hidden,
-// once the widget toolkit's screens are built.
+// The screens reach it through GUIScreen: LoadScreenMusicTable when their layout loads,
+// PlayScreenMusic with their root layer's name when they open and FadeOutMusicForNextTrack when
+// they close.
 #include <string>
 #include <string_view>
 

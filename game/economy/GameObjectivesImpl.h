@@ -48,6 +48,10 @@ public:
     // inside it; comes with the objectives.
     void OnWidgetDeleted(GUIBase* widget) { (void)widget; }
     int32_t m_ResetCount = 0;
+    // Clears every objective's progress and goes back to the first objective setting (before
+    // a level file is saved). TODO: counted until the objectives keep progress.
+    void ResetProgress() { ++m_ResetProgressCount; }
+    int32_t m_ResetProgressCount = 0;
 
 private:
     std::map<std::string, int32_t> m_BuiltCounts;

@@ -1,8 +1,8 @@
 #pragma once
 // The level editor.
 // TODO: only the switch that the world's cell locks read and the save game's calls: the
-// element "leveleditor" is written empty and read without values. The editor's tools, its
-// dialogs and its new-map command come with the level editor.
+// element "leveleditor" is written empty and read without values; closing is counted. The editor's
+// tools, its dialogs and its new-map command come with the level editor.
 #include "game/shell/Singleton.h"
 
 #include <cstdint>
@@ -20,6 +20,12 @@ public:
     // Whether the level editor is switched on.
     bool IsActive() const { return m_Active; }
     void SetActive(bool active) { m_Active = active; }
+    // Hides the editor and all of its screens / only its own screens (counted until the
+    // editor's screens exist).
+    void Close() { ++m_CloseCount; }
+    void CloseScreens() { ++m_CloseScreensCount; }
+    int32_t m_CloseCount = 0;
+    int32_t m_CloseScreensCount = 0;
 
 private:
     bool m_Active = false;

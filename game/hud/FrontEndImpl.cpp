@@ -1,8 +1,40 @@
 #include "game/hud/FrontEndImpl.h"
 
+#include "game/panels/GUIObjectivesImpl.h"
+#include "game/panels/GUIPhotoalbumImpl.h"
 #include "game/world/LoadSaveImpl.h"
 
 TAMBER_DEFINE_SYSTEM(FRONTEND, FrontEndImpl)
+
+FrontEndImpl::FrontEndImpl() : GUIScreen("frontend.txt") {}
+
+FrontEndImpl::~FrontEndImpl() = default;
+
+bool FrontEndImpl::Init()
+{
+    const bool bar = LoadLayout();
+    GUIOBJECTIVES().Init();
+    GUIPHOTOALBUM().Init();
+    return bar;
+}
+
+void FrontEndImpl::Exit()
+{
+    GUIPHOTOALBUM().Exit();
+    GUIOBJECTIVES().Exit();
+    GUIScreen::Exit();
+}
+
+void FrontEndImpl::Show()
+{
+    SetShown(true);
+}
+
+void FrontEndImpl::CloseAll()
+{
+    // TODO: the build categories, the chosen item and the build lists close here once they
+    // exist.
+}
 
 namespace
 {

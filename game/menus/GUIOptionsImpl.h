@@ -1,13 +1,22 @@
 #pragma once
-// The options screen: only the calls the application makes. TODO: the option table, its presets and
-// applying the stored option values are not built yet.
+// The options screen: only the calls the application and the main GUI make. TODO: the option
+// table, its presets, its own load/save screen and applying the stored option values are not
+// built yet; until its layout "optionssetting.txt" exists, Init succeeds without it (the start-up
+// needs it).
+#include "game/hud/GUIScreen.h"
 #include "game/shell/Singleton.h"
 
-class GUIOptionsImpl
+class GUIOptionsImpl : public GUIScreen
 {
 public:
-    GUIOptionsImpl() = default;
-    virtual ~GUIOptionsImpl() = default;
+    GUIOptionsImpl();
+    ~GUIOptionsImpl() override;
+    // Loads the layout when there is one; true.
+    bool Init();
+    // Closes the screen when it is open (the game resumes).
+    void Hide();
+    // Removes the layout (shutdown).
+    void Release();
     void ApplyStoredOptions() {}
 };
 

@@ -1,13 +1,22 @@
 #pragma once
-// The main menu: only the calls the application makes. TODO: the main-menu screen (its layout,
-// widgets and handlers, and the other steps of entering it) is not built yet.
+// The main menu: only the calls the application and the main GUI make. TODO: the main-menu
+// screen (its widgets and handlers, the screens it opens and the other steps of entering it) is
+// not built yet; until its layout "mainmenue.txt" exists, Init succeeds without it (the
+// start-up needs it).
+#include "game/hud/GUIScreen.h"
 #include "game/shell/Singleton.h"
 
-class MainMenuImpl
+class MainMenuImpl : public GUIScreen
 {
 public:
-    MainMenuImpl() = default;
-    virtual ~MainMenuImpl() = default;
+    MainMenuImpl();
+    ~MainMenuImpl() override;
+    // Loads the layout when there is one; true.
+    bool Init();
+    // Fades the music and hides the menu.
+    void Hide();
+    // Removes the layout (shutdown).
+    void ReleaseLayout();
     // Loads the scene behind the menu: "mainmenu.krv" from the program's folder and the folder
     // in which the level file-name index lists it, through the save game. A missing or damaged
     // level leaves the menu without a background; nothing is reported. True.

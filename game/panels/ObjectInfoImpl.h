@@ -2,16 +2,18 @@
 // The object-information panel.
 // TODO: only the drag tools' price factor is kept: the panel itself (its widgets, the shown
 // object, the price text it multiplies by the factor and its refresh) comes with the in-game
-// panels.
+// panels. Init loads the layout "objectinfo.txt" and Exit removes it.
+#include "game/hud/GUIScreen.h"
 #include "game/shell/Singleton.h"
 
 #include <cstdint>
 
-class ObjectInfoImpl
+class ObjectInfoImpl : public GUIScreen
 {
 public:
-    ObjectInfoImpl() = default;
-    virtual ~ObjectInfoImpl() = default;
+    ObjectInfoImpl();
+    ~ObjectInfoImpl() override;
+    bool Init() { return LoadLayout(); }
     ObjectInfoImpl(const ObjectInfoImpl&) = delete;
     ObjectInfoImpl& operator=(const ObjectInfoImpl&) = delete;
 

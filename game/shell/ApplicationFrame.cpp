@@ -400,7 +400,15 @@ bool Application::InitializeIngame()
         return false;
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
     AUDIOSYSTEM().SetInGame(true);
-    // TODO: GUIMAIN().InitGameGUI and the objectives' in-game initialisation are not built yet.
+    if (!GUIMAIN().InitGameGUI())
+    {
+        LOGFILES().m_File = u".\\Application\\Source\\Application";
+        LOGFILES().m_Line = __LINE__;
+        LOGFILES().LogError(false, u"GUIMAIN().InitGameGUI() failed!");
+        CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
+        return false;
+    }
+    // TODO: the objectives' in-game initialisation is not built yet.
     shell::InGame() = true;
     // The main menu has gone: the camera answers the player again.
     DIRECTCAMERACONTROLLER().SetEnabled(true);
@@ -415,9 +423,8 @@ void Application::ExitIngame()
     g_screenshotName.clear();
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
     AUDIOSYSTEM().SetInGame(false);
-    // TODO: the graphic system's display switch, GUIMAIN().ExitGameGUI and the objectives' exit
-    // step are not built yet.
-    GUIMAIN().SetGameGUIActive(false);
+    // TODO: the graphic system's display switch and the objectives' exit step are not built yet.
+    GUIMAIN().ExitGameGUI();
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
     shell::InGame() = false;
 }

@@ -24,6 +24,7 @@
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
+#include "game/hud/GUIMainImpl.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/ApplicationConfig.h"
@@ -56,7 +57,7 @@ void Application::Terminate()
     INPUTSYSTEM().Disable();
     EVENTSYSTEM().Stop();
 
-    // TODO (stand-ins): RADARMAP, LEVELEDITOR, WEATHERSYSTEM, GUIMAIN, TEST and GAMEOBJECTIVES
+    // TODO (stand-ins): RADARMAP, LEVELEDITOR, WEATHERSYSTEM, TEST and GAMEOBJECTIVES
     // have no shutdown step yet: each is called here once it has one.
     // The build tools' auxiliary records (the fence snapper's targets) and the drag-build
     // controllers' borrowed brushes.
@@ -81,6 +82,7 @@ void Application::Terminate()
     AISYSTEM().Stop();
     CELLPARTITIONSYSTEM().Clear();
     WORLD().Shutdown();
+    GUIMAIN().ShutdownMainGUI();
     PERFORMANCESTATISTICS().Release();
     GUI().Shutdown();
     GUIGRAPHICSYSTEM().Release();

@@ -255,8 +255,8 @@ bool Application::StartupBody()
     }
     Profile(330, u"application init in # ms", stopwatch);
 
-    GUIMAIN();
-    Pending("GUIMAIN().InitMainGUI");
+    if (!GUIMAIN().InitMainGUI())
+        return Error(__LINE__, u"GUIMAIN().InitMainGUI() failed!"), false;
     GUILOADBAR().Reset();
     GUILOADBAR().SetMaximum(20.0f);
     GUILOADBAR().SetLoadScreen(false);

@@ -1,0 +1,3 @@
+#include "game/economy/LevelDescription.h"
+
+TAMBER_DEFINE_SYSTEM(LEVELDESCRIPTION, LevelDescription)

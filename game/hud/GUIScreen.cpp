@@ -1,0 +1,170 @@
+#include "game/hud/GUIScreen.h"
+
+#include "game/audio/ScreenMusic.h"
+#include "game/data/FileNameIndex.h"
+#include "game/devtools/TestImpl.h"
+#include "game/gui/EditBox.h"
+#include "game/gui/GUIImpl.h"
+#include "game/gui/GraphicButton.h"
+#include "game/gui/Layer.h"
+#include "game/gui/LayoutSource.h"
+#include "game/gui/ListBox.h"
+#include "game/gui/Picture.h"
+#include "game/gui/ScrollBar.h"
+#include "game/gui/Text.h"
+#include "game/gui/TextButton.h"
+#include "game/hud/GUIMainImpl.h"
+#include "game/shell/EventData.h"
+#include "game/shell/EventSystemImpl.h"
+#include "game/shell/TimerImpl.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace
+{
+// Stores the look-up's result; true when it found the widget.
+template <class T> bool Store(T*& widget, T* found)
+{
+    widget = found;
+    return found != nullptr;
+}
+} // namespace
+
+GUIScreen::GUIScreen(std::string layoutFile) : m_LayoutFile(std::move(layoutFile)) {}
+
+GUIScreen::~GUIScreen() = default;
+
+bool GUIScreen::LoadLayout()
+{
+    if (m_Layer)
+        Exit();
+    LoadScreenMusicTable();
+    m_Layer = gui::LoadLayout(m_LayoutFile, MenuFileIndex().FindDirectory(m_LayoutFile));
+    return m_Layer != nullptr;
+}
+
+bool GUIScreen::IsOpen() const
+{
+    return m_Layer && m_Layer->IsVisible();
+}
+
+bool GUIScreen::Find(Picture*& widget, const std::u16string& name) const
+{
+    return Store(widget, m_Layer ? m_Layer->FindPicture(name) : nullptr);
+}
+
+bool GUIScreen::Find(GraphicButton*& widget, const std::u16string& name) const
+{
+    return Store(widget, m_Layer ? m_Layer->FindGraphicButton(name) : nullptr);
+}
+
+bool GUIScreen::Find(TextButton*& widget, const std::u16string& name) const
+{
+    return Store(widget, m_Layer ? m_Layer->FindTextButton(name) : nullptr);
+}
+
+bool GUIScreen::Find(Text*& widget, const std::u16string& name) const
+{
+    return Store(widget, m_Layer ? m_Layer->FindText(name) : nullptr);
+}
+
+bool GUIScreen::Find(ScrollBar*& widget, const std::u16string& name) const
+{
+    return Store(widget, m_Layer ? m_Layer->FindScrollBar(name) : nullptr);
+}
+
+bool GUIScreen::Find(EditBox*& widget, const std::u16string& name) const
+{
+    return Store(widget, m_Layer ? m_Layer->FindEditBox(name) : nullptr);
+}
+
+bool GUIScreen::Find(ListBox*& widget, const std::u16string& name) const
+{
+    return Store(widget, m_Layer ? m_Layer->FindListBox(name) : nullptr);
+}
+
+bool GUIScreen::Find(Layer*& widget, const std::u16string& name) const
+{
+    return Store(widget, m_Layer ? m_Layer->FindChildLayer(name) : nullptr);
+}
+
+void GUIScreen::OpenModal()
+{
+    if (!m_Layer)
+        return;
+    TEST().Deselect(EventData());
+    GUIMAIN().HideAllScreens(true);
+    GUIMAIN().PauseGame();
+    PlayScreenMusic(m_Layer->GetName());
+    SetShown(true);
+}
+
+void GUIScreen::CloseModal()
+{
+    if (!m_Layer)
+        return;
+    FadeOutMusicForNextTrack();
+    SetShown(false);
+    m_Layer->FireEvent(15);
+    GUIMAIN().ResumeGame();
+}
+
+void GUIScreen::SetShown(bool shown)
+{
+    if (!m_Layer)
+        return;
+    m_Layer->SetVisible(shown);
+    m_Layer->ResetInputState();
+    m_Layer->Update();
+}
+
+uint32_t GUIScreen::AddTimer(float interval, const std::function<void()>& callback, bool repeat)
+{
+    const uint32_t id = TIMER().AddTimer(
+        interval, [callback](float, float, float) { callback(); }, repeat);
+    m_Timers.push_back(id);
+    return id;
+}
+
+void GUIScreen::RemoveTimer(uint32_t id)
+{
+    const auto it = std::find(m_Timers.begin(), m_Timers.end(), id);
+    if (it == m_Timers.end())
+        return;
+    m_Timers.erase(it);
+    TIMER().RemoveTimer(id);
+}
+
+bool GUIScreen::RegisterHandler(const std::string& name,
+                                const std::function<bool(const EventData&)>& callback, int32_t kind,
+                                int32_t key)
+{
+    if (!EVENTSYSTEM().RegisterHandler(
+            name, [callback](EventData event) { return callback(event); }, kind, key))
+        return false;
+    m_Handlers.emplace_back(name, kind);
+    return true;
+}
+
+bool GUIScreen::UnregisterHandler(const std::string& name, int32_t kind)
+{
+    const auto it = std::find(m_Handlers.begin(), m_Handlers.end(), std::make_pair(name, kind));
+    if (it == m_Handlers.end())
+        return false;
+    m_Handlers.erase(it);
+    return EVENTSYSTEM().UnregisterHandler(name, kind);
+}
+
+void GUIScreen::Exit()
+{
+    for (uint32_t id : m_Timers)
+        TIMER().RemoveTimer(id);
+    m_Timers.clear();
+    for (const auto& [name, kind] : m_Handlers)
+        EVENTSYSTEM().UnregisterHandler(name, kind);
+    m_Handlers.clear();
+    if (m_Layer)
+        GUI().RemoveLayer(m_Layer);
+    m_Layer = nullptr;
+}

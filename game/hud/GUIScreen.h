@@ -1,0 +1,83 @@
+#pragma once
+// What every screen shares: its root layer loaded from a layout file of the menu folders,
+// widget look-ups by exact name in the registry of their type, opening as a modal screen (one
+// at a time, game paused, the screen's music) and closing again, and the release of the
+// layer, the timers and the named event handlers the screen took.
+//
+// A screen class holds one GUIScreen (or derives from it). Its Init calls LoadLayout, then
+// Find for every named widget, chained with && so that the first missing one ends Init with
+// false (the loaded layer stays, so that Exit removes it).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct EventData;
+class EditBox;
+class GUIBase;
+class GraphicButton;
+class Layer;
+class ListBox;
+class Picture;
+class ScrollBar;
+class Text;
+class TextButton;
+
+class GUIScreen
+{
+public:
+    // The layout file's name ("ingameoptions.txt"); its folder comes from MenuFileIndex.
+    explicit GUIScreen(std::string layoutFile);
+    virtual ~GUIScreen();
+    GUIScreen(const GUIScreen&) = delete;
+    GUIScreen& operator=(const GUIScreen&) = delete;
+
+    // Loads the layout (hidden) and reads the screen-music table; false when it does not load.
+    // A layer loaded before is removed first.
+    bool LoadLayout();
+    Layer* GetLayer() const { return m_Layer; }
+    const std::string& GetLayoutFile() const { return m_LayoutFile; }
+    // The root layer exists and is visible.
+    bool IsOpen() const;
+
+    // Look-ups by exact name in the root layer's registry of the widget's type: true and the
+    // widget stored, or false with null stored (also without a layer).
+    bool Find(Picture*& widget, const std::u16string& name) const;
+    bool Find(GraphicButton*& widget, const std::u16string& name) const;
+    bool Find(TextButton*& widget, const std::u16string& name) const;
+    bool Find(Text*& widget, const std::u16string& name) const;
+    bool Find(ScrollBar*& widget, const std::u16string& name) const;
+    bool Find(EditBox*& widget, const std::u16string& name) const;
+    bool Find(ListBox*& widget, const std::u16string& name) const;
+    bool Find(Layer*& widget, const std::u16string& name) const;
+
+    // Opens the screen modally: the selection and placement are cancelled, every other screen
+    // closes, the game pauses, the music for the screen's root-layer name plays and the layer
+    // shows. Nothing without a layer.
+    void OpenModal();
+    // Closes it: the music fades for its next track, the layer hides, event 15 fires on it and
+    // the game resumes. Nothing without a layer.
+    void CloseModal();
+    // Shows or hides the root layer (and redisplays it) without the modal steps.
+    void SetShown(bool shown);
+
+    // A repeating or one-shot timer, kept for Exit.
+    uint32_t AddTimer(float interval, const std::function<void()>& callback, bool repeat);
+    void RemoveTimer(uint32_t id);
+    // An event handler registered under the screen's name, kept for Exit.
+    bool RegisterHandler(const std::string& name,
+                         const std::function<bool(const EventData&)>& callback, int32_t kind,
+                         int32_t key = 0);
+    bool UnregisterHandler(const std::string& name, int32_t kind);
+    size_t GetTimerCount() const { return m_Timers.size(); }
+    size_t GetHandlerCount() const { return m_Handlers.size(); }
+
+    // Removes the root layer from the GUI, its timers and its named handlers.
+    void Exit();
+
+private:
+    std::string m_LayoutFile;
+    Layer* m_Layer = nullptr;
+    std::vector<uint32_t> m_Timers;
+    std::vector<std::pair<std::string, int32_t>> m_Handlers;
+};

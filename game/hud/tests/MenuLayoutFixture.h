@@ -1,0 +1,70 @@
+#pragma once
+// The HUD screens' tests: the widget world of the GUI tests with the game's layouts copied from
+// data/ into the scratch folder's "init\menu" (fresh for every test, so that a test may damage
+// one), the menu file index listing that folder, the textures of data/cast/menu and the English
+// language table.
+#include "game/data/FileNameIndex.h"
+#include "game/gui/LanguageImpl.h"
+#include "game/gui/tests/GuiTestSupport.h"
+#include "game/gui/tests/WidgetTestSupport.h"
+#include "platform/win32/MessageBox.h"
+
+#include <filesystem>
+
+namespace hudtest
+{
+namespace fs = std::filesystem;
+
+inline const std::string kData = std::string(TAMBER_SOURCE_DIR) + "/data";
+
+class MenuLayoutTest : public guitest::WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        for (const fs::directory_entry& entry : fs::directory_iterator(kData + "/cast/menu"))
+            if (entry.path().extension() == ".png")
+                textures.Add(entry.path().stem().string(), "menu", 8, 8);
+        guitest::FreshFolder("init");
+        menu = fs::path(guitest::WorkFolder()) / "init" / "menu";
+        fs::create_directories(menu);
+        for (const char* file : {"loadbar.txt", "loadscreen.txt", "loadsavemenu.txt"})
+            fs::copy_file(kData + "/init/menu/" + file, menu / file);
+        // The index's folders are relative to the program's folder, the layouts' to the working
+        // folder: a path that climbs to the root first means the same from both.
+        savedIndex = MenuFileIndex();
+        MenuFileIndex() = FileNameIndex();
+        MenuFileIndex().AddDirectory(ClimbingPath(menu));
+        MenuFileIndex().Rebuild();
+        ASSERT_TRUE(LANGUAGE().Load("en", kData + "/text"));
+    }
+    void TearDown() override
+    {
+        LANGUAGE().Clear();
+        MenuFileIndex() = savedIndex;
+        platform::SetMessageBoxScript({});
+        WidgetTest::TearDown();
+    }
+    // Overwrites one of the scratch layouts.
+    void WriteLayout(const std::string& file, const std::u16string& text)
+    {
+        guitest::WriteBytes((menu / file).string(), guitest::Utf16File(text));
+    }
+
+    static std::string ClimbingPath(const fs::path& absolute)
+    {
+        std::string path;
+        for (const auto& part : fs::current_path())
+            if (part != fs::current_path().root_path())
+                path += "..\\";
+        for (const auto& part : fs::path(GetModuleDirectory()))
+            if (part != fs::path(GetModuleDirectory()).root_path())
+                path += "..\\";
+        return path + absolute.relative_path().string();
+    }
+
+    fs::path menu;
+    FileNameIndex savedIndex;
+};
+} // namespace hudtest

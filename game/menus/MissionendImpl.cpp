@@ -1,0 +1,23 @@
+#include "game/menus/MissionendImpl.h"
+
+TAMBER_DEFINE_SYSTEM(MISSIONEND, MissionendImpl)
+
+MissionendImpl::MissionendImpl() : GUIScreen("missionend.txt") {}
+
+MissionendImpl::~MissionendImpl() = default;
+
+bool MissionendImpl::Init()
+{
+    return LoadLayout();
+}
+
+void MissionendImpl::Show()
+{
+    OpenModal();
+}
+
+void MissionendImpl::Hide()
+{
+    if (IsOpen())
+        CloseModal();
+}
