@@ -8,6 +8,7 @@
 #include "game/gui/GraphicButton.h"
 #include "game/gui/LanguageImpl.h"
 #include "game/gui/Layer.h"
+#include "game/gui/LayoutSource.h"
 #include "game/gui/Picture.h"
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
@@ -110,7 +111,7 @@ bool GUILoadSaveDialog::Build()
 {
     Reset();
     Layer* layer =
-        GUI().LoadLayer("loadsavemenu.txt", MenuFileIndex().FindDirectory("loadsavemenu.txt"));
+        gui::LoadLayout("loadsavemenu.txt", MenuFileIndex().FindDirectory("loadsavemenu.txt"));
     if (!layer)
         return false;
     if (FindWidgets(layer))

@@ -10,6 +10,7 @@
 #include "game/hud/Digits.h"
 #include "game/hud/FrontEndImpl.h"
 #include "game/hud/GUILoadBar.h"
+#include "game/hud/GUILoadSaveDialog.h"
 #include "game/hud/LoadSaveScreen.h"
 #include "game/menus/GUIHelpImpl.h"
 #include "game/menus/GUILexiconImpl.h"
@@ -68,50 +69,6 @@ LogFiles& LogAt(uint32_t line)
     return log;
 }
 
-// The load/save screen until GUILoadSaveDialog exists.
-// TODO: the load/save screen (GUILoadSaveDialog and its layout "loadsavemenu.txt") comes with
-// the loading screens; until then the main GUI builds this one, which has no layer and shows
-// nothing.
-class PendingLoadSaveScreen : public LoadSaveScreen
-{
-public:
-    bool Build() override { return true; }
-    void Open() override {}
-    void Close() override {}
-    void SetFolders(const std::u16string& saveFolder, const std::u16string& levelFolder) override
-    {
-        m_SaveFolder = saveFolder;
-        m_LevelFolder = levelFolder;
-    }
-    void SetLoadMode(bool load) override { m_Load = load; }
-    bool IsLoadMode() const override { return m_Load; }
-    void SetLevelFolderChosen(bool chosen) override { m_LevelChosen = chosen; }
-    void SetFileName(const std::u16string& name) override { m_Name = name; }
-    std::u16string GetCurrentFolder() const override
-    {
-        return m_LevelChosen ? m_LevelFolder : m_SaveFolder;
-    }
-    std::u16string GetFileNameWithExtension() const override
-    {
-        return m_Name + u"." + GetCurrentExtension();
-    }
-    std::u16string GetCurrentExtension() const override { return m_LevelChosen ? u"krv" : u"sav"; }
-    Layer* GetLayer() const override { return nullptr; }
-
-private:
-    std::u16string m_SaveFolder, m_LevelFolder, m_Name;
-    bool m_Load = true;
-    bool m_LevelChosen = false;
-};
-
-// TODO: GUILoadBar::Init and GUILoadBar::ReleaseLayouts (the two layouts of the loading bar)
-// come with the loading screens; the main GUI calls them here.
-bool InitLoadBar()
-{
-    return true;
-}
-void ReleaseLoadBarLayouts() {}
-
 Application* RunningApplication()
 {
     return dynamic_cast<Application*>(NiApplication::ms_pkApplication);
@@ -139,7 +96,7 @@ GUIMainImpl::GUIMainImpl()
     FillIndex(LevelFileIndex(), definition.levelFolders, "");
     FillIndex(InitFileIndex(), definition.initFolders, "");
     SetHost(Host());
-    SetLoadSaveScreenFactory([] { return std::make_unique<PendingLoadSaveScreen>(); });
+    SetLoadSaveScreenFactory([] { return std::make_unique<GUILoadSaveDialog>(); });
 }
 
 GUIMainImpl::~GUIMainImpl() = default;
@@ -188,7 +145,7 @@ bool GUIMainImpl::InitMainGUI()
     bool ok = m_LoadSaveScreen->Build();
     ok = MAINMENU().Init() && ok;
     ok = GUIOPTIONS().Init() && ok;
-    ok = InitLoadBar() && ok;
+    ok = GUILOADBAR().Init() && ok;
     ok = INGAMEOPTIONS().Init() && ok;
     if (!ok)
         return false;
@@ -258,7 +215,7 @@ void GUIMainImpl::ExitGameGUI()
 void GUIMainImpl::ShutdownMainGUI()
 {
     INGAMEOPTIONS().Close();
-    ReleaseLoadBarLayouts();
+    GUILOADBAR().ReleaseLayouts();
     GUIOPTIONS().Release();
     MAINMENU().ReleaseLayout();
     m_LoadSaveScreen.reset();
