@@ -34,7 +34,10 @@ public:
     void RequestQuit() override { Application::RequestQuit(); }
 
 private:
-    static Application* Get() { return dynamic_cast<Application*>(NiApplication::ms_pkApplication); }
+    static Application* Get()
+    {
+        return dynamic_cast<Application*>(NiApplication::ms_pkApplication);
+    }
 };
 
 void ShowLayer(Layer* layer, bool visible)

@@ -199,8 +199,8 @@ bool GUILoadSaveDialog::FindWidgets(Layer* layer)
     m_NameBox->AddEventHandler(GUIBase::EventCancel, [this] { OnCancel(); });
     m_Scroll->AddEventHandler(GUIBase::EventMoved, [this] { UpdateFileButtons(); });
     for (GraphicButton* folderSwitch : {m_LevelSwitch, m_SaveSwitch})
-        folderSwitch->AddEventHandlerWithSender(
-            GUIBase::EventLeftClick, [this](GUIBase* sender) { OnFolderSwitch(sender); });
+        folderSwitch->AddEventHandlerWithSender(GUIBase::EventLeftClick, [this](GUIBase* sender)
+                                                { OnFolderSwitch(sender); });
 
     m_Layer->SetIgnoreMouse(false);
     m_Layer->SetUseColorBackground(true);

@@ -43,8 +43,7 @@ public:
     // Removes the root layer from the GUI, then Reset.
     void DestroyLayout();
 
-    void SetFolders(const std::u16string& saveFolder,
-                    const std::u16string& levelFolder) override;
+    void SetFolders(const std::u16string& saveFolder, const std::u16string& levelFolder) override;
     void SetExtension(const std::u16string& extension);
     void SetExtensions(const std::u16string& saveExtension, const std::u16string& levelExtension);
     void SetLoadMode(bool load) override { m_LoadMode = load; }
