@@ -5,6 +5,7 @@
 #include "game/gui/GUIImpl.h"
 #include "game/gui/LanguageImpl.h"
 #include "game/gui/Layer.h"
+#include "game/gui/LayoutSource.h"
 #include "game/gui/Picture.h"
 #include "game/gui/Text.h"
 #include "game/shell/Application.h"
@@ -33,7 +34,10 @@ public:
     void RequestQuit() override { Application::RequestQuit(); }
 
 private:
-    static Application* Get() { return dynamic_cast<Application*>(NiApplication::ms_pkApplication); }
+    static Application* Get()
+    {
+        return dynamic_cast<Application*>(NiApplication::ms_pkApplication);
+    }
 };
 
 void ShowLayer(Layer* layer, bool visible)
@@ -93,7 +97,7 @@ bool GUILoadBar::Init()
     Clear();
     // A failed look-up leaves the loaded layer in the GUI, but the bar keeps no pointer to a
     // layout that is not complete.
-    Layer* bar = GUI().LoadLayer("loadbar.txt", "init\\menu");
+    Layer* bar = gui::LoadLayout("loadbar.txt", "init\\menu");
     if (!bar)
         return false;
     Picture* barBackground = bar->FindPicture(u"loadbarback");
@@ -101,7 +105,8 @@ bool GUILoadBar::Init()
     Text* barText = bar->FindText(u"loadingtext");
     if (!barBackground || !barPicture || !barText)
         return false;
-    Layer* screen = GUI().LoadLayer("loadscreen.txt", MenuFileIndex().FindDirectory("loadscreen.txt"));
+    Layer* screen =
+        gui::LoadLayout("loadscreen.txt", MenuFileIndex().FindDirectory("loadscreen.txt"));
     if (!screen)
         return false;
     Picture* screenEmpty = screen->FindPicture(u"loadscreenbar_empty");

@@ -8,6 +8,7 @@
 #include "game/gui/GraphicButton.h"
 #include "game/gui/LanguageImpl.h"
 #include "game/gui/Layer.h"
+#include "game/gui/LayoutSource.h"
 #include "game/gui/Picture.h"
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
@@ -110,7 +111,7 @@ bool GUILoadSaveDialog::Build()
 {
     Reset();
     Layer* layer =
-        GUI().LoadLayer("loadsavemenu.txt", MenuFileIndex().FindDirectory("loadsavemenu.txt"));
+        gui::LoadLayout("loadsavemenu.txt", MenuFileIndex().FindDirectory("loadsavemenu.txt"));
     if (!layer)
         return false;
     if (FindWidgets(layer))
@@ -198,8 +199,8 @@ bool GUILoadSaveDialog::FindWidgets(Layer* layer)
     m_NameBox->AddEventHandler(GUIBase::EventCancel, [this] { OnCancel(); });
     m_Scroll->AddEventHandler(GUIBase::EventMoved, [this] { UpdateFileButtons(); });
     for (GraphicButton* folderSwitch : {m_LevelSwitch, m_SaveSwitch})
-        folderSwitch->AddEventHandlerWithSender(
-            GUIBase::EventLeftClick, [this](GUIBase* sender) { OnFolderSwitch(sender); });
+        folderSwitch->AddEventHandlerWithSender(GUIBase::EventLeftClick, [this](GUIBase* sender)
+                                                { OnFolderSwitch(sender); });
 
     m_Layer->SetIgnoreMouse(false);
     m_Layer->SetUseColorBackground(true);

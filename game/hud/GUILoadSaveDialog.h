@@ -8,6 +8,8 @@
 //
 // A file button remembers the full name of the file it shows, so that deleting and loading act
 // on exactly the listed file, whatever its extension's letter case or its other dots.
+#include "game/hud/LoadSaveScreen.h"
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -22,47 +24,47 @@ class ScrollBar;
 class Text;
 class TextButton;
 
-class GUILoadSaveDialog
+class GUILoadSaveDialog : public LoadSaveScreen
 {
 public:
     GUILoadSaveDialog();
-    virtual ~GUILoadSaveDialog();
+    ~GUILoadSaveDialog() override;
     GUILoadSaveDialog(const GUILoadSaveDialog&) = delete;
     GUILoadSaveDialog& operator=(const GUILoadSaveDialog&) = delete;
 
     // Loads the layout from its folder in the menu file index and prepares the widgets; false on
     // a missing layout or widget (the loaded layer then stays in the GUI, unused).
-    bool Build();
+    bool Build() override;
     // Shows the screen in the current mode with a fresh listing; nothing before Build.
-    void Open();
-    void Close();
+    void Open() override;
+    void Close() override;
     // Load mode, level folder not chosen, no widgets, empty list and tables.
     void Reset();
     // Removes the root layer from the GUI, then Reset.
     void DestroyLayout();
 
-    void SetFolders(const std::u16string& saveFolder, const std::u16string& levelFolder);
+    void SetFolders(const std::u16string& saveFolder, const std::u16string& levelFolder) override;
     void SetExtension(const std::u16string& extension);
     void SetExtensions(const std::u16string& saveExtension, const std::u16string& levelExtension);
-    void SetLoadMode(bool load) { m_LoadMode = load; }
-    bool IsLoadMode() const { return m_LoadMode; }
-    void SetLevelFolderChosen(bool chosen) { m_LevelFolderChosen = chosen; }
+    void SetLoadMode(bool load) override { m_LoadMode = load; }
+    bool IsLoadMode() const override { return m_LoadMode; }
+    void SetLevelFolderChosen(bool chosen) override { m_LevelFolderChosen = chosen; }
     bool IsLevelFolderChosen() const { return m_LevelFolderChosen; }
-    void SetFileName(const std::u16string& name);
+    void SetFileName(const std::u16string& name) override;
     void SetOwnerFlag(bool flag) { m_OwnerFlag = flag; }
     bool GetOwnerFlag() const { return m_OwnerFlag; }
 
     // The level folder when it is chosen and the level switch is on, else the save folder.
-    std::u16string GetCurrentFolder() const;
+    std::u16string GetCurrentFolder() const override;
     // The picked file's full listed name while the name box still shows it; otherwise the
     // entered name, with "." and the current extension appended unless the name holds them.
-    std::u16string GetFileNameWithExtension() const;
+    std::u16string GetFileNameWithExtension() const override;
     // A name that stays inside its folder: not empty, not "." or "..", no path separator or
     // drive colon. Accepting refuses other names.
     static bool IsPlainFileName(const std::u16string& name);
-    const std::u16string& GetCurrentExtension() const { return m_CurrentExtension; }
+    std::u16string GetCurrentExtension() const override { return m_CurrentExtension; }
     const std::u16string& GetEnteredName() const { return m_EnteredName; }
-    Layer* GetLayer() const { return m_Layer; }
+    Layer* GetLayer() const override { return m_Layer; }
     bool IsOpen() const;
 
     // The listing and the widgets, for the owner and the tests.

@@ -69,33 +69,6 @@ LogFiles& LogAt(uint32_t line)
     return log;
 }
 
-// The main GUI's load/save screen: the game's own screen for save games and level files.
-class DialogScreen : public LoadSaveScreen
-{
-public:
-    bool Build() override { return m_Dialog.Build(); }
-    void Open() override { m_Dialog.Open(); }
-    void Close() override { m_Dialog.Close(); }
-    void SetFolders(const std::u16string& saveFolder, const std::u16string& levelFolder) override
-    {
-        m_Dialog.SetFolders(saveFolder, levelFolder);
-    }
-    void SetLoadMode(bool load) override { m_Dialog.SetLoadMode(load); }
-    bool IsLoadMode() const override { return m_Dialog.IsLoadMode(); }
-    void SetLevelFolderChosen(bool chosen) override { m_Dialog.SetLevelFolderChosen(chosen); }
-    void SetFileName(const std::u16string& name) override { m_Dialog.SetFileName(name); }
-    std::u16string GetCurrentFolder() const override { return m_Dialog.GetCurrentFolder(); }
-    std::u16string GetFileNameWithExtension() const override
-    {
-        return m_Dialog.GetFileNameWithExtension();
-    }
-    std::u16string GetCurrentExtension() const override { return m_Dialog.GetCurrentExtension(); }
-    Layer* GetLayer() const override { return m_Dialog.GetLayer(); }
-
-private:
-    GUILoadSaveDialog m_Dialog;
-};
-
 Application* RunningApplication()
 {
     return dynamic_cast<Application*>(NiApplication::ms_pkApplication);
@@ -157,7 +130,7 @@ void GUIMainImpl::SetLoadSaveScreenFactory(LoadSaveScreenFactory factory)
 {
     if (!factory)
         factory = []() -> std::unique_ptr<LoadSaveScreen>
-        { return std::make_unique<DialogScreen>(); };
+        { return std::make_unique<GUILoadSaveDialog>(); };
     m_LoadSaveScreenFactory = std::move(factory);
 }
 

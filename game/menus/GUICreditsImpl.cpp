@@ -31,8 +31,8 @@ bool GUICreditsImpl::FindWidgets(Layer* layer)
         m_ExitText = layer->FindText(u"exit");
         m_Credits = layer->FindText(u"credits");
     }
-    if (layer && m_CreditsBack && m_Back && m_Exit && m_CreditsScroll && m_BackText &&
-        m_ExitText && m_Credits)
+    if (layer && m_CreditsBack && m_Back && m_Exit && m_CreditsScroll && m_BackText && m_ExitText &&
+        m_Credits)
         return true;
     m_Layer = nullptr;
     m_CreditsBack = nullptr;

@@ -30,8 +30,8 @@ namespace
 using hudtest::HudTest;
 using Strings = std::vector<std::string>;
 
-const Strings kMainScreens = {"loadsavemenu.txt", "mainmenue.txt", "optionssetting.txt",
-                              "ingameoptions.txt"};
+const Strings kMainScreens = {"loadsavemenu.txt", "mainmenue.txt",  "optionssetting.txt",
+                              "loadbar.txt",      "loadscreen.txt", "ingameoptions.txt"};
 const Strings kGameScreens = {"listings.txt",        "newsmenu.txt",       "frontend.txt",
                               "objectives.txt",      "screenshotlist.txt", "help.txt",
                               "objectinfo.txt",      "statistics.txt",     "lexicon.txt",

@@ -99,6 +99,14 @@ void HudTest::SetUp()
             const std::string name = fileName.substr(0, fileName.rfind('.'));
             Layer* layer = GUI().GetLayers().CreateWidget(platform::Cp1252ToUtf16(name), nullptr);
             layer->SetVisible(false); // as the layout loader leaves it
+            // The loading bar's layouts with the widgets it looks up.
+            if (fileName == "loadbar.txt" || fileName == "loadscreen.txt")
+            {
+                const bool bar = fileName == "loadbar.txt";
+                layer->CreatePicture(bar ? u"loadbarback" : u"loadscreenbar_empty");
+                layer->CreatePicture(bar ? u"loadbar" : u"loadscreenbar");
+                layer->CreateText(u"loadingtext");
+            }
             return layer;
         });
     EVENTSYSTEM().Clear();

@@ -161,12 +161,27 @@ TEST_F(LoadBar, TheStartUpsTwentyOneStepsOverrunTheMaximum)
     bar.Reset();
     bar.SetMaximum(20.0f);
     bar.SetLoadScreen(false);
-    for (const char16_t* label :
-         {u"World", u"CellpartitionSystem", u"CollisionSystem", u"AISystem", u"GraphicSystem",
-          u"AdvertSystem", u"GameObjectManager", u"WeatherSystem", u"Date", u"BuildSystem",
-          u"BuildTools", u"AIWeatherSystem", u"AIGraphicSystemData", u"TerraformSystem",
-          u"AIMarketingSystem", u"GameObjectives", u"Radarmap", u"EcoSim", u"Statistic",
-          u"LoadLevel", u"Finished"})
+    for (const char16_t* label : {u"World",
+                                  u"CellpartitionSystem",
+                                  u"CollisionSystem",
+                                  u"AISystem",
+                                  u"GraphicSystem",
+                                  u"AdvertSystem",
+                                  u"GameObjectManager",
+                                  u"WeatherSystem",
+                                  u"Date",
+                                  u"BuildSystem",
+                                  u"BuildTools",
+                                  u"AIWeatherSystem",
+                                  u"AIGraphicSystemData",
+                                  u"TerraformSystem",
+                                  u"AIMarketingSystem",
+                                  u"GameObjectives",
+                                  u"Radarmap",
+                                  u"EcoSim",
+                                  u"Statistic",
+                                  u"LoadLevel",
+                                  u"Finished"})
         bar.Update(label);
     EXPECT_FLOAT_EQ(Width(bar.GetScreenBar()), full * 21.0f / 20.0f);
     EXPECT_FLOAT_EQ(TextureScale(bar.GetScreenBar()), fullScale * 21.0f / 20.0f);

@@ -26,7 +26,7 @@ void Click(GUIBase* widget)
     widget->OnMouseLeave();
 }
 
-class LoadSaveScreen : public hudtest::MenuLayoutTest
+class LoadSaveScreenTest : public hudtest::MenuLayoutTest
 {
 protected:
     void SetUp() override
@@ -83,7 +83,7 @@ protected:
 };
 } // namespace
 
-TEST_F(LoadSaveScreen, BuildsFromItsLayoutClosedWithOnePageOfTenButtons)
+TEST_F(LoadSaveScreenTest, BuildsFromItsLayoutClosedWithOnePageOfTenButtons)
 {
     EXPECT_EQ(screen.GetLayer()->GetName(), u"loadsavemenu");
     EXPECT_FALSE(screen.IsOpen());
@@ -97,7 +97,7 @@ TEST_F(LoadSaveScreen, BuildsFromItsLayoutClosedWithOnePageOfTenButtons)
     EXPECT_TRUE(screen.IsLoadMode());
 }
 
-TEST_F(LoadSaveScreen, ListsTheExtensionsFilesInOrdinalOrderWithoutExtension)
+TEST_F(LoadSaveScreenTest, ListsTheExtensionsFilesInOrdinalOrderWithoutExtension)
 {
     Touch(saves / "a.sav");
     Touch(saves / "B.SAV");
@@ -127,7 +127,7 @@ TEST_F(LoadSaveScreen, ListsTheExtensionsFilesInOrdinalOrderWithoutExtension)
     EXPECT_EQ(VisibleDeleteButtons(), 0u);
 }
 
-TEST_F(LoadSaveScreen, PagesThroughTheListWithTheScrollBar)
+TEST_F(LoadSaveScreenTest, PagesThroughTheListWithTheScrollBar)
 {
     for (int i = 0; i < 25; ++i)
     {
@@ -165,7 +165,7 @@ TEST_F(LoadSaveScreen, PagesThroughTheListWithTheScrollBar)
     EXPECT_EQ(VisibleDeleteButtons(), 4u);
 }
 
-TEST_F(LoadSaveScreen, TypingEnablesAcceptAndReturnAcceptsOnlyANonEmptyName)
+TEST_F(LoadSaveScreenTest, TypingEnablesAcceptAndReturnAcceptsOnlyANonEmptyName)
 {
     screen.SetLoadMode(false);
     screen.SetFileName(u"");
@@ -201,7 +201,7 @@ TEST_F(LoadSaveScreen, TypingEnablesAcceptAndReturnAcceptsOnlyANonEmptyName)
     EXPECT_EQ(screen.GetFileNameWithExtension(), u"fine.sav");
 }
 
-TEST_F(LoadSaveScreen, PickingAFileFillsTheNameAndAcceptingGivesThatFile)
+TEST_F(LoadSaveScreenTest, PickingAFileFillsTheNameAndAcceptingGivesThatFile)
 {
     Touch(saves / "Zoo 1.sav");
     Touch(saves / "x.sav");
@@ -231,7 +231,7 @@ TEST_F(LoadSaveScreen, PickingAFileFillsTheNameAndAcceptingGivesThatFile)
     EXPECT_EQ(screen.GetFileNameWithExtension(), u"Old.Backup2.sav");
 }
 
-TEST_F(LoadSaveScreen, DeletingAsksWithTheShownNameAndRemovesExactlyThatFile)
+TEST_F(LoadSaveScreenTest, DeletingAsksWithTheShownNameAndRemovesExactlyThatFile)
 {
     Touch(saves / "a.sav");
     Touch(saves / "b.sav");
@@ -266,7 +266,7 @@ TEST_F(LoadSaveScreen, DeletingAsksWithTheShownNameAndRemovesExactlyThatFile)
     EXPECT_EQ(Shown(), (std::vector<std::u16string>{u"notes"}));
 }
 
-TEST_F(LoadSaveScreen, TheFolderSwitchesChooseBetweenLevelAndSaveFiles)
+TEST_F(LoadSaveScreenTest, TheFolderSwitchesChooseBetweenLevelAndSaveFiles)
 {
     Touch(saves / "game.sav");
     Touch(levels / "meadow.krv");
@@ -301,7 +301,7 @@ TEST_F(LoadSaveScreen, TheFolderSwitchesChooseBetweenLevelAndSaveFiles)
     EXPECT_EQ(screen.GetCurrentFolder(), platform::Utf8ToUtf16(saves.string()));
 }
 
-TEST_F(LoadSaveScreen, CancelExitAndEscapeFireTheCloseEvent)
+TEST_F(LoadSaveScreenTest, CancelExitAndEscapeFireTheCloseEvent)
 {
     screen.Open();
     Click(screen.GetCancelButton());
@@ -313,7 +313,7 @@ TEST_F(LoadSaveScreen, CancelExitAndEscapeFireTheCloseEvent)
     EXPECT_FALSE(screen.IsOpen());
 }
 
-TEST_F(LoadSaveScreen, ALayoutWithoutAWidgetItNeedsIsRefused)
+TEST_F(LoadSaveScreenTest, ALayoutWithoutAWidgetItNeedsIsRefused)
 {
     const std::u16string header = u"Type|Parent|Name|Texture|PixelPosX|PixelPosY|PixelSizeX|"
                                   u"PixelSizeY|VecNumX|VecNumY|VecPixelOffsetX|VecPixelOffsetY\r\n";

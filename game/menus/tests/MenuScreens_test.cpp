@@ -183,9 +183,12 @@ TEST_F(MapDescription, WithoutItsWidgetsTheScreenRefusesToBind)
 
 TEST(StripFileExtension, CutsAtTheLastDot)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        {"map.old.txt", "map.old"}, {"meadow.krv", "meadow"}, {"nodot", "nodot"},
-        {".krv", ""},               {"", ""},                 {"trailing.", "trailing"}};
+    const std::pair<std::string, std::string> cases[] = {{"map.old.txt", "map.old"},
+                                                         {"meadow.krv", "meadow"},
+                                                         {"nodot", "nodot"},
+                                                         {".krv", ""},
+                                                         {"", ""},
+                                                         {"trailing.", "trailing"}};
     for (auto [name, stripped] : cases)
     {
         StripFileExtension(name);
