@@ -4,6 +4,10 @@
 // by the game's own writer through the screenshot request into that file's folder under its
 // name. The writer adds its own extension (the "screenshot" settings' format), so the hook's
 // file name ends in it.
+//
+// With TAMBER_TEST_GUI set as well, a few frames before the screenshot the console is shown and
+// the big message box opens out without waiting (caption and text from TAMBER_TEST_GUI), as the
+// developer commands and a running game would, so that the picture holds the GUI's layers.
 
 // True when the request was made (once per run).
 bool RequestTestScreenShot();

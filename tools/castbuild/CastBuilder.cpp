@@ -5,6 +5,7 @@
 #include "engine/main/NiNode.h"
 #include "engine/main/NiPoint2.h"
 #include "engine/main/NiSourceTexture.h"
+#include "engine/main/NiStencilProperty.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/main/NiTriShapeData.h"
@@ -39,15 +40,29 @@ std::string Title(const std::string& path)
     return title.substr(0, title.rfind('.'));
 }
 
-// A square of the given side in the xy plane, centred on the origin, with texture
-// coordinates, a white material and the base texture.
-NiPointer<NiTriShape> Square(const std::string& texture, float size)
+// A square of the given side with texture coordinates, a white material and the base texture.
+// Lying: in the xy plane, centred on the origin, facing up (the arrow and the path pins lie on
+// the ground). Standing: a card in the xz plane whose lower edge is centred on the origin,
+// drawn from both sides, so that a model placed at the ground's height stands on it instead of
+// lying in the ground's own plane, where the two would fight for the same depth.
+NiPointer<NiTriShape> Square(const std::string& texture, float size, bool standing)
 {
     const float h = size / 2.0f;
-    auto* points = new NiPoint3[4]{NiPoint3(-h, -h, 0), NiPoint3(h, -h, 0), NiPoint3(h, h, 0),
-                                   NiPoint3(-h, h, 0)};
-    auto* normals = new NiPoint3[4]{NiPoint3(0, 0, 1), NiPoint3(0, 0, 1), NiPoint3(0, 0, 1),
-                                    NiPoint3(0, 0, 1)};
+    NiPoint3* points;
+    NiPoint3 normal;
+    if (standing)
+    {
+        points = new NiPoint3[4]{NiPoint3(-h, 0, 0), NiPoint3(h, 0, 0), NiPoint3(h, 0, size),
+                                 NiPoint3(-h, 0, size)};
+        normal = NiPoint3(0, -1, 0);
+    }
+    else
+    {
+        points = new NiPoint3[4]{NiPoint3(-h, -h, 0), NiPoint3(h, -h, 0), NiPoint3(h, h, 0),
+                                 NiPoint3(-h, h, 0)};
+        normal = NiPoint3(0, 0, 1);
+    }
+    auto* normals = new NiPoint3[4]{normal, normal, normal, normal};
     auto* uv = new NiPoint2[4]{NiPoint2(0, 1), NiPoint2(1, 1), NiPoint2(1, 0), NiPoint2(0, 0)};
     auto* triangles = new uint16_t[6]{0, 1, 2, 0, 2, 3};
     NiPointer<NiTriShape> shape =
@@ -60,6 +75,12 @@ NiPointer<NiTriShape> Square(const std::string& texture, float size)
     material->SetAmbientColor(NiColor(1.0f, 1.0f, 1.0f));
     material->SetDiffuseColor(NiColor(1.0f, 1.0f, 1.0f));
     shape->AddProperty(material);
+    if (standing)
+    {
+        auto* stencil = new NiStencilProperty;
+        stencil->SetDrawMode(NiStencilProperty::DRAW_BOTH);
+        shape->AddProperty(stencil);
+    }
     return shape;
 }
 
@@ -132,7 +153,7 @@ bool Build(const std::vector<Item>& items, const std::string& castFolder, std::s
         const std::string title = Title(item.path);
         NiNodePtr root = new NiNode;
         root->SetName(item.kind == Item::Scene ? title.c_str() : item.root.c_str());
-        root->AttachChild(Square(item.texture, item.size));
+        root->AttachChild(Square(item.texture, item.size, item.kind == Item::Model));
         if (item.kind == Item::Scene)
         {
             if (!SaveNode(target, root, error))

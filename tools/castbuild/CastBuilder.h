@@ -4,10 +4,12 @@
 //
 //   # a comment; blank lines are skipped
 //   scene <file.nif> <base texture> [<size>]
-//       a node named after the file's title holding one textured square of the size
+//       a node named after the file's title holding one textured square of the size,
+//       lying in the xy plane
 //   model <file.kfm> <base texture> [<size> [<root name>]]
-//       "<title>_mdl.nif" beside it (a root node, "Root" unless named, holding the square) and
-//       the KFM file naming that model
+//       "<title>_mdl.nif" beside it (a root node, "Root" unless named, holding the square
+//       standing upright on the origin, drawn from both sides) and the KFM file naming that
+//       model
 //
 // Paths are relative to the cast folder and use "/" between folders.
 #include <string>

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -88,7 +89,13 @@ void WritePicture(const fs::path& path, const Picture& picture)
 // On a failure the actual picture and an amplified difference are written beside the tests.
 void ExpectLike(const Picture& actual, const Picture& golden, const std::string& name)
 {
-    ASSERT_FALSE(golden.pixels.empty()) << "golden image " << name << " is missing";
+    const fs::path out = fs::read_symlink("/proc/self/exe").parent_path();
+    if (golden.pixels.empty())
+    {
+        WritePicture(out / (name + "_actual.png"), actual);
+        FAIL() << "golden image " << name << " is missing; see "
+               << (out / (name + "_actual.png")).string();
+    }
     constexpr int kTolerance = 24;
     constexpr double kAllowedShare = 0.01;
     bool alike = actual.width == golden.width && actual.height == golden.height;
@@ -112,7 +119,6 @@ void ExpectLike(const Picture& actual, const Picture& golden, const std::string&
     }
     if (alike)
         return;
-    const fs::path out = fs::read_symlink("/proc/self/exe").parent_path();
     WritePicture(out / (name + "_actual.png"), actual);
     if (actual.width == golden.width && actual.height == golden.height)
         WritePicture(out / (name + "_difference.png"), difference);
@@ -127,6 +133,8 @@ class GameRun : public ::testing::Test
 protected:
     fs::path folder;
     fs::path lockFolder;
+    // Set in the program's environment besides the usual variables.
+    std::vector<std::pair<std::string, std::string>> environment;
 
     void SetUp() override
     {
@@ -167,6 +175,8 @@ protected:
                      "suppressions=" TAMBER_SOURCE_DIR "/platform/d3d9/tests/mesa-leaks.supp", 0);
             ::setenv("TAMBER_TEST_SCREENSHOT", (folder / "screenshot.png").c_str(), 1);
             ::setenv("TAMBER_TEST_SCREENSHOT_FRAME", "60", 1);
+            for (const auto& [name, value] : environment)
+                ::setenv(name.c_str(), value.c_str(), 1);
             ::execl("./tamberlund2", "./tamberlund2", static_cast<char*>(nullptr));
             ::_exit(91);
         }
@@ -233,8 +243,8 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
         ASSERT_NE(at, std::string::npos) << caption << "\n" << text;
     }
     EXPECT_LT(at, text.find("startup: shutdown: done"));
-    // The OpenGL device showed the main menu's level under the master camera: its objects on the
-    // grey 0.2 of a frame without terrain, as in the golden image.
+    // The OpenGL device showed the main menu's level under the master camera: the terrain with
+    // the goats and the visitor standing on it, textured and lit, as in the golden image.
     const Picture shot = ReadPicture(folder / "screenshot.png");
     ASSERT_FALSE(shot.pixels.empty()) << text;
     EXPECT_GE(shot.width, 640u);
@@ -264,6 +274,30 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
     // The audio system started on OpenAL's null output: no stand-in, no sound switched off.
     EXPECT_EQ(text.find("stand-in: AUDIOSYSTEM"), std::string::npos) << text;
     EXPECT_EQ(text.find("noaudio"), std::string::npos) << text;
+}
+
+// The GUI drawn over the level: the console (its translucent band and the lines printed since
+// the start) across the top and the big message box (background, caption bar, buttons, labels
+// and text) in the middle, as in the golden image.
+TEST_F(GameRun, DrawsTheGUIOverTheLevel)
+{
+    environment = {{"TAMBER_TEST_GUI", "The keepers have opened the gates."}};
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
+    const auto shown = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    while (!fs::exists(folder / "screenshot.png") && std::chrono::steady_clock::now() < shown)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(Finish(pid, kPatience), 0);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    const Picture shot = ReadPicture(folder / "screenshot.png");
+    ASSERT_FALSE(shot.pixels.empty()) << text;
+    ExpectLike(shot,
+               ReadPicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden/mainmenu_gui.png"),
+               "mainmenu_gui");
 }
 
 TEST_F(GameRun, SecondInstanceLeavesAtOnce)

@@ -7,12 +7,16 @@
 #include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NiSourceTexture.h"
+#include "engine/main/NiStencilProperty.h"
 #include "engine/main/NiTexturingProperty.h"
+#include "engine/main/NiTriShape.h"
+#include "engine/main/NiTriShapeData.h"
 #include "engine/main/NifStream.h"
 #include "engine/system/EngineLibraryRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +105,36 @@ TEST(CastBuilder, ScenesAndModelsLoadBack)
     ASSERT_NE(goat, nullptr);
     ASSERT_NE(goat->GetModelRoot(), nullptr);
     EXPECT_STREQ(goat->GetModelRoot()->GetName(), "Root");
+
+    // A scene's square lies flat; a model's square stands on its lower edge, so that a model
+    // placed at the ground's height does not lie in the ground's plane, and shows both sides.
+    const auto heights = [](NiAVObject* object, float& low, float& high)
+    {
+        auto* shape = NiDynamicCast(NiTriShape, object);
+        ASSERT_NE(shape, nullptr);
+        const NiGeometryData* data = shape->GetModelData();
+        ASSERT_EQ(data->GetVertexCount(), 4u);
+        low = high = data->GetVertices()[0].z;
+        for (uint16_t i = 1; i < 4; ++i)
+        {
+            low = std::min(low, data->GetVertices()[i].z);
+            high = std::max(high, data->GetVertices()[i].z);
+        }
+    };
+    float low = 1.0f, high = -1.0f;
+    heights(root->GetChildAt(0), low, high);
+    EXPECT_EQ(low, 0.0f);
+    EXPECT_EQ(high, 0.0f);
+    auto* model = NiDynamicCast(NiNode, goat->GetModelRoot());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->GetChildCount(), 1u);
+    heights(model->GetChildAt(0), low, high);
+    EXPECT_EQ(low, 0.0f);
+    EXPECT_EQ(high, 2.0f);
+    auto* stencil = static_cast<NiStencilProperty*>(
+        model->GetChildAt(0)->FindPropertyOfType(NiProperty::STENCIL));
+    ASSERT_NE(stencil, nullptr);
+    EXPECT_EQ(stencil->GetDrawMode(), NiStencilProperty::DRAW_BOTH);
     fs::remove_all(folder);
 }
 } // namespace
