@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 namespace
 {
@@ -106,9 +105,8 @@ TEST_F(MainGUI, AFailingMainScreenFailsInitAfterAllWereBuilt)
     EXPECT_FALSE(GUIMAIN().IsMainGUIInitialized());
 
     // A screen in the middle fails: the ones after it are built all the same.
-    missing.clear();
+    missing = {"loadscreen.txt"};
     loaded.clear();
-    std::filesystem::remove(menu / "loadbar.txt");
     EXPECT_FALSE(GUIMAIN().InitMainGUI());
     EXPECT_EQ(loaded, kMainScreens);
     EXPECT_FALSE(GUIMAIN().IsMainGUIInitialized());
@@ -313,6 +311,7 @@ TEST_F(MainGUI, ModalScreensOpenOneAtATimeAndFireTheirCloseEvent)
 TEST_F(MainGUI, TheGamesOwnLoadSaveScreenAnswersThroughTheMainGUI)
 {
     GUIMAIN().SetLoadSaveScreenFactory(nullptr);
+    real = {"loadsavemenu.txt"};
     ASSERT_TRUE(GUIMAIN().InitMainGUI());
     LoadSaveScreen* own = GUIMAIN().GetLoadSaveScreen();
     ASSERT_NE(own, nullptr);

@@ -91,11 +91,13 @@ void HudTest::SetUp()
     definition.levelFolders = {"level"};
 
     gui::SetLayoutLoader(
-        [this](const std::string& fileName, const std::string&) -> Layer*
+        [this](const std::string& fileName, const std::string& folder) -> Layer*
         {
             loaded.push_back(fileName);
             if (missing.count(fileName))
                 return nullptr;
+            if (real.count(fileName))
+                return GUI().LoadLayer(fileName, folder);
             const std::string name = fileName.substr(0, fileName.rfind('.'));
             Layer* layer = GUI().GetLayers().CreateWidget(platform::Cp1252ToUtf16(name), nullptr);
             layer->SetVisible(false); // as the layout loader leaves it

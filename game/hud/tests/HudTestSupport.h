@@ -2,8 +2,8 @@
 // The main GUI's tests: the HUD screens' widget world (the loading bar's and the load/save
 // screen's real layouts) with fresh "Logging", "save" and "level" folders, headless message
 // boxes answered from a script, the other screens' layouts made in code as empty hidden root
-// layers named after their file (files listed in `missing` do not load, every load is
-// recorded), and a host that records loads and saves instead of running the game.
+// layers named after their file (files listed in `missing` do not load, those in `real` load
+// through the GUI's own loader from data/, every load is recorded), and a host that records loads and saves instead of running the game.
 #include "game/hud/LoadSaveScreen.h"
 #include "game/hud/tests/MenuLayoutFixture.h"
 
@@ -70,6 +70,7 @@ protected:
     bool StartIngame();
 
     std::set<std::string> missing;
+    std::set<std::string> real;
     std::vector<std::string> loaded;
     ScriptedLoadSaveScreen* screen = nullptr;
     // What the host was asked: "load name|folder", "save name|folder", "exit".
