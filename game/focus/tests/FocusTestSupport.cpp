@@ -1,9 +1,6 @@
 #include "game/focus/tests/FocusTestSupport.h"
 
-#include "engine/animation/NiAnimationLibrary.h"
-#include "engine/app/NiApplication.h"
 #include "engine/main/NiAlphaProperty.h"
-#include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NiPoint2.h"
@@ -11,25 +8,18 @@
 #include "engine/main/NiTriShapeData.h"
 #include "engine/main/NiVertexColorProperty.h"
 #include "engine/main/NifStream.h"
-#include "engine/system/EngineLibraryRegistry.h"
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/tests/GroundCastFolder.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
-#include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
-#include "platform/win32/MessageBox.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -41,64 +31,7 @@ constexpr const char* kSurfaces[] = {"rocksoutheast", "rockeast", "rocknortheast
                                      "snow",          "grass",    "sand",          "earth",
                                      "path",          "mud",      "gravel",        "swamp"};
 
-class Environment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        WorkFolder();
-        platform::SetHeadless(true);
-        platform::SetMessageBoxLogSink([](std::string_view) {});
-        RegisterNiMainLibrary();
-        RegisterNiAnimationLibrary();
-        InitializeEngineLibraries();
-        NiApplication::SetMediaRoot("");
-        shell::RegisterVariantNames();
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::current_path(fs::temp_directory_path(), ec);
-        fs::remove_all(WorkFolder(), ec);
-    }
-};
-
-const ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new Environment);
 } // namespace
-
-const std::string& WorkFolder()
-{
-    static const std::string folder = []
-    {
-        std::string pattern = (fs::temp_directory_path() / "tamber_focus_XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        fs::create_directories(fs::path(pattern) / "Logging");
-        fs::current_path(pattern);
-        return pattern;
-    }();
-    return folder;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    const fs::path full = fs::path(WorkFolder()) / path;
-    fs::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary) << bytes;
-}
-
-std::string LogText(const std::string& file)
-{
-    std::ifstream in(WorkFolder() + "/Logging/" + file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void ClearLogs()
-{
-    for (const auto& entry : fs::directory_iterator(fs::path(WorkFolder()) / "Logging"))
-        std::ofstream(entry.path(), std::ios::binary | std::ios::trunc);
-}
 
 void UseStore(const std::string& variant)
 {

@@ -4,6 +4,7 @@
 // ground items of the build tests, the "focus" settings and the area marker), a flat world of
 // n x n cells 100 units apart with its cell partition, and objects with an influence radius.
 #include "engine/main/NiPoint3.h"
+#include "game/environment/tests/EnvironmentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,11 @@ class GameObject;
 
 namespace focustest
 {
-const std::string& WorkFolder();
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string LogText(const std::string& file);
-void ClearLogs();
+// The work folder, its files and logs are the environment tests' own.
+using envtest::ClearLogs;
+using envtest::LogText;
+using envtest::WorkFolder;
+using envtest::WriteFile;
 
 // The store of fixtures/<variant>/init, and the ground surfaces as a scanned cast folder.
 void UseStore(const std::string& variant);
