@@ -532,28 +532,36 @@ bool DirectCameraControllerImpl::CanZoomOut() const
 
 // ---- switches -----------------------------------------------------------------------------
 
-void DirectCameraControllerImpl::SetZoomLock(bool on)
+void DirectCameraControllerImpl::SetMasterFlag(int32_t key, bool on) const
 {
     if (const ObjectPtr camera = GetMaster())
-        SetBool(*camera, ZOOMLOCK, on);
+        SetBool(*camera, key, on);
+}
+
+bool DirectCameraControllerImpl::GetMasterFlag(int32_t key) const
+{
+    const ObjectPtr camera = GetMaster();
+    return camera && GetBool(*camera, key);
+}
+
+void DirectCameraControllerImpl::SetZoomLock(bool on)
+{
+    SetMasterFlag(ZOOMLOCK, on);
 }
 
 bool DirectCameraControllerImpl::IsZoomLocked() const
 {
-    const ObjectPtr camera = GetMaster();
-    return camera && GetBool(*camera, ZOOMLOCK);
+    return GetMasterFlag(ZOOMLOCK);
 }
 
 void DirectCameraControllerImpl::SetDirectMode(bool on)
 {
-    if (const ObjectPtr camera = GetMaster())
-        SetBool(*camera, DIRECTMODE, on);
+    SetMasterFlag(DIRECTMODE, on);
 }
 
 bool DirectCameraControllerImpl::IsDirectMode() const
 {
-    const ObjectPtr camera = GetMaster();
-    return camera && GetBool(*camera, DIRECTMODE);
+    return GetMasterFlag(DIRECTMODE);
 }
 
 void DirectCameraControllerImpl::SetGravityMode(bool on)
@@ -582,8 +590,7 @@ void DirectCameraControllerImpl::SetGravityMode(bool on)
 
 bool DirectCameraControllerImpl::IsGravityMode() const
 {
-    const ObjectPtr camera = GetMaster();
-    return camera && GetBool(*camera, GRAVITYMODE);
+    return GetMasterFlag(GRAVITYMODE);
 }
 
 void DirectCameraControllerImpl::SetObservedObject(uint32_t id)

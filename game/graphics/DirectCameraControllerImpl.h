@@ -102,6 +102,9 @@ private:
 
     // The master camera object; null when there is none.
     ObjectPtr GetMaster() const;
+    // A flag of the master camera object (set: nothing without a master; read: false).
+    void SetMasterFlag(int32_t key, bool on) const;
+    bool GetMasterFlag(int32_t key) const;
     void TickStep(const ObjectPtr& camera);
     void DragUpdate(const ObjectPtr& camera);
     void KeyMove(const ObjectPtr& camera);
