@@ -38,18 +38,9 @@ float WrapSigned(float a)
     return a;
 }
 
-// The angle brought into [0, 2 pi).
-float WrapHeading(float a)
-{
-    a = std::fmod(a, kTwoPi);
-    if (a < 0.0f)
-        a += kTwoPi;
-    return a >= kTwoPi ? 0.0f : a;
-}
-
 void SetRotationInRange(GameObject& o, const NiPoint3& r)
 {
-    SetVec3(o, ROTATION, NiPoint3(WrapSigned(r.x), WrapSigned(r.y), WrapHeading(r.z)));
+    SetVec3(o, ROTATION, NiPoint3(WrapSigned(r.x), WrapSigned(r.y), WrappedToPeriod(r.z)));
 }
 
 void PlaceAtTarget(const ObjectPtr& object)

@@ -65,12 +65,6 @@ bool DefaultNodeLookup(const ObjectPtr& object, const char* name, float out[13])
 
 NodeTransformLookup g_nodeLookup = nullptr;
 
-float Wrapped(float angle)
-{
-    WrapToPeriod(&angle);
-    return angle;
-}
-
 NiPoint3 RotatedAboutZ(const NiPoint3& v, float angle)
 {
     Matrix33 rotation;
@@ -218,8 +212,10 @@ bool IsShowCode(int32_t code)
     case 410:
     case 414:
     case 415:
-    case 417: return true;
-    default: return false;
+    case 417:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -314,8 +310,7 @@ bool PrepareWithInteractor(const ObjectPtr& object, const ObjectPtr& i, int32_t&
             return MountUnlessMounted(object, i, kJump, next);
         if (GetBool(partner, ACTOR) && !GetBool(partner, CELLROCKSIDE))
         {
-            StartMoveBlend(object, NiPoint3(0.0f, 0.0f, 6.0f), NiPoint3(0.0f, 0.0f, 0.0f), 0.0f,
-                           0);
+            StartMoveBlend(object, NiPoint3(0.0f, 0.0f, 6.0f), NiPoint3(0.0f, 0.0f, 0.0f), 0.0f, 0);
             return true;
         }
         {
@@ -357,7 +352,8 @@ bool PrepareWithInteractor(const ObjectPtr& object, const ObjectPtr& i, int32_t&
             return false;
         EngagePartner(i, 209, object);
         return true;
-    case kPlay: return PlayWith(object, i);
+    case kPlay:
+        return PlayWith(object, i);
     case kCopulate:
         if (IsInWater(object))
             next = 223;
@@ -385,12 +381,13 @@ bool PrepareWithInteractor(const ObjectPtr& object, const ObjectPtr& i, int32_t&
             return false;
         EngagePartner(i, AnimCodes::GetPerformAnim(GetFloat(partner, TRAINLEVEL)), object);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
-bool FindFree(const ObjectPtr& object, const ObjectPtr& target, cPosition& position,
-              float& heading, int32_t side, int32_t n, float m)
+bool FindFree(const ObjectPtr& object, const ObjectPtr& target, cPosition& position, float& heading,
+              int32_t side, int32_t n, float m)
 {
     return COLLISIONSYSTEM().FindFreePosition(position, heading, object, target, side, n, m);
 }
@@ -421,8 +418,7 @@ NodeTransformLookup InstallNodeTransformLookup(NodeTransformLookup lookup)
     return former;
 }
 
-void ComputeInteractionTransform(const ObjectPtr& object, const ObjectPtr& interactor,
-                                 int32_t code)
+void ComputeInteractionTransform(const ObjectPtr& object, const ObjectPtr& interactor, int32_t code)
 {
     if (!object || !interactor)
         return;
@@ -440,8 +436,8 @@ void ComputeInteractionTransform(const ObjectPtr& object, const ObjectPtr& inter
         if (lookup(interactor, name, node))
         {
             translation = NiPoint3(node[9], node[10], node[11]);
-            const Matrix33 m(node[0], node[1], node[2], node[3], node[4], node[5], node[6],
-                             node[7], node[8]);
+            const Matrix33 m(node[0], node[1], node[2], node[3], node[4], node[5], node[6], node[7],
+                             node[8]);
             m.ToEulerAnglesXYZ(rotation.x, rotation.y, rotation.z);
             rotation.x = interactorRotation.x;
             rotation.y = 0.0f;
@@ -528,7 +524,8 @@ void PassDoor(const ObjectPtr& object, const ObjectPtr& door)
         ObjectPtr building;
         if (const uint32_t id = LinkedObjects::FindFirst(door, BUILDING, 0); id != 0)
             GAMEOBJECTMANAGER().GetObjectPtr(id, building);
-        const bool closed = building && building->HasBoolVariable(OPEN) && !GetBool(*building, OPEN);
+        const bool closed =
+            building && building->HasBoolVariable(OPEN) && !GetBool(*building, OPEN);
         if (closed || !ECOSIM().CanAfford(object, building))
         {
             StopAt(object, kStand, nullptr, 0);
@@ -572,20 +569,31 @@ bool FindDoorExitPosition(const ObjectPtr& object, const ObjectPtr& door, cPosit
 {
     if (!FindDoorPassPosition(object, door, position, heading, front))
         return false;
-    heading = Wrapped(heading + PI);
+    heading = WrappedToPeriod(heading + PI);
     return true;
 }
 
-bool FindPassagePosition(const ObjectPtr& object, const ObjectPtr& passage, cPosition& position,
-                         float& heading)
+namespace
+{
+// Whether the object fits through the passage's opening (DIMENSION y against y); wide: it
+// fits twice.
+bool PassageFits(const ObjectPtr& object, const ObjectPtr& passage, bool& wide)
 {
     if (!object || !passage)
         return false;
     const float width = GetVec3(*object, DIMENSION).y;
     const float opening = GetVec3(*passage, DIMENSION).y;
-    if (opening < width)
+    wide = 2.0f * width <= opening;
+    return opening >= width;
+}
+} // namespace
+
+bool FindPassagePosition(const ObjectPtr& object, const ObjectPtr& passage, cPosition& position,
+                         float& heading)
+{
+    bool wide = false;
+    if (!PassageFits(object, passage, wide))
         return false;
-    const bool wide = 2.0f * width <= opening;
     if (COLLISIONSYSTEM().IsInFront(passage, object))
         return FindFree(object, passage, position, heading, 0, wide ? 2 : 1, 2.0f);
     return FindFree(object, passage, position, heading, 2, wide ? 0 : 1, 2.0f);
@@ -594,17 +602,13 @@ bool FindPassagePosition(const ObjectPtr& object, const ObjectPtr& passage, cPos
 bool FindPassageExit(const ObjectPtr& object, const ObjectPtr& passage, cPosition& position,
                      float& heading)
 {
-    if (!object || !passage)
+    bool wide = false;
+    if (!PassageFits(object, passage, wide))
         return false;
-    const float width = GetVec3(*object, DIMENSION).y;
-    const float opening = GetVec3(*passage, DIMENSION).y;
-    if (opening < width)
-        return false;
-    const bool wide = 2.0f * width <= opening;
     const bool found = COLLISIONSYSTEM().IsInFront(passage, object)
                            ? FindFree(object, passage, position, heading, 2, wide ? 2 : 1, 2.0f)
                            : FindFree(object, passage, position, heading, 0, wide ? 0 : 1, 2.0f);
-    heading = Wrapped(heading + PI);
+    heading = WrappedToPeriod(heading + PI);
     return found;
 }
 
@@ -624,7 +628,7 @@ bool FindStairsPosition(const ObjectPtr& object, const ObjectPtr& stairs, cPosit
         x += up ? size.y : -size.y;
     const float a =
         GetVec3(s, ROTATION).z + kDegrees * GetFloat(s, up ? STAIRUPANGLE : STAIRDOWNANGLE);
-    heading = Wrapped(up ? a - HALF_PI : a + HALF_PI);
+    heading = WrappedToPeriod(up ? a - HALF_PI : a + HALF_PI);
     const NiPoint3 point = GetVec3(s, TRANSLATION) + RotatedAboutZ(NiPoint3(x, 0.0f, 0.0f), a);
     position = COLLISIONSYSTEM().PositionAt(point.x, point.y);
     return position.cell != -1;

@@ -40,12 +40,6 @@ constexpr int32_t kOpenDoor = 167;
 constexpr float kMoveSearchRadius = 50.0f;
 constexpr float kReplanSearchRadius = 3000.0f;
 
-float Wrapped(float angle)
-{
-    WrapToPeriod(&angle);
-    return angle;
-}
-
 void SetHeadingValue(GameObject& o, float heading)
 {
     if (NiPoint3* rotation = o.FindVec3Variable(ROTATION))
@@ -76,14 +70,14 @@ bool TurnToward(GameObject& o, float goal, float theta, float omega, int32_t& ne
     {
         next = kTurnRight;
         if (omega > 0.0f)
-            SetHeadingValue(o, theta < omega ? goal : Wrapped(heading + omega));
+            SetHeadingValue(o, theta < omega ? goal : WrappedToPeriod(heading + omega));
         return false;
     }
     if (theta < 0.0f)
     {
         next = kTurnLeft;
         if (omega < 0.0f)
-            SetHeadingValue(o, theta > omega ? goal : Wrapped(heading + omega));
+            SetHeadingValue(o, theta > omega ? goal : WrappedToPeriod(heading + omega));
         return false;
     }
     return true;
@@ -243,11 +237,11 @@ void NavigateToTarget(const ObjectPtr& object, int32_t& next)
             else if (theta <= -0.5f)
                 next = kTurnLeft;
             else if (theta > 0.0f)
-                SetHeadingValue(o, Wrapped(theta < limit || running
+                SetHeadingValue(o, WrappedToPeriod(theta < limit || running
                                                ? COLLISIONSYSTEM().GetPathHeading(object)
                                                : heading + limit));
             else if (theta < 0.0f)
-                SetHeadingValue(o, Wrapped(theta > -limit || running
+                SetHeadingValue(o, WrappedToPeriod(theta > -limit || running
                                                ? COLLISIONSYSTEM().GetPathHeading(object)
                                                : heading - limit));
         }
@@ -304,7 +298,7 @@ void NavigateWithoutTarget(const ObjectPtr& object, int32_t& next)
     uint32_t blocker = 0;
     if (MoveByStep(object, t.x, t.y, t.z, newDirection, blocker, false))
     {
-        SetHeadingValue(o, Wrapped(GetVec3(o, ROTATION).z + omega));
+        SetHeadingValue(o, WrappedToPeriod(GetVec3(o, ROTATION).z + omega));
         Arrive(object, next);
         return;
     }
@@ -479,7 +473,7 @@ bool MoveByStep(const ObjectPtr& object, float forward, float side, float up, fl
             }
             else
             {
-                newDirection = Wrapped(HeadingAngleFromDirection(ry, rx));
+                newDirection = WrappedToPeriod(HeadingAngleFromDirection(ry, rx));
                 const float d = h - newDirection;
                 float sx = 0.0f, sy = 0.0f;
                 if (d > -kPi / 8.0f && d < kPi / 8.0f && Truncates(rx, ry) &&

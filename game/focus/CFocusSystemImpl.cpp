@@ -39,14 +39,6 @@ void LogErrorAt(uint32_t line, std::u16string_view text)
     log.LogError(false, text);
 }
 
-std::shared_ptr<GameObject> FindObject(uint32_t id)
-{
-    std::shared_ptr<GameObject> object;
-    if (id != 0)
-        GAMEOBJECTMANAGER().GetObjectById(id, object);
-    return object;
-}
-
 NiPoint3 Vec3Of(const GameObject& object, int32_t key)
 {
     bool found = false;
@@ -237,7 +229,7 @@ void CFocusSystemImpl::AnimateFocusArrow(float time)
 {
     if (!m_Arrow)
         return;
-    const std::shared_ptr<GameObject> object = FindObject(m_FocusedId);
+    const std::shared_ptr<GameObject> object = GAMEOBJECTMANAGER().FindObject(m_FocusedId);
     if (!object)
         return;
     const NiPoint3 at = Vec3Of(*object, TRANSLATION);
@@ -253,7 +245,7 @@ void CFocusSystemImpl::UpdateFocus(float time, NiCamera* camera)
         m_Arrow->Update(time, camera);
     if (!m_MarkerLayer)
         return;
-    if (const std::shared_ptr<GameObject> object = FindObject(m_FocusedId))
+    if (const std::shared_ptr<GameObject> object = GAMEOBJECTMANAGER().FindObject(m_FocusedId))
     {
         NiPoint3 centre = Vec3Of(*object, TRANSLATION);
         if (object->HasFloatVariable(DEEPNESS))

@@ -30,14 +30,6 @@ constexpr int32_t kCellChangeKind = 4;
 constexpr int32_t kMinMarkers = 5;
 constexpr int32_t kMaxMarkers = 16;
 
-std::shared_ptr<GameObject> FindObject(uint32_t id)
-{
-    std::shared_ptr<GameObject> object;
-    if (id != 0)
-        GAMEOBJECTMANAGER().GetObjectById(id, object);
-    return object;
-}
-
 NiPoint3 Vec3Of(const GameObject& object, int32_t key)
 {
     bool found = false;
@@ -155,7 +147,7 @@ void CFocusSystemImpl::ShadeInfluenceArea(const std::shared_ptr<GameObject>& obj
     std::vector<int32_t> square;
     for (uint32_t id : ids)
     {
-        const std::shared_ptr<GameObject> other = FindObject(id);
+        const std::shared_ptr<GameObject> other = GAMEOBJECTMANAGER().FindObject(id);
         if (!other)
             continue;
         if (id == object->GetId() && (!target || excludeSelf))
@@ -223,7 +215,7 @@ void CFocusSystemImpl::HideInfluenceBorders()
 
 bool CFocusSystemImpl::UpdateInfluenceBorders(const EventData& event)
 {
-    if (const std::shared_ptr<GameObject> object = FindObject(m_FocusedId))
+    if (const std::shared_ptr<GameObject> object = GAMEOBJECTMANAGER().FindObject(m_FocusedId))
     {
         const float r = InfluenceRadius(*object) - CellSize();
         PlaceAreaMarkers(event.time, Vec3Of(*object, TRANSLATION), NiPoint3(r, r, 0.0f));

@@ -37,6 +37,12 @@ struct EventData;
 iPathEngine* LoadPathEngine(const char* libraryName, iErrorHandler* handler);
 // Brings an angle into [0, 2 pi).
 void WrapToPeriod(float* angle);
+// The angle brought into [0, 2 pi) by WrapToPeriod.
+inline float WrappedToPeriod(float angle)
+{
+    WrapToPeriod(&angle);
+    return angle;
+}
 // The developer timing test over the bytes of a mesh file ("xml"), with the root given: false,
 // with nothing written, when the bytes are refused.
 bool RunTimingTestOnMeshBuffer(iPathEngine* root, const char* data, size_t size,

@@ -49,6 +49,14 @@ public:
     bool ObjectExists(uint32_t id) const;
     // On success copies the object's pointer into `object`; otherwise leaves it untouched.
     bool GetObjectById(uint32_t id, std::shared_ptr<GameObject>& object) const;
+    // The object of the id; null for 0 or an unknown id.
+    std::shared_ptr<GameObject> FindObject(uint32_t id) const
+    {
+        std::shared_ptr<GameObject> object;
+        if (id != 0)
+            GetObjectById(id, object);
+        return object;
+    }
     uint32_t GetObjectCount() const { return static_cast<uint32_t>(m_Objects.size()); }
     const ObjectMap& GetObjects() const { return m_Objects; }
     // Objects whose name and folder equal the given ones byte for byte.

@@ -1,7 +1,7 @@
 // The program itself, headless on a copy of the sample data tree: start-up, close on SIGTERM,
 // shutdown, leak report; a second instance; a damaged checked file.
-#include "game/shell/IntegrityCheck.h"
 #include "game/shell/DefinitionFiles.h"
+#include "game/shell/IntegrityCheck.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -11,16 +11,16 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -211,6 +211,16 @@ protected:
         ::waitpid(pid, &status, 0);
         return -1;
     }
+
+    // Waits for the kept screenshot (at most the patience), then a few frames more.
+    void WaitForScreenshot() const
+    {
+        const auto shown =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+        while (!fs::exists(folder / "screenshot.png") && std::chrono::steady_clock::now() < shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
 };
 } // namespace
 
@@ -219,12 +229,8 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
     ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
-    // The first frame shown is kept as the screenshot.
-    const auto shown = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
-    while (!fs::exists(folder / "screenshot.png") && std::chrono::steady_clock::now() < shown)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // Still running: the loop waits for the close.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The first frame shown is kept as the screenshot; still running: the loop waits for the close.
+    WaitForScreenshot();
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << ReadAll(log);
     ::kill(pid, SIGTERM);
     EXPECT_EQ(Finish(pid, kPatience), 0);
@@ -232,12 +238,27 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
     const std::string text = ReadAll(log);
     // Every caption of the loading bar, in order, then the shutdown and the leak report.
     size_t at = 0;
-    for (const char* caption :
-         {"World", "CellpartitionSystem", "CollisionSystem", "AISystem", "GraphicSystem",
-          "AdvertSystem", "GameObjectManager", "WeatherSystem", "Date", "BuildSystem",
-          "BuildTools", "AIWeatherSystem", "AIGraphicSystemData", "TerraformSystem",
-          "AIMarketingSystem", "GameObjectives", "Radarmap", "EcoSim", "Statistic", "LoadLevel",
-          "Finished"})
+    for (const char* caption : {"World",
+                                "CellpartitionSystem",
+                                "CollisionSystem",
+                                "AISystem",
+                                "GraphicSystem",
+                                "AdvertSystem",
+                                "GameObjectManager",
+                                "WeatherSystem",
+                                "Date",
+                                "BuildSystem",
+                                "BuildTools",
+                                "AIWeatherSystem",
+                                "AIGraphicSystemData",
+                                "TerraformSystem",
+                                "AIMarketingSystem",
+                                "GameObjectives",
+                                "Radarmap",
+                                "EcoSim",
+                                "Statistic",
+                                "LoadLevel",
+                                "Finished"})
     {
         at = text.find(std::string("load bar \"") + caption + "\"", at);
         ASSERT_NE(at, std::string::npos) << caption << "\n" << text;
@@ -248,7 +269,8 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
     const Picture shot = ReadPicture(folder / "screenshot.png");
     ASSERT_FALSE(shot.pixels.empty()) << text;
     EXPECT_GE(shot.width, 640u);
-    ExpectLike(shot, ReadPicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden/mainmenu.png"),
+    ExpectLike(shot,
+               ReadPicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden/mainmenu.png"),
                "mainmenu");
     // The window icon is data/krv2.ico (there is no "tamberlund2.ico" beside the program).
     EXPECT_NE(text.find("startup: window icon set"), std::string::npos) << text;
@@ -285,19 +307,16 @@ TEST_F(GameRun, DrawsTheGUIOverTheLevel)
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
     ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
-    const auto shown = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
-    while (!fs::exists(folder / "screenshot.png") && std::chrono::steady_clock::now() < shown)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    WaitForScreenshot();
     ::kill(pid, SIGTERM);
     EXPECT_EQ(Finish(pid, kPatience), 0);
     const std::string text = ReadAll(log);
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     const Picture shot = ReadPicture(folder / "screenshot.png");
     ASSERT_FALSE(shot.pixels.empty()) << text;
-    ExpectLike(shot,
-               ReadPicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden/mainmenu_gui.png"),
-               "mainmenu_gui");
+    ExpectLike(
+        shot, ReadPicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden/mainmenu_gui.png"),
+        "mainmenu_gui");
 }
 
 TEST_F(GameRun, SecondInstanceLeavesAtOnce)
