@@ -233,14 +233,9 @@ TEST_F(CameraSystem, WithoutAspectTheFrustumFollowsTheScreenAndTheCameraTheRende
     driver.Install();
     NiProperty::CreateDefaultProperties();
     NiDX9Initialize();
-    NiDX9Renderer::CreationArguments k;
+    NiDX9Renderer::CreationArguments k = graphicstest::RecordingRendererArguments();
     k.m_uiWidth = 1024;
     k.m_uiHeight = 512;
-    k.m_kDeviceWindow = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-    k.m_kFocusWindow = k.m_kDeviceWindow;
-    k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
-    k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-    k.m_uiBackBufferCount = 1;
     NiDX9RendererPtr renderer = NiDX9Renderer::Create(k);
     ASSERT_NE(renderer, nullptr);
     ASSERT_EQ(renderer->GetBufferWidth(), 1024u);

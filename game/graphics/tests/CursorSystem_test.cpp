@@ -9,12 +9,12 @@
 
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
+#include "engine/main/NiNode.h"
 #include "engine/main/NiPoint2.h"
 #include "engine/main/NiProperty.h"
 #include "engine/main/NiScreenGeometry.h"
 #include "engine/main/NiScreenGeometryData.h"
 #include "engine/main/NiScreenSpaceCamera.h"
-#include "engine/main/NiNode.h"
 #include "engine/main/NiViewerStrings.h"
 #include "engine/main/ScreenElement.h"
 #include "platform/d3d9/RecordingDevice.h"
@@ -130,10 +130,9 @@ TEST_F(CursorSystemTest, KindsLoadOnceFolderBeforeExtensionAndFallBackToTheArrow
     // Damaged and missing files: the arrow stands in and is cached for the kind.
     platform::ClearCursorCalls();
     cursors.SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
-    EXPECT_EQ(Loads(), (std::vector<std::string>{"first/cursor/wait.cur failed",
-                                                 "first/cursor/wait.ani failed",
-                                                 "second/cursor/wait.cur failed",
-                                                 "second/cursor/wait.ani failed"}));
+    EXPECT_EQ(Loads(), (std::vector<std::string>{
+                           "first/cursor/wait.cur failed", "first/cursor/wait.ani failed",
+                           "second/cursor/wait.cur failed", "second/cursor/wait.ani failed"}));
     EXPECT_EQ(cursors.GetCurrentKind(), CursorSystemImpl::CURSOR_WAIT);
     EXPECT_EQ(platform::GetShownCursor(), cursors.GetArrowHandle());
 
@@ -207,13 +206,8 @@ protected:
         driver.Install();
         NiProperty::CreateDefaultProperties();
         NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k;
-        k.m_kDeviceWindow = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-        k.m_kFocusWindow = k.m_kDeviceWindow;
-        k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
+        NiDX9Renderer::CreationArguments k = graphicstest::RecordingRendererArguments();
         k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_ONE;
-        k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-        k.m_uiBackBufferCount = 1;
         renderer = NiDX9Renderer::Create(k);
         ASSERT_NE(renderer, nullptr);
         RemoveTree("cast");

@@ -16,7 +16,8 @@ std::string BmpImage(uint32_t width, uint32_t height)
     const uint32_t row = (width * 3 + 3) & ~3u;
     const uint32_t size = 54 + row * height;
     std::string bytes(size, '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
+    auto put32 = [&](size_t at, uint32_t v)
+    {
         for (int i = 0; i < 4; ++i)
             bytes[at + i] = char((v >> (8 * i)) & 0xFF);
     };

@@ -83,14 +83,9 @@ protected:
         driver.Install();
         NiProperty::CreateDefaultProperties();
         NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k;
+        NiDX9Renderer::CreationArguments k = graphicstest::RecordingRendererArguments();
         k.m_uiWidth = kWidth;
         k.m_uiHeight = kHeight;
-        k.m_kDeviceWindow = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-        k.m_kFocusWindow = k.m_kDeviceWindow;
-        k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
-        k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-        k.m_uiBackBufferCount = 1;
         renderer = NiDX9Renderer::Create(k);
         ASSERT_NE(renderer, nullptr);
 

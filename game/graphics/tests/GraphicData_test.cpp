@@ -68,15 +68,14 @@ TEST_F(GraphicDataTest, ScanRecordsEveryFileUnderItsGroupAndNameWithThePrecedenc
         const char* path;
         int32_t root;
     };
-    for (const Case& c : {Case{"lion", "animals/lion", 6, "cast/animals/lion/lion.kfm", 0},
-                          Case{"LION", "Animals/Lion", 6, "cast/animals/lion/lion.kfm", 0},
-                          Case{"tree", "menu/icons", 4, "cast/menu/icons/tree.dds", 0},
-                          Case{"rock", "x", 1, "cast/x/rock.bmp", 0},
-                          Case{"sand", "x", 2, "cast/x/sand.png", 0},
-                          Case{"sky", ".", 3, "cast/sky.tga", 0},
-                          Case{"oak", "a/b", 8, "cast/a/b/oak.spt", 0},
-                          Case{"walk", "a/b", 7, "cast/a/b/walk.kf", 0},
-                          Case{"extra", "x", 4, "cast2/x/extra.dds", 1}})
+    for (const Case& c :
+         {Case{"lion", "animals/lion", 6, "cast/animals/lion/lion.kfm", 0},
+          Case{"LION", "Animals/Lion", 6, "cast/animals/lion/lion.kfm", 0},
+          Case{"tree", "menu/icons", 4, "cast/menu/icons/tree.dds", 0},
+          Case{"rock", "x", 1, "cast/x/rock.bmp", 0}, Case{"sand", "x", 2, "cast/x/sand.png", 0},
+          Case{"sky", ".", 3, "cast/sky.tga", 0}, Case{"oak", "a/b", 8, "cast/a/b/oak.spt", 0},
+          Case{"walk", "a/b", 7, "cast/a/b/walk.kf", 0},
+          Case{"extra", "x", 4, "cast2/x/extra.dds", 1}})
     {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(data.Exists(c.name, c.group));
@@ -97,9 +96,9 @@ TEST_F(GraphicDataTest, KindCodesComeFromTheExactKindString)
         const char* kind;
         int32_t code;
     };
-    for (const Case& c : {Case{"BMP", 1}, Case{"PNG", 2}, Case{"TGA", 3}, Case{"DDS", 4},
-                          Case{"NIF", 5}, Case{"KFM", 6}, Case{"KF", 7}, Case{"SPT", 8},
-                          Case{"dds", 0}, Case{"JPG", 0}})
+    for (const Case& c :
+         {Case{"BMP", 1}, Case{"PNG", 2}, Case{"TGA", 3}, Case{"DDS", 4}, Case{"NIF", 5},
+          Case{"KFM", 6}, Case{"KF", 7}, Case{"SPT", 8}, Case{"dds", 0}, Case{"JPG", 0}})
         EXPECT_EQ(GraphicDataImpl::KindFromString(c.kind), c.code) << c.kind;
 }
 
@@ -144,8 +143,8 @@ TEST_F(GraphicDataTest, IndexQueriesFollowTheHashOrderWithNewKeysFirstInTheirBuc
 {
     // Groups: "a" hashes to bucket 97 % 11 = 9, "b" to 10, "c" to 0. Names: "4b" and "a" share
     // bucket 97 of 101 ("4b" is scanned first, so "a" comes before it); "z" is in bucket 21.
-    for (const char* file : {"cast/a/x.dds", "cast/b/x.dds", "cast/c/4b.dds", "cast/c/a.dds",
-                             "cast/c/z.dds"})
+    for (const char* file :
+         {"cast/a/x.dds", "cast/b/x.dds", "cast/c/4b.dds", "cast/c/a.dds", "cast/c/z.dds"})
         WriteFile(file, "x");
     Scan();
     EXPECT_EQ(data.GetGroupName(0), "c");
@@ -168,8 +167,8 @@ TEST_F(GraphicDataTest, EntryIdsContinueAcrossClearingAndTheNewestFileTimeIsKept
     Scan();
     EXPECT_EQ(data.GetNewestFileTime(), platform::GetLocalFileTime("cast/x/new.dds"));
     EXPECT_GT(data.GetNewestFileTime(), platform::GetLocalFileTime("cast/x/old.dds"));
-    const uint32_t first = std::max(data.FindEntry("old", "x")->GetId(),
-                                    data.FindEntry("new", "x")->GetId());
+    const uint32_t first =
+        std::max(data.FindEntry("old", "x")->GetId(), data.FindEntry("new", "x")->GetId());
     data.ClearAll();
     EXPECT_FALSE(data.Exists("old", "x"));
     ASSERT_TRUE(data.Initialize());
@@ -270,9 +269,9 @@ TEST_F(GraphicDataTest, SceneFilesGetNormalAndHeightMapsOfTheirBaseTextures)
         std::vector<const char*> maps;
         int32_t shader;
     };
-    for (const Case& c : {Case{true, {"rock_n", "sand_n", "sand_h"}, 13},
-                          Case{true, {"rock_n"}, 11}, Case{true, {}, 0},
-                          Case{false, {"rock_n", "sand_n", "sand_h"}, 0}})
+    for (const Case& c :
+         {Case{true, {"rock_n", "sand_n", "sand_h"}, 13}, Case{true, {"rock_n"}, 11},
+          Case{true, {}, 0}, Case{false, {"rock_n", "sand_n", "sand_h"}, 0}})
     {
         SCOPED_TRACE(c.shader);
         RemoveTree("cast");
@@ -302,7 +301,8 @@ TEST_F(GraphicDataTest, SceneFilesGetNormalAndHeightMapsOfTheirBaseTextures)
                 node->GetChildAt(1)->FindPropertyOfType(NiProperty::TEXTURING));
             ASSERT_NE(texturing, nullptr);
             ASSERT_NE(texturing->GetShaderMap(1), nullptr);
-            EXPECT_EQ(texturing->GetShaderMap(1)->GetTexture(), table.GetTexture("sand_h", "ground"));
+            EXPECT_EQ(texturing->GetShaderMap(1)->GetTexture(),
+                      table.GetTexture("sand_h", "ground"));
             table.ReleaseResource("sand_h", "ground");
         }
         EXPECT_TRUE(table.ReleaseResource("hill", "ground"));
@@ -318,9 +318,9 @@ TEST_F(GraphicDataTest, ModelsTakeTheirShaderFromTheFurAndNormalMapsOfTheirGroup
         int32_t shader;
         bool normalLoaded;
     };
-    for (const Case& c : {Case{true, {"fur", "lion_f", "lion_n"}, 60, false},
-                          Case{true, {"lion_n"}, 7, true}, Case{true, {}, 1, false},
-                          Case{false, {"fur", "lion_f", "lion_n"}, 1, false}})
+    for (const Case& c :
+         {Case{true, {"fur", "lion_f", "lion_n"}, 60, false}, Case{true, {"lion_n"}, 7, true},
+          Case{true, {}, 1, false}, Case{false, {"fur", "lion_f", "lion_n"}, 1, false}})
     {
         SCOPED_TRACE(c.shader);
         RemoveTree("cast");

@@ -5,13 +5,14 @@
 // mismatch writes graphic_objects_2d_actual.png and graphic_objects_2d_difference.png into
 // the working folder.
 #include "game/graphics/GraphicObject2D.h"
+#include "game/graphics/tests/GraphicsTestSupport.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/dx9/NiDevImageConverter.h"
-#include "engine/main/NiImageConverter.h"
 #include "engine/main/NiColor.h"
+#include "engine/main/NiImageConverter.h"
 #include "engine/main/NiPixelData.h"
 #include "engine/main/NiProperty.h"
 #include "engine/main/NiSourceTexture.h"
@@ -63,15 +64,10 @@ protected:
         driver.Install();
         NiProperty::CreateDefaultProperties();
         NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k;
+        NiDX9Renderer::CreationArguments k = graphicstest::RecordingRendererArguments();
         k.m_uiWidth = 256;
         k.m_uiHeight = 192;
-        k.m_kDeviceWindow = k.m_kFocusWindow =
-            reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-        k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
         k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
-        k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-        k.m_uiBackBufferCount = 1;
         renderer = NiDX9Renderer::Create(k);
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
         ASSERT_TRUE(GUIGRAPHICSYSTEM().Initialize());

@@ -76,15 +76,10 @@ protected:
         driver.Install();
         NiProperty::CreateDefaultProperties();
         NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k;
+        NiDX9Renderer::CreationArguments k = graphicstest::RecordingRendererArguments();
         k.m_uiWidth = 640;
         k.m_uiHeight = 480;
-        k.m_kDeviceWindow = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-        k.m_kFocusWindow = k.m_kDeviceWindow;
-        k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
         k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_ONE;
-        k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-        k.m_uiBackBufferCount = 1;
         renderer = NiDX9Renderer::Create(k);
         ASSERT_NE(renderer, nullptr);
         ASSERT_EQ(renderer->GetBufferWidth(), 640u);
@@ -219,9 +214,8 @@ TEST_F(GraphicObject2DTest, TexturesLoadOnceAndAFailedLoadIsTriedAgain)
     EXPECT_NE(object.GetTexture(), nullptr);
 
     // A texture handed over replaces it and gives the use back.
-    NiPointer<NiSourceTexture> handed =
-        NiSourceTexture::CreateFromPixelData(new NiPixelData(32, 4, PixelFormatDesc::RGBA32()),
-                                             TextureFormatPrefs());
+    NiPointer<NiSourceTexture> handed = NiSourceTexture::CreateFromPixelData(
+        new NiPixelData(32, 4, PixelFormatDesc::RGBA32()), TextureFormatPrefs());
     EXPECT_TRUE(object.SetTexture(handed));
     EXPECT_EQ(textures.uses, 0);
     EXPECT_EQ(object.GetTextureName(), "");
@@ -245,8 +239,8 @@ TEST_F(GraphicObject2DTest, HitTestsAndTransparentTexels)
     {
         int32_t x, y;
         bool hit;
-    } hits[] = {{160, 120, true}, {479, 359, true}, {480, 200, false}, {200, 360, false},
-                {159, 200, false}, {200, 119, false}};
+    } hits[] = {{160, 120, true},  {479, 359, true},  {480, 200, false},
+                {200, 360, false}, {159, 200, false}, {200, 119, false}};
     for (const auto& c : hits)
     {
         float u = -1, v = -1;
@@ -264,8 +258,8 @@ TEST_F(GraphicObject2DTest, HitTestsAndTransparentTexels)
     {
         uint16_t x, y;
         bool transparent;
-    } texels[] = {{205, 125, true}, {275, 125, true}, {195, 125, false}, {205, 155, false},
-                  {100, 100, true}};
+    } texels[] = {
+        {205, 125, true}, {275, 125, true}, {195, 125, false}, {205, 155, false}, {100, 100, true}};
     for (const auto& c : texels)
     {
         uint16_t x = c.x, y = c.y;
@@ -291,7 +285,8 @@ TEST_F(GraphicObject2DTest, HitTestsAndTransparentTexels)
 TEST_F(GraphicObject2DTest, VisibleObjectsStayInTheGuiListInDrawingOrder)
 {
     GUIGraphicSystemImpl& gui = GUIGRAPHICSYSTEM();
-    auto slots = [&gui](const GraphicObject2D& o) {
+    auto slots = [&gui](const GraphicObject2D& o)
+    {
         int n = 0;
         for (const auto& p : gui.GetScreenPolygons())
             n += p == o.GetPolygon();
@@ -302,8 +297,7 @@ TEST_F(GraphicObject2DTest, VisibleObjectsStayInTheGuiListInDrawingOrder)
         EXPECT_TRUE(a.Update());
         EXPECT_TRUE(b.Update());
         EXPECT_TRUE(a.IsOnScreen());
-        EXPECT_EQ(GraphicObject2D::GetScreenList(),
-                  (std::vector<const GraphicObject2D*>{&a, &b}));
+        EXPECT_EQ(GraphicObject2D::GetScreenList(), (std::vector<const GraphicObject2D*>{&a, &b}));
         a.BringToFront();
         a.Update(); // not added a second time
         EXPECT_EQ(slots(a), 1);

@@ -5,8 +5,8 @@
 
 #include "game/environment/CSpeedTreeWrapper.h"
 #include "game/environment/ShadowGeometry.h"
-#include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/CShaderSystemImpl.h"
+#include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/tests/ScriptedShaderFactory.h"
 
@@ -30,14 +30,9 @@ public:
         driver.Install();
         NiProperty::CreateDefaultProperties();
         NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k;
+        NiDX9Renderer::CreationArguments k = graphicstest::RecordingRendererArguments();
         k.m_uiUseFlags = NiDX9Renderer::USE_STENCIL;
-        k.m_kDeviceWindow = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-        k.m_kFocusWindow = k.m_kDeviceWindow;
-        k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
         k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_ONE;
-        k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-        k.m_uiBackBufferCount = 1;
         renderer = NiDX9Renderer::Create(k);
     }
     ~RecordingRenderer()
@@ -73,6 +68,7 @@ protected:
         GRAPHICDATA().ClearAll();
         RemoveTree("cast");
     }
+
 public:
     // Scans "cast" again (call after writing the files).
     static void Scan()

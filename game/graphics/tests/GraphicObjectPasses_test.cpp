@@ -36,7 +36,10 @@ class RecordingBatch : public GraphicObject::Batch
 {
 public:
     void SetModelData(NiGeometry* geometry) override { calls.push_back("model " + Name(geometry)); }
-    void SetRenderState(NiGeometry* geometry) override { calls.push_back("state " + Name(geometry)); }
+    void SetRenderState(NiGeometry* geometry) override
+    {
+        calls.push_back("state " + Name(geometry));
+    }
     void AddShape(NiTriShape* shape) override { calls.push_back("shape " + Name(shape)); }
     void AddStrips(NiTriStrips* strips) override
     {
@@ -96,9 +99,9 @@ using PassesTest = GraphicObjectTest;
 
 TEST_F(PassesTest, CompanionShadersFollowTheShaderNumberTable)
 {
-    const int32_t table[][3] = {{0, 4, 0},   {1, 3, 2},   {5, 4, 6},   {7, 9, 8},   {11, 10, 12},
+    const int32_t table[][3] = {{0, 4, 0},    {1, 3, 2},   {5, 4, 6},   {7, 9, 8},   {11, 10, 12},
                                 {13, 10, 12}, {51, 54, 0}, {52, 55, 0}, {53, 56, 0}, {57, 58, 0},
-                                {59, 4, 6},  {60, 3, 2},  {2, 0, 0},   {14, 0, 0},  {61, 0, 0}};
+                                {59, 4, 6},   {60, 3, 2},  {2, 0, 0},   {14, 0, 0},  {61, 0, 0}};
     for (const auto& row : table)
     {
         EXPECT_EQ(GraphicObject::PickingShaderOf(row[0]), row[1]) << row[0];
@@ -277,9 +280,11 @@ TEST_F(PassesTest, TheBatchSearchTakesTheFirstOpaqueShapeWithinTwoLevels)
          NamedNode("root", {Named("glass", true), Named("hidden", false, true),
                             NamedNode("a", {NamedNode("b", {Named("deep")})}), Named("last")}),
          {"model last", "state last", "shape last"}},
-        {"child node", NamedNode("root", {NamedNode("a", {Named("inner")}), Named("last")}),
+        {"child node",
+         NamedNode("root", {NamedNode("a", {Named("inner")}), Named("last")}),
          {"model inner", "state inner", "shape inner"}},
-        {"one descent", NamedNode("root", {NamedNode("a", {}), NamedNode("c", {Named("far")})}),
+        {"one descent",
+         NamedNode("root", {NamedNode("a", {}), NamedNode("c", {Named("far")})}),
          {}},
     };
     for (Case& c : cases)

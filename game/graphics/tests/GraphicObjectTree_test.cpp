@@ -25,7 +25,7 @@ protected:
     {
         GraphicObjectTest::SetUp();
         script.tree.textures = {"textures\\Bark.dds", "leaves.dds", "maps/Shadow.dds"};
-        script.tree.branchMaterial = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f,
+        script.tree.branchMaterial = {0.1f, 0.2f, 0.3f,  0.4f,  0.5f,  0.6f, 0.7f,
                                       0.8f, 0.9f, 0.05f, 0.06f, 0.07f, 12.0f};
         script.tree.frondLevels = 4;
         script.tree.leafCounts = {10, 6};
@@ -123,9 +123,8 @@ TEST_F(TreeTest, InstancesShareTheTreeGeometryAndCopiesOwnTheirs)
         GraphicObjectPtr instance = LoadTree(false);
         GraphicObjectPtr copy = LoadTree(true);
         shared = GRAPHICDATA().FindEntry("oak", "plants")->GetTree()->GetBranchGeometry();
-        auto data = [](NiNode* levels) {
-            return static_cast<NiGeometry*>(levels->GetChildAt(0))->GetModelData();
-        };
+        auto data = [](NiNode* levels)
+        { return static_cast<NiGeometry*>(levels->GetChildAt(0))->GetModelData(); };
         EXPECT_TRUE(instance->GetTreeInstance()->GetSpeedTree()->IsInstance());
         EXPECT_EQ(data(instance->GetTreeInstance()->GetBranchGeometry()), data(shared));
         EXPECT_FALSE(copy->GetTreeInstance()->GetSpeedTree()->IsInstance());
@@ -204,7 +203,8 @@ TEST_F(TreeTest, FrondLevelsOnlyRiseWithDecayAndLeavesThinOutUpToNineTenths)
 {
     GraphicObjectPtr tree = LoadTree();
     NiNode* fronds = tree->GetTreeInstance()->GetFrondGeometry();
-    auto shownFrond = [fronds] {
+    auto shownFrond = [fronds]
+    {
         int32_t shown = -1;
         for (uint32_t i = 0; i < fronds->GetChildCount(); ++i)
             if (!fronds->GetChildAt(i)->GetAppCulled())
@@ -227,7 +227,8 @@ TEST_F(TreeTest, FrondLevelsOnlyRiseWithDecayAndLeavesThinOutUpToNineTenths)
     }
 
     NiNode* leaves = tree->GetTreeInstance()->GetLeafGeometry();
-    auto active = [leaves](uint32_t level) {
+    auto active = [leaves](uint32_t level)
+    {
         auto* data = static_cast<NiTriBasedGeomData*>(
             static_cast<NiGeometry*>(leaves->GetChildAt(level))->GetModelData());
         return std::make_pair(data->GetActiveTriangleCount(), data->GetActiveVertexCount());

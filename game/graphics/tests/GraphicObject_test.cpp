@@ -10,18 +10,18 @@
 #include "engine/animation/NiControllerSequence.h"
 #include "engine/animation/NiQuatTransform.h"
 #include "engine/animation/NiTransformInterpolator.h"
-#include "engine/main/NifStream.h"
-#include "engine/main/Quaternion.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiLODNode.h"
+#include "engine/main/NiPoint2.h"
+#include "engine/main/NiRangeLODData.h"
 #include "engine/main/NiSkinData.h"
 #include "engine/main/NiSkinInstance.h"
 #include "engine/main/NiStringExtraData.h"
-#include "engine/main/NiPoint2.h"
-#include "engine/main/NiRangeLODData.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/main/NiTriShapeData.h"
+#include "engine/main/NifStream.h"
+#include "engine/main/Quaternion.h"
 
 #include <cmath>
 
@@ -109,10 +109,11 @@ void SaveAnimatedModel(const std::string& folder, const std::string& name,
     for (int32_t code : codes)
     {
         const std::string sequenceName = "anim" + std::to_string(code);
-        NiPointer<NiControllerSequence> sequence = new NiControllerSequence(sequenceName.c_str(), 1, 0);
-        sequence->AddInterpolator(
-            new NiTransformInterpolator(NiQuatTransform(NiPoint3(0, 0, 0), Quaternion(1, 0, 0, 0), 1)),
-            "Root", nullptr, "NiTransformController", nullptr, nullptr);
+        NiPointer<NiControllerSequence> sequence =
+            new NiControllerSequence(sequenceName.c_str(), 1, 0);
+        sequence->AddInterpolator(new NiTransformInterpolator(NiQuatTransform(
+                                      NiPoint3(0, 0, 0), Quaternion(1, 0, 0, 0), 1)),
+                                  "Root", nullptr, "NiTransformController", nullptr, nullptr);
         sequence->SetBeginKeyTime(0.0f);
         sequence->SetEndKeyTime(1.0f);
         ASSERT_TRUE(SaveScene(folder + "/" + sequenceName + ".kf", {sequence}));
@@ -200,10 +201,13 @@ TEST_F(GraphicObjectCore, SceneFilesAreSharedClonesOrPrivateCopiesSharingTexture
     root->AttachChild(TexturedShape("crate.dds"));
     ASSERT_TRUE(SaveScene("cast/props/crate.nif", {root}));
     Scan();
-    NiNode* file = NiDynamicCast(NiNode, [] {
-        EXPECT_TRUE(GRAPHICDATA().LoadResource("crate", "props"));
-        return GRAPHICDATA().FindEntry("crate", "props")->GetSceneRoot();
-    }());
+    NiNode* file =
+        NiDynamicCast(NiNode,
+                      []
+                      {
+                          EXPECT_TRUE(GRAPHICDATA().LoadResource("crate", "props"));
+                          return GRAPHICDATA().FindEntry("crate", "props")->GetSceneRoot();
+                      }());
     ASSERT_NE(file, nullptr);
     NiTriShape* fileShape = FirstShape(file);
 
@@ -218,7 +222,8 @@ TEST_F(GraphicObjectCore, SceneFilesAreSharedClonesOrPrivateCopiesSharingTexture
     NiTriShape* copied = FirstShape(copy->GetRoot());
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(copied->GetModelData(), fileShape->GetModelData());
-    auto base = [](NiAVObject* o) {
+    auto base = [](NiAVObject* o)
+    {
         auto* t = static_cast<NiTexturingProperty*>(o->FindPropertyOfType(NiProperty::TEXTURING));
         return t && t->GetBaseMap() ? t->GetBaseMap()->GetTexture() : nullptr;
     };

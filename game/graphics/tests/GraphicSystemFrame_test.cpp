@@ -8,8 +8,8 @@
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/graphics/CBillboardSystem.h"
-#include "game/graphics/tests/GroundCastFolder.h"
 #include "game/graphics/LightSystemImpl.h"
+#include "game/graphics/tests/GroundCastFolder.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
@@ -169,7 +169,8 @@ TEST_F(FrameUpdate, TheTagStandsOverObjectsOfTheTagNameOnOpenCells)
     ASSERT_TRUE(system.InitializeBillboards());
     CBillboardSystem* billboards = system.GetBillboardSystem();
     ASSERT_NE(billboards, nullptr);
-    const auto Sprites = [&](bool last) {
+    const auto Sprites = [&](bool last)
+    {
         std::vector<CBillboardSystem::QueuedSprite> found;
         for (const auto& sprite : billboards->GetQueuedSprites())
             if (sprite.last == last)
@@ -222,8 +223,8 @@ TEST_F(FrameUpdate, TheDebugArrowIsFiveSegmentsPlacedAndTurned)
     ASSERT_NE(lines, nullptr);
     const NiGeometryData* data = lines->GetModelData();
     ASSERT_EQ(data->GetVertexCount(), 10);
-    const NiPoint3 expected[10] = {{0, 0, 4},    {150, 0, 4},   {150, 0, 4},     {105, 30, 4},
-                                   {150, 0, 4},  {105, -30, 4}, {0, 0, -18.5f},  {0, 0, 26.5f},
+    const NiPoint3 expected[10] = {{0, 0, 4},      {150, 0, 4},   {150, 0, 4},    {105, 30, 4},
+                                   {150, 0, 4},    {105, -30, 4}, {0, 0, -18.5f}, {0, 0, 26.5f},
                                    {0, -22.5f, 4}, {0, 22.5f, 4}};
     for (size_t i = 0; i < 10; ++i)
     {
@@ -275,16 +276,16 @@ TEST_F(FrameRender, TheGroundPointUnderTheMouseIsFoundOrCleared)
     // The ray runs from the camera into the view.
     EXPECT_GT(system.m_MouseGroundPoint.x, 0.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"plant camera", "plant pass", "plants", "pick ground",
-                                             "focus update", "plant camera", "plant pass",
-                                             "plants", "pick ground", "focus update"}));
+                                             "focus update", "plant camera", "plant pass", "plants",
+                                             "pick ground", "focus update"}));
 }
 
 TEST_F(FrameRender, TheWorldIsDrawnInItsFixedOrder)
 {
     using Log = std::vector<std::string>;
-    EXPECT_EQ(Render(false), (Log{"fog on", "sky dome", "terrain", "trees", "focus 0", "focus 1",
-                                  "focus 2", "fog off", "bubbles", "fog on", "water", "fog off",
-                                  "water final", "weather"}));
+    EXPECT_EQ(Render(false),
+              (Log{"fog on", "sky dome", "terrain", "trees", "focus 0", "focus 1", "focus 2",
+                   "fog off", "bubbles", "fog on", "water", "fog off", "water final", "weather"}));
     // A preview draws no weather; the switches leave out fog, terrain and water.
     system.m_FogSwitch = system.m_GroundSwitch = system.m_WaterSwitch = false;
     system.m_SkydomeSwitch = false;

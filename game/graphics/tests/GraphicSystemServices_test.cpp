@@ -477,8 +477,8 @@ TEST_F(GraphicSystemServices, TheCellViewShowsAnArrowPerCellOfTheCollisionSystem
 {
     // A 9 x 9 point map from the collision tests' fixture: columns 0 to 2 locked give frontier
     // cells (kind 1); a path cell at (5, 5) gives way sides (kind 4) at (4, 5) and (5, 4).
-    DATA() = ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) +
-                                   "/game/navigation/tests/fixtures");
+    DATA() =
+        ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/game/navigation/tests/fixtures");
     DATA().AddObjectDirectory("init");
     DATA().AddDataTypeDirectory("init");
     ASSERT_TRUE(DATA().Init());

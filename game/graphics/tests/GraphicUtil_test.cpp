@@ -21,9 +21,9 @@
 #include "engine/main/NiGeometryData.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiPixelData.h"
+#include "engine/main/NiProperty.h"
 #include "engine/main/NiRenderedTexture.h"
 #include "engine/main/NiScreenSpaceCamera.h"
-#include "engine/main/NiProperty.h"
 #include "engine/main/NiSourceTexture.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
@@ -74,9 +74,9 @@ TEST(GraphicUtil, NamesAndPaths)
         const char* name;
         bool image;
     };
-    for (const Image& c : {Image{"a.dds", true}, Image{"a.bm", false}, Image{"tree.PNG", false},
-                           Image{"rock.jpg", true}, Image{"rock.gif", false},
-                           Image{"nodot", false}})
+    for (const Image& c :
+         {Image{"a.dds", true}, Image{"a.bm", false}, Image{"tree.PNG", false},
+          Image{"rock.jpg", true}, Image{"rock.gif", false}, Image{"nodot", false}})
         EXPECT_EQ(IsImageFileName(c.name), c.image) << c.name;
     std::string text;
     ASSERT_TRUE(FileTitle("cast/animals/lion/Lion.DDS", text));
@@ -96,13 +96,14 @@ TEST(GraphicUtil, NamesAndPaths)
 TEST(GraphicUtil, ListingWalksSubfoldersWhereTheyAreMet)
 {
     RemoveTree("walk");
-    for (const char* file : {"walk/b.DDS", "walk/a/x.dds", "walk/c.dds", "walk/c.png", "walk/a.dds"})
+    for (const char* file :
+         {"walk/b.DDS", "walk/a/x.dds", "walk/c.dds", "walk/c.png", "walk/a.dds"})
         WriteFile(file, "x");
     std::vector<std::string> files;
     ListFilesByExtension("walk", "dds", true, files);
     // The folder "a" is listed before "a.dds" and walked where it is met.
-    EXPECT_EQ(files, (std::vector<std::string>{"walk/a/x.dds", "walk/a.dds", "walk/b.DDS",
-                                               "walk/c.dds"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"walk/a/x.dds", "walk/a.dds", "walk/b.DDS", "walk/c.dds"}));
     files.clear();
     ListFilesByExtension("walk", "dds", false, files);
     EXPECT_EQ(files.size(), 3u);
@@ -118,8 +119,8 @@ void ExpectPixels(const PixelCanvas& canvas, std::vector<std::pair<int, int>> se
     for (uint32_t y = 0; y < canvas.GetHeight(); ++y)
         for (uint32_t x = 0; x < canvas.GetWidth(); ++x)
         {
-            const bool wanted = std::find(set.begin(), set.end(),
-                                          std::make_pair(int(x), int(y))) != set.end();
+            const bool wanted =
+                std::find(set.begin(), set.end(), std::make_pair(int(x), int(y))) != set.end();
             const uint8_t first = canvas.GetPixels()[(x + y * canvas.GetWidth()) * 4];
             EXPECT_EQ(first == 9, wanted) << x << "," << y;
         }
@@ -167,14 +168,9 @@ protected:
         caps.MaxAnisotropy = 8;
         NiProperty::CreateDefaultProperties();
         NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k;
+        NiDX9Renderer::CreationArguments k = graphicstest::RecordingRendererArguments();
         k.m_uiUseFlags = NiDX9Renderer::USE_STENCIL;
-        k.m_kDeviceWindow = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-        k.m_kFocusWindow = k.m_kDeviceWindow;
-        k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
         k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_ONE;
-        k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-        k.m_uiBackBufferCount = 1;
         renderer = NiDX9Renderer::Create(k);
         ASSERT_NE(renderer, nullptr);
         ClearLogs();
@@ -283,8 +279,9 @@ TEST_F(DeviceTest, EveryCopyModeStretchesBetweenItsKinds)
         ASSERT_NE(engine[i], nullptr);
         textures[i]->GetSurfaceLevel(0, &surfaces[i]);
     }
-    auto object = [&](int kind, int i) -> void* {
-        return kind == 0 ? static_cast<void*>(engine[i].operator NiTexture*())
+    auto object = [&](int kind, int i) -> void*
+    {
+        return kind == 0   ? static_cast<void*>(engine[i].operator NiTexture*())
                : kind == 1 ? static_cast<void*>(textures[i])
                            : static_cast<void*>(surfaces[i]);
     };
@@ -417,8 +414,8 @@ TEST_F(DeviceTest, ShaderDrawsReachVisibleTriangleGeometryOnly)
 
 NiPSysBoxEmitter* BoxEmitter(const char* name)
 {
-    return new NiPSysBoxEmitter(name, nullptr, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, NiColorA(1, 1, 1, 1), 1.0f, 1.0f, 0.0f);
+    return new NiPSysBoxEmitter(name, nullptr, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                NiColorA(1, 1, 1, 1), 1.0f, 1.0f, 0.0f);
 }
 
 TEST(GraphicUtil, EmittersStartAndStopThroughTheWholeSubtree)
@@ -601,12 +598,12 @@ TEST_P(FilterTest, TheBestSupportedFilterNotAboveTheWantedOne)
 using namespace platform;
 INSTANTIATE_TEST_SUITE_P(
     Caps, FilterTest,
-    ::testing::Values(
-        FilterCase{D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR, 1, 3, 2},
-        FilterCase{D3DPTFILTERCAPS_MAGFPOINT, 1, 3, 1}, FilterCase{0, 1, 3, 0},
-        FilterCase{D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MINFLINEAR, 0, 3, 3},
-        FilterCase{~0u, 2, 3, 2}, FilterCase{D3DPTFILTERCAPS_MIPFPOINT, 2, 2, 1},
-        FilterCase{~0u, 0, 7, 7}));
+    ::testing::Values(FilterCase{D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR, 1, 3, 2},
+                      FilterCase{D3DPTFILTERCAPS_MAGFPOINT, 1, 3, 1}, FilterCase{0, 1, 3, 0},
+                      FilterCase{D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MINFLINEAR, 0, 3,
+                                 3},
+                      FilterCase{~0u, 2, 3, 2}, FilterCase{D3DPTFILTERCAPS_MIPFPOINT, 2, 2, 1},
+                      FilterCase{~0u, 0, 7, 7}));
 } // namespace
 
 namespace

@@ -56,7 +56,8 @@ const ::testing::Environment* const g_environment =
 
 const std::string& WorkFolder()
 {
-    static const std::string folder = [] {
+    static const std::string folder = []
+    {
         std::string pattern = (fs::temp_directory_path() / "tamber_graphics_XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
@@ -140,5 +141,15 @@ std::string TgaImage(uint32_t width, uint32_t height)
     for (uint32_t i = 0; i < width * height; ++i)
         bytes += std::string("\x10\x20\x30", 3);
     return bytes;
+}
+NiDX9Renderer::CreationArguments RecordingRendererArguments()
+{
+    NiDX9Renderer::CreationArguments k;
+    k.m_kDeviceWindow = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
+    k.m_kFocusWindow = k.m_kDeviceWindow;
+    k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
+    k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
+    k.m_uiBackBufferCount = 1;
+    return k;
 }
 } // namespace graphicstest

@@ -2,6 +2,7 @@
 // Set-up shared by the graphics tests: a work folder of its own (with "Logging/") as the
 // working directory, the core and animation libraries registered, and helpers that write cast
 // trees, scene files and models through the engine's own writers.
+#include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiNode.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,10 @@ bool SaveModel(const std::string& folder, const std::string& name);
 // The text of a log file ("console.log", ...), and emptying all of them.
 std::string LogText(const std::string& file);
 void ClearLogs();
+
+// Creation arguments of a renderer on the recording device: a pure device in a stand-in
+// window, one discarded back buffer; callers add size, flags and presentation.
+NiDX9Renderer::CreationArguments RecordingRendererArguments();
 
 // A 1 x 1 (or w x h) 24-bit uncompressed TGA image.
 std::string TgaImage(uint32_t width, uint32_t height);

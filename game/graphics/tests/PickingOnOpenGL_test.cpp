@@ -52,15 +52,10 @@ protected:
         driver.Install();
         NiProperty::CreateDefaultProperties();
         NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k;
+        NiDX9Renderer::CreationArguments k = graphicstest::RecordingRendererArguments();
         k.m_uiWidth = 64;
         k.m_uiHeight = 64;
-        k.m_kDeviceWindow = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-        k.m_kFocusWindow = k.m_kDeviceWindow;
-        k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
         k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
-        k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-        k.m_uiBackBufferCount = 1;
         renderer = NiDX9Renderer::Create(k);
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
 

@@ -49,7 +49,6 @@ public:
     }
     void RemoveAllLibrariesImpl() override { m_Libraries.clear(); }
 
-
     std::vector<std::string> requests;  // "name#implementation", in order
     std::vector<std::string> libraries; // names of the registered libraries, in order
 
