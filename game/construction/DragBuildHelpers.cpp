@@ -1,11 +1,13 @@
 #include "game/construction/DragBuildHelpers.h"
 
+#include "game/construction/FenceSnapper.h"
 #include "game/data/LogFiles.h"
+#include "game/graphics/GraphicSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
-#include "game/world/SymbolTable.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/SymbolTable.h"
 #include "game/world/World.h"
 #include "platform/pathengine/PathEngine.h"
 #include "platform/win32/CodePage.h"
@@ -69,13 +71,7 @@ float HeadingOf(const NiPoint3& step)
 
 float Wrap(float angle)
 {
-    if (!std::isfinite(angle))
-        return 0.0f;
-    const float period = 2.0f * kPi;
-    angle = std::fmod(angle, period);
-    if (angle < 0.0f)
-        angle += period;
-    return angle >= period ? 0.0f : angle;
+    return std::isfinite(angle) ? WrappedToPeriod(angle) : 0.0f;
 }
 
 int32_t RouteSize(const iPath* route)
@@ -109,5 +105,30 @@ void CutAtLockedCell(std::vector<NiPoint3>& points)
             return;
         }
     }
+}
+ObjectPtr CreateCursorPiece(const std::string& item, bool sunk, const char16_t* source,
+                            int32_t line)
+{
+    const ObjectPtr piece = GAMEOBJECTMANAGER().CreateObject(item, kFenceFolder, true, 0);
+    if (!piece)
+    {
+        LogNotFound(source, line, item);
+        return nullptr;
+    }
+    const GraphicSystemImpl::GroundPoint& pick = GRAPHICSYSTEM().m_MouseGroundPoint;
+    if (!pick.valid)
+    {
+        // Without a ground point the piece would stay behind unplaced and unowned.
+        GAMEOBJECTMANAGER().DestroyObject(piece->GetId());
+        return nullptr;
+    }
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    collision.PlaceObjectAgent(piece, pick.x, pick.y,
+                               sunk ? pick.z - Float(*piece, DEEPNESS) : pick.z);
+    collision.AddGameObject(piece);
+    FenceSnapper& snapper = FENCESNAPPER();
+    snapper.SetDragTarget(nullptr);
+    snapper.SetDragEnd(0);
+    return piece;
 }
 } // namespace dragbuild

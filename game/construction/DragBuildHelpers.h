@@ -41,6 +41,12 @@ int32_t RouteSize(const iPath* route);
 cPosition RoutePoint(const iPath* route, int32_t index);
 // "# in # not found" in the debug log with the item and the folder "fence".
 void LogNotFound(const char16_t* source, int32_t line, const std::string& item);
+// The piece of the fence folder's item that follows the mouse: made, placed at the mouse's
+// ground point (sunk by its DEEPNESS when asked) and filed with the collision system, with the
+// fence snapper's drag target and end cleared. Null when the item is missing (logged) or
+// there is no ground point (the piece is removed again).
+ObjectPtr CreateCursorPiece(const std::string& item, bool sunk, const char16_t* source,
+                            int32_t line);
 // Drops the points from the first one whose cell is closed to building on.
 void CutAtLockedCell(std::vector<NiPoint3>& points);
 } // namespace dragbuild

@@ -66,27 +66,11 @@ bool FenceBuildController::Start(ObjectPtr buildObject)
         return false;
     const std::string& name = buildObject->GetName();
     m_HasEndPost = ConfigObject::ItemExists(name + "end_j", kFenceFolder);
-    const ObjectPtr post = GAMEOBJECTMANAGER().CreateObject(name + "_j", kFenceFolder, true, 0);
+    const ObjectPtr post = CreateCursorPiece(name + "_j", true, kSource, kStartLine);
     if (!post)
-    {
-        LogNotFound(kSource, kStartLine, name + "_j");
         return false;
-    }
     m_CursorPost = post->GetId();
-    const GraphicSystemImpl::GroundPoint& pick = GRAPHICSYSTEM().m_MouseGroundPoint;
-    if (!pick.valid)
-    {
-        // Without a ground point the post would stay behind unplaced and unowned.
-        GAMEOBJECTMANAGER().DestroyObject(m_CursorPost);
-        m_CursorPost = 0;
-        return false;
-    }
-    CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    collision.PlaceObjectAgent(post, pick.x, pick.y, pick.z - Float(*post, DEEPNESS));
-    collision.AddGameObject(post);
     FenceSnapper& snapper = FENCESNAPPER();
-    snapper.SetDragTarget(nullptr);
-    snapper.SetDragEnd(0);
     if (const ObjectPtr start = Resolve(IdOf(snapper.GetSnapTarget())))
         m_Position = PositionOf(*start);
     m_PostSize = Vec3(*post, DIMENSION);

@@ -26,31 +26,16 @@ bool RailBuildController::Start(ObjectPtr buildObject)
     m_CursorPost = 0;
     if (!buildObject)
         return false;
-    const std::string item = buildObject->GetName() + "_f";
-    const ObjectPtr piece = GAMEOBJECTMANAGER().CreateObject(item, kFenceFolder, true, 0);
+    const ObjectPtr piece =
+        CreateCursorPiece(buildObject->GetName() + "_f", false, kSource, kStartLine);
     if (!piece)
-    {
-        LogNotFound(kSource, kStartLine, item);
         return false;
-    }
     m_CursorPost = piece->GetId();
-    const GraphicSystemImpl::GroundPoint& pick = GRAPHICSYSTEM().m_MouseGroundPoint;
-    if (!pick.valid)
-    {
-        GAMEOBJECTMANAGER().DestroyObject(m_CursorPost);
-        m_CursorPost = 0;
-        return false;
-    }
-    CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    collision.PlaceObjectAgent(piece, pick.x, pick.y, pick.z);
-    collision.AddGameObject(piece);
     FenceSnapper& snapper = FENCESNAPPER();
-    snapper.SetDragTarget(nullptr);
-    snapper.SetDragEnd(0);
     if (snapper.GetSnapTarget())
     {
         const NiPoint3& snapped = snapper.GetSnappedPosition();
-        m_Position = collision.PositionAt(snapped.x, snapped.y);
+        m_Position = COLLISIONSYSTEM().PositionAt(snapped.x, snapped.y);
     }
     m_PostSize = Vec3(*piece, DIMENSION);
     return true;
