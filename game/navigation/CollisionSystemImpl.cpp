@@ -312,6 +312,11 @@ int32_t CollisionSystemImpl::GetCallLimit() const
     return m_CallBack->limit;
 }
 
+void CollisionSystemImpl::SetCallLimit(int32_t limit)
+{
+    m_CallBack->limit = limit;
+}
+
 bool CollisionSystemImpl::Init(int32_t tiles, int32_t cellsPerTileSide, int32_t cellSize)
 {
     Stopwatch watch;

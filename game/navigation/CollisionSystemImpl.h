@@ -128,6 +128,8 @@ public:
     // of questions before a search stops (0: every search fails at once; -1: unbounded).
     void SetCallBackParameters(int32_t frequency, int32_t limit);
     int32_t GetCallLimit() const;
+    // Changes only the number of questions before a search stops (the path-search effort).
+    void SetCallLimit(int32_t limit);
     // Set by every path search and placement test; the AI clears it.
     bool m_PathQueryFlag = false;
 

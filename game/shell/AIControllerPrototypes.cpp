@@ -3,9 +3,12 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/CDoorController.h"
+#include "game/ai/CellListController.h"
 #include "game/ai/ColliderScanController.h"
 #include "game/ai/DecayController.h"
+#include "game/ai/InteractorListController.h"
 #include "game/ai/NavigationController.h"
+#include "game/ai/ObjectScanController.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
 #include "platform/win32/DebugOutput.h"
@@ -47,6 +50,12 @@ AIController* MakePrototype(const std::string& name)
         return new SyncAnimController;
     if (name == "velocityanim")
         return new VelocityAnimController;
+    if (name == "objectscan")
+        return new ObjectScanController;
+    if (name == "interactorlist")
+        return new InteractorListController;
+    if (name == "celllist")
+        return new CellListController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;

@@ -1,0 +1,494 @@
+#include "game/ai/InteractorListController.h"
+
+#include "game/ai/InteractionPlacement.h"
+#include "game/ai/NavigationServices.h"
+#include "game/ai/NeedTables.h"
+#include "game/ai/AISystemImpl.h"
+#include "game/behaviour/NeedActionInterface.h"
+#include "game/behaviour/StaffAIController.h"
+#include "game/construction/LinkedObjects.h"
+#include "game/navigation/CollisionSystemImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+// Needs whose candidates are other actors, in the order new finds are filed.
+struct ActorListEntry
+{
+    int32_t need;
+    CandidateList list;
+};
+const ActorListEntry kActorLists[] = {
+    {53, {LISTWORKACTOR, LISTWORKACTORVALUE, LISTWORKACTORPOS}},
+    {41, {LISTSTROKEACTOR, LISTSTROKEACTORVALUE, LISTSTROKEACTORPOS}},
+    {39, {LISTRIDEACTOR, LISTRIDEACTORVALUE, LISTRIDEACTORPOS}},
+    {44, {LISTFEEDFORAGEACTOR, LISTFEEDFORAGEACTORVALUE, LISTFEEDFORAGEACTORPOS}},
+    {21, {LISTFLESHACTOR, LISTFLESHACTORVALUE, LISTFLESHACTORPOS}},
+    {22, {LISTFISHACTOR, LISTFISHACTORVALUE, LISTFISHACTORPOS}},
+    {25, {LISTINSECTACTOR, LISTINSECTACTORVALUE, LISTINSECTACTORPOS}},
+};
+
+constexpr int32_t kFleshNeed = 21;
+constexpr int32_t kDeadState = 18;
+// New entries this close to the actor (squared) are rated on the next refresh.
+constexpr double kNearSquared = 1000000.0;
+
+InteractorListController::ObjectPtr FindObject(uint32_t id)
+{
+    InteractorListController::ObjectPtr object;
+    if (id == 0 || !GAMEOBJECTMANAGER().GetObjectPtr(id, object))
+        return nullptr;
+    return object;
+}
+
+float FloatOf(const GameObject& object, int32_t id)
+{
+    bool found = false;
+    return object.FindFloatVariable(id, found);
+}
+
+bool IsNear(const GameObject& a, const GameObject& b)
+{
+    bool foundA = false, foundB = false;
+    const cPosition& p = a.FindCellVariable(POSITION, foundA);
+    const cPosition& q = b.FindCellVariable(POSITION, foundB);
+    if (!foundA || !foundB)
+        return false;
+    const double dx = static_cast<double>(q.x) - p.x;
+    const double dy = static_cast<double>(q.y) - p.y;
+    return dx * dx + dy * dy < kNearSquared;
+}
+
+// Sets the path-search effort for the lifetime of the scope and puts the previous one back.
+class SearchEffortScope
+{
+public:
+    explicit SearchEffortScope(int32_t effort)
+        : m_Collision(COLLISIONSYSTEM()), m_Previous(m_Collision.GetCallLimit())
+    {
+        m_Collision.SetCallLimit(effort);
+    }
+    ~SearchEffortScope() { m_Collision.SetCallLimit(m_Previous); }
+    SearchEffortScope(const SearchEffortScope&) = delete;
+    SearchEffortScope& operator=(const SearchEffortScope&) = delete;
+
+private:
+    CollisionSystemImpl& m_Collision;
+    int32_t m_Previous;
+};
+
+std::string CollisionKindOf(const GameObject& actor)
+{
+    bool found = false;
+    return actor.FindStringVariable(COLLISIONTYPE, found);
+}
+} // namespace
+
+namespace candidates
+{
+float DiscountByPath(float value, float length)
+{
+    const float d = std::min(std::max(length, 0.0f), 3000.0f);
+    return (1.0f - d / 3000.0f) * value;
+}
+
+bool IsWithinRange(const GameObject& actor, int32_t x, int32_t y, float rangeSquared)
+{
+    bool found = false;
+    cPosition reference = actor.FindCellVariable(POSITION, found);
+    if (actor.GetBoolVariable(STAFF) || actor.GetBoolVariable(BOAT))
+    {
+        // Staff and boats measure from their building; without one, from themselves.
+        if (auto home = FindObject(LinkedObjects::FindFirstById(actor.GetId(), BUILDING, 0)))
+            reference = home->FindCellVariable(POSITION, found);
+    }
+    const double dx = static_cast<double>(x) - reference.x;
+    const double dy = static_cast<double>(y) - reference.y;
+    return dx * dx + dy * dy <= static_cast<double>(rangeSquared);
+}
+
+int32_t StoreValueAndMove(GameObject& actor, const CandidateList& list, int32_t index,
+                          float value)
+{
+    std::vector<float>* values = actor.FindFloatVectorVariable(list.values);
+    if (!values || index < 0 || static_cast<size_t>(index) >= values->size())
+        return index;
+    (*values)[static_cast<size_t>(index)] = value;
+    std::vector<uint32_t>* ids = actor.FindULongVectorVariable(list.entries);
+    std::vector<int32_t>* cells = ids ? nullptr : actor.FindCellListVariable(list.entries);
+    const size_t length = ids ? ids->size() : cells ? cells->size() : 0;
+    size_t j = static_cast<size_t>(index);
+    while (j > 0 && j < length && value >= (*values)[j - 1])
+    {
+        std::swap((*values)[j], (*values)[j - 1]);
+        if (ids)
+            std::swap((*ids)[j], (*ids)[j - 1]);
+        else
+            std::swap((*cells)[j], (*cells)[j - 1]);
+        --j;
+    }
+    return index;
+}
+} // namespace candidates
+
+bool InteractorListController::LoadSettings()
+{
+    m_MaxRange = 100.0f;
+    ReadSetting("maxrange", m_MaxRange);
+    m_MaxRangeSquared = m_MaxRange * m_MaxRange;
+    return true;
+}
+
+CandidateList InteractorListController::GetNeedList(int32_t need)
+{
+    if (!NeedTables::IsValidNeedCode(need) || need == 0 || !NeedCodes::HasObjectList(need))
+        return {};
+    return {NeedTables::GetObjectListVariable(need), NeedTables::GetObjectListValueVariable(need),
+            NeedTables::GetObjectListPositionVariable(need)};
+}
+
+CandidateList InteractorListController::GetActorList(int32_t need)
+{
+    for (const ActorListEntry& entry : kActorLists)
+        if (entry.need == need)
+            return entry.list;
+    return {};
+}
+
+CandidateList InteractorListController::GetEscapeList()
+{
+    return {LISTESCAPE, LISTESCAPEVALUE, LISTESCAPEPOS};
+}
+
+CandidateList InteractorListController::GetHerdList()
+{
+    return {LISTHERD, LISTHERDVALUE, LISTHERDPOS};
+}
+
+CandidateList InteractorListController::GetDoorList()
+{
+    return {LISTDOOR, LISTDOORVALUE, LISTDOORPOS};
+}
+
+CandidateList InteractorListController::GetFenceList()
+{
+    return {LISTFENCE, LISTFENCEVALUE, LISTFENCEPOS};
+}
+
+bool InteractorListController::HasList(const GameObject& actor, const CandidateList& list)
+{
+    return list.IsValid() &&
+           (actor.HasULongVectorVariable(list.entries) || actor.HasCellListVariable(list.entries));
+}
+
+NeedActionInterface* InteractorListController::GetActionMachine(const GameObject& actor)
+{
+    std::string name;
+    if (actor.GetBoolVariable(ANIMAL))
+        name = "animalai";
+    else if (actor.GetBoolVariable(VISITOR))
+        name = "visitorai";
+    else if (actor.GetBoolVariable(STAFF))
+        name = actor.GetName() + "ai";
+    else if (actor.GetBoolVariable(BOAT))
+        name = "boatai";
+    else
+        return nullptr;
+    return dynamic_cast<NeedActionInterface*>(AISYSTEM().GetController(name));
+}
+
+void InteractorListController::AddCandidate(const ObjectPtr& actor, const CandidateList& list,
+                                            uint32_t id, float value)
+{
+    if (!actor || !list.IsValid())
+        return;
+    std::vector<uint32_t>* ids = actor->FindULongVectorVariable(list.entries);
+    if (!ids || std::find(ids->begin(), ids->end(), id) != ids->end())
+        return;
+    ids->push_back(id);
+    if (std::vector<float>* values = actor->FindFloatVectorVariable(list.values))
+        values->push_back(0.0f);
+    if (value > 0.0f)
+        if (ObjectPtr object = FindObject(id); object && IsNear(*actor, *object))
+            if (uint32_t* cursor = actor->FindULongVariable(list.cursor))
+                *cursor = static_cast<uint32_t>(ids->size() - 1);
+}
+
+void InteractorListController::RemoveCandidate(const ObjectPtr& actor, const CandidateList& list,
+                                               int32_t index)
+{
+    if (!actor || index < 0)
+        return;
+    std::vector<uint32_t>* ids = actor->FindULongVectorVariable(list.entries);
+    std::vector<float>* values = actor->FindFloatVectorVariable(list.values);
+    const size_t i = static_cast<size_t>(index);
+    if (!ids || !values || i >= ids->size() || i >= values->size())
+        return;
+    ids->erase(ids->begin() + index);
+    values->erase(values->begin() + index);
+}
+
+bool InteractorListController::IsInRange(const ObjectPtr& actor, const ObjectPtr& object) const
+{
+    if (!actor || !object)
+        return false;
+    bool found = false;
+    const cPosition& p = object->FindCellVariable(POSITION, found);
+    return candidates::IsWithinRange(*actor, p.x, p.y, m_MaxRangeSquared);
+}
+
+bool InteractorListController::FindPathLength(const ObjectPtr& actor, const ObjectPtr& object,
+                                              float& length)
+{
+    length = 0.0f;
+    if (!actor || !object)
+        return false;
+    float least = -1.0f, greatest = -1.0f;
+    GetWaterDepthLimits(actor, least, greatest);
+    const std::string kind = CollisionKindOf(*actor);
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    if (object->GetBoolVariable(FEEDER) && object->GetBoolVariable(CATWALK))
+    {
+        // A feeder on a catwalk is reached through the catwalk's building.
+        ObjectPtr catwalk;
+        for (int32_t n = 0;; ++n)
+        {
+            const uint32_t id = LinkedObjects::FindFirst(object, FENCE, n);
+            if (id == 0)
+                break;
+            ObjectPtr fence = FindObject(id);
+            if (fence && fence->GetBoolVariable(CATWALK))
+            {
+                catwalk = fence;
+                break;
+            }
+        }
+        ObjectPtr building =
+            catwalk ? FindObject(LinkedObjects::FindFirst(catwalk, BUILDING, 0)) : nullptr;
+        if (!building)
+            return false;
+        return collision.FindReachableDoor(length, actor, building, kind.c_str(), least,
+                                           greatest);
+    }
+    if (object->GetBoolVariable(BUILDING))
+        return collision.FindReachableDoor(length, actor, object, kind.c_str(), least, greatest);
+    return collision.FindReachableSide(length, actor, object, kind.c_str(), least, greatest);
+}
+
+void InteractorListController::FileNewFinds(const ObjectPtr& actor)
+{
+    NeedActionInterface* machine = GetActionMachine(*actor);
+    for (;;)
+    {
+        std::vector<uint32_t>* found = actor->FindULongVectorVariable(NEWINTERACTORLIST);
+        if (!found || found->empty())
+            return;
+        const uint32_t id = found->back();
+        found->pop_back();
+        if (id == actor->GetId())
+            continue;
+        ObjectPtr x = FindObject(id);
+        if (!x)
+            continue;
+
+        if (x->GetBoolVariable(ACTOR))
+        {
+            for (const ActorListEntry& entry : kActorLists)
+            {
+                if (!HasList(*actor, entry.list) || !machine)
+                    continue;
+                float score = 0.0f;
+                if (machine->GetObjectAction(actor, x, NeedCode(entry.need), score) != ANIM_NONE)
+                    AddCandidate(actor, entry.list, id, score);
+            }
+            const CandidateList escape = GetEscapeList();
+            if (HasList(*actor, escape))
+            {
+                bool found = false;
+                const int32_t state = x->FindLongVariable(AISTATE, found);
+                const float strength = FloatOf(*x, STRENGTH);
+                const bool carnivore = x->HasFloatVariable(NeedCodes::GetNeedVariable(kFleshNeed));
+                if (strength > FloatOf(*actor, STRENGTH) && (found ? state : kDeadState) != kDeadState &&
+                    (carnivore || strength > 0.7f))
+                    AddCandidate(actor, escape, id, 1.0f);
+            }
+            const CandidateList herd = GetHerdList();
+            if (HasList(*actor, herd) && x->GetName() == actor->GetName())
+                AddCandidate(actor, herd, id, 1.0f);
+            continue;
+        }
+
+        if (x->GetBoolVariable(BUILDING))
+        {
+            const CandidateList doors = GetDoorList();
+            if (HasList(*actor, doors))
+            {
+                const uint32_t doorId = LinkedObjects::FindFirst(x, DOOR, 0);
+                ObjectPtr door = FindObject(doorId);
+                bool found = false;
+                const NiPoint3 own = actor->FindVec3Variable(DIMENSION, found);
+                cPosition position;
+                float heading = -1.0f;
+                if (door)
+                {
+                    const NiPoint3 size = door->FindVec3Variable(DIMENSION, found);
+                    if (size.y >= own.y && size.z >= own.z &&
+                        FindDoorPassPosition(actor, door, position, heading, true))
+                        AddCandidate(actor, doors, doorId, 0.0f);
+                }
+            }
+        }
+        else if (x->GetBoolVariable(FENCE) && x->HasFloatVariable(STABILITY))
+        {
+            const CandidateList fences = GetFenceList();
+            bool found = false;
+            if (HasList(*actor, fences) &&
+                x->FindVec3Variable(DIMENSION, found).x > actor->FindVec3Variable(DIMENSION, found).y)
+                AddCandidate(actor, fences, id, 0.0f);
+        }
+
+        if (!machine)
+            continue;
+        float score = 0.0f;
+        const AnimCode animation = machine->FindObjectAction(actor, x, score);
+        if (animation == ANIM_NONE)
+            continue;
+        const int32_t need = NeedTables::GetAnimationNeed(animation);
+        const CandidateList list = GetNeedList(need);
+        if (need != 0 && HasList(*actor, list))
+            AddCandidate(actor, list, id, score);
+    }
+}
+
+void InteractorListController::RefreshList(const ObjectPtr& actor, const CandidateList& list,
+                                           int32_t need, int32_t effort)
+{
+    if (!actor || !list.IsValid())
+        return;
+    const std::vector<uint32_t>* ids = actor->FindULongVectorVariable(list.entries);
+    if (!ids || ids->empty())
+        return;
+    uint32_t* cursor = actor->FindULongVariable(list.cursor);
+    uint32_t index = cursor ? *cursor : 0;
+    if (index >= ids->size())
+        index = 0;
+    if (cursor)
+        *cursor = index;
+
+    SearchEffortScope scope(effort);
+    const int32_t entry = static_cast<int32_t>(index);
+    ObjectPtr object = FindObject((*ids)[index]);
+    if (!object || !IsInRange(actor, object))
+    {
+        RemoveCandidate(actor, list, entry);
+        return;
+    }
+    if (effort == 0)
+    {
+        if (cursor)
+            *cursor = index + 1;
+        return;
+    }
+    NeedActionInterface* machine = GetActionMachine(*actor);
+    float value = 1.0f;
+    if (need != 0)
+    {
+        float score = 0.0f;
+        if (!machine || machine->GetObjectAction(actor, object, NeedCode(need), score) == ANIM_NONE)
+        {
+            RemoveCandidate(actor, list, entry);
+            return;
+        }
+        value = score;
+    }
+    bool found = false;
+    if (!machine || !machine->IsInReach(actor, object->FindCellVariable(POSITION, found)))
+        value = 0.0f;
+    if (value > 0.0f)
+    {
+        float length = 0.0f;
+        value = FindPathLength(actor, object, length) ? candidates::DiscountByPath(value, length)
+                                                      : 0.0f;
+    }
+    const int32_t before = candidates::StoreValueAndMove(*actor, list, entry, value);
+    if (uint32_t* after = actor->FindULongVariable(list.cursor))
+        *after = static_cast<uint32_t>(before + 1);
+}
+
+void InteractorListController::SetSearchArea(const ObjectPtr& actor)
+{
+    cPosition centre;
+    float radius = 0.0f;
+    if (actor->GetBoolVariable(STAFF))
+    {
+        centre = StaffAIController::GetInfluenceCentre(actor);
+        radius = StaffAIController::GetInfluenceRadius(actor);
+    }
+    else if (actor->GetBoolVariable(BOAT))
+    {
+        // TODO: boats search around their first linked object's influence area once that
+        // area's position and radius are readable; until then around themselves, unbounded.
+        radius = 0.0f;
+    }
+    else
+        radius = FloatOf(*actor, INFLUENCERADIUS);
+    COLLISIONSYSTEM().SetUpdateParameters(radius, centre);
+}
+
+void InteractorListController::UpdateObject(const ObjectPtr& actor)
+{
+    if (!actor || actor->GetBoolVariable(COLLIDING))
+        return;
+    FileNewFinds(actor);
+    SetSearchArea(actor);
+
+    bool found = false;
+    const std::vector<NeedCode> needs = actor->FindNeedListVariable(NEEDLIST, found);
+    const int32_t fullEffort = actor->GetBoolVariable(STAFF) ? 8 : 3;
+    const int32_t fullRepeat = GetGravityMode(actor) ? 1 : 2;
+    for (size_t i = 0; i < needs.size(); ++i)
+    {
+        const int32_t need = needs[i];
+        if (need == 0 || !NeedTables::IsValidNeedCode(need) || !NeedCodes::HasObjectList(need))
+            continue;
+        int32_t effort = fullEffort;
+        int32_t repeat = fullRepeat;
+        if (FloatOf(*actor, NeedTables::GetSatisfactionVariable(need)) > 0.65f || i >= 2)
+        {
+            effort = 0;
+            repeat = 1;
+        }
+        const CandidateList own = GetNeedList(need);
+        const CandidateList actors = GetActorList(need);
+        const bool herd = need == 33 || need == 8 || need == 34;
+        for (int32_t k = 0; k < repeat; ++k)
+        {
+            RefreshList(actor, own, need, effort);
+            if (actors.IsValid())
+                RefreshList(actor, actors, need, effort);
+            if (herd)
+                RefreshList(actor, GetHerdList(), need, effort);
+        }
+    }
+
+    RefreshList(actor, GetHerdList(), 0, 1);
+    RefreshList(actor, GetDoorList(), 0, 1);
+    RefreshList(actor, GetEscapeList(), 0, 1);
+
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    if (actor->HasFloatVariable(SATISFACTION))
+    {
+        const int32_t effort = FloatOf(*actor, SATISFACTION) < 0.5f ? 1 : 0;
+        collision.m_PathQueryFlag = false;
+        for (int32_t k = 0; k < 3 && !collision.m_PathQueryFlag; ++k)
+            RefreshList(actor, GetFenceList(), 0, effort);
+    }
+    collision.SetUpdateParameters(0.0f, cPosition{});
+}

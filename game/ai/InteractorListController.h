@@ -1,0 +1,103 @@
+#pragma once
+// "interactorlist": files the objects that the object scan left in an actor's
+// NEWINTERACTORLIST into ranked candidate lists, and re-rates them one entry at a time.
+//
+// A candidate list is three variables of the actor: the entries (object ids, or cell indexes
+// for the cell lists of CellListController), one float value per entry (higher is better, a
+// new entry starts at 0) and a rotating cursor. The lists are "list" + need for every need
+// served by objects, the actor lists of seven needs (LISTWORKACTOR ... LISTINSECTACTOR), the
+// threats (LISTESCAPE), the herd (LISTHERD), doors (LISTDOOR) and fences (LISTFENCE). Each
+// update files the new finds, then re-rates the entry under the cursor of each relevant list:
+// the need's score from the actor's behaviour machine, discounted by the path length, moved
+// forward past every entry that is not worth more. Entries whose object vanished, went out of
+// range or no longer serves the need are dropped when their turn comes. Only the two most
+// urgent needs, while their satisfaction is 0.65 or below, get path searches; the search area
+// and the collision system's query flag limit them further.
+#include "game/ai/AIController.h"
+
+#include <cstdint>
+
+class NeedActionInterface;
+
+// The symbol-table ids of the three variables of one candidate list; -1 where there is none.
+struct CandidateList
+{
+    int32_t entries = -1; // ids (ulong list) or cell indexes (int list)
+    int32_t values = -1;  // float list, one value per entry
+    int32_t cursor = -1;  // ulong
+
+    bool IsValid() const { return entries >= 0 && values >= 0 && cursor >= 0; }
+};
+
+class InteractorListController : public AIController
+{
+public:
+    // maxrange from "maxrange" (100 without it) and its square.
+    bool LoadSettings() override;
+    void OnStop() override {}
+    bool OnObjectAdded(const ObjectPtr&) override { return true; }
+    bool OnObjectRemoved(const ObjectPtr&) override { return true; }
+    void UpdateObject(const ObjectPtr& actor) override;
+
+    float GetMaxRange() const { return m_MaxRange; }
+    float GetMaxRangeSquared() const { return m_MaxRangeSquared; }
+
+    // The lists by name ---------------------------------------------------------------------
+    // "list" + the need's name with its "value" and "pos" companions; invalid for a code
+    // outside the need table or a need that is served at a place.
+    static CandidateList GetNeedList(int32_t need);
+    // The actor list of need 53, 41, 39, 44, 21, 22 or 25; invalid for every other code.
+    static CandidateList GetActorList(int32_t need);
+    static CandidateList GetEscapeList();
+    static CandidateList GetHerdList();
+    static CandidateList GetDoorList();
+    static CandidateList GetFenceList();
+    // Whether the actor has the list's entries variable.
+    static bool HasList(const GameObject& actor, const CandidateList& list);
+
+    // The behaviour machine that answers the actor's need-action queries, chosen by kind:
+    // ANIMAL "animalai", VISITOR "visitorai", STAFF the object name + "ai", BOAT "boatai";
+    // null for an actor of no known kind or a prototype without the interface.
+    static NeedActionInterface* GetActionMachine(const GameObject& actor);
+
+    // The steps -------------------------------------------------------------------------------
+    // Appends the id with value 0 unless listed; with a value above 0 and the object's
+    // POSITION within 1000 units of the actor's, the cursor moves to the new entry.
+    static void AddCandidate(const ObjectPtr& actor, const CandidateList& list, uint32_t id,
+                             float value);
+    // Removes entry i from the entries and the values when it is valid in both.
+    static void RemoveCandidate(const ObjectPtr& actor, const CandidateList& list, int32_t index);
+    // The range test against the reference point: the actor's POSITION, for staff and boats
+    // the POSITION of their first linked building (the actor's own without one).
+    bool IsInRange(const ObjectPtr& actor, const ObjectPtr& object) const;
+    // The length of the actor's path to the object: to a feeder on a catwalk through the
+    // catwalk's building, to a building through its doors, else to a usable side.
+    static bool FindPathLength(const ObjectPtr& actor, const ObjectPtr& object, float& length);
+    // Empties NEWINTERACTORLIST into the lists.
+    void FileNewFinds(const ObjectPtr& actor);
+    // Re-rates the entry under the cursor with the need's score (1 for need 0) and the path
+    // search effort given (0: only the cursor advances).
+    void RefreshList(const ObjectPtr& actor, const CandidateList& list, int32_t need,
+                     int32_t effort);
+    // The collision system's search area for the actor: staff around their home's influence
+    // centre, boats around their first linked object's, others around themselves with their
+    // own INFLUENCERADIUS.
+    static void SetSearchArea(const ObjectPtr& actor);
+
+private:
+    float m_MaxRange = 100.0f;
+    float m_MaxRangeSquared = 10000.0f;
+};
+
+// Shared by the list controllers ------------------------------------------------------------
+namespace candidates
+{
+// The path discount: a path of length d makes the value (1 - min(d, 3000) / 3000) of itself.
+float DiscountByPath(float value, float length);
+// Whether (x, y) lies within the range (squared) of the actor's range reference point.
+bool IsWithinRange(const GameObject& actor, int32_t x, int32_t y, float rangeSquared);
+// Writes the value into entry i and moves the entry forward while its value is not below the
+// one before it; answers the index the entry had before it moved.
+int32_t StoreValueAndMove(GameObject& actor, const CandidateList& list, int32_t index,
+                          float value);
+} // namespace candidates
