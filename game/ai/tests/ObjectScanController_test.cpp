@@ -1,0 +1,209 @@
+// The object scan: the full scan of 31 x 31 cells around a new actor, the scan of only the
+// cells a move brings into range, the ground cells it reports, the announcements that tell the
+// actors near a new object about it, and the resets around a changed place.
+#include "game/ai/tests/NavigationTestSupport.h"
+
+#include "game/ai/AISystemImpl.h"
+#include "game/ai/ObjectScanController.h"
+#include "game/construction/LinkedObjects.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/GroundGrid.h"
+#include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace
+{
+using ObjectPtr = std::shared_ptr<GameObject>;
+using Ids = std::vector<uint32_t>;
+
+class ObjectScanTest : public aitest::NavigationWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        NavigationWorldTest::SetUp();
+        MakeWorld(2, 33, 200); // 65 x 65 cells 200 apart
+        scan = new ObjectScanController;
+    }
+    void TearDown() override
+    {
+        scan = nullptr;
+        NavigationWorldTest::TearDown();
+    }
+
+    ObjectPtr Usable(float x, float y)
+    {
+        ObjectPtr object = MakeObstacle(x, y, 40, 40);
+        EXPECT_TRUE(object && object->AddBoolVariable("interactorfront", true));
+        return object;
+    }
+    ObjectPtr Visitor(float x, float y)
+    {
+        ObjectPtr visitor = MakeActor("visitor", x, y);
+        EXPECT_TRUE(visitor && visitor->HasULongVectorVariable(NEWINTERACTORLIST));
+        return visitor;
+    }
+    // Moves the actor's agent and cell to (x, y).
+    void MoveTo(const ObjectPtr& actor, float x, float y)
+    {
+        COLLISIONSYSTEM().SetAgentPosition(actor, At(x, y));
+        COLLISIONSYSTEM().UpdateObjectCell(actor);
+    }
+    static Ids Found(const ObjectPtr& o) { return *o->FindULongVectorVariable(NEWINTERACTORLIST); }
+    static bool Holds(const Ids& ids, const ObjectPtr& o)
+    {
+        return std::find(ids.begin(), ids.end(), o->GetId()) != ids.end();
+    }
+    static int32_t Int(const ObjectPtr& o, int32_t id) { return *o->FindIntVariable(id); }
+    static int32_t Cell(int32_t column, int32_t row) { return column + row * 65; }
+
+    NiPointer<ObjectScanController> scan;
+};
+} // namespace
+
+TEST_F(ObjectScanTest, TheFirstScanFindsTheUsableObjectsOfFifteenRings)
+{
+    const ObjectPtr visitor = Visitor(6500, 6500); // cell (32, 32)
+    const ObjectPtr inside = Usable(9500, 6500);   // 15 cells east
+    const ObjectPtr corner = Usable(3500, 3500);   // 15 cells south-west
+    const ObjectPtr outside = Usable(9700, 6500);  // 16 cells east
+    const ObjectPtr rock = MakeObstacle(6700, 6500, 40, 40); // not usable
+    ASSERT_EQ(Int(visitor, OBJECTSCANCENTER), -1);
+
+    scan->UpdateObject(visitor);
+
+    EXPECT_EQ(Int(visitor, OBJECTSCANCENTER), Int(visitor, CELL));
+    const Ids found = Found(visitor);
+    EXPECT_TRUE(Holds(found, inside));
+    EXPECT_TRUE(Holds(found, corner));
+    EXPECT_FALSE(Holds(found, outside));
+    EXPECT_FALSE(Holds(found, rock));
+    EXPECT_EQ(found.size(), 2u);
+}
+
+TEST_F(ObjectScanTest, AMoveScansOnlyTheCellsBeyondTheOldRange)
+{
+    const ObjectPtr visitor = Visitor(6500, 6500);
+    const ObjectPtr near = Usable(7500, 6500);
+    const ObjectPtr beyond = Usable(9700, 6500); // 16 cells east of the first centre
+    scan->UpdateObject(visitor);
+    ASSERT_EQ(Found(visitor), Ids{near->GetId()});
+    visitor->FindULongVectorVariable(NEWINTERACTORLIST)->clear();
+
+    scan->UpdateObject(visitor); // standing still: nothing
+    EXPECT_TRUE(Found(visitor).empty());
+
+    MoveTo(visitor, 6700, 6500); // one cell east
+    const int32_t cell = Int(visitor, CELL);
+    scan->UpdateObject(visitor);
+    EXPECT_EQ(Found(visitor), Ids{beyond->GetId()}); // not near again
+    EXPECT_EQ(Int(visitor, OBJECTSCANCENTER), cell);
+}
+
+TEST_F(ObjectScanTest, AnActorFoundPassesTheScannerOnAndABuildingToItsStaff)
+{
+    const ObjectPtr visitor = Visitor(6500, 6500);
+    const ObjectPtr other = Visitor(6900, 6500);
+    ASSERT_TRUE(other->AddBoolVariable("interactorfront", true));
+    const ObjectPtr shop = Usable(6500, 7100);
+    ASSERT_TRUE(shop->AddBoolVariable("building", true));
+    const ObjectPtr keeper = MakeActor("keeper", 2000, 2000); // far away
+    LinkedObjects::LinkBothById(shop->GetId(), keeper->GetId());
+
+    scan->UpdateObject(visitor);
+
+    EXPECT_TRUE(Holds(Found(visitor), other));
+    EXPECT_TRUE(Holds(Found(visitor), shop));
+    EXPECT_EQ(Found(other), Ids{visitor->GetId()});
+    EXPECT_EQ(Found(keeper), Ids{visitor->GetId()});
+    scan->UpdateObject(other); // the shop's staff hears of each scanner once
+    EXPECT_EQ(Found(visitor).size(), 2u);
+    EXPECT_EQ(Found(keeper), (Ids{visitor->GetId(), other->GetId()}));
+}
+
+TEST_F(ObjectScanTest, GroundCellsAreReportedOnceAndFrontiersNever)
+{
+    // A lawn of 3 x 3 cells east of the visitor, and a frontier along the locked column 40.
+    for (int32_t row = 31; row <= 33; ++row)
+        for (int32_t column = 35; column <= 37; ++column)
+            WORLD().m_GroundGrid.GetCells()[static_cast<size_t>(Cell(column, row))].surface = 7;
+    for (int32_t row = 0; row < 65; ++row)
+        WORLD().m_GroundGrid.GetCells()[static_cast<size_t>(Cell(40, row))].flags = GROUNDCELL_LOCKED;
+    COLLISIONSYSTEM().RefreshEnvironment();
+    const ObjectPtr visitor = Visitor(6500, 6500);
+
+    scan->UpdateObject(visitor);
+    *visitor->FindIntVariable(OBJECTSCANCENTER) = -1;
+    scan->UpdateObject(visitor); // a second full scan adds nothing twice
+
+    std::set<int32_t> expected;
+    CollisionSystemImpl& c = COLLISIONSYSTEM();
+    for (int32_t row = 17; row <= 47; ++row)
+        for (int32_t column = 17; column <= 47; ++column)
+            for (int32_t kind = 2; kind <= 7; ++kind)
+                if (c.HasEnvironment(Cell(column, row), kind))
+                    expected.insert(Cell(column, row));
+    ASSERT_TRUE(expected.count(Cell(36, 32)));
+    const std::vector<int32_t> cells = *visitor->FindCellListVariable(NEWCELLLIST);
+    EXPECT_EQ(std::set<int32_t>(cells.begin(), cells.end()), expected);
+    EXPECT_EQ(cells.size(), expected.size());
+    bool frontier = false;
+    for (int32_t row = 17; row <= 47; ++row)
+        frontier = frontier || c.HasEnvironment(Cell(40, row), CollisionSystemImpl::ENV_FRONTIER) ||
+                   c.HasEnvironment(Cell(39, row), CollisionSystemImpl::ENV_FRONTIER) ||
+                   c.HasEnvironment(Cell(41, row), CollisionSystemImpl::ENV_FRONTIER);
+    EXPECT_TRUE(frontier);
+}
+
+TEST_F(ObjectScanTest, AnAnnouncedObjectIsFoundByTheActorsNearIt)
+{
+    AISYSTEM().RegisterController("objectscan", scan);
+    const ObjectPtr visitor = Visitor(6500, 6500);
+    ASSERT_TRUE(visitor->AddBoolVariable("interactorfront", true));
+    const ObjectPtr far = Visitor(6500, 10000);
+    ASSERT_TRUE(far->AddBoolVariable("interactorfront", true));
+    const ObjectPtr kiosk = Usable(6900, 6500);
+
+    AISYSTEM().ScanObject(kiosk);
+
+    EXPECT_EQ(Found(visitor), Ids{kiosk->GetId()});
+    EXPECT_TRUE(Found(far).empty());
+    const ObjectPtr rock = MakeObstacle(6900, 6900, 40, 40); // not usable: no scan
+    AISYSTEM().ScanObject(rock);
+    EXPECT_EQ(Found(visitor), Ids{kiosk->GetId()});
+}
+
+TEST_F(ObjectScanTest, AResetAroundAPlaceRescansTheActorsWithinFifteenRings)
+{
+    AISYSTEM().RegisterController("objectscan", scan);
+    const ObjectPtr near = Visitor(6500, 6500);
+    const ObjectPtr far = Visitor(6500, 10400); // 17 cells north of the removed object
+    scan->UpdateObject(near);
+    scan->UpdateObject(far);
+    const ObjectPtr removed = Usable(6500, 7000);
+
+    AISYSTEM().ScanRemovedObject(removed);
+
+    EXPECT_EQ(Int(near, OBJECTSCANCENTER), -1);
+    EXPECT_EQ(Int(far, OBJECTSCANCENTER), Int(far, CELL));
+}
+
+TEST_F(ObjectScanTest, ACollidingActorScansAfreshOnceItStandsFree)
+{
+    const ObjectPtr visitor = Visitor(6500, 6500);
+    scan->UpdateObject(visitor);
+    const ObjectPtr kiosk = Usable(6900, 6500);
+    *visitor->FindBoolVariable(COLLIDING) = true;
+
+    scan->UpdateObject(visitor);
+
+    EXPECT_FALSE(*visitor->FindBoolVariable(COLLIDING));
+    EXPECT_EQ(Found(visitor), Ids{kiosk->GetId()});
+}
