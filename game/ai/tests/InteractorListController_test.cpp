@@ -31,6 +31,7 @@ protected:
     void SetUp() override
     {
         NavigationWorldTest::SetUp();
+        aitest::EnsureNeedTables();
         MakeWorld(); // 33 x 33 cells 200 apart
         machine = new aitest::ScriptedNeedMachine;
         AISYSTEM().RegisterController("animalai", machine);

@@ -30,6 +30,11 @@ AnimCode ScriptedNeedMachine::GetObjectAction(const std::shared_ptr<GameObject>&
     return NeedTables::GetNeedAnimation(need);
 }
 
+void EnsureNeedTables()
+{
+    NeedCodes::SetUpTables();
+}
+
 void GiveNeed(GameObject& actor, int32_t need, float satisfaction)
 {
     const std::string name = NeedCodes::GetName(need);

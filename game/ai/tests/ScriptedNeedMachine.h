@@ -53,6 +53,9 @@ private:
     std::map<std::pair<int32_t, int32_t>, float> m_Cells;
 };
 
+// Builds the need tables again (a test before may have emptied the name tables).
+void EnsureNeedTables();
+
 // Gives the actor the need (its rate, satisfaction and candidate list) at the end of its
 // NEEDLIST.
 void GiveNeed(GameObject& actor, int32_t need, float satisfaction);
