@@ -1,11 +1,14 @@
 #include "game/shell/AIControllerPrototypes.h"
 
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/AnimalAgeController.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/CDoorController.h"
 #include "game/ai/ColliderScanController.h"
 #include "game/ai/DecayController.h"
 #include "game/ai/NavigationController.h"
+#include "game/ai/NeedController.h"
+#include "game/ai/NeedPositionController.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
 #include "platform/win32/DebugOutput.h"
@@ -47,6 +50,12 @@ AIController* MakePrototype(const std::string& name)
         return new SyncAnimController;
     if (name == "velocityanim")
         return new VelocityAnimController;
+    if (name == "animalage")
+        return new AnimalAgeController;
+    if (name == "need")
+        return new NeedController;
+    if (name == "needposition")
+        return new NeedPositionController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
