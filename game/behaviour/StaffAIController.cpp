@@ -1,11 +1,13 @@
 #include "game/behaviour/StaffAIController.h"
 
-cPosition StaffAIController::GetInfluenceCentre(const std::shared_ptr<GameObject>&)
+#include "game/ai/InfluenceArea.h"
+
+cPosition StaffAIController::GetInfluenceCentre(const std::shared_ptr<GameObject>& staff)
 {
-    return cPosition{};
+    return InfluenceArea::GetInfluencePosition(staff);
 }
 
-float StaffAIController::GetInfluenceRadius(const std::shared_ptr<GameObject>&)
+float StaffAIController::GetInfluenceRadius(const std::shared_ptr<GameObject>& staff)
 {
-    return 0.0f;
+    return InfluenceArea::GetInfluenceRadius(staff);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The staff members' state machine, shared by the seven trades; each trade derives from it and
 // is registered under its own name, the class itself never.
-// TODO: only the work area of a staff member's home that the AI system's developer commands
-// use. The machine's states, its jobs and the home itself (the first linked object, whose
-// POSITION and INFLUENCEOFFSET give the centre and whose INFLUENCERADIUS the radius) come with
-// the staff state machine; until then no staff member has a home: centre cell -1, radius 0.
+// TODO: only the work area of a staff member's home that the AI system's developer commands and
+// the need controllers use; the machine's states and jobs come with the staff state machine.
+// The home is the first linked object: its POSITION and INFLUENCEOFFSET give the centre and its
+// INFLUENCERADIUS the radius.
 #include "game/behaviour/StateMachine.h"
 
 #include "platform/pathengine/Position.h"

@@ -1,6 +1,7 @@
 #include "game/shell/AIControllerPrototypes.h"
 
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/AnimalAgeController.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/CDoorController.h"
 #include "game/ai/CellListController.h"
@@ -8,6 +9,8 @@
 #include "game/ai/DecayController.h"
 #include "game/ai/InteractorListController.h"
 #include "game/ai/NavigationController.h"
+#include "game/ai/NeedController.h"
+#include "game/ai/NeedPositionController.h"
 #include "game/ai/ObjectScanController.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
@@ -56,6 +59,12 @@ AIController* MakePrototype(const std::string& name)
         return new InteractorListController;
     if (name == "celllist")
         return new CellListController;
+    if (name == "animalage")
+        return new AnimalAgeController;
+    if (name == "need")
+        return new NeedController;
+    if (name == "needposition")
+        return new NeedPositionController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;

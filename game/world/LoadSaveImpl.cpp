@@ -3,6 +3,7 @@
 #include "game/ai/AIGraphicSystemDataImpl.h"
 #include "game/ai/AIMarketingSystemImpl.h"
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/AnimalAgeController.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/audio/CAudioSystemImpl.h"
 #include "game/construction/BuildSystemImpl.h"
@@ -500,8 +501,9 @@ bool LoadSaveImpl::LoadObject(std::string_view element, int32_t version, bool& m
                 *textureIndex =
                     static_cast<int32_t>(id % static_cast<uint32_t>(textures.size() + 1)) - 1;
     }
-    // TODO: the AI's life-stage check of animals (AnimalAgeController's UpdateMorphState:
-    // hatching and mutation) is not built yet; loaded animals get it once it is.
+    // A loaded animal's appearance follows its life stage (hatching and mutation included).
+    if (object->GetBoolVariable(ANIMAL))
+        AnimalAgeController::UpdateMorphState(object);
     object->ReadDistanceSettings();
     if (object->GetBoolVariable(FENCE))
     {

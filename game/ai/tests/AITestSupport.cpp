@@ -57,7 +57,7 @@ public:
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();
-        gametest::UseGroundCastFolder(std::filesystem::current_path());
+        gametest::UseGroundCastFolder(std::filesystem::current_path(), kSurfaces);
     }
     void TearDown() override
     {

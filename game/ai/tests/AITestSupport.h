@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ class XmlDocument;
 
 namespace aitest
 {
+// The ground surfaces of the fixture's "groundsurfacemanager" item, in index order (7 is lawn,
+// 9 bare ground).
+inline constexpr std::initializer_list<const char*> kSurfaces = {
+    "grass", "rocksoutheast", "rockeast", "rocknortheast", "rocknorth",
+    "snow",  "sand",          "lawn",     "gravel",        "bare"};
+
 // A game object of the id, filed with the object manager.
 std::shared_ptr<GameObject> MakeObject(uint32_t id);
 // The console log's text so far.

@@ -86,7 +86,9 @@ Game& SetUpGame()
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();
-        gametest::UseGroundCastFolder(pattern);
+        gametest::UseGroundCastFolder(pattern, {"grass", "rocksoutheast", "rockeast",
+                                                 "rocknortheast", "rocknorth", "snow", "sand",
+                                                 "lawn", "gravel", "bare"});
         World& world = WORLD();
         if (!world.Initialize(4, 33, 200.0f))
             std::abort();

@@ -1,0 +1,115 @@
+#include "game/ai/NeedPositionController.h"
+
+#include "game/ai/AISystemImpl.h"
+#include "game/ai/InfluenceArea.h"
+#include "game/ai/NavigationServices.h"
+#include "game/ai/NeedCodes.h"
+#include "game/ai/NeedTables.h"
+#include "game/behaviour/NeedActionInterface.h"
+#include "game/behaviour/StaffAIController.h"
+#include "game/navigation/CollisionSystemImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/ParameterKeys.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+bool Suits(NeedActionInterface* machine, const std::shared_ptr<GameObject>& actor,
+           const cPosition& position, int32_t need)
+{
+    if (!machine)
+        return false;
+    float score = 0.0f;
+    return machine->GetPlaceAction(actor, position, NeedCode(need), score) != ANIM_NONE;
+}
+
+bool InReach(NeedActionInterface* machine, const std::shared_ptr<GameObject>& actor,
+             const cPosition& position)
+{
+    return machine && machine->IsInReach(actor, position);
+}
+} // namespace
+
+NeedActionInterface* NeedPositionController::GetMachine(const GameObject& actor)
+{
+    std::string name;
+    if (actor.GetBoolVariable(ANIMAL))
+        name = "animalai";
+    else if (actor.GetBoolVariable(VISITOR))
+        name = "visitorai";
+    else if (actor.GetBoolVariable(STAFF))
+        name = actor.GetName() + "ai";
+    else if (actor.GetBoolVariable(BOAT))
+        name = "boatai";
+    else
+        return nullptr;
+    return dynamic_cast<NeedActionInterface*>(AISYSTEM().GetController(name));
+}
+
+bool NeedPositionController::CanGetTo(const ObjectPtr& actor, const cPosition& position)
+{
+    float least = -1.0f;
+    float greatest = -1.0f;
+    GetWaterDepthLimits(actor, least, greatest);
+    bool found = false;
+    const std::string& kind = actor->FindStringVariable(COLLISIONTYPE, found);
+    float length = 0.0f;
+    return COLLISIONSYSTEM().TestPathTo(length, actor, position,
+                                        kind.empty() ? nullptr : kind.c_str(), false, least,
+                                        greatest);
+}
+
+void NeedPositionController::UpdateObject(const ObjectPtr& object)
+{
+    bool found = false;
+    // A copy: the machine's answers may change the list.
+    const std::vector<NeedCode> needs = object->FindNeedListVariable(NEEDLIST, found);
+    NeedActionInterface* machine = nullptr;
+    bool machineRead = false;
+    for (NeedCode need : needs)
+    {
+        if (need == NEED_NONE || !NeedTables::IsValidNeedCode(need) ||
+            NeedCodes::HasObjectList(need))
+            continue;
+        if (!machineRead)
+        {
+            machine = GetMachine(*object);
+            machineRead = true;
+        }
+        UpdatePlace(object, machine, need);
+    }
+}
+
+void NeedPositionController::UpdatePlace(const ObjectPtr& actor, NeedActionInterface* machine,
+                                         int32_t need)
+{
+    if (actor->GetBoolVariable(COLLIDING))
+        return;
+    cPosition centre;
+    if (actor->GetBoolVariable(STAFF))
+        centre = StaffAIController::GetInfluenceCentre(actor);
+    else if (actor->GetBoolVariable(BOAT))
+        centre = InfluenceArea::GetInfluencePosition(actor);
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    collision.SetUpdateParameters(kSearchRadius, centre);
+
+    bool found = false;
+    const cPosition here = actor->FindPositionVariable(POSITION, found);
+    const int32_t placeId = NeedTables::GetPositionVariable(need);
+    if (Suits(machine, actor, here, need))
+    {
+        if (cPosition* place = actor->FindPositionVariable(placeId))
+            *place = here;
+    }
+    else if (actor->FindPositionVariable(placeId, found).cell != -1 && found)
+    {
+        const cPosition remembered = actor->FindPositionVariable(placeId, found);
+        const bool keep = Suits(machine, actor, remembered, need) &&
+                          InReach(machine, actor, remembered) && CanGetTo(actor, remembered);
+        if (cPosition* place = actor->FindPositionVariable(placeId); place && !keep)
+            place->cell = -1;
+    }
+    collision.SetUpdateParameters(0.0f, cPosition{});
+}

@@ -1,0 +1,160 @@
+#include "game/ai/tests/NavigationTestSupport.h"
+
+#include "game/ai/AISystemImpl.h"
+#include "game/ai/InfluenceArea.h"
+#include "game/ai/NeedPositionController.h"
+#include "game/behaviour/NeedActionInterface.h"
+#include "game/behaviour/StaffAIController.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using aitest::MakeObject;
+
+namespace
+{
+using ObjectPtr = std::shared_ptr<GameObject>;
+constexpr int32_t kRest = 10;
+
+// A machine whose answers the test scripts: a place suits when `suits` says so.
+class ScriptedMachine : public AIController, public NeedActionInterface
+{
+public:
+    AnimCode GetObjectAction(const ObjectPtr&, const ObjectPtr&, NeedCode, float&) override
+    {
+        return ANIM_NONE;
+    }
+    AnimCode GetPlaceAction(const ObjectPtr&, const cPosition& position, NeedCode need,
+                            float& score) override
+    {
+        ++asked;
+        if (need != kRest || !suits(position))
+            return ANIM_NONE;
+        score = 1.0f;
+        return AnimCode(202);
+    }
+    bool IsInReach(const ObjectPtr&, const cPosition& position) override
+    {
+        return inReach(position);
+    }
+
+    std::function<bool(const cPosition&)> suits = [](const cPosition&) { return false; };
+    std::function<bool(const cPosition&)> inReach = [](const cPosition&) { return true; };
+    int asked = 0;
+};
+
+class NeedPositionTest : public aitest::WalkerTest
+{
+protected:
+    void SetUp() override
+    {
+        aitest::WalkerTest::SetUp();
+        machine = new ScriptedMachine;
+        AISYSTEM().RegisterController("animalai", machine);
+        positions = new NeedPositionController;
+        walker->FindNeedListVariable(NEEDLIST)->assign({NeedCode(18), NeedCode(kRest)});
+        walker->AddPositionVariable("posrest", cPosition{});
+    }
+    void TearDown() override
+    {
+        machine = nullptr;
+        positions = nullptr;
+        aitest::ResetAISystem();
+        aitest::WalkerTest::TearDown();
+    }
+    cPosition Place() const
+    {
+        bool found = false;
+        return walker->FindPositionVariableByName("posrest", found);
+    }
+
+    NiPointer<ScriptedMachine> machine;
+    NiPointer<NeedPositionController> positions;
+};
+
+TEST_F(NeedPositionTest, StoresTheActorsPositionWhereItSuits)
+{
+    bool found = false;
+    const cPosition here = walker->FindPositionVariable(POSITION, found);
+    ASSERT_NE(here.cell, -1);
+    *walker->FindPositionVariableByName("posrest") = At(2000.0f, 2000.0f);
+    machine->suits = [](const cPosition&) { return true; };
+    positions->UpdateObject(walker);
+    EXPECT_EQ(Place(), here);
+    // Only the place need was asked about: fruit is served by objects.
+    EXPECT_EQ(machine->asked, 1);
+}
+
+TEST_F(NeedPositionTest, KeepsOrForgetsTheRememberedPlace)
+{
+    const cPosition there = At(2000.0f, 1000.0f);
+    ASSERT_NE(there.cell, -1);
+    *walker->FindPositionVariableByName("posrest") = there;
+    machine->suits = [there](const cPosition& p) { return p == there; };
+    positions->UpdateObject(walker); // suits, in reach and reachable
+    EXPECT_EQ(Place(), there);
+
+    machine->inReach = [](const cPosition&) { return false; };
+    positions->UpdateObject(walker);
+    EXPECT_EQ(Place().cell, -1);
+
+    *walker->FindPositionVariableByName("posrest") = there;
+    machine->inReach = [](const cPosition&) { return true; };
+    machine->suits = [](const cPosition&) { return false; };
+    positions->UpdateObject(walker);
+    EXPECT_EQ(Place().cell, -1);
+
+    // A place that a rock now covers cannot be got to.
+    *walker->FindPositionVariableByName("posrest") = there;
+    machine->suits = [there](const cPosition& p) { return p == there; };
+    ASSERT_TRUE(MakeObstacle(2000.0f, 1000.0f, 400.0f, 400.0f));
+    positions->UpdateObject(walker);
+    EXPECT_EQ(Place().cell, -1);
+}
+
+TEST_F(NeedPositionTest, CollidingOrUnknownActorsKeepNothingNew)
+{
+    const cPosition there = At(2000.0f, 1000.0f);
+    *walker->FindPositionVariableByName("posrest") = there;
+    *walker->FindBoolVariable(COLLIDING) = true;
+    positions->UpdateObject(walker);
+    EXPECT_EQ(Place(), there);
+    EXPECT_EQ(machine->asked, 0);
+
+    // Without a machine for its kind the actor forgets its place.
+    *walker->FindBoolVariable(COLLIDING) = false;
+    *walker->FindBoolVariable(ANIMAL) = false;
+    positions->UpdateObject(walker);
+    EXPECT_EQ(Place().cell, -1);
+}
+
+TEST_F(NeedPositionTest, InfluenceAreaOfTheFirstLinkedObject)
+{
+    ObjectPtr home = MakeObject(500);
+    home->AddPositionVariable("position", cPosition{1200, 800, 0});
+    home->AddVec3Variable("influenceoffset", NiPoint3(0.0f, -300.0f, 0.0f));
+    home->AddFloatVariable("influenceradius", 900.0f);
+    ObjectPtr other = MakeObject(501);
+    other->AddFloatVariable("influenceradius", 400.0f);
+
+    ObjectPtr staff = MakeObject(502);
+    staff->AddULongVectorVariable("linkedobjects", {500, 501});
+    EXPECT_EQ(InfluenceArea::GetInfluencePosition(staff), At(1200.0f, 500.0f));
+    EXPECT_FLOAT_EQ(InfluenceArea::GetInfluenceRadius(staff), 900.0f);
+    EXPECT_EQ(StaffAIController::GetInfluenceCentre(staff), At(1200.0f, 500.0f));
+    EXPECT_FLOAT_EQ(StaffAIController::GetInfluenceRadius(staff), 900.0f);
+
+    ObjectPtr alone = MakeObject(503);
+    EXPECT_EQ(InfluenceArea::GetInfluencePosition(alone).cell, -1);
+    EXPECT_EQ(InfluenceArea::GetInfluenceRadius(alone), 0.0f);
+
+    // The first linked object is gone: no area, though the second exists.
+    GAMEOBJECTMANAGER().DestroyObject(500);
+    EXPECT_EQ(InfluenceArea::GetInfluencePosition(staff).cell, -1);
+    EXPECT_EQ(StaffAIController::GetInfluenceRadius(staff), 0.0f);
+}
+} // namespace
