@@ -169,9 +169,13 @@ TEST_F(InteractorListTest, ThreatsAreStrongerLivingCarnivoresOrVeryStrongActors)
         const ObjectPtr other = MakeActor("visitor", 1300, 1000);
         ASSERT_TRUE(other->AddFloatVariable("strength", c.strength));
         if (c.carnivore)
+        {
             ASSERT_TRUE(other->AddFloatVariable("needflesh", 0.01f));
+        }
         if (c.state < 0)
+        {
             ASSERT_TRUE(other->RemoveLongVariable("aistate"));
+        }
         else
             *other->FindLongVariable(AISTATE) = c.state;
         actor->FindULongVectorVariable(LISTESCAPE)->clear();
