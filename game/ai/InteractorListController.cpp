@@ -1,9 +1,10 @@
 #include "game/ai/InteractorListController.h"
 
+#include "game/ai/AISystemImpl.h"
+#include "game/ai/InfluenceArea.h"
 #include "game/ai/InteractionPlacement.h"
 #include "game/ai/NavigationServices.h"
 #include "game/ai/NeedTables.h"
-#include "game/ai/AISystemImpl.h"
 #include "game/behaviour/NeedActionInterface.h"
 #include "game/behaviour/StaffAIController.h"
 #include "game/construction/LinkedObjects.h"
@@ -433,9 +434,8 @@ void InteractorListController::SetSearchArea(const ObjectPtr& actor)
     }
     else if (actor->GetBoolVariable(BOAT))
     {
-        // TODO: boats search around their first linked object's influence area once that
-        // area's position and radius are readable; until then around themselves, unbounded.
-        radius = 0.0f;
+        centre = InfluenceArea::GetInfluencePosition(actor);
+        radius = InfluenceArea::GetInfluenceRadius(actor);
     }
     else
         radius = FloatOf(*actor, INFLUENCERADIUS);

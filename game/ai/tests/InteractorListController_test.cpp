@@ -9,6 +9,7 @@
 #include "game/ai/CellListController.h"
 #include "game/ai/InteractorListController.h"
 #include "game/ai/ObjectScanController.h"
+#include "game/construction/LinkedObjects.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/AIControllerPrototypes.h"
 #include "game/world/GameObject.h"
@@ -349,4 +350,37 @@ TEST_F(InteractorListTest, ACollidingActorIsLeftAlone)
 
     EXPECT_EQ(List(NEWINTERACTORLIST), Ids{apple->GetId()});
     EXPECT_TRUE(List(Fruit().entries).empty());
+}
+
+TEST_F(InteractorListTest, StaffSearchHarderAroundTheirHomeOthersAroundThemselves)
+{
+    AISYSTEM().RegisterController("keeperai", machine);
+    const ObjectPtr keeper = MakeActor("keeper", 1000, 1000);
+    ASSERT_TRUE(keeper->AddFloatVariable("interactdistance", 40.0f));
+    GiveNeed(*keeper, kFruit, 0.1f);
+    const ObjectPtr home = Usable(2000, 2000);
+    ASSERT_TRUE(home->AddFloatVariable("influenceradius", 800.0f));
+    LinkedObjects::LinkBothById(keeper->GetId(), home->GetId());
+    ASSERT_TRUE(actor->AddFloatVariable("influenceradius", 500.0f));
+    const ObjectPtr apple = Usable(600, 1000);
+    machine->Serve(apple->GetId(), kFruit, 0.5f);
+
+    struct Case
+    {
+        ObjectPtr who;
+        int32_t effort;
+        int32_t radius;
+    };
+    for (const Case& c : {Case{actor, 3, 500}, Case{keeper, 8, 800}})
+    {
+        SCOPED_TRACE(c.who->GetName());
+        *c.who->FindULongVectorVariable(Fruit().entries) = {apple->GetId()};
+        *c.who->FindFloatVectorVariable(Fruit().values) = {0.0f};
+        machine->asks.clear();
+        lists->UpdateObject(c.who);
+        ASSERT_FALSE(machine->asks.empty());
+        EXPECT_EQ(machine->asks.front().effort, c.effort);
+        EXPECT_EQ(machine->asks.front().radius, c.radius);
+    }
+    EXPECT_EQ(COLLISIONSYSTEM().GetSearchRadius(), 0);
 }

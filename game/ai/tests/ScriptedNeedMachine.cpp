@@ -17,7 +17,8 @@ AnimCode ScriptedNeedMachine::GetObjectAction(const std::shared_ptr<GameObject>&
     score = 0.0f;
     if (!object)
         return ANIM_NONE;
-    asks.push_back({object->GetId(), need, COLLISIONSYSTEM().GetCallLimit()});
+    const CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    asks.push_back({object->GetId(), need, collision.GetCallLimit(), collision.GetSearchRadius()});
     bool found = false;
     const int32_t cell = object->FindIntVariable(CELL, found);
     auto cellIt = m_Cells.find({cell, need});

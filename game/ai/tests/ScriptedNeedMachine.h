@@ -39,12 +39,14 @@ public:
 
     bool inReach = true;
     int32_t reachQuestions = 0;
-    // (object id, need, the collision system's path-search effort at the time) of each ask.
+    // (object id, need, the collision system's path-search effort and search radius at the
+    // time) of each ask.
     struct Ask
     {
         uint32_t objectId;
         int32_t need;
         int32_t effort;
+        int32_t radius;
     };
     std::vector<Ask> asks;
 
