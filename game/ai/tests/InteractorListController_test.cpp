@@ -384,3 +384,29 @@ TEST_F(InteractorListTest, StaffSearchHarderAroundTheirHomeOthersAroundThemselve
     }
     EXPECT_EQ(COLLISIONSYSTEM().GetSearchRadius(), 0);
 }
+
+TEST_F(InteractorListTest, ABuildingGivesItsDoorToTheDoorListAndItselfToItsNeeds)
+{
+    auto make = [](const char* item, float x, float y, NiPoint3 size)
+    {
+        ObjectPtr o = GAMEOBJECTMANAGER().CreateObject(item, "buildings", true, 0);
+        EXPECT_TRUE(o);
+        *o->FindVec3Variable(DIMENSION) = size;
+        *o->FindVec3Variable(TRANSLATION) = NiPoint3(x, y, 0.0f);
+        *o->FindCellVariable(POSITION) = COLLISIONSYSTEM().PositionAt(x, y);
+        return o;
+    };
+    const ObjectPtr hall = make("hall", 2200, 1000, NiPoint3(200, 200, 300));
+    const ObjectPtr door = make("entrance", 1990, 1000, NiPoint3(20, 80, 200));
+    const ObjectPtr low = make("hall", 2200, 2000, NiPoint3(200, 200, 300));
+    const ObjectPtr lowDoor = make("entrance", 1990, 2000, NiPoint3(20, 80, 50));
+    LinkedObjects::LinkBothById(hall->GetId(), door->GetId());
+    LinkedObjects::LinkBothById(low->GetId(), lowDoor->GetId());
+    machine->Serve(hall->GetId(), kFruit, 0.5f);
+    Find({hall->GetId(), low->GetId()});
+
+    lists->FileNewFinds(actor);
+
+    EXPECT_EQ(List(LISTDOOR), Ids{door->GetId()}); // the low door is too low for the walker
+    EXPECT_EQ(List(Fruit().entries), Ids{hall->GetId()});
+}
