@@ -96,7 +96,7 @@ bool SetVariable(GameObject& object, const Variable& variable, std::string& erro
         return error = key + " comes from the object's definition, not from the level", false;
     const std::string type =
         KindNameOf<K::Long, K::Short, K::Char, K::ULong, K::UShort, K::UChar, K::Float, K::Double,
-                   K::String, K::Bool, K::Vec3, K::Color, K::ColorA>(object,
+                   K::String, K::Bool, K::Vec3, K::Color, K::ColorA, K::Int64>(object,
                                                                      SYMBOLTABLE().GetOrAddId(key));
     bool ok = false;
     std::vector<float> floats;
@@ -114,6 +114,8 @@ bool SetVariable(GameObject& object, const Variable& variable, std::string& erro
         ok = StoreScalar<K::UShort, uint16_t>(object, variable);
     else if (type == "uchar")
         ok = StoreScalar<K::UChar, uint8_t>(object, variable);
+    else if (type == "int64")
+        ok = StoreScalar<K::Int64, int64_t>(object, variable);
     else if (type == "float")
         ok = StoreScalar<K::Float, float>(object, variable);
     else if (type == "double")

@@ -4,13 +4,20 @@
 // arrived or missed its target. One iteration is one tick: every actor's navigation update and the
 // collision system's per-frame sweep. The second benchmark adds, every tick, the collider scan
 // of every actor, the door controller of 200 gates that open for staff, the synchronised
-// animation of 500 looping fountains and the velocity animation of every animal.
+// animation of 500 looping fountains and the velocity animation of every animal. The third
+// measures the need controller (six needs each, falling and kept in urgency order, one of them
+// served) and the need position controller for every actor, and the age controller for every
+// animal, alone; the fourth adds them to the second.
 #include "game/ai/AnimTables.h"
+#include "game/ai/AnimalAgeController.h"
 #include "game/ai/CDoorController.h"
 #include "game/ai/ColliderScanController.h"
+#include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NavigationController.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NeedCodes.h"
+#include "game/ai/NeedController.h"
+#include "game/ai/NeedPositionController.h"
 #include "game/ai/NeedTables.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
@@ -219,4 +226,103 @@ void BM_SimulationTick(benchmark::State& state)
     Report(state, orders);
 }
 BENCHMARK(BM_SimulationTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+// Six needs for every actor (water, forage, fruit, rest, play and dry), each at its own rate and
+// a different satisfaction; every third actor eats fruit. Animals get their age and an appearance.
+void GiveNeeds(Game& g)
+{
+    static bool given = false;
+    if (given)
+        return;
+    given = true;
+    GLOBALDATE().SetTicksPerDay(175);
+    const int32_t codes[] = {16, 17, 18, 10, 8, 15};
+    int32_t n = 0;
+    for (const ObjectPtr& actor : g.actors)
+    {
+        std::vector<NeedCode>* list = actor->FindNeedListVariable(NEEDLIST);
+        if (!list)
+        {
+            actor->AddNeedListVariable("needlist", {});
+            list = actor->FindNeedListVariable(NEEDLIST);
+        }
+        for (int32_t i = 0; i < 6; ++i)
+        {
+            const int32_t code = codes[i];
+            const std::string name = NeedCodes::GetName(code);
+            actor->AddFloatVariable("need" + name, 1.0f + static_cast<float>((n + i) % 7));
+            actor->AddFloatVariable("sat" + name, 0.2f + 0.1f * static_cast<float>((n + i) % 8));
+            actor->AddFloatVariable("speed" + name, 0.5f);
+            if (!NeedCodes::HasObjectList(code))
+                actor->AddPositionVariable("pos" + name, cPosition{});
+        }
+        if (n % 3 == 0)
+            *actor->FindAnimCodeVariable(ANIMATION) = AnimCode(172);
+        actor->AddLongVariable("ageability", 2);
+        actor->AddLongVariable("agedead", 20);
+        actor->AddInt64Variable("lifecount", 1000 * (n % 200));
+        ++n;
+    }
+    const NiPointer<NeedController> need = new NeedController;
+    for (const ObjectPtr& actor : g.actors)
+        need->OnObjectAdded(actor);
+}
+
+struct NeedControllers
+{
+    NiPointer<NeedController> need = new NeedController;
+    NiPointer<NeedPositionController> position = new NeedPositionController;
+    NiPointer<AnimalAgeController> age = new AnimalAgeController;
+
+    void Tick(Game& g)
+    {
+        for (const ObjectPtr& actor : g.actors)
+        {
+            need->UpdateObject(actor);
+            position->UpdateObject(actor);
+        }
+        for (const ObjectPtr& animal : g.animals)
+            age->UpdateObject(animal);
+    }
+};
+
+void BM_NeedsTick(benchmark::State& state)
+{
+    Game& g = SetUpGame();
+    GiveNeeds(g);
+    NeedControllers controllers;
+    for (auto _ : state)
+        controllers.Tick(g);
+    Report(state, 0);
+}
+BENCHMARK(BM_NeedsTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+void BM_SimulationWithNeedsTick(benchmark::State& state)
+{
+    Game& g = SetUpGame();
+    GiveNeeds(g);
+    const NiPointer<ColliderScanController> colliders = new ColliderScanController;
+    colliders->LoadSettings();
+    const NiPointer<CDoorController> doors = new CDoorController;
+    const NiPointer<SyncAnimController> syncAnim = new SyncAnimController;
+    const NiPointer<VelocityAnimController> velocityAnim = new VelocityAnimController;
+    NeedControllers controllers;
+    int64_t orders = 0;
+    for (auto _ : state)
+    {
+        orders += NavigationTick(g);
+        for (const ObjectPtr& actor : g.actors)
+            colliders->UpdateObject(actor);
+        for (const ObjectPtr& gate : g.gates)
+            doors->UpdateObject(gate);
+        for (const ObjectPtr& fountain : g.fountains)
+            syncAnim->UpdateObject(fountain);
+        for (const ObjectPtr& animal : g.animals)
+            velocityAnim->UpdateObject(animal);
+        controllers.Tick(g);
+        COLLISIONSYSTEM().Update(EventData{});
+    }
+    Report(state, orders);
+}
+BENCHMARK(BM_SimulationWithNeedsTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 } // namespace
