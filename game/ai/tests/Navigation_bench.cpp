@@ -14,6 +14,7 @@
 #include "game/ai/ColliderScanController.h"
 #include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NavigationController.h"
+#include "game/ai/tests/SimulationBench.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NeedCodes.h"
 #include "game/ai/NeedController.h"
@@ -44,22 +45,9 @@
 
 namespace fs = std::filesystem;
 
-namespace
+namespace simbench
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
-
-struct Game
-{
-    std::vector<ObjectPtr> actors;
-    std::vector<ObjectPtr> animals;
-    std::vector<ObjectPtr> gates;
-    std::vector<ObjectPtr> fountains;
-    platform::CrtRandom random{57};
-    float Coordinate(int32_t low, int32_t high)
-    {
-        return static_cast<float>(low + random.Next() % (high - low));
-    }
-};
 
 ObjectPtr Place(const char* item, const char* folder, float x, float y, float dx, float dy)
 {
@@ -188,6 +176,12 @@ void Report(benchmark::State& state, int64_t orders)
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+} // namespace simbench
+
+namespace
+{
+using namespace simbench;
+
 void BM_NavigationTick(benchmark::State& state)
 {
     Game& g = SetUpGame();
@@ -227,6 +221,10 @@ void BM_SimulationTick(benchmark::State& state)
 }
 BENCHMARK(BM_SimulationTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
+} // namespace
+
+namespace simbench
+{
 // Six needs for every actor (water, forage, fruit, rest, play and dry), each at its own rate and
 // a different satisfaction; every third actor eats fruit. Animals get their age and an appearance.
 void GiveNeeds(Game& g)
@@ -267,6 +265,12 @@ void GiveNeeds(Game& g)
     for (const ObjectPtr& actor : g.actors)
         need->OnObjectAdded(actor);
 }
+
+} // namespace simbench
+
+namespace
+{
+using namespace simbench;
 
 struct NeedControllers
 {
