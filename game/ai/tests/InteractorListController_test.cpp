@@ -74,7 +74,7 @@ protected:
 };
 } // namespace
 
-TEST_F(InteractorListTest, PrototypesAreRegisteredAndTheRangeIs100WithoutTheKey)
+TEST_F(InteractorListTest, PrototypesReadTheirRangeAndTakeHundredWithoutTheKey)
 {
     AISystemImpl& ai = AISYSTEM();
     shell::RegisterControllerPrototypes(ai);
@@ -83,11 +83,24 @@ TEST_F(InteractorListTest, PrototypesAreRegisteredAndTheRangeIs100WithoutTheKey)
     auto* cells = dynamic_cast<CellListController*>(ai.GetController("celllist"));
     ASSERT_TRUE(interactors && cells);
     ASSERT_TRUE(ai.Initialize());
-    EXPECT_EQ(interactors->GetMaxRange(), 100.0f);
-    EXPECT_EQ(interactors->GetMaxRangeSquared(), 10000.0f);
-    EXPECT_EQ(cells->GetMaxRange(), 100.0f);
-    EXPECT_EQ(cells->GetMaxRangeSquared(), 10000.0f);
+    EXPECT_EQ(interactors->GetMaxRange(), 4500.0f); // the fixture's settings items
+    EXPECT_EQ(cells->GetMaxRangeSquared(), 20250000.0f);
     ai.Stop();
+
+    // No settings item: the default and its square.
+    NiPointer<InteractorListController> plain = new InteractorListController;
+    NiPointer<CellListController> plainCells = new CellListController;
+    plain->SetName("nosettings");
+    plainCells->SetName("nosettings");
+    for (AIController* c : {static_cast<AIController*>(plain), static_cast<AIController*>(plainCells)})
+    {
+        c->ReadBaseSettings();
+        c->LoadSettings();
+    }
+    EXPECT_EQ(plain->GetMaxRange(), 100.0f);
+    EXPECT_EQ(plain->GetMaxRangeSquared(), 10000.0f);
+    EXPECT_EQ(plainCells->GetMaxRange(), 100.0f);
+    EXPECT_EQ(plainCells->GetMaxRangeSquared(), 10000.0f);
 }
 
 TEST_F(InteractorListTest, FindsAreFiledOnceIntoTheListOfTheNeedTheyServe)

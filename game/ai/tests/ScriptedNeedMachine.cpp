@@ -26,6 +26,8 @@ AnimCode ScriptedNeedMachine::GetObjectAction(const std::shared_ptr<GameObject>&
         score = cellIt->second;
     else if (auto it = m_Objects.find({object->GetId(), need}); it != m_Objects.end())
         score = it->second;
+    else if (rule && rule(*object, need) > 0.0f)
+        score = rule(*object, need);
     else
         return ANIM_NONE;
     return NeedTables::GetNeedAnimation(need);

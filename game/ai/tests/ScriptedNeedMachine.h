@@ -5,6 +5,7 @@
 #include "game/behaviour/NeedActionInterface.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -21,6 +22,8 @@ public:
     void Serve(uint32_t objectId, int32_t need, float score) { m_Objects[{objectId, need}] = score; }
     void ServeCell(int32_t cell, int32_t need, float score) { m_Cells[{cell, need}] = score; }
     void Forget(uint32_t objectId, int32_t need) { m_Objects.erase({objectId, need}); }
+    // Asked for what the script does not name: the score (0 or below: none).
+    std::function<float(const GameObject& object, int32_t need)> rule;
 
     AnimCode GetObjectAction(const std::shared_ptr<GameObject>& actor,
                              const std::shared_ptr<GameObject>& object, NeedCode need,
