@@ -1,26 +1,34 @@
 // The object scan and the candidate lists on the simulation benchmark's world (2,000 visitors,
 // 300 animals, 100 staff; SimulationBench.h), on one core. Every actor carries the six needs of
-// the need benchmark with their candidate lists; a behaviour machine that answers at once rates
-// the animals for the fruit need and lawn cells for forage, and lawn patches lie all over the
-// map. The first benchmark measures the first full scans (every actor's scan of 31 x 31 cells
-// and the filing of its finds), the second the steady state: every actor's navigation, scan and
-// list updates each tick while the actors walk.
+// the need benchmark with their candidate lists and a prey list; a behaviour machine that
+// answers at once rates 500 troughs for fruit, the animals as prey and lawn cells for forage,
+// and lawn patches lie all over the map. The first benchmark measures the first full scans
+// (every actor's scan of 31 x 31 cells, the filing of its finds and the first refreshes), the
+// second the steady state: the simulation benchmark's tick (navigation, collider scans, doors,
+// animations) with every actor's scan and list updates, while the actors walk.
 #include "game/ai/AIController.h"
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/CDoorController.h"
 #include "game/ai/CellListController.h"
+#include "game/ai/ColliderScanController.h"
 #include "game/ai/InteractorListController.h"
 #include "game/ai/NeedCodes.h"
 #include "game/ai/NeedTables.h"
 #include "game/ai/ObjectScanController.h"
+#include "game/ai/SyncAnimController.h"
+#include "game/ai/VelocityAnimController.h"
 #include "game/ai/tests/SimulationBench.h"
 #include "game/behaviour/NeedActionInterface.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/EventData.h"
 #include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
 #include "game/world/GroundGrid.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,7 +37,7 @@ namespace
 using ObjectPtr = std::shared_ptr<GameObject>;
 using simbench::Game;
 
-// Fruit at animals, forage on lawn; everything within reach.
+// Fruit at the troughs, animals as prey, forage on lawn; everything within reach.
 class QuickMachine : public AIController, public NeedActionInterface
 {
 public:
@@ -39,7 +47,8 @@ public:
         score = 0.0f;
         if (!object)
             return ANIM_NONE;
-        if ((need == 18 && object->GetBoolVariable(ANIMAL)) ||
+        if ((need == 18 && object->GetName() == "trough") ||
+            (need == 21 && object->GetBoolVariable(ANIMAL)) ||
             (need == 17 && object->GetBoolVariable(CELLLAWN)))
         {
             score = 0.5f;
@@ -60,6 +69,19 @@ struct Perception
     NiPointer<ObjectScanController> scan = new ObjectScanController;
     NiPointer<InteractorListController> interactors = new InteractorListController;
     NiPointer<CellListController> cells = new CellListController;
+
+    Perception()
+    {
+        // The ranges as the interactor and cell lists would read them from a settings item
+        // that covers the scan's reach.
+        for (AIController* c : {static_cast<AIController*>(interactors),
+                                static_cast<AIController*>(cells)})
+        {
+            c->SetName("perceptionbench");
+            c->ReadBaseSettings();
+            c->LoadSettings();
+        }
+    }
 
     void Tick(const Game& g)
     {
@@ -95,10 +117,28 @@ void GivePerception(Game& g)
         for (int32_t code : {16, 17, 18, 8})
             AddList(*actor, "list" + NeedCodes::GetName(code), false);
         AddList(*actor, "listlawn", true);
+        AddList(*actor, "listfleshactor", false);
         *actor->FindIntVariable(OBJECTSCANCENTER) = -1;
     }
     for (const ObjectPtr& animal : g.animals)
         animal->AddBoolVariable("interactorfront", true);
+    // 500 troughs, standing in the partition's cells but no obstacles to the path finding (the
+    // navigation meets the same world as in the other benchmarks).
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    for (int32_t i = 0; i < 500; ++i)
+    {
+        ObjectPtr trough = GAMEOBJECTMANAGER().CreateObject("trough", "buildings", true, 0);
+        if (!trough)
+            std::abort();
+        const float x = g.Coordinate(400, 25200), y = g.Coordinate(400, 25200);
+        *trough->FindVec3Variable(DIMENSION) = NiPoint3(40.0f, 40.0f, 20.0f);
+        *trough->FindVec3Variable(TRANSLATION) = NiPoint3(x, y, 0.0f);
+        *trough->FindCellVariable(POSITION) = collision.PositionAt(x, y);
+        const int32_t cell = WORLD().GetCellIndexAt(x, y);
+        *trough->FindIntVariable(CELL) = cell;
+        trough->AddBoolVariable("interactorfront", true);
+        CELLPARTITIONSYSTEM().AddOccupant(cell, trough->GetId());
+    }
     // A lawn of 3 x 3 cells every 8 cells in both directions.
     World& world = WORLD();
     const int32_t side = 129;
@@ -146,7 +186,7 @@ void BM_PerceptionFirstScans(benchmark::State& state)
         perception.Tick(g);
         state.PauseTiming();
         for (const ObjectPtr& actor : g.actors)
-            found += static_cast<int64_t>(
+                found += static_cast<int64_t>(
                 actor->FindULongVectorVariable(NeedTables::GetObjectListVariable(18))->size());
         state.ResumeTiming();
     }
@@ -163,10 +203,23 @@ void BM_SimulationWithPerceptionTick(benchmark::State& state)
     GivePerception(g);
     Perception perception;
     perception.Tick(g); // the first scans are measured above
+    const NiPointer<ColliderScanController> colliders = new ColliderScanController;
+    colliders->LoadSettings();
+    const NiPointer<CDoorController> doors = new CDoorController;
+    const NiPointer<SyncAnimController> syncAnim = new SyncAnimController;
+    const NiPointer<VelocityAnimController> velocityAnim = new VelocityAnimController;
     int64_t orders = 0;
     for (auto _ : state)
     {
         orders += simbench::NavigationTick(g);
+        for (const ObjectPtr& actor : g.actors)
+            colliders->UpdateObject(actor);
+        for (const ObjectPtr& gate : g.gates)
+            doors->UpdateObject(gate);
+        for (const ObjectPtr& fountain : g.fountains)
+            syncAnim->UpdateObject(fountain);
+        for (const ObjectPtr& animal : g.animals)
+            velocityAnim->UpdateObject(animal);
         perception.Tick(g);
         COLLISIONSYSTEM().Update(EventData{});
     }
