@@ -17,13 +17,13 @@ using Kind = CellListController::CellListKind;
 using Collision = CollisionSystemImpl;
 
 // The need lists in the order new cells are filed (the way sides come third).
-const Kind kRockside{2, Collision::ENV_ROCKSIDE,
-                     {LISTROCKSIDE, LISTROCKSIDEVALUE, LISTROCKSIDEPOS}};
-const Kind kWaterside{16, Collision::ENV_WATERSIDE,
-                      {LISTWATERSIDE, LISTWATERSIDEVALUE, LISTWATERSIDEPOS}};
+const Kind kRockside{
+    2, Collision::ENV_ROCKSIDE, {LISTROCKSIDE, LISTROCKSIDEVALUE, LISTROCKSIDEPOS}};
+const Kind kWaterside{
+    16, Collision::ENV_WATERSIDE, {LISTWATERSIDE, LISTWATERSIDEVALUE, LISTWATERSIDEPOS}};
 const Kind kWayside{0, Collision::ENV_WAYSIDE, {LISTWAYSIDE, LISTWAYSIDEVALUE, LISTWAYSIDEPOS}};
-const Kind kSwimWater{6, Collision::ENV_WATER,
-                      {LISTSWIMWATER, LISTSWIMWATERVALUE, LISTSWIMWATERPOS}};
+const Kind kSwimWater{
+    6, Collision::ENV_WATER, {LISTSWIMWATER, LISTSWIMWATERVALUE, LISTSWIMWATERPOS}};
 const Kind kMud{14, Collision::ENV_MUD, {LISTMUD, LISTMUDVALUE, LISTMUDPOS}};
 const Kind kLawn{17, Collision::ENV_LAWN, {LISTLAWN, LISTLAWNVALUE, LISTLAWNPOS}};
 const Kind* const kNeedKinds[] = {&kRockside, &kWaterside, &kSwimWater, &kMud, &kLawn};
@@ -140,8 +140,8 @@ float CellListController::RateCell(const ObjectPtr& actor, const ObjectPtr& cell
 {
     if (need == 0)
         return 1.0f;
-    NeedActionInterface* machine = actor ? InteractorListController::GetActionMachine(*actor)
-                                         : nullptr;
+    NeedActionInterface* machine =
+        actor ? InteractorListController::GetActionMachine(*actor) : nullptr;
     if (!machine || !NeedTables::IsValidNeedCode(need))
         return 0.0f;
     float score = 0.0f;
@@ -149,8 +149,8 @@ float CellListController::RateCell(const ObjectPtr& actor, const ObjectPtr& cell
     return score;
 }
 
-bool CellListController::FindPathLengthToCell(const ObjectPtr& actor,
-                                              const ObjectPtr& cellObject, float& length)
+bool CellListController::FindPathLengthToCell(const ObjectPtr& actor, const ObjectPtr& cellObject,
+                                              float& length)
 {
     length = 0.0f;
     if (!actor || !cellObject)

@@ -115,8 +115,7 @@ bool IsWithinRange(const GameObject& actor, int32_t x, int32_t y, float rangeSqu
     return dx * dx + dy * dy <= static_cast<double>(rangeSquared);
 }
 
-int32_t StoreValueAndMove(GameObject& actor, const CandidateList& list, int32_t index,
-                          float value)
+int32_t StoreValueAndMove(GameObject& actor, const CandidateList& list, int32_t index, float value)
 {
     std::vector<float>* values = actor.FindFloatVectorVariable(list.values);
     if (!values || index < 0 || static_cast<size_t>(index) >= values->size())
@@ -275,8 +274,7 @@ bool InteractorListController::FindPathLength(const ObjectPtr& actor, const Obje
             catwalk ? FindObject(LinkedObjects::FindFirst(catwalk, BUILDING, 0)) : nullptr;
         if (!building)
             return false;
-        return collision.FindReachableDoor(length, actor, building, kind.c_str(), least,
-                                           greatest);
+        return collision.FindReachableDoor(length, actor, building, kind.c_str(), least, greatest);
     }
     if (object->GetBoolVariable(BUILDING))
         return collision.FindReachableDoor(length, actor, object, kind.c_str(), least, greatest);
@@ -316,8 +314,8 @@ void InteractorListController::FileNewFinds(const ObjectPtr& actor)
                 const int32_t state = x->FindLongVariable(AISTATE, found);
                 const float strength = FloatOf(*x, STRENGTH);
                 const bool carnivore = x->HasFloatVariable(NeedCodes::GetNeedVariable(kFleshNeed));
-                if (strength > FloatOf(*actor, STRENGTH) && (found ? state : kDeadState) != kDeadState &&
-                    (carnivore || strength > 0.7f))
+                if (strength > FloatOf(*actor, STRENGTH) &&
+                    (found ? state : kDeadState) != kDeadState && (carnivore || strength > 0.7f))
                     AddCandidate(actor, escape, id, 1.0f);
             }
             const CandidateList herd = GetHerdList();
@@ -350,8 +348,8 @@ void InteractorListController::FileNewFinds(const ObjectPtr& actor)
         {
             const CandidateList fences = GetFenceList();
             bool found = false;
-            if (HasList(*actor, fences) &&
-                x->FindVec3Variable(DIMENSION, found).x > actor->FindVec3Variable(DIMENSION, found).y)
+            if (HasList(*actor, fences) && x->FindVec3Variable(DIMENSION, found).x >
+                                               actor->FindVec3Variable(DIMENSION, found).y)
                 AddCandidate(actor, fences, id, 0.0f);
         }
 

@@ -98,6 +98,5 @@ float DiscountByPath(float value, float length);
 bool IsWithinRange(const GameObject& actor, int32_t x, int32_t y, float rangeSquared);
 // Writes the value into entry i and moves the entry forward while its value is not below the
 // one before it; answers the index the entry had before it moved.
-int32_t StoreValueAndMove(GameObject& actor, const CandidateList& list, int32_t index,
-                          float value);
+int32_t StoreValueAndMove(GameObject& actor, const CandidateList& list, int32_t index, float value);
 } // namespace candidates

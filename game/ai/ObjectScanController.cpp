@@ -173,13 +173,15 @@ void ObjectScanController::UpdateObject(const ObjectPtr& actor)
     int32_t* centre = a.FindIntVariable(OBJECTSCANCENTER);
     if (bool* colliding = a.FindBoolVariable(COLLIDING); colliding && *colliding)
     {
+        // Free again: everything around is scanned afresh.
         bool found = false;
         const std::string kind = a.FindStringVariable(COLLISIONTYPE, found);
-        if (COLLISIONSYSTEM().TestCollisionAtCurrentPosition(actor, kind.c_str(), false))
-            return;
-        *colliding = false;
-        if (centre)
-            *centre = -1;
+        if (!COLLISIONSYSTEM().TestCollisionAtCurrentPosition(actor, kind.c_str(), false))
+        {
+            *colliding = false;
+            if (centre)
+                *centre = -1;
+        }
     }
     if (!centre)
         return; // an actor without a scan centre is left unscanned

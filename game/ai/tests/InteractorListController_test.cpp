@@ -92,7 +92,8 @@ TEST_F(InteractorListTest, PrototypesReadTheirRangeAndTakeHundredWithoutTheKey)
     NiPointer<CellListController> plainCells = new CellListController;
     plain->SetName("nosettings");
     plainCells->SetName("nosettings");
-    for (AIController* c : {static_cast<AIController*>(plain), static_cast<AIController*>(plainCells)})
+    for (AIController* c :
+         {static_cast<AIController*>(plain), static_cast<AIController*>(plainCells)})
     {
         c->ReadBaseSettings();
         c->LoadSettings();
@@ -115,6 +116,19 @@ TEST_F(InteractorListTest, FindsAreFiledOnceIntoTheListOfTheNeedTheyServe)
     EXPECT_TRUE(List(NEWINTERACTORLIST).empty());
     EXPECT_EQ(List(Fruit().entries), Ids{apple->GetId()});
     EXPECT_EQ(Values(Fruit().values), std::vector<float>{0.0f});
+}
+
+TEST_F(InteractorListTest, AnAnimationOutsideTheTablesFilesNothing)
+{
+    const ObjectPtr apple = Usable(1400, 1000);
+    machine->Serve(apple->GetId(), kFruit, 0.5f);
+    for (int32_t animation : {-7, 1000, 100000})
+    {
+        machine->animation = AnimCode(animation);
+        Find({apple->GetId()});
+        lists->FileNewFinds(actor);
+        EXPECT_TRUE(List(Fruit().entries).empty()) << animation;
+    }
 }
 
 TEST_F(InteractorListTest, ANewNearEntryWithAPositiveValueIsRatedNext)

@@ -70,10 +70,10 @@ protected:
 
 TEST_F(ObjectScanTest, TheFirstScanFindsTheUsableObjectsOfFifteenRings)
 {
-    const ObjectPtr visitor = Visitor(6500, 6500); // cell (32, 32)
-    const ObjectPtr inside = Usable(9500, 6500);   // 15 cells east
-    const ObjectPtr corner = Usable(3500, 3500);   // 15 cells south-west
-    const ObjectPtr outside = Usable(9700, 6500);  // 16 cells east
+    const ObjectPtr visitor = Visitor(6500, 6500);           // cell (32, 32)
+    const ObjectPtr inside = Usable(9500, 6500);             // 15 cells east
+    const ObjectPtr corner = Usable(3500, 3500);             // 15 cells south-west
+    const ObjectPtr outside = Usable(9700, 6500);            // 16 cells east
     const ObjectPtr rock = MakeObstacle(6700, 6500, 40, 40); // not usable
     ASSERT_EQ(Int(visitor, OBJECTSCANCENTER), -1);
 
@@ -135,7 +135,8 @@ TEST_F(ObjectScanTest, GroundCellsAreReportedOnceAndFrontiersNever)
         for (int32_t column = 35; column <= 37; ++column)
             WORLD().m_GroundGrid.GetCells()[static_cast<size_t>(Cell(column, row))].surface = 7;
     for (int32_t row = 0; row < 65; ++row)
-        WORLD().m_GroundGrid.GetCells()[static_cast<size_t>(Cell(40, row))].flags = GROUNDCELL_LOCKED;
+        WORLD().m_GroundGrid.GetCells()[static_cast<size_t>(Cell(40, row))].flags =
+            GROUNDCELL_LOCKED;
     COLLISIONSYSTEM().RefreshEnvironment();
     const ObjectPtr visitor = Visitor(6500, 6500);
 

@@ -10,8 +10,8 @@
 
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/NeedTables.h"
-#include "game/navigation/CollisionSystemImpl.h"
 #include "game/construction/BuildTools.h"
+#include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
@@ -63,8 +63,8 @@ protected:
         };
         AISYSTEM().RegisterController("animalai", machine);
         // The ground's objects are used from any side.
-        for (int32_t kind = CollisionSystemImpl::ENV_ROCKSIDE; kind <= CollisionSystemImpl::ENV_LAWN;
-             ++kind)
+        for (int32_t kind = CollisionSystemImpl::ENV_ROCKSIDE;
+             kind <= CollisionSystemImpl::ENV_LAWN; ++kind)
             if (const ObjectPtr ground = COLLISIONSYSTEM().GetEnvironmentObject(kind))
                 if (!ground->HasVariable(INTERACTORFRONT))
                     ground->AddBoolVariable("interactorfront", true);
@@ -101,10 +101,11 @@ protected:
                                          NeedTables::GetObjectListVariable(10)})
                         if (const Ids* ids = actor->FindULongVectorVariable(list))
                             run.benchListed = run.benchListed || Holds(*ids, benchId);
-                const std::vector<float>& values = *near->FindFloatVectorVariable(LISTWATERSIDEVALUE);
-                run.watersideRated = run.watersideRated ||
-                                     std::any_of(values.begin(), values.end(),
-                                                 [](float v) { return v > 0.0f; });
+                const std::vector<float>& values =
+                    *near->FindFloatVectorVariable(LISTWATERSIDEVALUE);
+                run.watersideRated =
+                    run.watersideRated ||
+                    std::any_of(values.begin(), values.end(), [](float v) { return v > 0.0f; });
             });
         run.nearFruitAtEnd = *near->FindULongVectorVariable(fruitList);
         run.farFruitAtEnd = *far->FindULongVectorVariable(fruitList);
@@ -124,7 +125,7 @@ TEST_F(PerceptionScenario, ListsFillAsTheScanReachesObjectsAndDropARemovedOne)
 
     EXPECT_TRUE(recorded.nearListedBothBowls);
     EXPECT_GT(recorded.farFoundBowl, kFarWalks + 20); // only after walking a while
-    ASSERT_EQ(recorded.nearFruitAtEnd.size(), 1u);     // the removed bowl is gone
+    ASSERT_EQ(recorded.nearFruitAtEnd.size(), 1u);    // the removed bowl is gone
     EXPECT_EQ(recorded.farFruitAtEnd, recorded.nearFruitAtEnd);
     EXPECT_GT(recorded.lawnCells, 0u);
     EXPECT_GT(recorded.watersideCells, 0u);

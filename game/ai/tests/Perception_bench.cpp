@@ -74,8 +74,8 @@ struct Perception
     {
         // The ranges as the interactor and cell lists would read them from a settings item
         // that covers the scan's reach.
-        for (AIController* c : {static_cast<AIController*>(interactors),
-                                static_cast<AIController*>(cells)})
+        for (AIController* c :
+             {static_cast<AIController*>(interactors), static_cast<AIController*>(cells)})
         {
             c->SetName("perceptionbench");
             c->ReadBaseSettings();
@@ -186,7 +186,7 @@ void BM_PerceptionFirstScans(benchmark::State& state)
         perception.Tick(g);
         state.PauseTiming();
         for (const ObjectPtr& actor : g.actors)
-                found += static_cast<int64_t>(
+            found += static_cast<int64_t>(
                 actor->FindULongVectorVariable(NeedTables::GetObjectListVariable(18))->size());
         state.ResumeTiming();
     }

@@ -30,7 +30,7 @@ AnimCode ScriptedNeedMachine::GetObjectAction(const std::shared_ptr<GameObject>&
         score = rule(*object, need);
     else
         return ANIM_NONE;
-    return NeedTables::GetNeedAnimation(need);
+    return animation != ANIM_NONE ? animation : NeedTables::GetNeedAnimation(need);
 }
 
 void EnsureNeedTables()

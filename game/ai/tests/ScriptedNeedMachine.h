@@ -19,9 +19,14 @@ class ScriptedNeedMachine : public AIController, public NeedActionInterface
 {
 public:
     // The score of the object for the need; a cell object is scripted by its CELL.
-    void Serve(uint32_t objectId, int32_t need, float score) { m_Objects[{objectId, need}] = score; }
+    void Serve(uint32_t objectId, int32_t need, float score)
+    {
+        m_Objects[{objectId, need}] = score;
+    }
     void ServeCell(int32_t cell, int32_t need, float score) { m_Cells[{cell, need}] = score; }
     void Forget(uint32_t objectId, int32_t need) { m_Objects.erase({objectId, need}); }
+    // Answered in place of the need's own animation when not 0.
+    AnimCode animation = ANIM_NONE;
     // Asked for what the script does not name: the score (0 or below: none).
     std::function<float(const GameObject& object, int32_t need)> rule;
 
