@@ -148,7 +148,8 @@ CRadarMapImpl::CRadarMapImpl() : m_Pixels(std::make_unique<PixelSets>())
 
 CRadarMapImpl::~CRadarMapImpl()
 {
-    Terminate();
+    // At exit the front end may be gone already: it lets go of its textures itself.
+    Release(false);
 }
 
 bool CRadarMapImpl::Initialize()
@@ -186,11 +187,23 @@ bool CRadarMapImpl::Initialize()
 
 void CRadarMapImpl::Terminate()
 {
+    Release(true);
+}
+
+void CRadarMapImpl::Release(bool withdrawTextures)
+{
     if (m_Initialized)
     {
         EventSystemImpl& events = EVENTSYSTEM();
         events.UnregisterHandler(kTextureHandler, evtTimer);
         events.UnregisterHandler(kFovHandler, evtTimer);
+        // The front end's pictures would otherwise keep the canvases' textures to the end.
+        if (withdrawTextures)
+        {
+            FrontEndImpl& front = FRONTEND();
+            front.SetRadarMapTexture(nullptr, 1.0f, 1.0f);
+            front.SetRadarMapFovTexture(nullptr);
+        }
     }
     m_MapCanvas.reset();
     m_ViewCanvas.reset();

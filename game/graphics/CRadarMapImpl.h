@@ -32,8 +32,8 @@ public:
     // texture to the front end and registers both tick handlers; false when a canvas cannot be
     // created.
     bool Initialize();
-    // Unregisters the handlers (when initialised), frees the canvases and the pixel sets and
-    // clears every size and both flags.
+    // Unregisters the handlers and takes both textures back from the front end (when
+    // initialised), frees the canvases and the pixel sets and clears every size and both flags.
     void Terminate();
 
     // Tick handlers; both answer false so that other handlers see the tick.
@@ -69,6 +69,7 @@ private:
     struct PixelSets;
 
     void PaintCell(uint32_t row, uint32_t column, const NiPoint3& light);
+    void Release(bool withdrawTextures);
 
     std::unique_ptr<PixelSets> m_Pixels;
     std::unique_ptr<PixelCanvas> m_MapCanvas;

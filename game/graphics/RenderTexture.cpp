@@ -130,6 +130,8 @@ bool RenderTexture::SetObject(const std::string& name, const std::string& folder
         m_Object.reset();
         return false;
     }
+    // The preview gets no path-finding agent: it stands nowhere in the world, and its handle
+    // stays empty so that nothing ever releases a handle it does not hold.
     if (AnimCode* animation = o.FindAnimCodeVariable(ANIMATION))
         *animation = AnimCode(o.GetBoolVariable(WATERNAVIGATOR) ? kSwimCode : kWalkCode);
     if (o.GetBoolVariable(ANIMAL))

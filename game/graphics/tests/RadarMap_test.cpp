@@ -231,6 +231,7 @@ TEST_F(RadarMapTest, InitializeSizesTheMapAndEveryPassPaintsAtLeastOneRowPerCall
         EXPECT_FALSE(radar.IsInitialized());
         EXPECT_FALSE(radar.IsEnabled());
         EXPECT_EQ(radar.GetMapCanvas(), nullptr);
+        EXPECT_EQ(FRONTEND().GetRadarTexture(), nullptr);
         EXPECT_EQ(radar.GetTextureSize(), 0u);
         EXPECT_EQ(radar.GetGridSize(), 0u);
         EXPECT_EQ(LiveTickHandlers(), handlers);
