@@ -332,6 +332,8 @@ private:
 
     // The focus system's area markers are graphics outside the table: they are released here.
     friend class AreaMarker;
+    // Render textures destroy the graphics they make for their previews.
+    friend class RenderTexture;
 
     // Releases the graphic's shadows, lighting and "ID" datum; the caller drops its reference.
     void DestroyGraphicObject(GraphicObject* graphic);

@@ -5,10 +5,19 @@
 // SetAllBuildOptions are kept. The build menus and the options themselves come with the HUD;
 // Init loads the bar's layout "frontend.txt" and builds the objectives overview and the photo
 // album it owns, Exit releases them.
+// The radar hooks are whole: the pictures "radarmap" and "radarmapfov" are taken from the bar's
+// layout when it has them.
+// TODO: the build-menu issue replaces this stand-in; its layout builder requires both pictures,
+// binds them and runs the one-second UpdateTimed, which takes over UpdateRadarPictures.
 #include "game/hud/GUIScreen.h"
 #include "game/shell/Singleton.h"
 
+#include "engine/main/NiPointer.h"
+
 #include <cstdint>
+
+class NiTexture;
+class Picture;
 
 class FrontEndImpl : public GUIScreen
 {
@@ -29,9 +38,35 @@ public:
     // Sets the bits on every build option of every objective setting.
     void SetAllBuildOptions(int32_t enabled, int32_t visible, int32_t researchable);
 
+    // The radar map's textures: the map with its texture-coordinate extent, shown by the
+    // "radarmap" picture, and the view outline, shown by "radarmapfov". The front end keeps a
+    // reference to each, so that its pictures never show a texture that is gone; a texture
+    // handed over before the pictures exist reaches them when Init finds them.
+    void SetRadarMapTexture(NiTexture* texture, float uScale, float vScale);
+    void SetRadarMapFovTexture(NiTexture* texture);
+    // A press (or held press) on the radar picture: moves the camera to the clicked point of
+    // the map, unless the camera is in ground mode.
+    void RadarMapPressed();
+    // Shows both radar pictures while the radar map is enabled and hides them otherwise.
+    void UpdateRadarPictures();
+    Picture* GetRadarMap() const { return m_RadarMap; }
+    Picture* GetRadarMapFov() const { return m_RadarMapFov; }
+    NiTexture* GetRadarTexture() const { return m_RadarTexture; }
+    NiTexture* GetRadarFovTexture() const { return m_RadarFovTexture; }
+
     int32_t m_AllEnabled = 0;
     int32_t m_AllVisible = 0;
     int32_t m_AllResearchable = 0;
+
+private:
+    void ShowRadarTexture();
+    void ShowRadarFovTexture();
+
+    Picture* m_RadarMap = nullptr;
+    Picture* m_RadarMapFov = nullptr;
+    NiPointer<NiTexture> m_RadarTexture;
+    NiPointer<NiTexture> m_RadarFovTexture;
+    float m_RadarScale[2] = {1.0f, 1.0f};
 };
 
 TAMBER_DECLARE_SYSTEM(FRONTEND, FrontEndImpl)

@@ -17,6 +17,7 @@
 #include "game/construction/UndoSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/graphics/AdvertSystemImpl.h"
+#include "game/graphics/CRadarMapImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/CursorSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
@@ -57,12 +58,13 @@ void Application::Terminate()
     INPUTSYSTEM().Disable();
     EVENTSYSTEM().Stop();
 
-    // TODO (stand-ins): RADARMAP, LEVELEDITOR, WEATHERSYSTEM, TEST and GAMEOBJECTIVES
-    // have no shutdown step yet: each is called here once it has one.
+    // TODO (stand-ins): LEVELEDITOR, WEATHERSYSTEM, TEST and GAMEOBJECTIVES have no shutdown
+    // step yet: each is called here once it has one.
     // The build tools' auxiliary records (the fence snapper's targets) and the drag-build
     // controllers' borrowed brushes.
     FENCESNAPPER().Shutdown();
     ClearTerraformSettingsStack();
+    RADARMAP().Terminate();
     UNDOSYSTEM().Reset();
     BUILDSYSTEM().Terminate();
     GRAPHICDATA().ClearAll();
