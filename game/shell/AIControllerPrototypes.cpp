@@ -1,6 +1,7 @@
 #include "game/shell/AIControllerPrototypes.h"
 
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/AnimalEnvironmentController.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/CDoorController.h"
 #include "game/ai/ColliderScanController.h"
@@ -47,6 +48,8 @@ AIController* MakePrototype(const std::string& name)
         return new SyncAnimController;
     if (name == "velocityanim")
         return new VelocityAnimController;
+    if (name == "animalenvironment")
+        return new AnimalEnvironmentController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
