@@ -4,11 +4,15 @@
 #include "game/ai/AnimalEnvironmentController.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/CDoorController.h"
+#include "game/ai/CPlantEnvironmentController.h"
 #include "game/ai/ColliderScanController.h"
 #include "game/ai/DecayController.h"
+#include "game/ai/FenceDecayController.h"
 #include "game/ai/NavigationController.h"
+#include "game/ai/PlantDecayController.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
+#include "game/ai/VisitorEnvironmentController.h"
 #include "platform/win32/DebugOutput.h"
 
 #include <string>
@@ -50,6 +54,14 @@ AIController* MakePrototype(const std::string& name)
         return new VelocityAnimController;
     if (name == "animalenvironment")
         return new AnimalEnvironmentController;
+    if (name == "visitorenvironment")
+        return new VisitorEnvironmentController;
+    if (name == "plantdecay")
+        return new PlantDecayController;
+    if (name == "plantenvironment")
+        return new CPlantEnvironmentController;
+    if (name == "fencedecay")
+        return new FenceDecayController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
