@@ -1,9 +1,9 @@
 // The animal environment controller on a 9 x 9-cell ground (100 units apart, grass of hardness
 // 40 everywhere): each partial satisfaction, the heat stress with its warnings and the overall
 // satisfaction.
+#include "game/ai/tests/AITestSupport.h"
 #include "game/construction/tests/GroundTestSupport.h"
 
-#include "game/ai/AnimTables.h"
 #include "game/ai/AnimalEnvironmentController.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/GlobalDateImpl.h"
@@ -28,14 +28,6 @@ protected:
     void SetUp() override
     {
         GroundFixture::SetUp();
-        static const bool tables = []
-        {
-            AnimTables::SetUp();
-            NeedCodes::SetUpTables();
-            NeedTables::SetUp();
-            return true;
-        }();
-        (void)tables;
         GLOBALDATE().SetTicksPerDay(175);
         MESSAGESYSTEM().ClearQueue();
         HoldWeather(15.0f, 0.0f);
@@ -46,6 +38,12 @@ protected:
         MESSAGESYSTEM().ClearQueue();
         HoldWeather(15.0f, 0.0f);
         GroundFixture::TearDown();
+        // Back to the AI tests' own object store.
+        DATA() = ObjectDefinitionStore(std::string(TAMBER_TEST_DIR) + "/fixtures");
+        DATA().AddObjectDirectory("init");
+        DATA().AddDataTypeDirectory("init");
+        DATA().Init();
+        gametest::UseGroundCastFolder(std::filesystem::current_path());
     }
 
     // The simulated weather held at a temperature and a weather value.
@@ -492,5 +490,37 @@ TEST_F(AnimalEnvironmentTest, NothingIsWrittenToVariablesTheAnimalLacks)
     EXPECT_EQ(Get(other, HEAT), 0.0f);
     // Health still suffers from the dirt.
     EXPECT_LT(Get(bare, HEALTH), 1.0f);
+}
+} // namespace
+
+namespace
+{
+class AnimalEnvironmentSettingsTest : public aitest::AISystemsTest
+{
+};
+
+TEST_F(AnimalEnvironmentSettingsTest, SettingsFromTheItemOrOneWithALogEntry)
+{
+    NiPointer<AnimalEnvironmentController> c = new AnimalEnvironmentController;
+    c->SetName("animalenvironment");
+    c->ReadBaseSettings();
+    std::string before = aitest::ConsoleLog();
+    EXPECT_TRUE(c->LoadSettings());
+    EXPECT_EQ(c->GetInterval(), 25);
+    EXPECT_EQ(c->GetWeightCleanness(), 2.0f);
+    EXPECT_EQ(c->GetRangeCleanness(), 150.0f);
+    EXPECT_EQ(aitest::ConsoleLog(), before);
+
+    // An item without the keys: both 1, each with a console entry.
+    NiPointer<AnimalEnvironmentController> plain = new AnimalEnvironmentController;
+    plain->SetName("decay5");
+    plain->ReadBaseSettings();
+    before = aitest::ConsoleLog();
+    EXPECT_TRUE(plain->LoadSettings());
+    EXPECT_EQ(plain->GetWeightCleanness(), 1.0f);
+    EXPECT_EQ(plain->GetRangeCleanness(), 1.0f);
+    const std::string added = aitest::ConsoleLog().substr(before.size());
+    EXPECT_NE(added.find("weightcleanness not set, taken as 1"), std::string::npos) << added;
+    EXPECT_NE(added.find("rangecleanness not set, taken as 1"), std::string::npos) << added;
 }
 } // namespace
