@@ -433,10 +433,10 @@ TEST_F(AnimalEnvironmentTest, SatisfactionIsTheProductOfItsFactors)
     Declare(zebra, "satherdsize", 0.5f);    // x 0.95
     Declare(zebra, "cleanness", 0.0f);      // x 0.9
     Declare(zebra, "sattemperature", 0.5f); // x 0.95
-    Declare(zebra, "heat", -0.8f);          // x 0.8
+    Declare(zebra, "heat", -0.8f);          // x (1 - 0.8): the nearer to freezing, the worse
     *zebra->FindFloatVariable(HEALTH) = 0.8f;
     *zebra->FindFloatVariable(INJURY) = 0.25f;
-    float expected = 0.5f * 0.9f * 0.95f * 0.9f * 0.95f * 0.8f * 0.8f * 0.75f;
+    float expected = 0.5f * 0.9f * 0.95f * 0.9f * 0.95f * 0.2f * 0.8f * 0.75f;
     controller->UpdateSatisfaction(zebra);
     EXPECT_NEAR(Get(zebra, SATISFACTION), expected, 1e-5f);
 
@@ -447,6 +447,23 @@ TEST_F(AnimalEnvironmentTest, SatisfactionIsTheProductOfItsFactors)
     zebra->AddBoolVariable("weatherproof", true);
     controller->UpdateSatisfaction(zebra);
     EXPECT_NEAR(Get(zebra, SATISFACTION), expected, 1e-5f);
+
+    // Heat stress counts only beyond the risk threshold, falling to 0 at either end.
+    const ObjectPtr goat = Animal(250.0f, 250.0f);
+    Declare(goat, "satisfaction", 0.0f);
+    Declare(goat, "heat", 0.0f);
+    goat->AddBoolVariable("weatherproof", true); // the weather is still bad
+    const struct
+    {
+        float heat, sat;
+    } stress[] = {{0.5f, 1.0f}, {-0.5f, 1.0f}, {0.6f, 0.4f}, {-0.9f, 0.1f},
+                  {1.0f, 0.0f}, {-1.0f, 0.0f}, {-0.3f, 1.0f}};
+    for (const auto& k : stress)
+    {
+        *goat->FindFloatVariable(HEAT) = k.heat;
+        controller->UpdateSatisfaction(goat);
+        EXPECT_NEAR(Get(goat, SATISFACTION), k.sat, 1e-6f) << k.heat;
+    }
 
     // Dead, or a water animal on dry land: 0 whatever the rest.
     HoldWeather(15.0f, 0.0f);
