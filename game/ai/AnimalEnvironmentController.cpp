@@ -12,6 +12,7 @@
 #include "game/world/ParameterKeys.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -363,11 +364,11 @@ void AnimalEnvironmentController::UpdateSatisfaction(const ObjectPtr& animal)
     const float t = o.FindFloatVariable(SATTEMPERATURE, found);
     if (found)
         s *= 0.9f + 0.1f * t;
-    const float h = ReadFloat(o, HEAT);
+    // Heat stress beyond the risk of freezing or sunstroke: the worse it gets, the less
+    // content the animal, down to 0 at the end of the scale (half at the risk threshold).
+    const float h = std::fabs(ReadFloat(o, HEAT));
     if (h > kHeatRisk)
-        s *= h;
-    else if (h < -kHeatRisk)
-        s *= -h;
+        s *= 1.0f - std::min(h, 1.0f);
     s *= ReadFloat(o, HEALTH);
     s *= 1.0f - ReadFloat(o, INJURY);
     WriteFloat(o, SATISFACTION, s);

@@ -5,6 +5,8 @@
 // collision system's per-frame sweep. The second benchmark adds, every tick, the collider scan
 // of every actor, the door controller of 200 gates that open for staff, the synchronised
 // animation of 500 looping fountains and the velocity animation of every animal.
+#include "game/ai/tests/SimulationBench.h"
+
 #include "game/ai/AnimTables.h"
 #include "game/ai/CDoorController.h"
 #include "game/ai/ColliderScanController.h"
@@ -37,22 +39,11 @@
 
 namespace fs = std::filesystem;
 
+namespace simbench
+{
 namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
-
-struct Game
-{
-    std::vector<ObjectPtr> actors;
-    std::vector<ObjectPtr> animals;
-    std::vector<ObjectPtr> gates;
-    std::vector<ObjectPtr> fountains;
-    platform::CrtRandom random{57};
-    float Coordinate(int32_t low, int32_t high)
-    {
-        return static_cast<float>(low + random.Next() % (high - low));
-    }
-};
 
 ObjectPtr Place(const char* item, const char* folder, float x, float y, float dx, float dy)
 {
@@ -65,6 +56,7 @@ ObjectPtr Place(const char* item, const char* folder, float x, float y, float dx
     COLLISIONSYSTEM().AddGameObject(o);
     return o;
 }
+} // namespace
 
 Game& SetUpGame()
 {
@@ -179,6 +171,35 @@ void Report(benchmark::State& state, int64_t orders)
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+SimulationControllers::SimulationControllers()
+    : colliders(new ColliderScanController), doors(new CDoorController),
+      syncAnim(new SyncAnimController), velocityAnim(new VelocityAnimController)
+{
+    colliders->LoadSettings();
+}
+
+SimulationControllers::~SimulationControllers() = default;
+
+int64_t SimulationTick(Game& g, SimulationControllers& c)
+{
+    const int64_t orders = NavigationTick(g);
+    for (const ObjectPtr& actor : g.actors)
+        c.colliders->UpdateObject(actor);
+    for (const ObjectPtr& gate : g.gates)
+        c.doors->UpdateObject(gate);
+    for (const ObjectPtr& fountain : g.fountains)
+        c.syncAnim->UpdateObject(fountain);
+    for (const ObjectPtr& animal : g.animals)
+        c.velocityAnim->UpdateObject(animal);
+    COLLISIONSYSTEM().Update(EventData{});
+    return orders;
+}
+} // namespace simbench
+
+namespace
+{
+using namespace simbench;
+
 void BM_NavigationTick(benchmark::State& state)
 {
     Game& g = SetUpGame();
@@ -195,25 +216,10 @@ BENCHMARK(BM_NavigationTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 void BM_SimulationTick(benchmark::State& state)
 {
     Game& g = SetUpGame();
-    const NiPointer<ColliderScanController> colliders = new ColliderScanController;
-    colliders->LoadSettings();
-    const NiPointer<CDoorController> doors = new CDoorController;
-    const NiPointer<SyncAnimController> syncAnim = new SyncAnimController;
-    const NiPointer<VelocityAnimController> velocityAnim = new VelocityAnimController;
+    SimulationControllers controllers;
     int64_t orders = 0;
     for (auto _ : state)
-    {
-        orders += NavigationTick(g);
-        for (const ObjectPtr& actor : g.actors)
-            colliders->UpdateObject(actor);
-        for (const ObjectPtr& gate : g.gates)
-            doors->UpdateObject(gate);
-        for (const ObjectPtr& fountain : g.fountains)
-            syncAnim->UpdateObject(fountain);
-        for (const ObjectPtr& animal : g.animals)
-            velocityAnim->UpdateObject(animal);
-        COLLISIONSYSTEM().Update(EventData{});
-    }
+        orders += SimulationTick(g, controllers);
     Report(state, orders);
 }
 BENCHMARK(BM_SimulationTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
