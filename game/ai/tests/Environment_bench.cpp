@@ -5,10 +5,28 @@
 //   BM_SimulationTickWithEnvironment: the simulation tick of BM_SimulationTick plus the animal
 //     environment controller's staggered update under its settings item (interval 25).
 //   BM_AnimalEnvironmentEveryAnimal: the controller alone, every animal updated each iteration.
+// With 1,000 plants and 300 fence segments (each between two posts) added to the world, filed
+// with the cell partition only (the navigation meets the same world):
+//   BM_SimulationTickWithAllEnvironment: BM_SimulationTickWithEnvironment plus the visitor
+//     environment of every visitor, the plant environment and decay and the fence decay, each
+//     staggered under its settings item (interval 25).
+//   BM_VisitorEnvironmentEveryVisitor: that controller alone, every visitor each iteration.
+//   BM_PlantsAndFencesEveryObject: plant environment, plant decay and fence decay alone, every
+//     plant and segment each iteration.
 #include "game/ai/tests/SimulationBench.h"
 
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/AnimalEnvironmentController.h"
+#include "game/ai/CPlantEnvironmentController.h"
+#include "game/ai/FenceDecayController.h"
+#include "game/ai/PlantDecayController.h"
+#include "game/ai/VisitorEnvironmentController.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/World.h"
+
+#include <cstdlib>
+#include <vector>
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
@@ -74,4 +92,147 @@ void BM_AnimalEnvironmentEveryAnimal(benchmark::State& state)
     Report(state, 0);
 }
 BENCHMARK(BM_AnimalEnvironmentEveryAnimal)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+// Plants of a full set of tolerances and fence segments between two posts, made once.
+struct Garden
+{
+    std::vector<ObjectPtr> plants, segments;
+};
+
+ObjectPtr Make(const char* item, const char* folder, float x, float y)
+{
+    ObjectPtr o = GAMEOBJECTMANAGER().CreateObject(item, folder, true, 0);
+    if (!o)
+        std::abort();
+    *o->FindVec3Variable(TRANSLATION) = NiPoint3(x, y, 0.0f);
+    *o->FindIntVariable(CELL) = WORLD().GetCellIndexAt(x, y);
+    return o;
+}
+
+Garden& SetUpGarden(Game& g)
+{
+    static Garden garden = [&g]
+    {
+        Garden d;
+        for (int32_t i = 0; i < 1000; ++i)
+        {
+            ObjectPtr rose = Make("rose", "plant", g.Coordinate(400, 25200),
+                                  g.Coordinate(400, 25200));
+            rose->AddFloatVariable("mintemperature", 10.0f);
+            rose->AddFloatVariable("maxtemperature", 30.0f);
+            rose->AddLongVariable("mingroundhardness", 20);
+            rose->AddLongVariable("maxgroundhardness", 60);
+            rose->AddFloatVariable("satwaterdepth", 1.0f);
+            rose->AddFloatVariable("maxwaterdepth", 10.0f);
+            rose->AddBoolVariable("highwaterdepth", false);
+            CELLPARTITIONSYSTEM().AddObject(rose);
+            d.plants.push_back(rose);
+        }
+        for (int32_t i = 0; i < 300; ++i)
+        {
+            const float x = g.Coordinate(400, 25000), y = g.Coordinate(400, 25200);
+            ObjectPtr west = Make("wood_j", "fence", x, y);
+            ObjectPtr east = Make("wood_j", "fence", x + 200.0f, y);
+            ObjectPtr segment = Make("wood_f", "fence", x + 100.0f, y);
+            *segment->FindVec3Variable(DIMENSION) = NiPoint3(200.0f, 5.0f, 50.0f);
+            *segment->FindIdListVariable(LINKEDOBJECTS) = {west->GetId(), east->GetId()};
+            d.segments.push_back(segment);
+        }
+        return d;
+    }();
+    return garden;
+}
+
+template <class Controller> NiPointer<Controller> Named(const char* name)
+{
+    NiPointer<Controller> controller = new Controller;
+    controller->SetName(name);
+    controller->ReadBaseSettings();
+    controller->LoadSettings();
+    return controller;
+}
+
+struct GardenControllers
+{
+    explicit GardenControllers(Game& g)
+    {
+        const Garden& garden = SetUpGarden(g);
+        for (const ObjectPtr& actor : g.actors)
+            if (actor->GetBoolVariable(VISITOR))
+                visitors->AddObject(actor->GetId());
+        for (const ObjectPtr& plant : garden.plants)
+        {
+            plantEnvironment->AddObject(plant->GetId());
+            plantDecay->AddObject(plant->GetId());
+        }
+        for (const ObjectPtr& segment : garden.segments)
+            fences->AddObject(segment->GetId());
+    }
+    void Update()
+    {
+        visitors->Update();
+        plantEnvironment->Update();
+        fences->Update();
+        plantDecay->Update();
+    }
+    NiPointer<VisitorEnvironmentController> visitors =
+        Named<VisitorEnvironmentController>("visitorenvironment");
+    NiPointer<CPlantEnvironmentController> plantEnvironment =
+        Named<CPlantEnvironmentController>("plantenvironment");
+    NiPointer<PlantDecayController> plantDecay = Named<PlantDecayController>("plantdecay");
+    NiPointer<FenceDecayController> fences = Named<FenceDecayController>("fencedecay");
+};
+
+void BM_SimulationTickWithAllEnvironment(benchmark::State& state)
+{
+    Game& g = SetUpGame();
+    SimulationControllers controllers;
+    const NiPointer<AnimalEnvironmentController> environment = SetUpEnvironment(g);
+    GardenControllers garden(g);
+    AISystemImpl& ai = AISYSTEM();
+    int64_t orders = 0;
+    for (auto _ : state)
+    {
+        orders += SimulationTick(g, controllers);
+        ai.SetTickCount(ai.GetTickCount() + 1);
+        environment->Update();
+        garden.Update();
+    }
+    Report(state, orders);
+}
+BENCHMARK(BM_SimulationTickWithAllEnvironment)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+void BM_VisitorEnvironmentEveryVisitor(benchmark::State& state)
+{
+    Game& g = SetUpGame();
+    GardenControllers garden(g);
+    std::vector<ObjectPtr> visitors;
+    for (const ObjectPtr& actor : g.actors)
+        if (actor->GetBoolVariable(VISITOR))
+            visitors.push_back(actor);
+    for (auto _ : state)
+        for (const ObjectPtr& visitor : visitors)
+            garden.visitors->UpdateObject(visitor);
+    Report(state, 0);
+}
+BENCHMARK(BM_VisitorEnvironmentEveryVisitor)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+void BM_PlantsAndFencesEveryObject(benchmark::State& state)
+{
+    Game& g = SetUpGame();
+    GardenControllers garden(g);
+    const Garden& objects = SetUpGarden(g);
+    for (auto _ : state)
+    {
+        for (const ObjectPtr& plant : objects.plants)
+        {
+            garden.plantEnvironment->UpdateObject(plant);
+            garden.plantDecay->UpdateObject(plant);
+        }
+        for (const ObjectPtr& segment : objects.segments)
+            garden.fences->UpdateObject(segment);
+    }
+    Report(state, 0);
+}
+BENCHMARK(BM_PlantsAndFencesEveryObject)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 } // namespace
