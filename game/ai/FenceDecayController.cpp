@@ -25,8 +25,8 @@ void FenceDecayController::UpdateObject(const ObjectPtr& object)
     {
         bool found = false;
         const float speed = segment.FindFloatVariable(DECAYSPEED, found);
-        const double days = static_cast<double>(GetInterval()) /
-                            static_cast<double>(GLOBALDATE().GetTicksPerDay());
+        const double days =
+            static_cast<double>(GetInterval()) / static_cast<double>(GLOBALDATE().GetTicksPerDay());
         *decay += static_cast<float>(days * speed);
         if (*decay >= max)
         {

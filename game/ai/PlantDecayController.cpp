@@ -39,8 +39,7 @@ bool PlantDecayController::LoadSettings()
 
 double PlantDecayController::DaysPerUpdate() const
 {
-    return static_cast<double>(GetInterval()) /
-           static_cast<double>(GLOBALDATE().GetTicksPerDay());
+    return static_cast<double>(GetInterval()) / static_cast<double>(GLOBALDATE().GetTicksPerDay());
 }
 
 void PlantDecayController::UpdateObject(const ObjectPtr& object)

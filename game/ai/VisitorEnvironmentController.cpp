@@ -5,8 +5,8 @@
 #include "game/ai/EnvironmentRange.h"
 #include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NeedTables.h"
-#include "game/economy/StatisticImpl.h"
 #include "game/behaviour/WeatherTests.h"
+#include "game/economy/StatisticImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
@@ -84,9 +84,10 @@ bool VisitorEnvironmentController::LoadSettings()
         *setting.member = setting.fallback;
         if (ReadSetting(setting.key, *setting.member))
             continue;
-        const std::string text = std::string(setting.key) + " = " +
-                                 (setting.fallback == kDefaultRange ? "1000" : "1");
-        ai::LogConsole(kSourceFile, 60, u"VisitorEnvironmentController: setting missing, taken as #",
+        const std::string text =
+            std::string(setting.key) + " = " + (setting.fallback == kDefaultRange ? "1000" : "1");
+        ai::LogConsole(kSourceFile, 60,
+                       u"VisitorEnvironmentController: setting missing, taken as #",
                        std::u16string(text.begin(), text.end()));
     }
     return true;
@@ -107,8 +108,7 @@ float VisitorEnvironmentController::Habituation(const GameObject& visitor)
     const int64_t ticksPerDay = std::max<int64_t>(1, GLOBALDATE().GetTicksPerDay());
     const int64_t days = (AISYSTEM().GetTickCount() - created) / ticksPerDay;
     // A creation time ahead of the clock counts as a first day.
-    const uint32_t months =
-        days > 0 ? static_cast<uint32_t>(std::min<int64_t>(days / 30, 3)) : 0u;
+    const uint32_t months = days > 0 ? static_cast<uint32_t>(std::min<int64_t>(days / 30, 3)) : 0u;
     return 1.0f / static_cast<float>(months + 1);
 }
 

@@ -61,9 +61,8 @@ void EnvironmentWorldTest::SetTemperature(float degrees)
     ASSERT_EQ(weather.GetTemperature(), degrees);
 }
 
-std::shared_ptr<GameObject> EnvironmentWorldTest::Place(uint32_t id,
-                                                        std::initializer_list<const char*> flags,
-                                                        float x, float y)
+std::shared_ptr<GameObject>
+EnvironmentWorldTest::Place(uint32_t id, std::initializer_list<const char*> flags, float x, float y)
 {
     auto object = MakeObject(id);
     for (const char* flag : flags)
@@ -74,9 +73,8 @@ std::shared_ptr<GameObject> EnvironmentWorldTest::Place(uint32_t id,
     return object;
 }
 
-std::shared_ptr<GameObject> EnvironmentWorldTest::File(uint32_t id,
-                                                       std::initializer_list<const char*> flags,
-                                                       float x, float y)
+std::shared_ptr<GameObject>
+EnvironmentWorldTest::File(uint32_t id, std::initializer_list<const char*> flags, float x, float y)
 {
     auto object = Place(id, flags, x, y);
     object->AddBoolVariable("actor", true);

@@ -22,13 +22,13 @@
 #include "game/ai/PlantDecayController.h"
 #include "game/ai/VisitorEnvironmentController.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
+#include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
 
 #include <cstdlib>
 #include <vector>
-#include "game/world/GameObject.h"
-#include "game/world/ParameterKeys.h"
 
 namespace
 {
@@ -116,8 +116,8 @@ Garden& SetUpGarden(Game& g)
         Garden d;
         for (int32_t i = 0; i < 1000; ++i)
         {
-            ObjectPtr rose = Make("rose", "plant", g.Coordinate(400, 25200),
-                                  g.Coordinate(400, 25200));
+            ObjectPtr rose =
+                Make("rose", "plant", g.Coordinate(400, 25200), g.Coordinate(400, 25200));
             rose->AddFloatVariable("mintemperature", 10.0f);
             rose->AddFloatVariable("maxtemperature", 30.0f);
             rose->AddLongVariable("mingroundhardness", 20);

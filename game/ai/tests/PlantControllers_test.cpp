@@ -128,12 +128,7 @@ TEST_F(PlantTest, ConditionLabelsNameTheProblemsInOrder)
          1,
          {"hardground"},
          0},
-        {"three problems, code",
-         {{"satground", 0.5f}, {"sattemperature", 0.5f}},
-         {},
-         0,
-         {},
-         2},
+        {"three problems, code", {{"satground", 0.5f}, {"sattemperature", 0.5f}}, {}, 0, {}, 2},
         {"cold and deep water, four",
          {{"sattemperature", 0.5f}, {"satwaterdepth", 0.5f}},
          {"lowtemperature", "lowwaterdepth", "highwaterdepth"},
@@ -198,8 +193,8 @@ TEST_F(PlantTest, IrrigationJudgementAndTheOverallSatisfaction)
     plant->AddIntVariable("cell", Cell(4, 4));
     plant->AddFloatVariable("satirrigation", 1.0f);
     plant->AddFloatVariable("satisfaction", 1.0f);
-    const std::pair<float, float> rows[] = {{0.0f, 0.0f}, {0.004f, 0.4f}, {0.01f, 1.0f},
-                                            {0.5f, 1.0f}};
+    const std::pair<float, float> rows[] = {
+        {0.0f, 0.0f}, {0.004f, 0.4f}, {0.01f, 1.0f}, {0.5f, 1.0f}};
     for (const auto& [irrigation, expected] : rows)
     {
         Ground(Cell(4, 4)).irrigation = irrigation;
@@ -233,8 +228,8 @@ TEST_F(PlantTest, GroundHardnessBeyondTheToleratedRange)
         float sat;
         bool soft;
     };
-    for (const Row& row : {Row{30, 0.9f, true}, Row{80, 0.8f, false}, Row{50, 1.0f, false},
-                           Row{-500, 0.0f, true}})
+    for (const Row& row :
+         {Row{30, 0.9f, true}, Row{80, 0.8f, false}, Row{50, 1.0f, false}, Row{-500, 0.0f, true}})
     {
         *ground->FindLongVariable(HARDNESS) = row.hardness;
         controller.UpdateGround(*plant);

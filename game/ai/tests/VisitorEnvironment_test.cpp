@@ -6,8 +6,8 @@
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/NeedTables.h"
 #include "game/ai/VisitorEnvironmentController.h"
-#include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/economy/StatisticImpl.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/shell/EventData.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
@@ -83,7 +83,8 @@ TEST_F(VisitorEnvironmentTest, TheSameAnimalsImpressLessAsTheVisitGoesOn)
     Seen(20, "animal", 0.6f);
     AISYSTEM().SetTickCount(200);
     // Created 0, 45 and 100 days ago (one tick a day here).
-    const std::pair<int64_t, float> rows[] = {{200, 0.6f}, {155, 0.3f}, {100, 0.15f}, {-5000, 0.15f}};
+    const std::pair<int64_t, float> rows[] = {
+        {200, 0.6f}, {155, 0.3f}, {100, 0.15f}, {-5000, 0.15f}};
     uint32_t id = 10;
     for (const auto& [created, expected] : rows)
     {
@@ -135,8 +136,8 @@ TEST_F(VisitorEnvironmentTest, SatisfactionMultipliesNeedsSurroundingsHealthAndI
     // Needs below one half count, but never "ride", "stroke" or "donation".
     *visitor->FindFloatVariable(ANIMALWORLD) = 1.0f;
     *visitor->FindFloatVariable(CLEANNESS) = 1.0f;
-    visitor->AddNeedListVariable("needlist", {NeedCode(0), NeedCode(39), NeedCode(35),
-                                              NeedCode(41), NeedCode(52), NeedCode(36)});
+    visitor->AddNeedListVariable("needlist", {NeedCode(0), NeedCode(39), NeedCode(35), NeedCode(41),
+                                              NeedCode(52), NeedCode(36)});
     ASSERT_TRUE(NeedTables::IsListedInPanels(35) && NeedTables::IsListedInPanels(36));
     for (int32_t code : {39, 41, 52, 35, 36})
         visitor->AddFloatVariable("sat" + std::string(NeedCodes::GetName(code)),
