@@ -2,36 +2,70 @@
 
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/AnimalAgeController.h"
+#include "game/ai/AnimalEnvironmentController.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/CDoorController.h"
+#include "game/ai/CPlantEnvironmentController.h"
 #include "game/ai/CellListController.h"
 #include "game/ai/ColliderScanController.h"
 #include "game/ai/DecayController.h"
+#include "game/ai/FenceDecayController.h"
 #include "game/ai/InteractorListController.h"
 #include "game/ai/NavigationController.h"
 #include "game/ai/NeedController.h"
 #include "game/ai/NeedPositionController.h"
 #include "game/ai/ObjectScanController.h"
+#include "game/ai/PlantDecayController.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
+#include "game/ai/VisitorEnvironmentController.h"
 #include "platform/win32/DebugOutput.h"
 
 #include <string>
 
 namespace shell
 {
-const char* const kControllerPrototypeNames[41] = {
-    "decay",          "decaydestroy",      "decayanim",          "need",
-    "needposition",   "objectscan",        "interactorlist",     "celllist",
-    "colliderscan",   "animalenvironment", "visitorenvironment", "animalage",
-    "fencedecay",     "plantdecay",        "plantenvironment",   "syncanim",
-    "velocityanim",   "pursue",            "navigation",         "actor",
-    "animalai",       "staffhome",         "keeperai",           "gardenerai",
-    "doctorai",       "workmanai",         "garbagemanai",       "trainerai",
-    "researcherai",   "serviceai",         "visitorhome",        "visitorai",
-    "animalemitter",  "serviceemitter",    "railhome",           "jeeprailai",
-    "staffenvironment", "research",        "foodproduction",     "door",
-    "directactor"};
+const char* const kControllerPrototypeNames[41] = {"decay",
+                                                   "decaydestroy",
+                                                   "decayanim",
+                                                   "need",
+                                                   "needposition",
+                                                   "objectscan",
+                                                   "interactorlist",
+                                                   "celllist",
+                                                   "colliderscan",
+                                                   "animalenvironment",
+                                                   "visitorenvironment",
+                                                   "animalage",
+                                                   "fencedecay",
+                                                   "plantdecay",
+                                                   "plantenvironment",
+                                                   "syncanim",
+                                                   "velocityanim",
+                                                   "pursue",
+                                                   "navigation",
+                                                   "actor",
+                                                   "animalai",
+                                                   "staffhome",
+                                                   "keeperai",
+                                                   "gardenerai",
+                                                   "doctorai",
+                                                   "workmanai",
+                                                   "garbagemanai",
+                                                   "trainerai",
+                                                   "researcherai",
+                                                   "serviceai",
+                                                   "visitorhome",
+                                                   "visitorai",
+                                                   "animalemitter",
+                                                   "serviceemitter",
+                                                   "railhome",
+                                                   "jeeprailai",
+                                                   "staffenvironment",
+                                                   "research",
+                                                   "foodproduction",
+                                                   "door",
+                                                   "directactor"};
 
 namespace
 {
@@ -65,6 +99,16 @@ AIController* MakePrototype(const std::string& name)
         return new NeedController;
     if (name == "needposition")
         return new NeedPositionController;
+    if (name == "animalenvironment")
+        return new AnimalEnvironmentController;
+    if (name == "visitorenvironment")
+        return new VisitorEnvironmentController;
+    if (name == "plantdecay")
+        return new PlantDecayController;
+    if (name == "plantenvironment")
+        return new CPlantEnvironmentController;
+    if (name == "fencedecay")
+        return new FenceDecayController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
@@ -86,8 +130,8 @@ unsigned RegisterControllerPrototypes(AISystemImpl& ai)
             missing += missing.empty() ? name : std::string(", ") + name;
     }
     if (!missing.empty())
-        platform::OutputDebugString("startup: stand-in: controller prototypes not built yet: " +
-                                    missing + "\n");
+        platform::OutputDebugString(
+            "startup: stand-in: controller prototypes not built yet: " + missing + "\n");
     return made;
 }
 

@@ -97,6 +97,10 @@ public:
 
     int32_t GetRenderMode() const { return m_RenderMode; }
     void SetRenderMode(int32_t mode) { m_RenderMode = mode; }
+    // The warning level that the information panels and the graphic system show (0 fine);
+    // set anew by the condition checks on every update, so it is not saved.
+    int32_t GetConditionCode() const { return m_ConditionCode; }
+    void SetConditionCode(int32_t code) { m_ConditionCode = code; }
     float GetAgentRadius() const { return m_AgentRadius; }
     void SetAgentRadius(float radius) { m_AgentRadius = radius; }
 
@@ -259,6 +263,7 @@ private:
     float m_AgentRadius = 0.0f;
     PathInterpolator* m_PathInterpolator = nullptr;
     int32_t m_RenderMode = 0;
+    int32_t m_ConditionCode = 0;
     float m_NearFactor = 0.0f;
     float m_FarFactor = 0.0f;
     float m_HideFactor = 0.0f;

@@ -8,6 +8,8 @@
 // measures the need controller (six needs each, falling and kept in urgency order, one of them
 // served) and the need position controller for every actor, and the age controller for every
 // animal, alone; the fourth adds them to the second.
+#include "game/ai/tests/SimulationBench.h"
+
 #include "game/ai/AnimTables.h"
 #include "game/ai/AnimalAgeController.h"
 #include "game/ai/CDoorController.h"
@@ -21,7 +23,6 @@
 #include "game/ai/NeedTables.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
-#include "game/ai/tests/SimulationBench.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/graphics/tests/GroundCastFolder.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
@@ -47,6 +48,8 @@ namespace fs = std::filesystem;
 
 namespace simbench
 {
+namespace
+{
 using ObjectPtr = std::shared_ptr<GameObject>;
 
 ObjectPtr Place(const char* item, const char* folder, float x, float y, float dx, float dy)
@@ -60,6 +63,7 @@ ObjectPtr Place(const char* item, const char* folder, float x, float y, float dx
     COLLISIONSYSTEM().AddGameObject(o);
     return o;
 }
+} // namespace
 
 Game& SetUpGame()
 {
@@ -81,9 +85,9 @@ Game& SetUpGame()
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();
-        gametest::UseGroundCastFolder(pattern, {"grass", "rocksoutheast", "rockeast",
-                                                 "rocknortheast", "rocknorth", "snow", "sand",
-                                                 "lawn", "gravel", "bare"});
+        gametest::UseGroundCastFolder(pattern,
+                                      {"grass", "rocksoutheast", "rockeast", "rocknortheast",
+                                       "rocknorth", "snow", "sand", "lawn", "gravel", "bare"});
         World& world = WORLD();
         if (!world.Initialize(4, 33, 200.0f))
             std::abort();
@@ -169,6 +173,29 @@ int64_t NavigationTick(Game& g)
     return orders;
 }
 
+SimulationControllers::SimulationControllers()
+    : colliders(new ColliderScanController), doors(new CDoorController),
+      syncAnim(new SyncAnimController), velocityAnim(new VelocityAnimController)
+{
+    colliders->LoadSettings();
+}
+
+SimulationControllers::~SimulationControllers() = default;
+
+int64_t SimulationTick(Game& g, SimulationControllers& c)
+{
+    const int64_t orders = NavigationTick(g);
+    for (const ObjectPtr& actor : g.actors)
+        c.colliders->UpdateObject(actor);
+    for (const ObjectPtr& gate : g.gates)
+        c.doors->UpdateObject(gate);
+    for (const ObjectPtr& fountain : g.fountains)
+        c.syncAnim->UpdateObject(fountain);
+    for (const ObjectPtr& animal : g.animals)
+        c.velocityAnim->UpdateObject(animal);
+    COLLISIONSYSTEM().Update(EventData{});
+    return orders;
+}
 void Report(benchmark::State& state, int64_t orders)
 {
     state.counters["orders"] = benchmark::Counter(static_cast<double>(orders));
@@ -198,25 +225,10 @@ BENCHMARK(BM_NavigationTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 void BM_SimulationTick(benchmark::State& state)
 {
     Game& g = SetUpGame();
-    const NiPointer<ColliderScanController> colliders = new ColliderScanController;
-    colliders->LoadSettings();
-    const NiPointer<CDoorController> doors = new CDoorController;
-    const NiPointer<SyncAnimController> syncAnim = new SyncAnimController;
-    const NiPointer<VelocityAnimController> velocityAnim = new VelocityAnimController;
+    SimulationControllers controllers;
     int64_t orders = 0;
     for (auto _ : state)
-    {
-        orders += NavigationTick(g);
-        for (const ObjectPtr& actor : g.actors)
-            colliders->UpdateObject(actor);
-        for (const ObjectPtr& gate : g.gates)
-            doors->UpdateObject(gate);
-        for (const ObjectPtr& fountain : g.fountains)
-            syncAnim->UpdateObject(fountain);
-        for (const ObjectPtr& animal : g.animals)
-            velocityAnim->UpdateObject(animal);
-        COLLISIONSYSTEM().Update(EventData{});
-    }
+        orders += SimulationTick(g, controllers);
     Report(state, orders);
 }
 BENCHMARK(BM_SimulationTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
@@ -305,26 +317,13 @@ void BM_SimulationWithNeedsTick(benchmark::State& state)
 {
     Game& g = SetUpGame();
     GiveNeeds(g);
-    const NiPointer<ColliderScanController> colliders = new ColliderScanController;
-    colliders->LoadSettings();
-    const NiPointer<CDoorController> doors = new CDoorController;
-    const NiPointer<SyncAnimController> syncAnim = new SyncAnimController;
-    const NiPointer<VelocityAnimController> velocityAnim = new VelocityAnimController;
+    SimulationControllers simulation;
     NeedControllers controllers;
     int64_t orders = 0;
     for (auto _ : state)
     {
-        orders += NavigationTick(g);
-        for (const ObjectPtr& actor : g.actors)
-            colliders->UpdateObject(actor);
-        for (const ObjectPtr& gate : g.gates)
-            doors->UpdateObject(gate);
-        for (const ObjectPtr& fountain : g.fountains)
-            syncAnim->UpdateObject(fountain);
-        for (const ObjectPtr& animal : g.animals)
-            velocityAnim->UpdateObject(animal);
+        orders += SimulationTick(g, simulation);
         controllers.Tick(g);
-        COLLISIONSYSTEM().Update(EventData{});
     }
     Report(state, orders);
 }

@@ -8,15 +8,11 @@
 // animations) with every actor's scan and list updates, while the actors walk.
 #include "game/ai/AIController.h"
 #include "game/ai/AISystemImpl.h"
-#include "game/ai/CDoorController.h"
 #include "game/ai/CellListController.h"
-#include "game/ai/ColliderScanController.h"
 #include "game/ai/InteractorListController.h"
 #include "game/ai/NeedCodes.h"
 #include "game/ai/NeedTables.h"
 #include "game/ai/ObjectScanController.h"
-#include "game/ai/SyncAnimController.h"
-#include "game/ai/VelocityAnimController.h"
 #include "game/ai/tests/SimulationBench.h"
 #include "game/behaviour/NeedActionInterface.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
@@ -203,25 +199,12 @@ void BM_SimulationWithPerceptionTick(benchmark::State& state)
     GivePerception(g);
     Perception perception;
     perception.Tick(g); // the first scans are measured above
-    const NiPointer<ColliderScanController> colliders = new ColliderScanController;
-    colliders->LoadSettings();
-    const NiPointer<CDoorController> doors = new CDoorController;
-    const NiPointer<SyncAnimController> syncAnim = new SyncAnimController;
-    const NiPointer<VelocityAnimController> velocityAnim = new VelocityAnimController;
+    simbench::SimulationControllers simulation;
     int64_t orders = 0;
     for (auto _ : state)
     {
-        orders += simbench::NavigationTick(g);
-        for (const ObjectPtr& actor : g.actors)
-            colliders->UpdateObject(actor);
-        for (const ObjectPtr& gate : g.gates)
-            doors->UpdateObject(gate);
-        for (const ObjectPtr& fountain : g.fountains)
-            syncAnim->UpdateObject(fountain);
-        for (const ObjectPtr& animal : g.animals)
-            velocityAnim->UpdateObject(animal);
+        orders += simbench::SimulationTick(g, simulation);
         perception.Tick(g);
-        COLLISIONSYSTEM().Update(EventData{});
     }
     simbench::Report(state, orders);
 }

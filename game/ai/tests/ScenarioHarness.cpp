@@ -35,6 +35,8 @@ namespace aitest
 namespace
 {
 constexpr float kFrame = 0.04f;
+// More frames than any scenario runs: a damaged record time cannot stall the move.
+constexpr int32_t kMaxReplayFrames = 10000000;
 
 std::string ReadFile(const std::string& path)
 {
@@ -150,13 +152,23 @@ bool ScenarioTest::Start(const std::string& level, uint32_t seed, const std::str
     if (!replay.empty())
     {
         std::string bytes = ReadFile(replay);
-        const float shift = events.GetTime() - m_RecordStart - kFrame / 4.0f;
+        // Each record carries the event clock of the frame it was dispatched in. The replay's
+        // frames advance the clock by the same float steps from a later start, so a record is
+        // moved to the clock of the same frame of the replay: a plain shift would drift by the
+        // rounding of the larger times over long runs and lose a frame.
+        float recorded = m_RecordStart;
+        float replayed = events.GetTime();
+        int32_t frames = 0;
         for (size_t at = 20; at + 4 <= bytes.size(); at += sizeof(EventData))
         {
             float time = 0.0f;
             std::memcpy(&time, bytes.data() + at, sizeof time);
-            time += shift;
-            std::memcpy(bytes.data() + at, &time, sizeof time);
+            for (; recorded < time && frames < kMaxReplayFrames; ++frames)
+            {
+                recorded += kFrame;
+                replayed += kFrame;
+            }
+            std::memcpy(bytes.data() + at, &replayed, sizeof replayed);
         }
         std::ofstream(replay + ".moved", std::ios::binary) << bytes;
         events.OpenReplayFile(replay + ".moved");

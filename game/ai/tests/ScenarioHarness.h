@@ -33,9 +33,9 @@ protected:
     // loads the level, puts every object on the path-finding mesh at its translation, seeds the
     // generator and starts the events, recording to `record` or replaying `replay` (either
     // may be empty). One process cannot set its event clock back, so a replay reads a copy of
-    // the record whose times are moved by the clock's advance since the recording started
-    // (less a part of a frame): each record falls due in the frame it was recorded in. False
-    // when the level does not load.
+    // the record whose times are moved to the event clock of the same frame counted from the
+    // replay's start (the clock's own float steps, so no rounding drift builds up): each record
+    // falls due in the frame it was recorded in. False when the level does not load.
     bool Start(const std::string& level, uint32_t seed, const std::string& record,
                const std::string& replay);
     // Runs whole days, one frame per tick; `everyTick` runs after each frame with the AI's tick
