@@ -277,7 +277,12 @@ void AnimalEnvironmentController::UpdateHeat(const ObjectPtr& animal)
         *heat = 0.0f;
         return;
     }
-    if (o.GetBoolVariable(LOWTEMPERATURE))
+    // Without LOWTEMPERATURE the stress has no direction: frost must not read as heat.
+    bool hasLow = false;
+    const bool low = o.FindBoolVariable(LOWTEMPERATURE, hasLow);
+    if (!hasLow)
+        return;
+    if (low)
     {
         const bool was = *heat < -kHeatRisk;
         *heat = std::max(-1.0f, *heat - (1.0f - s) * 0.01f);

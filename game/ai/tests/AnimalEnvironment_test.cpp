@@ -417,6 +417,25 @@ TEST_F(AnimalEnvironmentTest, HeatStressWarnsOncePerCrossingAndWaterCools)
     EXPECT_EQ(Get(zebra, HEAT), 0.0f);
 }
 
+TEST_F(AnimalEnvironmentTest, HeatStressNeedsTheDirectionOfTheMisfit)
+{
+    // Frost, and an animal that lacks LOWTEMPERATURE: no stress either way, no warning.
+    HoldWeather(-20.0f, 0.0f);
+    const ObjectPtr zebra = Animal();
+    Declare(zebra, "sattemperature", 1.0f);
+    Declare(zebra, "mintemperature", 20.0f);
+    Declare(zebra, "maxtemperature", 30.0f);
+    Declare(zebra, "heat", -0.2f);
+    for (int i = 0; i < 80; ++i)
+    {
+        controller->UpdateTemperature(zebra);
+        controller->UpdateHeat(zebra);
+    }
+    EXPECT_EQ(Get(zebra, SATTEMPERATURE), 0.0f);
+    EXPECT_EQ(Get(zebra, HEAT), -0.2f);
+    EXPECT_TRUE(News().empty());
+}
+
 TEST_F(AnimalEnvironmentTest, SatisfactionIsTheProductOfItsFactors)
 {
     const ObjectPtr zebra = Animal();
