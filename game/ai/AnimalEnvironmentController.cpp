@@ -2,6 +2,7 @@
 
 #include "game/actors/ActorServices.h"
 #include "game/ai/AILog.h"
+#include "game/ai/AnimalAgeController.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/EnvironmentRange.h"
 #include "game/ai/GlobalDateImpl.h"
@@ -54,19 +55,6 @@ void WriteBool(GameObject& o, int32_t id, bool value)
 {
     if (bool* v = o.FindBoolVariable(id))
         *v = value;
-}
-
-// Still an egg: LIFECOUNT below DURATIONHATCH months; never without DURATIONHATCH.
-// TODO: take the age tests' IsWithinHatchDuration once the age controller provides it.
-bool IsEgg(const GameObject& o)
-{
-    bool found = false;
-    const int32_t months = o.FindLongVariable(DURATIONHATCH, found);
-    if (!found)
-        return false;
-    bool hasLife = false;
-    const int64_t life = o.FindInt64Variable(LIFECOUNT, hasLife);
-    return life < static_cast<int64_t>(months) * 30 * GLOBALDATE().GetTicksPerDay();
 }
 
 void PostWarning(const GameObject& animal, const char16_t* label)
@@ -125,7 +113,7 @@ void AnimalEnvironmentController::UpdateCleanness(const ObjectPtr& animal)
     }
     const float cleanness = Floor0(c);
     WriteFloat(o, CLEANNESS, cleanness);
-    if (c >= 0.2f || IsEgg(o))
+    if (c >= 0.2f || AnimalAgeController::IsWithinHatchDuration(animal))
         return;
     if (float* health = o.FindFloatVariable(HEALTH))
         *health = Floor0(*health - (0.5f - cleanness) * 0.01f);
@@ -139,7 +127,8 @@ void AnimalEnvironmentController::UpdateGround(const ObjectPtr& animal)
         return;
     *sat = 1.0f;
     WriteBool(o, SOFTGROUND, false);
-    if (IsEgg(o) || o.GetBoolVariable(INDOOR) || !o.HasLongVariable(MINGROUNDHARDNESS))
+    if (AnimalAgeController::IsWithinHatchDuration(animal) || o.GetBoolVariable(INDOOR) ||
+        !o.HasLongVariable(MINGROUNDHARDNESS))
         return;
     bool found = false;
     const NiPoint3& at = o.FindVec3Variable(TRANSLATION, found);
@@ -170,7 +159,7 @@ void AnimalEnvironmentController::UpdateHerdSize(const ObjectPtr& animal)
     *sat = 1.0f;
     bool found = false;
     const int32_t m = o.FindLongVariable(MINHERDSIZE, found);
-    if (IsEgg(o) || !found || m <= 0)
+    if (AnimalAgeController::IsWithinHatchDuration(animal) || !found || m <= 0)
         return;
     const size_t n = o.FindIdListVariable(LISTHERD, found).size() + 1;
     *sat = std::min(1.0f, static_cast<float>(n) / static_cast<float>(m));
@@ -194,7 +183,7 @@ void AnimalEnvironmentController::UpdateTemperature(const ObjectPtr& animal)
     bool settled = false;
     if (t > max)
     {
-        if (IsEgg(o))
+        if (AnimalAgeController::IsWithinHatchDuration(animal))
             settled = true;
         else
         {
@@ -247,7 +236,7 @@ void AnimalEnvironmentController::UpdateHilliness(const ObjectPtr& animal)
     WriteBool(o, LOWHILLYNESS, false);
     bool found = false;
     const float min = o.FindFloatVariable(MINHILLYNESS, found);
-    if (IsEgg(o) || !found)
+    if (AnimalAgeController::IsWithinHatchDuration(animal) || !found)
         return;
     const float max = ReadFloat(o, MAXHILLYNESS);
     CellRangeQuery query;
@@ -321,7 +310,7 @@ void AnimalEnvironmentController::UpdateFreeSpace(const ObjectPtr& animal)
     if (!sat)
         return;
     *sat = 1.0f;
-    if (IsEgg(o))
+    if (AnimalAgeController::IsWithinHatchDuration(animal))
         return;
     CellRangeQuery query;
     query.wantFreeShare = true;
