@@ -4,6 +4,7 @@
 #include "game/ai/ColliderScanController.h"
 #include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NavigationRequests.h"
+#include "game/ai/ObjectScanController.h"
 #include "game/economy/MessageSystemImpl.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/graphics/GraphicSystemImpl.h"
@@ -135,8 +136,7 @@ bool AnimalAgeController::IsOlderThanAgeDead(const ObjectPtr& object)
 
 int32_t AnimalAgeController::GetGestationDaysLeft(const ObjectPtr& object)
 {
-    const int64_t length =
-        ReadInteger(*object, DURATIONGESTATION) * kDaysPerMonth * TicksPerDay();
+    const int64_t length = ReadInteger(*object, DURATIONGESTATION) * kDaysPerMonth * TicksPerDay();
     const int64_t left = length - GestationCount(*object);
     return static_cast<int32_t>((left > 0 ? left : 0) / TicksPerDay());
 }
@@ -278,6 +278,5 @@ void AnimalAgeController::UpdateMorphState(const ObjectPtr& object)
         GRAPHICSYSTEM().AddObject(object);
     }
     // The animal's own object scan starts again at its new size.
-    if (int32_t* centre = o.FindIntVariable(OBJECTSCANCENTER))
-        *centre = -1;
+    ObjectScanController::ResetScan(object);
 }

@@ -1,6 +1,7 @@
 #include "game/ai/tests/AITestSupport.h"
 #include "game/ai/tests/NavigationTestSupport.h"
 
+#include "game/ai/AISystemImpl.h"
 #include "game/ai/AnimCodes.h"
 #include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NeedCodes.h"
@@ -143,6 +144,25 @@ TEST_F(NeedTest, AttachReconcilesTheNeedList)
     const std::string log = aitest::ConsoleLog();
     EXPECT_NE(log.find("invalid need code 99 dropped"), std::string::npos);
     EXPECT_NE(log.find("invalid need code -3 dropped"), std::string::npos);
+}
+
+TEST_F(NeedTest, SettingsFromTheControllerItem)
+{
+    AISYSTEM().RegisterController("needsettings", need);
+    need->ReadBaseSettings();
+    EXPECT_TRUE(need->LoadSettings());
+    const NeedController::Settings& settings = need->GetNeedSettings();
+    EXPECT_FLOAT_EQ(settings.needScale, 2.0f);
+    EXPECT_FLOAT_EQ(settings.speedScale, 0.5f);
+    EXPECT_FLOAT_EQ(settings.trainScale, 1.0f); // not given: the default
+    EXPECT_FLOAT_EQ(settings.donationFactor, 0.3f);
+    EXPECT_FLOAT_EQ(settings.GetScaleNeed(16), 3.0f);
+    EXPECT_FLOAT_EQ(settings.GetScaleNeed(17), 1.0f);
+    EXPECT_FLOAT_EQ(settings.GetExertion(114), 4.0f);
+    // Codes outside the tables read as 1.
+    EXPECT_FLOAT_EQ(settings.GetScaleNeed(54), 1.0f);
+    EXPECT_FLOAT_EQ(settings.GetExertion(-1), 1.0f);
+    EXPECT_FLOAT_EQ(settings.GetExertion(1000), 1.0f);
 }
 
 TEST_F(NeedTest, NeedsFallAtTheirScaledRateExceptTheServedOne)

@@ -3,6 +3,7 @@
 #include "game/world/tests/WorldTestSupport.h"
 
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/AnimalAgeController.h"
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/data/Conversions.h"
 #include "game/economy/StatisticImpl.h"
@@ -156,6 +157,9 @@ protected:
 
         // The built-in variables a new object has again (run-time additions are not restored).
         const auto lion = Create("lion", "animals");
+        // Placed as the build tools place an animal: its appearance follows its life stage, as
+        // a load brings it again.
+        AnimalAgeController::UpdateMorphState(lion);
         *lion->FindVec3Variable(TRANSLATION) = NiPoint3(250.0f, 500.0f, 12.5f);
         *lion->FindFloatVariableByName("climbheight") = 2.5f;
         *lion->FindStringVariableByName("cast") = "spotted";
