@@ -11,6 +11,7 @@
 #include "game/environment/PlantSystemImpl.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CBillboardSystem.h"
+#include "game/graphics/CLensFlareImpl.h"
 #include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/graphics/LightSystemImpl.h"
@@ -77,6 +78,11 @@ bool GraphicSiblings::Run(Call call)
     case SHADERS_TERMINATE:
         SHADERSYSTEM().ReleaseShaders();
         return true;
+    case LENSFLARE_INITIALIZE:
+        return LENSFLARE().Initialize();
+    case LENSFLARE_TERMINATE:
+        LENSFLARE().Terminate();
+        return true;
     case EXTERIOR_INITIALIZE:
         return EXTERIORAREA().Initialize();
     case BILLBOARDS_INITIALIZE:
@@ -112,7 +118,7 @@ bool GraphicSiblings::Run(Call call)
         GRAPHICSYSTEM().DeleteScreenshotWriter();
         return true;
     default:
-        // TODO: the lens flare, the deep-sea bubbles and volumes, the water viewer's rebuild
+        // TODO: the deep-sea bubbles and volumes, the water viewer's rebuild
         // and shut-down, the caustics' shut-down, the weather's
         // first state flag, the render batch list and the post-processing pass are not built
         // yet (or have no such call): their calls do nothing and succeed.
