@@ -112,6 +112,17 @@ bool GraphicSiblings::Run(Call call)
     case PICKER_DEVICE_RESET:
         GRAPHICSYSTEM().OnCapturesDeviceReset(false);
         return true;
+    case POSTPROCESS_CREATE:
+        return GRAPHICSYSTEM().CreatePostProcess();
+    case POSTPROCESS_DELETE:
+        GRAPHICSYSTEM().DeletePostProcess();
+        return true;
+    case POSTPROCESS_DEVICE_LOST:
+        GRAPHICSYSTEM().OnPostProcessDeviceReset(true);
+        return true;
+    case POSTPROCESS_DEVICE_RESET:
+        GRAPHICSYSTEM().OnPostProcessDeviceReset(false);
+        return true;
     case SCREENSHOT_CREATE:
         return GRAPHICSYSTEM().CreateScreenshotWriter();
     case SCREENSHOT_DELETE:
@@ -120,8 +131,8 @@ bool GraphicSiblings::Run(Call call)
     default:
         // TODO: the deep-sea bubbles and volumes, the water viewer's rebuild
         // and shut-down, the caustics' shut-down, the weather's
-        // first state flag, the render batch list and the post-processing pass are not built
-        // yet (or have no such call): their calls do nothing and succeed.
+        // first state flag and the render batch list are not built yet (or have no such
+        // call): their calls do nothing and succeed.
         return true;
     }
 }
