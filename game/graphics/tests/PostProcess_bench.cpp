@@ -44,6 +44,7 @@ struct Chain
     platform::OpenGLDriver driver{platform::OpenGLPresentation::Headless};
     NiDX9RendererPtr renderer;
     NiPointer<NiCamera> camera;
+    GraphicSystemImpl graphics;
     std::string folder;
 
     Chain()
@@ -93,14 +94,14 @@ struct Chain
             std::abort();
         ShaderHelper helper;
         if (!helper.Initialize("") || !SHADERSYSTEM().Initialize() ||
-            !SHADERSYSTEM().GetShader(SHADER_BLOOM) || !GRAPHICSYSTEM().CreatePostProcess())
+            !SHADERSYSTEM().GetShader(SHADER_BLOOM) || !graphics.CreatePostProcess())
             std::abort();
         camera = new NiCamera;
         camera->SetRenderer(renderer);
     }
     ~Chain()
     {
-        GRAPHICSYSTEM().DeletePostProcess();
+        graphics.DeletePostProcess();
         camera = nullptr;
         SHADERSYSTEM().ReleaseShaders();
         ShaderFactory::RemoveAllShaders();
@@ -114,16 +115,25 @@ struct Chain
     }
 };
 
+// The singletons the chain uses are made first, so that they outlive it at exit.
+Chain& TheChain()
+{
+    SHADERSYSTEM();
+    DATA();
+    static Chain chain;
+    return chain;
+}
+
 void BM_BloomChain1280x720(benchmark::State& state)
 {
-    static Chain chain;
+    Chain& chain = TheChain();
     NiDX9Renderer* renderer = chain.renderer;
     const NiRect<uint32_t> pixel(0, 1, 0, 1);
     for (auto _ : state)
     {
         renderer->SetBackgroundColor(NiColor(0.1f, 0.1f, 0.1f));
         renderer->ClearBuffer(nullptr, NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER);
-        GRAPHICSYSTEM().ApplyPostProcess(chain.camera);
+        chain.graphics.ApplyPostProcess(chain.camera);
         NiPixelDataPtr shot = renderer->TakeScreenShot(&pixel);
         benchmark::DoNotOptimize(shot);
     }
