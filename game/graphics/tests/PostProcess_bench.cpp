@@ -115,18 +115,13 @@ struct Chain
     }
 };
 
-// The singletons the chain uses are made first, so that they outlive it at exit.
-Chain& TheChain()
-{
-    SHADERSYSTEM();
-    DATA();
-    static Chain chain;
-    return chain;
-}
-
 void BM_BloomChain1280x720(benchmark::State& state)
 {
-    Chain& chain = TheChain();
+    // Built and torn down within the run: engine pools made while drawing are static and
+    // would be gone before a static chain at exit.
+    SHADERSYSTEM();
+    DATA();
+    Chain chain;
     NiDX9Renderer* renderer = chain.renderer;
     const NiRect<uint32_t> pixel(0, 1, 0, 1);
     for (auto _ : state)
