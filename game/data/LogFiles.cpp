@@ -181,6 +181,13 @@ void LogFiles::LogConsoleArg(bool ok, std::u16string_view text, std::u16string_v
         WriteConsoleEntry(PutArgument(Translate(text), argument));
 }
 
+void LogFiles::LogConsoleArgs(bool ok, std::u16string_view text, std::u16string_view first,
+                              std::u16string_view second)
+{
+    if (m_Verbose && !ok)
+        WriteConsoleEntry(PutArgument(PutArgument(Translate(text), first), second));
+}
+
 void LogFiles::LogErrorArg(bool ok, std::u16string_view text, std::u16string_view argument)
 {
     if (!ok)

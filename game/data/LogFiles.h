@@ -56,6 +56,8 @@ public:
     void LogDebug(bool ok, std::u16string_view text);
     void LogError(bool ok, std::u16string_view text);
     void LogConsoleArg(bool ok, std::u16string_view text, std::u16string_view argument);
+    void LogConsoleArgs(bool ok, std::u16string_view text, std::u16string_view first,
+                        std::u16string_view second);
     void LogErrorArg(bool ok, std::u16string_view text, std::u16string_view argument);
     void LogDebugArgs(bool ok, std::u16string_view text, std::u16string_view first,
                       std::u16string_view second);

@@ -11,6 +11,7 @@
 #include "game/environment/PlantSystemImpl.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CBillboardSystem.h"
+#include "game/graphics/CLensFlareImpl.h"
 #include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/graphics/LightSystemImpl.h"
@@ -77,6 +78,11 @@ bool GraphicSiblings::Run(Call call)
     case SHADERS_TERMINATE:
         SHADERSYSTEM().ReleaseShaders();
         return true;
+    case LENSFLARE_INITIALIZE:
+        return LENSFLARE().Initialize();
+    case LENSFLARE_TERMINATE:
+        LENSFLARE().Terminate();
+        return true;
     case EXTERIOR_INITIALIZE:
         return EXTERIORAREA().Initialize();
     case BILLBOARDS_INITIALIZE:
@@ -106,16 +112,27 @@ bool GraphicSiblings::Run(Call call)
     case PICKER_DEVICE_RESET:
         GRAPHICSYSTEM().OnCapturesDeviceReset(false);
         return true;
+    case POSTPROCESS_CREATE:
+        return GRAPHICSYSTEM().CreatePostProcess();
+    case POSTPROCESS_DELETE:
+        GRAPHICSYSTEM().DeletePostProcess();
+        return true;
+    case POSTPROCESS_DEVICE_LOST:
+        GRAPHICSYSTEM().OnPostProcessDeviceReset(true);
+        return true;
+    case POSTPROCESS_DEVICE_RESET:
+        GRAPHICSYSTEM().OnPostProcessDeviceReset(false);
+        return true;
     case SCREENSHOT_CREATE:
         return GRAPHICSYSTEM().CreateScreenshotWriter();
     case SCREENSHOT_DELETE:
         GRAPHICSYSTEM().DeleteScreenshotWriter();
         return true;
     default:
-        // TODO: the lens flare, the deep-sea bubbles and volumes, the water viewer's rebuild
+        // TODO: the deep-sea bubbles and volumes, the water viewer's rebuild
         // and shut-down, the caustics' shut-down, the weather's
-        // first state flag, the render batch list and the post-processing pass are not built
-        // yet (or have no such call): their calls do nothing and succeed.
+        // first state flag and the render batch list are not built yet (or have no such
+        // call): their calls do nothing and succeed.
         return true;
     }
 }

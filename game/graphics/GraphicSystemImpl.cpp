@@ -5,6 +5,7 @@
 #include "game/graphics/GraphicFrameSiblings.h"
 #include "game/graphics/GraphicObjectTable.h"
 #include "game/graphics/GraphicSiblings.h"
+#include "game/graphics/PostProcess.h"
 #include "game/graphics/SpriteRepository.h"
 
 #include "engine/main/FrameRateMeter.h"

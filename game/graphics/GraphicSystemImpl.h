@@ -35,6 +35,8 @@ class NiCamera;
 class NiNode;
 class NiScreenGeometry;
 class NiWireframeProperty;
+class PostProcess;
+struct PostProcessValues;
 class SpriteRepository;
 class NiTexture;
 class ScreenshotWriter;
@@ -181,7 +183,21 @@ public:
     };
     void GetRenderStatistics(RenderStatistics& statistics) const;
     bool GetPostProcessMode() const;
+    // The high-quality bloom: the pass is released and initialised again with its new side.
     void SetPostProcessMode(bool on);
+
+    // ---- the bloom pass (GraphicSystemPostProcess.cpp) ------------------------------------------
+    // Makes the pass and initialises it; false (and no pass) when that fails.
+    bool CreatePostProcess();
+    void DeletePostProcess();
+    // Release before a device reset (before true), initialise after it.
+    void OnPostProcessDeviceReset(bool before);
+    // Runs the bloom over the back buffer for the camera when the pass exists and is
+    // initialised; otherwise nothing. The scene is drawn and no scene is open.
+    void ApplyPostProcess(NiCamera* camera);
+    PostProcess* GetPostProcess() const { return m_PostProcessPass.get(); }
+    // The process-wide bloom tuning, for the developer dialog.
+    PostProcessValues& GetPostProcessValues();
     bool IsUnderwater() const { return m_Underwater; }
     // The debug view of the cells that hold objects, in highlight layer 1 and as coloured
     // arrows under the debug root; off removes both.
@@ -354,6 +370,7 @@ private:
     bool m_PostProcess = false;
     bool m_Billboards = false;
     bool m_PostProcessMode = false;
+    std::unique_ptr<PostProcess> m_PostProcessPass;
     bool m_Underwater = false;
     float m_SavedAmbient[3] = {};
     float m_SavedDiffuse[3] = {};

@@ -12,8 +12,9 @@
 #include "game/graphics/GraphicSettings.h"
 #include "game/graphics/GraphicSiblings.h"
 #include "game/graphics/LightSystemImpl.h"
-#include "game/navigation/CollisionSystemImpl.h"
+#include "game/graphics/PostProcess.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -330,9 +331,10 @@ void GraphicSystemImpl::SetPostProcessMode(bool on)
     if (!m_PostProcess || on == m_PostProcessMode)
         return;
     m_PostProcessMode = on;
+    ::GetPostProcessValues().highQuality = on;
     GraphicSiblings& siblings = Siblings();
-    siblings.Run(GraphicSiblings::POSTPROCESS_DELETE);
-    m_PostProcess = siblings.Run(GraphicSiblings::POSTPROCESS_CREATE);
+    siblings.Run(GraphicSiblings::POSTPROCESS_DEVICE_LOST);
+    siblings.Run(GraphicSiblings::POSTPROCESS_DEVICE_RESET);
 }
 
 bool GraphicSystemImpl::ToggleDebug()

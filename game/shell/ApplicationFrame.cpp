@@ -221,7 +221,17 @@ void Application::RenderFrame()
     renderer->ClearBuffer(nullptr, flags);
     renderer->BeginFrame();
     if (camera)
+    {
         GRAPHICSYSTEM().Render(camera, false);
+        // The bloom works on the finished scene in the back buffer outside an open scene, and
+        // the GUI is drawn over it afterwards.
+        if (GRAPHICSYSTEM().GetPostProcess())
+        {
+            renderer->EndFrame();
+            GRAPHICSYSTEM().ApplyPostProcess(camera);
+            renderer->BeginFrame();
+        }
+    }
     // TODO: the pie menu is drawn here once it exists.
     if (master && g_screenshotRequested && !g_screenshotWithGUI)
         TakeRequestedScreenshot();
