@@ -397,9 +397,7 @@ bool Application::LoadBarSteps()
     GUIOPTIONS().ApplyStoredOptions();
     const uint32_t soundVolume = CAudioSystemImpl::GetSoundVolume();
     AUDIOSYSTEM().SetSoundVolume(0.0f);
-    MAINMENU().Open();
-    // The main menu is shown: the camera behind it takes no input until the menu goes.
-    DIRECTCAMERACONTROLLER().SetEnabled(false);
+    MAINMENU().Enter();
     AUDIOSYSTEM().SetSoundVolume(static_cast<float>(soundVolume) * 0.01f);
 
     Caption(u"Finished");

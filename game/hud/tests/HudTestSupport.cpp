@@ -109,6 +109,19 @@ void HudTest::SetUp()
                 layer->CreatePicture(bar ? u"loadbar" : u"loadscreenbar");
                 layer->CreateText(u"loadingtext");
             }
+            // The main menu's buttons and texts.
+            if (fileName == "mainmenue.txt")
+            {
+                for (const char16_t* button : {u"continue", u"load", u"campainmode",
+                                               u"freeplaymode", u"options", u"credits",
+                                               u"exitgame"})
+                    layer->CreateGraphicButton(button);
+                for (const char16_t* text :
+                     {u"continuelastgame", u"loadbuttontext", u"campainmodebuttontext",
+                      u"freeplaymodebuttontext", u"optionsbuttontext", u"creditsbuttontext",
+                      u"exitgamebuttontext", u"versiontext"})
+                    layer->CreateText(text);
+            }
             return layer;
         });
     EVENTSYSTEM().Clear();

@@ -4,6 +4,7 @@
 // one), the menu file index listing that folder, the textures of data/cast/menu and the English
 // language table.
 #include "game/data/FileNameIndex.h"
+#include "game/shell/ShellHelpers.h"
 #include "game/gui/LanguageImpl.h"
 #include "game/gui/tests/GuiTestSupport.h"
 #include "game/gui/tests/WidgetTestSupport.h"
@@ -58,8 +59,8 @@ protected:
         for (const auto& part : fs::current_path())
             if (part != fs::current_path().root_path())
                 path += "..\\";
-        for (const auto& part : fs::path(GetModuleDirectory()))
-            if (part != fs::path(GetModuleDirectory()).root_path())
+        for (const auto& part : fs::path(shell::ExecutableFolder()))
+            if (part != fs::path(shell::ExecutableFolder()).root_path())
                 path += "..\\";
         return path + absolute.relative_path().string();
     }
