@@ -89,8 +89,12 @@ bool IngameOptionsImpl::Init()
         {m_MainMenu, &IngameOptionsImpl::MainMenuPressed},
         {m_Options, &IngameOptionsImpl::OptionsPressed},
         {m_RestartLevel, &IngameOptionsImpl::RestartLevelPressed}};
-    for (const auto& [button, handler] : handlers)
-        button->AddEventHandler(GUIBase::EventLeftClick, [this, handler] { (this->*handler)(); });
+    for (const auto& binding : handlers)
+    {
+        void (IngameOptionsImpl::*handler)() = binding.second;
+        binding.first->AddEventHandler(GUIBase::EventLeftClick,
+                                       [this, handler] { (this->*handler)(); });
+    }
 
     Layer* root = GetLayer();
     LanguageImpl& language = LANGUAGE();
