@@ -119,8 +119,8 @@ bool MainMenuImpl::Init()
     // Every screen that opens from the menu is built, whatever the ones before gave.
     bool screens = LEVELSELECTION().Init();
     screens = GUIMAPSELECTION().Init() && screens;
-    // TODO: the credits screen's Init joins these once the credits screen is built.
-    if (Layer* credits = GUICREDITS().GetLayer())
+    screens = CREDITS().Init() && screens;
+    if (Layer* credits = CREDITS().GetLayer())
         credits->AddEventHandler(GUIBase::EventCancel, [this] { CreditsClosed(); });
     Hide();
     return screens;
@@ -238,7 +238,7 @@ void MainMenuImpl::CreditsPressed()
         return;
     SetShown(false);
     SetCursor(CursorSystemImpl::CURSOR_WAIT);
-    GUICREDITS().Show();
+    CREDITS().Show();
     SetCursor(CursorSystemImpl::CURSOR_ARROW);
 }
 

@@ -12,6 +12,7 @@
 #include "game/gui/Layer.h"
 #include "game/gui/LayoutSource.h"
 #include "game/hud/GUIMainImpl.h"
+#include "game/menus/GUICreditsImpl.h"
 #include "game/shell/Application.h"
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/EventSystemImpl.h"
@@ -170,6 +171,7 @@ void HudTest::TearDown()
     GUIMainImpl& main = GUIMAIN();
     main.ExitGameGUI();
     main.ShutdownMainGUI();
+    CREDITS().Exit(); // its layer stays for the whole run, not past the test
     main.SetHost(GUIMainImpl::Host());
     main.SetLoadSaveScreenFactory(nullptr);
     screen = nullptr;

@@ -30,8 +30,9 @@ protected:
         guitest::FreshFolder("init");
         menu = fs::path(guitest::WorkFolder()) / "init" / "menu";
         fs::create_directories(menu);
-        for (const char* file : {"loadbar.txt", "loadscreen.txt", "loadsavemenu.txt"})
-            fs::copy_file(kData + "/init/menu/" + file, menu / file);
+        for (const fs::directory_entry& entry : fs::directory_iterator(kData + "/init/menu"))
+            if (entry.path().extension() == ".txt")
+                fs::copy_file(entry.path(), menu / entry.path().filename());
         // The index's folders are relative to the program's folder, the layouts' to the working
         // folder: a path that climbs to the root first means the same from both.
         savedIndex = MenuFileIndex();
