@@ -57,8 +57,8 @@ MainMenuImpl::~MainMenuImpl() = default;
 void MainMenuImpl::NullWidgets()
 {
     m_Continue = m_Load = m_Campaign = m_FreePlay = m_Options = m_Credits = m_Exit = nullptr;
-    m_ContinueText = m_LoadText = m_CampaignText = m_FreePlayText = m_OptionsText =
-        m_CreditsText = m_ExitText = m_VersionText = nullptr;
+    m_ContinueText = m_LoadText = m_CampaignText = m_FreePlayText = m_OptionsText = m_CreditsText =
+        m_ExitText = m_VersionText = nullptr;
 }
 
 bool MainMenuImpl::FindWidgets()
@@ -69,9 +69,8 @@ bool MainMenuImpl::FindWidgets()
            Find(m_Exit, u"exitgame") && Find(m_ContinueText, u"continuelastgame") &&
            Find(m_LoadText, u"loadbuttontext") && Find(m_CampaignText, u"campainmodebuttontext") &&
            Find(m_FreePlayText, u"freeplaymodebuttontext") &&
-           Find(m_OptionsText, u"optionsbuttontext") &&
-           Find(m_CreditsText, u"creditsbuttontext") && Find(m_ExitText, u"exitgamebuttontext") &&
-           Find(m_VersionText, u"versiontext");
+           Find(m_OptionsText, u"optionsbuttontext") && Find(m_CreditsText, u"creditsbuttontext") &&
+           Find(m_ExitText, u"exitgamebuttontext") && Find(m_VersionText, u"versiontext");
 }
 
 void MainMenuImpl::BindHandlers()
@@ -93,9 +92,9 @@ void MainMenuImpl::FillTexts()
     LanguageImpl& language = LANGUAGE();
     language.SelectFolder(u"mainmenue");
     const std::pair<Text*, const char16_t*> buttonTexts[] = {
-        {m_ContinueText, u"continue"}, {m_LoadText, u"load"},
+        {m_ContinueText, u"continue"},    {m_LoadText, u"load"},
         {m_CampaignText, u"campainmode"}, {m_FreePlayText, u"freeplaymode"},
-        {m_OptionsText, u"options"},   {m_CreditsText, u"credits"},
+        {m_OptionsText, u"options"},      {m_CreditsText, u"credits"},
         {m_ExitText, u"exitgame"}};
     for (const auto& [text, label] : buttonTexts)
     {

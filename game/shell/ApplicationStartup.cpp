@@ -35,6 +35,7 @@
 #include "game/graphics/ShaderHelper.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
+#include "game/gui/Layer.h"
 #include "game/hud/GUILoadBar.h"
 #include "game/hud/GUIMainImpl.h"
 #include "game/menus/GUIOptionsImpl.h"
@@ -398,6 +399,9 @@ bool Application::LoadBarSteps()
     const uint32_t soundVolume = CAudioSystemImpl::GetSoundVolume();
     AUDIOSYSTEM().SetSoundVolume(0.0f);
     MAINMENU().Enter();
+    const Layer* menu = MAINMENU().GetLayer();
+    shell::StartupTrace(menu && menu->IsVisible() ? "main menu entered"
+                                                  : "main menu entered without its screen");
     AUDIOSYSTEM().SetSoundVolume(static_cast<float>(soundVolume) * 0.01f);
 
     Caption(u"Finished");

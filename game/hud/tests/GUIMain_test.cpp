@@ -12,6 +12,7 @@
 #include "game/menus/GUICreditsImpl.h"
 #include "game/menus/GUIListingsImpl.h"
 #include "game/menus/IngameOptionsImpl.h"
+#include "game/menus/MainMenuImpl.h"
 #include "game/menus/MissionbriefingImpl.h"
 #include "game/menus/MissionendImpl.h"
 #include "game/panels/NewsMenuImpl.h"
@@ -45,7 +46,9 @@ protected:
     {
         EventSystemImpl& events = EVENTSYSTEM();
         events.Update(0.04f); // sweeps removed handlers
-        return events.GetHandlerCount(evtKeyPress) + events.GetHandlerCount(evtKeyRelease);
+        // The main menu's own key (Shift+Tab) aside.
+        return events.GetHandlerCount(evtKeyPress) + events.GetHandlerCount(evtKeyRelease) -
+               MAINMENU().GetHandlerCount();
     }
 };
 
