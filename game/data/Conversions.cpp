@@ -121,3 +121,18 @@ bool ValueReader::SkipSeparator()
     return static_cast<bool>(m_Impl->stream >> c);
 }
 } // namespace conversion
+
+float NarrowToValue(std::string_view text)
+{
+    return WideToValue<float>(NarrowToWide(text));
+}
+
+int32_t NarrowToInt(std::string_view text)
+{
+    return WideToValue<int32_t>(NarrowToWide(text));
+}
+
+bool NarrowToBool(std::string_view text)
+{
+    return WideToValue<bool>(NarrowToWide(text));
+}

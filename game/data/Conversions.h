@@ -235,3 +235,8 @@ T WideToValue(std::u16string_view text)
     }
 }
 
+// A float, a 32-bit integer and a boolean ("0"/"1") read from the start of a narrow text as
+// WideToValue reads them; 0 (false) when nothing can be read.
+float NarrowToValue(std::string_view text);
+int32_t NarrowToInt(std::string_view text);
+bool NarrowToBool(std::string_view text);

@@ -1,10 +1,9 @@
 #include "game/data/FileNameIndex.h"
 
+#include "game/shell/ShellHelpers.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Paths.h"
 
-#include <filesystem>
-#include <system_error>
 
 namespace
 {
@@ -18,15 +17,7 @@ std::string LowerCase(std::string_view text)
 }
 } // namespace
 
-std::string GetModuleDirectory()
-{
-    const std::string executable = platform::GetModuleFilePath();
-    if (executable.empty())
-        return ".";
-    return std::filesystem::path(executable).parent_path().string();
-}
-
-FileNameIndex::FileNameIndex() : m_BaseDirectory(GetModuleDirectory()) {}
+FileNameIndex::FileNameIndex() : m_BaseDirectory(shell::ExecutableFolder()) {}
 
 FileNameIndex::~FileNameIndex() = default;
 
@@ -57,18 +48,25 @@ void FileNameIndex::ScanDirectory(const std::string& directory)
 
 std::string FileNameIndex::FindDirectory(std::string_view fileName) const
 {
+    if (m_Listings.empty())
+        return std::string();
     const std::string name = LowerCase(fileName);
-    std::string result;
-    for (const std::string& directory : m_Directories)
+    for (auto directory = m_Directories.rbegin(); directory != m_Directories.rend(); ++directory)
     {
-        const auto listing = m_Listings.find(directory);
-        if (listing == m_Listings.end())
-            continue;
-        result = directory;
-        if (listing->second.count(name))
-            break;
+        const auto listing = m_Listings.find(*directory);
+        if (listing != m_Listings.end() && listing->second.count(name))
+            return *directory;
     }
-    return result;
+    return m_Directories.front();
+}
+
+bool FileNameIndex::HoldsFile(std::string_view fileName) const
+{
+    const std::string name = LowerCase(fileName);
+    for (const auto& [directory, names] : m_Listings)
+        if (names.count(name))
+            return true;
+    return false;
 }
 
 FileNameIndex& MenuFileIndex()

@@ -9,15 +9,13 @@
 #include <unordered_set>
 #include <vector>
 
-// The folder of the running program, without a trailing separator.
-std::string GetModuleDirectory();
-
 class FileNameIndex
 {
 public:
     FileNameIndex();
     ~FileNameIndex();
 
+    // The base directory is the program's folder (shell::ExecutableFolder).
     // Appends a directory (relative to the program's folder); lists nothing yet.
     void AddDirectory(std::string_view directory);
     // Lists every directory again, in the order added.
@@ -25,9 +23,13 @@ public:
     // Adds the lower-cased names of the regular files of one directory (not recursive) to its
     // listing; a directory that cannot be searched adds nothing.
     void ScanDirectory(const std::string& directory);
-    // The first directory (in the order added) whose listing holds the name; when none holds
-    // it, the last directory with a listing; empty when nothing is listed.
+    // The directory whose listing holds the name, searched from the one added last to the one
+    // added first (a later folder wins); when none holds it, the first directory added; empty
+    // when nothing is listed.
     std::string FindDirectory(std::string_view fileName) const;
+
+    // Whether any directory's listing holds the name.
+    bool HoldsFile(std::string_view fileName) const;
 
     const std::vector<std::string>& GetDirectories() const { return m_Directories; }
     const std::string& GetBaseDirectory() const { return m_BaseDirectory; }

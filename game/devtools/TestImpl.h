@@ -1,7 +1,8 @@
 #pragma once
 // The developer commands.
-// TODO: only the deselection the save game runs before loading, which is counted; cancelling
-// placement, closing panels and the selection come with the developer tools.
+// TODO: only the deselection the save game runs before loading, which is counted, and the quit
+// question; cancelling placement, closing panels and the selection come with the developer
+// tools.
 #include "game/shell/Singleton.h"
 
 #include <cstdint>
@@ -21,6 +22,10 @@ public:
         return false;
     }
     int32_t m_DeselectCount = 0;
+
+    // The quit question ("QuitApplication" of the language folder "Error" under the caption
+    // "Warning"; Yes, No and Cancel): Yes asks the application to quit. False.
+    bool AskQuit(const EventData& event);
 };
 
 TAMBER_DECLARE_SYSTEM(TEST, TestImpl)

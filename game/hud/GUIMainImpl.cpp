@@ -220,7 +220,7 @@ void GUIMainImpl::ShutdownMainGUI()
     INGAMEOPTIONS().Close();
     GUILOADBAR().ReleaseLayouts();
     GUIOPTIONS().Release();
-    MAINMENU().ReleaseLayout();
+    MAINMENU().Close();
     m_LoadSaveScreen.reset();
     m_MainGUIInitialized = false;
 }
@@ -384,15 +384,7 @@ std::string GUIMainImpl::GetExecutableFolder()
 
 bool GUIMainImpl::FileExists(const std::u16string& folder, const std::u16string& name)
 {
-    std::u16string path = folder;
-    if (path.empty() || path.back() != u'\\')
-        path += u'\\';
-    path += name;
-    std::FILE* file = platform::OpenFile(platform::Utf16ToCp1252(path), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    return shell::FileExists(name, folder);
 }
 
 std::u16string GUIMainImpl::QuickSaveName(const platform::LocalDateTime& time)

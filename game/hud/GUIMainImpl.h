@@ -107,6 +107,7 @@ public:
         std::function<platform::LocalDateTime()> localTime;
     };
     void SetHost(Host host);
+    const Host& GetHost() const { return m_Host; }
     // Makes the load/save screen that InitMainGUI builds (a factory that makes none fails
     // InitMainGUI); null: the game's own screen (GUILoadSaveDialog) again.
     using LoadSaveScreenFactory = std::function<std::unique_ptr<LoadSaveScreen>()>;

@@ -119,10 +119,7 @@ void GUIMainImpl::AcceptLoad(const std::u16string& folder, const std::u16string&
     // back there.
     ShowFileMessage(u"LoadError", name, kButtonOK);
     if (fromMainMenu)
-    {
-        m_Host.exitIngame();
-        MAINMENU().Open();
-    }
+        MAINMENU().Enter();
 }
 
 void GUIMainImpl::AcceptSave(const std::u16string& folder, const std::u16string& name)

@@ -23,10 +23,13 @@
 
 namespace
 {
-// Stores the look-up's result; true when it found the widget.
-template <class T> bool Store(T*& widget, T* found)
+// Stores the look-up's result; true when it found the widget, else the screen is left
+// uninitialised.
+template <class T> bool Store(T*& widget, T* found, bool& initialised)
 {
     widget = found;
+    if (!found)
+        initialised = false;
     return found != nullptr;
 }
 } // namespace
@@ -41,7 +44,21 @@ bool GUIScreen::LoadLayout()
         Exit();
     LoadScreenMusicTable();
     m_Layer = gui::LoadLayout(m_LayoutFile, MenuFileIndex().FindDirectory(m_LayoutFile));
-    return m_Layer != nullptr;
+    m_Initialised = m_Layer != nullptr;
+    return m_Initialised;
+}
+
+bool GUIScreen::LoadLayoutIfPresent()
+{
+    const FileNameIndex& index = MenuFileIndex();
+    if (!index.HoldsFile(m_LayoutFile))
+        return true;
+    return LoadLayout();
+}
+
+void GUIScreen::SetInitialised(bool initialised)
+{
+    m_Initialised = initialised && m_Layer;
 }
 
 bool GUIScreen::IsOpen() const
@@ -49,49 +66,49 @@ bool GUIScreen::IsOpen() const
     return m_Layer && m_Layer->IsVisible();
 }
 
-bool GUIScreen::Find(Picture*& widget, const std::u16string& name) const
+bool GUIScreen::Find(Picture*& widget, const std::u16string& name)
 {
-    return Store(widget, m_Layer ? m_Layer->FindPicture(name) : nullptr);
+    return Store(widget, m_Layer ? m_Layer->FindPicture(name) : nullptr, m_Initialised);
 }
 
-bool GUIScreen::Find(GraphicButton*& widget, const std::u16string& name) const
+bool GUIScreen::Find(GraphicButton*& widget, const std::u16string& name)
 {
-    return Store(widget, m_Layer ? m_Layer->FindGraphicButton(name) : nullptr);
+    return Store(widget, m_Layer ? m_Layer->FindGraphicButton(name) : nullptr, m_Initialised);
 }
 
-bool GUIScreen::Find(TextButton*& widget, const std::u16string& name) const
+bool GUIScreen::Find(TextButton*& widget, const std::u16string& name)
 {
-    return Store(widget, m_Layer ? m_Layer->FindTextButton(name) : nullptr);
+    return Store(widget, m_Layer ? m_Layer->FindTextButton(name) : nullptr, m_Initialised);
 }
 
-bool GUIScreen::Find(Text*& widget, const std::u16string& name) const
+bool GUIScreen::Find(Text*& widget, const std::u16string& name)
 {
-    return Store(widget, m_Layer ? m_Layer->FindText(name) : nullptr);
+    return Store(widget, m_Layer ? m_Layer->FindText(name) : nullptr, m_Initialised);
 }
 
-bool GUIScreen::Find(ScrollBar*& widget, const std::u16string& name) const
+bool GUIScreen::Find(ScrollBar*& widget, const std::u16string& name)
 {
-    return Store(widget, m_Layer ? m_Layer->FindScrollBar(name) : nullptr);
+    return Store(widget, m_Layer ? m_Layer->FindScrollBar(name) : nullptr, m_Initialised);
 }
 
-bool GUIScreen::Find(EditBox*& widget, const std::u16string& name) const
+bool GUIScreen::Find(EditBox*& widget, const std::u16string& name)
 {
-    return Store(widget, m_Layer ? m_Layer->FindEditBox(name) : nullptr);
+    return Store(widget, m_Layer ? m_Layer->FindEditBox(name) : nullptr, m_Initialised);
 }
 
-bool GUIScreen::Find(ListBox*& widget, const std::u16string& name) const
+bool GUIScreen::Find(ListBox*& widget, const std::u16string& name)
 {
-    return Store(widget, m_Layer ? m_Layer->FindListBox(name) : nullptr);
+    return Store(widget, m_Layer ? m_Layer->FindListBox(name) : nullptr, m_Initialised);
 }
 
-bool GUIScreen::Find(Layer*& widget, const std::u16string& name) const
+bool GUIScreen::Find(Layer*& widget, const std::u16string& name)
 {
-    return Store(widget, m_Layer ? m_Layer->FindChildLayer(name) : nullptr);
+    return Store(widget, m_Layer ? m_Layer->FindChildLayer(name) : nullptr, m_Initialised);
 }
 
 void GUIScreen::OpenModal()
 {
-    if (!m_Layer)
+    if (!m_Initialised)
         return;
     TEST().Deselect(EventData());
     GUIMAIN().HideAllScreens(true);
@@ -102,7 +119,7 @@ void GUIScreen::OpenModal()
 
 void GUIScreen::CloseModal()
 {
-    if (!m_Layer)
+    if (!m_Initialised)
         return;
     FadeOutMusicForNextTrack();
     SetShown(false);
@@ -112,11 +129,27 @@ void GUIScreen::CloseModal()
 
 void GUIScreen::SetShown(bool shown)
 {
-    if (!m_Layer)
+    if (!m_Initialised)
         return;
     m_Layer->SetVisible(shown);
     m_Layer->ResetInputState();
     m_Layer->Update();
+}
+
+void GUIScreen::OpenWithMusic()
+{
+    if (!m_Initialised)
+        return;
+    PlayScreenMusic(m_Layer->GetName());
+    SetShown(true);
+}
+
+void GUIScreen::CloseWithMusic()
+{
+    if (!m_Initialised)
+        return;
+    FadeOutMusicForNextTrack();
+    SetShown(false);
 }
 
 uint32_t GUIScreen::AddTimer(float interval, const std::function<void()>& callback, bool repeat)
@@ -138,10 +171,10 @@ void GUIScreen::RemoveTimer(uint32_t id)
 
 bool GUIScreen::RegisterHandler(const std::string& name,
                                 const std::function<bool(const EventData&)>& callback, int32_t kind,
-                                int32_t key)
+                                int32_t key, int32_t modifier)
 {
     if (!EVENTSYSTEM().RegisterHandler(
-            name, [callback](EventData event) { return callback(event); }, kind, key))
+            name, [callback](EventData event) { return callback(event); }, kind, key, modifier))
         return false;
     m_Handlers.emplace_back(name, kind);
     return true;
@@ -167,4 +200,5 @@ void GUIScreen::Exit()
     if (m_Layer)
         GUI().RemoveLayer(m_Layer);
     m_Layer = nullptr;
+    m_Initialised = false;
 }

@@ -3,14 +3,33 @@
 #include "game/gui/Layer.h"
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
+#include "game/menus/MainMenuImpl.h"
 
 #include <algorithm>
 
 TAMBER_DEFINE_SYSTEM(GUIMAPSELECTION, GUIMapSelectionImpl)
 
-GUIMapSelectionImpl::GUIMapSelectionImpl() = default;
+GUIMapSelectionImpl::GUIMapSelectionImpl() : GUIScreen("mapselection.txt") {}
 
 GUIMapSelectionImpl::~GUIMapSelectionImpl() = default;
+
+bool GUIMapSelectionImpl::Init()
+{
+    return LoadLayoutIfPresent();
+}
+
+void GUIMapSelectionImpl::Show()
+{
+    OpenWithMusic();
+}
+
+void GUIMapSelectionImpl::Hide()
+{
+    if (!IsOpen())
+        return;
+    CloseWithMusic();
+    MAINMENU().ShowWidgets();
+}
 
 bool GUIMapSelectionImpl::FindDescriptionWidgets(Layer* layer)
 {

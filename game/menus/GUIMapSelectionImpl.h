@@ -1,9 +1,11 @@
 #pragma once
 // The free-play map selection screen: here the description of the selected map, a multi-line
 // text with a scroll bar of its own, and the cut of a map file's extension for the map list.
-// TODO: Init (loading "mapselection.txt", the map list and its scan, the settings and the
-// bindings) comes with the menu screens; FindDescriptionWidgets is its look-up of the
-// description's two widgets and SetMapDescriptions stands for the scan's filling.
+// TODO: Init (the look-ups in "mapselection.txt", the map list and its scan, the settings and
+// the bindings) comes with the menu screens; until the layout is part of the data, Init loads
+// it only when present. FindDescriptionWidgets is its look-up of the description's two widgets
+// and SetMapDescriptions stands for the scan's filling.
+#include "game/hud/GUIScreen.h"
 #include "game/shell/Singleton.h"
 
 #include <cstdint>
@@ -14,11 +16,18 @@ class Layer;
 class ScrollBar;
 class Text;
 
-class GUIMapSelectionImpl
+class GUIMapSelectionImpl : public GUIScreen
 {
 public:
     GUIMapSelectionImpl();
-    virtual ~GUIMapSelectionImpl();
+    ~GUIMapSelectionImpl() override;
+
+    // Loads the layout when the menu folders hold it; false when it is there but does not load.
+    bool Init();
+    // Shows the screen over the main menu.
+    void Show();
+    // Hides it; the main menu shows its widgets again.
+    void Hide();
 
     // "descriptionscroll" and "mapdescription" of the layer; false when either is missing.
     bool FindDescriptionWidgets(Layer* layer);

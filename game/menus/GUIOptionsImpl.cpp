@@ -12,6 +12,11 @@ bool GUIOptionsImpl::Init()
     return true;
 }
 
+void GUIOptionsImpl::Show()
+{
+    OpenModal();
+}
+
 void GUIOptionsImpl::Hide()
 {
     if (IsOpen())

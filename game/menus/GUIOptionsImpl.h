@@ -13,6 +13,8 @@ public:
     ~GUIOptionsImpl() override;
     // Loads the layout when there is one; true.
     bool Init();
+    // Opens the screen (over the main menu or modally in a game).
+    void Show();
     // Closes the screen when it is open (the game resumes).
     void Hide();
     // Removes the layout (shutdown).

@@ -35,6 +35,7 @@
 #include "game/graphics/ShaderHelper.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
+#include "game/gui/Layer.h"
 #include "game/hud/GUILoadBar.h"
 #include "game/hud/GUIMainImpl.h"
 #include "game/menus/GUIOptionsImpl.h"
@@ -397,9 +398,10 @@ bool Application::LoadBarSteps()
     GUIOPTIONS().ApplyStoredOptions();
     const uint32_t soundVolume = CAudioSystemImpl::GetSoundVolume();
     AUDIOSYSTEM().SetSoundVolume(0.0f);
-    MAINMENU().Open();
-    // The main menu is shown: the camera behind it takes no input until the menu goes.
-    DIRECTCAMERACONTROLLER().SetEnabled(false);
+    MAINMENU().Enter();
+    const Layer* menu = MAINMENU().GetLayer();
+    shell::StartupTrace(menu && menu->IsVisible() ? "main menu entered"
+                                                  : "main menu entered without its screen");
     AUDIOSYSTEM().SetSoundVolume(static_cast<float>(soundVolume) * 0.01f);
 
     Caption(u"Finished");

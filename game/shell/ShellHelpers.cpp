@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -18,8 +19,6 @@ namespace shell
 namespace
 {
 std::string ModulePath() { return platform::GetModuleFilePath(); }
-
-size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
 
 std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -35,21 +34,15 @@ const float kTwoPi = TWO_PI;
 std::vector<std::string> g_variantNames;
 } // namespace
 
-std::string FileNameOfPath(std::string_view modulePath)
-{
-    const size_t sep = LastSeparator(modulePath);
-    return std::string(sep == std::string_view::npos ? modulePath : modulePath.substr(sep + 1));
-}
-
-std::string FolderOfPath(std::string_view modulePath)
-{
-    const size_t sep = LastSeparator(modulePath);
-    return std::string(sep == std::string_view::npos ? modulePath : modulePath.substr(0, sep));
-}
-
-std::string ExecutableFileName() { return FileNameOfPath(ModulePath()); }
+// The module path is the operating system's own (its separators are the platform's).
+std::string ExecutableFileName() { return std::filesystem::path(ModulePath()).filename().string(); }
 std::u16string ExecutableFileNameW() { return platform::Cp1252ToUtf16(ExecutableFileName()); }
-std::string ExecutableFolder() { return FolderOfPath(ModulePath()); }
+std::string ExecutableFolder()
+{
+    const std::string module = ModulePath();
+    return module.empty() ? std::string(".") : std::filesystem::path(module).parent_path().string();
+}
+std::u16string ExecutableFolderW() { return platform::Cp1252ToUtf16(ExecutableFolder()); }
 
 bool FileExists(std::string_view name, std::string_view folder)
 {
@@ -62,6 +55,11 @@ bool FileExists(std::string_view name, std::string_view folder)
         return false;
     std::fclose(file);
     return true;
+}
+
+bool FileExists(std::u16string_view name, std::u16string_view folder)
+{
+    return FileExists(platform::Utf16ToCp1252(name), platform::Utf16ToCp1252(folder));
 }
 
 void DeleteFilesWithExtension(std::string_view folder, std::string_view extension)

@@ -10,20 +10,21 @@ namespace shell
 inline constexpr char16_t kVersionText[] = u"v1.12";
 
 // The running executable's file name without its folder, and its folder without the trailing
-// separator.
+// separator ("." when the program's own path is unknown). The wide form is the narrow one
+// widened through the ANSI code page.
 std::string ExecutableFileName();
 std::u16string ExecutableFileNameW();
 std::string ExecutableFolder();
-// The same on a given module path (either kind of separator).
-std::string FileNameOfPath(std::string_view modulePath);
-std::string FolderOfPath(std::string_view modulePath);
+std::u16string ExecutableFolderW();
 
 // The window icon's file for a module path: everything from the last "." of the file name
 // replaced by ".ico" (".ico" appended to a name without one).
 std::string IconFileOfModule(std::string_view modulePath);
 
-// Whether folder + "\" (unless the folder is empty or ends in one) + name opens for reading.
+// Whether folder + "\" (unless the folder is empty or ends in one) + name opens for reading;
+// the file is closed at once.
 bool FileExists(std::string_view name, std::string_view folder);
+bool FileExists(std::u16string_view name, std::u16string_view folder);
 
 // Deletes every file (not folder) of the folder whose extension, lower-cased, equals the
 // given one. Nothing happens when the folder is empty or does not exist.

@@ -141,3 +141,22 @@ TEST(ValueText, SplitsPathsAtTheLastBackslash)
         EXPECT_EQ(FileNameOfPath(c.path), c.file) << c.path;
     }
 }
+
+TEST(ValueText, ReadsNarrowTextAsTheWideReadersDo)
+{
+    struct Case
+    {
+        const char* text;
+        float value;
+        int32_t integer;
+        bool flag;
+    };
+    for (const Case& c :
+         {Case{"1", 1.0f, 1, true}, Case{" 0.25x", 0.25f, 0, false}, Case{"-7", -7.0f, -7, false},
+          Case{"2", 2.0f, 2, false}, Case{"abc", 0.0f, 0, false}, Case{"", 0.0f, 0, false}})
+    {
+        EXPECT_FLOAT_EQ(NarrowToValue(c.text), c.value) << c.text;
+        EXPECT_EQ(NarrowToInt(c.text), c.integer) << c.text;
+        EXPECT_EQ(NarrowToBool(c.text), c.flag) << c.text;
+    }
+}

@@ -1,4 +1,5 @@
 #include "game/data/FileNameIndex.h"
+#include "game/shell/ShellHelpers.h"
 
 #include "game/data/tests/TestEnvironment.h"
 
@@ -18,7 +19,7 @@ protected:
     void SetUp() override
     {
         root = "fni_test_" + std::to_string(::getpid());
-        base = fs::path(GetModuleDirectory()) / root;
+        base = fs::path(shell::ExecutableFolder()) / root;
         fs::remove_all(base);
         for (const char* dir : {"init/menu", "mod/menu", "mod/menu/sub", "empty"})
             fs::create_directories(base / dir);
@@ -48,15 +49,15 @@ TEST_F(FileNameIndexTest, FindsTheFolderOfANameWhateverItsCase)
     EXPECT_EQ(index.FindDirectory("main.layout"), ""); // nothing listed before Rebuild
     index.Rebuild();
     EXPECT_EQ(index.FindDirectory("MAIN.LAYOUT"), Dir("init\\menu"));
-    EXPECT_EQ(index.FindDirectory("Shared.txt"), Dir("init\\menu")); // the first one added
+    EXPECT_EQ(index.FindDirectory("Shared.txt"), Dir("mod\\menu")); // the later one wins
     EXPECT_EQ(index.FindDirectory("NoExt"), Dir("mod\\menu"));
-    // Not found: the last folder with a listing.
-    EXPECT_EQ(index.FindDirectory("nowhere.txt"), Dir("mod\\menu"));
-    EXPECT_EQ(index.FindDirectory("hidden.txt"), Dir("mod\\menu")); // subfolders are not listed
-    EXPECT_EQ(index.FindDirectory("sub"), Dir("mod\\menu"));
+    // Not found: the first folder added.
+    EXPECT_EQ(index.FindDirectory("nowhere.txt"), Dir("init\\menu"));
+    EXPECT_EQ(index.FindDirectory("hidden.txt"), Dir("init\\menu")); // subfolders are not listed
+    EXPECT_EQ(index.FindDirectory("sub"), Dir("init\\menu"));
 
     datatest::WriteBytes((base / "empty/late.txt").string(), "x");
-    EXPECT_EQ(index.FindDirectory("late.txt"), Dir("mod\\menu"));
+    EXPECT_EQ(index.FindDirectory("late.txt"), Dir("init\\menu"));
     index.Rebuild();
     EXPECT_EQ(index.FindDirectory("late.txt"), Dir("empty"));
 }
@@ -66,5 +67,5 @@ TEST_F(FileNameIndexTest, TheFourIndexesAreProcessWide)
     EXPECT_EQ(&MenuFileIndex(), &MenuFileIndex());
     EXPECT_NE(&MenuFileIndex(), &TextFileIndex());
     EXPECT_NE(&LevelFileIndex(), &InitFileIndex());
-    EXPECT_EQ(MenuFileIndex().GetBaseDirectory(), GetModuleDirectory());
+    EXPECT_EQ(MenuFileIndex().GetBaseDirectory(), shell::ExecutableFolder());
 }

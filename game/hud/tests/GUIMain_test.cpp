@@ -9,8 +9,10 @@
 #include "game/hud/GUIScreen.h"
 #include "game/hud/LoadSaveScreen.h"
 #include "game/hud/tests/HudTestSupport.h"
+#include "game/menus/GUICreditsImpl.h"
 #include "game/menus/GUIListingsImpl.h"
 #include "game/menus/IngameOptionsImpl.h"
+#include "game/menus/MainMenuImpl.h"
 #include "game/menus/MissionbriefingImpl.h"
 #include "game/menus/MissionendImpl.h"
 #include "game/panels/NewsMenuImpl.h"
@@ -23,14 +25,15 @@
 
 #include <gtest/gtest.h>
 
-
 namespace
 {
 using hudtest::HudTest;
 using Strings = std::vector<std::string>;
 
-const Strings kMainScreens = {"loadsavemenu.txt", "mainmenue.txt",  "optionssetting.txt",
-                              "loadbar.txt",      "loadscreen.txt", "ingameoptions.txt"};
+// The main menu builds the credits screen.
+const Strings kMainScreens = {"loadsavemenu.txt",   "mainmenue.txt", "credits.txt",
+                              "optionssetting.txt", "loadbar.txt",   "loadscreen.txt",
+                              "ingameoptions.txt"};
 const Strings kGameScreens = {"listings.txt",        "newsmenu.txt",       "frontend.txt",
                               "objectives.txt",      "screenshotlist.txt", "help.txt",
                               "objectinfo.txt",      "statistics.txt",     "lexicon.txt",
@@ -43,7 +46,9 @@ protected:
     {
         EventSystemImpl& events = EVENTSYSTEM();
         events.Update(0.04f); // sweeps removed handlers
-        return events.GetHandlerCount(evtKeyPress) + events.GetHandlerCount(evtKeyRelease);
+        // The main menu's own key (Shift+Tab) aside.
+        return events.GetHandlerCount(evtKeyPress) + events.GetHandlerCount(evtKeyRelease) -
+               MAINMENU().GetHandlerCount();
     }
 };
 
@@ -170,8 +175,10 @@ TEST_F(MainGUI, ShutdownReleasesTheMainScreens)
     EXPECT_EQ(GUIMAIN().GetLoadSaveScreen(), nullptr);
     EXPECT_EQ(INGAMEOPTIONS().GetLayer(), nullptr);
     EXPECT_EQ(GUILOADBAR().GetBarLayout(), nullptr);
-    // Only the load/save screen's layer is left; it belongs to the GUI.
-    EXPECT_EQ(GUI().GetLayers().GetCount(), 1u);
+    // Only the load/save screen's layer is left, it belongs to the GUI, and the credits
+    // screen's, which stays for the whole run.
+    EXPECT_EQ(GUI().GetLayers().GetCount(), 2u);
+    EXPECT_NE(CREDITS().GetLayer(), nullptr);
     EXPECT_FALSE(GUIMAIN().InitGameGUI());
 }
 
@@ -230,9 +237,9 @@ TEST_F(MainGUI, EscapeTogglesTheInGameMenuExceptOverAMissionScreen)
 
 TEST_F(MainGUI, EscapeWithoutTheMenusLayoutDoesNothing)
 {
-    missing = {"ingameoptions.txt"};
-    ASSERT_TRUE(InitMainGUI()); // the in-game menu's stand-in builds without its layout
+    ASSERT_TRUE(InitMainGUI());
     ASSERT_TRUE(StartIngame());
+    INGAMEOPTIONS().Close(); // the menu without its layer
     NEWSMENU().Show();
     GUIMAIN().EscapePressed(EventData{evtKeyRelease, 27});
     EXPECT_TRUE(NEWSMENU().IsOpen());
@@ -311,7 +318,7 @@ TEST_F(MainGUI, ModalScreensOpenOneAtATimeAndFireTheirCloseEvent)
 TEST_F(MainGUI, TheGamesOwnLoadSaveScreenAnswersThroughTheMainGUI)
 {
     GUIMAIN().SetLoadSaveScreenFactory(nullptr);
-    real = {"loadsavemenu.txt"};
+    real.insert("loadsavemenu.txt");
     ASSERT_TRUE(GUIMAIN().InitMainGUI());
     LoadSaveScreen* own = GUIMAIN().GetLoadSaveScreen();
     ASSERT_NE(own, nullptr);

@@ -12,6 +12,7 @@
 #include "game/gui/Layer.h"
 #include "game/gui/LayoutSource.h"
 #include "game/hud/GUIMainImpl.h"
+#include "game/menus/GUICreditsImpl.h"
 #include "game/shell/Application.h"
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/EventSystemImpl.h"
@@ -109,6 +110,19 @@ void HudTest::SetUp()
                 layer->CreatePicture(bar ? u"loadbar" : u"loadscreenbar");
                 layer->CreateText(u"loadingtext");
             }
+            // The main menu's buttons and texts.
+            if (fileName == "mainmenue.txt")
+            {
+                for (const char16_t* button : {u"continue", u"load", u"campainmode",
+                                               u"freeplaymode", u"options", u"credits",
+                                               u"exitgame"})
+                    layer->CreateGraphicButton(button);
+                for (const char16_t* text :
+                     {u"continuelastgame", u"loadbuttontext", u"campainmodebuttontext",
+                      u"freeplaymodebuttontext", u"optionsbuttontext", u"creditsbuttontext",
+                      u"exitgamebuttontext", u"versiontext"})
+                    layer->CreateText(text);
+            }
             return layer;
         });
     EVENTSYSTEM().Clear();
@@ -157,6 +171,7 @@ void HudTest::TearDown()
     GUIMainImpl& main = GUIMAIN();
     main.ExitGameGUI();
     main.ShutdownMainGUI();
+    CREDITS().Exit(); // its layer stays for the whole run, not past the test
     main.SetHost(GUIMainImpl::Host());
     main.SetLoadSaveScreenFactory(nullptr);
     screen = nullptr;

@@ -70,7 +70,8 @@ protected:
     bool StartIngame();
 
     std::set<std::string> missing;
-    std::set<std::string> real;
+    // The screens whose Init looks up widgets load their own layouts.
+    std::set<std::string> real = {"ingameoptions.txt", "credits.txt"};
     std::vector<std::string> loaded;
     ScriptedLoadSaveScreen* screen = nullptr;
     // What the host was asked: "load name|folder", "save name|folder", "exit".

@@ -4,6 +4,7 @@
 // one), the menu file index listing that folder, the textures of data/cast/menu and the English
 // language table.
 #include "game/data/FileNameIndex.h"
+#include "game/shell/ShellHelpers.h"
 #include "game/gui/LanguageImpl.h"
 #include "game/gui/tests/GuiTestSupport.h"
 #include "game/gui/tests/WidgetTestSupport.h"
@@ -29,8 +30,9 @@ protected:
         guitest::FreshFolder("init");
         menu = fs::path(guitest::WorkFolder()) / "init" / "menu";
         fs::create_directories(menu);
-        for (const char* file : {"loadbar.txt", "loadscreen.txt", "loadsavemenu.txt"})
-            fs::copy_file(kData + "/init/menu/" + file, menu / file);
+        for (const fs::directory_entry& entry : fs::directory_iterator(kData + "/init/menu"))
+            if (entry.path().extension() == ".txt")
+                fs::copy_file(entry.path(), menu / entry.path().filename());
         // The index's folders are relative to the program's folder, the layouts' to the working
         // folder: a path that climbs to the root first means the same from both.
         savedIndex = MenuFileIndex();
@@ -58,8 +60,8 @@ protected:
         for (const auto& part : fs::current_path())
             if (part != fs::current_path().root_path())
                 path += "..\\";
-        for (const auto& part : fs::path(GetModuleDirectory()))
-            if (part != fs::path(GetModuleDirectory()).root_path())
+        for (const auto& part : fs::path(shell::ExecutableFolder()))
+            if (part != fs::path(shell::ExecutableFolder()).root_path())
                 path += "..\\";
         return path + absolute.relative_path().string();
     }

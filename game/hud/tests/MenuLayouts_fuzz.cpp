@@ -2,6 +2,7 @@
 // loading bar's and the load screen's layouts; each screen is built from it (or refuses it) and,
 // when built, opened and driven through its handlers before its layers are removed.
 #include "game/data/FileNameIndex.h"
+#include "game/shell/ShellHelpers.h"
 #include "game/data/LogFiles.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GraphicButton.h"
@@ -35,7 +36,7 @@ public:
 std::string ClimbingPath(const fs::path& absolute)
 {
     std::string path;
-    for (const fs::path& from : {fs::current_path(), fs::path(GetModuleDirectory())})
+    for (const fs::path& from : {fs::current_path(), fs::path(shell::ExecutableFolder())})
         for (const auto& part : from)
             if (part != from.root_path())
                 path += "..\\";

@@ -1,11 +1,7 @@
-#include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
-#include "game/gui/Picture.h"
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
-#include "game/gui/TextObject2D.h"
 #include "game/gui/tests/WidgetTestSupport.h"
-#include "game/menus/GUICreditsImpl.h"
 #include "game/menus/GUIMapSelectionImpl.h"
 
 #include <gtest/gtest.h>
@@ -46,28 +42,6 @@ Text* MultiLineText(Layer* layer, const std::u16string& name)
     return text;
 }
 
-class CreditsScreen : public guitest::WidgetTest
-{
-protected:
-    void SetUp() override
-    {
-        WidgetTest::SetUp();
-        root = RootLayer(u"credits");
-        root->SetVisible(false);
-        root->CreatePicture(u"creditsback");
-        root->CreateGraphicButton(u"back");
-        root->CreateGraphicButton(u"exit");
-        root->CreateScrollBar(u"creditsscroll");
-        root->CreateText(u"backtext");
-        root->CreateText(u"exit");
-        credits = MultiLineText(root, u"credits");
-        root->AddEventHandler(GUIBase::EventCancel, [this] { ++closed; });
-    }
-    Layer* root = nullptr;
-    Text* credits = nullptr;
-    int closed = 0;
-};
-
 class MapDescription : public guitest::WidgetTest
 {
 protected:
@@ -84,49 +58,6 @@ protected:
     Text* text = nullptr;
 };
 } // namespace
-
-TEST_F(CreditsScreen, ShowFitsTheScrollRangeToTheCreditsAndScrollingMovesTheText)
-{
-    GUICreditsImpl screen;
-    screen.Show(); // before the widgets are known: nothing
-    ASSERT_TRUE(screen.FindWidgets(root));
-    EXPECT_EQ(screen.GetLayer(), root);
-
-    credits->SetSourceText(Lines(1));
-    screen.Show();
-    EXPECT_TRUE(root->IsVisible());
-    EXPECT_EQ(RangeMax(screen.GetScrollBar()), 0);
-
-    credits->SetSourceText(Lines(12));
-    screen.Show();
-    EXPECT_EQ(RangeMax(screen.GetScrollBar()), 11);
-    screen.GetScrollBar()->SetThumbPos(9);
-    screen.ScrollChanged();
-    EXPECT_EQ(credits->GetFirstLine(), 9);
-    EXPECT_EQ(credits->GetTextObject()->GetText(), u"L9\nL10\nL11");
-
-    screen.Hide();
-    EXPECT_FALSE(root->IsVisible());
-    EXPECT_EQ(closed, 1);
-    // Reopened over a shorter text, the thumb moves to its last line.
-    credits->SetSourceText(Lines(4));
-    credits->SetFirstLine(0);
-    screen.Show();
-    EXPECT_EQ(RangeMax(screen.GetScrollBar()), 3);
-    EXPECT_EQ(screen.GetScrollBar()->GetThumbPos(), 3);
-}
-
-TEST_F(CreditsScreen, AMissingWidgetLeavesTheScreenUnusable)
-{
-    root->RemoveWidget(root->FindScrollBar(u"creditsscroll"));
-    GUICreditsImpl screen;
-    EXPECT_FALSE(screen.FindWidgets(root));
-    EXPECT_EQ(screen.GetLayer(), nullptr);
-    screen.Show();
-    screen.Hide();
-    screen.ScrollChanged();
-    EXPECT_EQ(closed, 0);
-}
 
 TEST_F(MapDescription, TheScrollRangeFollowsTheSelectedMapsDescription)
 {

@@ -1,3 +1,4 @@
+#include "game/data/Conversions.h"
 #include "game/shell/ShellHelpers.h"
 #include "ShellTestSupport.h"
 

@@ -264,8 +264,9 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
         ASSERT_NE(at, std::string::npos) << caption << "\n" << text;
     }
     EXPECT_LT(at, text.find("startup: shutdown: done"));
-    // The OpenGL device showed the main menu's level under the master camera: the terrain with
-    // the goats and the visitor standing on it, textured and lit, as in the golden image.
+    // The OpenGL device showed the main menu over its level under the master camera: the
+    // column of buttons on its veiled panel and the version line over the terrain with the goats
+    // and the visitor standing on it, textured and lit, as in the golden image.
     const Picture shot = ReadPicture(folder / "screenshot.png");
     ASSERT_FALSE(shot.pixels.empty()) << text;
     EXPECT_GE(shot.width, 640u);
@@ -274,7 +275,9 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
                "mainmenu");
     // The window icon is data/krv2.ico (there is no "tamberlund2.ico" beside the program).
     EXPECT_NE(text.find("startup: window icon set"), std::string::npos) << text;
-    // The main menu loaded its level (data/level/mainmenu.krv) behind it.
+    // The start-up ended in the main menu, which loaded its level (data/level/mainmenu.krv)
+    // behind it.
+    EXPECT_NE(text.find("startup: main menu entered\n"), std::string::npos) << text;
     const std::string console = ReadAll(folder / "Logging" / "console.log");
     EXPECT_NE(console.find("level\\mainmenu.krv"), std::string::npos) << console;
     EXPECT_NE(console.find("Spielstand geladen"), std::string::npos) << console;
