@@ -115,24 +115,13 @@ void CellListController::AddCellCandidate(const ObjectPtr& actor, const Candidat
 void CellListController::RemoveCellCandidate(const ObjectPtr& actor, const CandidateList& list,
                                              int32_t index)
 {
-    if (!actor || index < 0)
-        return;
-    std::vector<int32_t>* cells = actor->FindCellListVariable(list.entries);
-    std::vector<float>* values = actor->FindFloatVectorVariable(list.values);
-    const size_t i = static_cast<size_t>(index);
-    if (!cells || !values || i >= cells->size() || i >= values->size())
-        return;
-    cells->erase(cells->begin() + index);
-    values->erase(values->begin() + index);
+    if (actor)
+        candidates::RemoveEntry(*actor, list, index);
 }
 
 bool CellListController::IsInRange(const ObjectPtr& actor, const ObjectPtr& cellObject) const
 {
-    if (!actor || !cellObject)
-        return false;
-    bool found = false;
-    const cPosition& p = cellObject->FindCellVariable(POSITION, found);
-    return candidates::IsWithinRange(*actor, p.x, p.y, m_MaxRangeSquared);
+    return actor && cellObject && candidates::IsWithinRange(*actor, *cellObject, m_MaxRangeSquared);
 }
 
 float CellListController::RateCell(const ObjectPtr& actor, const ObjectPtr& cellObject,
@@ -140,8 +129,7 @@ float CellListController::RateCell(const ObjectPtr& actor, const ObjectPtr& cell
 {
     if (need == 0)
         return 1.0f;
-    NeedActionInterface* machine =
-        actor ? InteractorListController::GetActionMachine(*actor) : nullptr;
+    NeedActionInterface* machine = actor ? NeedActionInterface::ForActor(*actor) : nullptr;
     if (!machine || !NeedTables::IsValidNeedCode(need))
         return 0.0f;
     float score = 0.0f;
@@ -235,7 +223,7 @@ void CellListController::RefreshCellList(const ObjectPtr& actor, const CellListK
         RemoveCellCandidate(actor, list, entry);
         return;
     }
-    NeedActionInterface* machine = InteractorListController::GetActionMachine(*actor);
+    NeedActionInterface* machine = NeedActionInterface::ForActor(*actor);
     bool found = false;
     if (!machine || !machine->IsInReach(actor, object->FindCellVariable(POSITION, found)))
         value = 0.0f;

@@ -115,6 +115,36 @@ bool IsWithinRange(const GameObject& actor, int32_t x, int32_t y, float rangeSqu
     return dx * dx + dy * dy <= static_cast<double>(rangeSquared);
 }
 
+bool IsWithinRange(const GameObject& actor, const GameObject& object, float rangeSquared)
+{
+    bool found = false;
+    const cPosition& p = object.FindCellVariable(POSITION, found);
+    return IsWithinRange(actor, p.x, p.y, rangeSquared);
+}
+
+void RemoveEntry(GameObject& actor, const CandidateList& list, int32_t index)
+{
+    std::vector<float>* values = actor.FindFloatVectorVariable(list.values);
+    if (!values || index < 0 || static_cast<size_t>(index) >= values->size())
+        return;
+    const size_t i = static_cast<size_t>(index);
+    if (std::vector<uint32_t>* ids = actor.FindULongVectorVariable(list.entries))
+    {
+        if (i >= ids->size())
+            return;
+        ids->erase(ids->begin() + index);
+    }
+    else if (std::vector<int32_t>* cells = actor.FindCellListVariable(list.entries))
+    {
+        if (i >= cells->size())
+            return;
+        cells->erase(cells->begin() + index);
+    }
+    else
+        return;
+    values->erase(values->begin() + index);
+}
+
 int32_t StoreValueAndMove(GameObject& actor, const CandidateList& list, int32_t index, float value)
 {
     std::vector<float>* values = actor.FindFloatVectorVariable(list.values);
@@ -188,22 +218,6 @@ bool InteractorListController::HasList(const GameObject& actor, const CandidateL
            (actor.HasULongVectorVariable(list.entries) || actor.HasCellListVariable(list.entries));
 }
 
-NeedActionInterface* InteractorListController::GetActionMachine(const GameObject& actor)
-{
-    std::string name;
-    if (actor.GetBoolVariable(ANIMAL))
-        name = "animalai";
-    else if (actor.GetBoolVariable(VISITOR))
-        name = "visitorai";
-    else if (actor.GetBoolVariable(STAFF))
-        name = actor.GetName() + "ai";
-    else if (actor.GetBoolVariable(BOAT))
-        name = "boatai";
-    else
-        return nullptr;
-    return dynamic_cast<NeedActionInterface*>(AISYSTEM().GetController(name));
-}
-
 void InteractorListController::AddCandidate(const ObjectPtr& actor, const CandidateList& list,
                                             uint32_t id, float value)
 {
@@ -224,24 +238,13 @@ void InteractorListController::AddCandidate(const ObjectPtr& actor, const Candid
 void InteractorListController::RemoveCandidate(const ObjectPtr& actor, const CandidateList& list,
                                                int32_t index)
 {
-    if (!actor || index < 0)
-        return;
-    std::vector<uint32_t>* ids = actor->FindULongVectorVariable(list.entries);
-    std::vector<float>* values = actor->FindFloatVectorVariable(list.values);
-    const size_t i = static_cast<size_t>(index);
-    if (!ids || !values || i >= ids->size() || i >= values->size())
-        return;
-    ids->erase(ids->begin() + index);
-    values->erase(values->begin() + index);
+    if (actor)
+        candidates::RemoveEntry(*actor, list, index);
 }
 
 bool InteractorListController::IsInRange(const ObjectPtr& actor, const ObjectPtr& object) const
 {
-    if (!actor || !object)
-        return false;
-    bool found = false;
-    const cPosition& p = object->FindCellVariable(POSITION, found);
-    return candidates::IsWithinRange(*actor, p.x, p.y, m_MaxRangeSquared);
+    return actor && object && candidates::IsWithinRange(*actor, *object, m_MaxRangeSquared);
 }
 
 bool InteractorListController::FindPathLength(const ObjectPtr& actor, const ObjectPtr& object,
@@ -283,7 +286,7 @@ bool InteractorListController::FindPathLength(const ObjectPtr& actor, const Obje
 
 void InteractorListController::FileNewFinds(const ObjectPtr& actor)
 {
-    NeedActionInterface* machine = GetActionMachine(*actor);
+    NeedActionInterface* machine = NeedActionInterface::ForActor(*actor);
     for (;;)
     {
         std::vector<uint32_t>* found = actor->FindULongVectorVariable(NEWINTERACTORLIST);
@@ -395,7 +398,7 @@ void InteractorListController::RefreshList(const ObjectPtr& actor, const Candida
             *cursor = index + 1;
         return;
     }
-    NeedActionInterface* machine = GetActionMachine(*actor);
+    NeedActionInterface* machine = NeedActionInterface::ForActor(*actor);
     float value = 1.0f;
     if (need != 0)
     {

@@ -55,11 +55,6 @@ public:
     // Whether the actor has the list's entries variable.
     static bool HasList(const GameObject& actor, const CandidateList& list);
 
-    // The behaviour machine that answers the actor's need-action queries, chosen by kind:
-    // ANIMAL "animalai", VISITOR "visitorai", STAFF the object name + "ai", BOAT "boatai";
-    // null for an actor of no known kind or a prototype without the interface.
-    static NeedActionInterface* GetActionMachine(const GameObject& actor);
-
     // The steps -------------------------------------------------------------------------------
     // Appends the id with value 0 unless listed; with a value above 0 and the object's
     // POSITION within 1000 units of the actor's, the cursor moves to the new entry.
@@ -96,6 +91,10 @@ namespace candidates
 float DiscountByPath(float value, float length);
 // Whether (x, y) lies within the range (squared) of the actor's range reference point.
 bool IsWithinRange(const GameObject& actor, int32_t x, int32_t y, float rangeSquared);
+// The same for an object's POSITION.
+bool IsWithinRange(const GameObject& actor, const GameObject& object, float rangeSquared);
+// Removes entry i and its value (nothing when either list is missing or i is outside them).
+void RemoveEntry(GameObject& actor, const CandidateList& list, int32_t index);
 // Writes the value into entry i and moves the entry forward while its value is not below the
 // one before it; answers the index the entry had before it moved.
 int32_t StoreValueAndMove(GameObject& actor, const CandidateList& list, int32_t index, float value);

@@ -32,22 +32,6 @@ bool InReach(NeedActionInterface* machine, const std::shared_ptr<GameObject>& ac
 }
 } // namespace
 
-NeedActionInterface* NeedPositionController::GetMachine(const GameObject& actor)
-{
-    std::string name;
-    if (actor.GetBoolVariable(ANIMAL))
-        name = "animalai";
-    else if (actor.GetBoolVariable(VISITOR))
-        name = "visitorai";
-    else if (actor.GetBoolVariable(STAFF))
-        name = actor.GetName() + "ai";
-    else if (actor.GetBoolVariable(BOAT))
-        name = "boatai";
-    else
-        return nullptr;
-    return dynamic_cast<NeedActionInterface*>(AISYSTEM().GetController(name));
-}
-
 bool NeedPositionController::CanGetTo(const ObjectPtr& actor, const cPosition& position)
 {
     float least = -1.0f;
@@ -56,9 +40,8 @@ bool NeedPositionController::CanGetTo(const ObjectPtr& actor, const cPosition& p
     bool found = false;
     const std::string& kind = actor->FindStringVariable(COLLISIONTYPE, found);
     float length = 0.0f;
-    return COLLISIONSYSTEM().TestPathTo(length, actor, position,
-                                        kind.empty() ? nullptr : kind.c_str(), false, least,
-                                        greatest);
+    return COLLISIONSYSTEM().TestPathTo(
+        length, actor, position, kind.empty() ? nullptr : kind.c_str(), false, least, greatest);
 }
 
 void NeedPositionController::UpdateObject(const ObjectPtr& object)
@@ -75,7 +58,7 @@ void NeedPositionController::UpdateObject(const ObjectPtr& object)
             continue;
         if (!machineRead)
         {
-            machine = GetMachine(*object);
+            machine = NeedActionInterface::ForActor(*object);
             machineRead = true;
         }
         UpdatePlace(object, machine, need);

@@ -25,10 +25,6 @@ public:
     // Whether an object of the actor's collision type, within its water-depth limits, can stand
     // at the position and a path leads there.
     static bool CanGetTo(const ObjectPtr& actor, const cPosition& position);
-    // The state machine that answers for the actor: "animalai" for animals, "visitorai" for
-    // visitors, the object's name + "ai" for staff, "boatai" for boats; null for other actors
-    // or when that machine does not answer need questions.
-    static NeedActionInterface* GetMachine(const GameObject& actor);
 
 private:
     void UpdatePlace(const ObjectPtr& actor, NeedActionInterface* machine, int32_t need);

@@ -1,10 +1,13 @@
 #include "game/behaviour/NeedActionInterface.h"
 
 #include "game/ai/AILog.h"
+#include "game/ai/AIController.h"
+#include "game/ai/AISystemImpl.h"
 #include "game/ai/NeedTables.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -66,4 +69,20 @@ AnimCode NeedActionInterface::FindPlaceAction(const std::shared_ptr<GameObject>&
     }
     score = 0.0f;
     return ANIM_NONE;
+}
+
+NeedActionInterface* NeedActionInterface::ForActor(const GameObject& actor)
+{
+    std::string name;
+    if (actor.GetBoolVariable(ANIMAL))
+        name = "animalai";
+    else if (actor.GetBoolVariable(VISITOR))
+        name = "visitorai";
+    else if (actor.GetBoolVariable(STAFF))
+        name = actor.GetName() + "ai";
+    else if (actor.GetBoolVariable(BOAT))
+        name = "boatai";
+    else
+        return nullptr;
+    return dynamic_cast<NeedActionInterface*>(AISYSTEM().GetController(name));
 }

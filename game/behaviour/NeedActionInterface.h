@@ -15,6 +15,11 @@ class NeedActionInterface
 public:
     virtual ~NeedActionInterface() = default;
 
+    // The state machine that answers the actor's need-action questions, chosen by kind:
+    // ANIMAL "animalai", VISITOR "visitorai", STAFF the object's name + "ai", BOAT "boatai";
+    // null for an actor of no known kind or a registered machine without this interface.
+    static NeedActionInterface* ForActor(const GameObject& actor);
+
     // GetObjectAction for each need of the actor's NEEDLIST in list order (0 is passed over, a
     // code outside the need table is dropped with a console entry); the first non-zero
     // animation answers. Otherwise 0, with score 0.

@@ -25,47 +25,20 @@
 
 namespace shell
 {
-const char* const kControllerPrototypeNames[41] = {"decay",
-                                                   "decaydestroy",
-                                                   "decayanim",
-                                                   "need",
-                                                   "needposition",
-                                                   "objectscan",
-                                                   "interactorlist",
-                                                   "celllist",
-                                                   "colliderscan",
-                                                   "animalenvironment",
-                                                   "visitorenvironment",
-                                                   "animalage",
-                                                   "fencedecay",
-                                                   "plantdecay",
-                                                   "plantenvironment",
-                                                   "syncanim",
-                                                   "velocityanim",
-                                                   "pursue",
-                                                   "navigation",
-                                                   "actor",
-                                                   "animalai",
-                                                   "staffhome",
-                                                   "keeperai",
-                                                   "gardenerai",
-                                                   "doctorai",
-                                                   "workmanai",
-                                                   "garbagemanai",
-                                                   "trainerai",
-                                                   "researcherai",
-                                                   "serviceai",
-                                                   "visitorhome",
-                                                   "visitorai",
-                                                   "animalemitter",
-                                                   "serviceemitter",
-                                                   "railhome",
-                                                   "jeeprailai",
-                                                   "staffenvironment",
-                                                   "research",
-                                                   "foodproduction",
-                                                   "door",
-                                                   "directactor"};
+// clang-format off
+const char* const kControllerPrototypeNames[41] = {
+    "decay",          "decaydestroy",      "decayanim",          "need",
+    "needposition",   "objectscan",        "interactorlist",     "celllist",
+    "colliderscan",   "animalenvironment", "visitorenvironment", "animalage",
+    "fencedecay",     "plantdecay",        "plantenvironment",   "syncanim",
+    "velocityanim",   "pursue",            "navigation",         "actor",
+    "animalai",       "staffhome",         "keeperai",           "gardenerai",
+    "doctorai",       "workmanai",         "garbagemanai",       "trainerai",
+    "researcherai",   "serviceai",         "visitorhome",        "visitorai",
+    "animalemitter",  "serviceemitter",    "railhome",           "jeeprailai",
+    "staffenvironment", "research",        "foodproduction",     "door",
+    "directactor"};
+// clang-format on
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "game/hud/tests/MenuLayoutFixture.h"
 #include "game/menus/GUICreditsImpl.h"
 #include "game/menus/Utf16TextFile.h"
+#include "game/menus/tests/MenuTestSupport.h"
 
 #include "platform/win32/CodePage.h"
 #include "platform/win32/MessageBox.h"
@@ -24,25 +25,10 @@ using fs::path;
 // n lines "L0" to "L<n-1>", with the credits file's line breaks.
 std::u16string Lines(int n)
 {
-    std::u16string text;
-    for (int i = 0; i < n; ++i)
-    {
-        if (i)
-            text += u"\r\n";
-        text += u"L";
-        for (char c : std::to_string(i))
-            text += static_cast<char16_t>(c);
-    }
-    return text;
+    return menutest::Lines(n, u"\r\n");
 }
 
-int32_t RangeMax(const ScrollBar* bar)
-{
-    int32_t low, high;
-    bar->GetThumbRange(low, high);
-    EXPECT_EQ(low, 0);
-    return high;
-}
+using menutest::RangeMax;
 
 class Credits : public hudtest::MenuLayoutTest
 {

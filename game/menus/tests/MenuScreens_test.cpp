@@ -3,33 +3,14 @@
 #include "game/gui/Text.h"
 #include "game/gui/tests/WidgetTestSupport.h"
 #include "game/menus/GUIMapSelectionImpl.h"
+#include "game/menus/tests/MenuTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// n lines "L0" to "L<n-1>".
-std::u16string Lines(int n)
-{
-    std::u16string text;
-    for (int i = 0; i < n; ++i)
-    {
-        if (i)
-            text += u'\n';
-        text += u"L";
-        for (char c : std::to_string(i))
-            text += static_cast<char16_t>(c);
-    }
-    return text;
-}
-
-int32_t RangeMax(const ScrollBar* bar)
-{
-    int32_t low, high;
-    bar->GetThumbRange(low, high);
-    EXPECT_EQ(low, 0);
-    return high;
-}
+using menutest::Lines;
+using menutest::RangeMax;
 
 // A multi-line text of five visible lines, as the screens' layouts make them.
 Text* MultiLineText(Layer* layer, const std::u16string& name)
