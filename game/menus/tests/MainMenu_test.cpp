@@ -10,6 +10,7 @@
 #include "game/gui/Text.h"
 #include "game/hud/GUIMainImpl.h"
 #include "game/hud/tests/HudTestSupport.h"
+#include "game/menus/GUICreditsImpl.h"
 #include "game/menus/GUILevelSelectionImpl.h"
 #include "game/menus/LastGame.h"
 #include "game/menus/MainMenuImpl.h"
@@ -169,6 +170,12 @@ TEST_F(MainMenuTest, InitFailsWhenAScreenItOpensFailsButTheMenuIsComplete)
     EXPECT_FALSE(menu.Init());
     EXPECT_TRUE(menu.IsInitialised());
     menu.Enter();
+    EXPECT_TRUE(MenuVisible());
+    // The credits screen was built all the same and brings the menu back when it closes.
+    menu.CreditsPressed();
+    EXPECT_FALSE(MenuVisible());
+    ASSERT_NE(CREDITS().GetLayer(), nullptr);
+    CREDITS().Hide();
     EXPECT_TRUE(MenuVisible());
 }
 
