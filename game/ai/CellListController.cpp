@@ -112,18 +112,6 @@ void CellListController::AddCellCandidate(const ObjectPtr& actor, const Candidat
             *cursor = static_cast<uint32_t>(cells->size() - 1);
 }
 
-void CellListController::RemoveCellCandidate(const ObjectPtr& actor, const CandidateList& list,
-                                             int32_t index)
-{
-    if (actor)
-        candidates::RemoveEntry(*actor, list, index);
-}
-
-bool CellListController::IsInRange(const ObjectPtr& actor, const ObjectPtr& cellObject) const
-{
-    return actor && cellObject && candidates::IsWithinRange(*actor, *cellObject, m_MaxRangeSquared);
-}
-
 float CellListController::RateCell(const ObjectPtr& actor, const ObjectPtr& cellObject,
                                    int32_t need)
 {
@@ -206,9 +194,9 @@ void CellListController::RefreshCellList(const ObjectPtr& actor, const CellListK
     SearchEffortScope scope(effort);
     const int32_t entry = static_cast<int32_t>(index);
     ObjectPtr object = COLLISIONSYSTEM().GetCellObjects((*cells)[index], kind.cellKind);
-    if (!object || !IsInRange(actor, object))
+    if (!object || !candidates::IsWithinRange(*actor, *object, m_MaxRangeSquared))
     {
-        RemoveCellCandidate(actor, list, entry);
+        candidates::RemoveEntry(*actor, list, entry);
         return;
     }
     if (effort == 0)
@@ -220,7 +208,7 @@ void CellListController::RefreshCellList(const ObjectPtr& actor, const CellListK
     float value = RateCell(actor, object, kind.need);
     if (!(value > 0.0f))
     {
-        RemoveCellCandidate(actor, list, entry);
+        candidates::RemoveEntry(*actor, list, entry);
         return;
     }
     NeedActionInterface* machine = NeedActionInterface::ForActor(*actor);

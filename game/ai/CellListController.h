@@ -41,9 +41,6 @@ public:
     // 1000 units of the actor's CELL, the cursor moves to the new entry.
     static void AddCellCandidate(const ObjectPtr& actor, const CandidateList& list, int32_t cell,
                                  float value);
-    static void RemoveCellCandidate(const ObjectPtr& actor, const CandidateList& list,
-                                    int32_t index);
-    bool IsInRange(const ObjectPtr& actor, const ObjectPtr& cellObject) const;
     // 1 for need 0, else the behaviour machine's score for the cell object; 0 for an actor of
     // no known kind.
     static float RateCell(const ObjectPtr& actor, const ObjectPtr& cellObject, int32_t need);

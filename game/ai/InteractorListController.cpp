@@ -235,18 +235,6 @@ void InteractorListController::AddCandidate(const ObjectPtr& actor, const Candid
                 *cursor = static_cast<uint32_t>(ids->size() - 1);
 }
 
-void InteractorListController::RemoveCandidate(const ObjectPtr& actor, const CandidateList& list,
-                                               int32_t index)
-{
-    if (actor)
-        candidates::RemoveEntry(*actor, list, index);
-}
-
-bool InteractorListController::IsInRange(const ObjectPtr& actor, const ObjectPtr& object) const
-{
-    return actor && object && candidates::IsWithinRange(*actor, *object, m_MaxRangeSquared);
-}
-
 bool InteractorListController::FindPathLength(const ObjectPtr& actor, const ObjectPtr& object,
                                               float& length)
 {
@@ -387,9 +375,9 @@ void InteractorListController::RefreshList(const ObjectPtr& actor, const Candida
     SearchEffortScope scope(effort);
     const int32_t entry = static_cast<int32_t>(index);
     ObjectPtr object = FindObject((*ids)[index]);
-    if (!object || !IsInRange(actor, object))
+    if (!object || !candidates::IsWithinRange(*actor, *object, m_MaxRangeSquared))
     {
-        RemoveCandidate(actor, list, entry);
+        candidates::RemoveEntry(*actor, list, entry);
         return;
     }
     if (effort == 0)
@@ -405,7 +393,7 @@ void InteractorListController::RefreshList(const ObjectPtr& actor, const Candida
         float score = 0.0f;
         if (!machine || machine->GetObjectAction(actor, object, NeedCode(need), score) == ANIM_NONE)
         {
-            RemoveCandidate(actor, list, entry);
+            candidates::RemoveEntry(*actor, list, entry);
             return;
         }
         value = score;

@@ -60,11 +60,6 @@ public:
     // POSITION within 1000 units of the actor's, the cursor moves to the new entry.
     static void AddCandidate(const ObjectPtr& actor, const CandidateList& list, uint32_t id,
                              float value);
-    // Removes entry i from the entries and the values when it is valid in both.
-    static void RemoveCandidate(const ObjectPtr& actor, const CandidateList& list, int32_t index);
-    // The range test against the reference point: the actor's POSITION, for staff and boats
-    // the POSITION of their first linked building (the actor's own without one).
-    bool IsInRange(const ObjectPtr& actor, const ObjectPtr& object) const;
     // The length of the actor's path to the object: to a feeder on a catwalk through the
     // catwalk's building, to a building through its doors, else to a usable side.
     static bool FindPathLength(const ObjectPtr& actor, const ObjectPtr& object, float& length);
@@ -89,7 +84,8 @@ namespace candidates
 {
 // The path discount: a path of length d makes the value (1 - min(d, 3000) / 3000) of itself.
 float DiscountByPath(float value, float length);
-// Whether (x, y) lies within the range (squared) of the actor's range reference point.
+// Whether (x, y) lies within the range (squared) of the actor's reference point: its POSITION,
+// for staff and boats the POSITION of their first linked building (their own without one).
 bool IsWithinRange(const GameObject& actor, int32_t x, int32_t y, float rangeSquared);
 // The same for an object's POSITION.
 bool IsWithinRange(const GameObject& actor, const GameObject& object, float rangeSquared);
