@@ -8,6 +8,7 @@
 #include "engine/main/NiMainLibrary.h"
 #include "engine/system/EngineLibraryRegistry.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/graphics/tests/FuzzWorkFolder.h"
 #include "game/graphics/tests/GroundCastFolder.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/World.h"
@@ -21,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -65,16 +65,7 @@ bool Initialize()
     RegisterNiMainLibrary();
     InitializeEngineLibraries();
     shell::RegisterVariantNames();
-    std::string pattern = (fs::temp_directory_path() / "tamber_focus_fuzz_XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    fs::create_directories(fs::path(pattern) / "Logging");
-    fs::current_path(pattern);
-    if (const char* seeds = std::getenv("TAMBER_FUZZ_WRITE_SEEDS"))
-    {
-        WriteSeeds(seeds);
-        std::exit(0);
-    }
+    fuzztest::EnterWorkFolder("tamber_focus_fuzz", WriteSeeds);
     // The map comes from the focus tests' fixture store; the settings from the input.
     DATA() =
         ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/game/focus/tests/fixtures/full");

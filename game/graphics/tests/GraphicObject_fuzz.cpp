@@ -5,6 +5,7 @@
 // With TAMBER_FUZZ_WRITE_SEEDS=<folder> the target writes its seed files there and ends.
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/GraphicObject.h"
+#include "game/graphics/tests/FuzzWorkFolder.h"
 
 #include "engine/animation/NiAnimationLibrary.h"
 #include "engine/app/NiApplication.h"
@@ -28,7 +29,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -105,16 +105,7 @@ bool Initialize()
     RegisterNiAnimationLibrary();
     InitializeEngineLibraries();
     NiApplication::SetMediaRoot("");
-    std::string pattern = (fs::temp_directory_path() / "tamber_graphicobject_fuzz_XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    fs::create_directories(fs::path(pattern) / "Logging");
-    fs::current_path(pattern);
-    if (const char* seeds = std::getenv("TAMBER_FUZZ_WRITE_SEEDS"))
-    {
-        WriteSeeds(seeds);
-        std::exit(0);
-    }
+    fuzztest::EnterWorkFolder("tamber_graphicobject_fuzz", WriteSeeds);
     GRAPHICDATA().AddRootFolder("cast");
     return true;
 }

@@ -8,6 +8,7 @@
 #include "engine/system/EngineLibraryRegistry.h"
 #include "game/data/ConfigObject.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/graphics/tests/FuzzWorkFolder.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
 #include "platform/win32/MessageBox.h"
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -49,16 +49,7 @@ bool Initialize()
     RegisterNiMainLibrary();
     InitializeEngineLibraries();
     shell::RegisterVariantNames();
-    std::string pattern = (fs::temp_directory_path() / "tamber_postprocess_fuzz_XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    fs::create_directories(fs::path(pattern) / "Logging");
-    fs::current_path(pattern);
-    if (const char* seeds = std::getenv("TAMBER_FUZZ_WRITE_SEEDS"))
-    {
-        WriteSeeds(seeds);
-        std::exit(0);
-    }
+    fuzztest::EnterWorkFolder("tamber_postprocess_fuzz", WriteSeeds);
     return true;
 }
 } // namespace
