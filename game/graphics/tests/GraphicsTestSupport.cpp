@@ -5,14 +5,17 @@
 #include "engine/animation/KFMTool.h"
 #include "engine/animation/NiAnimationLibrary.h"
 #include "engine/app/NiApplication.h"
+#include "engine/dx9/NiDX9Library.h"
 #include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiPoint2.h"
+#include "engine/main/NiProperty.h"
 #include "engine/main/NiSourceTexture.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/main/NiTriShapeData.h"
 #include "engine/main/NifStream.h"
+#include "engine/main/ShaderFactory.h"
 #include "engine/system/EngineLibraryRegistry.h"
 #include "platform/win32/MessageBox.h"
 
@@ -151,5 +154,16 @@ NiDX9Renderer::CreationArguments RecordingRendererArguments()
     k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
     k.m_uiBackBufferCount = 1;
     return k;
+}
+
+void ShutDownRenderer(NiDX9RendererPtr& renderer)
+{
+    ShaderFactory::SetClassCreateCallback(nullptr);
+    ShaderFactory::SetRunParserCallback(nullptr);
+    ShaderFactory::RemoveAllShaders();
+    ShaderFactory::RemoveAllLibraries();
+    renderer = nullptr;
+    NiDX9Shutdown();
+    NiProperty::ReleaseDefaultProperties();
 }
 } // namespace graphicstest

@@ -36,6 +36,10 @@ void ClearLogs();
 // window, one discarded back buffer; callers add size, flags and presentation.
 NiDX9Renderer::CreationArguments RecordingRendererArguments();
 
+// Ends a test's device: the shader factory's callbacks, shaders and libraries removed, the
+// renderer dropped, the device library shut down and the default properties released.
+void ShutDownRenderer(NiDX9RendererPtr& renderer);
+
 // A 1 x 1 (or w x h) 24-bit uncompressed TGA image.
 std::string TgaImage(uint32_t width, uint32_t height);
 } // namespace graphicstest

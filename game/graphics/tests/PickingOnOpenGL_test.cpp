@@ -19,7 +19,6 @@
 #include "engine/main/NiProperty.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/main/NiTriShapeData.h"
-#include "engine/main/ShaderFactory.h"
 #include "engine/system/EngineMessageBox.h"
 #include "platform/d3d9/OpenGLDevice.h"
 
@@ -94,13 +93,7 @@ protected:
         GAMEOBJECTMANAGER().Reset();
         SHADERSYSTEM().ReleaseShaders();
         GRAPHICDATA().ClearAll();
-        ShaderFactory::SetClassCreateCallback(nullptr);
-        ShaderFactory::SetRunParserCallback(nullptr);
-        ShaderFactory::RemoveAllShaders();
-        ShaderFactory::RemoveAllLibraries();
-        renderer = nullptr;
-        NiDX9Shutdown();
-        NiProperty::ReleaseDefaultProperties();
+        ShutDownRenderer(renderer);
         EngineMessageBox = oldBox;
         RemoveTree("shader");
         RemoveTree("cast");

@@ -18,7 +18,6 @@
 #include "engine/main/NiPixelData.h"
 #include "engine/main/NiProperty.h"
 #include "engine/main/NiRenderedTexture.h"
-#include "engine/main/ShaderFactory.h"
 #include "engine/system/EngineMessageBox.h"
 #include "platform/d3d9/OpenGLDevice.h"
 #include "platform/d3d9/RecordingDevice.h"
@@ -204,13 +203,7 @@ protected:
         system.DeletePostProcess();
         camera = nullptr;
         SHADERSYSTEM().ReleaseShaders();
-        ShaderFactory::SetClassCreateCallback(nullptr);
-        ShaderFactory::SetRunParserCallback(nullptr);
-        ShaderFactory::RemoveAllShaders();
-        ShaderFactory::RemoveAllLibraries();
-        renderer = nullptr;
-        NiDX9Shutdown();
-        NiProperty::ReleaseDefaultProperties();
+        ShutDownRenderer(renderer);
         EngineMessageBox = oldBox;
         RemoveTree("shader");
         DATA() = ObjectDefinitionStore(WorkFolder());
