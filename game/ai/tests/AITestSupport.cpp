@@ -28,7 +28,7 @@ namespace
 {
 std::string FixtureFolder()
 {
-    return std::string(TAMBER_TEST_DIR) + "/fixtures";
+    return std::string(TAMBER_AI_TEST_DIR) + "/fixtures";
 }
 
 class Environment : public ::testing::Environment

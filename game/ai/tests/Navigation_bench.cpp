@@ -81,7 +81,7 @@ Game& SetUpGame()
         AnimTables::SetUp();
         NeedCodes::SetUpTables();
         NeedTables::SetUp();
-        DATA() = ObjectDefinitionStore(std::string(TAMBER_TEST_DIR) + "/fixtures");
+        DATA() = ObjectDefinitionStore(std::string(TAMBER_AI_TEST_DIR) + "/fixtures");
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();

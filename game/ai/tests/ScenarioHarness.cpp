@@ -90,11 +90,11 @@ std::string ScenarioTest::BuildLevel(const std::string& name)
 {
     levelbuild::LevelSource source;
     std::string error;
-    const std::string text = ReadFile(std::string(TAMBER_TEST_DIR) + "/scenarios/" + name + ".txt");
+    const std::string text = ReadFile(std::string(TAMBER_AI_TEST_DIR) + "/scenarios/" + name + ".txt");
     EXPECT_TRUE(levelbuild::ParseSource(text, source, error)) << error;
     const std::string file = (fs::current_path() / (name + ".krv")).string();
     const bool built =
-        levelbuild::Build(source, std::string(TAMBER_TEST_DIR) + "/fixtures", file, true, error);
+        levelbuild::Build(source, std::string(TAMBER_AI_TEST_DIR) + "/fixtures", file, true, error);
     EXPECT_TRUE(built) << error;
     GAMEOBJECTMANAGER().Reset();
     CAMERASYSTEM().SetMaster(0);

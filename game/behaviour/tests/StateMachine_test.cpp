@@ -4,51 +4,18 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
-#include "platform/win32/MessageBox.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <utility>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace
 {
-// Every test runs in a scratch working folder (for the log files), with headless boxes.
-class Environment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tamber_behaviour_XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        m_Folder = pattern;
-        fs::create_directories(m_Folder / "Logging");
-        fs::current_path(m_Folder);
-        platform::SetHeadless(true);
-        platform::SetMessageBoxLogSink([](std::string_view) {});
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::current_path(fs::temp_directory_path(), ec);
-        fs::remove_all(m_Folder, ec);
-    }
-
-private:
-    fs::path m_Folder;
-};
-
-const ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new Environment);
-
 struct Call
 {
     StateEvent event;
