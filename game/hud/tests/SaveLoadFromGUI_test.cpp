@@ -143,18 +143,23 @@ TEST_F(SaveLoad, AFailedSaveIsShownAndLogged)
 TEST_F(SaveLoad, ALevelFileIsSavedWithItsObjectivesReset)
 {
     LEVELEDITOR().SetActive(true);
-    const int resets = GAMEOBJECTIVES().m_ResetProgressCount;
+    GAMEOBJECTIVES().Reset(true);
+    Objective& objective = GAMEOBJECTIVES().GetSettings()[0].objectives[0];
+    objective.reached = true;
+    objective.currentvalue = 3;
     GUIMAIN().OpenSaveScreen();
     Accept(u"zoo");
-    EXPECT_EQ(GAMEOBJECTIVES().m_ResetProgressCount, resets + 1);
+    EXPECT_FALSE(GAMEOBJECTIVES().GetSettings()[0].objectives[0].reached);
+    EXPECT_EQ(GAMEOBJECTIVES().GetSettings()[0].objectives[0].currentvalue, 0u);
     EXPECT_EQ(hostCalls, (std::vector<std::u16string>{Saved(u"zoo.krv", "level")}));
     // The editor keeps the game paused after the screen closed.
     EXPECT_TRUE(GUIMAIN().IsPaused());
 
     LEVELEDITOR().SetActive(false);
     GUIMAIN().OpenSaveScreen();
+    GAMEOBJECTIVES().GetSettings()[0].objectives[0].reached = true;
     Accept(u"game");
-    EXPECT_EQ(GAMEOBJECTIVES().m_ResetProgressCount, resets + 1);
+    EXPECT_TRUE(GAMEOBJECTIVES().GetSettings()[0].objectives[0].reached);
 }
 
 TEST_F(SaveLoad, NoNameLeadsOutOfItsFolder)
