@@ -196,6 +196,8 @@ public:
 
     // ===== Start-up, texts, stage messages, arrow, editing and choice lists =====
     // --- Start-up and objective texts ---
+    // Event ticks between two blinks of the tutorial arrow.
+    static constexpr uint16_t kFadingPeriod = 12;
     bool Init();
     std::u16string GetObjectiveText(uint16_t setting, uint16_t objective);
     std::u16string GetCurrentValueText(uint16_t setting, uint16_t objective);
@@ -215,6 +217,15 @@ public:
     void UpdateSelectionHighlight();
     void LoadArrowHotSpots();
     GUIBase* GetArrowTarget() const { return m_ArrowTarget; }
+    Layer* GetArrowLayer() const { return m_ArrowLayer; }
+    Picture* GetArrowPicture() const { return m_ArrowPicture; }
+    bool IsArrowVisible() const { return m_ArrowVisible; }
+    // The hot spot of an arrow texture, (0, 0) for one that init\arrowshotspot.ini does not
+    // list.
+    std::pair<float, float> GetArrowHotSpot(const std::string& arrowName) const;
+    // Whether the arrow's layer and picture still exist; forgets them (and the target) when the
+    // GUI has deleted them.
+    bool ArrowWidgetsAlive();
 
     // --- Stage editing ---
     void AppendSetting();
@@ -244,6 +255,11 @@ public:
     void BuildTrainChoices();
     void BuildOpenObjectChoices();
     void BuildPhotoParameterChoices();
+    // The lists of a kind built from the live game objects are made again (with parameters,
+    // the photo behaviours as well).
+    void RebuildLiveChoices(const std::u16string& kind, bool parameters);
+    // The folder, object and text lists of a kind: every game object with the bool variable.
+    void BuildFlaggedChoices(const std::u16string& kind, int32_t flag);
 
     // --- In-game start and end ---
     bool InitIngame();
