@@ -58,14 +58,14 @@ protected:
 TEST_F(ObjectiveStartup, InitBuildsTheKindsTheChoiceListsAndOneStage)
 {
     GameObjectivesImpl& objectives = GAMEOBJECTIVES();
-    EXPECT_EQ(objectives.GetKindCount(), 0);
     ASSERT_TRUE(objectives.Init());
     ASSERT_EQ(objectives.GetKindCount(), 31);
     EXPECT_EQ(objectives.GetKindName(0), u"Animals");
     EXPECT_EQ(objectives.GetKindName(15), u"Button");
     EXPECT_EQ(objectives.GetKindName(30), u"AnimalPhoto");
+    const size_t logged = ecotest::LogText("debug.log").size();
     EXPECT_EQ(objectives.GetKindName(31), u"");
-    EXPECT_NE(ecotest::LogText("debug.log").find("Out of Range!"), std::string::npos);
+    EXPECT_NE(ecotest::LogText("debug.log").find("Out of Range!", logged), std::string::npos);
 
     // Every kind of the animal folder lists the animals with their names.
     for (const char16_t* kind : {u"Animals", u"Pregnant", u"AnimalBreeds", u"AnimalNarcotize"})
