@@ -128,6 +128,9 @@ public:
     static const std::vector<std::u16string>& KindDefaultFolders();
     // Fills the kind table and the default folder list (Init's first step).
     void BuildKindTable();
+    // A new objective: the first kind ("Animals") with the first folder and object of its
+    // choice lists when they have any.
+    Objective NewObjective();
     // The animation code of an AnimalPhoto behaviour name; -1 when it has none.
     static int32_t GetBehaviourCode(const std::u16string& name);
     static const std::map<std::u16string, int32_t>& BehaviourTable();

@@ -55,9 +55,7 @@ void GameObjectivesImpl::EraseSetting(uint16_t) {}
 void GameObjectivesImpl::CopySetting(uint16_t, uint16_t) {}
 void GameObjectivesImpl::AddObjective(uint16_t setting)
 {
-    Objective objective;
-    objective.objectiv = KindNames().front();
-    m_Settings[setting].objectives.push_back(objective);
+    m_Settings[setting].objectives.push_back(NewObjective());
 }
 void GameObjectivesImpl::EraseObjective(uint16_t, uint16_t) {}
 void GameObjectivesImpl::StoreWorldSettings(uint16_t) {}
