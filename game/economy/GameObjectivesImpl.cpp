@@ -266,10 +266,10 @@ void GameObjectivesImpl::ApplySettingCamera(uint16_t index)
     std::shared_ptr<GameObject> master = MasterCamera();
     if (!master)
         return;
-    SetVector(*master, TRANSLATION, "TRANSLATION", camera.translation);
-    SetVector(*master, ROTATION, "ROTATION", camera.rotation);
-    SetVector(*master, OFFSET, "OFFSET", camera.offset);
-    SetVector(*master, HEADING, "HEADING", camera.heading);
+    SetVector(*master, TRANSLATION, "translation", camera.translation);
+    SetVector(*master, ROTATION, "rotation", camera.rotation);
+    SetVector(*master, OFFSET, "offset", camera.offset);
+    SetVector(*master, HEADING, "heading", camera.heading);
     CAMERASYSTEM().UpdateAllCameras();
 }
 
@@ -342,6 +342,18 @@ void GameObjectivesImpl::Reset(bool createDefault)
     objective.object = u"missionbriefing>play";
     objective.folder = objective.object;
     m_Settings[0].message = true;
+}
+
+bool GameObjectivesImpl::RegisterTimers()
+{
+    EventSystemImpl& events = EVENTSYSTEM();
+    const bool update = events.RegisterHandler(
+        kUpdateTimer, [this](EventData event) { return UpdateTimed(event); }, kTickEvent, 0, 0,
+        kUpdatePeriod);
+    const bool fading = events.RegisterHandler(
+        kFadingTimer, [this](EventData event) { return TimedFading(event); }, kTickEvent, 0, 0,
+        kFadingPeriod);
+    return update && fading;
 }
 
 void GameObjectivesImpl::Shutdown()
