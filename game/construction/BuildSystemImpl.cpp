@@ -15,6 +15,7 @@
 #include "game/data/ConfigObject.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/economy/EcoSimImpl.h"
+#include "game/data/Conversions.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/editor/LeveleditorImpl.h"
@@ -829,8 +830,11 @@ int32_t BuildSystemImpl::GetBuiltCount(const std::string& name) const
 
 void BuildSystemImpl::ReportToolUse(const std::string& name, bool ground)
 {
-    // TODO: GameObjectivesImpl::NotifyGround and NotifyTerraform come with the objectives.
     ++m_ToolUses[{name, ground}];
+    if (ground)
+        GAMEOBJECTIVES().NotifyGround(NarrowToWide(name));
+    else
+        GAMEOBJECTIVES().NotifyTerraform(NarrowToWide(name));
 }
 
 int32_t BuildSystemImpl::GetToolUseCount(const std::string& name, bool ground) const

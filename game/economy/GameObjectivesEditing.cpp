@@ -137,15 +137,7 @@ void GameObjectivesImpl::AddObjective(uint16_t setting)
         LogAt(true, 1053);
         return;
     }
-    Objective objective;
-    objective.objectiv = KindNames().front();
-    if (GetFolderChoiceCount(objective.objectiv) != 0 &&
-        GetObjectChoiceCount(objective.objectiv) != 0)
-    {
-        objective.folder = GetFolderChoice(objective.objectiv, 0);
-        objective.object = GetObjectChoice(objective.objectiv, 0);
-    }
-    m_Settings[setting].objectives.push_back(objective);
+    m_Settings[setting].objectives.push_back(NewObjective());
 }
 
 void GameObjectivesImpl::EraseObjective(uint16_t setting, uint16_t objective)

@@ -54,6 +54,8 @@ struct ObjectiveCamera
     bool setcamera = false;
     bool enabled = false; // the block is applied to the master camera
     bool smooth = false;
+
+    bool operator==(const ObjectiveCamera&) const = default;
 };
 
 struct ObjectiveWeather
@@ -70,6 +72,8 @@ struct ObjectiveWeather
     float worstweather = 0.0f;
     bool useweather = false; // the eight floats go to the weather simulation
     bool usemoney = false;
+
+    bool operator==(const ObjectiveWeather&) const = default;
 };
 
 // One stage of the mission.
@@ -93,6 +97,9 @@ struct ObjectiveSetting
     bool bulldozer = true;
     bool fotomode = false;   // the photo overlay mode starts with the stage
     bool huntermode = false; // the hunter overlay mode starts with the stage
+
+    // Every member, floats exactly and strings unit by unit.
+    bool operator==(const ObjectiveSetting&) const = default;
 };
 
 class GameObjectivesImpl
@@ -103,6 +110,8 @@ public:
     static constexpr int32_t kMaxObjectives = 4096;
     // Event ticks between two timed evaluations.
     static constexpr uint16_t kUpdatePeriod = 25;
+    // Event ticks between two blinks of the tutorial arrow.
+    static constexpr uint16_t kFadingPeriod = 12;
 
     GameObjectivesImpl();
     virtual ~GameObjectivesImpl();
@@ -128,6 +137,9 @@ public:
     static const std::vector<std::u16string>& KindDefaultFolders();
     // Fills the kind table and the default folder list (Init's first step).
     void BuildKindTable();
+    // A new objective: the first kind ("Animals") with the first folder and object of its
+    // choice lists when they have any.
+    Objective NewObjective();
     // The animation code of an AnimalPhoto behaviour name; -1 when it has none.
     static int32_t GetBehaviourCode(const std::u16string& name);
     static const std::map<std::u16string, int32_t>& BehaviourTable();
@@ -151,6 +163,9 @@ public:
     // Empties everything; with createDefault, one stage whose objective is the mission
     // briefing's play button.
     void Reset(bool createDefault);
+    // Registers the timers "GameObjectivesImpl::UpdateTimed" (every 25th tick) and
+    // "GameObjectivesImpl::TimedFading" (every 12th) with the event system (Init's last step).
+    bool RegisterTimers();
     // Removes the two timers from the event system.
     void Shutdown();
 
@@ -196,8 +211,6 @@ public:
 
     // ===== Start-up, texts, stage messages, arrow, editing and choice lists =====
     // --- Start-up and objective texts ---
-    // Event ticks between two blinks of the tutorial arrow.
-    static constexpr uint16_t kFadingPeriod = 12;
     bool Init();
     std::u16string GetObjectiveText(uint16_t setting, uint16_t objective);
     std::u16string GetCurrentValueText(uint16_t setting, uint16_t objective);

@@ -11,8 +11,6 @@
 #include "game/gui/LanguageImpl.h"
 #include "game/gui/Layer.h"
 #include "game/gui/Picture.h"
-#include "game/shell/EventData.h"
-#include "game/shell/EventSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
@@ -191,13 +189,7 @@ bool GameObjectivesImpl::Init()
         if (GraphicButton* replay = big->GetSpeechReplayButton())
             replay->AddEventHandler(GUIBase::EventLeftClick, [this] { PlayStageSpeech(); });
 
-    EventSystemImpl& events = EVENTSYSTEM();
-    events.RegisterHandler(
-        "GameObjectivesImpl::UpdateTimed", [this](EventData e) { return UpdateTimed(e); }, evtTimer,
-        0, 0, kUpdatePeriod, 0);
-    events.RegisterHandler(
-        "GameObjectivesImpl::TimedFading", [this](EventData e) { return TimedFading(e); }, evtTimer,
-        0, 0, kFadingPeriod, 0);
+    RegisterTimers();
     return true;
 }
 

@@ -147,3 +147,23 @@ void FrontEndImpl::SetAllBuildOptions(int32_t enabled, int32_t visible, int32_t 
     m_AllVisible = visible;
     m_AllResearchable = researchable;
 }
+
+bool FrontEndImpl::IsBuildOptionAvailable(const std::string& name, const std::string& folder) const
+{
+    return m_BlockedOptions.count({name, folder}) == 0;
+}
+
+bool FrontEndImpl::IsBuildOptionResearchable(const std::string& name,
+                                             const std::string& folder) const
+{
+    return m_BlockedOptions.count({name, folder}) == 0;
+}
+
+void FrontEndImpl::SetBuildOptionBlocked(const std::string& name, const std::string& folder,
+                                         bool blocked)
+{
+    if (blocked)
+        m_BlockedOptions.insert({name, folder});
+    else
+        m_BlockedOptions.erase({name, folder});
+}

@@ -15,8 +15,12 @@
 #include "engine/main/NiPointer.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
+class GUIBase;
 class NiTexture;
 class Picture;
 
@@ -38,6 +42,22 @@ public:
     bool LoadBuildOptions(int32_t version);
     // Sets the bits on every build option of every objective setting.
     void SetAllBuildOptions(int32_t enabled, int32_t visible, int32_t researchable);
+    // The build-menu button of an item of a build folder; null when the menu has none.
+    // TODO: the build menus' buttons come with the build menus; until then there is none.
+    GUIBase* FindBuildOption(const std::string& name, const std::string& folder) const
+    {
+        (void)name;
+        (void)folder;
+        return nullptr;
+    }
+    // Whether the current stage lets the player build (enabled and visible within an enabled
+    // build mode) or research the item.
+    // TODO: the per-stage build options come with the build menus; until then every item is
+    // available unless SetBuildOptionBlocked (level tools, tests) blocked it, and a blocked
+    // item is not researchable.
+    bool IsBuildOptionAvailable(const std::string& name, const std::string& folder) const;
+    bool IsBuildOptionResearchable(const std::string& name, const std::string& folder) const;
+    void SetBuildOptionBlocked(const std::string& name, const std::string& folder, bool blocked);
 
     // The radar map's textures: the map with its texture-coordinate extent, shown by the
     // "radarmap" picture, and the view outline, shown by "radarmapfov". The front end keeps a
@@ -76,6 +96,7 @@ public:
 
 private:
     void ShowRadarTexture();
+    std::set<std::pair<std::string, std::string>> m_BlockedOptions;
     void ShowRadarFovTexture();
 
     Picture* m_RadarMap = nullptr;

@@ -18,6 +18,11 @@ public:
     void Show();
     // Hides it; the main menu shows its widgets again.
     void Hide();
+    // The running level was won.
+    // TODO: marking the level solved in the access file comes with the level selection; until
+    // then the calls are counted.
+    void RecordLevelWon() { ++m_LevelsWon; }
+    int32_t m_LevelsWon = 0;
 };
 
 TAMBER_DECLARE_SYSTEM(LEVELSELECTION, GUILevelSelectionImpl)

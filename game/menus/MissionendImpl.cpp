@@ -16,6 +16,13 @@ void MissionendImpl::Show()
     OpenModal();
 }
 
+void MissionendImpl::Show(int32_t won)
+{
+    ++m_OutcomeCount;
+    m_LastOutcome = won;
+    Show();
+}
+
 void MissionendImpl::Hide()
 {
     if (IsOpen())

@@ -17,6 +17,12 @@ public:
     void Show();
     // Closes it when it is open (the game resumes).
     void Hide();
+    // Opens it for the end of a level: won 1 (the last stage is done) or 0 (the level is lost).
+    // TODO: the screen's texts for either outcome come with the mission screens; until then
+    // the outcome is recorded and the screen opens as Show does.
+    void Show(int32_t won);
+    int32_t m_OutcomeCount = 0;
+    int32_t m_LastOutcome = -1;
 };
 
 TAMBER_DECLARE_SYSTEM(MISSIONEND, MissionendImpl)

@@ -17,6 +17,10 @@ public:
     void Show();
     // Closes it when it is open (the game resumes).
     void Hide();
+    // Rebuilds the list of the current stage's objectives.
+    // TODO: the list comes with the overview; until then the calls are counted.
+    void UpdateObjectives() { ++m_UpdateCount; }
+    int32_t m_UpdateCount = 0;
 };
 
 TAMBER_DECLARE_SYSTEM(GUIOBJECTIVES, GUIObjectivesImpl)

@@ -17,6 +17,27 @@ public:
     void Show();
     // Closes it when it is open (the game resumes).
     void Hide();
+
+    // The overlay's mode: 0 none, 1 hunter (anaesthesia), 2 photo.
+    // TODO: the modes, their layer and what entering and leaving them does come with the
+    // overlay; until then the mode is only kept. The overlay counts as present once its layer
+    // exists or SetPresent (tests) says so, and as shown while present and in a mode.
+    int32_t GetMode() const { return m_Mode; }
+    void SetMode(int32_t mode) { m_Mode = mode; }
+    // Leaves the current mode.
+    void Leave()
+    {
+        m_Mode = 0;
+        ++m_LeaveCount;
+    }
+    bool IsPresent() const { return GetLayer() != nullptr || m_Present; }
+    bool IsShown() const { return IsOpen() || (m_Present && m_Mode != 0); }
+    void SetPresent(bool present) { m_Present = present; }
+    int32_t m_LeaveCount = 0;
+
+private:
+    int32_t m_Mode = 0;
+    bool m_Present = false;
 };
 
 TAMBER_DECLARE_SYSTEM(HUNTERMODE, HuntermodeImpl)

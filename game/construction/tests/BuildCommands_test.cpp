@@ -2,6 +2,7 @@
 // the preview with its child chain, selling the focused object, the bulldozer and the cell mark.
 #include "game/construction/BuildTools.h"
 #include "game/construction/tests/BuildTestSupport.h"
+#include "game/economy/GameObjectivesImpl.h"
 #include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/CursorSystemImpl.h"
 
@@ -211,10 +212,13 @@ TEST_F(BuildCommandsTest, TheBulldozerOpensAStepThatLeavingTheToolCommits)
     EXPECT_TRUE(UNDOSYSTEM().HasOpenStep());
     EXPECT_FALSE(BUILDTOOLS().IsBulldozing());
     EXPECT_EQ(build.GetToolUseCount("bulldozer", false), uses);
+    GAMEOBJECTIVES().Reset(false);
     TERRAFORMSYSTEM().GetSettings().m_Kind = TerraformToolSettings::Bulldozer;
     build.ApplyBulldozer();
     EXPECT_TRUE(BUILDTOOLS().IsBulldozing());
     EXPECT_EQ(build.GetToolUseCount("bulldozer", false), uses + 1);
+    // The objectives hear of it as terraform work.
+    EXPECT_EQ(GAMEOBJECTIVES().GetTerraformEvents(), std::vector<std::u16string>{u"bulldozer"});
     UNDOSYSTEM().RecordHeights({7});
     build.LeaveTool("");
     EXPECT_FALSE(UNDOSYSTEM().HasOpenStep());

@@ -2,6 +2,7 @@
 // world, money, undo records and cell notices.
 #include "game/construction/BuildSystemImpl.h"
 #include "game/construction/tests/GroundTestSupport.h"
+#include "game/economy/GameObjectivesImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
 #include "game/shell/EventData.h"
@@ -9,6 +10,8 @@
 #include "game/world/WaterSimulation.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -250,6 +253,7 @@ TEST_F(TerraformTest, PaintingChargesChangedCellsAndStopsWhenTheMoneyRunsOut)
     Ground(Cell(3, 3)).decay = 0.4f;
     Ground(Cell(3, 3)).flags |= TerraformSystemImpl::kFlagIrrigated;
     const int32_t reports = BUILDSYSTEM().GetToolUseCount("sand", true);
+    GAMEOBJECTIVES().Reset(false);
     Use("sand", 400.0f, 400.0f, 150.0f);
     Hold(true);
     Steps(1);
@@ -264,6 +268,8 @@ TEST_F(TerraformTest, PaintingChargesChangedCellsAndStopsWhenTheMoneyRunsOut)
     EXPECT_FALSE(painted.flags & TerraformSystemImpl::kFlagIrrigated);
     ASSERT_EQ(NoticeKinds(), std::vector<int32_t>{0});
     EXPECT_EQ(BUILDSYSTEM().GetToolUseCount("sand", true), reports + 1);
+    // The objectives hear of it as ground work.
+    EXPECT_EQ(GAMEOBJECTIVES().GetGroundEvents(), std::vector<std::u16string>{u"sand"});
     // Undo holds the old values with what was really booked.
     const CellValueMap& undo = UNDOSYSTEM().GetRecordedCells();
     EXPECT_EQ(undo.size(), 8u);
