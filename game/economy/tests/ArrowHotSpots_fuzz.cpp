@@ -14,8 +14,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string folder =
-        (std::filesystem::temp_directory_path() / "tamber_fuzz_XXXXXX").string();
+    std::string folder = (std::filesystem::temp_directory_path() / "tamber_fuzz_XXXXXX").string();
     if (!::mkdtemp(folder.data()))
         std::abort();
     std::filesystem::current_path(folder);

@@ -15,14 +15,14 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string folder =
-        (std::filesystem::temp_directory_path() / "tamber_fuzz_XXXXXX").string();
+    std::string folder = (std::filesystem::temp_directory_path() / "tamber_fuzz_XXXXXX").string();
     if (!::mkdtemp(folder.data()))
         std::abort();
     std::filesystem::current_path(folder);
     std::filesystem::create_directories("text/level");
     // The normal table: one label, in UTF-16 with its byte-order mark.
-    const std::u16string table = u"\xFEFF" u"folder\tlabel\ttextual\r\nGlobal\tMessage\tNews\r\n";
+    const std::u16string table = u"\xFEFF"
+                                 u"folder\tlabel\ttextual\r\nGlobal\tMessage\tNews\r\n";
     if (std::FILE* file = std::fopen("text/en.txt", "wb"))
     {
         for (const char16_t unit : table)

@@ -189,7 +189,8 @@ TEST_F(ObjectiveEditing, ChoiceListsFollowTheGuiAndTheGameObjects)
     {
         paths.insert(objectives.GetObjectChoice(u"Button", i));
         EXPECT_EQ(objectives.GetTextChoice(u"Button", i), objectives.GetObjectChoice(u"Button", i));
-        EXPECT_EQ(objectives.GetFolderChoice(u"Button", i), objectives.GetObjectChoice(u"Button", i));
+        EXPECT_EQ(objectives.GetFolderChoice(u"Button", i),
+                  objectives.GetObjectChoice(u"Button", i));
     }
     EXPECT_TRUE(paths.count(u"frontend>fence"));
     EXPECT_TRUE(paths.count(u"frontend>tools>raise"));

@@ -1,10 +1,10 @@
 // The objectives' stage messages, the tutorial arrow (hot spots, widget targets, sticky and
 // blinking, its target forgotten with its widget) and the highlight of an open "Selection".
+#include "engine/main/NiPixelData.h"
+#include "engine/main/NiSourceTexture.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/economy/LevelDescription.h"
 #include "game/economy/tests/EconomyTestSupport.h"
-#include "engine/main/NiPixelData.h"
-#include "engine/main/NiSourceTexture.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/GraphicObject2D.h"
 #include "game/graphics/GraphicSystemImpl.h"
@@ -31,8 +31,7 @@ class SizedTextures : public GraphicObject2D::TextureSource
 public:
     void Add(const std::string& fileName, uint32_t width, uint32_t height)
     {
-        NiPointer<NiPixelData> pixels =
-            new NiPixelData(width, height, PixelFormatDesc::RGBA32());
+        NiPointer<NiPixelData> pixels = new NiPixelData(width, height, PixelFormatDesc::RGBA32());
         m_Textures[fileName] = NiSourceTexture::CreateFromPixelData(pixels, TextureFormatPrefs());
     }
     NiTexture* Acquire(const std::string& fileName, const std::string&) override
@@ -54,7 +53,9 @@ private:
 void WriteTable(const fs::path& path, const std::u16string& rows)
 {
     fs::create_directories(path.parent_path());
-    const std::u16string text = u"\xFEFF" u"folder\tlabel\ttextual\taudio\r\n" + rows;
+    const std::u16string text = u"\xFEFF"
+                                u"folder\tlabel\ttextual\taudio\r\n" +
+                                rows;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (const char16_t unit : text)
     {

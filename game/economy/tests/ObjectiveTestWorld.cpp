@@ -16,8 +16,9 @@ namespace ecotest
 void WriteLanguageTable(const std::string& path, const std::u16string& rows)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::u16string text =
-        u"\xFEFF" u"folder\tlabel\ttextual\ttextualplural\thint\taudio\r\n" + rows;
+    const std::u16string text = u"\xFEFF"
+                                u"folder\tlabel\ttextual\ttextualplural\thint\taudio\r\n" +
+                                rows;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (const char16_t unit : text)
     {
