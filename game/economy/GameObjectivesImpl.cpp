@@ -178,10 +178,7 @@ void GameObjectivesImpl::SwitchSetting(uint16_t index, bool resetSeconds)
 {
     // Without that stage there is nothing to make current; the current index stays valid.
     if (index >= m_Settings.size())
-    {
-        LogOutOfRange(true, 969);
         return;
-    }
     m_SettingNr = index;
     ApplySetting(index);
     UpdateSelectionHighlight();
@@ -658,7 +655,8 @@ void GameObjectivesImpl::AdvanceSetting()
         SetArrowTarget(u"");
         return;
     }
-    // No enabled stage follows: the current one stays the last, and the level is won.
+    // No enabled stage follows: the index stays at the last stage, and the level is won.
+    m_SettingNr = static_cast<uint16_t>(m_Settings.size() - 1);
     m_LevelFinished = true;
     if (IsSingleEmptyLevel())
         return;
