@@ -8,6 +8,7 @@
 #include "game/data/LogFiles.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/GlobalNames.h"
+#include "game/economy/LevelDescription.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
@@ -586,8 +587,7 @@ bool GameObjectivesImpl::Load(int32_t version, bool resetFirst)
     // (LECameraImpl, LEObjectivesImpl, LESettingsImpl::Refresh when their layers are visible)
     // come with the level editor.
     UpdateSelectionHighlight();
-    // TODO: the level's texts (LevelDescriptionImpl::Load with the level name and the stage
-    // count) are read here once the level texts exist.
+    LEVELDESCRIPTION().Load(WideToNarrow(XMLDOCUMENT().GetLevelName()), GetSettingCount());
     // A stored index past the stages names the last one; without stages nothing is switched.
     ClampSettingNr();
     if (!m_Settings.empty())

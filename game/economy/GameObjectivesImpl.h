@@ -230,6 +230,15 @@ public:
     void UpdateSelectionHighlight();
     void LoadArrowHotSpots();
     GUIBase* GetArrowTarget() const { return m_ArrowTarget; }
+    Layer* GetArrowLayer() const { return m_ArrowLayer; }
+    Picture* GetArrowPicture() const { return m_ArrowPicture; }
+    bool IsArrowVisible() const { return m_ArrowVisible; }
+    // The hot spot of an arrow texture, (0, 0) for one that init\arrowshotspot.ini does not
+    // list.
+    std::pair<float, float> GetArrowHotSpot(const std::string& arrowName) const;
+    // Whether the arrow's layer and picture still exist; forgets them (and the target) when the
+    // GUI has deleted them.
+    bool ArrowWidgetsAlive();
 
     // --- Stage editing ---
     void AppendSetting();
@@ -259,6 +268,11 @@ public:
     void BuildTrainChoices();
     void BuildOpenObjectChoices();
     void BuildPhotoParameterChoices();
+    // The lists of a kind built from the live game objects are made again (with parameters,
+    // the photo behaviours as well).
+    void RebuildLiveChoices(const std::u16string& kind, bool parameters);
+    // The folder, object and text lists of a kind: every game object with the bool variable.
+    void BuildFlaggedChoices(const std::u16string& kind, int32_t flag);
 
     // --- In-game start and end ---
     bool InitIngame();

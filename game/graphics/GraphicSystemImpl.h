@@ -215,6 +215,12 @@ public:
     NiPointer<NiScreenGeometry> CreateScreenRectangle(float left, float right, float top,
                                                       float bottom) const;
 
+    // The object shown highlighted (named by the objectives' open "Selection" objective); an
+    // empty name clears it.
+    // TODO: the highlight is not drawn yet: the name is kept for the render pass that draws it.
+    void SetHighlightObject(const std::string& name) { m_HighlightObject = name; }
+    const std::string& GetHighlightObject() const { return m_HighlightObject; }
+
     // Rebuilds the ground-dependent scene content after the world changed.
     void NotifyNewGround();
     // Tick handlers registered at start-up: the per-object update (every tick, against the
@@ -374,6 +380,7 @@ private:
     bool m_Underwater = false;
     float m_SavedAmbient[3] = {};
     float m_SavedDiffuse[3] = {};
+    std::string m_HighlightObject;
 };
 
 TAMBER_DECLARE_SYSTEM(GRAPHICSYSTEM, GraphicSystemImpl)

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 class GUIBase;
 class NiTexture;
@@ -74,6 +75,21 @@ public:
     NiTexture* GetRadarTexture() const { return m_RadarTexture; }
     NiTexture* GetRadarFovTexture() const { return m_RadarFovTexture; }
 
+    // The build options of each objective setting follow the objectives' stage editing.
+    // TODO: counted until the build options exist; nothing has changed while there are none.
+    void AppendBuildOptionsSetting() { ++m_BuildOptionsAppended; }
+    void InsertBuildOptionsSetting(uint16_t index) { m_BuildOptionsInserted.push_back(index); }
+    void EraseBuildOptionsSetting(uint16_t index) { m_BuildOptionsErased.push_back(index); }
+    void BackupBuildOptions() { ++m_BuildOptionsBackups; }
+    void RestoreBuildOptionsBackup() { ++m_BuildOptionsRestores; }
+    void DiscardBuildOptionsBackup() { ++m_BuildOptionsDiscards; }
+    bool BuildOptionsChanged() const { return false; }
+    int32_t m_BuildOptionsAppended = 0;
+    std::vector<uint16_t> m_BuildOptionsInserted;
+    std::vector<uint16_t> m_BuildOptionsErased;
+    int32_t m_BuildOptionsBackups = 0;
+    int32_t m_BuildOptionsRestores = 0;
+    int32_t m_BuildOptionsDiscards = 0;
     int32_t m_AllEnabled = 0;
     int32_t m_AllVisible = 0;
     int32_t m_AllResearchable = 0;

@@ -204,9 +204,10 @@ void Application::RenderFrame()
     if (!renderer)
         return;
     RequestTestScreenShot();
+    // The tutorial arrow follows the widget it points at.
+    GAMEOBJECTIVES().PositionStickyArrow();
     GUI().Update();
-    // TODO: the objectives display, the pie menu's rebuild and the object info's refresh are
-    // not built yet.
+    // TODO: the pie menu's rebuild and the object info's refresh are not built yet.
     NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
     const bool master = camera != nullptr;
     const bool covered = master && GRAPHICSYSTEM().CoversScreen();
@@ -418,7 +419,13 @@ bool Application::InitializeIngame()
         CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
         return false;
     }
-    // TODO: the objectives' in-game initialisation is not built yet.
+    if (!GAMEOBJECTIVES().InitIngame())
+    {
+        LOGFILES().m_File = u".\\Application\\Source\\Application";
+        LOGFILES().m_Line = __LINE__;
+        LOGFILES().LogError(false, u"GAMEOBJECTIVES().InitIngame() failed!");
+        return false;
+    }
     shell::InGame() = true;
     // The main menu has gone: the camera answers the player again.
     DIRECTCAMERACONTROLLER().SetEnabled(true);
@@ -433,8 +440,9 @@ void Application::ExitIngame()
     g_screenshotName.clear();
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
     AUDIOSYSTEM().SetInGame(false);
-    // TODO: the graphic system's display switch and the objectives' exit step are not built yet.
+    // TODO: the graphic system's display switch is not built yet.
     GUIMAIN().ExitGameGUI();
+    GAMEOBJECTIVES().ExitIngame();
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
     shell::InGame() = false;
 }

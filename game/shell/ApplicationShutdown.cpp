@@ -16,6 +16,7 @@
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/construction/UndoSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
+#include "game/economy/GameObjectivesImpl.h"
 #include "game/graphics/AdvertSystemImpl.h"
 #include "game/graphics/CRadarMapImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
@@ -58,8 +59,8 @@ void Application::Terminate()
     INPUTSYSTEM().Disable();
     EVENTSYSTEM().Stop();
 
-    // TODO (stand-ins): LEVELEDITOR, WEATHERSYSTEM, TEST and GAMEOBJECTIVES have no shutdown
-    // step yet: each is called here once it has one.
+    // TODO (stand-ins): LEVELEDITOR, WEATHERSYSTEM and TEST have no shutdown step yet: each is
+    // called here once it has one.
     // The build tools' auxiliary records (the fence snapper's targets) and the drag-build
     // controllers' borrowed brushes.
     FENCESNAPPER().Shutdown();
@@ -87,6 +88,8 @@ void Application::Terminate()
     GUIMAIN().ShutdownMainGUI();
     PERFORMANCESTATISTICS().Release();
     GUI().Shutdown();
+    // The objectives' two timers.
+    GAMEOBJECTIVES().Shutdown();
     GUIGRAPHICSYSTEM().Release();
     CURSORSYSTEM().ReleaseAll();
     AnimCodes::Clear();

@@ -376,8 +376,8 @@ bool Application::LoadBarSteps()
     Pending("LEVELEDITOR().Init");
 
     Caption(u"GameObjectives");
-    GAMEOBJECTIVES();
-    Pending("GAMEOBJECTIVES().Init");
+    if (!GAMEOBJECTIVES().Init())
+        return Error(__LINE__, u"GAMEOBJECTIVES().Init() failed!"), false;
 
     Caption(u"Radarmap");
     if (!RADARMAP().Initialize())

@@ -74,7 +74,7 @@ TEST_F(SaveLoad, LoadScreenFromTheMainMenuLeavesTheGameAlone)
 
 TEST_F(SaveLoad, SaveScreenPresetsTheFilteredLevelTitleInTheEditor)
 {
-    LEVELDESCRIPTION().SetTitle(u"..\\..\\Zoo: Nord/1?");
+    LEVELDESCRIPTION().Title() = u"..\\..\\Zoo: Nord/1?";
     GUIMAIN().OpenSaveScreen();
     EXPECT_TRUE(GUIMAIN().IsPaused());
     EXPECT_FALSE(screen->loadMode);
@@ -84,7 +84,7 @@ TEST_F(SaveLoad, SaveScreenPresetsTheFilteredLevelTitleInTheEditor)
     GUIMAIN().OpenSaveScreen();
     EXPECT_TRUE(screen->levelChosen);
     EXPECT_EQ(screen->enteredName, u"Zoo Nord1");
-    LEVELDESCRIPTION().SetTitle(u"");
+    LEVELDESCRIPTION().Title() = u"";
 }
 
 TEST_F(SaveLoad, SavingANewNameWritesItAndLogsSuccess)

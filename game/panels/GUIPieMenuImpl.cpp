@@ -1,0 +1,3 @@
+#include "game/panels/GUIPieMenuImpl.h"
+
+TAMBER_DEFINE_SYSTEM(GUIPIEMENU, GUIPieMenuImpl)
