@@ -8,6 +8,7 @@
 #include "game/data/LogFiles.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/GlobalNames.h"
+#include "game/economy/LevelDescription.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
@@ -178,10 +179,7 @@ void GameObjectivesImpl::SwitchSetting(uint16_t index, bool resetSeconds)
 {
     // Without that stage there is nothing to make current; the current index stays valid.
     if (index >= m_Settings.size())
-    {
-        LogOutOfRange(true, 969);
         return;
-    }
     m_SettingNr = index;
     ApplySetting(index);
     UpdateSelectionHighlight();
@@ -589,8 +587,7 @@ bool GameObjectivesImpl::Load(int32_t version, bool resetFirst)
     // (LECameraImpl, LEObjectivesImpl, LESettingsImpl::Refresh when their layers are visible)
     // come with the level editor.
     UpdateSelectionHighlight();
-    // TODO: the level's texts (LevelDescriptionImpl::Load with the level name and the stage
-    // count) are read here once the level texts exist.
+    LEVELDESCRIPTION().Load(WideToNarrow(XMLDOCUMENT().GetLevelName()), GetSettingCount());
     // A stored index past the stages names the last one; without stages nothing is switched.
     ClampSettingNr();
     if (!m_Settings.empty())
@@ -658,7 +655,8 @@ void GameObjectivesImpl::AdvanceSetting()
         SetArrowTarget(u"");
         return;
     }
-    // No enabled stage follows: the current one stays the last, and the level is won.
+    // No enabled stage follows: the index stays at the last stage, and the level is won.
+    m_SettingNr = static_cast<uint16_t>(m_Settings.size() - 1);
     m_LevelFinished = true;
     if (IsSingleEmptyLevel())
         return;

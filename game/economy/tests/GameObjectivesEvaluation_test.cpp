@@ -238,8 +238,10 @@ TEST_F(ObjectivesTest, StagesAdvanceAndTheLastOneWinsTheLevel)
     Level({{Make(u"Fence", u"wood", 1)},
            {Never()},
            {Make(u"Ground", u"gras", 0)},
-           {Make(u"Terraform", u"bulldozer", 0)}});
+           {Make(u"Terraform", u"bulldozer", 0)},
+           {Never()}});
     o.GetSettings()[1].enabled = false;
+    o.GetSettings()[4].enabled = false;
     o.AddBuiltCount(u"wood", 1);
     o.UpdateTimed({});
     o.UpdateTimed({}); // the stage time restarted with the switch
@@ -255,7 +257,7 @@ TEST_F(ObjectivesTest, StagesAdvanceAndTheLastOneWinsTheLevel)
     o.NotifyTerraform(u"bulldozer");
     o.Evaluate();
     EXPECT_TRUE(o.IsLevelFinished());
-    EXPECT_EQ(o.GetSettingNr(), 3u); // never the stage count
+    EXPECT_EQ(o.GetSettingNr(), 4u); // the last stage, never the stage count
     EXPECT_EQ(MissionEnds(), 1);
     EXPECT_EQ(LastOutcome(), 1);
     EXPECT_EQ(LevelsWon(), 1);
@@ -374,7 +376,8 @@ TEST_F(ObjectivesTest, TheTimerEvaluatesOnEvery25thTick)
     GameObjectivesImpl& o = GAMEOBJECTIVES();
     Level({{Never()}});
     EventSystemImpl& events = EVENTSYSTEM();
-    events.Start(0.0f);
+    events.Start(events.GetTime());
+    events.SetTimerCount(0);
     ASSERT_TRUE(o.RegisterTimers());
     AISYSTEM().SetGameSpeed(3);
     for (int i = 0; i < 100; ++i)
