@@ -71,34 +71,82 @@ constexpr char kUpdateTimer[] = "GameObjectivesImpl::UpdateTimed";
 constexpr char kFadingTimer[] = "GameObjectivesImpl::TimedFading";
 } // namespace
 
-GameObjectivesImpl::GameObjectivesImpl() { LoadArrowHotSpots(); }
+GameObjectivesImpl::GameObjectivesImpl()
+{
+    LoadArrowHotSpots();
+}
 
 GameObjectivesImpl::~GameObjectivesImpl() = default;
 
 const std::vector<std::u16string>& GameObjectivesImpl::KindNames()
 {
-    static const std::vector<std::u16string> names = {
-        u"Animals",       u"Pregnant",           u"AnimalBreeds",        u"Plants",
-        u"Staff",         u"AnimalDevices",      u"Service",             u"Deco",
-        u"Visitors",      u"AnimalSatisfaction", u"VisitorSatisfaction", u"StaffSatisfaction",
-        u"PlantSatisfaction", u"Cash",           u"Rating",              u"Button",
-        u"Key",           u"Fence",              u"Ground",              u"Water",
-        u"Terraform",     u"Timeout",            u"Selection",           u"Train",
-        u"NextLevel",     u"Marketing",          u"OpenObject",          u"ProduceFood",
-        u"AverageTrain",  u"AnimalNarcotize",    u"AnimalPhoto"};
+    static const std::vector<std::u16string> names = {u"Animals",
+                                                      u"Pregnant",
+                                                      u"AnimalBreeds",
+                                                      u"Plants",
+                                                      u"Staff",
+                                                      u"AnimalDevices",
+                                                      u"Service",
+                                                      u"Deco",
+                                                      u"Visitors",
+                                                      u"AnimalSatisfaction",
+                                                      u"VisitorSatisfaction",
+                                                      u"StaffSatisfaction",
+                                                      u"PlantSatisfaction",
+                                                      u"Cash",
+                                                      u"Rating",
+                                                      u"Button",
+                                                      u"Key",
+                                                      u"Fence",
+                                                      u"Ground",
+                                                      u"Water",
+                                                      u"Terraform",
+                                                      u"Timeout",
+                                                      u"Selection",
+                                                      u"Train",
+                                                      u"NextLevel",
+                                                      u"Marketing",
+                                                      u"OpenObject",
+                                                      u"ProduceFood",
+                                                      u"AverageTrain",
+                                                      u"AnimalNarcotize",
+                                                      u"AnimalPhoto"};
     return names;
 }
 
 const std::vector<std::u16string>& GameObjectivesImpl::KindDefaultFolders()
 {
-    static const std::vector<std::u16string> folders = {
-        u"animal",     u"animal",     u"animal",       u"plant",       u"staffhome",
-        u"animaldevice", u"service",  u"decoration",   u"",            u"",
-        u"",           u"",           u"",             u"",            u"",
-        u"Button",     u"",           u"fencetool",    u"ground",      u"",
-        u"terraform",  u"",           u"Selection",    u"Train",       u"",
-        u"marketing",  u"OpenObject", u"ProduceFood",  u"AverageTrain", u"animal",
-        u"animal"};
+    static const std::vector<std::u16string> folders = {u"animal",
+                                                        u"animal",
+                                                        u"animal",
+                                                        u"plant",
+                                                        u"staffhome",
+                                                        u"animaldevice",
+                                                        u"service",
+                                                        u"decoration",
+                                                        u"",
+                                                        u"",
+                                                        u"",
+                                                        u"",
+                                                        u"",
+                                                        u"",
+                                                        u"",
+                                                        u"Button",
+                                                        u"",
+                                                        u"fencetool",
+                                                        u"ground",
+                                                        u"",
+                                                        u"terraform",
+                                                        u"",
+                                                        u"Selection",
+                                                        u"Train",
+                                                        u"",
+                                                        u"marketing",
+                                                        u"OpenObject",
+                                                        u"ProduceFood",
+                                                        u"AverageTrain",
+                                                        u"animal",
+                                                        u"animal"};
     return folders;
 }
 
@@ -111,12 +159,15 @@ void GameObjectivesImpl::BuildKindTable()
 const std::map<std::u16string, int32_t>& GameObjectivesImpl::BehaviourTable()
 {
     static const std::map<std::u16string, int32_t> table = {
-        {u"fight", 117},         {u"run", 121},           {u"sneak", 123},
-        {u"climb", 124},         {u"swim", 134},          {u"overhand", 163},
-        {u"higheatforage", 171}, {u"weatseafood", 183},   {u"higheatbamboo", 189},
-        {u"higheateucalyptus", 191}, {u"watering", 204},  {u"shit", 205},
-        {u"preen", 206},         {u"cleanother", 208},    {u"play", 210},
-        {u"scrape", 216},        {u"wallow", 217},        {u"copulate", 218}};
+        {u"fight", 117},         {u"run", 121},
+        {u"sneak", 123},         {u"climb", 124},
+        {u"swim", 134},          {u"overhand", 163},
+        {u"higheatforage", 171}, {u"weatseafood", 183},
+        {u"higheatbamboo", 189}, {u"higheateucalyptus", 191},
+        {u"watering", 204},      {u"shit", 205},
+        {u"preen", 206},         {u"cleanother", 208},
+        {u"play", 210},          {u"scrape", 216},
+        {u"wallow", 217},        {u"copulate", 218}};
     return table;
 }
 
@@ -671,9 +722,11 @@ namespace
 std::string BuildFolderOf(const std::u16string& kind)
 {
     static const std::map<std::u16string, std::string> folders = {
-        {u"Animals", "animal"},        {u"Deco", "decoration"},     {u"Service", "service"},
-        {u"AnimalDevices", "animaldevice"}, {u"Plants", "plant"}, {u"Staff", "staffhome"},
-        {u"Fence", "fencetool"},       {u"Ground", "ground"},       {u"Terraform", "terraform"}};
+        {u"Animals", "animal"},     {u"Deco", "decoration"},
+        {u"Service", "service"},    {u"AnimalDevices", "animaldevice"},
+        {u"Plants", "plant"},       {u"Staff", "staffhome"},
+        {u"Fence", "fencetool"},    {u"Ground", "ground"},
+        {u"Terraform", "terraform"}};
     auto it = folders.find(kind);
     return it == folders.end() ? std::string() : it->second;
 }
@@ -695,10 +748,14 @@ bool GoodsAccount(const std::u16string& name, double& amount)
 {
     const EcoSimImpl& eco = ECOSIM();
     static const std::map<std::u16string, EcoSimImpl::Good> goods = {
-        {u"Fish", EcoSimImpl::GoodFish},         {u"Forage", EcoSimImpl::GoodForage},
-        {u"Fruit", EcoSimImpl::GoodFruit},       {u"Grain", EcoSimImpl::GoodGrain},
-        {u"Vegetable", EcoSimImpl::GoodVegetable}, {u"Flesh", EcoSimImpl::GoodFlesh},
-        {u"Water", EcoSimImpl::GoodWater},       {u"Bamboo", EcoSimImpl::GoodBamboo},
+        {u"Fish", EcoSimImpl::GoodFish},
+        {u"Forage", EcoSimImpl::GoodForage},
+        {u"Fruit", EcoSimImpl::GoodFruit},
+        {u"Grain", EcoSimImpl::GoodGrain},
+        {u"Vegetable", EcoSimImpl::GoodVegetable},
+        {u"Flesh", EcoSimImpl::GoodFlesh},
+        {u"Water", EcoSimImpl::GoodWater},
+        {u"Bamboo", EcoSimImpl::GoodBamboo},
         {u"Eucalyptus", EcoSimImpl::GoodEucalyptus}};
     auto it = goods.find(name);
     if (it == goods.end())
@@ -750,8 +807,8 @@ void GameObjectivesImpl::EvaluateCount(ObjectiveSetting& setting, Objective& obj
     // The stage lets nobody build or research more of it: only pregnancies may still help.
     if (objective.objectiv == u"Animals")
     {
-        const uint64_t reachable = static_cast<uint64_t>(objective.currentvalue) +
-                                   statistic.GetPregnancyCount(object);
+        const uint64_t reachable =
+            static_cast<uint64_t>(objective.currentvalue) + statistic.GetPregnancyCount(object);
         if (reachable < objective.value)
             m_LevelLost = true;
     }
@@ -816,11 +873,11 @@ void GameObjectivesImpl::EvaluateObjective(ObjectiveSetting& setting, Objective&
     else if (kind == u"AnimalSatisfaction" || kind == u"VisitorSatisfaction" ||
              kind == u"StaffSatisfaction" || kind == u"PlantSatisfaction")
     {
-        const float satisfaction = kind == u"AnimalSatisfaction" ? statistic.GetAnimalSatisfaction()
-                                   : kind == u"VisitorSatisfaction"
-                                       ? statistic.GetVisitorSatisfaction()
-                                   : kind == u"StaffSatisfaction" ? statistic.GetStaffSatisfaction()
-                                                                  : statistic.GetPlantSatisfaction();
+        const float satisfaction =
+            kind == u"AnimalSatisfaction"    ? statistic.GetAnimalSatisfaction()
+            : kind == u"VisitorSatisfaction" ? statistic.GetVisitorSatisfaction()
+            : kind == u"StaffSatisfaction"   ? statistic.GetStaffSatisfaction()
+                                             : statistic.GetPlantSatisfaction();
         objective.currentvalue = Percent(satisfaction);
         compare();
     }
@@ -995,13 +1052,14 @@ int32_t GameObjectivesImpl::GetBuiltCount(const std::string& name) const
 
 void GameObjectivesImpl::NotifyObjectAdded(const std::shared_ptr<GameObject>&)
 {
-    for (const char16_t* kind : {u"Animals", u"Deco", u"Service", u"AnimalDevices", u"Plants",
-                                 u"Staff"})
+    for (const char16_t* kind :
+         {u"Animals", u"Deco", u"Service", u"AnimalDevices", u"Plants", u"Staff"})
         if (HasOpenObjective(kind))
         {
             STATISTIC().Recount();
             m_DelayedEvaluateTimer = TIMER().AddTimer(
-                0.1f, [this](float interval, float gameTime, float realTime)
+                0.1f,
+                [this](float interval, float gameTime, float realTime)
                 { DelayedEvaluate(interval, gameTime, realTime); },
                 false);
             return;
@@ -1017,15 +1075,18 @@ void GameObjectivesImpl::ForceCurrentSetting()
     Evaluate();
 }
 
-void GameObjectivesImpl::DelayedEvaluate(float, float, float) { Evaluate(); }
+void GameObjectivesImpl::DelayedEvaluate(float, float, float)
+{
+    Evaluate();
+}
 
 bool GameObjectivesImpl::HasOpenObjective(const std::u16string& kind) const
 {
     if (m_LevelFinished || m_LevelLost || m_SettingNr >= m_Settings.size())
         return false;
     for (const Objective& objective : m_Settings[m_SettingNr].objectives)
-        if (objective.objectiveenabled && objective.objectivevisible &&
-            !objective.forcereached && objective.objectiv == kind)
+        if (objective.objectiveenabled && objective.objectivevisible && !objective.forcereached &&
+            objective.objectiv == kind)
             return true;
     return false;
 }

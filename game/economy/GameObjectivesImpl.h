@@ -31,10 +31,10 @@ struct EventData;
 // One objective of a stage.
 struct Objective
 {
-    std::u16string objectiv;  // the kind: one of the kind names (GetKindName)
-    std::u16string folder;    // object folder of the object (Button: the widget path)
-    std::u16string object;    // object name, widget path, goods or campaign name, by kind
-    std::u16string parameter; // extra argument (AnimalPhoto: the behaviour name)
+    std::u16string objectiv;   // the kind: one of the kind names (GetKindName)
+    std::u16string folder;     // object folder of the object (Button: the widget path)
+    std::u16string object;     // object name, widget path, goods or campaign name, by kind
+    std::u16string parameter;  // extra argument (AnimalPhoto: the behaviour name)
     uint32_t value = 0;        // target value
     uint32_t currentvalue = 0; // last measured value
     bool objectiveenabled = true;
@@ -261,8 +261,7 @@ public:
     std::u16string GetObjectChoice(const std::u16string& kind, uint16_t index);
     std::u16string GetTextChoice(const std::u16string& kind, uint16_t index);
     std::u16string GetParameterChoice(const std::u16string& kind, uint16_t index);
-    std::u16string GetTextOfObjectChoice(const std::u16string& kind,
-                                         const std::u16string& object);
+    std::u16string GetTextOfObjectChoice(const std::u16string& kind, const std::u16string& object);
     void BuildButtonChoices();
     void BuildSelectionChoices();
     void BuildTrainChoices();

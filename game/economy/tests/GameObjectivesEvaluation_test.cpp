@@ -112,18 +112,17 @@ TEST_F(ObjectivesTest, EveryKindIsMeasuredFromItsSource)
          },
          2, true},
         {"visitors", Make(u"Visitors", u"", 3), [] { Visitor(0.0f), Visitor(0.0f); }, 2, false},
-        {"visitor satisfaction", Make(u"VisitorSatisfaction", u"", 25),
-         [] { Visitor(0.254f); }, 25, true},
-        {"cash exactly", Make(u"Cash", u"", 700), [] { ECOSIM().SetMoneyAccount(700); }, 700,
+        {"visitor satisfaction", Make(u"VisitorSatisfaction", u"", 25), [] { Visitor(0.254f); }, 25,
          true},
+        {"cash exactly", Make(u"Cash", u"", 700), [] { ECOSIM().SetMoneyAccount(700); }, 700, true},
         {"cash in debt", Make(u"Cash", u"", 100), [] { ECOSIM().SetMoneyAccount(-5); }, 0, false},
-        {"cash in debt, no target", Make(u"Cash", u"", 0), [] { ECOSIM().SetMoneyAccount(-5); },
-         0, false},
+        {"cash in debt, no target", Make(u"Cash", u"", 0), [] { ECOSIM().SetMoneyAccount(-5); }, 0,
+         false},
         {"fence", Make(u"Fence", u"wood", 5),
          [] { GAMEOBJECTIVES().AddBuiltCount(std::string("wood"), 7); }, 7, true},
         {"fence not built", Make(u"Fence", u"wood", 5), [] {}, 0, false},
-        {"ground", Make(u"Ground", u"gras", 0),
-         [] { GAMEOBJECTIVES().NotifyGround(u"gras"); }, 0, true},
+        {"ground", Make(u"Ground", u"gras", 0), [] { GAMEOBJECTIVES().NotifyGround(u"gras"); }, 0,
+         true},
         {"other ground", Make(u"Ground", u"gras", 0),
          [] { GAMEOBJECTIVES().NotifyGround(u"sand"); }, 0, false},
         {"terraform", Make(u"Terraform", u"bulldozer", 0),
@@ -139,12 +138,14 @@ TEST_F(ObjectivesTest, EveryKindIsMeasuredFromItsSource)
          [] { AIMARKETINGSYSTEM().StartMarketing("poster"); }, 0, true},
         {"marketing not running", Make(u"Marketing", u"poster", 0), [] {}, 0, false},
         {"open object", Make(u"OpenObject", u"kiosk", 0),
-         [] { Named("kiosk", "service", {"building", "open"}); }, 0, true},
+         [] {
+             Named("kiosk", "service", {"building", "open"});
+         },
+         0, true},
         {"closed object", Make(u"OpenObject", u"kiosk", 0),
          [] { Named("kiosk", "service", {"building"}); }, 0, false},
         {"produce food", Make(u"ProduceFood", u"Fish", 12),
-         [] { ECOSIM().AddFish(static_cast<float>(12.75 - ECOSIM().GetFishAccount())); }, 12,
-         true},
+         [] { ECOSIM().AddFish(static_cast<float>(12.75 - ECOSIM().GetFishAccount())); }, 12, true},
         {"narcotize", Make(u"AnimalNarcotize", u"Leo", 1),
          []
          {
@@ -152,13 +153,17 @@ TEST_F(ObjectivesTest, EveryKindIsMeasuredFromItsSource)
              GAMEOBJECTIVES().NotifyNarcotize(u"Leo");
          },
          1, true},
-        {"photo", [] {
+        {"photo",
+         []
+         {
              Objective photo = Make(u"AnimalPhoto", u"Leo", 1);
              photo.parameter = u"copulate";
              return photo;
          }(),
          [] { GAMEOBJECTIVES().NotifyPhoto(u"Leo", 218); }, 1, true},
-        {"photo of another behaviour", [] {
+        {"photo of another behaviour",
+         []
+         {
              Objective photo = Make(u"AnimalPhoto", u"Leo", 1);
              photo.parameter = u"copulate";
              return photo;
@@ -244,7 +249,7 @@ TEST_F(ObjectivesTest, StagesAdvanceAndTheLastOneWinsTheLevel)
     o.GetSettings()[4].enabled = false;
     o.AddBuiltCount(u"wood", 1);
     o.UpdateTimed({});
-    o.UpdateTimed({}); // the stage time restarted with the switch
+    o.UpdateTimed({});               // the stage time restarted with the switch
     EXPECT_EQ(o.GetSettingNr(), 2u); // the disabled stage was skipped
     EXPECT_EQ(o.GetSettingSeconds(), 2);
     o.NotifyGround(u"gras");

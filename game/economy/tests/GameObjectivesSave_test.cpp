@@ -2,8 +2,8 @@
 
 #include "game/data/XmlDocument.h"
 #include "game/economy/StatisticImpl.h"
-#include "game/shell/EventData.h"
 #include "game/shell/Application.h"
+#include "game/shell/EventData.h"
 #include "game/world/LoadSaveImpl.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +25,19 @@ void Sample()
     {
         ObjectiveSetting s;
         const float f = static_cast<float>(i) + 0.5f;
-        s.camera = {NiPoint3(1.25f, -2.5f, f), NiPoint3(0.1f, 0.2f, 0.3f),
-                    NiPoint3(-4.0f, 5.0f, 6.125f), NiPoint3(7.0f, 8.0f, 9.0f), true, true, true};
-        s.weather = {"dusk", -1234567890123ll + i, -3.5f, 31.0f, 1.5f, 12.0f,
-                     0.01f, 0.9f, 0.25f, 0.75f, true, true};
+        s.camera = {NiPoint3(1.25f, -2.5f, f),
+                    NiPoint3(0.1f, 0.2f, 0.3f),
+                    NiPoint3(-4.0f, 5.0f, 6.125f),
+                    NiPoint3(7.0f, 8.0f, 9.0f),
+                    true,
+                    true,
+                    true};
+        s.weather = {"dusk", -1234567890123ll + i,
+                     -3.5f,  31.0f,
+                     1.5f,   12.0f,
+                     0.01f,  0.9f,
+                     0.25f,  0.75f,
+                     true,   true};
         s.arrowname = "arrow_down.tga";
         s.arrowposx = 0.25f;
         s.arrowposy = 0.625f + f;
@@ -133,7 +142,8 @@ TEST_F(ObjectivesTest, OlderSavesLeaveTheMembersTheyLackUntouched)
          [&](const GameObjectivesImpl& g) { return stage(g).objectives[0].folder == u"animal"; }},
         {46, "parameter",
          [&](const GameObjectivesImpl& g) { return stage(g).objectives[0].parameter == u"swim"; }},
-        {47, "settingseconds", [](const GameObjectivesImpl& g) { return g.GetSettingSeconds() == 77; }},
+        {47, "settingseconds",
+         [](const GameObjectivesImpl& g) { return g.GetSettingSeconds() == 77; }},
         {48, "fotomode, huntermode, usemoney",
          [&](const GameObjectivesImpl& g)
          { return stage(g).fotomode && stage(g).huntermode && stage(g).weather.usemoney; }},
@@ -184,15 +194,13 @@ TEST_F(ObjectivesTest, ADamagedSectionFailsAndLeavesItsSections)
          "stage count is out of range"},
         {"negative objective count", replace("<objectivvecsize.l>2<", "<objectivvecsize.l>-7<"),
          "objective count of a stage is out of range"},
-        {"huge objective count",
-         replace("<objectivvecsize.l>2<", "<objectivvecsize.l>1000000<"),
+        {"huge objective count", replace("<objectivvecsize.l>2<", "<objectivvecsize.l>1000000<"),
          "objective count of a stage is out of range"},
         {"more stages than held", replace("<settingsvecsize.l>2<", "<settingsvecsize.l>3<"), ""},
         {"a stage key missing", replace("<trigger.b>", "<trigga.b>"), ""},
         {"an objective key missing", replace("<reached.b>", "<reachd.b>"), ""},
-        {"a key of another type", replace("<settingnr.us>1</settingnr.us>",
-                                           "<settingnr.f>1</settingnr.f>"),
-         ""},
+        {"a key of another type",
+         replace("<settingnr.us>1</settingnr.us>", "<settingnr.f>1</settingnr.f>"), ""},
     };
     for (const auto& c : cases)
     {

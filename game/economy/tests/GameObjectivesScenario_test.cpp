@@ -90,26 +90,26 @@ void LetVisitorsIn(int count)
 
 TEST_F(ObjectivesScenario, ThreeStagesPlayedToAWin)
 {
-    LoadLevel({{Make(u"Fence", u"wood", 30)},
-               {Make(u"Cash", u"", 120000)},
-               {Make(u"Visitors", u"", 5)}});
+    LoadLevel(
+        {{Make(u"Fence", u"wood", 30)}, {Make(u"Cash", u"", 120000)}, {Make(u"Visitors", u"", 5)}});
     GameObjectivesImpl& o = GAMEOBJECTIVES();
     std::vector<uint16_t> stageAt;
     const auto note = [&] { stageAt.push_back(o.GetSettingNr()); };
     ECOSIM().SetMoneyAccount(100000);
-    Play(400, {
-                  // Two stretches of fence, 20 and 10 hundred units long.
-                  {10, [] { BUILDSYSTEM().CountBuiltObject("wood", 20); }},
-                  {40, note},
-                  {60, [] { BUILDSYSTEM().CountBuiltObject("wood", 10); }},
-                  {90, note},
-                  // The balance grows past the target.
-                  {120, [] { ECOSIM().SetMoneyAccount(130000); }},
-                  {160, note},
-                  {200, [] { LetVisitorsIn(4); }},
-                  {260, note},
-                  {300, [] { LetVisitorsIn(1); }},
-              });
+    Play(400,
+         {
+             // Two stretches of fence, 20 and 10 hundred units long.
+             {10, [] { BUILDSYSTEM().CountBuiltObject("wood", 20); }},
+             {40, note},
+             {60, [] { BUILDSYSTEM().CountBuiltObject("wood", 10); }},
+             {90, note},
+             // The balance grows past the target.
+             {120, [] { ECOSIM().SetMoneyAccount(130000); }},
+             {160, note},
+             {200, [] { LetVisitorsIn(4); }},
+             {260, note},
+             {300, [] { LetVisitorsIn(1); }},
+         });
     EXPECT_EQ(stageAt, (std::vector<uint16_t>{0, 1, 2, 2}));
     EXPECT_TRUE(o.IsLevelFinished());
     EXPECT_FALSE(o.IsLevelLost());

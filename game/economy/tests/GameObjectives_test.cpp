@@ -4,8 +4,8 @@
 #include "game/economy/EcoSimImpl.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
-#include "game/shell/EventData.h"
 #include "game/panels/HuntermodeImpl.h"
+#include "game/shell/EventData.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
@@ -52,12 +52,18 @@ TEST_F(ObjectivesTest, KindTableAndBehaviours)
         uint16_t index;
         const char16_t* kind;
         const char16_t* folder;
-    } kinds[] = {{0, u"Animals", u"animal"},        {4, u"Staff", u"staffhome"},
-                 {7, u"Deco", u"decoration"},       {8, u"Visitors", u""},
-                 {13, u"Cash", u""},                {15, u"Button", u"Button"},
-                 {17, u"Fence", u"fencetool"},      {21, u"Timeout", u""},
-                 {22, u"Selection", u"Selection"},  {25, u"Marketing", u"marketing"},
-                 {27, u"ProduceFood", u"ProduceFood"}, {29, u"AnimalNarcotize", u"animal"},
+    } kinds[] = {{0, u"Animals", u"animal"},
+                 {4, u"Staff", u"staffhome"},
+                 {7, u"Deco", u"decoration"},
+                 {8, u"Visitors", u""},
+                 {13, u"Cash", u""},
+                 {15, u"Button", u"Button"},
+                 {17, u"Fence", u"fencetool"},
+                 {21, u"Timeout", u""},
+                 {22, u"Selection", u"Selection"},
+                 {25, u"Marketing", u"marketing"},
+                 {27, u"ProduceFood", u"ProduceFood"},
+                 {29, u"AnimalNarcotize", u"animal"},
                  {30, u"AnimalPhoto", u"animal"}};
     for (const auto& k : kinds)
     {
@@ -115,8 +121,8 @@ TEST_F(ObjectivesTest, SwitchSettingAppliesTheStagePresets)
     {
         const char* key;
         float value;
-    } applied[] = {{"mintemp", -5.0f}, {"maxtemp", 30.0f},  {"minwind", 1.0f},
-                   {"maxwind", 9.0f},   {"minfog", 0.1f},   {"maxfog", 0.6f},
+    } applied[] = {{"mintemp", -5.0f},   {"maxtemp", 30.0f},  {"minwind", 1.0f},
+                   {"maxwind", 9.0f},    {"minfog", 0.1f},    {"maxfog", 0.6f},
                    {"minweather", 0.2f}, {"maxweather", 0.8f}};
     for (const auto& a : applied)
         EXPECT_EQ(weather.GetSetting(a.key), a.value) << a.key;
