@@ -120,16 +120,15 @@ AnimCode PlaceAction(const ObjectPtr& visitor, const cPosition& position, NeedCo
                      float& score)
 {
     score = 0.0f;
-    if (!visitor || position.cell < 0 || need == NEED_NONE ||
-        !NeedTables::IsValidNeedCode(need) || NeedCodes::HasObjectList(need))
+    if (!visitor || position.cell < 0 || need == NEED_NONE || !NeedTables::IsValidNeedCode(need) ||
+        NeedCodes::HasObjectList(need))
         return ANIM_NONE;
     float least = -1.0f, greatest = -1.0f;
     GetWaterDepthLimits(visitor, least, greatest);
     if (need == kNeedRest)
         greatest = kRestWaterDepth;
-    if (!COLLISIONSYSTEM().IsWaterDepthInRange(static_cast<float>(position.x),
-                                               static_cast<float>(position.y), 0.0f, least,
-                                               greatest))
+    if (!COLLISIONSYSTEM().IsWaterDepthInRange(
+            static_cast<float>(position.x), static_cast<float>(position.y), 0.0f, least, greatest))
         return ANIM_NONE;
     score = 1.0f;
     return NeedTables::GetNeedAnimation(need);
@@ -152,9 +151,8 @@ AnimCode FindAction(const ObjectPtr& visitor, const ObjectPtr& object, float& sc
 // Tries the first candidates of a list: each that exists, (when asked) is affordable, serves the
 // need with a positive score and lies in reach is walked to. Answers true when a walk started;
 // `stop` is set when a failed attempt spent a path search, which ends the search for the tick.
-bool TryCandidates(const ObjectPtr& visitor,
-                   const std::vector<uint32_t>& ids, NeedCode need, bool testAffordability,
-                   bool& moving, bool& door, bool& stop)
+bool TryCandidates(const ObjectPtr& visitor, const std::vector<uint32_t>& ids, NeedCode need,
+                   bool testAffordability, bool& moving, bool& door, bool& stop)
 {
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     const size_t count = std::min(ids.size(), kCandidates);
@@ -210,35 +208,31 @@ bool WalkToDoor(const ObjectPtr& visitor, const ObjectPtr& doorObject, bool& doo
 }
 } // namespace
 
-AnimCode VisitorAIController::FindObjectAction(const ObjectPtr& actor,
-                                               const ObjectPtr& object,
+AnimCode VisitorAIController::FindObjectAction(const ObjectPtr& actor, const ObjectPtr& object,
                                                float& score)
 {
     return NeedActionInterface::FindObjectAction(actor, object, score);
 }
 
-AnimCode VisitorAIController::GetObjectAction(const ObjectPtr& actor,
-                                              const ObjectPtr& object,
+AnimCode VisitorAIController::GetObjectAction(const ObjectPtr& actor, const ObjectPtr& object,
                                               NeedCode need, float& score)
 {
     return ObjectAction(actor, object, need, score);
 }
 
-AnimCode VisitorAIController::FindPlaceAction(const ObjectPtr& actor,
-                                              const cPosition& position, float& score)
+AnimCode VisitorAIController::FindPlaceAction(const ObjectPtr& actor, const cPosition& position,
+                                              float& score)
 {
     return NeedActionInterface::FindPlaceAction(actor, position, score);
 }
 
-AnimCode VisitorAIController::GetPlaceAction(const ObjectPtr& actor,
-                                             const cPosition& position, NeedCode need,
-                                             float& score)
+AnimCode VisitorAIController::GetPlaceAction(const ObjectPtr& actor, const cPosition& position,
+                                             NeedCode need, float& score)
 {
     return PlaceAction(actor, position, need, score);
 }
 
-bool VisitorAIController::IsInReach(const ObjectPtr& actor,
-                                    const cPosition& position)
+bool VisitorAIController::IsInReach(const ObjectPtr& actor, const cPosition& position)
 {
     return actor && IsWithinInfluence(*actor, position);
 }
@@ -258,8 +252,7 @@ bool VisitorAIController::IsWithinInfluence(const GameObject& visitor, const cPo
 
 namespace visitorai
 {
-bool ChooseNeedAction(const ObjectPtr& visitor, NeedCode& need, bool& moving,
-                      bool& door)
+bool ChooseNeedAction(const ObjectPtr& visitor, NeedCode& need, bool& moving, bool& door)
 {
     moving = false;
     door = false;
@@ -280,17 +273,16 @@ bool ChooseNeedAction(const ObjectPtr& visitor, NeedCode& need, bool& moving,
             if (NeedCodes::HasObjectList(n))
             {
                 bool stop = false;
-                if (TryCandidates(visitor,
-                                  IdList(*visitor, NeedTables::GetObjectListVariable(n)), n, true,
-                                  moving, door, stop))
+                if (TryCandidates(visitor, IdList(*visitor, NeedTables::GetObjectListVariable(n)),
+                                  n, true, moving, door, stop))
                     return true;
                 if (stop)
                     return false;
                 const int32_t actors = ActorListFor(n);
                 if (actors >= 0)
                 {
-                    if (TryCandidates(visitor, IdList(*visitor, actors), n, false,
-                                      moving, door, stop))
+                    if (TryCandidates(visitor, IdList(*visitor, actors), n, false, moving, door,
+                                      stop))
                         return true;
                     if (stop)
                         return false;
@@ -310,8 +302,7 @@ bool ChooseNeedAction(const ObjectPtr& visitor, NeedCode& need, bool& moving,
     return false;
 }
 
-bool GoToObject(const ObjectPtr& visitor,
-                const ObjectPtr& object, AnimCode animation, bool& moving,
+bool GoToObject(const ObjectPtr& visitor, const ObjectPtr& object, AnimCode animation, bool& moving,
                 bool& door)
 {
     moving = false;
@@ -353,15 +344,13 @@ bool GoToObject(const ObjectPtr& visitor,
     return GoTo(visitor, place, heading, animation, object, connection, true);
 }
 
-bool GoToObject(const ObjectPtr& visitor,
-                const ObjectPtr& object, AnimCode animation)
+bool GoToObject(const ObjectPtr& visitor, const ObjectPtr& object, AnimCode animation)
 {
     bool moving = false, door = false;
     return GoToObject(visitor, object, animation, moving, door);
 }
 
-bool GoToPlaceAction(const ObjectPtr& visitor, const cPosition& place,
-                     NeedCode need)
+bool GoToPlaceAction(const ObjectPtr& visitor, const cPosition& place, NeedCode need)
 {
     float score = 0.0f;
     const AnimCode animation = PlaceAction(visitor, place, need, score);
@@ -370,8 +359,7 @@ bool GoToPlaceAction(const ObjectPtr& visitor, const cPosition& place,
     return GoTo(visitor, place, -1.0f, animation, nullptr, 0, true);
 }
 
-bool UseIndoorInteractor(const ObjectPtr& visitor,
-                         const ObjectPtr& interactor)
+bool UseIndoorInteractor(const ObjectPtr& visitor, const ObjectPtr& interactor)
 {
     if (!visitor || !interactor)
         return false;

@@ -130,9 +130,8 @@ bool ChooseWayDirection(const ObjectPtr& visitor)
         base = WrappedToPeriod(std::fmod(Vec3Of(v, ROTATION).z, kHalfPi) * kHalfPi);
         SetPreferredDirection(v, base);
     }
-    static constexpr float kTurns[8] = {0.0f,         kPi / 4.0f,   -kPi / 4.0f,
-                                        kHalfPi,      -kHalfPi,     3.0f * kPi / 4.0f,
-                                        -3.0f * kPi / 4.0f, kPi};
+    static constexpr float kTurns[8] = {0.0f,     kPi / 4.0f,        -kPi / 4.0f,        kHalfPi,
+                                        -kHalfPi, 3.0f * kPi / 4.0f, -3.0f * kPi / 4.0f, kPi};
     const std::string context = ContextOf(v);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     for (size_t i = 0; i < std::size(kTurns); ++i)
@@ -163,10 +162,9 @@ bool StartStroll(const ObjectPtr& visitor)
             return true;
     }
     const NiPoint3 at = Vec3Of(*visitor, TRANSLATION);
-    const float spread = static_cast<float>(
-        std::fmod(tick * at.y * at.x * 0.01, 1.5 * std::numbers::pi));
-    const float heading =
-        WrappedToPeriod(spread + (Vec3Of(*visitor, ROTATION).z - 0.75f * kPi));
+    const float spread =
+        static_cast<float>(std::fmod(tick * at.y * at.x * 0.01, 1.5 * std::numbers::pi));
+    const float heading = WrappedToPeriod(spread + (Vec3Of(*visitor, ROTATION).z - 0.75f * kPi));
     WalkInDirection(visitor, heading, kAnimWalk, nullptr, 0);
     return true;
 }
@@ -189,8 +187,8 @@ bool TryGoToWayside(const ObjectPtr& visitor)
         collision.m_PathQueryFlag = false;
         cPosition place;
         float heading = 0.0f, length = 0.0f;
-        if (collision.FindPlaceForObject(place, heading, length, visitor, wayside,
-                                         context.c_str(), 1, least, greatest) &&
+        if (collision.FindPlaceForObject(place, heading, length, visitor, wayside, context.c_str(),
+                                         1, least, greatest) &&
             !collision.TestCollisionAt(visitor, place, context.c_str(), false) &&
             GoTo(visitor, place, -1.0f, kAnimStand, nullptr, 0, true))
             return true;
@@ -292,8 +290,8 @@ bool TryDropLitter(const ObjectPtr& visitor)
     {
         const NiPoint3 at = Vec3Of(*visitor, TRANSLATION);
         const float heading = WrappedToPeriod(std::fmod(at.x * at.y, kTwoPi));
-        const uint32_t waste = BuildTools::CreateObject("waste", "special", at, heading, 0,
-                                                        false, false);
+        const uint32_t waste =
+            BuildTools::CreateObject("waste", "special", at, heading, 0, false, false);
         if (waste != 0)
             BuildTools::FinishPlacement(waste, false);
     }
