@@ -15,7 +15,9 @@
 #include "game/shell/EventData.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
+#include "game/world/GroundGrid.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -335,3 +337,29 @@ TEST_F(VisitorStrollTest, RiotersJumpLowFencesAndBreakWeakOnes)
     EXPECT_FALSE(visitorai::TryRiot(visitor));
 }
 } // namespace
+
+TEST_F(VisitorStrollTest, OffTheWayItWalksToTheFirstWaysideInReach)
+{
+    // A gravel way along row 10; the visitor stands off it at (1000, 1400).
+    for (int32_t column = 0; column < 33; ++column)
+        WORLD().m_GroundGrid.GetCells()[static_cast<size_t>(column + 10 * 33)].surface = 8;
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    collision.RefreshEnvironment();
+    ASSERT_TRUE(collision.GetEnvironmentObject(CollisionSystemImpl::ENV_WAYSIDE)
+                    ->AddBoolVariable("interactorback", true)); // the side away from the way
+    const int32_t wayside = 5 + 9 * 33, inland = 5 + 5 * 33;
+    ASSERT_TRUE(collision.HasEnvironment(wayside, CollisionSystemImpl::ENV_WAYSIDE));
+    ASSERT_FALSE(collision.HasEnvironment(inland, CollisionSystemImpl::ENV_WAYSIDE));
+    *visitor->FindCellVariable(POSITION) = At(1000.0f, 1400.0f);
+    collision.SetAgentPosition(visitor, At(1000.0f, 1400.0f));
+
+    visitortest::CellsVar(*visitor, "listwayside") = {inland, wayside};
+    FloatVar(*visitor, "influenceradius") = 100.0f;
+    EXPECT_FALSE(visitorai::TryGoToWayside(visitor));
+    FloatVar(*visitor, "influenceradius") = 3000.0f;
+    ASSERT_TRUE(visitorai::TryGoToWayside(visitor));
+    EXPECT_EQ(TargetAnim(), AnimCode(110));
+    const cPosition target = GetPos(*visitor, TARGETPOS);
+    EXPECT_NEAR(target.x, 1000, 200);
+    EXPECT_NEAR(target.y, 1700, 100);
+}
