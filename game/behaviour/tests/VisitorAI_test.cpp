@@ -251,6 +251,86 @@ TEST_F(VisitorAITest, WalkToTargetEndsInTheNeedOrBackOutdoors)
     EXPECT_EQ(Tick(VisitorState::WalkToTarget), VisitorState::Roam);
 }
 
+TEST_F(VisitorAITest, ANeedIsPerformedUntilItIsMetOrTheWasteContainerIsEmpty)
+{
+    // A need the visitor does not have yet, whose animation stands still.
+    int32_t need = 0;
+    for (int32_t n = 1; n < NeedCodes::kCount && need == 0; ++n)
+    {
+        const int32_t a = NeedTables::GetNeedAnimation(n);
+        if (a != 0 && NeedTables::GetAnimationNeed(a) == n &&
+            AnimTables::GetAnimType(a) == ANIMTYPE_REST &&
+            !visitor->HasFloatVariableByName(SatName(n)))
+            need = n;
+    }
+    ASSERT_NE(need, 0);
+    const int32_t animation = NeedTables::GetNeedAnimation(need);
+    ObjectPtr bin = Thing(600, 1100.0f, 1000.0f);
+    const auto perform = [&]
+    {
+        StopAt(visitor, animation, bin, 0);
+        SetAnimation(visitor, ANIMATION, animation);
+        return Tick(VisitorState::PerformNeed);
+    };
+    EXPECT_EQ(perform(), VisitorState::PerformNeed) << "no satisfaction to wait for";
+    visitor->AddFloatVariable(SatName(need), 0.5f);
+    EXPECT_EQ(perform(), VisitorState::PerformNeed);
+
+    // An empty waste container ends it early.
+    bin->AddBoolVariable("wastecontainer", true);
+    bin->AddFloatVariable("decay", 0.1f);
+    EXPECT_EQ(perform(), VisitorState::PerformNeed);
+    *bin->FindFloatVariable(DECAY) = 0.0f;
+    EXPECT_EQ(perform(), VisitorState::Roam);
+    EXPECT_EQ(InteractorId(visitor), 0u);
+    EXPECT_EQ(Anim(visitor, TARGETANIM), 110);
+    *bin->FindFloatVariable(DECAY) = 0.1f;
+
+    // Met: outdoors the visitor lets go of the object, indoors it stays at its interactor.
+    *visitor->FindFloatVariableByName(SatName(need)) = 1.0f;
+    for (const bool indoor : {false, true})
+    {
+        SCOPED_TRACE(indoor);
+        *visitor->FindBoolVariable(INDOOR) = indoor;
+        EXPECT_EQ(perform(), indoor ? VisitorState::Inside : VisitorState::Roam);
+        EXPECT_EQ(InteractorId(visitor), indoor ? 600u : 0u);
+        EXPECT_EQ(Anim(visitor, TARGETANIM), 110);
+    }
+
+    // Not yet playing the animation: back to deciding, the order kept.
+    *visitor->FindBoolVariable(INDOOR) = false;
+    *visitor->FindFloatVariableByName(SatName(need)) = 0.5f;
+    StopAt(visitor, animation, bin, 0);
+    SetAnimation(visitor, ANIMATION, 110);
+    EXPECT_EQ(Tick(VisitorState::PerformNeed), VisitorState::Roam);
+    EXPECT_EQ(Anim(visitor, TARGETANIM), animation);
+    // The object moved away: stop.
+    StopAt(visitor, animation, bin, 0);
+    SetAnimation(visitor, ANIMATION, animation);
+    bin->FindVec3Variable(ROTATION)->z = 1.0f;
+    EXPECT_EQ(Tick(VisitorState::PerformNeed), VisitorState::Roam);
+    EXPECT_EQ(Anim(visitor, TARGETANIM), 110);
+}
+
+TEST_F(VisitorAITest, PassingADoorLeadsInsideOrBackOutdoors)
+{
+    ObjectPtr hall = Thing(600, 1400.0f, 1000.0f);
+    hall->AddBoolVariable("building", true);
+    ObjectPtr door = Thing(601, 1100.0f, 1000.0f);
+    door->AddBoolVariable("indoor", true);
+    door->AddULongVariable("interactorid", 600);
+    *visitor->FindBoolVariable(INDOOR) = true;
+    SetAnimation(visitor, ANIMATION, 110);
+    ASSERT_TRUE(GoTo(visitor, *visitor->FindCellVariable(POSITION), -1.0f, 110, door, 0, true));
+    EXPECT_EQ(Tick(VisitorState::EnterBuilding), VisitorState::Inside);
+    EXPECT_EQ(InteractorId(visitor), 600u);
+    // A door that leads out.
+    *door->FindBoolVariable(INDOOR) = false;
+    ASSERT_TRUE(GoTo(visitor, *visitor->FindCellVariable(POSITION), -1.0f, 110, door, 0, true));
+    EXPECT_EQ(Tick(VisitorState::EnterBuilding), VisitorState::Roam);
+    EXPECT_FALSE(*visitor->FindBoolVariable(INDOOR));
+}
+
 TEST_F(VisitorAITest, ADeadVisitorDecaysUntilItIsRemoved)
 {
     visitor->AddFloatVariable("decay", 0.5f);

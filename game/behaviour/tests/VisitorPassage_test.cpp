@@ -123,6 +123,48 @@ TEST_F(VisitorPassageTest, AtTheDoorOfABridgeTheVisitorClimbsOrStaysInside)
     }
 }
 
+TEST_F(VisitorPassageTest, AtTheDoorOfATunnelOrCatwalkTheVisitorStepsOntoIt)
+{
+    ObjectPtr door = Thing(901, 1100.0f, 1000.0f);
+    struct Case
+    {
+        const char* kind;
+        const char* name;
+        int32_t state;
+        int32_t morph;
+    };
+    const Case kCases[] = {{"tunnel", "tunnel_j", VisitorState::PassageStep, 0},
+                           {"catwalk", "catwalk_j", VisitorState::PassageStep, 0},
+                           {"catwalk", "divestation_j", VisitorState::PassageStep, 20},
+                           {"catwalk", "sharkcage_j", VisitorState::PassageStep, 20},
+                           {"building", "hall", VisitorState::Inside, 0}};
+    uint32_t id = 910;
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        auto b = std::make_shared<GameObject>(c.name, "buildings", false);
+        b->SetId(id++);
+        GAMEOBJECTMANAGER().AddObject(b);
+        b->AddBoolVariable("building", true);
+        b->AddBoolVariable(c.kind, true);
+        ObjectPtr first = Stretch(id++, c.kind, 1300.0f);
+        LinkedObjects::LinkBothById(b->GetId(), first->GetId());
+        LinkedObjects::LinkBothById(901, b->GetId());
+        *visitor->FindMorphStateVariable(MORPHSTATE) = MorphState(0);
+        *visitor->FindBoolVariable(INDOOR) = true;
+        StandAt(door);
+        EXPECT_EQ(Tick(VisitorState::WalkToDoor), c.state);
+        EXPECT_EQ(InteractorId(visitor),
+                  c.state == VisitorState::Inside ? b->GetId() : first->GetId());
+        EXPECT_EQ(*visitor->FindMorphStateVariable(MORPHSTATE), c.morph);
+        LinkedObjects::RemoveFromPartners(b);
+    }
+    // Outdoors at a door: nothing to enter.
+    *visitor->FindBoolVariable(INDOOR) = false;
+    StandAt(door);
+    EXPECT_EQ(Tick(VisitorState::WalkToDoor), VisitorState::Roam);
+}
+
 TEST_F(VisitorPassageTest, StairsDownOnlyAtTheEndOfABridge)
 {
     ObjectPtr end = Stretch(900, "bridge", 1000.0f, 100.0f);
