@@ -153,7 +153,7 @@ bool StartStroll(const ObjectPtr& visitor)
         return false;
     ChooseWayDirection(visitor);
     const double tick = TickCount();
-    const float preferred = FloatOf(*visitor, PREFERREDDIRECTION, -1.0f);
+    const float preferred = FloatOf(*visitor, PREFERREDDIRECTION);
     if (preferred >= 0.0f)
     {
         const float sway = static_cast<float>(std::fmod(tick * 0.003, 2.0) - 1.0);
