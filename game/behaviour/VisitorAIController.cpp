@@ -161,6 +161,24 @@ public:
     QueryRadius& operator=(const QueryRadius&) = delete;
 };
 
+// The visit length and the visitor's age come from saved values: out-of-range products and
+// differences stop at the limits of 64 bits instead of wrapping.
+int64_t SaturatedProduct(int64_t a, int64_t b)
+{
+    int64_t result = 0;
+    if (__builtin_mul_overflow(a, b, &result))
+        return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
+    return result;
+}
+
+int64_t SaturatedDifference(int64_t a, int64_t b)
+{
+    int64_t result = 0;
+    if (__builtin_sub_overflow(a, b, &result))
+        return b < 0 ? INT64_MAX : INT64_MIN;
+    return result;
+}
+
 int32_t CellOf(const GameObject& visitor)
 {
     bool found = false;
@@ -375,9 +393,11 @@ bool VisitorAIController::TickRoam(const ObjectPtr& visitor)
     QueryRadius radius(*visitor);
     GameObject& v = *visitor;
     bool found = false;
-    const int64_t visit = static_cast<int64_t>(v.FindLongVariable(DURATIONVISIT, found)) * 30 *
-                          GLOBALDATE().GetTicksPerDay();
-    const int64_t age = AISYSTEM().GetTickCount() - v.FindInt64Variable(CREATIONTIME, found);
+    const int64_t visit =
+        SaturatedProduct(static_cast<int64_t>(v.FindLongVariable(DURATIONVISIT, found)) * 30,
+                         GLOBALDATE().GetTicksPerDay());
+    const int64_t age =
+        SaturatedDifference(AISYSTEM().GetTickCount(), v.FindInt64Variable(CREATIONTIME, found));
     if (!GetGravityMode(visitor))
         return true;
     const StatisticImpl& statistics = STATISTIC();

@@ -96,6 +96,16 @@ TEST_F(VisitorAITest, TheVisitEndsWhenItsTimeIsUpAndOnlyWithGravity)
     EXPECT_EQ(Tick(VisitorState::Roam), -1);
 }
 
+TEST_F(VisitorAITest, ADamagedCreationTimeEndsTheVisitWithoutOverflow)
+{
+    SetGravityMode(visitor, true);
+    *visitor->FindLongVariable(DURATIONVISIT) = INT32_MAX;
+    *visitor->FindInt64Variable(CREATIONTIME) = INT64_MAX;
+    EXPECT_NE(Tick(VisitorState::Roam), -1) << "created in the far future: not yet due";
+    *visitor->FindInt64Variable(CREATIONTIME) = INT64_MIN;
+    EXPECT_EQ(Tick(VisitorState::Roam), -1);
+}
+
 TEST_F(VisitorAITest, ARioterLeavesOnceTheZooHasContentAnimals)
 {
     visitor->AddBoolVariable("rioter", true);
@@ -310,6 +320,28 @@ TEST_F(VisitorAITest, ANeedIsPerformedUntilItIsMetOrTheWasteContainerIsEmpty)
     bin->FindVec3Variable(ROTATION)->z = 1.0f;
     EXPECT_EQ(Tick(VisitorState::PerformNeed), VisitorState::Roam);
     EXPECT_EQ(Anim(visitor, TARGETANIM), 110);
+}
+
+TEST_F(VisitorAITest, FollowingEndsInTheNeedOrGivesUpAtAnIndoorTarget)
+{
+    ObjectPtr animal = Thing(600, 1100.0f, 1000.0f);
+    animal->AddBoolVariable("indoor", false);
+    const auto follow = [&](int32_t target, int32_t playing)
+    {
+        SetRunMode(visitor, true);
+        SetAnimation(visitor, ANIMATION, 110);
+        EXPECT_TRUE(
+            GoTo(visitor, *visitor->FindCellVariable(POSITION), -1.0f, target, animal, 0, true));
+        SetAnimation(visitor, ANIMATION, playing);
+        return Tick(VisitorState::FollowTarget);
+    };
+    EXPECT_EQ(follow(110, 110), VisitorState::PerformNeed);
+    EXPECT_FALSE(GetRunMode(visitor));
+    EXPECT_EQ(follow(110, 130), VisitorState::Roam) << "arrived, but playing another animation";
+    *animal->FindBoolVariable(INDOOR) = true;
+    EXPECT_EQ(follow(110, 110), VisitorState::Roam);
+    EXPECT_FALSE(GetRunMode(visitor));
+    EXPECT_EQ(InteractorId(visitor), 0u);
 }
 
 TEST_F(VisitorAITest, PassingADoorLeadsInsideOrBackOutdoors)
