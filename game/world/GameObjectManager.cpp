@@ -19,7 +19,8 @@ GameObjectManager::GameObjectManager()
 {
     // Each system is created on first use by its accessor.
     m_RemovalSteps = {
-        [](uint32_t id) {
+        [](uint32_t id)
+        {
             if (std::shared_ptr<WaterSimulation> water = WORLD().GetWaterSimulation())
                 water->RemoveWaterSource(id);
         },
@@ -53,8 +54,8 @@ void GameObjectManager::FileObject(const std::shared_ptr<GameObject>& object)
 }
 
 std::shared_ptr<GameObject> GameObjectManager::CreateObject(std::string_view name,
-                                                           std::string_view folder,
-                                                           bool loadItem, uint32_t id)
+                                                            std::string_view folder, bool loadItem,
+                                                            uint32_t id)
 {
     if (id == 0)
         id = NewId();
@@ -122,6 +123,9 @@ void GameObjectManager::DestroyAllObjects()
 void GameObjectManager::Reset()
 {
     DestroyAllObjects();
+    // A fresh table: the walk order of the objects (and so the order of a save game's objects)
+    // then depends only on what happens after the reset, as after the program's start.
+    m_Objects = ObjectMap();
     m_IndexedFlags.clear();
 }
 

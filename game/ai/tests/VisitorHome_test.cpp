@@ -47,7 +47,7 @@ protected:
         m_Home = new VisitorHomeController;
         AISYSTEM().RegisterController("visitorhome", m_Home);
         m_Home->ReadBaseSettings();
-        m_Home->LoadSettings(); // base money 20, scale 1.2, interval 5
+        m_Home->LoadSettings(); // base money 20, scale 1.2, interval 25
         m_Entrance = aitest::MakeObject(2);
         m_Entrance->AddBoolVariable("open", true);
         m_Entrance->AddBoolVariable("gate", true);
@@ -115,7 +115,7 @@ TEST_F(VisitorHomeTest, SettingsAreReadAndMissingOnesTakeDefaultsWithALogEntry)
 {
     EXPECT_EQ(m_Home->GetVisitorBaseMoney(), 20u);
     EXPECT_FLOAT_EQ(m_Home->GetVisitorAttractionScale(), 1.2f);
-    EXPECT_EQ(m_Home->GetInterval(), 5);
+    EXPECT_EQ(m_Home->GetInterval(), 25);
 
     NiPointer<VisitorHomeController> bare = new VisitorHomeController;
     AISYSTEM().RegisterController("visitorhomeunset", bare);
@@ -223,7 +223,7 @@ TEST_F(VisitorHomeTest, UnhappyAnimalsBringOneProtesterPerUpdateUpToTheMaximum)
     STATISTIC().SetMaxVisitors(3);
     Populate(1, 0.0f, 1, 0.29f);
     const int64_t balance = ECOSIM().GetMoneyAccount();
-    for (int64_t tick : {5, 10})
+    for (int64_t tick : {25, 50})
     {
         const std::vector<ObjectPtr> arrived = Update(tick);
         ASSERT_EQ(arrived.size(), 1u);
@@ -235,7 +235,7 @@ TEST_F(VisitorHomeTest, UnhappyAnimalsBringOneProtesterPerUpdateUpToTheMaximum)
     }
     EXPECT_EQ(ECOSIM().GetMoneyAccount(), balance); // protesters pay nothing
     // Three present: the zoo is full.
-    EXPECT_TRUE(Update(15).empty());
+    EXPECT_TRUE(Update(75).empty());
 }
 
 TEST_F(VisitorHomeTest, ContentOrAbsentAnimalsBringNoProtesters)
@@ -261,9 +261,9 @@ TEST_F(VisitorHomeTest, SuccessiveUpdatesWalkThroughTheCampaignsAndTheirVisitorK
 {
     AIMARKETINGSYSTEM().StartMarketing("poster"); // no MARKETINGTARGET: nobody comes
     Populate(0, 0.0f);
-    // k = tick / 5: campaign k mod 2, kind k mod 2 of "tourists".
+    // k = tick / 25: campaign k mod 2, kind k mod 2 of "tourists".
     const std::pair<int64_t, const char*> expected[] = {
-        {0, "tourist"}, {5, nullptr}, {10, "tourist"}, {15, nullptr}, {20, "tourist"}};
+        {0, "tourist"}, {25, nullptr}, {50, "tourist"}, {75, nullptr}, {100, "tourist"}};
     for (auto [tick, kind] : expected)
     {
         SCOPED_TRACE(tick);
@@ -302,7 +302,7 @@ TEST_F(VisitorHomeTest, TheVisitorsIdPicksItsTextureVariant)
     {
         SCOPED_TRACE(id);
         GameObjectManager::SetMaxId(id - 1);
-        const std::vector<ObjectPtr> arrived = Update(5);
+        const std::vector<ObjectPtr> arrived = Update(25);
         ASSERT_EQ(arrived.size(), 1u);
         EXPECT_EQ(arrived[0]->GetName(), "striped");
         bool found = false;
