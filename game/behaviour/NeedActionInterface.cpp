@@ -1,7 +1,7 @@
 #include "game/behaviour/NeedActionInterface.h"
 
-#include "game/ai/AILog.h"
 #include "game/ai/AIController.h"
+#include "game/ai/AILog.h"
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/NeedTables.h"
 #include "game/world/GameObject.h"

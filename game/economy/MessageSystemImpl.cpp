@@ -87,6 +87,12 @@ void MessageSystemImpl::AddObjectMessage(const std::u16string& label, uint32_t o
     m_ObjectMessages[objectId].push_back(ObjectMessage{label, {}});
 }
 
+void MessageSystemImpl::AddObjectMessageWithName(const std::u16string& label, uint32_t objectId,
+                                                 const std::u16string& name)
+{
+    m_ObjectMessages[objectId].push_back(ObjectMessage{label, {name}});
+}
+
 void MessageSystemImpl::AddObjectMessage1(const std::u16string& label, uint32_t objectId,
                                           const std::u16string& parameter)
 {

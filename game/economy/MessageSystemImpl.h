@@ -61,6 +61,9 @@ public:
     // Shortcomings of objects ---------------------------------------------------------------
     // Appends the label, without parameters, at the back of the object's list.
     void AddObjectMessage(const std::u16string& label, uint32_t objectId);
+    // Appends the label with the name as its one parameter at the back of the object's list.
+    void AddObjectMessageWithName(const std::u16string& label, uint32_t objectId,
+                                  const std::u16string& name);
     // Puts the label with one parameter, or with the number's decimal text and a text, at the
     // front of the object's list.
     void AddObjectMessage1(const std::u16string& label, uint32_t objectId,

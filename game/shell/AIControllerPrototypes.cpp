@@ -20,6 +20,7 @@
 #include "game/ai/VelocityAnimController.h"
 #include "game/ai/VisitorEnvironmentController.h"
 #include "game/ai/VisitorHomeController.h"
+#include "game/behaviour/VisitorAIController.h"
 #include "platform/win32/DebugOutput.h"
 
 #include <string>
@@ -85,6 +86,8 @@ AIController* MakePrototype(const std::string& name)
         return new FenceDecayController;
     if (name == "visitorhome")
         return new VisitorHomeController;
+    if (name == "visitorai")
+        return new VisitorAIController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
