@@ -43,8 +43,7 @@ public:
     // Runs the removal steps for every object and empties the id, flag and folder indexes;
     // the indexed flags, the name counts and the max-id counter stay.
     void DestroyAllObjects();
-    // DestroyAllObjects, then forgets the indexed flags; the object table starts afresh, so
-    // its walk order depends only on what comes after, as after the start.
+    // DestroyAllObjects, then forgets the indexed flags.
     void Reset();
 
     bool ObjectExists(uint32_t id) const;
