@@ -19,8 +19,7 @@ GameObjectManager::GameObjectManager()
 {
     // Each system is created on first use by its accessor.
     m_RemovalSteps = {
-        [](uint32_t id)
-        {
+        [](uint32_t id) {
             if (std::shared_ptr<WaterSimulation> water = WORLD().GetWaterSimulation())
                 water->RemoveWaterSource(id);
         },
@@ -54,8 +53,8 @@ void GameObjectManager::FileObject(const std::shared_ptr<GameObject>& object)
 }
 
 std::shared_ptr<GameObject> GameObjectManager::CreateObject(std::string_view name,
-                                                            std::string_view folder, bool loadItem,
-                                                            uint32_t id)
+                                                           std::string_view folder,
+                                                           bool loadItem, uint32_t id)
 {
     if (id == 0)
         id = NewId();
