@@ -19,6 +19,7 @@
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
 #include "game/ai/VisitorEnvironmentController.h"
+#include "game/ai/VisitorHomeController.h"
 #include "game/behaviour/VisitorAIController.h"
 #include "platform/win32/DebugOutput.h"
 
@@ -83,6 +84,8 @@ AIController* MakePrototype(const std::string& name)
         return new CPlantEnvironmentController;
     if (name == "fencedecay")
         return new FenceDecayController;
+    if (name == "visitorhome")
+        return new VisitorHomeController;
     if (name == "visitorai")
         return new VisitorAIController;
     // TODO: the other controller classes (actor behaviour and economy) are not

@@ -122,6 +122,9 @@ void GameObjectManager::DestroyAllObjects()
 void GameObjectManager::Reset()
 {
     DestroyAllObjects();
+    // A fresh table: the walk order of the objects (and so the order of a save game's objects)
+    // then depends only on what happens after the reset, as after the program's start.
+    m_Objects = ObjectMap();
     m_IndexedFlags.clear();
 }
 
