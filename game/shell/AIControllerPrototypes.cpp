@@ -19,6 +19,7 @@
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
 #include "game/ai/VisitorEnvironmentController.h"
+#include "game/behaviour/AnimalAIController.h"
 #include "platform/win32/DebugOutput.h"
 
 #include <string>
@@ -82,6 +83,8 @@ AIController* MakePrototype(const std::string& name)
         return new CPlantEnvironmentController;
     if (name == "fencedecay")
         return new FenceDecayController;
+    if (name == "animalai")
+        return new AnimalAIController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
