@@ -20,7 +20,10 @@ public:
     // Whether the level editor is switched on.
     bool IsActive() const { return m_Active; }
     void SetActive(bool active) { m_Active = active; }
-    // The "immortality" switch: while it is on, animals do not die and predators do not hunt.
+    // The "immortality" switch: while it is on no animal dies and predators leave living prey
+    // alone. Off unless the editor's user sets it.
+    // TODO: the check box "Immortality" and the bool "immortality" of the element "leveleditor"
+    // come with the level editor.
     bool IsImmortality() const { return m_Immortality; }
     void SetImmortalMode(bool on) { m_Immortality = on; }
     // Hides the editor and all of its screens / only its own screens (counted until the
