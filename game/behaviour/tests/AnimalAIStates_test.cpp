@@ -21,6 +21,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -84,18 +85,63 @@ protected:
     {
         ObjectPtr a = MakeActor("walker", x, y);
         EXPECT_TRUE(a);
-        bool created = false;
-        a->CreateLongVariable("aistate", created) = state;
-        a->CreateLongVariable("aistatetarget", created) = state;
-        a->CreateBoolVariable("aistatechange", created) = false;
-        for (const char* flag : {"gravitymode", "smoothmode", "watermode", "runmode", "divemode",
-                                 "flymode", "avoidmode", "indoor", "waternavigator"})
-            a->CreateBoolVariable(flag, created);
-        *a->FindBoolVariable(GRAVITYMODE) = true;
-        a->CreateFloatVariable("injury", created) = 0.0f;
-        a->CreateWStringVariable("objectname", created) = u"Bruno";
-        a->CreateInt64Variable("gestationcount", created) = -1;
+        Set<int32_t>(a, "aistate", state);
+        Set<int32_t>(a, "aistatetarget", state);
+        Set<bool>(a, "aistatechange", false);
+        for (const char* flag : {"smoothmode", "watermode", "runmode", "divemode", "flymode",
+                                 "avoidmode", "indoor", "waternavigator"})
+            Set<bool>(a, flag, false);
+        Set<bool>(a, "gravitymode", true);
+        Set<float>(a, "injury", 0.0f);
+        Set<std::u16string>(a, "objectname", u"Bruno");
+        Set<int64_t>(a, "gestationcount", -1);
+        // Healthy, rested and far from old age.
+        Set<float>(a, "health", 1.0f);
+        Set<int32_t>(a, "agedead", 20);
+        Set<int64_t>(a, "lifecount", 0);
+        SetSat(a, 10, 1.0f);
         return a;
+    }
+
+    // Sets the variable, adding it when the object lacks it.
+    template <class T> static void Set(const ObjectPtr& o, const char* name, const T& value)
+    {
+        bool created = false;
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            if (bool* p = o->FindBoolVariableByName(name))
+                *p = value;
+            else
+                o->CreateBoolVariable(name, created) = value;
+        }
+        else if constexpr (std::is_same_v<T, int32_t>)
+        {
+            if (int32_t* p = o->FindLongVariableByName(name))
+                *p = value;
+            else
+                o->CreateLongVariable(name, created) = value;
+        }
+        else if constexpr (std::is_same_v<T, int64_t>)
+        {
+            if (int64_t* p = o->FindInt64VariableByName(name))
+                *p = value;
+            else
+                o->CreateInt64Variable(name, created) = value;
+        }
+        else if constexpr (std::is_same_v<T, float>)
+        {
+            if (float* p = o->FindFloatVariableByName(name))
+                *p = value;
+            else
+                o->CreateFloatVariable(name, created) = value;
+        }
+        else
+        {
+            if (std::u16string* p = o->FindWStringVariableByName(name))
+                *p = value;
+            else
+                o->CreateWStringVariable(name, created) = value;
+        }
     }
 
     // A plain object with the flags, standing at (x, y) on the mesh.
@@ -106,7 +152,7 @@ protected:
         bool created = false;
         for (const char* flag : flags)
             o->CreateBoolVariable(flag, created) = true;
-        o->CreateCellVariable("position", created) = At(x, y);
+        o->CreatePositionVariable("position", created) = At(x, y);
         o->CreateVec3Variable("rotation", created);
         o->CreateVec3Variable("translation", created) = NiPoint3(x, y, 0.0f);
         o->CreateAnimCodeVariable("animation", created) = AnimCode(kStand);
@@ -208,7 +254,9 @@ TEST_F(AnimalAITest, SimpleStatesReturnToRoamOrStay)
         Tick(a);
         EXPECT_EQ(State(*a), k.expected) << k.state;
         if (k.state == S::Inside)
+        {
             EXPECT_FALSE(a->GetBoolVariable(INDOOR));
+        }
         GAMEOBJECTMANAGER().DestroyObject(a->GetId());
     }
 }
@@ -266,7 +314,7 @@ TEST_F(AnimalAITest, DoorsLeadInsideTheBuildingAndOutAgain)
     EXPECT_FALSE(c->GetBoolVariable(INDOOR));
 
     // Through a door inside another building: in that building.
-    door->AddBoolVariable("indoor", true);
+    Set<bool>(door, "indoor", true);
     *door->FindULongVariable(INTERACTORID) = building->GetId();
     const ObjectPtr d = Animal(S::PassDoor, 600.0f);
     Arrive(d, kRest, door);
@@ -368,7 +416,7 @@ TEST_F(AnimalAITest, InjuryInterruptsOnceWithNewsAndHealingReturnsToRoam)
 
     // A wild animal of the surroundings, living in water: no news, the water resting pose.
     const ObjectPtr wild = Animal(S::Roam, 1200.0f);
-    wild->AddBoolVariable("environmentanimal", true);
+    Set<bool>(wild, "environmentanimal", true);
     *wild->FindBoolVariable(WATERNAVIGATOR) = true;
     *wild->FindFloatVariable(INJURY) = 0.9f;
     Tick(wild);
@@ -407,9 +455,7 @@ TEST_F(AnimalAITest, InterruptsWaitForProtectedStatesGravityAndHatching)
     EXPECT_EQ(State(*lifted), S::Roam);
 
     const ObjectPtr egg = Animal(S::Roam, 1200.0f);
-    egg->AddLongVariable("durationhatch", 1);
-    bool created = false;
-    egg->CreateInt64Variable("lifecount", created) = 0;
+    Set<int32_t>(egg, "durationhatch", 1);
     *egg->FindFloatVariable(INJURY) = 0.75f;
     Tick(egg);
     EXPECT_EQ(State(*egg), S::Roam);
@@ -433,7 +479,7 @@ TEST_F(AnimalAITest, BirthComesAfterInjuryOnlyForADuePregnancyOutdoors)
     for (const auto& k : cases)
     {
         const ObjectPtr a = Animal(S::Roam);
-        a->AddLongVariable("durationgestation", 1);
+        Set<int32_t>(a, "durationgestation", 1);
         *a->FindInt64Variable(GESTATIONCOUNT) = k.gestation;
         *a->FindBoolVariable(INDOOR) = k.indoor;
         *a->FindFloatVariable(INJURY) = k.injury;
@@ -460,7 +506,7 @@ TEST_F(AnimalAITest, CollisionBoundsAreSetOnlyWhileTheAnimalIsHandled)
     // The bounds are the animal's while it is handled, and none afterwards, whatever they
     // were before.
     const ObjectPtr a = Animal(S::Roam);
-    a->AddFloatVariable("influenceradius", 750.0f);
+    Set<float>(a, "influenceradius", 750.0f);
     COLLISIONSYSTEM().SetUpdateParameters(500.0f, cPosition{});
     Tick(a);
     EXPECT_EQ(COLLISIONSYSTEM().GetSearchRadius(), 0);
@@ -472,8 +518,8 @@ TEST_F(AnimalAITest, DeadBodyDecaysAboutADayAndIsRemovedDuringTheWalk)
     const ObjectPtr before = Animal(S::Start, 600.0f);
     const ObjectPtr dead = Animal(S::Dead);
     const ObjectPtr after = Animal(S::Start, 1400.0f);
-    dead->AddFloatVariable("decay", 0.0f);
-    dead->AddFloatVariable("decayspeed", 1.0f);
+    Set<float>(dead, "decay", 0.0f);
+    Set<float>(dead, "decayspeed", 1.0f);
     for (const ObjectPtr& a : {before, dead, after})
         machine->AddObject(a->GetId());
     const uint32_t deadId = dead->GetId();
@@ -482,7 +528,9 @@ TEST_F(AnimalAITest, DeadBodyDecaysAboutADayAndIsRemovedDuringTheWalk)
     while (GAMEOBJECTMANAGER().HasObject(deadId) && ticks < 400)
     {
         if (ticks == 173)
+        {
             EXPECT_LT(Float(*dead, DECAY), 1.0f);
+        }
         machine->Update();
         ++ticks;
     }
@@ -497,9 +545,9 @@ TEST_F(AnimalAITest, DeadBodyDecaysAboutADayAndIsRemovedDuringTheWalk)
 
     // A maximum below 1 ends the decay sooner.
     const ObjectPtr early = Animal(S::Dead);
-    early->AddFloatVariable("decay", 0.0f);
-    early->AddFloatVariable("decayspeed", 1.0f);
-    early->AddFloatVariable("maxdecay", 0.5f);
+    Set<float>(early, "decay", 0.0f);
+    Set<float>(early, "decayspeed", 1.0f);
+    Set<float>(early, "maxdecay", 0.5f);
     const uint32_t earlyId = early->GetId();
     int n = 0;
     while (GAMEOBJECTMANAGER().HasObject(earlyId) && n < 400)
@@ -510,4 +558,25 @@ TEST_F(AnimalAITest, DeadBodyDecaysAboutADayAndIsRemovedDuringTheWalk)
     EXPECT_GE(n, 87);
     EXPECT_LE(n, 89);
 }
+TEST_F(AnimalAITest, DeathWinsOverEveryOtherInterruptAndEndsTheInjury)
+{
+    const ObjectPtr a = Animal(S::Roam);
+    Set<int32_t>(a, "durationgestation", 1);
+    *a->FindInt64Variable(GESTATIONCOUNT) = 30 * 175;
+    *a->FindFloatVariable(INJURY) = 0.6f;
+    *a->FindFloatVariable(HEALTH) = 0.0f;
+    Tick(a);
+    EXPECT_EQ(State(*a), S::Dead);
+    EXPECT_EQ(NewsCount(u"injured"), 0u);
+
+    // An injured animal that dies of its injury.
+    const ObjectPtr b = Animal(S::Roam, 1200.0f);
+    *b->FindFloatVariable(INJURY) = 0.6f;
+    Tick(b);
+    ASSERT_EQ(State(*b), S::Injured);
+    *b->FindFloatVariable(INJURY) = 1.0f;
+    Tick(b);
+    EXPECT_EQ(State(*b), S::Dead);
+}
+
 } // namespace
