@@ -125,6 +125,21 @@ private:
     void DeadTick(const ObjectPtr& animal);
 
     // --- Private helpers of the valuation, action choice and free movement ---
+    // One candidate of a need: valued, in reach, then walked to. stop is set when the walk
+    // failed after a path search, so that the rest of the list waits for the next update.
+    bool TryCandidate(const ObjectPtr& animal, const ObjectPtr& candidate, NeedCode need,
+                      bool& moving, bool& door, bool& stop);
+    // The candidate list of a need served by objects, drinking on the spot, the special list.
+    bool TryObjectNeed(const ObjectPtr& animal, NeedCode need, bool& moving, bool& door);
+    // Rest in a building behind one of the doors the animal knows.
+    bool TryRestInBuilding(const ObjectPtr& animal, bool& moving, bool& door);
+    // The walk to the place from which the animal passes the door, to open it there.
+    bool GoThroughDoor(const ObjectPtr& animal, const ObjectPtr& doorObject, bool& door);
+    // The four free movements, in the order they are tried.
+    bool SwimFreely(const ObjectPtr& animal);
+    bool BreakOut(const ObjectPtr& animal, float least, float greatest);
+    bool FollowHerd(const ObjectPtr& animal, float least);
+    bool Wander(const ObjectPtr& animal);
 
     // --- End of the valuation, action choice and free movement helpers ---
 

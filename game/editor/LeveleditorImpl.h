@@ -25,7 +25,7 @@ public:
     // TODO: the check box "Immortality" and the bool "immortality" of the element "leveleditor"
     // come with the level editor.
     bool IsImmortality() const { return m_Immortality; }
-    void SetImmortality(bool on) { m_Immortality = on; }
+    void SetImmortalMode(bool on) { m_Immortality = on; }
     // Hides the editor and all of its screens / only its own screens (counted until the
     // editor's screens exist).
     void Close() { ++m_CloseCount; }
