@@ -238,8 +238,9 @@ void AnimalAIController::GiveBirth(const ObjectPtr& mother)
             PostNews(*young, u"egg");
             continue;
         }
+        // The finished placement has counted the young in the running totals already; a
+        // second count would make every newborn two.
         statistic.AddBirth(young);
-        statistic.AddToTotals(young);
         if (mutant)
             PostNews(*young, u"mutant");
     }
