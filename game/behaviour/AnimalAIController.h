@@ -144,6 +144,14 @@ private:
     // --- End of the valuation, action choice and free movement helpers ---
 
     // --- Private helpers of the reflexes, life cycle and condition labels ---
+    // Starts the walk into the first reachable building, linked to a door of LISTDOOR, that has
+    // the flag; searched is set when the loop stopped at a failed walk that searched a path.
+    bool WalkIntoShelter(const ObjectPtr& animal, int32_t flag, bool& searched);
+    // The news label of the animal's cause of death; null while it lives on.
+    static const char16_t* DeathCause(const ObjectPtr& animal);
+    // NEEDLIST holds a nutrition need other than water and mineral, and every such need's
+    // satisfaction is at most limit (with below: under limit).
+    static bool IsStarving(const GameObject& animal, float limit, bool below);
 
     // --- End of the reflexes, life cycle and condition label helpers ---
 };
