@@ -9,6 +9,7 @@
 #include "game/ai/tests/NavigationTestSupport.h"
 #include "game/behaviour/AnimalAIController.h"
 #include "game/construction/LinkedObjects.h"
+#include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/EventData.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -251,5 +252,75 @@ TEST_F(ReflexTest, AnOverheatedLandAnimalGoesSwimmingOnlyWhenItCan)
     animal->AddBoolVariable("waternavigator", true);
     EXPECT_FALSE(machine->TryWaterEscape(animal)) << "a water animal away from any bank";
     EXPECT_EQ(TargetAnim(*animal), AnimCode(0));
+}
+} // namespace
+
+namespace
+{
+class ShelterTest : public ReflexTest
+{
+protected:
+    // A plain object at (x, y) of the size, facing the heading.
+    ObjectPtr Thing(float x, float y, float heading, const NiPoint3& size)
+    {
+        ObjectPtr o = aitest::MakeObject(GameObjectManager::NewId());
+        o->AddVec3Variable("translation", NiPoint3(x, y, 0.0f));
+        o->AddVec3Variable("rotation", NiPoint3(0.0f, 0.0f, heading));
+        o->AddVec3Variable("dimension", size);
+        o->AddPositionVariable("position", At(x, y));
+        return o;
+    }
+    // A building of the flag at (x, y) with a door on its near side facing the animal, known to
+    // the animal.
+    ObjectPtr MakeShelter(const char* flag, float x, float y)
+    {
+        const ObjectPtr building = Thing(x, y, 0.0f, NiPoint3(300.0f, 300.0f, 300.0f));
+        building->AddBoolVariable("building", true);
+        building->AddBoolVariable(flag, true);
+        const ObjectPtr door = Thing(x - 170.0f, y, 3.1415927f, NiPoint3(20.0f, 60.0f, 200.0f));
+        door->AddBoolVariable("door", true);
+        LinkedObjects::LinkBothById(door->GetId(), building->GetId());
+        std::vector<uint32_t>& doors = *animal->FindIdListVariable(LISTDOOR);
+        doors.push_back(door->GetId());
+        return building;
+    }
+};
+
+TEST_F(ShelterTest, HeatSeeksAnEnclosedBuildingAndBadWeatherARoofedOne)
+{
+    const struct
+    {
+        const char* what;
+        const char* flag; // of the only building
+        float heat, weather;
+        bool indoor, weatherproof;
+        bool walks;
+    } cases[] = {
+        {"hot", "enclosed", 0.21f, 0.0f, false, false, true},
+        {"cold", "enclosed", -0.21f, 0.0f, false, false, true},
+        {"warm enough", "enclosed", 0.2f, 0.0f, false, false, false},
+        {"hot, only a roof, fine weather", "roofing", 0.5f, 0.0f, false, false, false},
+        {"storm, a roof", "roofing", 0.0f, 0.9f, false, false, true},
+        {"storm, only walls", "enclosed", 0.0f, 0.9f, false, false, false},
+        {"storm, weatherproof", "roofing", 0.0f, 1.0f, false, true, false},
+        {"already inside", "enclosed", 0.5f, 1.0f, true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        GAMEOBJECTMANAGER().DestroyAllObjects();
+        COLLISIONSYSTEM().Release();
+        WORLD().Shutdown();
+        MakeWorld();
+        animal = MakeActor("walker", 1000.0f, 1000.0f);
+        SetGravityMode(animal, true);
+        SetFloat(*animal, "influenceradius", 5000.0f);
+        HoldWeather(c.weather);
+        MakeShelter(c.flag, 2400.0f, 1000.0f);
+        SetFloat(*animal, "heat", c.heat);
+        *animal->FindBoolVariable(INDOOR) = c.indoor;
+        animal->AddBoolVariable("weatherproof", c.weatherproof);
+        EXPECT_EQ(machine->TrySeekShelter(animal), c.walks) << c.what;
+        EXPECT_EQ(TargetAnim(*animal), c.walks ? AnimCode(167) : AnimCode(0)) << c.what;
+    }
 }
 } // namespace
