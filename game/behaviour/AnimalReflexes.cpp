@@ -38,7 +38,8 @@ constexpr NeedCode kNeedRest = NeedCode(10);
 constexpr float kShelterHeat = 0.2f;
 constexpr float kExhausted = 0.2f;
 constexpr float kRestDepth = 2.0f;
-constexpr double kTwoPi = 6.283185307179586;
+// 2 pi as the single-precision constant of the animal machine's deterministic choices.
+constexpr double kTwoPi = static_cast<double>(6.2831855f);
 
 float FloatOf(const GameObject& object, int32_t id)
 {
