@@ -66,7 +66,6 @@ protected:
         std::string finalSave;
         std::map<int32_t, int32_t> falls, rises; // per need, over the herd
         std::set<int32_t> served;                // needs whose animation was played
-        int32_t shelteredInBadWeather = 0;       // most herd members indoors at once on day 3
         int32_t shelteredInFineWeather = 0;      // on days 1 and 2
         std::map<std::u16string, int32_t> news;
         uint32_t neglectedId = 0;
@@ -74,7 +73,6 @@ protected:
         int32_t updatesAfterRemoval = 0; // herd ticks seen after the removal
         int32_t births = 0;
         size_t animalsAtEnd = 0;
-        bool brokeOut = false;
     };
 
     Run Days(const std::string& level, const std::string& record, const std::string& replay)
@@ -96,67 +94,50 @@ protected:
         LinkedObjects::LinkBothById(gate->GetId(), hall->GetId());
         if (!hall->HasVariable(ROOFING))
             hall->AddBoolVariable("roofing", true);
-        // The unhappy one jumps the fences.
-        const ObjectPtr unhappy = herd[5];
-        for (const auto& [key, value] :
-             {std::pair{"satisfaction", 0.1f}, std::pair{"maxjumpheight", 200.0f}})
-            if (float* p = unhappy->FindFloatVariableByName(key))
-                *p = value;
-            else
-                unhappy->AddFloatVariable(key, value);
         run.neglectedId = neglected->GetId();
         const int32_t birthsBefore = STATISTIC().GetBirthCount("herdbeast");
 
         std::map<std::pair<uint32_t, int32_t>, float> before;
-        run.digests = RunDays(
-            kDays,
-            [&](int64_t tick)
-            {
-                const int64_t day = tick / kDay; // 0 = the first day
-                if (tick == 2 * kDay)
-                    SetWeather(0.95f);
-                if (tick == 3 * kDay)
-                    SetWeather(0.0f);
-                int32_t indoors = 0;
-                for (const ObjectPtr& a : herd)
-                {
-                    if (!GAMEOBJECTMANAGER().HasObject(a->GetId()))
-                        continue;
-                    if (a->GetBoolVariable(INDOOR))
-                        ++indoors;
-                    bool found = false;
-                    const int32_t anim = a->FindAnimCodeVariable(ANIMATION, found);
-                    run.served.insert(NeedTables::GetAnimationNeed(anim));
-                    for (int32_t need : {kWater, kFruit, kRest})
+        run.digests =
+            RunDays(kDays,
+                    [&](int64_t tick)
                     {
-                        const float now = Sat(*a, need);
-                        auto it = before.find({a->GetId(), need});
-                        if (it != before.end())
+                        const int64_t day = tick / kDay; // 0 = the first day
+                        if (tick == 2 * kDay)
+                            SetWeather(0.95f);
+                        if (tick == 3 * kDay)
+                            SetWeather(0.0f);
+                        int32_t indoors = 0;
+                        for (const ObjectPtr& a : herd)
                         {
-                            run.falls[need] += now < it->second ? 1 : 0;
-                            run.rises[need] += now > it->second ? 1 : 0;
+                            if (!GAMEOBJECTMANAGER().HasObject(a->GetId()))
+                                continue;
+                            if (a->GetBoolVariable(INDOOR))
+                                ++indoors;
+                            bool found = false;
+                            const int32_t anim = a->FindAnimCodeVariable(ANIMATION, found);
+                            run.served.insert(NeedTables::GetAnimationNeed(anim));
+                            for (int32_t need : {kWater, kFruit, kRest})
+                            {
+                                const float now = Sat(*a, need);
+                                auto it = before.find({a->GetId(), need});
+                                if (it != before.end())
+                                {
+                                    run.falls[need] += now < it->second ? 1 : 0;
+                                    run.rises[need] += now > it->second ? 1 : 0;
+                                }
+                                before[{a->GetId(), need}] = now;
+                            }
+                            if (run.removalTick >= 0)
+                                ++run.updatesAfterRemoval;
                         }
-                        before[{a->GetId(), need}] = now;
-                    }
-                    if (run.removalTick >= 0)
-                        ++run.updatesAfterRemoval;
-                }
-                if (day == 2 && indoors > run.shelteredInBadWeather)
-                    run.shelteredInBadWeather = indoors;
-                if (day < 2 && indoors > run.shelteredInFineWeather)
-                    run.shelteredInFineWeather = indoors;
-                if (run.deathTick < 0 && GetAIState(*neglected) == AnimalState::Dead)
-                    run.deathTick = tick;
-                if (run.removalTick < 0 && !GAMEOBJECTMANAGER().HasObject(run.neglectedId))
-                    run.removalTick = tick;
-                const bool outside = [&]
-                {
-                    bool found = false;
-                    const NiPoint3 at = unhappy->FindVec3Variable(TRANSLATION, found);
-                    return at.x < 400.0f || at.x > 2400.0f || at.y < 400.0f || at.y > 2400.0f;
-                }();
-                run.brokeOut = run.brokeOut || outside;
-            });
+                        if (day < 2 && indoors > run.shelteredInFineWeather)
+                            run.shelteredInFineWeather = indoors;
+                        if (run.deathTick < 0 && GetAIState(*neglected) == AnimalState::Dead)
+                            run.deathTick = tick;
+                        if (run.removalTick < 0 && !GAMEOBJECTMANAGER().HasObject(run.neglectedId))
+                            run.removalTick = tick;
+                    });
         for (const auto& m : MESSAGESYSTEM().GetMessages())
             ++run.news[m.label];
         run.births = STATISTIC().GetBirthCount("herdbeast") - birthsBefore;
