@@ -115,7 +115,8 @@ SpecialList FindSpecialList(const GameObject& animal, int32_t need)
         list.idLists = {LISTHERD};
         list.skipRunning = true;
         break;
-    case kNeedCopulate: {
+    case kNeedCopulate:
+    {
         // Only males start copulation.
         bool found = false;
         if (animal.FindShortVariable(SEX, found) == 1)
@@ -223,8 +224,7 @@ bool AnimalAIController::TryObjectNeed(const ObjectPtr& animal, NeedCode need, b
     bool stop = false;
     const std::vector<uint32_t> list = ReadIds(a, NeedTables::GetObjectListVariable(need));
     for (size_t i = 0; i < list.size() && i < kCandidatesTried && !stop; ++i)
-        if (TryCandidate(animal, GAMEOBJECTMANAGER().FindObject(list[i]), need, moving, door,
-                         stop))
+        if (TryCandidate(animal, GAMEOBJECTMANAGER().FindObject(list[i]), need, moving, door, stop))
             return true;
 
     if (need == kNeedWater)
@@ -330,8 +330,8 @@ bool AnimalAIController::GoToObject(const ObjectPtr& animal, const ObjectPtr& ob
         placed = collision.FindRidingPlace(place, heading, animal, object, kind.c_str(), 1, least,
                                            greatest, 0);
     else
-        placed = collision.FindPlaceForObject(place, heading, length, animal, object,
-                                              kind.c_str(), 1, least, greatest);
+        placed = collision.FindPlaceForObject(place, heading, length, animal, object, kind.c_str(),
+                                              1, least, greatest);
     if (!placed)
         return false;
 

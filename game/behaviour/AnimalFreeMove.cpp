@@ -86,8 +86,8 @@ bool AnimalAIController::ChooseFreeMove(const ObjectPtr& animal)
     float least = -1.0f;
     float greatest = -1.0f;
     GetWaterDepthLimits(animal, least, greatest);
-    return SwimFreely(animal) || BreakOut(animal, least, greatest) ||
-           FollowHerd(animal, least) || Wander(animal);
+    return SwimFreely(animal) || BreakOut(animal, least, greatest) || FollowHerd(animal, least) ||
+           Wander(animal);
 }
 
 bool AnimalAIController::SwimFreely(const ObjectPtr& animal)
@@ -133,7 +133,8 @@ bool AnimalAIController::BreakOut(const ObjectPtr& animal, float least, float gr
     const std::string kind = ReadCollisionType(a);
     // A place beside the fence and the walk there with the animation; the query flag tells
     // whether a path search was made.
-    auto attempt = [&](const ObjectPtr& fence, int32_t animation) {
+    auto attempt = [&](const ObjectPtr& fence, int32_t animation)
+    {
         collision.m_PathQueryFlag = false;
         cPosition place;
         float heading = 0.0f;
@@ -198,8 +199,8 @@ bool AnimalAIController::FollowHerd(const ObjectPtr& animal, float least)
         collision.m_PathQueryFlag = false;
         cPosition place;
         float heading = 0.0f;
-        if (collision.FindRidingPlace(place, heading, animal, member, kind.c_str(), 1, least,
-                                      -1.0f, 2) &&
+        if (collision.FindRidingPlace(place, heading, animal, member, kind.c_str(), 1, least, -1.0f,
+                                      2) &&
             GoTo(animal, place, -1.0f, kAnimStand, nullptr, 0, true))
             return true;
         if (collision.m_PathQueryFlag)
@@ -218,8 +219,7 @@ bool AnimalAIController::Wander(const ObjectPtr& animal)
     const double k = static_cast<double>(static_cast<int64_t>(product));
     bool found = false;
     const float turn = static_cast<float>(std::fmod(k * 0.02, static_cast<double>(kPi)));
-    const float heading =
-        WrapHeading(a.FindVec3Variable(ROTATION, found).z - kPi * 0.5f + turn);
+    const float heading = WrapHeading(a.FindVec3Variable(ROTATION, found).z - kPi * 0.5f + turn);
     const float distance = static_cast<float>(std::fmod(k * 0.1, 300.0) + 300.0);
     const cPosition target = COLLISIONSYSTEM().PointAlongHeading(p, heading, distance);
     if (GoTo(animal, target, -1.0f, kAnimStand, nullptr, 0, true))

@@ -103,7 +103,8 @@ AnimCode AnimalAIController::GetObjectAction(const std::shared_ptr<GameObject>& 
     AnimCode animation = NeedTables::GetNeedAnimation(need);
     switch (static_cast<int32_t>(need))
     {
-    case kNeedSwim: {
+    case kNeedSwim:
+    {
         const float needed = ReadFloat(a, SWIMDEPTH) * ReadFloat(a, MORPHSCALE);
         const float depth = ReadFloat(o, WATERDEPTH);
         if (depth < needed)
@@ -111,7 +112,8 @@ AnimCode AnimalAIController::GetObjectAction(const std::shared_ptr<GameObject>& 
         score *= depth * 0.01f;
         break;
     }
-    case kNeedPerform: {
+    case kNeedPerform:
+    {
         // Training pays most between the object's two levels.
         const float level = ReadFloat(a, TRAINLEVEL);
         if (level < ReadFloat(o, MINTRAINLEVEL))
@@ -124,7 +126,8 @@ AnimCode AnimalAIController::GetObjectAction(const std::shared_ptr<GameObject>& 
         if (GetJumpHeightOver(animal, object) <= 0.0f)
             return Fail(score);
         break;
-    case kNeedCopulate: {
+    case kNeedCopulate:
+    {
         const int32_t satisfaction = NeedTables::GetSatisfactionVariable(kNeedCopulate);
         if (ReadShort(a, SEX) != 1 || ReadShort(o, SEX) != 0 ||
             AnimalAgeController::IsYoungerThanAgeAbility(object) ||
@@ -133,8 +136,8 @@ AnimCode AnimalAIController::GetObjectAction(const std::shared_ptr<GameObject>& 
         break;
     }
     default:
-        if (IsLivingPreyNeed(need) && (o.GetBoolVariable(VISITOR) || o.GetBoolVariable(ANIMAL) ||
-                                       o.GetBoolVariable(STAFF)))
+        if (IsLivingPreyNeed(need) &&
+            (o.GetBoolVariable(VISITOR) || o.GetBoolVariable(ANIMAL) || o.GetBoolVariable(STAFF)))
         {
             if (o.GetBoolVariable(VISITOR) && ReadFloat(o, INJURY) >= 1.0f)
                 return Fail(score);
@@ -158,8 +161,7 @@ AnimCode AnimalAIController::FindObjectAction(const std::shared_ptr<GameObject>&
 }
 
 AnimCode AnimalAIController::GetPlaceAction(const std::shared_ptr<GameObject>& animal,
-                                            const cPosition& position, NeedCode need,
-                                            float& score)
+                                            const cPosition& position, NeedCode need, float& score)
 {
     if (!animal || position.cell == -1 || !NeedTables::IsValidNeedCode(need) ||
         NeedCodes::HasObjectList(need))
@@ -170,9 +172,8 @@ AnimCode AnimalAIController::GetPlaceAction(const std::shared_ptr<GameObject>& a
     const bool swimmer = animal->GetBoolVariable(WATERNAVIGATOR);
     if (!swimmer && (need == kNeedRest || need == kNeedDry || need == kNeedPreen))
         greatest = kLandRestDepth;
-    if (!COLLISIONSYSTEM().IsWaterDepthInRange(static_cast<float>(position.x),
-                                               static_cast<float>(position.y), 0.0f, least,
-                                               greatest))
+    if (!COLLISIONSYSTEM().IsWaterDepthInRange(
+            static_cast<float>(position.x), static_cast<float>(position.y), 0.0f, least, greatest))
         return Fail(score);
     score = 1.0f;
     AnimCode animation = NeedTables::GetNeedAnimation(need);

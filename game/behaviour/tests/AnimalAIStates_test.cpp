@@ -591,4 +591,85 @@ TEST_F(AnimalAITest, DeathWinsOverEveryOtherInterruptAndEndsTheInjury)
     EXPECT_EQ(State(*b), S::Dead);
 }
 
+TEST_F(AnimalAITest, IndoorRestUsesTheBuildingsSpotAndHeadingInFlagOrder)
+{
+    constexpr float kTurn = 0.5f, kHalfPi = 1.5707964f;
+    const struct
+    {
+        std::initializer_list<const char*> flags;
+        bool atCentre;
+        float heading;
+    } cases[] = {
+        {{}, false, kTurn},
+        {{"interactindoorright"}, false, kTurn + kHalfPi},
+        {{"interactindoorleft", "interactindoorright"}, false, kTurn + 3.0f * kHalfPi},
+        {{"interactindoorreverse", "interactindoorleft"}, false, -1.0f},
+        {{"interactindoorcenter"}, true, kTurn},
+    };
+    for (const auto& k : cases)
+    {
+        const ObjectPtr building = Thing(k.flags, 1200.0f, 1000.0f);
+        building->FindVec3Variable(ROTATION)->z = kTurn;
+        Set<float>(building, "offerrest", 1.0f);
+        const ObjectPtr a = Animal(S::Inside);
+        *a->FindBoolVariable(WATERNAVIGATOR) = true; // indoors even water animals rest with 202
+        SetSat(a, 10, 0.1f);
+        ASSERT_TRUE(machine->TryRestIndoors(a, building));
+        EXPECT_EQ(Anim(*a, TARGETANIM), kRest);
+        EXPECT_EQ(Id(*a, INTERACTORID), building->GetId());
+        EXPECT_FLOAT_EQ(Float(*a, TARGETDIR), k.heading);
+        bool found = false;
+        const cPosition target = a->FindPositionVariable(TARGETPOS, found);
+        EXPECT_EQ(target, k.atCentre ? At(1200.0f, 1000.0f) : At(1000.0f, 1000.0f));
+        GAMEOBJECTMANAGER().DestroyObject(a->GetId());
+        GAMEOBJECTMANAGER().DestroyObject(building->GetId());
+    }
+
+    // Not without an offer of rest, nor for a rested animal.
+    const ObjectPtr bare = Thing({});
+    const ObjectPtr tired = Animal(S::Inside);
+    SetSat(tired, 10, 0.1f);
+    EXPECT_FALSE(machine->TryRestIndoors(tired, bare));
+    const ObjectPtr hall = Thing({});
+    Set<float>(hall, "offerrest", 1.0f);
+    SetSat(tired, 10, 0.99f);
+    EXPECT_FALSE(machine->TryRestIndoors(tired, hall));
+}
+
+TEST_F(AnimalAITest, StairsNeedAStairHeightAndUseGoesToWhatTheBuildingOffers)
+{
+    const ObjectPtr a = Animal(S::Upstairs);
+    const ObjectPtr flat = Thing({"building"});
+    Set<float>(flat, "stairwidth", 200.0f);
+    EXPECT_FALSE(machine->ClimbDown(a, flat));
+    EXPECT_FALSE(machine->TryClimbUp(a, flat));
+
+    const ObjectPtr tower = Thing({"building"});
+    Set<float>(tower, "stairheight", 300.0f);
+    Set<float>(tower, "stairwidth", 200.0f);
+    *tower->FindVec3Variable(TRANSLATION) = NiPoint3(1400.0f, 1000.0f, 0.0f);
+    ASSERT_TRUE(machine->ClimbDown(a, tower));
+    EXPECT_EQ(Anim(*a, TARGETANIM), 166);
+    EXPECT_EQ(Id(*a, INTERACTORID), tower->GetId());
+
+    // A hungry animal inside a building that serves fruit walks to its spot to eat; a fed one
+    // does not, and neither climbs stairs for it.
+    const ObjectPtr kitchen = Thing({"building"}, 1200.0f, 1000.0f);
+    Set<float>(kitchen, "offerfruit", 2.0f);
+    Set<float>(kitchen, "stairheight", 300.0f);
+    const ObjectPtr eater = Animal(S::Inside, 1000.0f, 1200.0f);
+    if (!eater->FindNeedListVariable(NEEDLIST))
+        eater->AddNeedListVariable("needlist", {});
+    std::vector<NeedCode>* needs = eater->FindNeedListVariable(NEEDLIST);
+    ASSERT_TRUE(needs);
+    needs->assign({NeedCode(18)});
+    SetSat(eater, 18, 0.05f);
+    EXPECT_FALSE(machine->TryClimbUp(eater, kitchen));
+    ASSERT_TRUE(machine->UseIndoorInteractor(eater, kitchen));
+    EXPECT_EQ(NeedTables::GetAnimationNeed(Anim(*eater, TARGETANIM)), 18);
+    EXPECT_EQ(Id(*eater, INTERACTORID), kitchen->GetId());
+    SetSat(eater, 18, 1.0f);
+    EXPECT_FALSE(machine->UseIndoorInteractor(eater, kitchen));
+}
+
 } // namespace

@@ -34,7 +34,7 @@ protected:
     {
         NavigationWorldTest::SetUp();
         aitest::EnsureNeedTables();
-        MakeWorld(); // 33 x 33 cells 200 apart
+        MakeWorld();                                    // 33 x 33 cells 200 apart
         COLLISIONSYSTEM().SetCallBackParameters(5, -1); // searches run to the end
         machine = new AnimalAIController;
         animal = MakeActor("walker", 1000, 1000);

@@ -113,12 +113,12 @@ TEST_F(AnimalValuationTest, ObjectsAreValuedByOfferDecayFeeAndState)
              o->AddBoolVariable("indoor", true);
          },
          -1, 0.0f},
-        {"indoor but no actor", kFruit, [](const ObjectPtr& o) { o->AddBoolVariable("indoor", true); },
-         -1, 2.0f},
+        {"indoor but no actor", kFruit,
+         [](const ObjectPtr& o) { o->AddBoolVariable("indoor", true); }, -1, 2.0f},
         {"offer of another need", kFruit,
          [](const ObjectPtr& o) { o->RemoveFloatVariable(Offer(kFruit)); }, 0, 0.0f},
-        {"rest is no object need", kRest, [](const ObjectPtr& o) { Set(o, Offer(kRest), 2.0f); },
-         0, 0.0f},
+        {"rest is no object need", kRest, [](const ObjectPtr& o) { Set(o, Offer(kRest), 2.0f); }, 0,
+         0.0f},
         // Swimming depth 40 x morph scale 1: the water must be at least 40 deep.
         {"water too shallow", kSwim,
          [](const ObjectPtr& o)
@@ -203,8 +203,8 @@ TEST_F(AnimalValuationTest, PreyIsFoughtWhenWeakerAndEatenWhenDead)
         Set(prey, "injury", c.injury);
         prey->AddLongVariable("aistate", c.state);
         float score = -1.0f;
-        const std::string what = std::string(c.kind) + " " + std::to_string(c.strength) + " " +
-                                 std::to_string(c.state);
+        const std::string what =
+            std::string(c.kind) + " " + std::to_string(c.strength) + " " + std::to_string(c.state);
         EXPECT_EQ(Value(prey, kFlesh, score), c.animation < 0 ? Animation(kFlesh) : c.animation)
             << what;
         EXPECT_FLOAT_EQ(score, c.score) << what;
@@ -297,8 +297,7 @@ TEST_F(AnimalValuationTest, PlacesForRestPreenAndDryFollowTheWaterDepth)
     {
         EXPECT_EQ(machine->GetPlaceAction(animal, deep, NeedCode(need), score), 0) << need;
         EXPECT_EQ(score, 0.0f);
-        EXPECT_EQ(machine->GetPlaceAction(animal, shallow, NeedCode(need), score),
-                  Animation(need))
+        EXPECT_EQ(machine->GetPlaceAction(animal, shallow, NeedCode(need), score), Animation(need))
             << need;
         EXPECT_EQ(score, 1.0f);
         EXPECT_EQ(machine->GetPlaceAction(animal, dry, NeedCode(need), score), Animation(need));
