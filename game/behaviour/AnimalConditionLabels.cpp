@@ -170,7 +170,7 @@ void AnimalAIController::GetAnimalConditionLabels(const ObjectPtr& animal, int32
         {injury > 0.0f, u"injury", kIll},
         {health < 1.0f, u"health", kIll},
         {heat > 0.5f, u"highheat", kRisk},
-        {heat <= 0.5f && heat < -0.5f, u"lowheat", kRisk},
+        {heat < -0.5f, u"lowheat", kRisk}, // never together with "highheat"
     };
     for (const Row& row : risks)
         if (row.holds && report.Add(row.label, row.code))
@@ -208,11 +208,13 @@ void AnimalAIController::GetAnimalConditionLabels(const ObjectPtr& animal, int32
         {Lacks(a, SATHILLYNESS),
          a.GetBoolVariable(LOWHILLYNESS) ? u"lowhillyness" : u"highhillyness", kComplaint},
         {Lacks(a, SATFREESPACE), u"lowfreespace", kComplaint},
-        {::IsInBadWeatherOutdoors(a) && !::HasRoofedShelterNearby(a), u"badweather", kComplaint},
     };
     for (const Row& row : complaints)
         if (row.holds && report.Add(row.label, row.code))
             return;
+    if (::IsInBadWeatherOutdoors(a) && !::HasRoofedShelterNearby(a) &&
+        report.Add(u"badweather", kComplaint))
+        return;
     if (report.Count() == 0 && maxLabels > 0)
         report.Add(u"happy", kNoCode);
 }
