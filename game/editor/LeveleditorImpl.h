@@ -20,6 +20,12 @@ public:
     // Whether the level editor is switched on.
     bool IsActive() const { return m_Active; }
     void SetActive(bool active) { m_Active = active; }
+    // The "immortality" switch: while it is on no animal dies and predators leave living prey
+    // alone. Off unless the editor's user sets it.
+    // TODO: the check box "Immortality" and the bool "immortality" of the element "leveleditor"
+    // come with the level editor.
+    bool IsImmortality() const { return m_Immortality; }
+    void SetImmortalMode(bool on) { m_Immortality = on; }
     // Hides the editor and all of its screens / only its own screens (counted until the
     // editor's screens exist).
     void Close() { ++m_CloseCount; }
@@ -29,6 +35,7 @@ public:
 
 private:
     bool m_Active = false;
+    bool m_Immortality = false;
 };
 
 TAMBER_DECLARE_SYSTEM(LEVELEDITOR, LeveleditorImpl)

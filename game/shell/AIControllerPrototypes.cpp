@@ -20,6 +20,7 @@
 #include "game/ai/VelocityAnimController.h"
 #include "game/ai/VisitorEnvironmentController.h"
 #include "game/ai/VisitorHomeController.h"
+#include "game/behaviour/AnimalAIController.h"
 #include "game/behaviour/VisitorAIController.h"
 #include "platform/win32/DebugOutput.h"
 
@@ -88,6 +89,8 @@ AIController* MakePrototype(const std::string& name)
         return new VisitorHomeController;
     if (name == "visitorai")
         return new VisitorAIController;
+    if (name == "animalai")
+        return new AnimalAIController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;

@@ -1,0 +1,357 @@
+// How an animal with nothing else to do picks a pressing need it can serve now and starts the
+// walk there: to an object, a kind of ground, a herd member, a prey, a building's door or its
+// remembered place.
+#include "game/behaviour/AnimalAIController.h"
+
+#include "game/ai/AnimCodes.h"
+#include "game/ai/EnvironmentRange.h"
+#include "game/ai/InteractionPlacement.h"
+#include "game/ai/NavigationRequests.h"
+#include "game/ai/NavigationServices.h"
+#include "game/ai/NeedCodes.h"
+#include "game/ai/NeedTables.h"
+#include "game/construction/LinkedObjects.h"
+#include "game/editor/LeveleditorImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using ObjectPtr = std::shared_ptr<GameObject>;
+
+constexpr int32_t kNeedJump = 2;
+constexpr int32_t kNeedSwim = 6;
+constexpr int32_t kNeedPlay = 8;
+constexpr int32_t kNeedRest = 10;
+constexpr int32_t kNeedWallow = 14;
+constexpr int32_t kNeedWater = 16;
+constexpr int32_t kNeedForage = 17;
+constexpr int32_t kNeedFlesh = 21;
+constexpr int32_t kNeedFish = 22;
+constexpr int32_t kNeedInsect = 25;
+constexpr int32_t kNeedCleanOther = 33;
+constexpr int32_t kNeedCopulate = 34;
+
+constexpr int32_t kAnimSwim = 134;
+constexpr int32_t kAnimOpenDoor = 167;
+constexpr int32_t kAnimWatering = 204;
+constexpr int32_t kAnimPlay = 210;
+constexpr int32_t kAnimCopulate = 218;
+
+constexpr int32_t kDeadState = 18;
+// Only the first entries of a candidate list are tried in one update.
+constexpr size_t kCandidatesTried = 4;
+// A thirsty animal drinks where it stands in water deeper than this (and shallow enough).
+constexpr float kDrinkingDepth = 2.0f;
+// How far a walker keeps from a moving target.
+constexpr int32_t kMovingTargetDistance = 50;
+
+float ReadFloat(const GameObject& object, int32_t id)
+{
+    bool found = false;
+    return object.FindFloatVariable(id, found);
+}
+
+cPosition ReadPosition(const GameObject& object, int32_t id)
+{
+    bool found = false;
+    return object.FindPositionVariable(id, found);
+}
+
+std::vector<uint32_t> ReadIds(const GameObject& object, int32_t id)
+{
+    bool found = false;
+    return object.FindULongVectorVariable(id, found);
+}
+
+std::vector<int32_t> ReadCells(const GameObject& object, int32_t id)
+{
+    bool found = false;
+    return object.FindCellListVariable(id, found);
+}
+
+// The objects a need's special list stands for, in list order: cell objects of one kind for a
+// cell list, else the resolving members of object-id lists (running herd members left out).
+struct SpecialList
+{
+    int32_t cellList = -1;
+    int32_t cellKind = 0;
+    std::vector<int32_t> idLists;
+    bool skipRunning = false;
+};
+
+SpecialList FindSpecialList(const GameObject& animal, int32_t need)
+{
+    SpecialList list;
+    switch (need)
+    {
+    case kNeedJump:
+        list.cellList = LISTROCKSIDE;
+        list.cellKind = CollisionSystemImpl::ENV_ROCKSIDE;
+        break;
+    case kNeedWater:
+        list.cellList = LISTWATERSIDE;
+        list.cellKind = CollisionSystemImpl::ENV_WATERSIDE;
+        break;
+    case kNeedSwim:
+        list.cellList = LISTSWIMWATER;
+        list.cellKind = CollisionSystemImpl::ENV_WATER;
+        break;
+    case kNeedWallow:
+        list.cellList = LISTMUD;
+        list.cellKind = CollisionSystemImpl::ENV_MUD;
+        break;
+    case kNeedForage:
+        list.cellList = LISTLAWN;
+        list.cellKind = CollisionSystemImpl::ENV_LAWN;
+        break;
+    case kNeedCleanOther:
+    case kNeedPlay:
+        list.idLists = {LISTHERD};
+        list.skipRunning = true;
+        break;
+    case kNeedCopulate:
+    {
+        // Only males start copulation.
+        bool found = false;
+        if (animal.FindShortVariable(SEX, found) == 1)
+        {
+            list.idLists = {LISTHERD};
+            list.skipRunning = true;
+        }
+        break;
+    }
+    case kNeedFlesh:
+    case kNeedFish:
+        if (!LEVELEDITOR().IsImmortality())
+            list.idLists = {LISTFLESHACTOR, LISTFISHACTOR};
+        break;
+    case kNeedInsect:
+        list.idLists = {LISTINSECTACTOR};
+        break;
+    default:
+        break;
+    }
+    return list;
+}
+
+// The candidates of an object-id special list in list order; an id that no longer resolves
+// and a running herd member stand as none, so that they still count among the first entries.
+std::vector<ObjectPtr> ResolveSpecialList(const GameObject& animal, const SpecialList& list)
+{
+    std::vector<ObjectPtr> objects;
+    for (int32_t id : list.idLists)
+        for (uint32_t member : ReadIds(animal, id))
+        {
+            ObjectPtr object = GAMEOBJECTMANAGER().FindObject(member);
+            if (object && list.skipRunning && object->GetBoolVariable(RUNMODE))
+                object = nullptr;
+            objects.push_back(std::move(object));
+        }
+    return objects;
+}
+} // namespace
+
+bool AnimalAIController::TryCandidate(const ObjectPtr& animal, const ObjectPtr& candidate,
+                                      NeedCode need, bool& moving, bool& door, bool& stop)
+{
+    stop = false;
+    if (!candidate)
+        return false;
+    float score = 0.0f;
+    const AnimCode animation = GetObjectAction(animal, candidate, need, score);
+    bool found = false;
+    if (animation == ANIM_NONE || !(score > 0.0f) ||
+        !IsInReach(animal, candidate->FindPositionVariable(POSITION, found)))
+        return false;
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    collision.m_PathQueryFlag = false;
+    if (GoToObject(animal, candidate, animation, moving, door))
+        return true;
+    stop = collision.m_PathQueryFlag;
+    return false;
+}
+
+bool AnimalAIController::ChooseNeedAction(const ObjectPtr& animal, NeedCode& need, bool& moving,
+                                          bool& door)
+{
+    moving = false;
+    door = false;
+    if (!animal)
+        return false;
+    const GameObject& a = *animal;
+    bool found = false;
+    const std::vector<NeedCode> needs = a.FindNeedListVariable(NEEDLIST, found);
+    for (const bool listed : {true, false})
+    {
+        for (const NeedCode c : needs)
+        {
+            need = c;
+            if (c == NEED_NONE || !NeedTables::IsValidNeedCode(c) ||
+                NeedTables::IsListedInPanels(c) != listed)
+                continue;
+            if (ReadFloat(a, NeedTables::GetSatisfactionVariable(c)) >
+                NeedTables::GetSatisfactionThreshold(c))
+                continue;
+            if (NeedCodes::HasObjectList(c))
+            {
+                if (TryObjectNeed(animal, c, moving, door))
+                    return true;
+                continue;
+            }
+            // A place need: rest may be taken in a building; the remembered place is the last
+            // word either way.
+            if (c == kNeedRest && TryRestInBuilding(animal, moving, door))
+                return true;
+            const cPosition place = ReadPosition(a, NeedTables::GetPositionVariable(c));
+            float score = 0.0f;
+            if (GetPlaceAction(animal, place, c, score) != ANIM_NONE && score > 0.0f)
+                return GoToPlaceAction(animal, place, c);
+        }
+    }
+    return false;
+}
+
+bool AnimalAIController::TryObjectNeed(const ObjectPtr& animal, NeedCode need, bool& moving,
+                                       bool& door)
+{
+    const GameObject& a = *animal;
+    bool stop = false;
+    const std::vector<uint32_t> list = ReadIds(a, NeedTables::GetObjectListVariable(need));
+    for (size_t i = 0; i < list.size() && i < kCandidatesTried && !stop; ++i)
+        if (TryCandidate(animal, GAMEOBJECTMANAGER().FindObject(list[i]), need, moving, door, stop))
+            return true;
+
+    if (need == kNeedWater)
+    {
+        // Standing in water of a good depth, the animal drinks where it stands.
+        const float depth = environment::GroundWaterDepthAt(a);
+        if (depth > kDrinkingDepth &&
+            depth < 0.75f * ReadFloat(a, SWIMDEPTH) * ReadFloat(a, MORPHSCALE))
+        {
+            GoTo(animal, ReadPosition(a, POSITION), -1.0f, kAnimWatering, nullptr, 0, true);
+            moving = false;
+            door = false;
+            return true;
+        }
+    }
+
+    const SpecialList special = FindSpecialList(a, need);
+    if (special.cellList >= 0)
+    {
+        const std::vector<int32_t> cells = ReadCells(a, special.cellList);
+        stop = false;
+        for (size_t i = 0; i < cells.size() && i < kCandidatesTried && !stop; ++i)
+            if (TryCandidate(animal, COLLISIONSYSTEM().GetCellObjects(cells[i], special.cellKind),
+                             need, moving, door, stop))
+                return true;
+        return false;
+    }
+    stop = false;
+    const std::vector<ObjectPtr> objects = ResolveSpecialList(a, special);
+    for (size_t i = 0; i < objects.size() && i < kCandidatesTried && !stop; ++i)
+        if (TryCandidate(animal, objects[i], need, moving, door, stop))
+            return true;
+    return false;
+}
+
+bool AnimalAIController::TryRestInBuilding(const ObjectPtr& animal, bool& moving, bool& door)
+{
+    const int32_t offer = NeedTables::GetOfferVariable(kNeedRest);
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    for (uint32_t id : ReadIds(*animal, LISTDOOR))
+    {
+        const ObjectPtr building =
+            GAMEOBJECTMANAGER().FindObject(LinkedObjects::FindFirstById(id, BUILDING, 0));
+        bool found = false;
+        if (!building || offer == NeedTables::kNoVariable || !building->HasFloatVariable(offer) ||
+            !IsInReach(animal, building->FindPositionVariable(POSITION, found)))
+            continue;
+        collision.m_PathQueryFlag = false;
+        if (GoToObject(animal, building, AnimCode(kAnimOpenDoor), moving, door))
+            return true;
+        if (collision.m_PathQueryFlag)
+            break;
+    }
+    return false;
+}
+
+bool AnimalAIController::GoThroughDoor(const ObjectPtr& animal, const ObjectPtr& doorObject,
+                                       bool& door)
+{
+    if (!doorObject)
+        return false;
+    const bool enter = !animal->GetBoolVariable(INDOOR);
+    cPosition position;
+    float heading = 0.0f;
+    if (!FindDoorPassPosition(animal, doorObject, position, heading, enter) ||
+        !GoTo(animal, position, heading, kAnimOpenDoor, doorObject, 0, true))
+        return false;
+    door = true;
+    return true;
+}
+
+bool AnimalAIController::GoToObject(const ObjectPtr& animal, const ObjectPtr& object,
+                                    AnimCode animation, bool& moving, bool& door)
+{
+    moving = false;
+    door = false;
+    if (!animal || !object)
+        return false;
+    if (object->GetBoolVariable(BUILDING))
+        return GoThroughDoor(
+            animal, GAMEOBJECTMANAGER().FindObject(LinkedObjects::FindFirst(object, DOOR, 0)),
+            door);
+    if (object->GetBoolVariable(DOOR))
+        return GoThroughDoor(animal, object, door);
+
+    float least = -1.0f;
+    float greatest = -1.0f;
+    GetWaterDepthLimits(animal, least, greatest);
+    if (animation == kAnimSwim)
+        greatest = -1.0f; // swimming has no maximum depth
+    bool found = false;
+    const std::string kind = animal->FindStringVariable(COLLISIONTYPE, found);
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    cPosition place;
+    float heading = 0.0f;
+    float length = 0.0f;
+    const bool isAnimal = object->GetBoolVariable(ANIMAL);
+    bool placed = false;
+    if (isAnimal && animation == kAnimCopulate)
+        placed = collision.FindRidingPlace(place, heading, animal, object, kind.c_str(), 1, least,
+                                           greatest, 2);
+    else if (isAnimal && animation == kAnimPlay)
+        placed = collision.FindRidingPlace(place, heading, animal, object, kind.c_str(), 1, least,
+                                           greatest, 0);
+    else
+        placed = collision.FindPlaceForObject(place, heading, length, animal, object, kind.c_str(),
+                                              1, least, greatest);
+    if (!placed)
+        return false;
+
+    int32_t distance = 0;
+    bool state = false;
+    if ((isAnimal && object->FindLongVariable(AISTATE, state) != kDeadState) ||
+        object->GetBoolVariable(VISITOR))
+    {
+        distance = kMovingTargetDistance;
+        moving = true;
+    }
+    return GoTo(animal, place, heading, animation, object, distance, true);
+}
+
+bool AnimalAIController::GoToPlaceAction(const ObjectPtr& animal, const cPosition& position,
+                                         NeedCode need)
+{
+    float score = 0.0f;
+    const AnimCode animation = GetPlaceAction(animal, position, need, score);
+    if (animation == ANIM_NONE)
+        return false;
+    return GoTo(animal, position, -1.0f, animation, nullptr, 0, true);
+}

@@ -1,0 +1,189 @@
+// Scenario "herd": ten game days of a herd of six in an enclosure with a food trough, a pond, a
+// shelter and fences, under the animal machine and the controllers of their object file, with
+// bad weather set for the third day through the weather's settings. The needs fall and are met
+// at the trough and where the animals rest; the animal shut away in a pen of its own dies of
+// neglect with its news, decays and is removed while the others go on; a replay of the recorded
+// run repeats every day's save game.
+#include "game/ai/tests/ScenarioHarness.h"
+
+#include "game/ai/AISystemImpl.h"
+#include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/ai/NeedTables.h"
+#include "game/behaviour/AnimalAIController.h"
+#include "game/construction/LinkedObjects.h"
+#include "game/economy/MessageSystemImpl.h"
+#include "game/economy/StatisticImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+using ObjectPtr = std::shared_ptr<GameObject>;
+
+constexpr int32_t kWater = 16, kFruit = 18, kRest = 10;
+constexpr int64_t kDay = 175;
+constexpr int32_t kDays = 10;
+
+float Sat(const GameObject& o, int32_t need)
+{
+    bool found = false;
+    return o.FindFloatVariable(NeedTables::GetSatisfactionVariable(need), found);
+}
+
+class HerdScenario : public aitest::ScenarioTest
+{
+protected:
+    void SetUp() override
+    {
+        ScenarioTest::SetUp();
+        CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
+        for (const char* key : {"minweather", "maxweather"})
+            m_Saved.emplace_back(key, weather.GetSetting(key));
+    }
+    void TearDown() override
+    {
+        for (const auto& [key, value] : m_Saved)
+            AIWEATHERSYSTEM().GetSetting(key) = value;
+        ScenarioTest::TearDown();
+    }
+
+    static void SetWeather(float value)
+    {
+        CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
+        weather.GetSetting("minweather") = weather.GetSetting("maxweather") = value;
+    }
+
+    struct Run
+    {
+        std::vector<uint64_t> digests;
+        std::string finalSave;
+        std::map<int32_t, int32_t> falls, rises; // per need, over the herd
+        std::set<int32_t> served;                // needs whose animation was played
+        int32_t shelteredInFineWeather = 0;      // on days 1 and 2
+        std::map<std::u16string, int32_t> news;
+        uint32_t neglectedId = 0;
+        int64_t deathTick = -1, removalTick = -1;
+        int32_t updatesAfterRemoval = 0; // herd ticks seen after the removal
+        int32_t births = 0;
+        size_t animalsAtEnd = 0;
+    };
+
+    Run Days(const std::string& level, const std::string& record, const std::string& replay)
+    {
+        Run run;
+        SetWeather(0.0f);
+        EXPECT_TRUE(Start(level, 61, record, replay));
+        std::vector<ObjectPtr> herd;
+        for (size_t i = 0; i < 6; ++i)
+            herd.push_back(Object("herdbeast", i));
+        const ObjectPtr neglected = Object("herdbeast", 6), hall = Object("shelter"),
+                        gate = Object("sheltergate");
+        for (const ObjectPtr& a : herd)
+            EXPECT_TRUE(a);
+        EXPECT_TRUE(neglected && hall && gate);
+        if (!neglected || !hall || !gate || !herd.back())
+            return run;
+        // The shelter: the hall behind its gate, roofed.
+        LinkedObjects::LinkBothById(gate->GetId(), hall->GetId());
+        if (!hall->HasVariable(ROOFING))
+            hall->AddBoolVariable("roofing", true);
+        run.neglectedId = neglected->GetId();
+        const int32_t birthsBefore = STATISTIC().GetBirthCount("herdbeast");
+
+        std::map<std::pair<uint32_t, int32_t>, float> before;
+        run.digests =
+            RunDays(kDays,
+                    [&](int64_t tick)
+                    {
+                        const int64_t day = tick / kDay; // 0 = the first day
+                        if (tick == 2 * kDay)
+                            SetWeather(0.95f);
+                        if (tick == 3 * kDay)
+                            SetWeather(0.0f);
+                        int32_t indoors = 0;
+                        for (const ObjectPtr& a : herd)
+                        {
+                            if (!GAMEOBJECTMANAGER().HasObject(a->GetId()))
+                                continue;
+                            if (a->GetBoolVariable(INDOOR))
+                                ++indoors;
+                            bool found = false;
+                            const int32_t anim = a->FindAnimCodeVariable(ANIMATION, found);
+                            run.served.insert(NeedTables::GetAnimationNeed(anim));
+                            for (int32_t need : {kWater, kFruit, kRest})
+                            {
+                                const float now = Sat(*a, need);
+                                auto it = before.find({a->GetId(), need});
+                                if (it != before.end())
+                                {
+                                    run.falls[need] += now < it->second ? 1 : 0;
+                                    run.rises[need] += now > it->second ? 1 : 0;
+                                }
+                                before[{a->GetId(), need}] = now;
+                            }
+                            if (run.removalTick >= 0)
+                                ++run.updatesAfterRemoval;
+                        }
+                        if (day < 2 && indoors > run.shelteredInFineWeather)
+                            run.shelteredInFineWeather = indoors;
+                        if (run.deathTick < 0 && GetAIState(*neglected) == AnimalState::Dead)
+                            run.deathTick = tick;
+                        if (run.removalTick < 0 && !GAMEOBJECTMANAGER().HasObject(run.neglectedId))
+                            run.removalTick = tick;
+                    });
+        for (const auto& m : MESSAGESYSTEM().GetMessages())
+            ++run.news[m.label];
+        run.births = STATISTIC().GetBirthCount("herdbeast") - birthsBefore;
+        for (const ObjectPtr& a : Actors())
+            run.animalsAtEnd += a->GetName() == "herdbeast" ? 1 : 0;
+        run.finalSave = SaveBytes("final");
+        return run;
+    }
+
+private:
+    std::vector<std::pair<std::string, float>> m_Saved;
+};
+
+TEST_F(HerdScenario, HerdEatsAndRestsTheNeglectedOneDiesAndDecaysAndTheReplayRepeats)
+{
+    const std::string level = BuildLevel("herd");
+    ASSERT_FALSE(level.empty());
+    const Run run = Days(level, "herd.rec", "");
+
+    // The needs fall, and the animals eat at the trough and rest.
+    for (int32_t need : {kWater, kFruit, kRest})
+    {
+        EXPECT_GT(run.falls.count(need) ? run.falls.at(need) : 0, 100) << need;
+    }
+    for (int32_t need : {kFruit, kRest})
+    {
+        EXPECT_GT(run.rises.count(need) ? run.rises.at(need) : 0, 10) << need;
+        EXPECT_TRUE(run.served.count(need)) << need;
+    }
+    // No herd member in the shelter while the weather is fine.
+    EXPECT_EQ(run.shelteredInFineWeather, 0);
+
+    // The animal in the pen dies of neglect with its news, decays about a day and is removed;
+    // the herd's ticks go on after it.
+    EXPECT_GE(run.deathTick, 0);
+    EXPECT_GT(run.removalTick, run.deathTick + kDay / 2);
+    EXPECT_LT(run.removalTick, run.deathTick + 2 * kDay);
+    EXPECT_GE((run.news.count(u"dieofstarvation") ? run.news.at(u"dieofstarvation") : 0) +
+                  (run.news.count(u"dieofthirst") ? run.news.at(u"dieofthirst") : 0),
+              1);
+    EXPECT_GT(run.updatesAfterRemoval, 0);
+    EXPECT_EQ(run.animalsAtEnd, 6u + static_cast<size_t>(run.births));
+
+    const Run replayed = Days(level, "", "herd.rec");
+    EXPECT_EQ(replayed.digests, run.digests);
+    EXPECT_TRUE(replayed.finalSave == run.finalSave);
+    EXPECT_FALSE(run.finalSave.empty());
+}
+} // namespace
