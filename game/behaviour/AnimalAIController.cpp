@@ -10,6 +10,7 @@
 #include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedTables.h"
 #include "game/ai/SyncAnimController.h"
+#include "game/behaviour/ActorWalk.h"
 #include "game/construction/BuildTools.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/economy/MessageSystemImpl.h"
@@ -21,6 +22,9 @@
 #include "game/world/ParameterKeys.h"
 
 using namespace navvar;
+using actorwalk::CheckWalk;
+using actorwalk::CollisionQueryScope;
+using actorwalk::Progress;
 
 namespace
 {
@@ -133,39 +137,6 @@ int32_t ServedNeed(int32_t animation, const ObjectPtr& interactor)
     return NeedTables::GetAnimationNeed(animation);
 }
 
-// Hands the animal's area of influence to the collision system for the queries of one tick
-// handler and takes it back when the handler ends.
-class QueryBounds
-{
-public:
-    explicit QueryBounds(const GameObject& animal)
-    {
-        COLLISIONSYSTEM().SetUpdateParameters(GetFloat(animal, INFLUENCERADIUS), cPosition{});
-    }
-    ~QueryBounds() { COLLISIONSYSTEM().SetUpdateParameters(0.0f, cPosition{}); }
-    QueryBounds(const QueryBounds&) = delete;
-    QueryBounds& operator=(const QueryBounds&) = delete;
-};
-
-// What the walking states do with the navigation's answers.
-enum class Progress
-{
-    Lost,         // the order is no longer valid
-    Replanned,    // the target was missed and a new path was found
-    NotReplanned, // the target was missed and no new path was found
-    Walking,
-    Arrived,
-};
-
-Progress CheckWalk(const ObjectPtr& animal)
-{
-    if (!IsNavigationTaskValid(animal))
-        return Progress::Lost;
-    if (IsTargetMissed(animal))
-        return ReplanPath(animal) ? Progress::Replanned : Progress::NotReplanned;
-    return HasArrived(animal) ? Progress::Arrived : Progress::Walking;
-}
-
 // The stairs: true once the animal stands at the end of the flight.
 bool CheckStairs(const ObjectPtr& animal)
 {
@@ -226,7 +197,7 @@ bool AnimalAIController::GlobalTick(const ObjectPtr& animal)
 {
     GameObject& a = *animal;
     GetAnimalConditionLabels(animal, 0);
-    QueryBounds bounds(a);
+    CollisionQueryScope bounds(a);
     const int32_t state = GetAIState(a);
     if (AnimalAgeController::IsWithinHatchDuration(animal) || AIStates::IsProtected(state) ||
         !GetGravityMode(animal))
@@ -299,7 +270,7 @@ void AnimalAIController::StateTick(const ObjectPtr& animal, int32_t state)
         break;
     case AnimalState::Upstairs:
     {
-        QueryBounds bounds(a);
+        CollisionQueryScope bounds(a);
         const ObjectPtr building = ObjectOf(GetObjectId(a, INTERACTORID));
         if (building && ClimbDown(animal, building))
             ChangeAIState(a, AnimalState::ClimbDown);
@@ -395,7 +366,7 @@ void AnimalAIController::StateTick(const ObjectPtr& animal, int32_t state)
 void AnimalAIController::RoamTick(const ObjectPtr& animal)
 {
     GameObject& a = *animal;
-    QueryBounds bounds(a);
+    CollisionQueryScope bounds(a);
     if (!GetGravityMode(animal))
         return;
     if (IsNavigating(animal))
@@ -451,7 +422,7 @@ void AnimalAIController::RoamTick(const ObjectPtr& animal)
 void AnimalAIController::InsideTick(const ObjectPtr& animal)
 {
     GameObject& a = *animal;
-    QueryBounds bounds(a);
+    CollisionQueryScope bounds(a);
     const ObjectPtr building = ObjectOf(GetObjectId(a, INTERACTORID));
     if (!building)
     {
@@ -483,7 +454,7 @@ void AnimalAIController::InsideTick(const ObjectPtr& animal)
 void AnimalAIController::WalkToTargetTick(const ObjectPtr& animal)
 {
     GameObject& a = *animal;
-    QueryBounds bounds(a);
+    CollisionQueryScope bounds(a);
     switch (CheckWalk(animal))
     {
     case Progress::Lost:
@@ -512,7 +483,7 @@ void AnimalAIController::WalkToTargetTick(const ObjectPtr& animal)
 void AnimalAIController::FollowTargetTick(const ObjectPtr& animal)
 {
     GameObject& a = *animal;
-    QueryBounds bounds(a);
+    CollisionQueryScope bounds(a);
     const ObjectPtr partner = GetInteractor(animal);
     bool giveUp = false;
     switch (CheckWalk(animal))
@@ -560,7 +531,7 @@ void AnimalAIController::FollowTargetTick(const ObjectPtr& animal)
 void AnimalAIController::WalkToDoorTick(const ObjectPtr& animal)
 {
     GameObject& a = *animal;
-    QueryBounds bounds(a);
+    CollisionQueryScope bounds(a);
     switch (CheckWalk(animal))
     {
     case Progress::Lost:
@@ -595,7 +566,7 @@ void AnimalAIController::WalkToDoorTick(const ObjectPtr& animal)
 void AnimalAIController::PassDoorTick(const ObjectPtr& animal)
 {
     GameObject& a = *animal;
-    QueryBounds bounds(a);
+    CollisionQueryScope bounds(a);
     if (!IsNavigationTaskValid(animal))
     {
         StopMoving(animal);
@@ -625,7 +596,7 @@ void AnimalAIController::PassDoorTick(const ObjectPtr& animal)
 void AnimalAIController::WalkToMountTick(const ObjectPtr& animal)
 {
     GameObject& a = *animal;
-    QueryBounds bounds(a);
+    CollisionQueryScope bounds(a);
     const ObjectPtr mount = GetInteractor(animal);
     switch (CheckWalk(animal))
     {
@@ -662,7 +633,7 @@ void AnimalAIController::WalkToMountTick(const ObjectPtr& animal)
 void AnimalAIController::PerformNeedTick(const ObjectPtr& animal)
 {
     GameObject& a = *animal;
-    QueryBounds bounds(a);
+    CollisionQueryScope bounds(a);
     const ObjectPtr interactor = GetInteractor(animal);
     const auto finish = [&]
     {
@@ -736,7 +707,7 @@ void AnimalAIController::PerformNeedTick(const ObjectPtr& animal)
 void AnimalAIController::MountedTick(const ObjectPtr& animal)
 {
     GameObject& a = *animal;
-    QueryBounds bounds(a);
+    CollisionQueryScope bounds(a);
     const ObjectPtr mount = GetInteractor(animal);
     if (!mount)
     {

@@ -11,6 +11,7 @@
 #include "game/ai/NeedCodes.h"
 #include "game/ai/NeedTables.h"
 #include "game/ai/SyncAnimController.h"
+#include "game/behaviour/ActorWalk.h"
 #include "game/behaviour/VisitorBehaviour.h"
 #include "game/construction/BuildTools.h"
 #include "game/construction/LinkedObjects.h"
@@ -29,6 +30,9 @@
 namespace
 {
 using namespace navvar;
+using actorwalk::CheckWalk;
+using actorwalk::CollisionQueryScope;
+using actorwalk::Progress;
 using ObjectPtr = std::shared_ptr<GameObject>;
 namespace vs = VisitorState;
 
@@ -146,21 +150,6 @@ void ChangeMorph(const ObjectPtr& visitor, int32_t state)
     RefreshGraphic(visitor);
 }
 
-// The collision system's query radius for the time one handler runs: the visitor's
-// INFLUENCERADIUS, centred on each query's own position; back to 0 at the end.
-class QueryRadius
-{
-public:
-    explicit QueryRadius(const GameObject& visitor)
-    {
-        COLLISIONSYSTEM().SetUpdateParameters(GetFloat(visitor, INFLUENCERADIUS),
-                                              cPosition{0, 0, -1});
-    }
-    ~QueryRadius() { COLLISIONSYSTEM().SetUpdateParameters(0.0f, cPosition{0, 0, -1}); }
-    QueryRadius(const QueryRadius&) = delete;
-    QueryRadius& operator=(const QueryRadius&) = delete;
-};
-
 // The visit length and the visitor's age come from saved values: out-of-range products and
 // differences stop at the limits of 64 bits instead of wrapping.
 int64_t SaturatedProduct(int64_t a, int64_t b)
@@ -183,28 +172,6 @@ int32_t CellOf(const GameObject& visitor)
 {
     bool found = false;
     return visitor.FindIntVariable(CELL, found);
-}
-
-// What the walk check of states 5, 6, 8, 9 and 14 found.
-enum class Walk
-{
-    Lost,
-    Missed,  // a new path was searched; replanned tells whether one was found
-    Walking, // not there yet
-    Arrived,
-};
-
-Walk CheckWalk(const ObjectPtr& visitor, bool& replanned)
-{
-    replanned = false;
-    if (!IsNavigationTaskValid(visitor))
-        return Walk::Lost;
-    if (IsTargetMissed(visitor))
-    {
-        replanned = ReplanPath(visitor);
-        return Walk::Missed;
-    }
-    return HasArrived(visitor) ? Walk::Arrived : Walk::Walking;
 }
 
 // The check of states 10 to 13: false when the visitor was sent back to Roam or is still on
@@ -340,7 +307,7 @@ bool VisitorAIController::ProcessState(const ObjectPtr& object, StateEvent event
 bool VisitorAIController::TickGlobal(const ObjectPtr& visitor)
 {
     visitorai::GetVisitorConditionLabels(visitor, 0);
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     GameObject& v = *visitor;
     const int32_t cell = CellOf(v);
     if (COLLISIONSYSTEM().IsWayCell(cell))
@@ -390,7 +357,7 @@ bool VisitorAIController::TickStart(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickRoam(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     GameObject& v = *visitor;
     bool found = false;
     const int64_t visit =
@@ -461,7 +428,7 @@ bool VisitorAIController::TickRoam(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickInside(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     GameObject& v = *visitor;
     const ObjectPtr i = InteractorObject(v);
     if (!i)
@@ -515,7 +482,7 @@ bool VisitorAIController::TickInside(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickOnBridge(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     const ObjectPtr stretch = InteractorObject(*visitor);
     if (stretch && visitorai::StairsDown(visitor, stretch))
         ChangeAIState(*visitor, vs::DescendStairs);
@@ -524,22 +491,19 @@ bool VisitorAIController::TickOnBridge(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickWalkToTarget(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     GameObject& v = *visitor;
-    bool replanned = false;
-    switch (CheckWalk(visitor, replanned))
+    switch (CheckWalk(visitor))
     {
-    case Walk::Missed:
-        if (replanned)
-            break;
-        [[fallthrough]];
-    case Walk::Lost:
+    case Progress::Lost:
+    case Progress::NotReplanned:
         StopMoving(visitor);
         ChangeAIState(v, vs::Roam);
         break;
-    case Walk::Walking:
+    case Progress::Replanned:
+    case Progress::Walking:
         break;
-    case Walk::Arrived:
+    case Progress::Arrived:
         if (NeedTables::GetAnimationNeed(GetAnim(v, TARGETANIM)) != NEED_NONE)
             ChangeAIState(v, vs::PerformNeed);
         else
@@ -551,24 +515,24 @@ bool VisitorAIController::TickWalkToTarget(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickFollowTarget(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     GameObject& v = *visitor;
     const ObjectPtr interactor = GetInteractor(visitor);
     const int32_t target = GetAnim(v, TARGETANIM);
     bool giveUp = false;
-    bool replanned = false;
-    switch (CheckWalk(visitor, replanned))
+    switch (CheckWalk(visitor))
     {
-    case Walk::Lost:
+    case Progress::Lost:
         giveUp = target == kStand ||
                  !visitorai::GoToObject(visitor, interactor, static_cast<AnimCode>(target));
         break;
-    case Walk::Missed:
-        giveUp = !replanned;
+    case Progress::NotReplanned:
+        giveUp = true;
         break;
-    case Walk::Walking:
+    case Progress::Replanned:
+    case Progress::Walking:
         break;
-    case Walk::Arrived:
+    case Progress::Arrived:
         if (Flag(interactor, INDOOR) || target != GetAnim(v, ANIMATION))
             giveUp = true;
         else
@@ -616,22 +580,19 @@ bool VisitorAIController::TickStroll(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickWalkToDoor(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     GameObject& v = *visitor;
-    bool replanned = false;
-    switch (CheckWalk(visitor, replanned))
+    switch (CheckWalk(visitor))
     {
-    case Walk::Missed:
-        if (replanned)
-            break;
-        [[fallthrough]];
-    case Walk::Lost:
+    case Progress::Lost:
+    case Progress::NotReplanned:
         StopMoving(visitor);
         ChangeAIState(v, vs::Roam);
         break;
-    case Walk::Walking:
+    case Progress::Replanned:
+    case Progress::Walking:
         break;
-    case Walk::Arrived:
+    case Progress::Arrived:
     {
         if (IsInMotion(visitor))
             break;
@@ -671,19 +632,19 @@ bool VisitorAIController::TickWalkToDoor(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickEnterBuilding(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     GameObject& v = *visitor;
-    bool replanned = false;
-    switch (CheckWalk(visitor, replanned))
+    switch (CheckWalk(visitor))
     {
-    case Walk::Lost:
+    case Progress::Lost:
         StopMoving(visitor);
         ChangeAIState(v, vs::Roam);
         break;
-    case Walk::Missed:
-    case Walk::Walking:
+    case Progress::Replanned:
+    case Progress::NotReplanned:
+    case Progress::Walking:
         break;
-    case Walk::Arrived:
+    case Progress::Arrived:
     {
         if (IsInMotion(visitor))
             break;
@@ -705,7 +666,7 @@ bool VisitorAIController::TickEnterBuilding(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickClimbStairs(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     if (!CheckPassageStep(visitor))
         return true;
     const ObjectPtr b = InteractorObject(*visitor);
@@ -727,7 +688,7 @@ bool VisitorAIController::TickDescendStairs(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickPassageStep(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     if (!CheckPassageStep(visitor))
         return true;
     const ObjectPtr b = InteractorObject(*visitor);
@@ -743,7 +704,7 @@ bool VisitorAIController::TickPassageStep(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickPassageWalk(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     if (!CheckPassageStep(visitor))
         return true;
     const ObjectPtr b = InteractorObject(*visitor);
@@ -763,13 +724,12 @@ bool VisitorAIController::TickPassageWalk(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickWalkToMount(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     GameObject& v = *visitor;
     const ObjectPtr i = GetInteractor(visitor);
-    bool replanned = false;
-    switch (CheckWalk(visitor, replanned))
+    switch (CheckWalk(visitor))
     {
-    case Walk::Lost:
+    case Progress::Lost:
     {
         const int32_t target = GetAnim(v, TARGETANIM);
         if (target != kStand && visitorai::GoToObject(visitor, i, static_cast<AnimCode>(target)))
@@ -778,15 +738,14 @@ bool VisitorAIController::TickWalkToMount(const ObjectPtr& visitor)
         ChangeAIState(v, vs::Roam);
         break;
     }
-    case Walk::Missed:
-        if (replanned)
-            break;
+    case Progress::NotReplanned:
         StopMoving(visitor);
         ChangeAIState(v, vs::Roam);
         break;
-    case Walk::Walking:
+    case Progress::Replanned:
+    case Progress::Walking:
         break;
-    case Walk::Arrived:
+    case Progress::Arrived:
         if (IsInMotion(visitor) || !i)
             break;
         if (int32_t* count = i->FindLongVariable(INTERACTCOUNT))
@@ -803,7 +762,7 @@ bool VisitorAIController::TickWalkToMount(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickPerformNeed(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     GameObject& v = *visitor;
     const ObjectPtr interactor = GetInteractor(visitor);
     const bool indoor = GetBool(v, INDOOR);
@@ -893,7 +852,7 @@ bool VisitorAIController::TickDead(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickRide(const ObjectPtr& visitor)
 {
-    QueryRadius radius(*visitor);
+    CollisionQueryScope radius(*visitor);
     GameObject& v = *visitor;
     const ObjectPtr vehicle = GetInteractor(visitor);
     if (!vehicle)

@@ -1,0 +1,32 @@
+#pragma once
+// What the animal and visitor machines share while an actor walks: the collision queries'
+// area for one tick handler and the reading of the navigation's progress.
+#include <memory>
+
+class GameObject;
+
+namespace actorwalk
+{
+// Hands the actor's area of influence to the collision system for the queries of one tick
+// handler and takes it back when the handler ends.
+class CollisionQueryScope
+{
+public:
+    explicit CollisionQueryScope(const GameObject& actor);
+    ~CollisionQueryScope();
+    CollisionQueryScope(const CollisionQueryScope&) = delete;
+    CollisionQueryScope& operator=(const CollisionQueryScope&) = delete;
+};
+
+// What the walking states do with the navigation's answers.
+enum class Progress
+{
+    Lost,         // the order is no longer valid
+    Replanned,    // the target was missed and a new path was found
+    NotReplanned, // the target was missed and no new path was found
+    Walking,
+    Arrived,
+};
+
+Progress CheckWalk(const std::shared_ptr<GameObject>& actor);
+} // namespace actorwalk
