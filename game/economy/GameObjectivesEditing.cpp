@@ -22,17 +22,6 @@
 
 namespace
 {
-void LogAt(bool error, uint32_t line)
-{
-    LogFiles& log = LOGFILES();
-    log.m_File = u"Application\\Source\\GameObjectives";
-    log.m_Line = line;
-    if (error)
-        log.LogError(false, u"Out of Range!");
-    else
-        log.LogDebug(false, u"Out of Range!");
-}
-
 // The game objects in ascending id order.
 std::vector<std::shared_ptr<GameObject>> ObjectsById()
 {
@@ -88,7 +77,7 @@ void GameObjectivesImpl::InsertSetting(uint16_t index)
 {
     if (index > m_Settings.size())
     {
-        LogAt(true, 417);
+        LogOutOfRange(true, 417);
         return;
     }
     m_Settings.insert(m_Settings.begin() + index, ObjectiveSetting());
@@ -107,7 +96,7 @@ void GameObjectivesImpl::EraseSetting(uint16_t index)
         return;
     if (index >= m_Settings.size())
     {
-        LogAt(true, 417);
+        LogOutOfRange(true, 417);
         return;
     }
     FRONTEND().EraseBuildOptionsSetting(index);
@@ -134,7 +123,7 @@ void GameObjectivesImpl::AddObjective(uint16_t setting)
 {
     if (setting >= m_Settings.size())
     {
-        LogAt(true, 1053);
+        LogOutOfRange(true, 1053);
         return;
     }
     m_Settings[setting].objectives.push_back(NewObjective());
@@ -144,7 +133,7 @@ void GameObjectivesImpl::EraseObjective(uint16_t setting, uint16_t objective)
 {
     if (setting >= m_Settings.size() || objective >= m_Settings[setting].objectives.size())
     {
-        LogAt(true, 1053);
+        LogOutOfRange(true, 1053);
         return;
     }
     std::vector<Objective>& objectives = m_Settings[setting].objectives;
@@ -263,7 +252,7 @@ std::u16string GameObjectivesImpl::GetObjectChoice(const std::u16string& kind, u
     RebuildLiveChoices(kind, false);
     if (index < SizeOf(m_FolderChoices, kind) && index < SizeOf(m_ObjectChoices, kind))
         return EntryOf(m_ObjectChoices, kind, index);
-    LogAt(false, 609);
+    LogOutOfRange(false, 609);
     return {};
 }
 
@@ -274,7 +263,7 @@ std::u16string GameObjectivesImpl::GetTextChoice(const std::u16string& kind, uin
     RebuildLiveChoices(kind, false);
     if (index < SizeOf(m_FolderChoices, kind) && index < SizeOf(m_TextChoices, kind))
         return EntryOf(m_TextChoices, kind, index);
-    LogAt(false, 645);
+    LogOutOfRange(false, 645);
     return {};
 }
 
@@ -283,7 +272,7 @@ std::u16string GameObjectivesImpl::GetFolderChoice(const std::u16string& kind, u
     RebuildLiveChoices(kind, false);
     if (index < SizeOf(m_FolderChoices, kind) && index < SizeOf(m_ObjectChoices, kind))
         return EntryOf(m_FolderChoices, kind, index);
-    LogAt(false, 719);
+    LogOutOfRange(false, 719);
     return {};
 }
 
@@ -293,7 +282,7 @@ std::u16string GameObjectivesImpl::GetParameterChoice(const std::u16string& kind
     if (index < SizeOf(m_FolderChoices, kind) && index < SizeOf(m_ObjectChoices, kind) &&
         index < SizeOf(m_ParameterChoices, kind))
         return EntryOf(m_ParameterChoices, kind, index);
-    LogAt(false, 755);
+    LogOutOfRange(false, 755);
     return {};
 }
 

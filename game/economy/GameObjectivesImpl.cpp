@@ -19,6 +19,7 @@
 #include "game/hud/FrontEndImpl.h"
 #include "game/menus/GUILevelSelectionImpl.h"
 #include "game/menus/MissionendImpl.h"
+#include "game/menus/NameTables.h"
 #include "game/panels/GUIObjectivesImpl.h"
 #include "game/panels/HuntermodeImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
@@ -31,22 +32,12 @@
 #include "game/world/ParameterKeys.h"
 
 #include <algorithm>
+#include <iterator>
 
 TAMBER_DEFINE_SYSTEM(GAMEOBJECTIVES, GameObjectivesImpl)
 
 namespace
 {
-void LogOutOfRange(bool error, uint32_t line)
-{
-    LogFiles& log = LOGFILES();
-    log.m_File = u"Application\\Source\\GameObjectives";
-    log.m_Line = line;
-    if (error)
-        log.LogError(false, u"Out of Range!");
-    else
-        log.LogDebug(false, u"Out of Range!");
-}
-
 void LogLoadError(std::u16string_view text)
 {
     LogFiles& log = LOGFILES();
@@ -78,39 +69,22 @@ GameObjectivesImpl::GameObjectivesImpl()
 
 GameObjectivesImpl::~GameObjectivesImpl() = default;
 
+void GameObjectivesImpl::LogOutOfRange(bool error, uint32_t line)
+{
+    LogFiles& log = LOGFILES();
+    log.m_File = u"Application\\Source\\GameObjectives";
+    log.m_Line = line;
+    if (error)
+        log.LogError(false, u"Out of Range!");
+    else
+        log.LogDebug(false, u"Out of Range!");
+}
+
 const std::vector<std::u16string>& GameObjectivesImpl::KindNames()
 {
-    static const std::vector<std::u16string> names = {u"Animals",
-                                                      u"Pregnant",
-                                                      u"AnimalBreeds",
-                                                      u"Plants",
-                                                      u"Staff",
-                                                      u"AnimalDevices",
-                                                      u"Service",
-                                                      u"Deco",
-                                                      u"Visitors",
-                                                      u"AnimalSatisfaction",
-                                                      u"VisitorSatisfaction",
-                                                      u"StaffSatisfaction",
-                                                      u"PlantSatisfaction",
-                                                      u"Cash",
-                                                      u"Rating",
-                                                      u"Button",
-                                                      u"Key",
-                                                      u"Fence",
-                                                      u"Ground",
-                                                      u"Water",
-                                                      u"Terraform",
-                                                      u"Timeout",
-                                                      u"Selection",
-                                                      u"Train",
-                                                      u"NextLevel",
-                                                      u"Marketing",
-                                                      u"OpenObject",
-                                                      u"ProduceFood",
-                                                      u"AverageTrain",
-                                                      u"AnimalNarcotize",
-                                                      u"AnimalPhoto"};
+    // The kinds are the objective categories the menus name, in the same order.
+    static const std::vector<std::u16string> names(std::begin(ObjectiveCategoryNames),
+                                                   std::end(ObjectiveCategoryNames));
     return names;
 }
 

@@ -279,6 +279,8 @@ public:
     // ===== end of start-up, texts, messages, arrow and editing =====
 
 private:
+    // "Out of Range!" to the error log (error) or the debug log, from the given source line.
+    static void LogOutOfRange(bool error, uint32_t line);
     // The current-stage index kept inside the stages (0 without stages).
     void ClampSettingNr();
     // One objective's measure; all is cleared when it blocks the stage.
