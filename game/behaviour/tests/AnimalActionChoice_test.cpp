@@ -6,6 +6,7 @@
 
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/AnimalAIController.h"
+#include "game/behaviour/tests/BehaviourTestSupport.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
@@ -58,31 +59,19 @@ protected:
 
     static void Set(const ObjectPtr& o, const std::string& name, float value)
     {
-        if (float* v = o->FindFloatVariableByName(name))
-            *v = value;
-        else
-            ASSERT_TRUE(o->AddFloatVariable(name, value)) << name;
+        behaviourtest::FloatVar(*o, name) = value;
     }
     static void SetSex(const ObjectPtr& o, int16_t sex)
     {
-        if (int16_t* v = o->FindShortVariable(SEX))
-            *v = sex;
-        else
-            ASSERT_TRUE(o->AddShortVariable("sex", sex));
+        behaviourtest::ShortVar(*o, "sex") = sex;
     }
     static void SetIds(const ObjectPtr& o, const std::string& name, std::vector<uint32_t> ids)
     {
-        if (std::vector<uint32_t>* list = o->FindULongVectorVariableByName(name))
-            *list = std::move(ids);
-        else
-            ASSERT_TRUE(o->AddULongVectorVariable(name, ids)) << name;
+        behaviourtest::IdsVar(*o, name) = std::move(ids);
     }
     static void SetFlag(const ObjectPtr& o, const std::string& name, bool on)
     {
-        if (bool* v = o->FindBoolVariableByName(name))
-            *v = on;
-        else
-            ASSERT_TRUE(o->AddBoolVariable(name, on)) << name;
+        behaviourtest::BoolVar(*o, name) = on;
     }
     static std::string Offer(int32_t need) { return "offer" + NeedCodes::GetName(need); }
     static std::string List(int32_t need) { return "list" + NeedCodes::GetName(need); }

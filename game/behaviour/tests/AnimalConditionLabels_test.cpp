@@ -4,6 +4,7 @@
 #include "game/ai/NeedCodes.h"
 #include "game/ai/tests/NavigationTestSupport.h"
 #include "game/behaviour/AnimalAIController.h"
+#include "game/behaviour/tests/BehaviourTestSupport.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/economy/MessageSystemImpl.h"
 #include "game/editor/LeveleditorImpl.h"
@@ -23,6 +24,7 @@
 
 namespace
 {
+using behaviourtest::HoldWeather;
 using ObjectPtr = std::shared_ptr<GameObject>;
 using Labels = std::vector<std::u16string>;
 
@@ -66,17 +68,6 @@ protected:
         MESSAGESYSTEM().ClearObjectMessages();
         LEVELEDITOR().SetActive(false);
         NavigationWorldTest::TearDown();
-    }
-
-    static void HoldWeather(float weather)
-    {
-        CAIWeatherSystemImpl& w = AIWEATHERSYSTEM();
-        w.GetSetting("minweather") = w.GetSetting("maxweather") = weather;
-        const int64_t ticksPerDay = GLOBALDATE().GetTicksPerDay();
-        GLOBALDATE().SetTicksPerDay(1);
-        for (int i = 0; i < 10; ++i)
-            w.UpdateWeather(EventData{});
-        GLOBALDATE().SetTicksPerDay(ticksPerDay);
     }
 
     // A healthy, rested, young land animal in Roam without needs, named "Rex".

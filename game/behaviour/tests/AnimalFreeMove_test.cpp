@@ -4,6 +4,7 @@
 
 #include "game/ai/AISystemImpl.h"
 #include "game/behaviour/AnimalAIController.h"
+#include "game/behaviour/tests/BehaviourTestSupport.h"
 #include "game/economy/MessageSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
@@ -52,24 +53,15 @@ protected:
 
     static void Set(const ObjectPtr& o, const std::string& name, float value)
     {
-        if (float* v = o->FindFloatVariableByName(name))
-            *v = value;
-        else
-            ASSERT_TRUE(o->AddFloatVariable(name, value)) << name;
+        behaviourtest::FloatVar(*o, name) = value;
     }
     static void SetFlag(const ObjectPtr& o, const std::string& name, bool on)
     {
-        if (bool* v = o->FindBoolVariableByName(name))
-            *v = on;
-        else
-            ASSERT_TRUE(o->AddBoolVariable(name, on)) << name;
+        behaviourtest::BoolVar(*o, name) = on;
     }
     static void SetLifeCount(const ObjectPtr& o, int64_t ticks)
     {
-        if (int64_t* v = o->FindInt64Variable(LIFECOUNT))
-            *v = ticks;
-        else
-            ASSERT_TRUE(o->AddInt64Variable("lifecount", ticks));
+        behaviourtest::Int64Var(*o, "lifecount") = ticks;
     }
 
     // A fence segment at (x, y) standing 2 x z high (half sizes 10 x 100 x z), usable from the

@@ -8,6 +8,7 @@
 #include "game/ai/NeedCodes.h"
 #include "game/ai/tests/NavigationTestSupport.h"
 #include "game/behaviour/AnimalAIController.h"
+#include "game/behaviour/tests/BehaviourTestSupport.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/EventData.h"
@@ -26,6 +27,7 @@
 
 namespace
 {
+using behaviourtest::HoldWeather;
 using ObjectPtr = std::shared_ptr<GameObject>;
 
 void SetFloat(GameObject& object, const std::string& name, float value)
@@ -64,18 +66,6 @@ protected:
         NavigationWorldTest::TearDown();
     }
 
-    // The simulated weather held at the value.
-    static void HoldWeather(float weather)
-    {
-        CAIWeatherSystemImpl& w = AIWEATHERSYSTEM();
-        w.GetSetting("minweather") = w.GetSetting("maxweather") = weather;
-        const int64_t ticksPerDay = GLOBALDATE().GetTicksPerDay();
-        GLOBALDATE().SetTicksPerDay(1);
-        for (int i = 0; i < 10; ++i)
-            w.UpdateWeather(EventData{});
-        GLOBALDATE().SetTicksPerDay(ticksPerDay);
-        ASSERT_NEAR(w.GetWeather(), weather, 1e-5f);
-    }
     // An object of the fixture item, not on the mesh, with its POSITION set to (x, y).
     static ObjectPtr MakeAt(const char* item, int32_t x, int32_t y)
     {

@@ -7,6 +7,7 @@
 #include "game/ai/InteractorListController.h"
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/AnimalAIController.h"
+#include "game/behaviour/tests/BehaviourTestSupport.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -52,17 +53,11 @@ protected:
 
     static void Set(const ObjectPtr& o, const std::string& name, float value)
     {
-        if (float* v = o->FindFloatVariableByName(name))
-            *v = value;
-        else
-            ASSERT_TRUE(o->AddFloatVariable(name, value)) << name;
+        behaviourtest::FloatVar(*o, name) = value;
     }
     static void SetSex(const ObjectPtr& o, int16_t sex)
     {
-        if (int16_t* v = o->FindShortVariable(SEX))
-            *v = sex;
-        else
-            ASSERT_TRUE(o->AddShortVariable("sex", sex));
+        behaviourtest::ShortVar(*o, "sex") = sex;
     }
     static std::string Offer(int32_t need) { return "offer" + NeedCodes::GetName(need); }
     static int32_t Animation(int32_t need) { return NeedTables::GetNeedAnimation(need); }

@@ -3,7 +3,7 @@
 // roofed shelter among the doors.
 #include "game/ai/tests/AITestSupport.h"
 #include "game/ai/tests/ScriptedNeedMachine.h"
-#include "game/behaviour/tests/VisitorTestVariables.h"
+#include "game/behaviour/tests/BehaviourTestSupport.h"
 
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/GlobalDateImpl.h"
@@ -23,12 +23,13 @@
 
 namespace
 {
+using behaviourtest::HoldWeather;
 using ObjectPtr = std::shared_ptr<GameObject>;
 using aitest::GiveNeed;
-using visitortest::BoolVar;
-using visitortest::FloatsVar;
-using visitortest::FloatVar;
-using visitortest::IdsVar;
+using behaviourtest::BoolVar;
+using behaviourtest::FloatsVar;
+using behaviourtest::FloatVar;
+using behaviourtest::IdsVar;
 
 constexpr int32_t kShit = 13, kEat = 35, kDrink = 36, kToilet = 37, kShopping = 42;
 
@@ -47,7 +48,7 @@ protected:
         ECOSIM().SetSandboxMode(false);
         HoldWeather(0.0f);
         visitor = Make({"visitor"});
-        visitortest::NeedsVar(*visitor, "needlist").clear();
+        behaviourtest::NeedsVar(*visitor, "needlist").clear();
         FloatVar(*visitor, "satisfaction") = 1.0f;
         for (const char* name : {"animalworld", "satdecoration", "satplants", "cleanness"})
             FloatVar(*visitor, name) = 1.0f;
@@ -59,17 +60,6 @@ protected:
         HoldWeather(0.0f);
         GAMEOBJECTMANAGER().DestroyAllObjects();
         AISystemsTest::TearDown();
-    }
-    static void HoldWeather(float weather)
-    {
-        CAIWeatherSystemImpl& w = AIWEATHERSYSTEM();
-        w.GetSetting("minweather") = w.GetSetting("maxweather") = weather;
-        const int64_t ticksPerDay = GLOBALDATE().GetTicksPerDay();
-        GLOBALDATE().SetTicksPerDay(1);
-        for (int i = 0; i < 10; ++i)
-            w.UpdateWeather(EventData{});
-        GLOBALDATE().SetTicksPerDay(ticksPerDay);
-        ASSERT_NEAR(w.GetWeather(), weather, 1e-5f);
     }
     static ObjectPtr Make(std::initializer_list<const char*> flags)
     {

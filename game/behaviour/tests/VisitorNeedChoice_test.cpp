@@ -4,7 +4,7 @@
 // controllers that rate through the visitor machine.
 #include "game/ai/tests/NavigationTestSupport.h"
 #include "game/ai/tests/ScriptedNeedMachine.h"
-#include "game/behaviour/tests/VisitorTestVariables.h"
+#include "game/behaviour/tests/BehaviourTestSupport.h"
 
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/InteractorListController.h"
@@ -30,11 +30,11 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 using aitest::GiveNeed;
+using behaviourtest::FloatVar;
+using behaviourtest::IdsVar;
+using behaviourtest::PositionVar;
 using navvar::GetObjectId;
 using navvar::GetPos;
-using visitortest::FloatVar;
-using visitortest::IdsVar;
-using visitortest::PositionVar;
 
 constexpr int32_t kRest = 10, kShit = 13, kEat = 35, kToilet = 37, kStroke = 41, kGarbage = 51;
 constexpr AnimCode kAnimEat = AnimCode(201);
@@ -60,8 +60,8 @@ protected:
         COLLISIONSYSTEM().SetCallBackParameters(5, -1); // path searches run to their end
         visitor = MakeActor("visitor", 1000.0f, 1000.0f);
         ASSERT_TRUE(visitor);
-        visitortest::NeedsVar(*visitor, "needlist").clear();
-        visitortest::Int64Var(*visitor, "money") = 100;
+        behaviourtest::NeedsVar(*visitor, "needlist").clear();
+        behaviourtest::Int64Var(*visitor, "money") = 100;
         FloatVar(*visitor, "influenceradius") = 3000.0f;
         FloatVar(*visitor, "satisfaction") = 1.0f;
         FloatVar(*visitor, "interactdistance") = 40.0f;
@@ -88,7 +88,7 @@ protected:
     {
         ObjectPtr object = aitest::MakeObject(GameObjectManager::NewId());
         PositionVar(*object, "position") = cPosition{};
-        visitortest::Vec3Var(*object, "rotation") = NiPoint3(0.0f, 0.0f, 0.0f);
+        behaviourtest::Vec3Var(*object, "rotation") = NiPoint3(0.0f, 0.0f, 0.0f);
         for (const char* flag : flags)
             object->AddBoolVariable(flag, true);
         return object;

@@ -2,7 +2,7 @@
 // when no way continues, wandering, fleeing, shelter from bad weather, relieving itself, litter,
 // and rioters at fences.
 #include "game/ai/tests/NavigationTestSupport.h"
-#include "game/behaviour/tests/VisitorTestVariables.h"
+#include "game/behaviour/tests/BehaviourTestSupport.h"
 
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
@@ -27,13 +27,14 @@
 
 namespace
 {
+using behaviourtest::HoldWeather;
 using ObjectPtr = std::shared_ptr<GameObject>;
+using behaviourtest::BoolVar;
+using behaviourtest::FloatVar;
+using behaviourtest::IdsVar;
 using navvar::GetFloat;
 using navvar::GetObjectId;
 using navvar::GetPos;
-using visitortest::BoolVar;
-using visitortest::FloatVar;
-using visitortest::IdsVar;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr AnimCode kAnimWalk = AnimCode(114);
@@ -71,18 +72,6 @@ protected:
         AISYSTEM().SetTickCount(0);
         HoldWeather(0.0f);
         NavigationWorldTest::TearDown();
-    }
-    // The simulated weather held at the value.
-    static void HoldWeather(float weather)
-    {
-        CAIWeatherSystemImpl& w = AIWEATHERSYSTEM();
-        w.GetSetting("minweather") = w.GetSetting("maxweather") = weather;
-        const int64_t ticksPerDay = GLOBALDATE().GetTicksPerDay();
-        GLOBALDATE().SetTicksPerDay(1);
-        for (int i = 0; i < 10; ++i)
-            w.UpdateWeather(EventData{});
-        GLOBALDATE().SetTicksPerDay(ticksPerDay);
-        ASSERT_NEAR(w.GetWeather(), weather, 1e-5f);
     }
     // Blocks the grid point (column, row) with a rock.
     void Block(int32_t column, int32_t row)
@@ -353,7 +342,7 @@ TEST_F(VisitorStrollTest, OffTheWayItWalksToTheFirstWaysideInReach)
     *visitor->FindCellVariable(POSITION) = At(1000.0f, 1400.0f);
     collision.SetAgentPosition(visitor, At(1000.0f, 1400.0f));
 
-    visitortest::CellsVar(*visitor, "listwayside") = {inland, wayside};
+    behaviourtest::CellsVar(*visitor, "listwayside") = {inland, wayside};
     FloatVar(*visitor, "influenceradius") = 100.0f;
     EXPECT_FALSE(visitorai::TryGoToWayside(visitor));
     FloatVar(*visitor, "influenceradius") = 3000.0f;

@@ -2,6 +2,7 @@
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/GlobalDateImpl.h"
 #include "game/behaviour/WeatherTests.h"
+#include "game/behaviour/tests/BehaviourTestSupport.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/shell/EventData.h"
 #include "game/world/GameObject.h"
@@ -15,6 +16,7 @@
 
 namespace
 {
+using behaviourtest::HoldWeather;
 using ObjectPtr = std::shared_ptr<GameObject>;
 
 class WeatherTestsTest : public ::testing::Test
@@ -29,18 +31,6 @@ protected:
     {
         HoldWeather(0.0f);
         GAMEOBJECTMANAGER().DestroyAllObjects();
-    }
-    // The simulated weather held at the value.
-    static void HoldWeather(float weather)
-    {
-        CAIWeatherSystemImpl& w = AIWEATHERSYSTEM();
-        w.GetSetting("minweather") = w.GetSetting("maxweather") = weather;
-        const int64_t ticksPerDay = GLOBALDATE().GetTicksPerDay();
-        GLOBALDATE().SetTicksPerDay(1);
-        for (int i = 0; i < 10; ++i)
-            w.UpdateWeather(EventData{});
-        GLOBALDATE().SetTicksPerDay(ticksPerDay);
-        ASSERT_NEAR(w.GetWeather(), weather, 1e-5f);
     }
     static ObjectPtr Make(std::initializer_list<const char*> flags)
     {
