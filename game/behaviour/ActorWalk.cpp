@@ -26,4 +26,11 @@ Progress CheckWalk(const std::shared_ptr<GameObject>& actor)
         return ReplanPath(actor) ? Progress::Replanned : Progress::NotReplanned;
     return HasArrived(actor) ? Progress::Arrived : Progress::Walking;
 }
+
+double SquaredDistance(const cPosition& a, const cPosition& b)
+{
+    const double dx = static_cast<double>(a.x) - b.x;
+    const double dy = static_cast<double>(a.y) - b.y;
+    return dx * dx + dy * dy;
+}
 } // namespace actorwalk

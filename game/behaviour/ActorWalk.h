@@ -1,9 +1,11 @@
 #pragma once
 // What the animal and visitor machines share while an actor walks: the collision queries'
-// area for one tick handler and the reading of the navigation's progress.
+// area for one tick handler, the reading of the navigation's progress and the squared
+// distance of two mesh positions.
 #include <memory>
 
 class GameObject;
+struct cPosition;
 
 namespace actorwalk
 {
@@ -29,4 +31,9 @@ enum class Progress
 };
 
 Progress CheckWalk(const std::shared_ptr<GameObject>& actor);
+
+// The squared distance of two positions' x and y. The differences of two 32-bit coordinates
+// need 33 bits and their squares 66, so the sum is taken in double: it never wraps, so a far
+// target on a large map is never judged near.
+double SquaredDistance(const cPosition& a, const cPosition& b);
 } // namespace actorwalk

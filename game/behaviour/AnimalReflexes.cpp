@@ -11,6 +11,7 @@
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationServices.h"
 #include "game/ai/NeedTables.h"
+#include "game/behaviour/ActorWalk.h"
 #include "game/behaviour/WeatherTests.h"
 #include "game/construction/BuildTools.h"
 #include "game/construction/LinkedObjects.h"
@@ -59,17 +60,6 @@ const cPosition& PositionOf(const GameObject& object)
     return object.FindPositionVariable(POSITION, found);
 }
 
-// The squared distance of two mesh positions in 64 bits: the coordinates are 32-bit, so their
-// differences and squares would overflow 32 bits on a large map. Saturates instead of wrapping.
-uint64_t SquaredDistance(const cPosition& a, const cPosition& b)
-{
-    const uint64_t dx = static_cast<uint64_t>(std::llabs(static_cast<int64_t>(a.x) - b.x));
-    const uint64_t dy = static_cast<uint64_t>(std::llabs(static_cast<int64_t>(a.y) - b.y));
-    const uint64_t sx = dx * dx;
-    const uint64_t sy = dy * dy;
-    return sy > UINT64_MAX - sx ? UINT64_MAX : sx + sy;
-}
-
 // The first BUILDING-flagged object linked to the door with the id.
 std::shared_ptr<GameObject> BuildingOfDoor(uint32_t door)
 {
@@ -112,7 +102,7 @@ bool AnimalAIController::TryFlee(const ObjectPtr& animal)
             AnimalAgeController::IsDeadState(threat))
             continue;
         const cPosition from = PositionOf(*threat);
-        if (static_cast<double>(SquaredDistance(from, own)) > reach)
+        if (actorwalk::SquaredDistance(from, own) > reach)
             continue;
         collision.m_PathQueryFlag = false;
         if (FleeFrom(animal, from, escape))

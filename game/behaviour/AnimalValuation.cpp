@@ -6,6 +6,7 @@
 #include "game/ai/NavigationServices.h"
 #include "game/ai/NeedCodes.h"
 #include "game/ai/NeedTables.h"
+#include "game/behaviour/ActorWalk.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
@@ -195,9 +196,6 @@ bool AnimalAIController::IsInReach(const std::shared_ptr<GameObject>& animal,
         return false;
     bool found = false;
     const cPosition& own = animal->FindPositionVariable(POSITION, found);
-    // 64 bits: a far target on a large map must not wrap round into reach.
-    const double dx = static_cast<double>(static_cast<int64_t>(position.x) - own.x);
-    const double dy = static_cast<double>(static_cast<int64_t>(position.y) - own.y);
     const double radius = ReadFloat(*animal, INFLUENCERADIUS);
-    return dx * dx + dy * dy <= radius * radius;
+    return actorwalk::SquaredDistance(position, own) <= radius * radius;
 }

@@ -102,10 +102,6 @@ private:
     // ---- Helpers of the need-action interface (VisitorNeedChoice.cpp) -----------------------
     // Declared and owned by the need-choice code; the state machine does not call them.
 public:
-    // The squared distance of two positions' x and y. The differences of two 32-bit
-    // coordinates need 33 bits and their squares 66, so the sum is taken in double: it never
-    // overflows and is exact for every distance within the world.
-    static double SquaredDistance(const cPosition& a, const cPosition& b);
     // Whether the position lies within the visitor's INFLUENCERADIUS of its POSITION.
     static bool IsWithinInfluence(const GameObject& visitor, const cPosition& position);
     // ---- end of the need-action helpers ------------------------------------------------------

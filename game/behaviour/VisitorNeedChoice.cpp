@@ -1,6 +1,7 @@
 // The visitor's need choice: what it would do at an object or a place, which pressing need it
 // serves next and where, the walk to an object (through the door of a building), the use of
 // the interactor of the building it is in, and resting.
+#include "game/behaviour/ActorWalk.h"
 #include "game/behaviour/VisitorAIController.h"
 #include "game/behaviour/VisitorBehaviour.h"
 
@@ -237,17 +238,11 @@ bool VisitorAIController::IsInReach(const ObjectPtr& actor, const cPosition& pos
     return actor && IsWithinInfluence(*actor, position);
 }
 
-double VisitorAIController::SquaredDistance(const cPosition& a, const cPosition& b)
-{
-    const double dx = static_cast<double>(a.x) - b.x;
-    const double dy = static_cast<double>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
 bool VisitorAIController::IsWithinInfluence(const GameObject& visitor, const cPosition& position)
 {
     const float radius = FloatOf(visitor, INFLUENCERADIUS);
-    return SquaredDistance(PositionOf(visitor), position) <= static_cast<double>(radius * radius);
+    return actorwalk::SquaredDistance(PositionOf(visitor), position) <=
+           static_cast<double>(radius * radius);
 }
 
 namespace visitorai

@@ -1,6 +1,7 @@
 // The visitor's strolling along the ways and wandering off them, and the interrupts that take
 // over from whatever it does: fleeing a threatening actor, shelter from bad weather, relieving
 // itself, dropping litter; and the rioter that jumps over or breaks through fences.
+#include "game/behaviour/ActorWalk.h"
 #include "game/behaviour/VisitorAIController.h"
 #include "game/behaviour/VisitorBehaviour.h"
 
@@ -236,7 +237,7 @@ bool TryFlee(const ObjectPtr& visitor)
         if (!threat)
             continue;
         const cPosition from = PositionOf(*threat);
-        if (VisitorAIController::SquaredDistance(own, from) > limit)
+        if (actorwalk::SquaredDistance(own, from) > limit)
             continue;
         collision.m_PathQueryFlag = false;
         if (FleeFrom(visitor, from, distance))
