@@ -36,4 +36,12 @@ Progress CheckWalk(const std::shared_ptr<GameObject>& actor);
 // need 33 bits and their squares 66, so the sum is taken in double: it never wraps, so a far
 // target on a large map is never judged near.
 double SquaredDistance(const cPosition& a, const cPosition& b);
+
+// The door through which a building or a door is reached: a building's first linked door, a
+// door itself, none for anything else.
+std::shared_ptr<GameObject> DoorOf(const std::shared_ptr<GameObject>& object);
+// The walk to the place from which the actor passes the door (into the building from outside,
+// out of it from inside), to open it there; door is set when the walk starts.
+bool GoThroughDoor(const std::shared_ptr<GameObject>& actor,
+                   const std::shared_ptr<GameObject>& doorObject, bool& door);
 } // namespace actorwalk

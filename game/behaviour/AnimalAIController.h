@@ -133,8 +133,6 @@ private:
     bool TryObjectNeed(const ObjectPtr& animal, NeedCode need, bool& moving, bool& door);
     // Rest in a building behind one of the doors the animal knows.
     bool TryRestInBuilding(const ObjectPtr& animal, bool& moving, bool& door);
-    // The walk to the place from which the animal passes the door, to open it there.
-    bool GoThroughDoor(const ObjectPtr& animal, const ObjectPtr& doorObject, bool& door);
     // The four free movements, in the order they are tried.
     bool SwimFreely(const ObjectPtr& animal);
     bool BreakOut(const ObjectPtr& animal, float least, float greatest);

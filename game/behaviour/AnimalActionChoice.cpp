@@ -10,6 +10,7 @@
 #include "game/ai/NavigationServices.h"
 #include "game/ai/NeedCodes.h"
 #include "game/ai/NeedTables.h"
+#include "game/behaviour/ActorWalk.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
@@ -281,21 +282,6 @@ bool AnimalAIController::TryRestInBuilding(const ObjectPtr& animal, bool& moving
     return false;
 }
 
-bool AnimalAIController::GoThroughDoor(const ObjectPtr& animal, const ObjectPtr& doorObject,
-                                       bool& door)
-{
-    if (!doorObject)
-        return false;
-    const bool enter = !animal->GetBoolVariable(INDOOR);
-    cPosition position;
-    float heading = 0.0f;
-    if (!FindDoorPassPosition(animal, doorObject, position, heading, enter) ||
-        !GoTo(animal, position, heading, kAnimOpenDoor, doorObject, 0, true))
-        return false;
-    door = true;
-    return true;
-}
-
 bool AnimalAIController::GoToObject(const ObjectPtr& animal, const ObjectPtr& object,
                                     AnimCode animation, bool& moving, bool& door)
 {
@@ -303,12 +289,8 @@ bool AnimalAIController::GoToObject(const ObjectPtr& animal, const ObjectPtr& ob
     door = false;
     if (!animal || !object)
         return false;
-    if (object->GetBoolVariable(BUILDING))
-        return GoThroughDoor(
-            animal, GAMEOBJECTMANAGER().FindObject(LinkedObjects::FindFirst(object, DOOR, 0)),
-            door);
-    if (object->GetBoolVariable(DOOR))
-        return GoThroughDoor(animal, object, door);
+    if (object->GetBoolVariable(BUILDING) || object->GetBoolVariable(DOOR))
+        return actorwalk::GoThroughDoor(animal, actorwalk::DoorOf(object), door);
 
     float least = -1.0f;
     float greatest = -1.0f;

@@ -30,7 +30,6 @@ constexpr NeedCode kNeedRide = NeedCode(39);
 constexpr NeedCode kNeedStroke = NeedCode(41);
 constexpr NeedCode kNeedFeedForage = NeedCode(44);
 constexpr AnimCode kAnimSwim = AnimCode(134);
-constexpr AnimCode kAnimOpenDoor = AnimCode(167);
 constexpr AnimCode kAnimRest = AnimCode(202);
 constexpr AnimCode kAnimLitter = AnimCode(407);
 constexpr AnimCode kAnimRide = AnimCode(411);
@@ -193,20 +192,6 @@ int32_t ActorListFor(NeedCode need)
     return -1;
 }
 
-// The walk to the place from which the visitor passes the door, into or out of the building.
-bool WalkToDoor(const ObjectPtr& visitor, const ObjectPtr& doorObject, bool& door)
-{
-    if (!doorObject)
-        return false;
-    cPosition position;
-    float heading = 0.0f;
-    const bool front = !visitor->GetBoolVariable(INDOOR);
-    if (!FindDoorPassPosition(visitor, doorObject, position, heading, front) ||
-        !GoTo(visitor, position, heading, kAnimOpenDoor, doorObject, 0, true))
-        return false;
-    door = true;
-    return true;
-}
 } // namespace
 
 AnimCode VisitorAIController::FindObjectAction(const ObjectPtr& actor, const ObjectPtr& object,
@@ -304,10 +289,8 @@ bool GoToObject(const ObjectPtr& visitor, const ObjectPtr& object, AnimCode anim
     door = false;
     if (!visitor || !object)
         return false;
-    if (object->GetBoolVariable(BUILDING))
-        return WalkToDoor(visitor, FindObject(LinkedObjects::FindFirst(object, DOOR, 0)), door);
-    if (object->GetBoolVariable(DOOR))
-        return WalkToDoor(visitor, object, door);
+    if (object->GetBoolVariable(BUILDING) || object->GetBoolVariable(DOOR))
+        return actorwalk::GoThroughDoor(visitor, actorwalk::DoorOf(object), door);
 
     float least = -1.0f, greatest = -1.0f;
     GetWaterDepthLimits(visitor, least, greatest);
