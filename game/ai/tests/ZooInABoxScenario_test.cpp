@@ -57,6 +57,8 @@ protected:
         std::set<uint32_t> strolled;  // visitors seen strolling on the way
         std::set<uint32_t> aged;      // visitors whose visit was made to be up
         std::set<uint32_t> left;      // visitors gone from the zoo
+        std::set<uint32_t> littered;  // visitors seen to have dropped their litter
+        std::set<uint32_t> waste;     // the litter seen on the ground
         std::set<uint32_t> leftEarly; // visitors gone while their visit was not up
     };
 
@@ -122,6 +124,8 @@ protected:
             for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
                 if (object && object->GetBoolVariable(VISITOR))
                     now.emplace(id, object);
+                else if (object && object->GetName() == "waste")
+                    run.waste.insert(id);
             for (const auto& [id, visitor] : now)
             {
                 if (present.count(id) == 0 && today)
@@ -138,6 +142,8 @@ protected:
                 bool found = false;
                 if (visitor->FindLongVariable(AISTATE, found) == VisitorState::Stroll)
                     run.strolled.insert(id);
+                if (visitor->FindFloatVariable(SATGARBAGE, found) > 0.0f)
+                    run.littered.insert(id);
             }
             for (const auto& [id, visitor] : present)
                 if (now.count(id) == 0)
@@ -223,6 +229,10 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
     // entrance, and most of them strolled.
     EXPECT_GE(run.outside.size(), 20u);
     EXPECT_GE(run.strolled.size(), 10u);
+    // Out in the zoo each visitor drops the litter it came with, once, and it lies on the
+    // ground.
+    EXPECT_EQ(run.littered, run.outside);
+    EXPECT_EQ(run.waste.size(), run.littered.size());
     // Nobody leaves before the visit is up; once it is, the visitors out in the zoo go.
     EXPECT_TRUE(run.leftEarly.empty()) << run.leftEarly.size();
     EXPECT_FALSE(run.aged.empty());
