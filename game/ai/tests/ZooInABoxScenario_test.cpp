@@ -3,8 +3,8 @@
 // entrance fee, which the entrance and the zoo's books take; the level's maximum holds them
 // back, and once the animals are unhappy protesters come instead, paying nothing. The books and
 // the statistics agree with the arrivals day by day. Visitors step out through the entrance's
-// gate and stroll along the way; once their visit is up they leave. A replay of the recorded
-// events gives the same digests and final save.
+// gate, stroll along the way and drop their litter; once their visit is up they leave. A replay
+// of the recorded events gives the same digests and final save.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AIMarketingSystemImpl.h"
@@ -52,7 +52,7 @@ protected:
         std::vector<Day> days;
         std::vector<uint64_t> digests;
         std::string finalSave;
-        int32_t wrongArrivals = 0; // arrivals whose variables or links are wrong
+        int32_t wrongArrivals = 0;    // arrivals whose variables or links are wrong
         std::set<uint32_t> outside;   // visitors seen out of the entrance
         std::set<uint32_t> strolled;  // visitors seen strolling on the way
         std::set<uint32_t> aged;      // visitors whose visit was made to be up
@@ -88,11 +88,13 @@ protected:
 
     // Headless, a new object has no model to take its size from: the visitor gets a walker's
     // size and is put on the path-finding mesh where it stands, as the harness does for the
-    // level's objects.
+    // level's objects. Visitors come rested (no need controller runs here).
     static void PutOnMesh(const ObjectPtr& visitor)
     {
         if (visitor->GetAgentHandle())
             return;
+        if (!visitor->HasFloatVariable(SATREST))
+            visitor->AddFloatVariable("satrest", 1.0f);
         if (NiPoint3* dimension = visitor->FindVec3Variable(DIMENSION))
             *dimension = NiPoint3(30.0f, 30.0f, 160.0f);
         CollisionSystemImpl& collision = COLLISIONSYSTEM();
