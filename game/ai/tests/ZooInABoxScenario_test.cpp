@@ -227,18 +227,21 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
         EXPECT_EQ(d.totalVisitors, arrived);
     }
 
-    // Out through the gate and along the way: every visitor who stayed a while left the
-    // entrance, and most of them strolled.
-    EXPECT_GE(run.outside.size(), 20u);
-    EXPECT_GE(run.strolled.size(), 10u);
+    // Out through the gate and along the way: every paying visitor left the entrance and
+    // strolled (protesters stay at the gate).
+    size_t paying = 0;
+    for (const int32_t n : visitors)
+        paying += static_cast<size_t>(n);
+    EXPECT_EQ(run.outside.size(), paying);
+    EXPECT_EQ(run.strolled, run.outside);
     // Out in the zoo each visitor drops the litter it came with, once, and it lies on the
     // ground.
     EXPECT_EQ(run.littered, run.outside);
     EXPECT_EQ(run.waste.size(), run.littered.size());
-    // Nobody leaves before the visit is up; once it is, the visitors out in the zoo go.
+    // Nobody leaves before the visit is up; once it is, every visitor out in the zoo goes.
     EXPECT_TRUE(run.leftEarly.empty()) << run.leftEarly.size();
     EXPECT_FALSE(run.aged.empty());
-    EXPECT_GE(run.left.size(), run.aged.size() / 2);
+    EXPECT_EQ(run.left, run.aged);
 
     const Run replayed = Play(level, "", "zooinabox.rec");
     EXPECT_EQ(replayed.digests, run.digests);
