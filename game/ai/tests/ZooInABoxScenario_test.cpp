@@ -2,14 +2,18 @@
 // entrance while the campaign runs, each with the money of its income bracket less the
 // entrance fee, which the entrance and the zoo's books take; the level's maximum holds them
 // back, and once the animals are unhappy protesters come instead, paying nothing. The books and
-// the statistics agree with the arrivals day by day, and a replay of the recorded events gives
-// the same digests and final save.
+// the statistics agree with the arrivals day by day. Visitors step out through the entrance's
+// gate, stroll along the way and drop their litter; once their visit is up they leave. A replay
+// of the recorded events gives the same digests and final save.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AIMarketingSystemImpl.h"
+#include "game/ai/AISystemImpl.h"
+#include "game/behaviour/VisitorAIController.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/StatisticImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
@@ -24,6 +28,10 @@ using ObjectPtr = std::shared_ptr<GameObject>;
 constexpr int32_t kDays = 10;
 // From the start of the day: the zebras are unhappy; the level allows more visitors.
 constexpr int32_t kUnhappyDay = 5, kSecondMaximumDay = 6;
+// From the start of the day the visitors present have been in the zoo for longer than their
+// visit (one month of 30 days).
+constexpr int32_t kVisitUpDay = 8;
+constexpr int64_t kVisitTicks = 30 * 175;
 constexpr int32_t kFee = 15;           // the entrance's
 constexpr int64_t kVisitorMoney = 200; // bracket 2 x base money 20 x 5
 constexpr uint32_t kFirstMaximum = 30, kSecondMaximum = 40;
@@ -44,7 +52,14 @@ protected:
         std::vector<Day> days;
         std::vector<uint64_t> digests;
         std::string finalSave;
-        int32_t wrongArrivals = 0; // arrivals whose variables or links are wrong
+        int32_t wrongArrivals = 0;    // arrivals whose variables or links are wrong
+        std::set<uint32_t> outside;   // visitors seen out of the entrance
+        std::set<uint32_t> strolled;  // visitors seen strolling on the way
+        std::set<uint32_t> aged;      // visitors whose visit was made to be up
+        std::set<uint32_t> left;      // visitors gone from the zoo
+        std::set<uint32_t> littered;  // visitors seen to have dropped their litter
+        std::set<uint32_t> waste;     // the litter seen on the ground
+        std::set<uint32_t> leftEarly; // visitors gone while their visit was not up
     };
 
     static int64_t Int64(const GameObject& o, int32_t id)
@@ -71,18 +86,77 @@ protected:
                LinkedObjects::GetAtById(visitor.GetId(), 0) == entrance->GetId();
     }
 
+    // Headless, a new object has no model to take its size from: the visitor gets a walker's
+    // size and is put on the path-finding mesh where it stands, as the harness does for the
+    // level's objects. Visitors come rested (no need controller runs here).
+    static void PutOnMesh(const ObjectPtr& visitor)
+    {
+        if (visitor->GetAgentHandle())
+            return;
+        if (!visitor->HasFloatVariable(SATREST))
+            visitor->AddFloatVariable("satrest", 1.0f);
+        if (NiPoint3* dimension = visitor->FindVec3Variable(DIMENSION))
+            *dimension = NiPoint3(30.0f, 30.0f, 160.0f);
+        CollisionSystemImpl& collision = COLLISIONSYSTEM();
+        bool found = false;
+        const NiPoint3 t = visitor->FindVec3Variable(TRANSLATION, found);
+        if (cPosition* position = visitor->FindCellVariable(POSITION))
+            *position = collision.PositionAt(t.x, t.y);
+        collision.AddGameObject(visitor);
+    }
+
     Run Play(const std::string& level, const std::string& record, const std::string& replay)
     {
         Run run;
         EXPECT_TRUE(Start(level, 62, record, replay));
-        const ObjectPtr gate = Object("zooentrance");
-        EXPECT_TRUE(gate);
-        if (!gate)
+        const ObjectPtr gate = Object("zooentrance"), door = Object("zoogate");
+        EXPECT_TRUE(gate && door);
+        if (!gate || !door)
             return run;
+        LinkedObjects::LinkBothById(door->GetId(), gate->GetId());
         AIMARKETINGSYSTEM().StartMarketing("zooinabox");
         STATISTIC().SetMaxVisitors(kFirstMaximum);
 
-        std::set<uint32_t> known;
+        // Every visitor present, by id, as it stands after each tick.
+        std::map<uint32_t, ObjectPtr> present;
+        Day* today = nullptr;
+        const auto watch = [&](int64_t)
+        {
+            std::map<uint32_t, ObjectPtr> now;
+            for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
+                if (object && object->GetBoolVariable(VISITOR))
+                    now.emplace(id, object);
+                else if (object && object->GetName() == "waste")
+                    run.waste.insert(id);
+            for (const auto& [id, visitor] : now)
+            {
+                if (present.count(id) == 0 && today)
+                {
+                    // Checked in the tick it came: the entrance has just let it in.
+                    const bool protester = visitor->GetName() == "demonstrator";
+                    ++(protester ? today->protesters : today->visitors);
+                    if (!ArrivedRight(*visitor, gate, protester))
+                        ++run.wrongArrivals;
+                    PutOnMesh(visitor);
+                }
+                if (!visitor->GetBoolVariable(INDOOR))
+                    run.outside.insert(id);
+                bool found = false;
+                if (visitor->FindLongVariable(AISTATE, found) == VisitorState::Stroll)
+                    run.strolled.insert(id);
+                if (visitor->FindFloatVariable(SATGARBAGE, found) > 0.0f)
+                    run.littered.insert(id);
+            }
+            for (const auto& [id, visitor] : present)
+                if (now.count(id) == 0)
+                {
+                    run.left.insert(id);
+                    if (run.aged.count(id) == 0)
+                        run.leftEarly.insert(id);
+                }
+            present = std::move(now);
+        };
+
         for (int32_t day = 0; day < kDays; ++day)
         {
             if (day == kUnhappyDay)
@@ -91,27 +165,24 @@ protected:
                         *zebra->FindFloatVariable(SATISFACTION) = 0.1f;
             if (day == kSecondMaximumDay)
                 STATISTIC().SetMaxVisitors(kSecondMaximum);
+            if (day == kVisitUpDay)
+                for (const auto& [id, visitor] : present)
+                    if (int64_t* created = visitor->FindInt64Variable(CREATIONTIME);
+                        created && visitor->GetName() == "zoovisitor")
+                    {
+                        *created = AISYSTEM().GetTickCount() - kVisitTicks - 1;
+                        run.aged.insert(id);
+                    }
             const int64_t entryMoney = ECOSIM().GetAccount(EcoSimImpl::EntryMoney);
             bool found = false;
             const int64_t income = gate->FindLongVariable(INCOME, found);
-            const std::vector<uint64_t> digests = RunDays(1, nullptr);
+            Day d;
+            today = &d;
+            const std::vector<uint64_t> digests = RunDays(1, watch);
+            today = nullptr;
             run.digests.insert(run.digests.end(), digests.begin(), digests.end());
 
-            Day d;
-            std::map<uint32_t, ObjectPtr> visitors;
-            for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
-                if (object && object->GetBoolVariable(VISITOR))
-                    visitors.emplace(id, object);
-            for (const auto& [id, visitor] : visitors)
-            {
-                ++d.presentAtEnd;
-                if (!known.insert(id).second)
-                    continue;
-                const bool protester = visitor->GetName() == "demonstrator";
-                ++(protester ? d.protesters : d.visitors);
-                if (!ArrivedRight(*visitor, gate, protester))
-                    ++run.wrongArrivals;
-            }
+            d.presentAtEnd = static_cast<int32_t>(present.size());
             d.entryMoney = ECOSIM().GetAccount(EcoSimImpl::EntryMoney) - entryMoney;
             d.income = gate->FindLongVariable(INCOME, found) - income;
             d.countedAtEnd = STATISTIC().GetVisitorCount();
@@ -134,9 +205,11 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
     // The statistics recount at each day's change, so an entrance lets one in at every update
     // of a day (175 ticks / interval 25) while the count of the day's start is below the target:
     // 7 a day until the first maximum (30) is passed, none on day 5 (35 counted), and after the
-    // maximum is raised to 40 the unhappy zebras bring 7 protesters instead (target 35 + 1).
+    // maximum is raised to 40 the unhappy zebras bring 7 protesters instead (target 35 + 1);
+    // once the visitors whose time is up have left on day 8, the zebras, still unhappy, bring
+    // protesters again.
     const int32_t visitors[kDays] = {7, 7, 7, 7, 7, 0, 0, 0, 0, 0};
-    const int32_t protesters[kDays] = {0, 0, 0, 0, 0, 0, 7, 0, 0, 0};
+    const int32_t protesters[kDays] = {0, 0, 0, 0, 0, 0, 7, 0, 0, 7};
     int32_t arrived = 0;
     for (int32_t day = 0; day < kDays; ++day)
     {
@@ -153,6 +226,22 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
         arrived += d.visitors + d.protesters;
         EXPECT_EQ(d.totalVisitors, arrived);
     }
+
+    // Out through the gate and along the way: every paying visitor left the entrance and
+    // strolled (protesters stay at the gate).
+    size_t paying = 0;
+    for (const int32_t n : visitors)
+        paying += static_cast<size_t>(n);
+    EXPECT_EQ(run.outside.size(), paying);
+    EXPECT_EQ(run.strolled, run.outside);
+    // Out in the zoo each visitor drops the litter it came with, once, and it lies on the
+    // ground.
+    EXPECT_EQ(run.littered, run.outside);
+    EXPECT_EQ(run.waste.size(), run.littered.size());
+    // Nobody leaves before the visit is up; once it is, every visitor out in the zoo goes.
+    EXPECT_TRUE(run.leftEarly.empty()) << run.leftEarly.size();
+    EXPECT_FALSE(run.aged.empty());
+    EXPECT_EQ(run.left, run.aged);
 
     const Run replayed = Play(level, "", "zooinabox.rec");
     EXPECT_EQ(replayed.digests, run.digests);
