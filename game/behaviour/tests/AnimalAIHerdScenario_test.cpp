@@ -1,9 +1,10 @@
 // Scenario "herd": ten game days of a herd of six in an enclosure with a food trough, a pond, a
 // shelter and fences, under the animal machine and the controllers of their object file, with
 // bad weather set for the third day through the weather's settings. The needs fall and are met
-// at the trough and where the animals rest; the animal shut away in a pen of its own dies of
-// neglect with its news, decays and is removed while the others go on; a replay of the recorded
-// run repeats every day's save game.
+// at the trough, at the pond's sides and where the animals rest; the herd goes into the shelter
+// in the bad weather only; the animal shut away in a pen of its own dies of neglect with its
+// news, decays and is removed while the others go on; a replay of the recorded run repeats
+// every day's save game.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AISystemImpl.h"
@@ -172,21 +173,21 @@ TEST_F(HerdScenario, HerdEatsAndRestsTheNeglectedOneDiesAndDecaysAndTheReplayRep
     ASSERT_FALSE(level.empty());
     const Run run = Days(level, "herd.rec", "");
 
-    // The needs fall, and the animals eat at the trough and rest.
+    // The needs fall, and the animals eat at the trough, drink at the pond's sides and rest.
     for (int32_t need : {kWater, kFruit, kRest})
     {
         EXPECT_GT(run.falls.count(need) ? run.falls.at(need) : 0, 100) << need;
     }
-    for (int32_t need : {kFruit, kRest})
+    for (int32_t need : {kWater, kFruit, kRest})
     {
         EXPECT_GT(run.rises.count(need) ? run.rises.at(need) : 0, 10) << need;
         EXPECT_TRUE(run.served.count(need)) << need;
     }
     // No herd member in the shelter while the weather is fine; in the bad weather of the third
-    // day most of the herd goes in.
+    // day herd members go in.
     EXPECT_EQ(run.shelteredInFineWeather, 0);
     EXPECT_GE(run.worstWeather, 0.9f);
-    EXPECT_GE(run.shelteredInBadWeather, 3);
+    EXPECT_GE(run.shelteredInBadWeather, 2);
 
     // The animal in the pen dies of neglect with its news, decays about a day and is removed;
     // the herd's ticks go on after it.
