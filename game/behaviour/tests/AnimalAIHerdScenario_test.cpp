@@ -1,9 +1,10 @@
 // Scenario "herd": ten game days of a herd of six in an enclosure with a food trough, a pond, a
 // shelter and fences, under the animal machine and the controllers of their object file, with
 // bad weather set for the third day through the weather's settings. The needs fall and are met
-// at the trough and where the animals rest; the animal shut away in a pen of its own dies of
-// neglect with its news, decays and is removed while the others go on; a replay of the recorded
-// run repeats every day's save game.
+// at the trough, at the pond's sides and where the animals rest; the herd goes into the shelter
+// in the bad weather only; the animal shut away in a pen of its own dies of neglect with its
+// news, decays and is removed while the others go on; a replay of the recorded run repeats
+// every day's save game.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AISystemImpl.h"
@@ -18,6 +19,7 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -44,7 +46,7 @@ protected:
     {
         ScenarioTest::SetUp();
         CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
-        for (const char* key : {"minweather", "maxweather"})
+        for (const char* key : {"minweather", "maxweather", "mintemp", "maxtemp"})
             m_Saved.emplace_back(key, weather.GetSetting(key));
     }
     void TearDown() override
@@ -67,6 +69,8 @@ protected:
         std::map<int32_t, int32_t> falls, rises; // per need, over the herd
         std::set<int32_t> served;                // needs whose animation was played
         int32_t shelteredInFineWeather = 0;      // on days 1 and 2
+        int32_t shelteredInBadWeather = 0;       // the most herd members indoors on day 3
+        float worstWeather = 0.0f;
         std::map<std::u16string, int32_t> news;
         uint32_t neglectedId = 0;
         int64_t deathTick = -1, removalTick = -1;
@@ -78,8 +82,12 @@ protected:
     Run Days(const std::string& level, const std::string& record, const std::string& replay)
     {
         Run run;
-        SetWeather(0.0f);
         EXPECT_TRUE(Start(level, 61, record, replay));
+        // The simulated weather runs, mild and fine until the third day.
+        AIWEATHERSYSTEM().Start();
+        CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
+        weather.GetSetting("mintemp") = weather.GetSetting("maxtemp") = 15.0f;
+        SetWeather(0.0f);
         std::vector<ObjectPtr> herd;
         for (size_t i = 0; i < 6; ++i)
             herd.push_back(Object("herdbeast", i));
@@ -94,6 +102,10 @@ protected:
         LinkedObjects::LinkBothById(gate->GetId(), hall->GetId());
         if (!hall->HasVariable(ROOFING))
             hall->AddBoolVariable("roofing", true);
+        // The link is made after the level's first scan: the herd looks around again.
+        for (const ObjectPtr& a : herd)
+            if (int32_t* centre = a->FindIntVariable(OBJECTSCANCENTER))
+                *centre = -1;
         run.neglectedId = neglected->GetId();
         const int32_t birthsBefore = STATISTIC().GetBirthCount("herdbeast");
 
@@ -133,6 +145,10 @@ protected:
                         }
                         if (day < 2 && indoors > run.shelteredInFineWeather)
                             run.shelteredInFineWeather = indoors;
+                        if (day == 2 && indoors > run.shelteredInBadWeather)
+                            run.shelteredInBadWeather = indoors;
+                        run.worstWeather =
+                            std::max(run.worstWeather, AIWEATHERSYSTEM().GetWeather());
                         if (run.deathTick < 0 && GetAIState(*neglected) == AnimalState::Dead)
                             run.deathTick = tick;
                         if (run.removalTick < 0 && !GAMEOBJECTMANAGER().HasObject(run.neglectedId))
@@ -157,18 +173,21 @@ TEST_F(HerdScenario, HerdEatsAndRestsTheNeglectedOneDiesAndDecaysAndTheReplayRep
     ASSERT_FALSE(level.empty());
     const Run run = Days(level, "herd.rec", "");
 
-    // The needs fall, and the animals eat at the trough and rest.
+    // The needs fall, and the animals eat at the trough, drink at the pond's sides and rest.
     for (int32_t need : {kWater, kFruit, kRest})
     {
         EXPECT_GT(run.falls.count(need) ? run.falls.at(need) : 0, 100) << need;
     }
-    for (int32_t need : {kFruit, kRest})
+    for (int32_t need : {kWater, kFruit, kRest})
     {
         EXPECT_GT(run.rises.count(need) ? run.rises.at(need) : 0, 10) << need;
         EXPECT_TRUE(run.served.count(need)) << need;
     }
-    // No herd member in the shelter while the weather is fine.
+    // No herd member in the shelter while the weather is fine; in the bad weather of the third
+    // day herd members go in.
     EXPECT_EQ(run.shelteredInFineWeather, 0);
+    EXPECT_GE(run.worstWeather, 0.9f);
+    EXPECT_GE(run.shelteredInBadWeather, 2);
 
     // The animal in the pen dies of neglect with its news, decays about a day and is removed;
     // the herd's ticks go on after it.
