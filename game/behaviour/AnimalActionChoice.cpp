@@ -8,6 +8,7 @@
 #include "game/ai/InteractionPlacement.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationServices.h"
+#include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedCodes.h"
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/ActorWalk.h"
@@ -51,12 +52,6 @@ constexpr size_t kCandidatesTried = 4;
 constexpr float kDrinkingDepth = 2.0f;
 // How far a walker keeps from a moving target.
 constexpr int32_t kMovingTargetDistance = 50;
-
-float ReadFloat(const GameObject& object, int32_t id)
-{
-    bool found = false;
-    return object.FindFloatVariable(id, found);
-}
 
 cPosition ReadPosition(const GameObject& object, int32_t id)
 {
@@ -196,7 +191,7 @@ bool AnimalAIController::ChooseNeedAction(const ObjectPtr& animal, NeedCode& nee
             if (c == NEED_NONE || !NeedTables::IsValidNeedCode(c) ||
                 NeedTables::IsListedInPanels(c) != listed)
                 continue;
-            if (ReadFloat(a, NeedTables::GetSatisfactionVariable(c)) >
+            if (navvar::GetFloat(a, NeedTables::GetSatisfactionVariable(c)) >
                 NeedTables::GetSatisfactionThreshold(c))
                 continue;
             if (NeedCodes::HasObjectList(c))
@@ -233,7 +228,7 @@ bool AnimalAIController::TryObjectNeed(const ObjectPtr& animal, NeedCode need, b
         // Standing in water of a good depth, the animal drinks where it stands.
         const float depth = environment::GroundWaterDepthAt(a);
         if (depth > kDrinkingDepth &&
-            depth < 0.75f * ReadFloat(a, SWIMDEPTH) * ReadFloat(a, MORPHSCALE))
+            depth < 0.75f * navvar::GetFloat(a, SWIMDEPTH) * navvar::GetFloat(a, MORPHSCALE))
         {
             GoTo(animal, ReadPosition(a, POSITION), -1.0f, kAnimWatering, nullptr, 0, true);
             moving = false;

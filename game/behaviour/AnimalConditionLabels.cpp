@@ -6,6 +6,7 @@
 #include "game/ai/AnimalAgeController.h"
 #include "game/ai/EnvironmentRange.h"
 #include "game/ai/GlobalDateImpl.h"
+#include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedController.h"
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/WeatherTests.h"
@@ -35,12 +36,6 @@ constexpr float kRiskLevel = 0.25f;
 constexpr float kComplaintLevel = 0.5f;
 constexpr int64_t kDaysPerYear = 360;
 constexpr int64_t kSenilityWarningDays = 30;
-
-float FloatOf(const GameObject& object, int32_t id)
-{
-    bool found = false;
-    return object.FindFloatVariable(id, found);
-}
 
 // The partial satisfaction is present and below 1.
 bool Lacks(const GameObject& object, int32_t id)
@@ -124,9 +119,9 @@ void AnimalAIController::GetAnimalConditionLabels(const ObjectPtr& animal, int32
         return;
 
     Report report(a, maxLabels);
-    const float injury = FloatOf(a, INJURY);
-    const float health = FloatOf(a, HEALTH);
-    const float heat = FloatOf(a, HEAT);
+    const float injury = navvar::GetFloat(a, INJURY);
+    const float health = navvar::GetFloat(a, HEALTH);
+    const float heat = navvar::GetFloat(a, HEAT);
     bool hasWater = false;
     const float water = NeedSatisfaction(a, kNeedWater, hasWater);
 
@@ -141,7 +136,7 @@ void AnimalAIController::GetAnimalConditionLabels(const ObjectPtr& animal, int32
             cause = u"deadofsunstroke";
         else if (heat <= -1.0f)
             cause = u"deadoffreeze";
-        else if (FloatOf(a, SATREST) <= 0.0f)
+        else if (navvar::GetFloat(a, SATREST) <= 0.0f)
             cause = u"deadofdebility";
         else if (AnimalAgeController::IsOlderThanAgeDead(animal))
             cause = u"deadofsenility";

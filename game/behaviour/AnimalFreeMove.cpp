@@ -5,6 +5,7 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationServices.h"
+#include "game/ai/NavigationVariables.h"
 #include "game/economy/MessageSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
@@ -32,13 +33,6 @@ constexpr size_t kSwimCellsTried = 3;
 constexpr size_t kFencesTried = 4;
 // Below this overall satisfaction an animal tries to get out of its enclosure.
 constexpr float kBreakoutSatisfaction = 0.3f;
-
-float ReadFloat(const GameObject& object, int32_t id, float absent = 0.0f)
-{
-    bool found = false;
-    const float& value = object.FindFloatVariable(id, found);
-    return found ? value : absent;
-}
 
 cPosition ReadPosition(const GameObject& object)
 {
@@ -123,7 +117,7 @@ bool AnimalAIController::SwimFreely(const ObjectPtr& animal)
 bool AnimalAIController::BreakOut(const ObjectPtr& animal, float least, float greatest)
 {
     const GameObject& a = *animal;
-    if (!(ReadFloat(a, SATISFACTION) < kBreakoutSatisfaction))
+    if (!(navvar::GetFloat(a, SATISFACTION) < kBreakoutSatisfaction))
         return false;
     bool found = false;
     std::vector<uint32_t> fences = a.FindULongVectorVariable(LISTFENCE, found);
@@ -152,18 +146,19 @@ bool AnimalAIController::BreakOut(const ObjectPtr& animal, float least, float gr
         if (!fence)
             continue;
         const GameObject& f = *fence;
-        const float standing = 1.0f - ReadFloat(f, DECAY);
+        const float standing = 1.0f - navvar::GetFloat(f, DECAY);
         bool hasDimension = false;
         const float height = standing * 2.0f * f.FindVec3Variable(DIMENSION, hasDimension).z;
         const bool inReach = IsInReach(animal, ReadPosition(f));
-        if (height <= ReadFloat(a, MAXJUMPHEIGHT) && inReach)
+        if (height <= navvar::GetFloat(a, MAXJUMPHEIGHT) && inReach)
         {
             if (attempt(fence, kAnimJumpUp))
                 return true;
             if (collision.m_PathQueryFlag)
                 return false;
         }
-        if (standing * ReadFloat(f, STABILITY, 1.0f) < ReadFloat(a, STRENGTH) && inReach)
+        if (standing * navvar::GetFloat(f, STABILITY, 1.0f) < navvar::GetFloat(a, STRENGTH) &&
+            inReach)
         {
             if (attempt(fence, kAnimFight))
                 return true;

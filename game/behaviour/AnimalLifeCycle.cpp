@@ -7,6 +7,7 @@
 #include "game/ai/AILog.h"
 #include "game/ai/AnimalAgeController.h"
 #include "game/ai/NavigationRequests.h"
+#include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedController.h"
 #include "game/ai/NeedTables.h"
 #include "game/construction/BuildTools.h"
@@ -34,24 +35,6 @@ constexpr double kTwoPi = static_cast<double>(6.2831855f);
 // A litter larger than this comes from a damaged object file; it is cut to this size.
 constexpr int64_t kMaxLitter = 64;
 constexpr char16_t kSourceFile[] = u"AnimalLifeCycle.cpp";
-
-float FloatOf(const GameObject& object, int32_t id)
-{
-    bool found = false;
-    return object.FindFloatVariable(id, found);
-}
-
-int32_t LongOf(const GameObject& object, int32_t id)
-{
-    bool found = false;
-    return object.FindLongVariable(id, found);
-}
-
-int16_t ShortOf(const GameObject& object, int32_t id)
-{
-    bool found = false;
-    return object.FindShortVariable(id, found);
-}
 
 NiPoint3 TranslationOf(const GameObject& object)
 {
@@ -82,16 +65,16 @@ float Satisfaction(const GameObject& object, int32_t need, bool& found)
 const char16_t* AnimalAIController::DeathCause(const ObjectPtr& animal)
 {
     const GameObject& a = *animal;
-    if (FloatOf(a, HEALTH) <= 0.0f)
+    if (navvar::GetFloat(a, HEALTH) <= 0.0f)
         return u"dieofillness";
-    if (FloatOf(a, INJURY) >= 1.0f)
+    if (navvar::GetFloat(a, INJURY) >= 1.0f)
         return u"dieofinjury";
-    const float heat = FloatOf(a, HEAT);
+    const float heat = navvar::GetFloat(a, HEAT);
     if (heat >= 1.0f)
         return u"dieofsunstroke";
     if (heat <= -1.0f)
         return u"dieoffreeze";
-    if (FloatOf(a, SATREST) <= 0.0f)
+    if (navvar::GetFloat(a, SATREST) <= 0.0f)
         return u"dieofdebility";
     if (AnimalAgeController::IsOlderThanAgeDead(animal))
         return u"dieofsenility";
@@ -135,7 +118,7 @@ bool AnimalAIController::CheckDeath(const ObjectPtr& animal)
 void AnimalAIController::TryConceive(const ObjectPtr& male)
 {
     const ObjectPtr female = GetInteractor(male);
-    if (!female || ShortOf(*male, SEX) != 1 || ShortOf(*female, SEX) != 0)
+    if (!female || navvar::GetShort(*male, SEX) != 1 || navvar::GetShort(*female, SEX) != 0)
         return;
     const int32_t state = GetAIState(*female);
     if (state == AnimalState::Dead || state == kHeld)
@@ -146,7 +129,7 @@ void AnimalAIController::TryConceive(const ObjectPtr& male)
     // The chance test depends on the male's place only.
     const NiPoint3 at = TranslationOf(*male);
     const double r = std::fabs(std::fmod(static_cast<double>(at.x) * at.y, 100.0) * 0.01);
-    if (r >= FloatOf(*female, CHANCEGESTATION))
+    if (r >= navvar::GetFloat(*female, CHANCEGESTATION))
         return;
     if (female->GetBoolVariable(STERILE) || male->GetBoolVariable(STERILE))
         return;
@@ -167,8 +150,8 @@ void AnimalAIController::GiveBirth(const ObjectPtr& mother)
     // One number in [0, 2 pi) from the mother's place chooses size, sexes, places and rotation.
     const double r = std::fabs(std::fmod(static_cast<double>(t.x) * t.y * 0.01, kTwoPi));
 
-    const int64_t minBirth = LongOf(m, MINBIRTH);
-    const int64_t maxBirth = LongOf(m, MAXBIRTH);
+    const int64_t minBirth = navvar::GetLong(m, MINBIRTH);
+    const int64_t maxBirth = navvar::GetLong(m, MAXBIRTH);
     const int64_t litter =
         minBirth +
         static_cast<int64_t>(r / kTwoPi * static_cast<double>(maxBirth - minBirth) + 0.5);
@@ -187,8 +170,8 @@ void AnimalAIController::GiveBirth(const ObjectPtr& mother)
 
     const bool indoor = m.GetBoolVariable(INDOOR);
     const bool hasMutationChance = m.HasFloatVariable(CHANCEMUTATION);
-    const bool mutantMother = ShortOf(m, MUTATION) > 0;
-    const double mutationChance = FloatOf(m, CHANCEMUTATION);
+    const bool mutantMother = navvar::GetShort(m, MUTATION) > 0;
+    const double mutationChance = navvar::GetFloat(m, CHANCEMUTATION);
     PostNews(m, u"offspring");
     GameObjectManager& manager = GAMEOBJECTMANAGER();
     StatisticImpl& statistic = STATISTIC();

@@ -10,6 +10,7 @@
 #include "game/ai/EnvironmentRange.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationServices.h"
+#include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/ActorWalk.h"
 #include "game/behaviour/WeatherTests.h"
@@ -41,12 +42,6 @@ constexpr float kExhausted = 0.2f;
 constexpr float kRestDepth = 2.0f;
 // 2 pi as the single-precision constant of the animal machine's deterministic choices.
 constexpr double kTwoPi = static_cast<double>(6.2831855f);
-
-float FloatOf(const GameObject& object, int32_t id)
-{
-    bool found = false;
-    return object.FindFloatVariable(id, found);
-}
 
 AnimCode AnimationOf(const GameObject& object)
 {
@@ -91,7 +86,7 @@ bool AnimalAIController::TryFlee(const ObjectPtr& animal)
     // A copy: the walk may change the animal's variables.
     const std::vector<uint32_t> threats = a.FindIdListVariable(LISTESCAPE, found);
     const cPosition own = PositionOf(a);
-    const float escape = FloatOf(a, ESCAPEDISTANCE);
+    const float escape = navvar::GetFloat(a, ESCAPEDISTANCE);
     const double reach = static_cast<double>(escape) * escape;
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     GameObjectManager& manager = GAMEOBJECTMANAGER();
@@ -143,7 +138,7 @@ bool AnimalAIController::TrySeekShelter(const ObjectPtr& animal)
     if (animal->GetBoolVariable(INDOOR))
         return false;
     bool searched = false;
-    const float heat = FloatOf(*animal, HEAT);
+    const float heat = navvar::GetFloat(*animal, HEAT);
     if ((heat > kShelterHeat || heat < -kShelterHeat) &&
         WalkIntoShelter(animal, ENCLOSED, searched))
         return true;
@@ -181,7 +176,7 @@ bool AnimalAIController::TryWaterEscape(const ObjectPtr& animal)
         return ok;
     }
 
-    if (FloatOf(a, HEAT) <= kShelterHeat)
+    if (navvar::GetFloat(a, HEAT) <= kShelterHeat)
         return false;
     const std::vector<int32_t>& cells = a.FindIntVectorVariable(LISTSWIMWATER, found);
     if (cells.empty())
@@ -199,7 +194,7 @@ bool AnimalAIController::TryWaterEscape(const ObjectPtr& animal)
 bool AnimalAIController::TryRest(const ObjectPtr& animal)
 {
     GameObject& a = *animal;
-    if (a.GetBoolVariable(INDOOR) || FloatOf(a, SATREST) > kExhausted)
+    if (a.GetBoolVariable(INDOOR) || navvar::GetFloat(a, SATREST) > kExhausted)
         return false;
     const AnimCode animation = AnimationOf(a);
     if (animation == kAnimRest || animation == kAnimWaterRest)
@@ -235,7 +230,7 @@ bool AnimalAIController::TryDropDung(const ObjectPtr& animal)
     if (a.GetBoolVariable(INDOOR) || !urge || *urge > 0.0f)
         return false;
     *urge = 1.0f;
-    if (FloatOf(a, CLEANNESS) <= 0.0f || environment::GroundWaterDepthAt(a) > 0.0f)
+    if (navvar::GetFloat(a, CLEANNESS) <= 0.0f || environment::GroundWaterDepthAt(a) > 0.0f)
         return false;
 
     bool found = false;

@@ -4,6 +4,7 @@
 
 #include "game/ai/AnimalAgeController.h"
 #include "game/ai/NavigationServices.h"
+#include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedCodes.h"
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/ActorWalk.h"
@@ -38,24 +39,6 @@ constexpr int32_t kDeadState = 18;
 // Land animals rest, preen and dry only where the water is shallower than this.
 constexpr float kLandRestDepth = 2.0f;
 
-float ReadFloat(const GameObject& object, int32_t id)
-{
-    bool found = false;
-    return object.FindFloatVariable(id, found);
-}
-
-int16_t ReadShort(const GameObject& object, int32_t id)
-{
-    bool found = false;
-    return object.FindShortVariable(id, found);
-}
-
-int32_t ReadLong(const GameObject& object, int32_t id)
-{
-    bool found = false;
-    return object.FindLongVariable(id, found);
-}
-
 AnimCode Fail(float& score)
 {
     score = 0.0f;
@@ -89,7 +72,7 @@ AnimCode AnimalAIController::GetObjectAction(const std::shared_ptr<GameObject>& 
 
     const GameObject& o = *object;
     const GameObject& a = *animal;
-    score = ReadFloat(o, offer);
+    score = navvar::GetFloat(o, offer);
     bool hasDecay = false;
     const float decay = o.FindFloatVariable(DECAY, hasDecay);
     if (hasDecay)
@@ -106,8 +89,8 @@ AnimCode AnimalAIController::GetObjectAction(const std::shared_ptr<GameObject>& 
     {
     case kNeedSwim:
     {
-        const float needed = ReadFloat(a, SWIMDEPTH) * ReadFloat(a, MORPHSCALE);
-        const float depth = ReadFloat(o, WATERDEPTH);
+        const float needed = navvar::GetFloat(a, SWIMDEPTH) * navvar::GetFloat(a, MORPHSCALE);
+        const float depth = navvar::GetFloat(o, WATERDEPTH);
         if (depth < needed)
             return Fail(score);
         score *= depth * 0.01f;
@@ -116,10 +99,10 @@ AnimCode AnimalAIController::GetObjectAction(const std::shared_ptr<GameObject>& 
     case kNeedPerform:
     {
         // Training pays most between the object's two levels.
-        const float level = ReadFloat(a, TRAINLEVEL);
-        if (level < ReadFloat(o, MINTRAINLEVEL))
+        const float level = navvar::GetFloat(a, TRAINLEVEL);
+        if (level < navvar::GetFloat(o, MINTRAINLEVEL))
             score = 0.0f;
-        else if (level < ReadFloat(o, MAXTRAINLEVEL))
+        else if (level < navvar::GetFloat(o, MAXTRAINLEVEL))
             score *= 10.0f;
         break;
     }
@@ -130,9 +113,9 @@ AnimCode AnimalAIController::GetObjectAction(const std::shared_ptr<GameObject>& 
     case kNeedCopulate:
     {
         const int32_t satisfaction = NeedTables::GetSatisfactionVariable(kNeedCopulate);
-        if (ReadShort(a, SEX) != 1 || ReadShort(o, SEX) != 0 ||
+        if (navvar::GetShort(a, SEX) != 1 || navvar::GetShort(o, SEX) != 0 ||
             AnimalAgeController::IsYoungerThanAgeAbility(object) ||
-            ReadFloat(o, satisfaction) > NeedTables::GetSatisfactionThreshold(kNeedCopulate))
+            navvar::GetFloat(o, satisfaction) > NeedTables::GetSatisfactionThreshold(kNeedCopulate))
             return Fail(score);
         break;
     }
@@ -140,11 +123,11 @@ AnimCode AnimalAIController::GetObjectAction(const std::shared_ptr<GameObject>& 
         if (IsLivingPreyNeed(need) &&
             (o.GetBoolVariable(VISITOR) || o.GetBoolVariable(ANIMAL) || o.GetBoolVariable(STAFF)))
         {
-            if (o.GetBoolVariable(VISITOR) && ReadFloat(o, INJURY) >= 1.0f)
+            if (o.GetBoolVariable(VISITOR) && navvar::GetFloat(o, INJURY) >= 1.0f)
                 return Fail(score);
-            if (ReadLong(o, AISTATE) == kDeadState)
+            if (navvar::GetLong(o, AISTATE) == kDeadState)
                 break; // the carcass is eaten
-            if (ReadFloat(a, STRENGTH) > ReadFloat(o, STRENGTH))
+            if (navvar::GetFloat(a, STRENGTH) > navvar::GetFloat(o, STRENGTH))
                 animation = static_cast<AnimCode>(kAnimFight);
             else
                 score = 0.0f;
@@ -196,6 +179,6 @@ bool AnimalAIController::IsInReach(const std::shared_ptr<GameObject>& animal,
         return false;
     bool found = false;
     const cPosition& own = animal->FindPositionVariable(POSITION, found);
-    const double radius = ReadFloat(*animal, INFLUENCERADIUS);
+    const double radius = navvar::GetFloat(*animal, INFLUENCERADIUS);
     return actorwalk::SquaredDistance(position, own) <= radius * radius;
 }

@@ -2,6 +2,7 @@
 // complaints for the panels.
 #include "game/behaviour/VisitorBehaviour.h"
 
+#include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/WeatherTests.h"
 #include "game/construction/LinkedObjects.h"
@@ -27,13 +28,6 @@ constexpr float kLowNeed = 0.5f;
 ObjectPtr FindObject(uint32_t id)
 {
     return id == 0 ? nullptr : GAMEOBJECTMANAGER().FindObject(id);
-}
-
-float FloatOf(const GameObject& object, int32_t id)
-{
-    bool found = false;
-    const float value = object.FindFloatVariable(id, found);
-    return found ? value : 0.0f;
 }
 
 std::vector<NeedCode> NeedsOf(const GameObject& visitor)
@@ -95,7 +89,7 @@ void GetVisitorConditionLabels(const ObjectPtr& visitor, int32_t limit)
     else
         v.SetConditionCode(kConditionContent);
 
-    if (FloatOf(v, INJURY) > 0.0f)
+    if (navvar::GetFloat(v, INJURY) > 0.0f)
     {
         if (reporter.ListMode())
             MESSAGESYSTEM().AddObjectMessage(u"injury", v.GetId());
@@ -145,7 +139,7 @@ void GetVisitorConditionLabels(const ObjectPtr& visitor, int32_t limit)
                              {CLEANNESS, u"cleanness"}};
         for (const auto& entry : kSurroundings)
         {
-            if (FloatOf(v, entry.variable) < 1.0f && reporter.Report(entry.label))
+            if (navvar::GetFloat(v, entry.variable) < 1.0f && reporter.Report(entry.label))
                 return;
         }
         if (::IsInBadWeatherOutdoors(v) && !::HasRoofedShelterNearby(v) &&

@@ -8,6 +8,7 @@
 #include "game/ai/InteractionPlacement.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationServices.h"
+#include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedTables.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/economy/EcoSimImpl.h"
@@ -43,13 +44,6 @@ constexpr float kPi = std::numbers::pi_v<float>;
 ObjectPtr FindObject(uint32_t id)
 {
     return id == 0 ? nullptr : GAMEOBJECTMANAGER().FindObject(id);
-}
-
-float FloatOf(const GameObject& object, int32_t id, float fallback = 0.0f)
-{
-    bool found = false;
-    const float value = object.FindFloatVariable(id, found);
-    return found ? value : fallback;
 }
 
 cPosition PositionOf(const GameObject& object)
@@ -225,7 +219,7 @@ bool VisitorAIController::IsInReach(const ObjectPtr& actor, const cPosition& pos
 
 bool VisitorAIController::IsWithinInfluence(const GameObject& visitor, const cPosition& position)
 {
-    const float radius = FloatOf(visitor, INFLUENCERADIUS);
+    const float radius = navvar::GetFloat(visitor, INFLUENCERADIUS);
     return actorwalk::SquaredDistance(PositionOf(visitor), position) <=
            static_cast<double>(radius * radius);
 }
@@ -368,7 +362,7 @@ bool UseIndoorInteractor(const ObjectPtr& visitor, const ObjectPtr& interactor)
 
 bool TryRest(const ObjectPtr& visitor)
 {
-    if (!visitor || FloatOf(*visitor, SATREST) > kRestLimit)
+    if (!visitor || navvar::GetFloat(*visitor, SATREST) > kRestLimit)
         return false;
     bool found = false;
     if (visitor->FindAnimCodeVariable(ANIMATION, found) == kAnimRest)

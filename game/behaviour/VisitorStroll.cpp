@@ -8,6 +8,7 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationServices.h"
+#include "game/ai/NavigationVariables.h"
 #include "game/behaviour/WeatherTests.h"
 #include "game/construction/BuildTools.h"
 #include "game/construction/LinkedObjects.h"
@@ -44,13 +45,6 @@ constexpr float kRiotSatisfaction = 0.5f;
 ObjectPtr FindObject(uint32_t id)
 {
     return id == 0 ? nullptr : GAMEOBJECTMANAGER().FindObject(id);
-}
-
-float FloatOf(const GameObject& object, int32_t id, float fallback = 0.0f)
-{
-    bool found = false;
-    const float value = object.FindFloatVariable(id, found);
-    return found ? value : fallback;
 }
 
 NiPoint3 Vec3Of(const GameObject& object, int32_t id)
@@ -124,8 +118,9 @@ bool ChooseWayDirection(const ObjectPtr& visitor)
     GameObject& v = *visitor;
     bool found = false;
     const float swimDepth = v.FindFloatVariable(SWIMDEPTH, found);
-    const float depthLimit = found ? 0.2f * swimDepth * FloatOf(v, MORPHSCALE, 1.0f) : 0.0f;
-    float base = FloatOf(v, PREFERREDDIRECTION);
+    const float depthLimit =
+        found ? 0.2f * swimDepth * navvar::GetFloat(v, MORPHSCALE, 1.0f) : 0.0f;
+    float base = navvar::GetFloat(v, PREFERREDDIRECTION);
     if (base < 0.0f)
     {
         base = WrappedToPeriod(std::fmod(Vec3Of(v, ROTATION).z, kHalfPi) * kHalfPi);
@@ -154,7 +149,7 @@ bool StartStroll(const ObjectPtr& visitor)
         return false;
     ChooseWayDirection(visitor);
     const double tick = TickCount();
-    const float preferred = FloatOf(*visitor, PREFERREDDIRECTION);
+    const float preferred = navvar::GetFloat(*visitor, PREFERREDDIRECTION);
     if (preferred >= 0.0f)
     {
         const float sway = static_cast<float>(std::fmod(tick * 0.003, 2.0) - 1.0);
@@ -228,7 +223,7 @@ bool TryFlee(const ObjectPtr& visitor)
     if (animation == kAnimRun || animation == kAnimHurt)
         return false;
     const cPosition own = PositionOf(*visitor);
-    const float distance = FloatOf(*visitor, ESCAPEDISTANCE);
+    const float distance = navvar::GetFloat(*visitor, ESCAPEDISTANCE);
     const double limit = static_cast<double>(distance * distance);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     for (const uint32_t id : IdList(*visitor, LISTESCAPE))
@@ -287,7 +282,7 @@ bool TryDropLitter(const ObjectPtr& visitor)
     float* garbage = visitor->FindFloatVariable(SATGARBAGE);
     if (!garbage || *garbage > 0.0f)
         return false;
-    if (FloatOf(*visitor, CLEANNESS) > 0.0f)
+    if (navvar::GetFloat(*visitor, CLEANNESS) > 0.0f)
     {
         const NiPoint3 at = Vec3Of(*visitor, TRANSLATION);
         const float heading = WrappedToPeriod(std::fmod(at.x * at.y, kTwoPi));
@@ -309,19 +304,19 @@ bool IsInBadWeatherOutdoors(const ObjectPtr& visitor)
 bool TryRiot(const ObjectPtr& visitor)
 {
     if (!visitor || !visitor->GetBoolVariable(RIOTER) ||
-        !(FloatOf(*visitor, SATISFACTION) < kRiotSatisfaction))
+        !(navvar::GetFloat(*visitor, SATISFACTION) < kRiotSatisfaction))
         return false;
     float least = -1.0f, greatest = -1.0f;
     GetWaterDepthLimits(visitor, least, greatest);
-    const float jumpHeight = FloatOf(*visitor, MAXJUMPHEIGHT);
-    const float strength = FloatOf(*visitor, STRENGTH);
+    const float jumpHeight = navvar::GetFloat(*visitor, MAXJUMPHEIGHT);
+    const float strength = navvar::GetFloat(*visitor, STRENGTH);
     for (const uint32_t id : IdList(*visitor, LISTFENCE))
     {
         const ObjectPtr fence = FindObject(id);
         if (!fence)
             continue;
-        const float decay = FloatOf(*fence, DECAY);
-        const float stability = FloatOf(*fence, STABILITY, 1.0f);
+        const float decay = navvar::GetFloat(*fence, DECAY);
+        const float stability = navvar::GetFloat(*fence, STABILITY, 1.0f);
         const float height = Vec3Of(*fence, DIMENSION).z;
         const cPosition at = PositionOf(*fence);
         bool stop = false;
