@@ -1,12 +1,12 @@
 // The level texts: the level's own table with and without the language suffix, stage entries by
 // number, the level name used as a file name only, and the normal tables back after every load.
 #include "game/economy/LevelDescription.h"
+#include "game/economy/tests/ObjectiveTestWorld.h"
 #include "game/gui/LanguageImpl.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,17 +18,9 @@ namespace
 // textual, textualplural, hint, audio.
 void WriteTable(const fs::path& path, const std::u16string& rows)
 {
-    fs::create_directories(path.parent_path());
-    const std::u16string text =
-        u"\xFEFF"
-        u"folder\tlabel\ttextual\ttextualplural\thint\taudio\tdescription\r\n" +
-        rows;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const char16_t unit : text)
-    {
-        out.put(static_cast<char>(unit & 0xFF));
-        out.put(static_cast<char>(unit >> 8));
-    }
+    ecotest::WriteUtf16File(path.string(),
+                            u"folder\tlabel\ttextual\ttextualplural\thint\taudio\tdescription\r\n" +
+                                rows);
 }
 
 class LevelDescriptionTest : public ::testing::Test

@@ -5,6 +5,7 @@
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/economy/LevelDescription.h"
 #include "game/economy/tests/EconomyTestSupport.h"
+#include "game/economy/tests/ObjectiveTestWorld.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/GraphicObject2D.h"
 #include "game/graphics/GraphicSystemImpl.h"
@@ -52,16 +53,7 @@ private:
 // A language table file in UTF-16 with its byte-order mark.
 void WriteTable(const fs::path& path, const std::u16string& rows)
 {
-    fs::create_directories(path.parent_path());
-    const std::u16string text = u"\xFEFF"
-                                u"folder\tlabel\ttextual\taudio\r\n" +
-                                rows;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const char16_t unit : text)
-    {
-        out.put(static_cast<char>(unit & 0xFF));
-        out.put(static_cast<char>(unit >> 8));
-    }
+    ecotest::WriteUtf16File(path.string(), u"folder\tlabel\ttextual\taudio\r\n" + rows);
 }
 
 class ObjectiveMessages : public ecotest::EconomyTest

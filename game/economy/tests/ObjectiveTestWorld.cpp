@@ -13,18 +13,20 @@
 
 namespace ecotest
 {
-void WriteLanguageTable(const std::string& path, const std::u16string& rows)
+void WriteUtf16File(const std::string& path, const std::u16string& text)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::u16string text = u"\xFEFF"
-                                u"folder\tlabel\ttextual\ttextualplural\thint\taudio\r\n" +
-                                rows;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const char16_t unit : text)
+    for (const char16_t unit : u"\xFEFF" + text)
     {
         out.put(static_cast<char>(unit & 0xFF));
         out.put(static_cast<char>(unit >> 8));
     }
+}
+
+void WriteLanguageTable(const std::string& path, const std::u16string& rows)
+{
+    WriteUtf16File(path, u"folder\tlabel\ttextual\ttextualplural\thint\taudio\r\n" + rows);
 }
 
 void ObjectiveTest::SetUp()

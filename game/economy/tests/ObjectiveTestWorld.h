@@ -10,6 +10,8 @@ class Layer;
 
 namespace ecotest
 {
+// A text file in UTF-16 little-endian, its byte-order mark first; folders are made as needed.
+void WriteUtf16File(const std::string& path, const std::u16string& text);
 // A language table file in UTF-16 with its byte-order mark; rows of folder, label, textual,
 // textualplural, hint, audio.
 void WriteLanguageTable(const std::string& path, const std::u16string& rows);
