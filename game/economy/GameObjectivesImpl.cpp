@@ -1031,7 +1031,7 @@ void GameObjectivesImpl::NotifyObjectAdded(const std::shared_ptr<GameObject>&)
         if (HasOpenObjective(kind))
         {
             STATISTIC().Recount();
-            m_DelayedEvaluateTimer = TIMER().AddTimer(
+            TIMER().AddTimer(
                 0.1f,
                 [this](float interval, float gameTime, float realTime)
                 { DelayedEvaluate(interval, gameTime, realTime); },

@@ -322,7 +322,6 @@ private:
     bool m_ArrowVisible = false;
     std::map<std::string, std::pair<float, float>> m_ArrowHotSpots;
     int32_t m_SettingSeconds = 0; // in AI steps of the game speed
-    uint32_t m_DelayedEvaluateTimer = 0;
 
     // Choice lists of the level editor, by kind name.
     std::map<std::u16string, std::vector<std::u16string>> m_FolderChoices;
