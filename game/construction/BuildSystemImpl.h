@@ -45,6 +45,12 @@ public:
     // The drag tools hand over the object that follows the mouse.
     void SetPreviewObject(uint32_t id) { m_PreviewObject = id; }
     uint32_t CarriedObject() const { return m_CarriedObject; }
+    // Whether the player holds the object for placement (the preview or the carried actor):
+    // the AI's population controllers leave it alone until it is set down.
+    bool IsHeldForPlacement(uint32_t id) const
+    {
+        return id != 0 && (id == m_PreviewObject || id == m_CarriedObject);
+    }
     int32_t GetBuildMode() const { return m_BuildMode; }
     // Whether the tool name is one of the seven drag tools.
     static bool IsDragTool(const std::string& tool);

@@ -16,6 +16,7 @@
 #include "game/ai/NeedPositionController.h"
 #include "game/ai/ObjectScanController.h"
 #include "game/ai/PlantDecayController.h"
+#include "game/ai/PopulationControllers.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
 #include "game/ai/VisitorEnvironmentController.h"
@@ -91,6 +92,16 @@ AIController* MakePrototype(const std::string& name)
         return new VisitorAIController;
     if (name == "animalai")
         return new AnimalAIController;
+    if (name == "staffhome")
+        return new StaffHomeController;
+    if (name == "serviceemitter")
+        return new ServiceEmitterController;
+    if (name == "animalemitter")
+        return new AnimalEmitterController;
+    if (name == "railhome")
+        return new RailHomeController;
+    if (name == "serviceai")
+        return new ServiceAIController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
