@@ -1,6 +1,7 @@
 #include "game/actors/ActorServices.h"
 
 #include "game/ai/AnimCodes.h"
+#include "game/behaviour/StaffTrades.h"
 #include "game/behaviour/StateMachine.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
@@ -41,5 +42,8 @@ void InitNewAnimal(const std::shared_ptr<GameObject>&) {}
 
 void StartAutoStarter(const std::shared_ptr<GameObject>&) {}
 
-void FillFeeder(const std::shared_ptr<GameObject>&) {}
+void FillFeeder(const std::shared_ptr<GameObject>& feeder)
+{
+    KeeperAIController::RefillFeeder(feeder);
+}
 } // namespace actors

@@ -1,9 +1,9 @@
 #pragma once
 // The actor operations that the construction tools call on the objects they create, carry and
 // place. They work on the object's variables only.
-// TODO: InitNewAnimal, StartAutoStarter and FillFeeder do nothing yet: the set-up of new
-// animals, the auto-starter's play, time, loop, stop, particle and sound settings and the
-// keepers' refill from the goods stocks come with the AI framework and the actor behaviour.
+// TODO: InitNewAnimal and StartAutoStarter do nothing yet: the set-up of new animals and the
+// auto-starter's play, time, loop, stop, particle and sound settings come with the AI framework
+// and the actor behaviour.
 #include <memory>
 
 class GameObject;
@@ -18,5 +18,6 @@ void ClearActorTargets(GameObject& object);
 void SetGravityMode(GameObject& object, bool on);
 void InitNewAnimal(const std::shared_ptr<GameObject>& animal);
 void StartAutoStarter(const std::shared_ptr<GameObject>& object);
+// Fills a newly placed feeder from the goods stocks, the way a keeper refills it.
 void FillFeeder(const std::shared_ptr<GameObject>& feeder);
 } // namespace actors

@@ -22,6 +22,7 @@
 #include "game/ai/VisitorEnvironmentController.h"
 #include "game/ai/VisitorHomeController.h"
 #include "game/behaviour/AnimalAIController.h"
+#include "game/behaviour/StaffTrades.h"
 #include "game/behaviour/VisitorAIController.h"
 #include "platform/win32/DebugOutput.h"
 
@@ -102,6 +103,20 @@ AIController* MakePrototype(const std::string& name)
         return new RailHomeController;
     if (name == "serviceai")
         return new ServiceAIController;
+    if (name == "keeperai")
+        return new KeeperAIController;
+    if (name == "gardenerai")
+        return new GardenerAIController;
+    if (name == "doctorai")
+        return new DoctorAIController;
+    if (name == "workmanai")
+        return new WorkmanAIController;
+    if (name == "garbagemanai")
+        return new GarbagemanAIController;
+    if (name == "trainerai")
+        return new TrainerAIController;
+    if (name == "researcherai")
+        return new ResearcherAIController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
