@@ -13,6 +13,7 @@
 #include "game/behaviour/StaffAIController.h"
 #include "game/behaviour/tests/BehaviourTestSupport.h"
 #include "game/economy/MessageSystemImpl.h"
+#include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"

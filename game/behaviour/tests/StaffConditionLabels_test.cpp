@@ -44,7 +44,7 @@ protected:
 
     static void Empty(EcoSimImpl::Good good) { ECOSIM().Consume(good, 1e9f); }
 
-    std::vector<std::u16string> Labels(int32_t maxCount)
+    std::vector<std::u16string> Refill(int32_t maxCount)
     {
         StaffAIController::GetStaffConditionLabels(staff, maxCount);
         std::vector<std::u16string> labels;
@@ -66,10 +66,10 @@ using Labels = std::vector<std::u16string>;
 
 TEST_F(StaffLabelsTest, NothingShortIsHappyWithCodeZero)
 {
-    EXPECT_EQ(Labels(3), Labels{u"happy"});
+    EXPECT_EQ(Refill(3), Labels{u"happy"});
     EXPECT_EQ(Code(), 0);
     // A refill replaces the earlier labels.
-    EXPECT_EQ(Labels(3), Labels{u"happy"});
+    EXPECT_EQ(Refill(3), Labels{u"happy"});
 }
 
 TEST_F(StaffLabelsTest, AKeeperReportsTheGoodsItsWorkplaceOffersThenItsNeeds)
@@ -79,16 +79,16 @@ TEST_F(StaffLabelsTest, AKeeperReportsTheGoodsItsWorkplaceOffersThenItsNeeds)
     Empty(EcoSimImpl::GoodFruit); // not offered by the workplace
     SetSat(kNeedRun, 0.4f);
     FloatVar(*staff, "satfreespace") = 0.5f;
-    EXPECT_EQ(Labels(3), (Labels{u"lowwater", u"lowforage", u"run"}));
-    EXPECT_EQ(Labels(5), (Labels{u"lowwater", u"lowforage", u"run", u"lowfreespace"}));
-    EXPECT_EQ(Labels(1), Labels{u"lowwater"});
+    EXPECT_EQ(Refill(3), (Labels{u"lowwater", u"lowforage", u"run"}));
+    EXPECT_EQ(Refill(5), (Labels{u"lowwater", u"lowforage", u"run", u"lowfreespace"}));
+    EXPECT_EQ(Refill(1), Labels{u"lowwater"});
     EXPECT_EQ(Code(), 3);
 
     ECOSIM().Add(EcoSimImpl::GoodWater, 1.0f);
     ECOSIM().Add(EcoSimImpl::GoodForage, 1.0f);
     EXPECT_EQ(Code(), 2);
     SetSat(kNeedRun, 0.5f); // only below a half is a need short
-    EXPECT_EQ(Labels(3), Labels{u"lowfreespace"});
+    EXPECT_EQ(Refill(3), Labels{u"lowfreespace"});
     EXPECT_EQ(Code(), 2);
 }
 
@@ -98,10 +98,10 @@ TEST_F(StaffLabelsTest, AnInjuryComesFirstAndLeavesOnlyTheCrowdingToReport)
     Empty(EcoSimImpl::GoodWater);
     SetSat(kNeedRun, 0.0f);
     EXPECT_EQ(Code(), 5);
-    EXPECT_EQ(Labels(1), Labels{u"injury"});
-    EXPECT_EQ(Labels(3), Labels{u"injury"});
+    EXPECT_EQ(Refill(1), Labels{u"injury"});
+    EXPECT_EQ(Refill(3), Labels{u"injury"});
     FloatVar(*staff, "satfreespace") = 0.9f;
-    EXPECT_EQ(Labels(3), (Labels{u"injury", u"lowfreespace"}));
+    EXPECT_EQ(Refill(3), (Labels{u"injury", u"lowfreespace"}));
 }
 
 TEST_F(StaffLabelsTest, OnlyKeepersAndGardenersReportGoods)
@@ -116,7 +116,7 @@ TEST_F(StaffLabelsTest, OnlyKeepersAndGardenersReportGoods)
         ASSERT_TRUE(GAMEOBJECTMANAGER().AddObject(staff));
         IdsVar(*staff, "listwork") = {workplace->GetId()};
         const bool gardener = std::string(trade) == "gardener";
-        EXPECT_EQ(Labels(2), gardener ? Labels{u"lowwater"} : Labels{u"happy"});
+        EXPECT_EQ(Refill(2), gardener ? Labels{u"lowwater"} : Labels{u"happy"});
         EXPECT_EQ(Code(), gardener ? 3 : 0);
     }
     staff = keeper;
