@@ -89,6 +89,8 @@ protected:
         FloatVar(s, "swimdepth") = 40.0f; // wades no deeper than 32
         WStringVar(s, "objectname") = u"Hanna";
         ULongVar(s, "interactorid") = 0;
+        LongVar(s, "interactordiff") = 0;
+        FloatVar(s, "targetdir") = 0.0f;
         AnimVar(s, "animation") = AnimCode(kStand);
         AnimVar(s, "targetanim") = AnimCode(kStand);
         IdsVar(s, "linkedobjects") = {home->GetId()};

@@ -32,6 +32,7 @@ protected:
         IdsVar(*staff, "listwork") = {workplace->GetId()};
         NeedsVar(*staff, "needlist") = {kNeedRun, kNeedDive, kNeedWork};
         SetSat(kNeedRun, 1.0f);
+        FloatVar(*staff, "satfreespace") = 1.0f;
         SetSat(kNeedDive, 0.0f); // unlisted needs are never reported
         SetSat(kNeedWork, 0.0f); // nor is the work
     }

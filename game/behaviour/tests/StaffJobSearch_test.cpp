@@ -238,7 +238,8 @@ TEST_F(StaffJobSearchTest, AFeederOnACatwalkIsReachedThroughTheBuildingsDoor)
 
 TEST_F(StaffJobSearchTest, AnIndoorJobFacesTheWayTheBuildingSays)
 {
-    const ObjectPtr hall = Thing({"building"}, 1800.0f, 1000.0f);
+    // The job is done at the hall's centre.
+    const ObjectPtr hall = Thing({"building", "interactindoorcenter"}, 1400.0f, 1000.0f);
     Vec3Var(*hall, "rotation").z = 1.0f;
     NeedsVar(*staff, "needlist") = {kNeedForage};
     trade->jobs[hall->GetId()] = {kWork, 1.0f};
