@@ -117,10 +117,12 @@ protected:
         return GetAIState(*staff);
     }
 
-    // An object with the flags standing at (x, y), filed with the manager.
+    // An object with the flags standing at (x, y), filed with the manager, to be worked at from
+    // its front.
     ObjectPtr Thing(std::initializer_list<const char*> flags, float x, float y)
     {
         ObjectPtr o = aitest::MakeObject(GameObjectManager::NewId());
+        BoolVar(*o, "interactorfront") = true;
         for (const char* flag : flags)
             BoolVar(*o, flag) = true;
         o->AddVec3Variable("translation", NiPoint3(x, y, 0.0f));

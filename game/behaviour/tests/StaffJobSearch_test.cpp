@@ -7,6 +7,7 @@
 #include "game/ai/NavigationRequests.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/navigation/CollisionSystemImpl.h"
+#include "game/world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,7 @@ TEST_F(StaffJobSearchTest, PlaceActionsNeedAPlaceOnTheMeshAndShallowWaterToRest)
     EXPECT_EQ(score, 1.0f);
 
     const cPosition wet = At(1000.0f, 400.0f);
-    SetWater(wet.cell, 50.0f);
+    SetWater(WORLD().GetCellIndexAt(1000, 400), 50.0f);
     EXPECT_EQ(trade->GetPlaceAction(staff, wet, kNeedRest, score), ANIM_NONE);
     EXPECT_EQ(score, 0.0f);
 }
