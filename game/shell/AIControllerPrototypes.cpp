@@ -21,6 +21,7 @@
 #include "game/ai/VisitorEnvironmentController.h"
 #include "game/ai/VisitorHomeController.h"
 #include "game/behaviour/AnimalAIController.h"
+#include "game/behaviour/JeepRailAIController.h"
 #include "game/behaviour/VisitorAIController.h"
 #include "platform/win32/DebugOutput.h"
 
@@ -91,6 +92,8 @@ AIController* MakePrototype(const std::string& name)
         return new VisitorAIController;
     if (name == "animalai")
         return new AnimalAIController;
+    if (name == "jeeprailai")
+        return new JeepRailAIController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
