@@ -393,7 +393,8 @@ TEST_F(JeepRailTest, RefuelsAtAStationWhenItsPetrolRunsLow)
 TEST_F(JeepRailTest, ABrokenLinkStopsTheVehicleOutside)
 {
     ObjectPtr piece = Rail(802, 1300.0f);
-    for (const int32_t state : {js::Drive, js::OntoPiece, js::AlongPiece, js::Placed})
+    for (const int32_t state :
+         {js::Drive, js::EnterBuilding, js::OntoPiece, js::AlongPiece, js::Placed})
     {
         SCOPED_TRACE(state);
         StandAt(piece);
@@ -416,6 +417,20 @@ TEST_F(JeepRailTest, ABrokenLinkStopsTheVehicleOutside)
     EXPECT_EQ(Tick(), js::Drive);
     Arrive();
     EXPECT_EQ(Tick(), js::Idle);
+}
+
+TEST_F(JeepRailTest, DrivenIntoABuildingItIsAtTheBuildingInsideAndIdleOutside)
+{
+    ObjectPtr door = Piece(810, 1100.0f, {"door"});
+    Piece(811, 1200.0f, {"building"});
+    LinkedObjects::LinkBothById(810, 811);
+    StandAt(door);
+    EXPECT_EQ(Tick(js::EnterBuilding), js::AtStation);
+    EXPECT_EQ(InteractorId(), 811u);
+    *jeep->FindBoolVariable(INDOOR) = false;
+    StandAt(door);
+    EXPECT_EQ(Tick(js::EnterBuilding), js::Idle);
+    EXPECT_EQ(InteractorId(), 810u);
 }
 
 TEST_F(JeepRailTest, IsDeletedWhenItsStationOrJunctionGoes)
