@@ -441,6 +441,7 @@ TEST_F(JeepRailTest, IsDeletedWhenItsStationOrJunctionGoes)
         SCOPED_TRACE(home);
         jeep = MakeActor("railjeep", 1000.0f, 1000.0f);
         ASSERT_TRUE(jeep);
+        FloatVar(*jeep, "satpetrol") = 1.0f;
         *jeep->FindULongVariable(INTERACTORID) = home;
         EXPECT_EQ(Tick(js::AtStation), js::AtStation);
         GAMEOBJECTMANAGER().DestroyObject(home);
