@@ -1,8 +1,10 @@
 #include "game/behaviour/ActorWalk.h"
 
+#include "game/ai/GlobalDateImpl.h"
 #include "game/ai/InteractionPlacement.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationVariables.h"
+#include "game/construction/BuildTools.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
@@ -62,5 +64,54 @@ bool GoThroughDoor(const std::shared_ptr<GameObject>& actor,
         return false;
     door = true;
     return true;
+}
+
+bool JambAtActorsEnd(const std::shared_ptr<GameObject>& stretch,
+                     const std::shared_ptr<GameObject>& actor, std::shared_ptr<GameObject>& jamb,
+                     uint32_t& lastLookup)
+{
+    GameObjectManager& objects = GAMEOBJECTMANAGER();
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    const bool side = collision.IsInFront(stretch, actor);
+    lastLookup = LinkedObjects::FindFirst(stretch, JAMB, 0);
+    jamb = objects.FindObject(lastLookup);
+    if (!jamb || collision.IsInFront(stretch, jamb) == side)
+        return true;
+    lastLookup = LinkedObjects::FindFirst(stretch, JAMB, 1);
+    const std::shared_ptr<GameObject> second = objects.FindObject(lastLookup);
+    if (!second)
+        return true;
+    if (collision.IsInFront(stretch, second) != side)
+        return false;
+    jamb = second;
+    return true;
+}
+
+void LiftOnto(GameObject& actor, const GameObject& stretch)
+{
+    if (NiPoint3* t = actor.FindVec3Variable(TRANSLATION))
+        t->z = navvar::GetVec3(stretch, TRANSLATION).z + navvar::GetFloat(stretch, ENTRANCEHEIGHT);
+}
+
+void Decay(const std::shared_ptr<GameObject>& actor, int32_t interval)
+{
+    GameObject& a = *actor;
+    const float speed = navvar::GetFloat(a, DECAYSPEED);
+    const float max = navvar::GetFloat(a, MAXDECAY, 1.0f);
+    float* decay = a.FindFloatVariable(DECAY);
+    const float current = decay ? *decay : 0.0f;
+    if (current >= max)
+        return;
+    const float days =
+        static_cast<float>(interval) / static_cast<float>(GLOBALDATE().GetTicksPerDay());
+    const float next = current + days * speed;
+    if (decay)
+        *decay = next;
+    if (next >= max)
+    {
+        if (decay)
+            *decay = max;
+        BuildTools::DeleteObject(a.GetId(), false);
+    }
 }
 } // namespace actorwalk

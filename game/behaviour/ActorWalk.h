@@ -1,7 +1,9 @@
 #pragma once
-// What the animal and visitor machines share while an actor walks: the collision queries'
-// area for one tick handler, the reading of the navigation's progress and the squared
-// distance of two mesh positions.
+// What the animal, visitor and vehicle machines share while an actor walks or drives: the
+// collision queries' area for one tick handler, the reading of the navigation's progress, the
+// squared distance of two mesh positions, the way from stretch to stretch of a passage or
+// track, and a dead actor's decay.
+#include <cstdint>
 #include <memory>
 
 class GameObject;
@@ -44,4 +46,22 @@ std::shared_ptr<GameObject> DoorOf(const std::shared_ptr<GameObject>& object);
 // out of it from inside), to open it there; door is set when the walk starts.
 bool GoThroughDoor(const std::shared_ptr<GameObject>& actor,
                    const std::shared_ptr<GameObject>& doorObject, bool& door);
+
+// The jamb at the actor's end of a stretch: the first linked jamb, unless it lies on the other
+// side (IsInFront of the stretch differs) and a second one exists, which is then taken. False
+// when the stretch has two jambs and both lie on the other side. A single jamb counts on either
+// side. lastLookup is the id the last jamb lookup answered: the second jamb's when it was looked
+// up (0 when there is none), otherwise the first's (0 without one).
+bool JambAtActorsEnd(const std::shared_ptr<GameObject>& stretch,
+                     const std::shared_ptr<GameObject>& actor, std::shared_ptr<GameObject>& jamb,
+                     uint32_t& lastLookup);
+
+// The actor stands on the stretch's deck: its z is the stretch's z plus its ENTRANCEHEIGHT (0
+// without one).
+void LiftOnto(GameObject& actor, const GameObject& stretch);
+
+// One update of a dead actor: DECAY grows by DECAYSPEED per game day over the update interval
+// until it reaches MAXDECAY (1 without one); then it is set to the maximum and the actor is
+// deleted. An actor already at the maximum is left alone.
+void Decay(const std::shared_ptr<GameObject>& actor, int32_t interval);
 } // namespace actorwalk

@@ -32,6 +32,7 @@ namespace
 using namespace navvar;
 using actorwalk::CheckWalk;
 using actorwalk::CollisionQueryScope;
+using actorwalk::LiftOnto;
 using actorwalk::Progress;
 using ObjectPtr = std::shared_ptr<GameObject>;
 namespace vs = VisitorState;
@@ -216,14 +217,6 @@ int32_t PassageKind(const ObjectPtr& stretch)
         if (Flag(stretch, kind))
             return kind;
     return 0;
-}
-
-// The visitor stands on the stretch's walkway: its z is the stretch's z plus its
-// ENTRANCEHEIGHT (0 without one).
-void LiftOnto(GameObject& visitor, const GameObject& stretch)
-{
-    if (NiPoint3* t = visitor.FindVec3Variable(TRANSLATION))
-        t->z = GetVec3(stretch, TRANSLATION).z + GetFloat(stretch, ENTRANCEHEIGHT);
 }
 } // namespace
 
@@ -828,25 +821,7 @@ bool VisitorAIController::TickInjured(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickDead(const ObjectPtr& visitor)
 {
-    GameObject& v = *visitor;
-    const float speed = GetFloat(v, DECAYSPEED);
-    const float max = GetFloat(v, MAXDECAY, 1.0f);
-    float* decay = v.FindFloatVariable(DECAY);
-    const float current = decay ? *decay : 0.0f;
-    if (current < max)
-    {
-        const float days =
-            static_cast<float>(GetInterval()) / static_cast<float>(GLOBALDATE().GetTicksPerDay());
-        const float next = current + days * speed;
-        if (decay)
-            *decay = next;
-        if (next >= max)
-        {
-            if (decay)
-                *decay = max;
-            BuildTools::DeleteObject(v.GetId(), false);
-        }
-    }
+    actorwalk::Decay(visitor, GetInterval());
     return true;
 }
 
@@ -936,20 +911,12 @@ bool VisitorAIController::ContinuePassage(const ObjectPtr& visitor, const Object
     if (!visitor || !stretch)
         return false;
     const int32_t kind = PassageKind(stretch);
-    CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    const bool side = collision.IsInFront(stretch, visitor);
     // The jamb on the visitor's side. A single jamb counts whichever side it is on: the walk
     // goes on through it, or ends there.
-    ObjectPtr jamb = ObjectById(LinkedObjects::FindFirst(stretch, JAMB, 0));
-    if (jamb && collision.IsInFront(stretch, jamb) != side)
-    {
-        if (const ObjectPtr second = ObjectById(LinkedObjects::FindFirst(stretch, JAMB, 1)))
-        {
-            if (collision.IsInFront(stretch, second) != side)
-                return false;
-            jamb = second;
-        }
-    }
+    ObjectPtr jamb;
+    uint32_t lastLookup = 0;
+    if (!actorwalk::JambAtActorsEnd(stretch, visitor, jamb, lastLookup))
+        return false;
     if (kind != 0 && jamb)
     {
         const int32_t count = LinkedObjects::Count(jamb, kind);

@@ -23,6 +23,7 @@
 #include "game/ai/VisitorHomeController.h"
 #include "game/behaviour/AnimalAIController.h"
 #include "game/behaviour/StaffTrades.h"
+#include "game/behaviour/JeepRailAIController.h"
 #include "game/behaviour/VisitorAIController.h"
 #include "platform/win32/DebugOutput.h"
 
@@ -117,6 +118,8 @@ AIController* MakePrototype(const std::string& name)
         return new TrainerAIController;
     if (name == "researcherai")
         return new ResearcherAIController;
+    if (name == "jeeprailai")
+        return new JeepRailAIController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
