@@ -74,12 +74,6 @@ void SetLong(GameObject& object, int32_t id, const char* name, int32_t value)
     else
         object.AddLongVariable(name, value);
 }
-
-bool IsHeldForPlacement(uint32_t id)
-{
-    const BuildSystemImpl& build = BUILDSYSTEM();
-    return id == build.PreviewObject() || id == build.CarriedObject();
-}
 } // namespace
 
 bool VisitorHomeController::LoadSettings()
@@ -121,7 +115,7 @@ uint32_t VisitorHomeController::ArrivalTarget(uint32_t count, float scale, float
 
 void VisitorHomeController::UpdateObject(const ObjectPtr& entrance)
 {
-    if (!entrance || IsHeldForPlacement(entrance->GetId()))
+    if (!entrance || BUILDSYSTEM().HoldsForPlacement(entrance->GetId()))
         return;
     bool found = false;
     if (!entrance->FindBoolVariable(OPEN, found) || !found)

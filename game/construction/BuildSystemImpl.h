@@ -45,6 +45,12 @@ public:
     // The drag tools hand over the object that follows the mouse.
     void SetPreviewObject(uint32_t id) { m_PreviewObject = id; }
     uint32_t CarriedObject() const { return m_CarriedObject; }
+    // Whether the object is the preview or the carried actor: not yet (or no longer) standing
+    // in the zoo, so the AI leaves it alone.
+    bool HoldsForPlacement(uint32_t id) const
+    {
+        return id == m_PreviewObject || id == m_CarriedObject;
+    }
     int32_t GetBuildMode() const { return m_BuildMode; }
     // Whether the tool name is one of the seven drag tools.
     static bool IsDragTool(const std::string& tool);

@@ -1,0 +1,60 @@
+#include "game/ai/FoodProductionController.h"
+
+#include "game/ai/NavigationVariables.h"
+#include "game/construction/BuildSystemImpl.h"
+#include "game/economy/EconomyHelpers.h"
+#include "game/world/GameObject.h"
+#include "game/world/ParameterKeys.h"
+
+#define TAMBER_FOOD_PRODUCT(S, G)                                                                  \
+    {                                                                                              \
+        PROD##S, FEE##S, PROD##S##START, PROD##S##PAUSE, PROD##S##PERMONTH, FEE##S##TOTAL,         \
+            EcoSimImpl::Good##G                                                                    \
+    }
+const FoodProductionController::Product FoodProductionController::kProducts[9] = {
+    TAMBER_FOOD_PRODUCT(FISH, Fish),           TAMBER_FOOD_PRODUCT(FORAGE, Forage),
+    TAMBER_FOOD_PRODUCT(FRUIT, Fruit),         TAMBER_FOOD_PRODUCT(GRAIN, Grain),
+    TAMBER_FOOD_PRODUCT(VEGETABLE, Vegetable), TAMBER_FOOD_PRODUCT(FLESH, Flesh),
+    TAMBER_FOOD_PRODUCT(BAMBOO, Bamboo),       TAMBER_FOOD_PRODUCT(EUCALYPTUS, Eucalyptus),
+    TAMBER_FOOD_PRODUCT(WATER, Water),
+};
+#undef TAMBER_FOOD_PRODUCT
+
+void FoodProductionController::UpdateObject(const ObjectPtr& building)
+{
+    if (!building || BUILDSYSTEM().HoldsForPlacement(building->GetId()))
+        return;
+    GameObject& o = *building;
+    bool found = false;
+    const bool open = o.FindBoolVariable(OPEN, found);
+    if (!found || !open)
+    {
+        // A closed building stops everything; the player starts the products again.
+        for (const Product& product : kProducts)
+            if (o.GetBoolVariable(product.start))
+                navvar::SetBool(o, product.start, false);
+        return;
+    }
+
+    EcoSimImpl& eco = ECOSIM();
+    bool producing = false;
+    for (const Product& product : kProducts)
+    {
+        const int16_t* fee = o.FindShortVariable(product.fee);
+        if (!o.HasFloatVariable(product.prod) || !fee || !o.GetBoolVariable(product.start) ||
+            o.GetBoolVariable(product.pause))
+            continue;
+        const float amount = navvar::GetFloat(o, product.perMonth) * kShareOfMonth;
+        eco.Add(product.good, amount);
+        const int64_t cost =
+            economy::TruncateToInt32(static_cast<double>(static_cast<float>(*fee) * amount));
+        eco.ChargeFoodProduction(cost);
+        if (int64_t* total = o.FindInt64Variable(product.feeTotal))
+            *total += cost;
+        producing = true;
+    }
+    // TODO: refresh the information panels (FrontEndImpl::RefreshDisplays) once the in-game
+    // panels exist; until then nothing shows the production.
+    if (producing)
+        o.SetConditionCode(kProducing);
+}
