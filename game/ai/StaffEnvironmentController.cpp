@@ -76,8 +76,9 @@ void StaffEnvironmentController::UpdateCleanness(const ObjectPtr& member) const
     query.wantDirt = true;
     if (!environment::QueryAround(o, kDirtRange, query))
         return;
-    navvar::SetFloat(o, CLEANNESS, Floor0(1.0f - query.dirt * m_WeightCleanness));
-    const float cleanness = navvar::GetFloat(o, CLEANNESS);
+    // Health suffers from the dirt measured, also for a member that keeps no CLEANNESS.
+    const float cleanness = Floor0(1.0f - query.dirt * m_WeightCleanness);
+    navvar::SetFloat(o, CLEANNESS, cleanness);
     if (cleanness < 0.5f)
         navvar::SetFloat(o, HEALTH,
                          Floor0(navvar::GetFloat(o, HEALTH) - (0.5f - cleanness) * 0.01f));

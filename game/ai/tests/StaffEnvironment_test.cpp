@@ -119,6 +119,12 @@ TEST_F(StaffEnvironmentTest, DirtLowersCleannessAndBelowOneHalfHealth)
         EXPECT_NEAR(Float(keeper, HEALTH), 0.9f - k.healthLoss, 1e-6f) << k.dirt;
     }
 
+    // Clean surroundings cost no health, also to a member that keeps no CLEANNESS.
+    auto plain = Member(id++, "keeper");
+    plain->RemoveFloatVariable("cleanness");
+    m_Controller->UpdateCleanness(plain);
+    EXPECT_EQ(Float(plain, HEALTH), 1.0f);
+
     // Health does not fall below 0, and a member without health gains none.
     File(id++, {}, 300.0f, 400.0f)->AddFloatVariable("offerdung", 5.0f);
     auto sick = Member(id++, "keeper");
