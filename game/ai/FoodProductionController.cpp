@@ -2,16 +2,32 @@
 
 #include "game/ai/NavigationVariables.h"
 #include "game/construction/BuildSystemImpl.h"
+#include "game/economy/EcoSimImpl.h"
 #include "game/economy/EconomyHelpers.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
+namespace
+{
+// A product: the building's variables for it and the good it feeds.
+struct Product
+{
+    int32_t prod;     // float; present when the building can make it
+    int32_t fee;      // signed 16 bits; cost per unit, also required
+    int32_t start;    // bool; the player started it
+    int32_t pause;    // bool; the player paused it
+    int32_t perMonth; // float; units a month
+    int32_t feeTotal; // int64; the running cost so far
+    EcoSimImpl::Good good;
+};
+
+// The nine products in the order they are handled.
 #define TAMBER_FOOD_PRODUCT(S, G)                                                                  \
     {                                                                                              \
         PROD##S, FEE##S, PROD##S##START, PROD##S##PAUSE, PROD##S##PERMONTH, FEE##S##TOTAL,         \
             EcoSimImpl::Good##G                                                                    \
     }
-const FoodProductionController::Product FoodProductionController::kProducts[9] = {
+constexpr Product kProducts[] = {
     TAMBER_FOOD_PRODUCT(FISH, Fish),           TAMBER_FOOD_PRODUCT(FORAGE, Forage),
     TAMBER_FOOD_PRODUCT(FRUIT, Fruit),         TAMBER_FOOD_PRODUCT(GRAIN, Grain),
     TAMBER_FOOD_PRODUCT(VEGETABLE, Vegetable), TAMBER_FOOD_PRODUCT(FLESH, Flesh),
@@ -19,6 +35,7 @@ const FoodProductionController::Product FoodProductionController::kProducts[9] =
     TAMBER_FOOD_PRODUCT(WATER, Water),
 };
 #undef TAMBER_FOOD_PRODUCT
+} // namespace
 
 void FoodProductionController::UpdateObject(const ObjectPtr& building)
 {

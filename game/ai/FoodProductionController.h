@@ -7,8 +7,6 @@
 // switches them on again.
 #include "game/ai/AIController.h"
 
-#include "game/economy/EcoSimImpl.h"
-
 class FoodProductionController : public AIController
 {
 public:
@@ -17,20 +15,6 @@ public:
     // The share of the monthly output made per update, as the single-precision constant the
     // stocks have always been fed with.
     static constexpr float kShareOfMonth = 0.033333335f;
-
-    // A product: the building's variables for it and the good it feeds.
-    struct Product
-    {
-        int32_t prod;     // float; the building can make it
-        int32_t fee;      // signed 16 bits; cost per unit, also required
-        int32_t start;    // bool; the player started it
-        int32_t pause;    // bool; the player paused it
-        int32_t perMonth; // float; units a month
-        int32_t feeTotal; // int64; the running cost so far
-        EcoSimImpl::Good good;
-    };
-    // The nine products in the order they are handled.
-    static const Product kProducts[9];
 
     bool LoadSettings() override { return true; }
     void OnStop() override {}
