@@ -53,7 +53,7 @@ protected:
         member->SetId(id);
         GAMEOBJECTMANAGER().AddObject(member);
         member->AddBoolVariable("staff", true);
-        member->AddVec3Variable("translation", NiPoint3(400.0f, 400.0f, 0.0f));
+        *member->FindVec3Variable(TRANSLATION) = NiPoint3(400.0f, 400.0f, 0.0f);
         for (const char* name : {"cleanness", "health", "satisfaction"})
             member->AddFloatVariable(name, 1.0f);
         return member;
