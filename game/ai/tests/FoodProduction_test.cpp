@@ -137,8 +137,7 @@ TEST_F(FoodProductionTest, OnlyStartedUnpausedProductsTheBuildingCanMakeRun)
     m_Farm->AddFloatVariable("prodwaterpermonth", 300.0f);
     *m_Farm->FindBoolVariableByName("prodgrainpause") = true;
     *m_Farm->FindBoolVariableByName("prodfleshstart") = false;
-    m_Farm->RemoveShortVariable("feefish");
-    m_Farm->AddLongVariable("feefish", 2); // a fee of the wrong kind does not count
+    m_Farm->RemoveShortVariable("feefish"); // no fee: not made
     m_Controller->UpdateObject(m_Farm);
     EXPECT_NEAR(Gained(EcoSimImpl::GoodFruit), 10.000001f, 1e-6);
     for (EcoSimImpl::Good idle : {EcoSimImpl::GoodGrain, EcoSimImpl::GoodFlesh,

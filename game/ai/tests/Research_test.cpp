@@ -175,8 +175,8 @@ TEST_F(ResearchTest, StoppedIdleClosedAndHeldResearchTakesNothing)
         {"idle", true, true, false, false, false, false, 10.0f},
         {"closed", false, true, true, false, false, true, 10.0f},
         {"closed and stopped", false, true, true, true, false, true, 10.0f},
-        {"no open flag", false, false, true, false, false, true, 10.0f},
         {"being placed", true, true, true, false, true, true, 10.0f},
+        {"no open flag", false, false, true, false, false, true, 10.0f}, // last: OPEN goes
     };
     for (const auto& k : cases)
     {
@@ -184,9 +184,10 @@ TEST_F(ResearchTest, StoppedIdleClosedAndHeldResearchTakesNothing)
         *m_Lab->FindBoolVariable(RESEARCHACTIVATE) = k.activate;
         *m_Lab->FindBoolVariable(RESEARCHSTOP) = k.stop;
         *m_Lab->FindFloatVariable(RESEARCHPROGRESS) = 10.0f;
-        m_Lab->RemoveBoolVariable("open");
         if (k.hasOpen)
-            m_Lab->AddBoolVariable("open", k.open);
+            *m_Lab->FindBoolVariable(OPEN) = k.open;
+        else
+            m_Lab->RemoveBoolVariable("open");
         BUILDSYSTEM().SetPreviewObject(k.preview ? 2u : 0u);
         m_Lab->SetConditionCode(5);
         EXPECT_TRUE(Update().empty());
