@@ -10,6 +10,7 @@
 #include "game/ai/ColliderScanController.h"
 #include "game/ai/DecayController.h"
 #include "game/ai/FenceDecayController.h"
+#include "game/ai/FoodProductionController.h"
 #include "game/ai/InteractorListController.h"
 #include "game/ai/NavigationController.h"
 #include "game/ai/NeedController.h"
@@ -17,6 +18,8 @@
 #include "game/ai/ObjectScanController.h"
 #include "game/ai/PlantDecayController.h"
 #include "game/ai/PopulationControllers.h"
+#include "game/ai/ResearchController.h"
+#include "game/ai/StaffEnvironmentController.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
 #include "game/ai/VisitorEnvironmentController.h"
@@ -120,6 +123,12 @@ AIController* MakePrototype(const std::string& name)
         return new ResearcherAIController;
     if (name == "jeeprailai")
         return new JeepRailAIController;
+    if (name == "staffenvironment")
+        return new StaffEnvironmentController;
+    if (name == "research")
+        return new ResearchController;
+    if (name == "foodproduction")
+        return new FoodProductionController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
