@@ -16,11 +16,14 @@
 #include "game/ai/NeedPositionController.h"
 #include "game/ai/ObjectScanController.h"
 #include "game/ai/PlantDecayController.h"
+#include "game/ai/PursuanceController.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
 #include "game/ai/VisitorEnvironmentController.h"
 #include "game/ai/VisitorHomeController.h"
+#include "game/behaviour/ActorController.h"
 #include "game/behaviour/AnimalAIController.h"
+#include "game/behaviour/DirectActorController.h"
 #include "game/behaviour/VisitorAIController.h"
 #include "platform/win32/DebugOutput.h"
 
@@ -91,6 +94,12 @@ AIController* MakePrototype(const std::string& name)
         return new VisitorAIController;
     if (name == "animalai")
         return new AnimalAIController;
+    if (name == "pursue")
+        return new PursuanceController;
+    if (name == "directactor")
+        return new DirectActorController;
+    if (name == "actor")
+        return new ActorController;
     // TODO: the other controller classes (actor behaviour and economy) are not
     // built yet; until then their names have no prototype.
     return nullptr;
