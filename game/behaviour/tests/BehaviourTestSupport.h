@@ -34,6 +34,10 @@ BEHAVIOURTEST_VARIABLE(FloatsVar, FloatVector, std::vector<float>)
 BEHAVIOURTEST_VARIABLE(Int64Var, Int64, int64_t)
 BEHAVIOURTEST_VARIABLE(Vec3Var, Vec3, NiPoint3)
 BEHAVIOURTEST_VARIABLE(NeedsVar, NeedList, std::vector<NeedCode>)
+BEHAVIOURTEST_VARIABLE(LongVar, Long, int32_t)
+BEHAVIOURTEST_VARIABLE(ULongVar, ULong, uint32_t)
+BEHAVIOURTEST_VARIABLE(WStringVar, WString, std::u16string)
+BEHAVIOURTEST_VARIABLE(AnimVar, AnimCode, AnimCode)
 #undef BEHAVIOURTEST_VARIABLE
 
 // The simulated weather held at the value.

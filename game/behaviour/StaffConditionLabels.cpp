@@ -1,0 +1,130 @@
+// What is wrong with a staff member: its condition code, which the graphics show over it, and
+// the condition labels of the panels. An injury comes first; a keeper or gardener then reports
+// the goods its work runs short of, then come its unmet needs and the crowding about it. One
+// with nothing short is "happy".
+#include "game/behaviour/StaffAIController.h"
+
+#include "game/ai/NavigationVariables.h"
+#include "game/ai/NeedTables.h"
+#include "game/ai/StaffEnvironmentController.h"
+#include "game/data/Conversions.h"
+#include "game/economy/EcoSimImpl.h"
+#include "game/economy/MessageSystemImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/ParameterKeys.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// Condition codes.
+constexpr int32_t kShort = 2;
+constexpr int32_t kOutOfStock = 3;
+constexpr int32_t kInjured = 5;
+
+constexpr NeedCode kNeedWork = NeedCode(53);
+constexpr float kShortLevel = 0.5f;
+
+struct GoodRow
+{
+    NeedCode need;
+    EcoSimImpl::Good good;
+    const char16_t* label;
+};
+
+// The goods a keeper hands out, in the order they are reported.
+constexpr GoodRow kKeeperGoods[] = {
+    {NeedCode(16), EcoSimImpl::GoodWater, u"lowwater"},
+    {NeedCode(17), EcoSimImpl::GoodForage, u"lowforage"},
+    {NeedCode(18), EcoSimImpl::GoodFruit, u"lowfruit"},
+    {NeedCode(19), EcoSimImpl::GoodVegetable, u"lowvegetable"},
+    {NeedCode(20), EcoSimImpl::GoodGrain, u"lowgrain"},
+    {NeedCode(21), EcoSimImpl::GoodFlesh, u"lowflesh"},
+    {NeedCode(22), EcoSimImpl::GoodFish, u"lowfish"},
+    {NeedCode(26), EcoSimImpl::GoodBamboo, u"lowbamboo"},
+    {NeedCode(27), EcoSimImpl::GoodEucalyptus, u"loweucalyptus"},
+};
+
+// Out of stock; a stock below 0 (sandbox mode) is out of stock as well.
+bool IsOutOfStock(EcoSimImpl::Good good)
+{
+    return ECOSIM().GetStock(good) <= 0.0;
+}
+
+// The labels of one evaluation: with maxLabels 0 the first shortcoming's code is set and the
+// evaluation ends; otherwise each label is added until maxLabels are there.
+class Report
+{
+public:
+    Report(GameObject& staff, int32_t maxLabels) : m_Staff(staff), m_Max(maxLabels) {}
+
+    // True when the evaluation ends here.
+    bool Add(const std::u16string& label, int32_t code)
+    {
+        if (m_Max <= 0)
+        {
+            m_Staff.SetConditionCode(code);
+            return true;
+        }
+        MESSAGESYSTEM().AddObjectMessage(label, m_Staff.GetId());
+        return ++m_Count >= m_Max;
+    }
+    int32_t Count() const { return m_Count; }
+
+private:
+    GameObject& m_Staff;
+    int32_t m_Max;
+    int32_t m_Count = 0;
+};
+} // namespace
+
+void StaffAIController::GetStaffConditionLabels(const ObjectPtr& staff, int32_t maxLabels)
+{
+    if (!staff)
+        return;
+    GameObject& s = *staff;
+    if (maxLabels > 0)
+        MESSAGESYSTEM().RemoveObject(s.GetId());
+    else
+        s.SetConditionCode(0);
+    Report report(s, maxLabels);
+
+    // An injured staff member reports its injury and, with room for more, its crowding only.
+    const bool injured = navvar::GetFloat(s, INJURY) > 0.0f;
+    if (injured && report.Add(u"injury", kInjured))
+        return;
+    if (!injured)
+    {
+        if (s.GetName() == "keeper")
+        {
+            for (const GoodRow& row : kKeeperGoods)
+                if (IsOutOfStock(row.good) &&
+                    StaffEnvironmentController::WorkplaceOffersNeed(staff, row.need) &&
+                    report.Add(row.label, kOutOfStock))
+                    return;
+        }
+        else if (s.GetName() == "gardener" && IsOutOfStock(EcoSimImpl::GoodWater) &&
+                 report.Add(u"lowwater", kOutOfStock))
+            return;
+
+        bool found = false;
+        const std::vector<NeedCode> needs = s.FindNeedListVariable(NEEDLIST, found);
+        for (const NeedCode need : needs)
+        {
+            if (need == kNeedWork || !NeedTables::IsValidNeedCode(need) ||
+                !NeedTables::IsListedInPanels(need))
+                continue;
+            const float sat = navvar::GetFloat(s, NeedTables::GetSatisfactionVariable(need));
+            if (sat < kShortLevel && report.Add(NarrowToWide(NeedCodes::GetName(need)), kShort))
+                return;
+        }
+    }
+
+    bool hasFreeSpace = false;
+    const float freeSpace = s.FindFloatVariable(SATFREESPACE, hasFreeSpace);
+    if (hasFreeSpace && freeSpace < 1.0f && report.Add(u"lowfreespace", kShort))
+        return;
+    if (report.Count() == 0 && maxLabels > 0)
+        report.Add(u"happy", 0);
+}
