@@ -6,6 +6,7 @@
 #include "game/ai/NavigationServices.h"
 #include "game/ai/NavigationVariables.h"
 #include "game/behaviour/AnimalAIController.h"
+#include "game/behaviour/StaffAIController.h"
 #include "game/behaviour/StateMachine.h"
 #include "game/behaviour/VisitorBehaviour.h"
 #include "game/navigation/CollisionSystemImpl.h"
@@ -56,26 +57,37 @@ std::string MachineName(ActorKind kind, const GameObject& actor)
     return std::string();
 }
 
-// The approach through the actor's own machine; false when no way to the target is found.
-bool PlanApproach(ActorKind kind, AIController& machine, const std::shared_ptr<GameObject>& actor,
-                  const std::shared_ptr<GameObject>& target, AnimCode animation)
+enum class Approach
 {
+    NoMachine, // the actor's machine is not registered
+    NoWay,
+    Planned,
+};
+
+// The approach through the actor's own machine.
+Approach PlanApproach(ActorKind kind, AIController* machine,
+                      const std::shared_ptr<GameObject>& actor,
+                      const std::shared_ptr<GameObject>& target, AnimCode animation)
+{
+    const auto result = [](bool planned) { return planned ? Approach::Planned : Approach::NoWay; };
     switch (kind)
     {
     case ActorKind::Animal:
-        if (auto* animals = dynamic_cast<AnimalAIController*>(&machine))
-            return animals->GoToObject(actor, target, animation);
-        return false;
+        if (auto* animals = dynamic_cast<AnimalAIController*>(machine))
+            return result(animals->GoToObject(actor, target, animation));
+        break;
     case ActorKind::Visitor:
-        return visitorai::GoToObject(actor, target, animation);
+        if (machine)
+            return result(visitorai::GoToObject(actor, target, animation));
+        break;
     case ActorKind::Staff:
-        // TODO: the staff machine's StartJobAt is not built yet; until it is, a staff member's
-        // approach is not planned again and the pursuit ends as a failed one.
-        return false;
+        if (auto* staff = dynamic_cast<StaffAIController*>(machine))
+            return result(staff->StartJobAt(actor, target, animation));
+        break;
     case ActorKind::None:
         break;
     }
-    return false;
+    return Approach::NoMachine;
 }
 } // namespace
 
@@ -115,18 +127,18 @@ void PursuanceController::UpdateObject(const ObjectPtr& actor)
     if (animation == AnimTables::kStand)
         return;
     const ActorKind kind = KindOf(a);
-    if (kind == ActorKind::None)
-        return;
     AIController* machine = AISYSTEM().GetController(MachineName(kind, a));
-    if (!machine)
+    if (kind == ActorKind::None || !machine)
         return;
 
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     collision.SetUpdateParameters(navvar::GetFloat(a, INFLUENCERADIUS), goal.x, goal.y, kNoCell);
-    const bool planned = PlanApproach(kind, *machine, actor, target, animation);
+    const Approach approach = PlanApproach(kind, machine, actor, target, animation);
     collision.SetUpdateParameters(0.0f, collision.GetSearchCentre());
 
-    if (!planned)
+    if (approach == Approach::NoMachine)
+        return;
+    if (approach == Approach::NoWay)
     {
         StopMoving(actor);
         SetRunMode(actor, false);

@@ -8,6 +8,7 @@
 #include "game/ai/NavigationServices.h"
 #include "game/ai/PursuanceController.h"
 #include "game/behaviour/AnimalAIController.h"
+#include "game/behaviour/StaffAIController.h"
 #include "game/behaviour/StateMachine.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
@@ -213,7 +214,7 @@ TEST_F(PursueTest, AnActorOfNoKnownKindOrWithoutItsMachineIsLeftAlone)
     Chase(AnimCode(kEat));
     const cPosition goal = Pos(*chaser, TARGETPOS);
     MovePrey(0.0f, 600.0f);
-    AISYSTEM().Stop(); // no machine is registered any more
+    aitest::ResetAISystem(); // no machine is registered any more
     pursuer->UpdateObject(chaser);
     EXPECT_EQ(Pos(*chaser, TARGETPOS), goal);
 
@@ -222,5 +223,29 @@ TEST_F(PursueTest, AnActorOfNoKnownKindOrWithoutItsMachineIsLeftAlone)
     pursuer->UpdateObject(chaser);
     EXPECT_EQ(Pos(*chaser, TARGETPOS), goal);
     EXPECT_FALSE(ChangeRequested());
+}
+TEST_F(PursueTest, AKeeperFollowsTheAnimalThroughItsTradesMachine)
+{
+    NiPointer<StaffAIController> keepers = new StaffAIController;
+    AISYSTEM().RegisterController("keeperai", keepers);
+    const ObjectPtr keeper = MakeActor("keeper", 1000.0f, 1400.0f);
+    ASSERT_TRUE(keeper);
+    ASSERT_TRUE(keepers->StartJobAt(keeper, prey, AnimCode(kEat)));
+    *keeper->FindLongVariable(AISTATE) = kFollow;
+    const cPosition goal = Pos(*keeper, TARGETPOS);
+    MovePrey(0.0f, 600.0f);
+    pursuer->UpdateObject(keeper);
+    EXPECT_EQ(Pos(*keeper, INTERACTORPOS), Pos(*prey, POSITION));
+    EXPECT_NE(Pos(*keeper, TARGETPOS), goal);
+    EXPECT_FALSE(Flag(*keeper, AISTATECHANGE));
+
+    // Without its trade's machine the keeper is left alone.
+    aitest::ResetAISystem();
+    AISYSTEM().RegisterController("animalai", animals);
+    const cPosition replanned = Pos(*keeper, TARGETPOS);
+    MovePrey(0.0f, -600.0f);
+    pursuer->UpdateObject(keeper);
+    EXPECT_EQ(Pos(*keeper, TARGETPOS), replanned);
+    EXPECT_FALSE(Flag(*keeper, AISTATECHANGE));
 }
 } // namespace
