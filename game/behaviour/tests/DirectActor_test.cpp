@@ -21,7 +21,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -89,7 +88,7 @@ protected:
         if (down)
             held.push_back(key);
     }
-    void Hold(std::initializer_list<SDL_Scancode> keys)
+    void Hold(const std::vector<SDL_Scancode>& keys)
     {
         for (SDL_Scancode key : keys)
             Key(key, true);
@@ -119,7 +118,7 @@ TEST_F(DirectActorTest, HeldKeysBecomeTheActorsAnimationRequest)
 {
     const struct
     {
-        std::initializer_list<SDL_Scancode> keys;
+        std::vector<SDL_Scancode> keys;
         int32_t animation;
         bool run;
     } cases[] = {

@@ -193,6 +193,8 @@ TEST_F(ScriptedActorTest, TheDeadDecayUntilTheyAreRemoved)
     SetFloat(*b, "decayspeed", 1.5f);
     SetFloat(*b, "maxdecay", 0.5f);
     Tick(b);
+    EXPECT_TRUE(Exists(b->GetId()));
+    Tick(b);
     EXPECT_FALSE(Exists(b->GetId()));
     EXPECT_FLOAT_EQ(*b->FindFloatVariable(DECAY), 0.5f);
 }
