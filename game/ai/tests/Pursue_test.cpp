@@ -47,6 +47,8 @@ protected:
         chaser = MakeActor("walker", 1000.0f, 1000.0f);
         prey = MakeActor("walker", 1800.0f, 1000.0f);
         ASSERT_TRUE(chaser && prey);
+        // The chaser takes its place in front of the prey.
+        ASSERT_TRUE(prey->AddBoolVariable("interactorfront", true));
         float* radius = chaser->FindFloatVariable(INFLUENCERADIUS);
         if (!radius)
             chaser->AddFloatVariable("influenceradius", 3000.0f);
@@ -230,6 +232,7 @@ TEST_F(PursueTest, AKeeperFollowsTheAnimalThroughItsTradesMachine)
     AISYSTEM().RegisterController("keeperai", keepers);
     const ObjectPtr keeper = MakeActor("keeper", 1000.0f, 1400.0f);
     ASSERT_TRUE(keeper);
+    keeper->AddFloatVariable("swimdepth", 40.0f); // a keeper may stand on dry ground
     ASSERT_TRUE(keepers->StartJobAt(keeper, prey, AnimCode(kEat)));
     *keeper->FindLongVariable(AISTATE) = kFollow;
     const cPosition goal = Pos(*keeper, TARGETPOS);
