@@ -18,17 +18,19 @@
 #include "game/ai/ObjectScanController.h"
 #include "game/ai/PlantDecayController.h"
 #include "game/ai/PopulationControllers.h"
+#include "game/ai/PursuanceController.h"
 #include "game/ai/ResearchController.h"
 #include "game/ai/StaffEnvironmentController.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
 #include "game/ai/VisitorEnvironmentController.h"
 #include "game/ai/VisitorHomeController.h"
+#include "game/behaviour/ActorController.h"
 #include "game/behaviour/AnimalAIController.h"
-#include "game/behaviour/StaffTrades.h"
+#include "game/behaviour/DirectActorController.h"
 #include "game/behaviour/JeepRailAIController.h"
+#include "game/behaviour/StaffTrades.h"
 #include "game/behaviour/VisitorAIController.h"
-#include "platform/win32/DebugOutput.h"
 
 #include <string>
 
@@ -129,8 +131,12 @@ AIController* MakePrototype(const std::string& name)
         return new ResearchController;
     if (name == "foodproduction")
         return new FoodProductionController;
-    // TODO: the other controller classes (actor behaviour and economy) are not
-    // built yet; until then their names have no prototype.
+    if (name == "pursue")
+        return new PursuanceController;
+    if (name == "directactor")
+        return new DirectActorController;
+    if (name == "actor")
+        return new ActorController;
     return nullptr;
 }
 } // namespace
@@ -138,20 +144,12 @@ AIController* MakePrototype(const std::string& name)
 unsigned RegisterControllerPrototypes(AISystemImpl& ai)
 {
     unsigned made = 0;
-    std::string missing;
     for (const char* name : kControllerPrototypeNames)
-    {
         if (AIController* controller = MakePrototype(name))
         {
             ai.RegisterController(name, controller);
             ++made;
         }
-        else
-            missing += missing.empty() ? name : std::string(", ") + name;
-    }
-    if (!missing.empty())
-        platform::OutputDebugString(
-            "startup: stand-in: controller prototypes not built yet: " + missing + "\n");
     return made;
 }
 

@@ -7,7 +7,7 @@ namespace shell
 {
 // The 41 prototype names in their order.
 extern const char* const kControllerPrototypeNames[41];
-// Registers a new controller of each built class under its name; returns how many.
+// Registers a new controller of each class under its name; returns how many (41).
 unsigned RegisterControllerPrototypes(AISystemImpl& ai);
 // "minweather" 0.2 ... "maxfog" 0.01, in their order.
 void SetWeatherBounds(CAIWeatherSystemImpl& weather);

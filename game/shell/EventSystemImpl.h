@@ -56,6 +56,9 @@ public:
                          uint16_t level = 0);
     bool UnregisterHandler(const std::string& name, int32_t kind);
     bool IsKeyDown(int32_t key) const;
+    // The keys held down, in the order they were pressed, except that a released key's place
+    // is taken by the last one of the list.
+    const std::vector<int32_t>& GetHeldKeys() const { return m_pressedKeys; }
 
     uint32_t GetTimerCount() const { return m_timerCount; }
     void SetTimerCount(uint32_t count) { m_timerCount = count; }
@@ -111,7 +114,7 @@ private:
     std::deque<EventData> m_queue;
     int32_t m_lastMouseX = 0;
     int32_t m_lastMouseY = 0;
-    std::vector<int32_t> m_pressedKeys; // unordered; searched linearly
+    std::vector<int32_t> m_pressedKeys; // see GetHeldKeys; searched linearly
     FILE* m_recordFile = nullptr;
     FILE* m_replayFile = nullptr;
     int m_dispatchDepth = 0; // walks over a handler list under way

@@ -4,6 +4,7 @@
 #include "game/ai/GlobalDateImpl.h"
 #include "game/behaviour/NeedActionInterface.h"
 #include "game/environment/PlantSystemImpl.h"
+#include "game/shell/AIControllerPrototypes.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -162,6 +163,15 @@ TEST_F(AISystemTest, RegisteringANameAgainReplacesThePrototype)
     EXPECT_EQ(ai.GetControllerCount(), 1u);
     ai.RegisterController("door", nullptr);
     EXPECT_EQ(ai.GetControllerCount(), 1u);
+}
+
+TEST_F(AISystemTest, EveryPrototypeNameGetsItsController)
+{
+    AISystemImpl ai;
+    EXPECT_EQ(shell::RegisterControllerPrototypes(ai), 41u);
+    EXPECT_EQ(ai.GetControllerCount(), 41u);
+    for (const char* name : shell::kControllerPrototypeNames)
+        EXPECT_NE(ai.GetController(name), nullptr) << name;
 }
 
 TEST_F(AISystemTest, StepsPerFrameFollowTheGameSpeed)

@@ -125,6 +125,25 @@ TEST_F(EventSystemTest, HeldKeyGivesOnePressRepeatsAndOneRelease)
     EXPECT_FALSE(events.IsKeyDown('A'));
 }
 
+TEST_F(EventSystemTest, HeldKeysKeepPressOrderAndTheLastTakesAReleasedPlace)
+{
+    using Keys = std::vector<int32_t>;
+    for (int32_t key : {'A', 'B', 'C', 'B'})
+        events.QueueEvent(Make(evtKeyPress, key));
+    events.Update(0.0f);
+    EXPECT_EQ(events.GetHeldKeys(), (Keys{'A', 'B', 'C'})); // a second press adds nothing
+
+    events.QueueEvent(Make(evtKeyRelease, 'A'));
+    events.QueueEvent(Make(evtKeyPress, 'D'));
+    events.Update(0.0f);
+    EXPECT_EQ(events.GetHeldKeys(), (Keys{'C', 'B', 'D'}));
+
+    for (int32_t key : {'B', 'C', 'D'})
+        events.QueueEvent(Make(evtKeyRelease, key));
+    events.Update(0.0f);
+    EXPECT_TRUE(events.GetHeldKeys().empty());
+}
+
 TEST_F(EventSystemTest, ModifierBindingsFireOnlyWithTheirModifier)
 {
     const int32_t F12 = 0x7B;
