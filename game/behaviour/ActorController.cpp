@@ -1,10 +1,9 @@
 #include "game/behaviour/ActorController.h"
 
-#include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationServices.h"
 #include "game/ai/NavigationVariables.h"
-#include "game/construction/BuildTools.h"
+#include "game/behaviour/ActorWalk.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
@@ -64,29 +63,9 @@ bool ActorController::ProcessState(const ObjectPtr& object, StateEvent event, AI
     case AIStates::Dead:
         if (event != StateEvent::Tick)
             return false;
-        DecayTick(object);
+        actorwalk::Decay(object, GetInterval(), actorwalk::WithoutDecay::Stay);
         return true;
     default:
         return false;
-    }
-}
-
-void ActorController::DecayTick(const ObjectPtr& object)
-{
-    GameObject& o = *object;
-    float* decay = o.FindFloatVariable(DECAY);
-    if (!decay)
-        return;
-    const float max = navvar::GetFloat(o, MAXDECAY, 1.0f);
-    if (*decay >= max)
-        return;
-    const int64_t ticksPerDay = GLOBALDATE().GetTicksPerDay();
-    *decay += static_cast<float>(GetInterval()) /
-              static_cast<float>(ticksPerDay > 0 ? ticksPerDay : 1) *
-              navvar::GetFloat(o, DECAYSPEED);
-    if (*decay >= max)
-    {
-        *decay = max;
-        BuildTools::DeleteObject(o.GetId(), false);
     }
 }

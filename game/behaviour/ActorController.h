@@ -12,9 +12,4 @@ class ActorController : public StateMachine
 public:
     bool ProcessState(const ObjectPtr& object, StateEvent event, AIMessage* message,
                       int32_t state) override;
-
-private:
-    // Dead decay: DECAY rises by interval / ticks per day x DECAYSPEED up to MAXDECAY (1 when
-    // the object has none); the object is removed on the tick that reaches it.
-    void DecayTick(const ObjectPtr& object);
 };

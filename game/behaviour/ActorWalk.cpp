@@ -93,17 +93,20 @@ void LiftOnto(GameObject& actor, const GameObject& stretch)
         t->z = navvar::GetVec3(stretch, TRANSLATION).z + navvar::GetFloat(stretch, ENTRANCEHEIGHT);
 }
 
-void Decay(const std::shared_ptr<GameObject>& actor, int32_t interval)
+void Decay(const std::shared_ptr<GameObject>& actor, int32_t interval, WithoutDecay without)
 {
     GameObject& a = *actor;
+    float* decay = a.FindFloatVariable(DECAY);
+    if (!decay && without == WithoutDecay::Stay)
+        return;
     const float speed = navvar::GetFloat(a, DECAYSPEED);
     const float max = navvar::GetFloat(a, MAXDECAY, 1.0f);
-    float* decay = a.FindFloatVariable(DECAY);
     const float current = decay ? *decay : 0.0f;
     if (current >= max)
         return;
+    const int64_t ticksPerDay = GLOBALDATE().GetTicksPerDay();
     const float days =
-        static_cast<float>(interval) / static_cast<float>(GLOBALDATE().GetTicksPerDay());
+        static_cast<float>(interval) / static_cast<float>(ticksPerDay > 0 ? ticksPerDay : 1);
     const float next = current + days * speed;
     if (decay)
         *decay = next;

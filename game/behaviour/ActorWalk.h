@@ -60,8 +60,14 @@ bool JambAtActorsEnd(const std::shared_ptr<GameObject>& stretch,
 // without one).
 void LiftOnto(GameObject& actor, const GameObject& stretch);
 
+// What a dead actor without a DECAY variable does.
+enum class WithoutDecay
+{
+    Stay,  // it stays where it died (animals, staff, scripted actors)
+    Count, // it decays from 0 all the same and is deleted once that reaches the maximum
+};
 // One update of a dead actor: DECAY grows by DECAYSPEED per game day over the update interval
 // until it reaches MAXDECAY (1 without one); then it is set to the maximum and the actor is
 // deleted. An actor already at the maximum is left alone.
-void Decay(const std::shared_ptr<GameObject>& actor, int32_t interval);
+void Decay(const std::shared_ptr<GameObject>& actor, int32_t interval, WithoutDecay without);
 } // namespace actorwalk

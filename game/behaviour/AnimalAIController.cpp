@@ -2,7 +2,6 @@
 
 #include "game/ai/AnimalAgeController.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
-#include "game/ai/GlobalDateImpl.h"
 #include "game/ai/InteractionPlacement.h"
 #include "game/ai/MoveBlending.h"
 #include "game/ai/NavigationRequests.h"
@@ -11,7 +10,6 @@
 #include "game/ai/NeedTables.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/behaviour/ActorWalk.h"
-#include "game/construction/BuildTools.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/economy/MessageSystemImpl.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
@@ -331,7 +329,7 @@ void AnimalAIController::StateTick(const ObjectPtr& animal, int32_t state)
         }
         break;
     case AnimalState::Dead:
-        DeadTick(animal);
+        actorwalk::Decay(animal, GetInterval(), actorwalk::WithoutDecay::Stay);
         break;
     case AnimalState::GiveBirth:
         GiveBirth(animal);
@@ -744,26 +742,6 @@ void AnimalAIController::MountedTick(const ObjectPtr& animal)
             SetAnim(*mount, ANIMATION, kStand);
     }
     ChangeAIState(a, AnimalState::Dismount);
-}
-
-void AnimalAIController::DeadTick(const ObjectPtr& animal)
-{
-    GameObject& a = *animal;
-    float* decay = a.FindFloatVariable(DECAY);
-    if (!decay)
-        return;
-    const float speed = GetFloat(a, DECAYSPEED);
-    const float max = GetFloat(a, MAXDECAY, 1.0f);
-    if (*decay >= max)
-        return;
-    const int64_t ticksPerDay = GLOBALDATE().GetTicksPerDay();
-    *decay += static_cast<float>(GetInterval()) /
-              static_cast<float>(ticksPerDay > 0 ? ticksPerDay : 1) * speed;
-    if (*decay >= max)
-    {
-        *decay = max;
-        BuildTools::DeleteObject(a.GetId(), false);
-    }
 }
 
 bool AnimalAIController::TryClimbUp(const ObjectPtr& animal, const ObjectPtr& building)

@@ -122,7 +122,6 @@ private:
     void WalkToMountTick(const ObjectPtr& animal);
     void PerformNeedTick(const ObjectPtr& animal);
     void MountedTick(const ObjectPtr& animal);
-    void DeadTick(const ObjectPtr& animal);
 
     // --- Private helpers of the valuation, action choice and free movement ---
     // One candidate of a need: valued, in reach, then walked to. stop is set when the walk

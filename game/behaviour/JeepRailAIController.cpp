@@ -352,7 +352,7 @@ bool JeepRailAIController::TickPlaced(const ObjectPtr& vehicle)
 
 bool JeepRailAIController::TickDead(const ObjectPtr& vehicle)
 {
-    actorwalk::Decay(vehicle, GetInterval());
+    actorwalk::Decay(vehicle, GetInterval(), actorwalk::WithoutDecay::Count);
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "game/behaviour/StaffAIController.h"
 
 #include "game/ai/AISystemImpl.h"
-#include "game/ai/GlobalDateImpl.h"
 #include "game/ai/InfluenceArea.h"
 #include "game/ai/InteractionPlacement.h"
 #include "game/ai/MoveBlending.h"
@@ -9,7 +8,7 @@
 #include "game/ai/NavigationServices.h"
 #include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedTables.h"
-#include "game/construction/BuildTools.h"
+#include "game/behaviour/ActorWalk.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/economy/MessageSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
@@ -182,7 +181,7 @@ bool StaffAIController::ProcessState(const ObjectPtr& staff, StateEvent event, A
         TickInjured(staff);
         return true;
     case S::Dead:
-        TickDead(staff);
+        actorwalk::Decay(staff, GetInterval(), actorwalk::WithoutDecay::Stay);
         return true;
     default: // 4 (after a bridge), 10, 11 and 14: the staff member stays as it is
         return false;
@@ -538,24 +537,5 @@ void StaffAIController::TickInjured(const ObjectPtr& staff)
     {
         StopAt(staff, kStand, nullptr, 0);
         ChangeAIState(*staff, S::FreeOutdoors);
-    }
-}
-
-void StaffAIController::TickDead(const ObjectPtr& staff)
-{
-    GameObject& s = *staff;
-    float* decay = s.FindFloatVariable(DECAY);
-    if (!decay)
-        return;
-    const float max = GetFloat(s, MAXDECAY, 1.0f);
-    if (*decay >= max)
-        return;
-    const int64_t ticksPerDay = GLOBALDATE().GetTicksPerDay();
-    *decay += static_cast<float>(GetInterval()) /
-              static_cast<float>(ticksPerDay > 0 ? ticksPerDay : 1) * GetFloat(s, DECAYSPEED);
-    if (*decay >= max)
-    {
-        *decay = max;
-        BuildTools::DeleteObject(s.GetId(), false);
     }
 }

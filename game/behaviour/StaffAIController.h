@@ -137,7 +137,6 @@ private:
     void TickWork(const ObjectPtr& staff);
     void TickHeld(const ObjectPtr& staff);
     void TickInjured(const ObjectPtr& staff);
-    void TickDead(const ObjectPtr& staff);
     // RUNMODE from the job's run flag, then the walking state the job starts in.
     void GoOnWithJob(const ObjectPtr& staff, bool run, bool door);
 };

@@ -821,7 +821,7 @@ bool VisitorAIController::TickInjured(const ObjectPtr& visitor)
 
 bool VisitorAIController::TickDead(const ObjectPtr& visitor)
 {
-    actorwalk::Decay(visitor, GetInterval());
+    actorwalk::Decay(visitor, GetInterval(), actorwalk::WithoutDecay::Count);
     return true;
 }
 
