@@ -3,6 +3,7 @@
 #include "game/ai/EnvironmentRange.h"
 #include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedTables.h"
+#include "game/behaviour/StaffTrades.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/world/GameObject.h"
@@ -19,24 +20,6 @@ constexpr float kDirtRange = 1000.0f;
 constexpr float kFreeSpaceRange = 800.0f;
 // The need whose object list holds a staff member's workplaces, and one that is no need.
 constexpr int32_t kWorkNeed = 53;
-
-// The goods a keeper hands out, in the order their shortage is checked, with the zoo's stock.
-struct KeeperGood
-{
-    NeedCode need;
-    double (EcoSimImpl::*stock)() const;
-};
-constexpr KeeperGood kKeeperGoods[] = {
-    {NeedCode(16), &EcoSimImpl::GetWaterAccount},
-    {NeedCode(17), &EcoSimImpl::GetForageAccount},
-    {NeedCode(18), &EcoSimImpl::GetFruitAccount},
-    {NeedCode(19), &EcoSimImpl::GetVegetableAccount},
-    {NeedCode(20), &EcoSimImpl::GetGrainAccount},
-    {NeedCode(21), &EcoSimImpl::GetFleshAccount},
-    {NeedCode(22), &EcoSimImpl::GetFishAccount},
-    {NeedCode(26), &EcoSimImpl::GetBambooAccount},
-    {NeedCode(27), &EcoSimImpl::GetEucalyptusAccount},
-};
 
 // Whether the id names an existing object with the offer variable; the object, when it exists,
 // is handed back either way.
@@ -123,8 +106,8 @@ void StaffEnvironmentController::UpdateSatisfaction(const ObjectPtr& member) con
     const std::string_view trade = o.GetName();
     if (trade == "keeper")
     {
-        for (const KeeperGood& good : kKeeperGoods)
-            if ((eco.*good.stock)() == 0.0 && WorkplaceOffersNeed(member, good.need))
+        for (const stafftrades::FeederGood& good : stafftrades::kFeederGoods)
+            if (eco.GetStock(good.good) == 0.0 && WorkplaceOffersNeed(member, NeedCode(good.need)))
             {
                 s *= 0.5f;
                 break;

@@ -7,6 +7,7 @@
 #include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedTables.h"
 #include "game/ai/StaffEnvironmentController.h"
+#include "game/behaviour/StaffTrades.h"
 #include "game/data/Conversions.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/MessageSystemImpl.h"
@@ -25,26 +26,6 @@ constexpr int32_t kInjured = 5;
 
 constexpr NeedCode kNeedWork = NeedCode(53);
 constexpr float kShortLevel = 0.5f;
-
-struct GoodRow
-{
-    NeedCode need;
-    EcoSimImpl::Good good;
-    const char16_t* label;
-};
-
-// The goods a keeper hands out, in the order they are reported.
-constexpr GoodRow kKeeperGoods[] = {
-    {NeedCode(16), EcoSimImpl::GoodWater, u"lowwater"},
-    {NeedCode(17), EcoSimImpl::GoodForage, u"lowforage"},
-    {NeedCode(18), EcoSimImpl::GoodFruit, u"lowfruit"},
-    {NeedCode(19), EcoSimImpl::GoodVegetable, u"lowvegetable"},
-    {NeedCode(20), EcoSimImpl::GoodGrain, u"lowgrain"},
-    {NeedCode(21), EcoSimImpl::GoodFlesh, u"lowflesh"},
-    {NeedCode(22), EcoSimImpl::GoodFish, u"lowfish"},
-    {NeedCode(26), EcoSimImpl::GoodBamboo, u"lowbamboo"},
-    {NeedCode(27), EcoSimImpl::GoodEucalyptus, u"loweucalyptus"},
-};
 
 // Out of stock; a stock below 0 (sandbox mode) is out of stock as well.
 bool IsOutOfStock(EcoSimImpl::Good good)
@@ -98,10 +79,10 @@ void StaffAIController::GetStaffConditionLabels(const ObjectPtr& staff, int32_t 
     {
         if (s.GetName() == "keeper")
         {
-            for (const GoodRow& row : kKeeperGoods)
-                if (IsOutOfStock(row.good) &&
-                    StaffEnvironmentController::WorkplaceOffersNeed(staff, row.need) &&
-                    report.Add(row.label, kOutOfStock))
+            for (const stafftrades::FeederGood& good : stafftrades::kFeederGoods)
+                if (IsOutOfStock(good.good) &&
+                    StaffEnvironmentController::WorkplaceOffersNeed(staff, NeedCode(good.need)) &&
+                    report.Add(good.shortageLabel, kOutOfStock))
                     return;
         }
         else if (s.GetName() == "gardener" && IsOutOfStock(EcoSimImpl::GoodWater) &&
