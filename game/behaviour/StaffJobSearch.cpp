@@ -38,14 +38,6 @@ constexpr int32_t kMovingTargetDistance = 50;
 // The deepest water in which a staff member rests.
 constexpr float kRestDepth = 2.0f;
 
-ObjectPtr ObjectOf(uint32_t id)
-{
-    ObjectPtr object;
-    if (id != 0 && GAMEOBJECTMANAGER().GetObjectPtr(id, object))
-        return object;
-    return nullptr;
-}
-
 bool Flag(const ObjectPtr& object, int32_t id)
 {
     return object && object->GetBoolVariable(id);
@@ -67,12 +59,15 @@ std::vector<uint32_t> ReadIds(const GameObject& object, int32_t id)
 // staff member is on.
 bool GoToFeederDoor(const ObjectPtr& staff, const ObjectPtr& feeder, bool& door)
 {
-    const ObjectPtr fence = ObjectOf(LinkedObjects::FindFirst(feeder, FENCE, 0));
+    const ObjectPtr fence =
+        GAMEOBJECTMANAGER().FindObject(LinkedObjects::FindFirst(feeder, FENCE, 0));
     if (!Flag(fence, CATWALK))
         return false;
-    const ObjectPtr building = ObjectOf(LinkedObjects::FindFirst(fence, BUILDING, 0));
+    const ObjectPtr building =
+        GAMEOBJECTMANAGER().FindObject(LinkedObjects::FindFirst(fence, BUILDING, 0));
     const ObjectPtr doorObject =
-        building ? ObjectOf(LinkedObjects::FindFirst(building, DOOR, 0)) : nullptr;
+        building ? GAMEOBJECTMANAGER().FindObject(LinkedObjects::FindFirst(building, DOOR, 0))
+                 : nullptr;
     if (!doorObject)
         return false;
     cPosition position;
@@ -121,7 +116,7 @@ bool StaffAIController::FindJob(const ObjectPtr& staff, NeedCode& need, bool& ru
                 const std::vector<uint32_t> ids = ReadIds(s, list);
                 for (size_t i = 0; i < ids.size() && i < kCandidatesTried; ++i)
                 {
-                    const ObjectPtr candidate = ObjectOf(ids[i]);
+                    const ObjectPtr candidate = GAMEOBJECTMANAGER().FindObject(ids[i]);
                     if (!candidate)
                         continue;
                     float score = 0.0f;
@@ -155,8 +150,8 @@ bool StaffAIController::StartJobAt(const ObjectPtr& staff, const ObjectPtr& targ
         // A catwalk is reached only from inside its building.
         if (!GetBool(*staff, INDOOR))
             return false;
-        return actorwalk::GoThroughDoor(staff, ObjectOf(LinkedObjects::FindFirst(target, DOOR, 0)),
-                                        door);
+        return actorwalk::GoThroughDoor(
+            staff, GAMEOBJECTMANAGER().FindObject(LinkedObjects::FindFirst(target, DOOR, 0)), door);
     }
     if (Flag(target, BUILDING) || Flag(target, DOOR))
         return actorwalk::GoThroughDoor(staff, actorwalk::DoorOf(target), door);
