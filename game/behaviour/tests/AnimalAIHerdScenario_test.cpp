@@ -5,11 +5,13 @@
 // in the bad weather only; the animal shut away in a pen of its own dies of neglect with its
 // news, decays and is removed while the others go on; a replay of the recorded run repeats
 // every day's save game. A pair ready to mate: the male walks up to the resting female and makes
-// her pregnant, and she bears her litter beside her, counted among the births.
+// her pregnant, and she bears her litter beside her, counted among the births. A restless animal,
+// hungry and thirsty in a pen of weak fences, breaks through them; the contented herd never tries.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/AnimalAIController.h"
@@ -303,5 +305,61 @@ TEST_F(HerdPairScenario, TheMaleMakesTheRestingFemalePregnantAndSheBearsHerLitte
 
     const Litter replayed = Mate(level, "", "herdpair.rec");
     EXPECT_EQ(replayed.digests, run.digests);
+}
+
+using HerdBreakoutScenario = HerdPairScenario;
+
+TEST_F(HerdBreakoutScenario, TheRestlessAnimalBreaksThroughItsPenAndNoContentedOneTries)
+{
+    const std::string level = BuildLevel("herdbreakout");
+    ASSERT_FALSE(level.empty());
+    ASSERT_TRUE(Start(level, 61, "", ""));
+    const ObjectPtr restless = Object("restlessbeast");
+    ASSERT_TRUE(restless);
+    std::vector<ObjectPtr> herd, fences;
+    for (size_t i = 0; i < 3; ++i)
+        herd.push_back(Object("herdbeast", i));
+    for (size_t i = 0; i < 4; ++i)
+        fences.push_back(Object("penfence", i));
+    for (const ObjectPtr& o : herd)
+        ASSERT_TRUE(o);
+    for (const ObjectPtr& o : fences)
+        ASSERT_TRUE(o);
+
+    // The pen's inside, between its fences.
+    auto inPen = [](const NiPoint3& p)
+    { return p.x > 2600.0f && p.x < 3000.0f && p.y > 2600.0f && p.y < 3000.0f; };
+    auto inEnclosure = [](const NiPoint3& p)
+    { return p.x > 400.0f && p.x < 2400.0f && p.y > 400.0f && p.y < 2400.0f; };
+    bool leftPen = false;
+    int32_t herdAtFences = 0; // ticks on which a herd member went for a fence
+    int32_t herdOutside = 0;  // ticks on which a herd member stood outside the enclosure
+    RunDays(2,
+            [&](int64_t)
+            {
+                leftPen = leftPen || !inPen(navvar::GetVec3(*restless, TRANSLATION));
+                for (const ObjectPtr& a : herd)
+                {
+                    const ObjectPtr target = GetInteractor(a);
+                    herdAtFences += target && (target->GetName() == "penfence" ||
+                                               target->GetName() == "paddockfence")
+                                        ? 1
+                                        : 0;
+                    herdOutside += inEnclosure(navvar::GetVec3(*a, TRANSLATION)) ? 0 : 1;
+                }
+            });
+    std::map<uint32_t, int32_t> breakouts; // per animal
+    for (const auto& m : MESSAGESYSTEM().GetMessages())
+        if (m.label == u"breakout")
+            ++breakouts[m.objectId];
+    float worstWear = 0.0f;
+    for (const ObjectPtr& f : fences)
+        worstWear = std::max(worstWear, navvar::GetFloat(*f, DECAY));
+
+    EXPECT_GE(breakouts[restless->GetId()], 1);
+    EXPECT_EQ(breakouts.size(), 1u);
+    EXPECT_TRUE(leftPen || worstWear > 0.0f) << worstWear;
+    EXPECT_EQ(herdAtFences, 0);
+    EXPECT_EQ(herdOutside, 0);
 }
 } // namespace
