@@ -267,8 +267,10 @@ TEST_F(HerdPairScenario, TheMaleMakesTheRestingFemalePregnantAndSheBearsHerLitte
     // young counted as a birth; the female mates again once her need presses again.
     const int32_t pregnant = run.news.count(u"pregnant") ? run.news.at(u"pregnant") : 0;
     const int32_t litters = run.news.count(u"offspring") ? run.news.at(u"offspring") : 0;
-    EXPECT_GE(pregnant, 1);
-    EXPECT_EQ(litters, pregnant);
+    // (A pregnancy of the day's last ticks may still be waiting for its birth.)
+    EXPECT_GE(litters, 1);
+    EXPECT_GE(pregnant, litters);
+    EXPECT_LE(pregnant, litters + 1);
     EXPECT_EQ(run.births, 2 * litters);
     EXPECT_EQ(run.young.size(), static_cast<size_t>(run.births));
     ASSERT_TRUE(run.born);
