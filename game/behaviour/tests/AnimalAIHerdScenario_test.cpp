@@ -6,7 +6,7 @@
 // news, decays and is removed while the others go on; a replay of the recorded run repeats
 // every day's save game. A pair ready to mate: the male walks up to the resting female and makes
 // her pregnant, and she bears her litter beside her, counted among the births. A restless animal,
-// hungry and thirsty in a pen of weak fences, breaks through them; the contented herd never tries.
+// hungry and thirsty in a pen of low fences, jumps out of it; the contented herd never tries.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AISystemImpl.h"
@@ -309,59 +309,93 @@ TEST_F(HerdPairScenario, TheMaleMakesTheRestingFemalePregnantAndSheBearsHerLitte
     EXPECT_EQ(replayed.digests, run.digests);
 }
 
-using HerdBreakoutScenario = HerdPairScenario;
+// The breakout run: whether the restless animal got beyond its pen's fence lines, what the
+// contented herd did, who posted the "breakout" news, the pen fences' worst wear.
+struct Breakout
+{
+    uint32_t restlessId = 0;
+    bool restlessOut = false;
+    int32_t herdAtFences = 0; // ticks on which a herd member went for a fence
+    int32_t herdOutside = 0;  // ticks on which a herd member stood outside the enclosure
+    std::map<uint32_t, int32_t> breakouts; // per animal
+    float worstWear = 0.0f;
+    std::vector<uint64_t> digests;
+};
 
-TEST_F(HerdBreakoutScenario, TheRestlessAnimalBreaksThroughItsPenAndNoContentedOneTries)
+class HerdBreakoutScenario : public aitest::ScenarioTest
+{
+protected:
+    Breakout Escape(const std::string& level, const std::string& record, const std::string& replay)
+    {
+        Breakout run;
+        EXPECT_TRUE(Start(level, 61, record, replay));
+        const ObjectPtr restless = Object("restlessbeast");
+        std::vector<ObjectPtr> herd, fences;
+        for (size_t i = 0; i < 3; ++i)
+            herd.push_back(Object("herdbeast", i));
+        for (size_t i = 0; i < 4; ++i)
+            fences.push_back(Object("penfence", i));
+        const auto missing = [](const ObjectPtr& o) { return !o; };
+        EXPECT_TRUE(restless);
+        EXPECT_TRUE(std::none_of(herd.begin(), herd.end(), missing));
+        EXPECT_TRUE(std::none_of(fences.begin(), fences.end(), missing));
+        if (!restless || std::any_of(herd.begin(), herd.end(), missing) ||
+            std::any_of(fences.begin(), fences.end(), missing))
+            return run;
+        run.restlessId = restless->GetId();
+
+        // The pen's fences stand on x and y = 2600 and 3000, 10 thick: beyond a fence line is
+        // more than half that thickness past it.
+        auto beyondPen = [](const NiPoint3& p)
+        { return p.x < 2595.0f || p.x > 3005.0f || p.y < 2595.0f || p.y > 3005.0f; };
+        auto inEnclosure = [](const NiPoint3& p)
+        { return p.x > 400.0f && p.x < 2400.0f && p.y > 400.0f && p.y < 2400.0f; };
+        run.digests =
+            RunDays(2,
+                    [&](int64_t)
+                    {
+                        run.restlessOut =
+                            run.restlessOut || beyondPen(navvar::GetVec3(*restless, TRANSLATION));
+                        for (const ObjectPtr& a : herd)
+                        {
+                            const ObjectPtr target = GetInteractor(a);
+                            run.herdAtFences += target && (target->GetName() == "penfence" ||
+                                                           target->GetName() == "paddockfence")
+                                                    ? 1
+                                                    : 0;
+                            run.herdOutside +=
+                                inEnclosure(navvar::GetVec3(*a, TRANSLATION)) ? 0 : 1;
+                        }
+                    });
+        for (const auto& m : MESSAGESYSTEM().GetMessages())
+            if (m.label == u"breakout")
+                ++run.breakouts[m.objectId];
+        for (const ObjectPtr& f : fences)
+            run.worstWear = std::max(run.worstWear, navvar::GetFloat(*f, DECAY));
+        return run;
+    }
+};
+
+TEST_F(HerdBreakoutScenario, TheRestlessAnimalJumpsOutOfItsPenAndNoContentedOneTries)
 {
     const std::string level = BuildLevel("herdbreakout");
     ASSERT_FALSE(level.empty());
-    ASSERT_TRUE(Start(level, 61, "", ""));
-    const ObjectPtr restless = Object("restlessbeast");
-    ASSERT_TRUE(restless);
-    std::vector<ObjectPtr> herd, fences;
-    for (size_t i = 0; i < 3; ++i)
-        herd.push_back(Object("herdbeast", i));
-    for (size_t i = 0; i < 4; ++i)
-        fences.push_back(Object("penfence", i));
-    for (const ObjectPtr& o : herd)
-        ASSERT_TRUE(o);
-    for (const ObjectPtr& o : fences)
-        ASSERT_TRUE(o);
+    const Breakout run = Escape(level, "herdbreakout.rec", "");
 
-    // The pen's inside, between its fences.
-    auto inPen = [](const NiPoint3& p)
-    { return p.x > 2600.0f && p.x < 3000.0f && p.y > 2600.0f && p.y < 3000.0f; };
-    auto inEnclosure = [](const NiPoint3& p)
-    { return p.x > 400.0f && p.x < 2400.0f && p.y > 400.0f && p.y < 2400.0f; };
-    bool leftPen = false;
-    int32_t herdAtFences = 0; // ticks on which a herd member went for a fence
-    int32_t herdOutside = 0;  // ticks on which a herd member stood outside the enclosure
-    RunDays(2,
-            [&](int64_t)
-            {
-                leftPen = leftPen || !inPen(navvar::GetVec3(*restless, TRANSLATION));
-                for (const ObjectPtr& a : herd)
-                {
-                    const ObjectPtr target = GetInteractor(a);
-                    herdAtFences += target && (target->GetName() == "penfence" ||
-                                               target->GetName() == "paddockfence")
-                                        ? 1
-                                        : 0;
-                    herdOutside += inEnclosure(navvar::GetVec3(*a, TRANSLATION)) ? 0 : 1;
-                }
-            });
-    std::map<uint32_t, int32_t> breakouts; // per animal
-    for (const auto& m : MESSAGESYSTEM().GetMessages())
-        if (m.label == u"breakout")
-            ++breakouts[m.objectId];
-    float worstWear = 0.0f;
-    for (const ObjectPtr& f : fences)
-        worstWear = std::max(worstWear, navvar::GetFloat(*f, DECAY));
+    // The pen's fences stand 2 x 50 high, lower than the restless animal jumps: it jumps one
+    // (no fight, so they stay unworn) and is out, with its "breakout" news and no one else's.
+    ASSERT_NE(run.restlessId, 0u);
+    EXPECT_TRUE(run.restlessOut);
+    EXPECT_GE(run.breakouts.count(run.restlessId) ? run.breakouts.at(run.restlessId) : 0, 1);
+    EXPECT_EQ(run.breakouts.size(), 1u);
+    EXPECT_EQ(run.worstWear, 0.0f);
+    // The contented herd never goes for a fence nor leaves its enclosure.
+    EXPECT_EQ(run.herdAtFences, 0);
+    EXPECT_EQ(run.herdOutside, 0);
 
-    EXPECT_GE(breakouts[restless->GetId()], 1);
-    EXPECT_EQ(breakouts.size(), 1u);
-    EXPECT_TRUE(leftPen || worstWear > 0.0f) << worstWear;
-    EXPECT_EQ(herdAtFences, 0);
-    EXPECT_EQ(herdOutside, 0);
+    const Breakout replayed = Escape(level, "", "herdbreakout.rec");
+    EXPECT_TRUE(replayed.restlessOut);
+    EXPECT_EQ(replayed.digests, run.digests);
+    EXPECT_FALSE(run.digests.empty());
 }
 } // namespace
