@@ -4,11 +4,15 @@
 // at the trough, at the pond's sides and where the animals rest; the herd goes into the shelter
 // in the bad weather only; the animal shut away in a pen of its own dies of neglect with its
 // news, decays and is removed while the others go on; a replay of the recorded run repeats
-// every day's save game.
+// every day's save game. A pair ready to mate: the male walks up to the resting female and makes
+// her pregnant, and she bears her litter beside her, counted among the births. A restless animal,
+// hungry and thirsty in a pen of low fences, jumps out of it; the contented herd never tries.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/ai/NavigationRequests.h"
+#include "game/ai/NavigationVariables.h"
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/AnimalAIController.h"
 #include "game/construction/LinkedObjects.h"
@@ -20,6 +24,7 @@
 #include "game/world/ParameterKeys.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -204,5 +209,193 @@ TEST_F(HerdScenario, HerdEatsAndRestsTheNeglectedOneDiesAndDecaysAndTheReplayRep
     EXPECT_EQ(replayed.digests, run.digests);
     EXPECT_TRUE(replayed.finalSave == run.finalSave);
     EXPECT_FALSE(run.finalSave.empty());
+}
+
+// The pair's run: the news and births, where the mother gave birth, and her young.
+struct Litter
+{
+    std::map<std::u16string, int32_t> news;
+    int32_t births = 0;
+    NiPoint3 birthPlace;
+    bool born = false;
+    std::vector<ObjectPtr> young;
+    std::vector<uint64_t> digests;
+};
+
+class HerdPairScenario : public aitest::ScenarioTest
+{
+protected:
+    Litter Mate(const std::string& level, const std::string& record, const std::string& replay)
+    {
+        Litter litter;
+        EXPECT_TRUE(Start(level, 61, record, replay));
+        const ObjectPtr male = Object("herdbeast", 0), female = Object("herdbeast", 1);
+        EXPECT_TRUE(male && female);
+        if (!male || !female)
+            return litter;
+        const int32_t birthsBefore = STATISTIC().GetBirthCount("herdbeast");
+        litter.digests =
+            RunDays(2,
+                    [&](int64_t)
+                    {
+                        // The place of the tick the litter is born on.
+                        if (!litter.born && GetAIState(*female) == AnimalState::GiveBirth)
+                        {
+                            litter.birthPlace = navvar::GetVec3(*female, TRANSLATION);
+                            litter.born = true;
+                        }
+                    });
+        for (const auto& m : MESSAGESYSTEM().GetMessages())
+            ++litter.news[m.label];
+        litter.births = STATISTIC().GetBirthCount("herdbeast") - birthsBefore;
+        for (const ObjectPtr& a : Actors())
+            if (a->GetName() == "herdbeast" && a != male && a != female)
+                litter.young.push_back(a);
+        std::sort(litter.young.begin(), litter.young.end(),
+                  [](const ObjectPtr& a, const ObjectPtr& b) { return a->GetId() < b->GetId(); });
+        return litter;
+    }
+};
+
+TEST_F(HerdPairScenario, TheMaleMakesTheRestingFemalePregnantAndSheBearsHerLitterBesideHer)
+{
+    const std::string level = BuildLevel("herdpair");
+    ASSERT_FALSE(level.empty());
+    const Litter run = Mate(level, "herdpair.rec", "");
+
+    // Every pregnancy ends in a litter of two within the day (the gestation takes no time), each
+    // young counted as a birth; the female mates again once her need presses again.
+    const int32_t pregnant = run.news.count(u"pregnant") ? run.news.at(u"pregnant") : 0;
+    const int32_t litters = run.news.count(u"offspring") ? run.news.at(u"offspring") : 0;
+    // (A pregnancy of the day's last ticks may still be waiting for its birth.)
+    EXPECT_GE(litters, 1);
+    EXPECT_GE(pregnant, litters);
+    EXPECT_LE(pregnant, litters + 1);
+    EXPECT_EQ(run.births, 2 * litters);
+    EXPECT_EQ(run.young.size(), static_cast<size_t>(run.births));
+    ASSERT_TRUE(run.born);
+    ASSERT_GE(run.young.size(), 2u);
+
+    // The young stand at their places about the mother: the first of two towards (-x, +y), the
+    // second towards (+x, +y), each as far out as its place in the litter gives.
+    const NiPoint3 t = run.birthPlace;
+    const float reach = 30.0f - 20.0f; // the mother's depth less 20
+    const float r = std::fabs(std::fmod(t.x * t.y * 0.01f, 6.2831855f));
+    std::vector<std::pair<float, float>> expected;
+    for (int32_t k = 2; k >= 1; --k)
+    {
+        const float sign = k == 2 ? 1.0f : -1.0f;
+        const float o = std::fmod(static_cast<float>(k) * r * 1000.0f, reach);
+        expected.emplace_back(t.x + sign * o, t.y + o);
+    }
+    std::vector<std::pair<float, float>> placed;
+    // The first litter: the two young made first.
+    for (const ObjectPtr& y : {run.young[0], run.young[1]})
+    {
+        const NiPoint3 p = navvar::GetVec3(*y, TRANSLATION);
+        placed.emplace_back(p.x, p.y);
+    }
+    for (const auto& [x, y] : expected)
+    {
+        const bool there =
+            std::any_of(placed.begin(), placed.end(),
+                        [&](const auto& p) {
+                            return std::fabs(p.first - x) < 0.5f && std::fabs(p.second - y) < 0.5f;
+                        });
+        EXPECT_TRUE(there) << x << ", " << y;
+    }
+
+    const Litter replayed = Mate(level, "", "herdpair.rec");
+    EXPECT_EQ(replayed.digests, run.digests);
+}
+
+// The breakout run: whether the restless animal got beyond its pen's fence lines, what the
+// contented herd did, who posted the "breakout" news, the pen fences' worst wear.
+struct Breakout
+{
+    uint32_t restlessId = 0;
+    bool restlessOut = false;
+    int32_t herdAtFences = 0; // ticks on which a herd member went for a fence
+    int32_t herdOutside = 0;  // ticks on which a herd member stood outside the enclosure
+    std::map<uint32_t, int32_t> breakouts; // per animal
+    float worstWear = 0.0f;
+    std::vector<uint64_t> digests;
+};
+
+class HerdBreakoutScenario : public aitest::ScenarioTest
+{
+protected:
+    Breakout Escape(const std::string& level, const std::string& record, const std::string& replay)
+    {
+        Breakout run;
+        EXPECT_TRUE(Start(level, 61, record, replay));
+        const ObjectPtr restless = Object("restlessbeast");
+        std::vector<ObjectPtr> herd, fences;
+        for (size_t i = 0; i < 3; ++i)
+            herd.push_back(Object("herdbeast", i));
+        for (size_t i = 0; i < 4; ++i)
+            fences.push_back(Object("penfence", i));
+        const auto missing = [](const ObjectPtr& o) { return !o; };
+        EXPECT_TRUE(restless);
+        EXPECT_TRUE(std::none_of(herd.begin(), herd.end(), missing));
+        EXPECT_TRUE(std::none_of(fences.begin(), fences.end(), missing));
+        if (!restless || std::any_of(herd.begin(), herd.end(), missing) ||
+            std::any_of(fences.begin(), fences.end(), missing))
+            return run;
+        run.restlessId = restless->GetId();
+
+        // The pen's fences stand on x and y = 2600 and 3000, 10 thick: beyond a fence line is
+        // more than half that thickness past it.
+        auto beyondPen = [](const NiPoint3& p)
+        { return p.x < 2595.0f || p.x > 3005.0f || p.y < 2595.0f || p.y > 3005.0f; };
+        auto inEnclosure = [](const NiPoint3& p)
+        { return p.x > 400.0f && p.x < 2400.0f && p.y > 400.0f && p.y < 2400.0f; };
+        run.digests =
+            RunDays(2,
+                    [&](int64_t)
+                    {
+                        run.restlessOut =
+                            run.restlessOut || beyondPen(navvar::GetVec3(*restless, TRANSLATION));
+                        for (const ObjectPtr& a : herd)
+                        {
+                            const ObjectPtr target = GetInteractor(a);
+                            run.herdAtFences += target && (target->GetName() == "penfence" ||
+                                                           target->GetName() == "paddockfence")
+                                                    ? 1
+                                                    : 0;
+                            run.herdOutside +=
+                                inEnclosure(navvar::GetVec3(*a, TRANSLATION)) ? 0 : 1;
+                        }
+                    });
+        for (const auto& m : MESSAGESYSTEM().GetMessages())
+            if (m.label == u"breakout")
+                ++run.breakouts[m.objectId];
+        for (const ObjectPtr& f : fences)
+            run.worstWear = std::max(run.worstWear, navvar::GetFloat(*f, DECAY));
+        return run;
+    }
+};
+
+TEST_F(HerdBreakoutScenario, TheRestlessAnimalJumpsOutOfItsPenAndNoContentedOneTries)
+{
+    const std::string level = BuildLevel("herdbreakout");
+    ASSERT_FALSE(level.empty());
+    const Breakout run = Escape(level, "herdbreakout.rec", "");
+
+    // The pen's fences stand 2 x 50 high, lower than the restless animal jumps: it jumps one
+    // (no fight, so they stay unworn) and is out, with its "breakout" news and no one else's.
+    ASSERT_NE(run.restlessId, 0u);
+    EXPECT_TRUE(run.restlessOut);
+    EXPECT_GE(run.breakouts.count(run.restlessId) ? run.breakouts.at(run.restlessId) : 0, 1);
+    EXPECT_EQ(run.breakouts.size(), 1u);
+    EXPECT_EQ(run.worstWear, 0.0f);
+    // The contented herd never goes for a fence nor leaves its enclosure.
+    EXPECT_EQ(run.herdAtFences, 0);
+    EXPECT_EQ(run.herdOutside, 0);
+
+    const Breakout replayed = Escape(level, "", "herdbreakout.rec");
+    EXPECT_TRUE(replayed.restlessOut);
+    EXPECT_EQ(replayed.digests, run.digests);
+    EXPECT_FALSE(run.digests.empty());
 }
 } // namespace
