@@ -3,8 +3,10 @@
 // entrance fee, which the entrance and the zoo's books take; the level's maximum holds them
 // back, and once the animals are unhappy protesters come instead, paying nothing. The books and
 // the statistics agree with the arrivals day by day. Visitors step out through the entrance's
-// gate, stroll along the way and drop their litter; once their visit is up they leave. A replay
-// of the recorded events gives the same digests and final save.
+// gate, stroll along the way and drop their litter; once their visit is up they leave. What
+// they spend beyond the fee is what the snack stands take, booked as such day by day, and the
+// days' news make up the news queue. A replay of the recorded events gives the same digests and
+// final save.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AIMarketingSystemImpl.h"
@@ -12,6 +14,7 @@
 #include "game/behaviour/VisitorAIController.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/economy/EcoSimImpl.h"
+#include "game/economy/MessageSystemImpl.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
@@ -41,9 +44,11 @@ class ZooInABoxScenario : public aitest::ScenarioTest
 protected:
     struct Day
     {
-        int32_t visitors = 0, protesters = 0; // arrived that day
-        int64_t entryMoney = 0, income = 0;   // taken that day
-        uint32_t countedAtEnd = 0;            // the statistics' visitor count
+        int32_t visitors = 0, protesters = 0;    // arrived that day
+        int64_t entryMoney = 0, income = 0;      // taken that day
+        int64_t standIncome = 0, conversion = 0; // the stands' takings, their booking
+        size_t news = 0, visitorNews = 0;        // posted that day; of them about visitors
+        uint32_t countedAtEnd = 0;               // the statistics' visitor count
         int32_t presentAtEnd = 0;
         int32_t totalVisitors = 0;
     };
@@ -52,14 +57,17 @@ protected:
         std::vector<Day> days;
         std::vector<uint64_t> digests;
         std::string finalSave;
-        int32_t wrongArrivals = 0;    // arrivals whose variables or links are wrong
-        std::set<uint32_t> outside;   // visitors seen out of the entrance
-        std::set<uint32_t> strolled;  // visitors seen strolling on the way
-        std::set<uint32_t> aged;      // visitors whose visit was made to be up
-        std::set<uint32_t> left;      // visitors gone from the zoo
-        std::set<uint32_t> littered;  // visitors seen to have dropped their litter
-        std::set<uint32_t> waste;     // the litter seen on the ground
-        std::set<uint32_t> leftEarly; // visitors gone while their visit was not up
+        int32_t wrongArrivals = 0;             // arrivals whose variables or links are wrong
+        std::set<uint32_t> outside;            // visitors seen out of the entrance
+        std::set<uint32_t> strolled;           // visitors seen strolling on the way
+        std::set<uint32_t> aged;               // visitors whose visit was made to be up
+        std::set<uint32_t> left;               // visitors gone from the zoo
+        std::set<uint32_t> littered;           // visitors seen to have dropped their litter
+        std::set<uint32_t> waste;              // the litter seen on the ground
+        std::set<uint32_t> leftEarly;          // visitors gone while their visit was not up
+        std::map<uint32_t, int64_t> money;     // every paying visitor's money as last seen
+        int64_t standIncome = 0;               // both stands' takings at the end
+        size_t newsAtStart = 0, newsAtEnd = 0; // the news queue's length
     };
 
     static int64_t Int64(const GameObject& o, int32_t id)
@@ -71,6 +79,11 @@ protected:
     {
         bool found = false;
         return o.FindULongVariable(id, found);
+    }
+    static int32_t Long(const GameObject& o, int32_t id)
+    {
+        bool found = false;
+        return o.FindLongVariable(id, found);
     }
 
     // Whether the arrival carries what the entrance gave it.
@@ -88,13 +101,11 @@ protected:
 
     // Headless, a new object has no model to take its size from: the visitor gets a walker's
     // size and is put on the path-finding mesh where it stands, as the harness does for the
-    // level's objects. Visitors come rested (no need controller runs here).
+    // level's objects.
     static void PutOnMesh(const ObjectPtr& visitor)
     {
         if (visitor->GetAgentHandle())
             return;
-        if (!visitor->HasFloatVariable(SATREST))
-            visitor->AddFloatVariable("satrest", 1.0f);
         if (NiPoint3* dimension = visitor->FindVec3Variable(DIMENSION))
             *dimension = NiPoint3(30.0f, 30.0f, 160.0f);
         CollisionSystemImpl& collision = COLLISIONSYSTEM();
@@ -114,6 +125,30 @@ protected:
         if (!gate || !door)
             return run;
         LinkedObjects::LinkBothById(door->GetId(), gate->GetId());
+        // The footbridge: each head is reached through its door and leads onto the stretch.
+        const ObjectPtr stretch = Object("footbridge");
+        for (size_t side = 0; side < 2; ++side)
+        {
+            const ObjectPtr head = Object("bridgehead", side),
+                            headDoor = Object("zoogate", 1 + side);
+            EXPECT_TRUE(stretch && head && headDoor);
+            if (!stretch || !head || !headDoor)
+                return run;
+            LinkedObjects::LinkBothById(headDoor->GetId(), head->GetId());
+            LinkedObjects::LinkBothById(head->GetId(), stretch->GetId());
+        }
+        const ObjectPtr stands[] = {Object("snackstand", 0), Object("snackstand", 1)};
+        EXPECT_TRUE(stands[0] && stands[1]);
+        if (!stands[0] || !stands[1])
+            return run;
+        const auto standIncome = [&]
+        {
+            int64_t sum = 0;
+            for (const ObjectPtr& stand : stands)
+                sum += Long(*stand, INCOME);
+            return sum;
+        };
+        run.newsAtStart = MESSAGESYSTEM().GetMessages().size();
         AIMARKETINGSYSTEM().StartMarketing("zooinabox");
         STATISTIC().SetMaxVisitors(kFirstMaximum);
 
@@ -146,6 +181,8 @@ protected:
                     run.strolled.insert(id);
                 if (visitor->FindFloatVariable(SATGARBAGE, found) > 0.0f)
                     run.littered.insert(id);
+                if (visitor->GetName() == "zoovisitor")
+                    run.money[id] = Int64(*visitor, MONEY);
             }
             for (const auto& [id, visitor] : present)
                 if (now.count(id) == 0)
@@ -176,6 +213,9 @@ protected:
             const int64_t entryMoney = ECOSIM().GetAccount(EcoSimImpl::EntryMoney);
             bool found = false;
             const int64_t income = gate->FindLongVariable(INCOME, found);
+            const int64_t stand = standIncome();
+            const int64_t conversion = ECOSIM().GetAccount(EcoSimImpl::Conversion);
+            const size_t news = MESSAGESYSTEM().GetMessages().size();
             Day d;
             today = &d;
             const std::vector<uint64_t> digests = RunDays(1, watch);
@@ -185,10 +225,24 @@ protected:
             d.presentAtEnd = static_cast<int32_t>(present.size());
             d.entryMoney = ECOSIM().GetAccount(EcoSimImpl::EntryMoney) - entryMoney;
             d.income = gate->FindLongVariable(INCOME, found) - income;
+            d.standIncome = standIncome() - stand;
+            d.conversion = ECOSIM().GetAccount(EcoSimImpl::Conversion) - conversion;
+            // The queue is newest first: the day's news lead it.
+            const auto& queue = MESSAGESYSTEM().GetMessages();
+            d.news = queue.size() - news;
+            for (size_t i = 0; i < d.news && i < queue.size(); ++i)
+            {
+                ObjectPtr about;
+                if (GAMEOBJECTMANAGER().GetObjectPtr(queue[i].objectId, about) && about &&
+                    about->GetBoolVariable(VISITOR))
+                    ++d.visitorNews;
+            }
             d.countedAtEnd = STATISTIC().GetVisitorCount();
             d.totalVisitors = STATISTIC().GetTotalVisitors();
             run.days.push_back(d);
         }
+        run.standIncome = standIncome();
+        run.newsAtEnd = MESSAGESYSTEM().GetMessages().size();
         run.finalSave = SaveBytes("final");
         return run;
     }
@@ -242,6 +296,28 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
     EXPECT_TRUE(run.leftEarly.empty()) << run.leftEarly.size();
     EXPECT_FALSE(run.aged.empty());
     EXPECT_EQ(run.left, run.aged);
+
+    // What the visitors spent beyond the entrance fee is what the stands took, and the zoo
+    // booked it as the stands' takings day by day.
+    int64_t spent = 0;
+    for (const auto& [id, money] : run.money)
+        spent += kVisitorMoney - kFee - money;
+    EXPECT_EQ(spent, run.standIncome);
+    int64_t booked = 0;
+    for (const Day& d : run.days)
+    {
+        EXPECT_EQ(d.conversion, d.standIncome);
+        booked += d.conversion;
+    }
+    EXPECT_EQ(booked, run.standIncome);
+    // The news of the days make up the queue, and none is about a visitor (nobody got hurt).
+    size_t news = 0;
+    for (const Day& d : run.days)
+    {
+        news += d.news;
+        EXPECT_EQ(d.visitorNews, 0u);
+    }
+    EXPECT_EQ(run.newsAtStart + news, run.newsAtEnd);
 
     const Run replayed = Play(level, "", "zooinabox.rec");
     EXPECT_EQ(replayed.digests, run.digests);
