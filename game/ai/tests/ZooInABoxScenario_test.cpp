@@ -21,6 +21,7 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -51,6 +52,7 @@ protected:
         uint32_t countedAtEnd = 0;               // the statistics' visitor count
         int32_t presentAtEnd = 0;
         int32_t totalVisitors = 0;
+        float walked = 0.0f; // how far the visitors out in the zoo walked that day
     };
     struct Run
     {
@@ -66,6 +68,7 @@ protected:
         std::set<uint32_t> waste;              // the litter seen on the ground
         std::set<uint32_t> leftEarly;          // visitors gone while their visit was not up
         std::map<uint32_t, int64_t> money;     // every paying visitor's money as last seen
+        std::map<uint32_t, float> walked;      // how far each visitor walked out in the zoo
         int64_t standIncome = 0;               // both stands' takings at the end
         size_t newsAtStart = 0, newsAtEnd = 0; // the news queue's length
     };
@@ -154,6 +157,7 @@ protected:
 
         // Every visitor present, by id, as it stands after each tick.
         std::map<uint32_t, ObjectPtr> present;
+        std::map<uint32_t, NiPoint3> lastSeenAt; // of the visitors out in the zoo
         Day* today = nullptr;
         const auto watch = [&](int64_t)
         {
@@ -174,9 +178,22 @@ protected:
                         ++run.wrongArrivals;
                     PutOnMesh(visitor);
                 }
-                if (!visitor->GetBoolVariable(INDOOR))
-                    run.outside.insert(id);
                 bool found = false;
+                if (!visitor->GetBoolVariable(INDOOR))
+                {
+                    run.outside.insert(id);
+                    const NiPoint3 at = visitor->FindVec3Variable(TRANSLATION, found);
+                    if (const auto last = lastSeenAt.find(id); last != lastSeenAt.end())
+                    {
+                        const float step = std::hypot(at.x - last->second.x, at.y - last->second.y);
+                        run.walked[id] += step;
+                        if (today)
+                            today->walked += step;
+                    }
+                    lastSeenAt[id] = at;
+                }
+                else
+                    lastSeenAt.erase(id);
                 if (visitor->FindLongVariable(AISTATE, found) == VisitorState::Stroll)
                     run.strolled.insert(id);
                 if (visitor->FindFloatVariable(SATGARBAGE, found) > 0.0f)
@@ -288,6 +305,16 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
         paying += static_cast<size_t>(n);
     EXPECT_EQ(run.outside.size(), paying);
     EXPECT_EQ(run.strolled, run.outside);
+    // And they walk: every visitor out in the zoo walks at least a cell's length (200 units) along
+    // the way over its visit, and on each full day before the visits are up those present walk
+    // a good stretch between them.
+    for (const uint32_t id : run.outside)
+    {
+        const auto walked = run.walked.find(id);
+        EXPECT_TRUE(walked != run.walked.end() && walked->second >= 200.0f) << id;
+    }
+    for (int32_t day = 1; day < kVisitUpDay; ++day)
+        EXPECT_GE(run.days[static_cast<size_t>(day)].walked, 2000.0f) << day;
     // Out in the zoo each visitor drops the litter it came with, once, and it lies on the
     // ground.
     EXPECT_EQ(run.littered, run.outside);
