@@ -3,14 +3,16 @@
 // entrance fee, which the entrance and the zoo's books take; the level's maximum holds them
 // back, and once the animals are unhappy protesters come instead, paying nothing. The books and
 // the statistics agree with the arrivals day by day. Visitors step out through the entrance's
-// gate, stroll along the way and drop their litter; once their visit is up they leave. What
-// they spend beyond the fee is what the snack stands take, booked as such day by day, and the
-// days' news make up the news queue. A replay of the recorded events gives the same digests and
+// gate, walk along the way and drop their litter; each eats at a snack stand and uses the
+// toilet; once their visit is up they leave. What they spend beyond the fee
+// is what the snack stands take, booked as such day by day, and the days' news make up the news
+// queue. A replay of the recorded events gives the same digests and
 // final save.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AIMarketingSystemImpl.h"
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/NeedController.h"
 #include "game/behaviour/VisitorAIController.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/economy/EcoSimImpl.h"
@@ -21,6 +23,7 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -39,6 +42,9 @@ constexpr int64_t kVisitTicks = 30 * 175;
 constexpr int32_t kFee = 15;           // the entrance's
 constexpr int64_t kVisitorMoney = 200; // bracket 2 x base money 20 x 5
 constexpr uint32_t kFirstMaximum = 30, kSecondMaximum = 40;
+// What visitors play at the stands and the toilet, and the needs it meets.
+constexpr int32_t kEat = 201, kToilet = 406;
+constexpr int32_t kEatNeed = 35, kToiletNeed = 37;
 
 class ZooInABoxScenario : public aitest::ScenarioTest
 {
@@ -59,14 +65,17 @@ protected:
         std::vector<Day> days;
         std::vector<uint64_t> digests;
         std::string finalSave;
-        int32_t wrongArrivals = 0;             // arrivals whose variables or links are wrong
-        std::set<uint32_t> outside;            // visitors seen out of the entrance
-        std::set<uint32_t> strolled;           // visitors seen strolling on the way
-        std::set<uint32_t> aged;               // visitors whose visit was made to be up
-        std::set<uint32_t> left;               // visitors gone from the zoo
-        std::set<uint32_t> littered;           // visitors seen to have dropped their litter
-        std::set<uint32_t> waste;              // the litter seen on the ground
-        std::set<uint32_t> leftEarly;          // visitors gone while their visit was not up
+        int32_t wrongArrivals = 0;    // arrivals whose variables or links are wrong
+        std::set<uint32_t> outside;   // visitors seen out of the entrance
+        std::set<uint32_t> strolled;  // visitors seen strolling on the way
+        std::set<uint32_t> aged;      // visitors whose visit was made to be up
+        std::set<uint32_t> left;      // visitors gone from the zoo
+        std::set<uint32_t> littered;  // visitors seen to have dropped their litter
+        std::set<uint32_t> waste;     // the litter seen on the ground
+        std::set<uint32_t> leftEarly; // visitors gone while their visit was not up
+        // Visitors whose need was met (its satisfaction reached 1) while they ate at a stand or
+        // used the toilet.
+        std::set<uint32_t> ate, relieved;
         std::map<uint32_t, int64_t> money;     // every paying visitor's money as last seen
         std::map<uint32_t, float> walked;      // how far each visitor walked out in the zoo
         int64_t standIncome = 0;               // both stands' takings at the end
@@ -87,6 +96,17 @@ protected:
     {
         bool found = false;
         return o.FindLongVariable(id, found);
+    }
+    // Whether the visitor plays the animation at one of the objects.
+    static bool PlaysAt(const GameObject& visitor, int32_t animation,
+                        const std::vector<ObjectPtr>& objects)
+    {
+        bool found = false;
+        if (visitor.FindAnimCodeVariable(ANIMATION, found) != animation)
+            return false;
+        const uint32_t with = ULong(visitor, INTERACTORID);
+        return std::any_of(objects.begin(), objects.end(),
+                           [&](const ObjectPtr& o) { return o->GetId() == with; });
     }
 
     // Whether the arrival carries what the entrance gave it.
@@ -141,8 +161,9 @@ protected:
             LinkedObjects::LinkBothById(head->GetId(), stretch->GetId());
         }
         const ObjectPtr stands[] = {Object("snackstand", 0), Object("snackstand", 1)};
-        EXPECT_TRUE(stands[0] && stands[1]);
-        if (!stands[0] || !stands[1])
+        const ObjectPtr toilet = Object("toilet");
+        EXPECT_TRUE(stands[0] && stands[1] && toilet);
+        if (!stands[0] || !stands[1] || !toilet)
             return run;
         const auto standIncome = [&]
         {
@@ -158,6 +179,16 @@ protected:
         // Every visitor present, by id, as it stands after each tick.
         std::map<uint32_t, ObjectPtr> present;
         std::map<uint32_t, NiPoint3> lastSeenAt; // of the visitors out in the zoo
+        // Eating at the stands, using the toilet: who plays there.
+        struct Use
+        {
+            int32_t animation, need;
+            std::vector<ObjectPtr> at;
+            std::set<uint32_t>& served;
+            std::set<uint32_t> playing;
+        };
+        Use uses[] = {{kEat, kEatNeed, {stands[0], stands[1]}, run.ate, {}},
+                      {kToilet, kToiletNeed, {toilet}, run.relieved, {}}};
         Day* today = nullptr;
         const auto watch = [&](int64_t)
         {
@@ -200,6 +231,16 @@ protected:
                     run.littered.insert(id);
                 if (visitor->GetName() == "zoovisitor")
                     run.money[id] = Int64(*visitor, MONEY);
+                // A need is served when the visitor stops playing its animation at the object
+                // with the need met.
+                for (Use& use : uses)
+                {
+                    if (PlaysAt(*visitor, use.animation, use.at))
+                        use.playing.insert(id);
+                    else if (use.playing.erase(id) &&
+                             NeedController::GetSatisfaction(*visitor, use.need) >= 1.0f)
+                        use.served.insert(id);
+                }
             }
             for (const auto& [id, visitor] : present)
                 if (now.count(id) == 0)
@@ -315,6 +356,10 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
     }
     for (int32_t day = 1; day < kVisitUpDay; ++day)
         EXPECT_GE(run.days[static_cast<size_t>(day)].walked, 2000.0f) << day;
+    // Needs: every visitor out in the zoo eats at a stand and uses the toilet, each till the need
+    // is met.
+    EXPECT_EQ(run.ate, run.outside);
+    EXPECT_EQ(run.relieved, run.outside);
     // Out in the zoo each visitor drops the litter it came with, once, and it lies on the
     // ground.
     EXPECT_EQ(run.littered, run.outside);
@@ -329,6 +374,7 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
     int64_t spent = 0;
     for (const auto& [id, money] : run.money)
         spent += kVisitorMoney - kFee - money;
+    EXPECT_GT(spent, 0);
     EXPECT_EQ(spent, run.standIncome);
     int64_t booked = 0;
     for (const Day& d : run.days)
