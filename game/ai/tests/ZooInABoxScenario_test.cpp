@@ -3,21 +3,28 @@
 // entrance fee, which the entrance and the zoo's books take; the level's maximum holds them
 // back, and once the animals are unhappy protesters come instead, paying nothing. The books and
 // the statistics agree with the arrivals day by day. Visitors step out through the entrance's
-// gate, stroll along the way and drop their litter; once their visit is up they leave. A replay
-// of the recorded events gives the same digests and final save.
+// gate, walk along the way and drop their litter; each eats at a snack stand and uses the
+// toilet; once their visit is up they leave. What they spend beyond the fee
+// is what the snack stands take, booked as such day by day, and the days' news make up the news
+// queue. A replay of the recorded events gives the same digests and
+// final save.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AIMarketingSystemImpl.h"
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/NeedController.h"
 #include "game/behaviour/VisitorAIController.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/economy/EcoSimImpl.h"
+#include "game/economy/MessageSystemImpl.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -35,17 +42,23 @@ constexpr int64_t kVisitTicks = 30 * 175;
 constexpr int32_t kFee = 15;           // the entrance's
 constexpr int64_t kVisitorMoney = 200; // bracket 2 x base money 20 x 5
 constexpr uint32_t kFirstMaximum = 30, kSecondMaximum = 40;
+// What visitors play at the stands and the toilet, and the needs it meets.
+constexpr int32_t kEat = 201, kToilet = 406;
+constexpr int32_t kEatNeed = 35, kToiletNeed = 37;
 
 class ZooInABoxScenario : public aitest::ScenarioTest
 {
 protected:
     struct Day
     {
-        int32_t visitors = 0, protesters = 0; // arrived that day
-        int64_t entryMoney = 0, income = 0;   // taken that day
-        uint32_t countedAtEnd = 0;            // the statistics' visitor count
+        int32_t visitors = 0, protesters = 0;    // arrived that day
+        int64_t entryMoney = 0, income = 0;      // taken that day
+        int64_t standIncome = 0, conversion = 0; // the stands' takings, their booking
+        size_t news = 0, visitorNews = 0;        // posted that day; of them about visitors
+        uint32_t countedAtEnd = 0;               // the statistics' visitor count
         int32_t presentAtEnd = 0;
         int32_t totalVisitors = 0;
+        float walked = 0.0f; // how far the visitors out in the zoo walked that day
     };
     struct Run
     {
@@ -60,6 +73,13 @@ protected:
         std::set<uint32_t> littered;  // visitors seen to have dropped their litter
         std::set<uint32_t> waste;     // the litter seen on the ground
         std::set<uint32_t> leftEarly; // visitors gone while their visit was not up
+        // Visitors whose need was met (its satisfaction reached 1) while they ate at a stand or
+        // used the toilet.
+        std::set<uint32_t> ate, relieved;
+        std::map<uint32_t, int64_t> money;     // every paying visitor's money as last seen
+        std::map<uint32_t, float> walked;      // how far each visitor walked out in the zoo
+        int64_t standIncome = 0;               // both stands' takings at the end
+        size_t newsAtStart = 0, newsAtEnd = 0; // the news queue's length
     };
 
     static int64_t Int64(const GameObject& o, int32_t id)
@@ -71,6 +91,22 @@ protected:
     {
         bool found = false;
         return o.FindULongVariable(id, found);
+    }
+    static int32_t Long(const GameObject& o, int32_t id)
+    {
+        bool found = false;
+        return o.FindLongVariable(id, found);
+    }
+    // Whether the visitor plays the animation at one of the objects.
+    static bool PlaysAt(const GameObject& visitor, int32_t animation,
+                        const std::vector<ObjectPtr>& objects)
+    {
+        bool found = false;
+        if (visitor.FindAnimCodeVariable(ANIMATION, found) != animation)
+            return false;
+        const uint32_t with = ULong(visitor, INTERACTORID);
+        return std::any_of(objects.begin(), objects.end(),
+                           [&](const ObjectPtr& o) { return o->GetId() == with; });
     }
 
     // Whether the arrival carries what the entrance gave it.
@@ -88,13 +124,11 @@ protected:
 
     // Headless, a new object has no model to take its size from: the visitor gets a walker's
     // size and is put on the path-finding mesh where it stands, as the harness does for the
-    // level's objects. Visitors come rested (no need controller runs here).
+    // level's objects.
     static void PutOnMesh(const ObjectPtr& visitor)
     {
         if (visitor->GetAgentHandle())
             return;
-        if (!visitor->HasFloatVariable(SATREST))
-            visitor->AddFloatVariable("satrest", 1.0f);
         if (NiPoint3* dimension = visitor->FindVec3Variable(DIMENSION))
             *dimension = NiPoint3(30.0f, 30.0f, 160.0f);
         CollisionSystemImpl& collision = COLLISIONSYSTEM();
@@ -114,11 +148,47 @@ protected:
         if (!gate || !door)
             return run;
         LinkedObjects::LinkBothById(door->GetId(), gate->GetId());
+        // The footbridge: each head is reached through its door and leads onto the stretch.
+        const ObjectPtr stretch = Object("footbridge");
+        for (size_t side = 0; side < 2; ++side)
+        {
+            const ObjectPtr head = Object("bridgehead", side),
+                            headDoor = Object("zoogate", 1 + side);
+            EXPECT_TRUE(stretch && head && headDoor);
+            if (!stretch || !head || !headDoor)
+                return run;
+            LinkedObjects::LinkBothById(headDoor->GetId(), head->GetId());
+            LinkedObjects::LinkBothById(head->GetId(), stretch->GetId());
+        }
+        const ObjectPtr stands[] = {Object("snackstand", 0), Object("snackstand", 1)};
+        const ObjectPtr toilet = Object("toilet");
+        EXPECT_TRUE(stands[0] && stands[1] && toilet);
+        if (!stands[0] || !stands[1] || !toilet)
+            return run;
+        const auto standIncome = [&]
+        {
+            int64_t sum = 0;
+            for (const ObjectPtr& stand : stands)
+                sum += Long(*stand, INCOME);
+            return sum;
+        };
+        run.newsAtStart = MESSAGESYSTEM().GetMessages().size();
         AIMARKETINGSYSTEM().StartMarketing("zooinabox");
         STATISTIC().SetMaxVisitors(kFirstMaximum);
 
         // Every visitor present, by id, as it stands after each tick.
         std::map<uint32_t, ObjectPtr> present;
+        std::map<uint32_t, NiPoint3> lastSeenAt; // of the visitors out in the zoo
+        // Eating at the stands, using the toilet: who plays there.
+        struct Use
+        {
+            int32_t animation, need;
+            std::vector<ObjectPtr> at;
+            std::set<uint32_t>& served;
+            std::set<uint32_t> playing;
+        };
+        Use uses[] = {{kEat, kEatNeed, {stands[0], stands[1]}, run.ate, {}},
+                      {kToilet, kToiletNeed, {toilet}, run.relieved, {}}};
         Day* today = nullptr;
         const auto watch = [&](int64_t)
         {
@@ -139,13 +209,38 @@ protected:
                         ++run.wrongArrivals;
                     PutOnMesh(visitor);
                 }
-                if (!visitor->GetBoolVariable(INDOOR))
-                    run.outside.insert(id);
                 bool found = false;
+                if (!visitor->GetBoolVariable(INDOOR))
+                {
+                    run.outside.insert(id);
+                    const NiPoint3 at = visitor->FindVec3Variable(TRANSLATION, found);
+                    if (const auto last = lastSeenAt.find(id); last != lastSeenAt.end())
+                    {
+                        const float step = std::hypot(at.x - last->second.x, at.y - last->second.y);
+                        run.walked[id] += step;
+                        if (today)
+                            today->walked += step;
+                    }
+                    lastSeenAt[id] = at;
+                }
+                else
+                    lastSeenAt.erase(id);
                 if (visitor->FindLongVariable(AISTATE, found) == VisitorState::Stroll)
                     run.strolled.insert(id);
                 if (visitor->FindFloatVariable(SATGARBAGE, found) > 0.0f)
                     run.littered.insert(id);
+                if (visitor->GetName() == "zoovisitor")
+                    run.money[id] = Int64(*visitor, MONEY);
+                // A need is served when the visitor stops playing its animation at the object
+                // with the need met.
+                for (Use& use : uses)
+                {
+                    if (PlaysAt(*visitor, use.animation, use.at))
+                        use.playing.insert(id);
+                    else if (use.playing.erase(id) &&
+                             NeedController::GetSatisfaction(*visitor, use.need) >= 1.0f)
+                        use.served.insert(id);
+                }
             }
             for (const auto& [id, visitor] : present)
                 if (now.count(id) == 0)
@@ -176,6 +271,9 @@ protected:
             const int64_t entryMoney = ECOSIM().GetAccount(EcoSimImpl::EntryMoney);
             bool found = false;
             const int64_t income = gate->FindLongVariable(INCOME, found);
+            const int64_t stand = standIncome();
+            const int64_t conversion = ECOSIM().GetAccount(EcoSimImpl::Conversion);
+            const size_t news = MESSAGESYSTEM().GetMessages().size();
             Day d;
             today = &d;
             const std::vector<uint64_t> digests = RunDays(1, watch);
@@ -185,10 +283,24 @@ protected:
             d.presentAtEnd = static_cast<int32_t>(present.size());
             d.entryMoney = ECOSIM().GetAccount(EcoSimImpl::EntryMoney) - entryMoney;
             d.income = gate->FindLongVariable(INCOME, found) - income;
+            d.standIncome = standIncome() - stand;
+            d.conversion = ECOSIM().GetAccount(EcoSimImpl::Conversion) - conversion;
+            // The queue is newest first: the day's news lead it.
+            const auto& queue = MESSAGESYSTEM().GetMessages();
+            d.news = queue.size() - news;
+            for (size_t i = 0; i < d.news && i < queue.size(); ++i)
+            {
+                ObjectPtr about;
+                if (GAMEOBJECTMANAGER().GetObjectPtr(queue[i].objectId, about) && about &&
+                    about->GetBoolVariable(VISITOR))
+                    ++d.visitorNews;
+            }
             d.countedAtEnd = STATISTIC().GetVisitorCount();
             d.totalVisitors = STATISTIC().GetTotalVisitors();
             run.days.push_back(d);
         }
+        run.standIncome = standIncome();
+        run.newsAtEnd = MESSAGESYSTEM().GetMessages().size();
         run.finalSave = SaveBytes("final");
         return run;
     }
@@ -234,6 +346,20 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
         paying += static_cast<size_t>(n);
     EXPECT_EQ(run.outside.size(), paying);
     EXPECT_EQ(run.strolled, run.outside);
+    // And they walk: every visitor out in the zoo walks at least a cell's length (200 units) along
+    // the way over its visit, and on each full day before the visits are up those present walk
+    // a good stretch between them.
+    for (const uint32_t id : run.outside)
+    {
+        const auto walked = run.walked.find(id);
+        EXPECT_TRUE(walked != run.walked.end() && walked->second >= 200.0f) << id;
+    }
+    for (int32_t day = 1; day < kVisitUpDay; ++day)
+        EXPECT_GE(run.days[static_cast<size_t>(day)].walked, 2000.0f) << day;
+    // Needs: every visitor out in the zoo eats at a stand and uses the toilet, each till the need
+    // is met.
+    EXPECT_EQ(run.ate, run.outside);
+    EXPECT_EQ(run.relieved, run.outside);
     // Out in the zoo each visitor drops the litter it came with, once, and it lies on the
     // ground.
     EXPECT_EQ(run.littered, run.outside);
@@ -242,6 +368,29 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
     EXPECT_TRUE(run.leftEarly.empty()) << run.leftEarly.size();
     EXPECT_FALSE(run.aged.empty());
     EXPECT_EQ(run.left, run.aged);
+
+    // What the visitors spent beyond the entrance fee is what the stands took, and the zoo
+    // booked it as the stands' takings day by day.
+    int64_t spent = 0;
+    for (const auto& [id, money] : run.money)
+        spent += kVisitorMoney - kFee - money;
+    EXPECT_GT(spent, 0);
+    EXPECT_EQ(spent, run.standIncome);
+    int64_t booked = 0;
+    for (const Day& d : run.days)
+    {
+        EXPECT_EQ(d.conversion, d.standIncome);
+        booked += d.conversion;
+    }
+    EXPECT_EQ(booked, run.standIncome);
+    // The news of the days make up the queue, and none is about a visitor (nobody got hurt).
+    size_t news = 0;
+    for (const Day& d : run.days)
+    {
+        news += d.news;
+        EXPECT_EQ(d.visitorNews, 0u);
+    }
+    EXPECT_EQ(run.newsAtStart + news, run.newsAtEnd);
 
     const Run replayed = Play(level, "", "zooinabox.rec");
     EXPECT_EQ(replayed.digests, run.digests);
