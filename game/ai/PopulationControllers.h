@@ -16,59 +16,54 @@
 
 #include <cstdint>
 
-// Keeps one staff member of the home's own item name (folder "staff") while the home is open.
-class StaffHomeController : public AIController
+// What the five have in common: no settings beyond the base ones, nothing to do on stop, and
+// every object is welcome and may leave.
+class PopulationController : public AIController
 {
 public:
     bool LoadSettings() override { return true; }
     void OnStop() override {}
     bool OnObjectAdded(const ObjectPtr&) override { return true; }
     bool OnObjectRemoved(const ObjectPtr&) override { return true; }
+};
+
+// Keeps one staff member of the home's own item name (folder "staff") while the home is open.
+class StaffHomeController : public PopulationController
+{
+public:
     void UpdateObject(const ObjectPtr& home) override;
 };
 
 // Keeps one worker of EMITTERTARGET (folder "special") at the open building, placed in its
 // service animation.
-class ServiceEmitterController : public AIController
+class ServiceEmitterController : public PopulationController
 {
 public:
-    bool LoadSettings() override { return true; }
-    void OnStop() override {}
-    bool OnObjectAdded(const ObjectPtr&) override { return true; }
-    bool OnObjectRemoved(const ObjectPtr&) override { return true; }
     void UpdateObject(const ObjectPtr& building) override;
 };
 
 // Keeps EMITTERCOUNT adult animals of EMITTERTARGET; all of one emitter have the sex of its
 // id's parity. Vultures come only to a dead animal (or to an emitter that is no animal) and
 // start high above the ground or the water.
-class AnimalEmitterController : public AIController
+class AnimalEmitterController : public PopulationController
 {
 public:
     // How far above the emitter's ground or water surface a vulture starts.
     static constexpr float kVultureHeight = 2000.0f;
 
-    bool LoadSettings() override { return true; }
-    void OnStop() override {}
-    bool OnObjectAdded(const ObjectPtr&) override { return true; }
-    bool OnObjectRemoved(const ObjectPtr&) override { return true; }
     void UpdateObject(const ObjectPtr& emitter) override;
 };
 
 // Keeps EMITTERCOUNT vehicles of EMITTERTARGET on the home's rail.
-class RailHomeController : public AIController
+class RailHomeController : public PopulationController
 {
 public:
-    bool LoadSettings() override { return true; }
-    void OnStop() override {}
-    bool OnObjectAdded(const ObjectPtr&) override { return true; }
-    bool OnObjectRemoved(const ObjectPtr&) override { return true; }
     void UpdateObject(const ObjectPtr& home) override;
 };
 
 // Keeps asking its objects for the service animation in place; an object playing animation
 // 311 is left to play it for its first 1.4 seconds.
-class ServiceAIController : public AIController
+class ServiceAIController : public PopulationController
 {
 public:
     static constexpr int32_t kServiceAnim = 440;
@@ -76,9 +71,5 @@ public:
     // Seconds of move time kUndisturbedAnim is left alone.
     static constexpr float kUndisturbedTime = 1.4f;
 
-    bool LoadSettings() override { return true; }
-    void OnStop() override {}
-    bool OnObjectAdded(const ObjectPtr&) override { return true; }
-    bool OnObjectRemoved(const ObjectPtr&) override { return true; }
     void UpdateObject(const ObjectPtr& object) override;
 };
