@@ -55,6 +55,9 @@ void TerraformSystemImpl::Reset()
     m_MinHeight = world.m_MinHeight * world.m_InvWorldSize;
     m_MaxHeight = world.m_MaxHeight * world.m_InvWorldSize;
     m_Layers = std::make_unique<std::array<CellSet, 4>>();
+    // The brush was sized for the world present when the system was made; building
+    // footprints are collected with it, so it follows the map's cell spacing.
+    m_Settings.FitToWorld();
     for (GroundCell& cell : world.m_GroundGrid.GetCells())
         if (cell.flags & kFlagLocked)
         {

@@ -75,8 +75,8 @@ public:
     // Start-up: Reset; always true.
     bool Initialize();
     // Drops the saved settings, the changed cells and the layer sets, takes the height limits
-    // from the world, makes four empty layer sets, turns locked cells exterior and announces
-    // every cell with code 4.
+    // from the world, makes four empty layer sets, fits the brush to the world's cell spacing,
+    // turns locked cells exterior and announces every cell with code 4.
     void Reset();
     // The clearing part of Reset.
     void Shutdown();

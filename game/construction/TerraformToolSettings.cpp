@@ -41,6 +41,11 @@ std::vector<std::unique_ptr<TerraformToolSettings>>& Stack()
 
 TerraformToolSettings::TerraformToolSettings()
 {
+    FitToWorld();
+}
+
+void TerraformToolSettings::FitToWorld()
+{
     const World& world = WORLD();
     const int32_t n = world.GetNumCellsPerSide();
     m_MinSize = n > 1 ? 0.75f * world.GetWorldSize() / static_cast<float>(n - 1) : 0.0f;

@@ -34,6 +34,9 @@ public:
 
     // The defaults; the minimum size follows the world present now.
     TerraformToolSettings();
+    // The minimum size := three quarters of the present world's cell spacing; both half sizes
+    // := twice it. A new map's cells may lie further apart than the last one's.
+    void FitToWorld();
 
     // Configures the record for the tool: kind and base name from the name (any name that is
     // no operation is a ground surface), then price and "maxradius" from the tool's item in the

@@ -3,11 +3,10 @@
 // entrance fee, which the entrance and the zoo's books take; the level's maximum holds them
 // back, and once the animals are unhappy protesters come instead, paying nothing. The books and
 // the statistics agree with the arrivals day by day. Visitors step out through the entrance's
-// gate, walk along the way and drop their litter; each eats at a snack stand and uses the
-// toilet; once their visit is up they leave. What they spend beyond the fee
-// is what the snack stands take, booked as such day by day, and the days' news make up the news
-// queue. A replay of the recorded events gives the same digests and
-// final save.
+// gate, walk along the way and drop their litter; each eats at a snack stand, uses the
+// toilet and watches from the viewpoint; once their visit is up they leave. What they spend beyond
+// the fee is what the snack stands take, booked as such day by day, and the days' news make up the
+// news queue. A replay of the recorded events gives the same digests and final save.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AIMarketingSystemImpl.h"
@@ -43,8 +42,8 @@ constexpr int32_t kFee = 15;           // the entrance's
 constexpr int64_t kVisitorMoney = 200; // bracket 2 x base money 20 x 5
 constexpr uint32_t kFirstMaximum = 30, kSecondMaximum = 40;
 // What visitors play at the stands and the toilet, and the needs it meets.
-constexpr int32_t kEat = 201, kToilet = 406;
-constexpr int32_t kEatNeed = 35, kToiletNeed = 37;
+constexpr int32_t kEat = 201, kToilet = 406, kWatch = 414;
+constexpr int32_t kEatNeed = 35, kToiletNeed = 37, kWatchNeed = 40;
 
 class ZooInABoxScenario : public aitest::ScenarioTest
 {
@@ -75,7 +74,7 @@ protected:
         std::set<uint32_t> leftEarly; // visitors gone while their visit was not up
         // Visitors whose need was met (its satisfaction reached 1) while they ate at a stand or
         // used the toilet.
-        std::set<uint32_t> ate, relieved;
+        std::set<uint32_t> ate, relieved, watched;
         std::map<uint32_t, int64_t> money;     // every paying visitor's money as last seen
         std::map<uint32_t, float> walked;      // how far each visitor walked out in the zoo
         int64_t standIncome = 0;               // both stands' takings at the end
@@ -162,8 +161,9 @@ protected:
         }
         const ObjectPtr stands[] = {Object("snackstand", 0), Object("snackstand", 1)};
         const ObjectPtr toilet = Object("toilet");
-        EXPECT_TRUE(stands[0] && stands[1] && toilet);
-        if (!stands[0] || !stands[1] || !toilet)
+        const ObjectPtr viewpoint = Object("viewpoint");
+        EXPECT_TRUE(stands[0] && stands[1] && toilet && viewpoint);
+        if (!stands[0] || !stands[1] || !toilet || !viewpoint)
             return run;
         const auto standIncome = [&]
         {
@@ -179,7 +179,7 @@ protected:
         // Every visitor present, by id, as it stands after each tick.
         std::map<uint32_t, ObjectPtr> present;
         std::map<uint32_t, NiPoint3> lastSeenAt; // of the visitors out in the zoo
-        // Eating at the stands, using the toilet: who plays there.
+        // Eating at the stands, using the toilet, watching from the viewpoint: who plays there.
         struct Use
         {
             int32_t animation, need;
@@ -188,7 +188,8 @@ protected:
             std::set<uint32_t> playing;
         };
         Use uses[] = {{kEat, kEatNeed, {stands[0], stands[1]}, run.ate, {}},
-                      {kToilet, kToiletNeed, {toilet}, run.relieved, {}}};
+                      {kToilet, kToiletNeed, {toilet}, run.relieved, {}},
+                      {kWatch, kWatchNeed, {viewpoint}, run.watched, {}}};
         Day* today = nullptr;
         const auto watch = [&](int64_t)
         {
@@ -356,10 +357,11 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
     }
     for (int32_t day = 1; day < kVisitUpDay; ++day)
         EXPECT_GE(run.days[static_cast<size_t>(day)].walked, 2000.0f) << day;
-    // Needs: every visitor out in the zoo eats at a stand and uses the toilet, each till the need
-    // is met.
+    // Needs: every visitor out in the zoo eats at a stand, uses the toilet and watches from the
+    // viewpoint, each till the need is met.
     EXPECT_EQ(run.ate, run.outside);
     EXPECT_EQ(run.relieved, run.outside);
+    EXPECT_EQ(run.watched, run.outside);
     // Out in the zoo each visitor drops the litter it came with, once, and it lies on the
     // ground.
     EXPECT_EQ(run.littered, run.outside);

@@ -382,4 +382,21 @@ TEST_F(TerraformTest, ResetMakesLockedCellsExteriorAndAnnouncesEveryCell)
     for (uint8_t layer = 0; layer < 4; ++layer)
         ASSERT_TRUE(TERRAFORMSYSTEM().GetLayerSet(layer));
 }
+
+TEST_F(TerraformTest, ResetFitsTheBrushToTheNewMapsCellSpacing)
+{
+    TerraformToolSettings& brush = TERRAFORMSYSTEM().GetSettings();
+    brush.FitToWorld();
+    EXPECT_EQ(brush.m_MinSize, 75.0f); // cells 100 apart
+    // A new map with cells twice as far apart: a small building's footprint brush is no
+    // smaller than the new minimum.
+    WORLD().Shutdown();
+    ASSERT_TRUE(WORLD().Initialize(1, 9, 200.0f));
+    TERRAFORMSYSTEM().Reset();
+    EXPECT_EQ(brush.m_MinSize, 150.0f);
+    EXPECT_EQ(brush.m_HalfSizeX, 300.0f);
+    brush.SetSize(30.0f, 30.0f);
+    EXPECT_EQ(brush.m_HalfSizeX, 150.0f);
+    EXPECT_EQ(brush.m_HalfSizeY, 150.0f);
+}
 } // namespace
