@@ -215,6 +215,16 @@ void ScenarioTest::PressKey(int32_t key)
     EVENTSYSTEM().QueueEvent(event);
 }
 
+void ScenarioTest::ReleaseKey(int32_t key)
+{
+    if (IsReplaying())
+        return;
+    EventData event;
+    event.type = evtKeyRelease;
+    event.key = key;
+    EVENTSYSTEM().QueueEvent(event);
+}
+
 bool ScenarioTest::IsReplaying() const
 {
     return EVENTSYSTEM().IsReplaying();

@@ -43,8 +43,10 @@ protected:
     std::vector<uint64_t> RunDays(int32_t days, const std::function<void(int64_t)>& everyTick);
     // The bytes of an uncompressed save game written now.
     std::string SaveBytes(const std::string& name);
-    // Queues a key press as live input (nothing while replaying: the record brings it).
+    // Queue a key press or release as live input (nothing while replaying: the record brings
+    // it).
     void PressKey(int32_t key);
+    void ReleaseKey(int32_t key);
     bool IsReplaying() const;
     // The object made from the item with the given index among those of that item (id order).
     std::shared_ptr<GameObject> Object(const std::string& item, size_t index = 0) const;
