@@ -15,6 +15,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -59,6 +60,8 @@ TEST_F(PursuitScenario, ThePredatorFollowsItsPreyAndGivesUpWhenNoWayLeadsToIt)
     // The places of the prey that the approach was planned for, and the goals planned, while
     // the prey walked.
     std::set<std::pair<int32_t, int32_t>> plannedFor, goals;
+    // How far the prey got from the place the approach was last planned for.
+    double lag = 0.0;
     int32_t stateAfterGiveUp = -1;
     bool modesOffAtGiveUp = false, letGoAtGiveUp = false, predatorInPen = false;
     int32_t chasesAfterGiveUp = 0;
@@ -92,6 +95,9 @@ TEST_F(PursuitScenario, ThePredatorFollowsItsPreyAndGivesUpWhenNoWayLeadsToIt)
                     bool found = false;
                     const cPosition at = predator->FindPositionVariable(INTERACTORPOS, found);
                     plannedFor.emplace(at.x, at.y);
+                    const cPosition preyAt = prey->FindPositionVariable(POSITION, found);
+                    lag = std::max(lag, std::hypot(static_cast<double>(preyAt.x) - at.x,
+                                                   static_cast<double>(preyAt.y) - at.y));
                     const cPosition goal = predator->FindPositionVariable(TARGETPOS, found);
                     goals.emplace(goal.x, goal.y);
                     return;
@@ -110,6 +116,10 @@ TEST_F(PursuitScenario, ThePredatorFollowsItsPreyAndGivesUpWhenNoWayLeadsToIt)
     EXPECT_GE(plannedFor.size(), 10u);
     EXPECT_GE(goals.size(), 10u);
     EXPECT_LT(closest, chaseDistance - 300.0f);
+    // Planned again as soon as the prey was more than half the tolerated movement (50) from
+    // the place of the last plan; it moves 8 a tick.
+    EXPECT_GT(lag, 0.0);
+    EXPECT_LE(lag, 25.0 + 8.0);
     // Once the place by the prey lay in the gap or beyond, no way led there: the predator gave
     // up, roaming again (not fighting) with its run, dive and fly modes off, and did not take up
     // the chase again while the prey stayed in the pen.
