@@ -1,10 +1,11 @@
 // Scenario "pursuit": a hungry predator under the animal machine finds its weaker prey and runs
-// after it to fight it. Once the chase is on, the prey is sent walking away into a pen through a
-// gap too narrow for the predator. Each time the prey has left the place the approach was
-// planned for, the pursuer plans it again, so the predator keeps after the prey and gains on it;
-// once the prey is in the pen no way leads to it, and the predator gives up: it roams again with
-// its run, dive and fly modes off and its walk stopped, and does not take up the chase again
-// while the prey is out of its reach.
+// after it to fight it, making for the place in front of it. Once the chase is on, the prey is
+// sent walking away into a pen through a gap too narrow for the predator. Each time the prey has
+// left the place the approach was planned for by more than half the tolerated movement, the
+// pursuer plans it again, so the predator keeps after the prey and gains on it; once the place
+// in front of the prey lies in the gap, no way leads there and the predator gives up: it roams
+// again with its run, dive and fly modes off, lets the prey go, and does not take up the chase
+// again while the prey is in the pen.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AISystemImpl.h"
@@ -28,6 +29,8 @@ constexpr int32_t kFight = 117;
 // The pen's inside, and its middle, where the prey is sent.
 constexpr float kPenWest = 3600.0f, kPenEast = 4400.0f, kPenSouth = 2800.0f, kPenNorth = 3600.0f;
 const NiPoint3 kPenMiddle(4000.0f, 3200.0f, 0.0f);
+// The middle of the gap in the pen's west side.
+const NiPoint3 kGap(3600.0f, 3200.0f, 0.0f);
 
 class PursuitScenario : public aitest::ScenarioTest
 {
@@ -63,6 +66,7 @@ TEST_F(PursuitScenario, ThePredatorFollowsItsPreyAndGivesUpWhenNoWayLeadsToIt)
     // How far the prey got from the place the approach was last planned for.
     double lag = 0.0;
     int32_t stateAfterGiveUp = -1;
+    float preyToGapAtGiveUp = 0.0f;
     bool modesOffAtGiveUp = false, letGoAtGiveUp = false, predatorInPen = false;
     int32_t chasesAfterGiveUp = 0;
     RunDays(2,
@@ -108,6 +112,9 @@ TEST_F(PursuitScenario, ThePredatorFollowsItsPreyAndGivesUpWhenNoWayLeadsToIt)
                 modesOffAtGiveUp =
                     !GetRunMode(predator) && !GetDiveMode(predator) && !GetFlyMode(predator);
                 letGoAtGiveUp = GetInteractor(predator) != prey;
+                bool found = false;
+                const NiPoint3 at = prey->FindVec3Variable(TRANSLATION, found);
+                preyToGapAtGiveUp = std::hypot(at.x - kGap.x, at.y - kGap.y);
             });
 
     // The chase started and the predator followed: the approach was planned again and again as
@@ -120,14 +127,15 @@ TEST_F(PursuitScenario, ThePredatorFollowsItsPreyAndGivesUpWhenNoWayLeadsToIt)
     // the place of the last plan; it moves 8 a tick.
     EXPECT_GT(lag, 0.0);
     EXPECT_LE(lag, 25.0 + 8.0);
-    // Once the place by the prey lay in the gap or beyond, no way led there: the predator gave
-    // up, roaming again (not fighting) with its run, dive and fly modes off, and did not take up
-    // the chase again while the prey stayed in the pen.
+    // Once the place in front of the prey lay in the gap, no way led there: the predator gave
+    // up near the pen, roaming again (not fighting) with its run, dive and fly modes off, and did
+    // not take up the chase again while the prey stayed in the pen.
     ASSERT_GT(giveUpTick, chaseTick);
     EXPECT_TRUE(stateAfterGiveUp == AnimalState::Roam ||
                 stateAfterGiveUp == AnimalState::FreeMove ||
                 stateAfterGiveUp == AnimalState::WalkToTarget)
         << stateAfterGiveUp;
+    EXPECT_LT(preyToGapAtGiveUp, 400.0f);
     EXPECT_TRUE(modesOffAtGiveUp);
     EXPECT_TRUE(letGoAtGiveUp);
     EXPECT_EQ(chasesAfterGiveUp, 0);
