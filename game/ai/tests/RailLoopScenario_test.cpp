@@ -1,27 +1,21 @@
-// Scenario "zooinaboxrail": the zoo in a box with a jeep rail, run headless for two game days.
+// Scenario "zooinaboxrail": the zoo in a box with a jeep rail, run headless for four game days.
 // The track between the two stations is laid with the rail tool as the player lays it; the
-// scenario puts a junction at each end and each joint of its pieces and links the stations, their
-// doors and the junctions, which the level tool cannot. The first station's rail home puts a
-// jeep on the track. Visitors who want to watch walk into a station, board the waiting jeep and
-// ride while it drives piece by piece to the other station, where it refuels and lets them off;
-// the next riders board there and ride back. A replay of the recorded events gives the same
-// digests and final save.
+// scenario puts a junction at each end and at each joint of its pieces and links the stations,
+// their doors and the junctions, which the level tool cannot. The first station's rail home puts
+// a jeep on the track, and the scenario lets it serve the second station as well. Visitors who
+// want to watch walk into the first station, board the waiting jeep and ride while it drives
+// piece by piece to the second, where it refuels and lets them off. The next morning the riders
+// want to ride again: they board at the second station and ride back. A replay of the recorded
+// events gives the same digests and final save.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AIMarketingSystemImpl.h"
-#include "game/ai/AISystemImpl.h"
 #include "game/ai/NeedController.h"
 #include "game/ai/NeedTables.h"
-#include "game/ai/InteractionPlacement.h"
-#include "game/behaviour/ActorWalk.h"
-#include "game/behaviour/VisitorBehaviour.h"
-#include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/behaviour/JeepRailAIController.h"
 #include "game/behaviour/VisitorAIController.h"
 #include "game/construction/BuildSystemImpl.h"
-#include "game/construction/BuildControllerManager.h"
 #include "game/construction/BuildTools.h"
-#include "game/construction/RailBuildController.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/construction/tests/DragScript.h"
 #include "game/economy/EcoSimImpl.h"
@@ -32,7 +26,6 @@
 #include "game/world/ParameterKeys.h"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <set>
 #include <vector>
@@ -43,6 +36,9 @@ using ObjectPtr = std::shared_ptr<GameObject>;
 namespace js = JeepRailState;
 
 constexpr int32_t kDays = 4;
+// From the start of that day the first trip's riders want to watch again.
+constexpr int32_t kRideAgainDay = 2;
+constexpr float kWatchAgain = 0.5f;
 constexpr int32_t kWatchNeed = 40;
 constexpr uint32_t kMaxVisitors = 12;
 // The track: from the first station's end to the second's, in pieces of 200 units.
@@ -60,14 +56,19 @@ protected:
         std::vector<uint32_t> pieces; // the pieces driven onto, in order
         std::set<uint32_t> riders;    // aboard while it drove
     };
+    // One visitor's ride: the station it was inside when it mounted and the one it got off into
+    // (0 while it rides), and whether it had watched its fill by then.
+    struct Ride
+    {
+        uint32_t visitor = 0, boardedAt = 0, gotOffAt = 0;
+        bool satisfied = false;
+    };
     struct Run
     {
         std::vector<uint32_t> track; // the pieces, west to east
         uint32_t jeep = 0;
         std::vector<Trip> trips;
-        std::map<uint32_t, uint32_t> boardedAt; // rider: the station it boarded at
-        std::map<uint32_t, uint32_t> gotOffAt;  // rider: the station it got off into
-        std::set<uint32_t> satisfiedOff;        // riders whose watching was done when they got off
+        std::vector<Ride> rides;
         std::vector<uint64_t> digests;
         std::string finalSave;
     };
@@ -76,11 +77,6 @@ protected:
     {
         bool found = false;
         return o.FindULongVariable(id, found);
-    }
-    static int32_t Long(const GameObject& o, int32_t id)
-    {
-        bool found = false;
-        return o.FindLongVariable(id, found);
     }
 
     // Headless, a new visitor has no model to take its size from: it gets a walker's size (the
@@ -120,22 +116,8 @@ protected:
             ADD_FAILURE() << "no rail tool";
             return pieces;
         }
-        const bool c1 = dragtest::RunStep(dragtest::Click(kTrackWest, kTrackY));
-        dragtest::RunStep(dragtest::Move(kTrackEast, kTrackY));
-        size_t n = 0;
-        for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
-            if (object && object->GetName() == "track_f")
-                ++n;
-        {
-            BuildControllerManager* m = BUILDTOOLS().GetControllers();
-            auto* rc = m ? dynamic_cast<RailBuildController*>(m->GetController(BuildControllerManager::kRail)) : nullptr;
-            std::cout << "DEBUG rc " << (rc != nullptr) << " active " << (rc && rc->IsActive()) << " segs " << (rc ? rc->GetSegments().size() : 0) << "\n";
-            for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
-                if (object && object->GetName() == "track")
-                    std::cout << "DEBUG build object " << id << " agent " << (object->GetAgentHandle() != nullptr) << " path " << (object->GetPath() != nullptr) << "\n";
-        }
-        const bool c2 = dragtest::RunStep(dragtest::Click(kTrackEast, kTrackY));
-        std::cout << "DEBUG clicks " << c1 << c2 << " preview " << n << " money " << ECOSIM().GetMoneyAccount() << "\n";
+        dragtest::Run({dragtest::Click(kTrackWest, kTrackY), dragtest::Move(kTrackEast, kTrackY),
+                       dragtest::Click(kTrackEast, kTrackY)});
         build.EndBuild();
         BUILDTOOLS().Shutdown();
         std::vector<std::pair<float, uint32_t>> built;
@@ -195,7 +177,7 @@ protected:
         const std::set<uint32_t> pieces(run.track.begin(), run.track.end());
         std::set<uint32_t> known;
         std::map<uint32_t, int32_t> lastState;
-        uint32_t jeepWasAt = 0; // the jeep's interactor after the last tick
+        uint32_t jeepWasAt = 0;                // the jeep's interactor after the last tick
         std::map<uint32_t, uint32_t> insideAt; // visitor: the station it was last inside
         int32_t day = 0;
         Trip* trip = nullptr;
@@ -221,19 +203,6 @@ protected:
                 const uint32_t with = ULong(*object, INTERACTORID);
                 const int32_t before = lastState.count(id) ? lastState[id] : -1;
                 lastState[id] = state;
-                if (getenv("RAILDEBUG") && id == 39 && AISYSTEM().GetTickCount() > 345 && AISYSTEM().GetTickCount() < 362)
-                {
-                    bool f = false;
-                    const NiPoint3 t = object->FindVec3Variable(TRANSLATION, f);
-                    const cPosition tp = object->FindCellVariable(TARGETPOS, f);
-                    std::cout << "TRACE t" << AISYSTEM().GetTickCount() << " state " << state << " target " << Long(*object, AISTATETARGET) << " with " << with << " at " << t.x << "," << t.y << " anim " << object->FindAnimCodeVariable(ANIMATION, f) << " tanim " << object->FindAnimCodeVariable(TARGETANIM, f) << " tpos " << tp.x << "," << tp.y << " mounted " << object->GetBoolVariable(MOUNTED) << " indoor " << object->GetBoolVariable(INDOOR) << "\n";
-                }
-                if (getenv("RAILDEBUG") && (state != before || (state == 20 && AISYSTEM().GetTickCount() % 10 == 0) || (id == run.jeep && with != jeepWasAt)))
-                {
-                    bool f = false;
-                    const NiPoint3 t = object->FindVec3Variable(TRANSLATION, f);
-                    std::cout << "DEBUG t" << AISYSTEM().GetTickCount() << " " << object->GetName() << " " << id << " state " << before << "->" << state << " with " << with << " at " << t.x << "," << t.y << " anim " << object->FindAnimCodeVariable(ANIMATION, f) << " count " << Long(*object, INTERACTCOUNT) << " petrol " << NeedController::GetSatisfaction(*object, 31) << " watch " << NeedController::GetSatisfaction(*object, 40) << "\n";
-                }
                 if (id == run.jeep)
                 {
                     if (state == js::OntoPiece && before == js::AtStation &&
@@ -247,8 +216,7 @@ protected:
                     }
                     jeepWasAt = with;
                     if (trip && (state == js::OntoPiece || state == js::AlongPiece) &&
-                        pieces.count(with) &&
-                        (trip->pieces.empty() || trip->pieces.back() != with))
+                        pieces.count(with) && (trip->pieces.empty() || trip->pieces.back() != with))
                         trip->pieces.push_back(with);
                     if (trip && state == js::AtStation && stations.count(with))
                     {
@@ -261,47 +229,41 @@ protected:
                 }
                 if (!object->GetBoolVariable(VISITOR))
                     continue;
-                if (state == VisitorState::Inside && stations.count(with))
+                if (state == VisitorState::Ride && before != VisitorState::Ride && with == run.jeep)
                 {
-                    if (before == VisitorState::Dismount)
-                    {
-                        run.gotOffAt[id] = with;
-                        if (NeedController::GetSatisfaction(*object, kWatchNeed) >= 1.0f)
-                            run.satisfiedOff.insert(id);
-                    }
-                    insideAt[id] = with;
+                    // Mounted: it boarded at the station it was inside.
+                    const auto inside = insideAt.find(id);
+                    run.rides.push_back({id, inside == insideAt.end() ? 0 : inside->second});
                 }
-                if (state == VisitorState::Ride && before != VisitorState::Ride &&
-                    with == run.jeep && insideAt.count(id))
-                    run.boardedAt[id] = insideAt[id];
                 if (state == VisitorState::Ride && with == run.jeep && trip)
                     trip->riders.insert(id);
+                Ride* ride = nullptr;
+                for (Ride& r : run.rides)
+                    if (r.visitor == id && r.gotOffAt == 0)
+                        ride = &r;
+                if (ride && state == VisitorState::Dismount && before == VisitorState::Ride)
+                    ride->satisfied = NeedController::GetSatisfaction(*object, kWatchNeed) >= 1.0f;
+                if (state == VisitorState::Inside && stations.count(with))
+                {
+                    if (ride && before == VisitorState::Dismount)
+                        ride->gotOffAt = with;
+                    insideAt[id] = with;
+                }
             }
         };
 
         for (day = 0; day < kDays; ++day)
         {
+            // The next morning the first trip's riders, out of the second station again, want
+            // to ride once more: their wish to watch has come back.
+            if (day == kRideAgainDay)
+                for (const Ride& r : run.rides)
+                    if (const ObjectPtr rider = GAMEOBJECTMANAGER().FindObject(r.visitor);
+                        rider && r.gotOffAt == second->GetId())
+                        if (float* watching = rider->FindFloatVariable(
+                                NeedTables::GetSatisfactionVariable(kWatchNeed)))
+                            *watching = kWatchAgain;
             const std::vector<uint64_t> digests = RunDays(1, watch);
-            if (getenv("RAILDEBUG"))
-                for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
-                    if (object && object->GetBoolVariable(VISITOR))
-                    {
-                        bool f = false;
-                        std::cout << "DEBUG list " << id << ":";
-                        for (uint32_t x : object->FindIdListVariable(NeedTables::GetObjectListVariable(kWatchNeed), f))
-                            std::cout << " " << x;
-                        {
-                            const ObjectPtr door = actorwalk::DoorOf(first);
-                            cPosition pos; float h = 0;
-                            const bool pass = door && FindDoorPassPosition(object, door, pos, h, true);
-                            std::cout << " door " << (door ? door->GetId() : 0) << " pass " << pass << " at " << pos.x << "," << pos.y << " afford " << ECOSIM().CanAfford(object, first) << " infl " << VisitorAIController::IsWithinInfluence(*object, *first->FindCellVariable(POSITION));
-                            COLLISIONSYSTEM().m_PathQueryFlag = false;
-                            bool moving = false, dr = false;
-                            const bool go = visitorai::GoToObject(object, first, AnimCode(414), moving, dr);
-                            std::cout << " go " << go << " pq " << COLLISIONSYSTEM().m_PathQueryFlag;
-                        }
-                        std::cout << " cell occupants of S1: " << CELLPARTITIONSYSTEM().GetCell(Long(*first, CELL)) << "\n";
-                    }
             run.digests.insert(run.digests.end(), digests.begin(), digests.end());
         }
         run.finalSave = SaveBytes("final");
@@ -309,28 +271,57 @@ protected:
     }
 };
 
-TEST_F(RailLoopScenario, VisitorsRideTheJeepFromOneStationToTheOtherAndBack)
+TEST_F(RailLoopScenario, VisitorsRideTheJeepToTheOtherStationAndBackOnTheNextTrip)
 {
     const std::string level = BuildLevel("zooinaboxrail");
     ASSERT_FALSE(level.empty());
     const Run run = Play(level, "zooinaboxrail.rec", "");
     ASSERT_EQ(run.track.size(), kPieces);
+    const ObjectPtr first = Object("jeepstation"), second = Object("jeepstop");
+    ASSERT_TRUE(first && second);
+    // The rail home put one jeep on the track, which still stands in service.
     ASSERT_NE(run.jeep, 0u);
-    for (const Trip& t : run.trips)
-    {
-        std::string pieces;
-        for (uint32_t p : t.pieces)
-            pieces += std::to_string(p) + " ";
-        std::string riders;
-        for (uint32_t r : t.riders)
-            riders += std::to_string(r) + " ";
-        std::cout << "trip to " << t.to << " day " << t.departedDay << "-" << t.arrivedDay
-                  << " pieces " << pieces << " riders " << riders << "\n";
-    }
-    for (const auto& [id, at] : run.boardedAt)
-        std::cout << "boarded " << id << " at " << at << "\n";
-    for (const auto& [id, at] : run.gotOffAt)
-        std::cout << "got off " << id << " at " << at << "\n";
+    const ObjectPtr jeep = GAMEOBJECTMANAGER().FindObject(run.jeep);
+    ASSERT_TRUE(jeep);
+    EXPECT_EQ(LinkedObjects::FindFirst(first, VEHICLE, 0), run.jeep);
+    EXPECT_EQ(LinkedObjects::Count(first, VEHICLE), 1);
+
+    // Two trips in a row on two game days: out from the first station to the second, piece by
+    // piece past the station's own piece, and back, the second station's piece first.
     ASSERT_GE(run.trips.size(), 2u);
+    const Trip& out = run.trips[0];
+    const Trip& back = run.trips[1];
+    EXPECT_EQ(out.from, first->GetId());
+    EXPECT_EQ(out.to, second->GetId());
+    EXPECT_EQ(back.from, second->GetId());
+    EXPECT_EQ(back.to, first->GetId());
+    const std::vector<uint32_t>& t = run.track;
+    EXPECT_EQ(out.pieces, std::vector<uint32_t>(t.begin() + 1, t.end()));
+    EXPECT_EQ(back.pieces, std::vector<uint32_t>(t.rbegin() + 1, t.rend()));
+    EXPECT_LT(out.arrivedDay, back.departedDay);
+
+    // Each trip carried visitors; every one of them boarded at the station the trip left,
+    // watched its fill on the way and got off at the station the trip reached.
+    for (const Trip* trip : {&out, &back})
+    {
+        SCOPED_TRACE(trip == &out ? "out" : "back");
+        EXPECT_FALSE(trip->riders.empty());
+        for (const uint32_t rider : trip->riders)
+        {
+            const auto ride = std::find_if(run.rides.begin(), run.rides.end(),
+                                           [&](const Ride& r) {
+                                               return r.visitor == rider &&
+                                                      r.boardedAt == trip->from &&
+                                                      r.gotOffAt == trip->to;
+                                           });
+            ASSERT_TRUE(ride != run.rides.end()) << rider;
+            EXPECT_TRUE(ride->satisfied) << rider;
+        }
+    }
+
+    const Run replayed = Play(level, "", "zooinaboxrail.rec");
+    EXPECT_EQ(replayed.digests, run.digests);
+    EXPECT_TRUE(replayed.finalSave == run.finalSave);
+    EXPECT_FALSE(run.finalSave.empty());
 }
 } // namespace
