@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -180,8 +181,7 @@ protected:
         uint32_t jeepWasAt = 0;                // the jeep's interactor after the last tick
         std::map<uint32_t, uint32_t> insideAt; // visitor: the station it was last inside
         int32_t day = 0;
-        Trip* trip = nullptr;
-        Trip current;
+        std::optional<Trip> trip; // the trip under way
         const auto watch = [&](int64_t)
         {
             for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
@@ -209,10 +209,9 @@ protected:
                         stations.count(jeepWasAt))
                     {
                         // Off from a station onto the track.
-                        current = Trip{};
-                        current.from = jeepWasAt;
-                        current.departedDay = day;
-                        trip = &current;
+                        trip = Trip{};
+                        trip->from = jeepWasAt;
+                        trip->departedDay = day;
                     }
                     jeepWasAt = with;
                     if (trip && (state == js::OntoPiece || state == js::AlongPiece) &&
@@ -223,7 +222,7 @@ protected:
                         trip->to = with;
                         trip->arrivedDay = day;
                         run.trips.push_back(*trip);
-                        trip = nullptr;
+                        trip.reset();
                     }
                     continue;
                 }
