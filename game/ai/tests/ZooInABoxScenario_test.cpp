@@ -3,10 +3,11 @@
 // entrance fee, which the entrance and the zoo's books take; the level's maximum holds them
 // back, and once the animals are unhappy protesters come instead, paying nothing. The books and
 // the statistics agree with the arrivals day by day. Visitors step out through the entrance's
-// gate, walk along the way and drop their litter; each eats at a snack stand, uses the
-// toilet and watches from the viewpoint; once their visit is up they leave. What they spend beyond
-// the fee is what the snack stands take, booked as such day by day, and the days' news make up the
-// news queue. A replay of the recorded events gives the same digests and final save.
+// gate, walk along the way and drop their litter; each crosses the footbridge (up a bridgehead's
+// stairs, along the deck, down on the other bank), eats at a snack stand, uses a toilet and
+// watches from the viewpoint on the far bank; once their visit is up they leave. What they spend
+// beyond the fee is what the snack stands take, booked as such day by day, and the days' news make
+// up the news queue. A replay of the recorded events gives the same digests and final save.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AIMarketingSystemImpl.h"
@@ -72,6 +73,9 @@ protected:
         std::set<uint32_t> littered;  // visitors seen to have dropped their litter
         std::set<uint32_t> waste;     // the litter seen on the ground
         std::set<uint32_t> leftEarly; // visitors gone while their visit was not up
+        // Visitors seen on the footbridge's stretch at the deck's height and next out in the zoo
+        // on the other bank from the one they climbed from.
+        std::set<uint32_t> crossed;
         // Visitors whose need was met (its satisfaction reached 1) while they ate at a stand or
         // used the toilet.
         std::set<uint32_t> ate, relieved, watched;
@@ -149,6 +153,9 @@ protected:
         LinkedObjects::LinkBothById(door->GetId(), gate->GetId());
         // The footbridge: each head is reached through its door and leads onto the stretch.
         const ObjectPtr stretch = Object("footbridge");
+        EXPECT_TRUE(stretch);
+        if (!stretch)
+            return run;
         for (size_t side = 0; side < 2; ++side)
         {
             const ObjectPtr head = Object("bridgehead", side),
@@ -160,10 +167,10 @@ protected:
             LinkedObjects::LinkBothById(head->GetId(), stretch->GetId());
         }
         const ObjectPtr stands[] = {Object("snackstand", 0), Object("snackstand", 1)};
-        const ObjectPtr toilet = Object("toilet");
+        const ObjectPtr toilets[] = {Object("toilet", 0), Object("toilet", 1)};
         const ObjectPtr viewpoint = Object("viewpoint");
-        EXPECT_TRUE(stands[0] && stands[1] && toilet && viewpoint);
-        if (!stands[0] || !stands[1] || !toilet || !viewpoint)
+        EXPECT_TRUE(stands[0] && stands[1] && toilets[0] && toilets[1] && viewpoint);
+        if (!stands[0] || !stands[1] || !toilets[0] || !toilets[1] || !viewpoint)
             return run;
         const auto standIncome = [&]
         {
@@ -176,6 +183,13 @@ protected:
         AIMARKETINGSYSTEM().StartMarketing("zooinabox");
         STATISTIC().SetMaxVisitors(kFirstMaximum);
 
+        // Walkers on the stretch stand on its deck: the stretch's height plus its entrance height.
+        bool has = false;
+        const NiPoint3 bridgeAt = stretch->FindVec3Variable(TRANSLATION, has);
+        const float deck = bridgeAt.z + stretch->FindFloatVariable(ENTRANCEHEIGHT, has);
+        // The bank a visitor out in the zoo was last seen on (-1 the entrance's, 1 the far
+        // one), and the bank of those seen on the deck since.
+        std::map<uint32_t, int> bank, onDeckFrom;
         // Every visitor present, by id, as it stands after each tick.
         std::map<uint32_t, ObjectPtr> present;
         std::map<uint32_t, NiPoint3> lastSeenAt; // of the visitors out in the zoo
@@ -188,7 +202,7 @@ protected:
             std::set<uint32_t> playing;
         };
         Use uses[] = {{kEat, kEatNeed, {stands[0], stands[1]}, run.ate, {}},
-                      {kToilet, kToiletNeed, {toilet}, run.relieved, {}},
+                      {kToilet, kToiletNeed, {toilets[0], toilets[1]}, run.relieved, {}},
                       {kWatch, kWatchNeed, {viewpoint}, run.watched, {}}};
         Day* today = nullptr;
         const auto watch = [&](int64_t)
@@ -211,10 +225,21 @@ protected:
                     PutOnMesh(visitor);
                 }
                 bool found = false;
+                const NiPoint3 at = visitor->FindVec3Variable(TRANSLATION, found);
+                if (ULong(*visitor, INTERACTORID) == stretch->GetId() &&
+                    std::fabs(at.z - deck) < 0.5f && bank.count(id) != 0)
+                    onDeckFrom[id] = bank[id];
                 if (!visitor->GetBoolVariable(INDOOR))
                 {
                     run.outside.insert(id);
-                    const NiPoint3 at = visitor->FindVec3Variable(TRANSLATION, found);
+                    const int side = at.x < bridgeAt.x ? -1 : 1;
+                    if (const auto from = onDeckFrom.find(id); from != onDeckFrom.end())
+                    {
+                        if (from->second == -side)
+                            run.crossed.insert(id);
+                        onDeckFrom.erase(from);
+                    }
+                    bank[id] = side;
                     if (const auto last = lastSeenAt.find(id); last != lastSeenAt.end())
                     {
                         const float step = std::hypot(at.x - last->second.x, at.y - last->second.y);
@@ -362,6 +387,9 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
     EXPECT_EQ(run.ate, run.outside);
     EXPECT_EQ(run.relieved, run.outside);
     EXPECT_EQ(run.watched, run.outside);
+    // The viewpoint over the enclosure lies on the far bank: every visitor out in the zoo climbs
+    // a bridgehead's stairs, walks the stretch on its deck and goes down to the other bank.
+    EXPECT_EQ(run.crossed, run.outside);
     // Out in the zoo each visitor drops the litter it came with, once, and it lies on the
     // ground.
     EXPECT_EQ(run.littered, run.outside);
