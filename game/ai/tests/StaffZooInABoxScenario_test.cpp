@@ -80,6 +80,7 @@ protected:
     struct Step
     {
         int32_t day;
+        uint32_t id;
         float before, after;
         double stockChange; // of the good the step takes, over its tick; the doctor's: health
     };
@@ -91,6 +92,7 @@ protected:
         int32_t wrongStaff = 0;                  // created without their home's set-up
         std::set<std::string> outdoors;          // trades seen out of their homes
         std::vector<Step> refills, treatments, waterings;
+        int32_t foreignRefills = 0;                    // the rack filled without the keeper
         std::map<uint32_t, std::vector<Step>> repairs; // by fence
         std::map<uint32_t, float> worstDecay;          // each fence's most decay seen
         std::set<uint32_t> litter, pickedUp;           // litter lying at the start; picked up
@@ -228,6 +230,7 @@ protected:
         double forage = eco.GetStock(EcoSimImpl::GoodForage);
         double water = eco.GetStock(EcoSimImpl::GoodWater);
         int64_t farmTotal = 0, forageAccount = eco.GetAccount(EcoSimImpl::ForageAcquisition);
+        int64_t money = eco.GetMoneyAccount();
         uint32_t months = STATISTIC().GetMonthDataSize();
         double taken = 0.0;
         int64_t cost = 0;
@@ -285,7 +288,8 @@ protected:
             {
                 run.producedOn.push_back(today);
                 if (total - farmTotal != kDailyCost ||
-                    (!closing && account - forageAccount != kDailyCost))
+                    (!closing && (account - forageAccount != kDailyCost ||
+                                  eco.GetMoneyAccount() - money != -kDailyCost)))
                     ++run.wrongProductions;
                 run.closedOnProduction = run.closedOnProduction || closing;
                 cost += total - farmTotal;
@@ -297,11 +301,11 @@ protected:
             {
                 if (workedAt("keeper", kFill, rack->GetId()))
                 {
-                    run.refills.push_back({today, rackDecay, decay, stockChange});
+                    run.refills.push_back({today, rack->GetId(), rackDecay, decay, stockChange});
                     taken -= stockChange;
                 }
                 else
-                    run.refills.push_back({today, rackDecay, decay, 1.0e9});
+                    ++run.foreignRefills;
             }
             rackDecay = decay;
             if (closing)
@@ -315,12 +319,13 @@ protected:
             months = monthData;
             farmTotal = total;
             forageAccount = account;
+            money = eco.GetMoneyAccount();
             forage = stock;
 
             // The doctor at the antelope.
             const float h = Float(*antelope, HEALTH), i = Float(*antelope, INJURY);
             if ((h != health || i != injury) && workedAt("doctor", kTreat, antelope->GetId()))
-                run.treatments.push_back({today, injury, i, h});
+                run.treatments.push_back({today, antelope->GetId(), injury, i, h});
             health = h;
             injury = i;
 
@@ -331,7 +336,7 @@ protected:
                 float& last = fenceDecay[fence->GetId()];
                 run.worstDecay[fence->GetId()] = std::max(run.worstDecay[fence->GetId()], d);
                 if (d < last && workedAt("workman", kRepair, fence->GetId()))
-                    run.repairs[fence->GetId()].push_back({today, last, d, 0.0});
+                    run.repairs[fence->GetId()].push_back({today, fence->GetId(), last, d, 0.0});
                 last = d;
             }
 
@@ -343,7 +348,7 @@ protected:
                     float& last = irrigation[tulip->GetId()];
                     if (ground->irrigation > last && workedAt("gardener", kWater, tulip->GetId()))
                         run.waterings.push_back(
-                            {today, last, ground->irrigation, waterNow - water});
+                            {today, tulip->GetId(), last, ground->irrigation, waterNow - water});
                     last = ground->irrigation;
                 }
             water = waterNow;
@@ -456,6 +461,7 @@ TEST_F(StaffZooInABoxScenario, StaffKeepTheZooForFortyDaysAndReplayTheSame)
 
     // The keeper refills the hay rack whenever it was emptied: on the hungry days in full, each
     // time taking the emptied part from the stock; on the shortage day what is left.
+    EXPECT_EQ(run.foreignRefills, 0);
     ASSERT_EQ(run.refills.size(), 4u);
     for (size_t n = 0; n < 2; ++n)
     {
@@ -481,6 +487,8 @@ TEST_F(StaffZooInABoxScenario, StaffKeepTheZooForFortyDaysAndReplayTheSame)
     EXPECT_EQ(run.shortCode, 3);
     EXPECT_EQ(run.shortLabel, u"lowforage");
     EXPECT_EQ(run.restockedCode, 0);
+    // Nothing else made news: nobody got hurt at work, no fence decayed away.
+    EXPECT_EQ(run.otherNews, 0u);
 
     // The month's close books the month's production and what was taken from the stock, and
     // the next month starts afresh.
@@ -510,27 +518,39 @@ TEST_F(StaffZooInABoxScenario, StaffKeepTheZooForFortyDaysAndReplayTheSame)
         EXPECT_NEAR(run.treatments[n].stockChange, healths[n], 1e-6);
     }
 
-    // The workman mends every fence once it has decayed, step by step down to 0.
+    // The workman mends every fence again and again as it decays, half of the decay a step
+    // down to 0, and keeps up: no fence ever decays fully.
     EXPECT_EQ(run.repairs.size(), 4u);
     for (const auto& [fence, steps] : run.repairs)
     {
         SCOPED_TRACE(fence);
-        ASSERT_FALSE(steps.empty());
-        EXPECT_GE(steps.front().before, 0.1f);
-        for (const Step& s : steps)
-            EXPECT_FLOAT_EQ(s.after, s.before > 0.5f ? s.before - 0.5f : 0.0f);
+        EXPECT_GE(steps.size(), 10u);
+        // A job starts at a fence decayed by 0.1 at least; a step that follows the one before
+        // goes on from where that left the fence.
+        for (size_t n = 0; n < steps.size(); ++n)
+        {
+            const Step& step = steps[n];
+            if (n == 0 || step.before != steps[n - 1].after)
+            {
+                EXPECT_GE(step.before, 0.1f) << n;
+            }
+            EXPECT_FLOAT_EQ(step.after, step.before > 0.5f ? step.before - 0.5f : 0.0f) << n;
+        }
+        EXPECT_LT(run.worstDecay.at(fence), 1.0f);
     }
 
-    // The gardener waters each tulip's dry ground to full, taking ten units of water for a
-    // dry cell.
-    std::set<float> wateredFrom;
+    // The gardener waters each tulip's dry ground once to full, taking ten units of water;
+    // nothing dries it again.
+    ASSERT_EQ(run.waterings.size(), 2u);
+    std::set<uint32_t> watered;
     for (const Step& w : run.waterings)
     {
-        EXPECT_LT(w.before, 0.2f);
+        watered.insert(w.id);
+        EXPECT_EQ(w.before, 0.0f);
         EXPECT_EQ(w.after, 1.0f);
-        EXPECT_NEAR(w.stockChange, -(1.0 - w.before) * 10.0, 1e-3);
+        EXPECT_NEAR(w.stockChange, -10.0, 1e-3);
     }
-    EXPECT_GE(run.waterings.size(), 2u);
+    EXPECT_EQ(watered.size(), 2u);
 
     // The garbage man picks up all the litter.
     EXPECT_EQ(run.pickedUp, run.litter);
