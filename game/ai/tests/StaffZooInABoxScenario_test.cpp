@@ -4,8 +4,9 @@
 // treats the injured antelope, the workman mends the fences as they decay, the gardener waters
 // the tulips' ground and the garbage man picks up the litter. Emptying the forage stock leaves
 // the keeper short: he takes what is left, the news tell of the shortage and he reports it
-// until the farm produces again. The month's close books the month's production and
-// consumption. A replay of the recorded events gives the same digests and final save.
+// (and is the less satisfied) until the farm produces again. The month's close books the month's
+// production and consumption. A replay of the recorded events gives the same digests and final
+// save.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/behaviour/StaffAIController.h"
@@ -20,7 +21,6 @@
 #include "game/world/World.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -104,6 +104,7 @@ protected:
         // while short, his code once the farm grows again.
         size_t shortageNews = 0, otherNews = 0;
         int32_t shortCode = -1, restockedCode = -1;
+        float shortSatisfaction = -1.0f, restockedSatisfaction = -1.0f;
         std::u16string shortLabel;
         // What the test took out of the forage stock (it counts as consumed); on the shortage
         // day.
@@ -136,7 +137,7 @@ protected:
         collision.AddGameObject(staff);
     }
 
-    // The level's object of the folder and item at that index among them (id order).
+    // The objects of the item in the folder (id order).
     std::vector<ObjectPtr> All(const std::string& folder, const std::string& item) const
     {
         std::vector<ObjectPtr> found;
@@ -401,6 +402,7 @@ protected:
                 if (const ObjectPtr keeper = member("keeper"))
                 {
                     run.shortCode = keeper->GetConditionCode();
+                    run.shortSatisfaction = Float(*keeper, SATISFACTION);
                     StaffAIController::GetStaffConditionLabels(keeper, 3);
                     const auto& labels = MESSAGESYSTEM().GetObjectMessages(keeper->GetId());
                     if (!labels.empty())
@@ -422,7 +424,10 @@ protected:
             }
             if (today == kRestockDay + 2)
                 if (const ObjectPtr keeper = member("keeper"))
+                {
                     run.restockedCode = keeper->GetConditionCode();
+                    run.restockedSatisfaction = Float(*keeper, SATISFACTION);
+                }
         }
         run.costAfterClose = cost;
         run.forageAccountAtEnd = eco.GetAccount(EcoSimImpl::ForageAcquisition);
@@ -487,6 +492,10 @@ TEST_F(StaffZooInABoxScenario, StaffKeepTheZooForFortyDaysAndReplayTheSame)
     EXPECT_EQ(run.shortCode, 3);
     EXPECT_EQ(run.shortLabel, u"lowforage");
     EXPECT_EQ(run.restockedCode, 0);
+    // Short of a good his rack offers, the keeper is half as satisfied (he has nothing else to
+    // complain of).
+    EXPECT_EQ(run.shortSatisfaction, 0.5f);
+    EXPECT_EQ(run.restockedSatisfaction, 1.0f);
     // Nothing else made news: nobody got hurt at work, no fence decayed away.
     EXPECT_EQ(run.otherNews, 0u);
 
