@@ -80,24 +80,6 @@ protected:
         return o.FindULongVariable(id, found);
     }
 
-    // Headless, a new visitor has no model to take its size from: it gets a walker's size (the
-    // jeep has its item's). Each new actor is put on the path-finding mesh where it stands, as
-    // the harness does for the level's objects.
-    static void PutOnMesh(const ObjectPtr& object)
-    {
-        if (object->GetAgentHandle())
-            return;
-        if (NiPoint3* dimension = object->FindVec3Variable(DIMENSION);
-            dimension && object->GetBoolVariable(VISITOR))
-            *dimension = NiPoint3(30.0f, 30.0f, 160.0f);
-        CollisionSystemImpl& collision = COLLISIONSYSTEM();
-        bool found = false;
-        const NiPoint3 t = object->FindVec3Variable(TRANSLATION, found);
-        if (cPosition* position = object->FindCellVariable(POSITION))
-            *position = collision.PositionAt(t.x, t.y);
-        collision.AddGameObject(object);
-    }
-
     // Lays the track with the rail tool, as the player draws it: a click at its west end, the
     // cursor dragged to its east end and a click there. Its pieces, west to east.
     static std::vector<uint32_t> LayTrack()
@@ -190,7 +172,7 @@ protected:
                     continue;
                 if (known.insert(id).second)
                 {
-                    PutOnMesh(object);
+                    PutOnMesh(object, object->GetBoolVariable(VISITOR));
                     // The jeep serves the second station as well: riders board it there.
                     if (object->GetName() == "jeep")
                     {

@@ -230,6 +230,20 @@ bool ScenarioTest::IsReplaying() const
     return EVENTSYSTEM().IsReplaying();
 }
 
+void ScenarioTest::PutOnMesh(const std::shared_ptr<GameObject>& actor, bool walkerSize)
+{
+    if (actor->GetAgentHandle())
+        return;
+    if (NiPoint3* dimension = actor->FindVec3Variable(DIMENSION); dimension && walkerSize)
+        *dimension = NiPoint3(30.0f, 30.0f, 160.0f);
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    bool found = false;
+    const NiPoint3 t = actor->FindVec3Variable(TRANSLATION, found);
+    if (cPosition* position = actor->FindCellVariable(POSITION))
+        *position = collision.PositionAt(t.x, t.y);
+    collision.AddGameObject(actor);
+}
+
 std::shared_ptr<GameObject> ScenarioTest::Object(const std::string& item, size_t index) const
 {
     std::map<uint32_t, std::shared_ptr<GameObject>> sorted(GAMEOBJECTMANAGER().GetObjects().begin(),

@@ -52,6 +52,10 @@ protected:
     std::shared_ptr<GameObject> Object(const std::string& item, size_t index = 0) const;
     // Every actor.
     std::vector<std::shared_ptr<GameObject>> Actors() const;
+    // Puts an actor made during the run on the path-finding mesh where it stands, as Start does
+    // for the level's objects (nothing when it is there already). Headless, a new object has no
+    // model to take its size from: with `walkerSize` it gets a walker's.
+    static void PutOnMesh(const std::shared_ptr<GameObject>& actor, bool walkerSize);
 
 private:
     std::unique_ptr<platform::ManualClock> m_Clock;

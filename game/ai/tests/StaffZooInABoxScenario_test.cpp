@@ -14,7 +14,6 @@
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/MessageSystemImpl.h"
 #include "game/economy/StatisticImpl.h"
-#include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
@@ -119,23 +118,6 @@ protected:
         double stockAtEnd = 0.0;
         int64_t farmTotal = 0;
     };
-
-    // Headless, a new staff member has no model to take its size from: it gets a walker's size
-    // and is put on the path-finding mesh where it stands, as the harness does for the level's
-    // objects.
-    static void PutOnMesh(const ObjectPtr& staff)
-    {
-        if (staff->GetAgentHandle())
-            return;
-        if (NiPoint3* dimension = staff->FindVec3Variable(DIMENSION))
-            *dimension = NiPoint3(30.0f, 30.0f, 160.0f);
-        CollisionSystemImpl& collision = COLLISIONSYSTEM();
-        bool found = false;
-        const NiPoint3 t = staff->FindVec3Variable(TRANSLATION, found);
-        if (cPosition* position = staff->FindCellVariable(POSITION))
-            *position = collision.PositionAt(t.x, t.y);
-        collision.AddGameObject(staff);
-    }
 
     // The objects of the item in the folder (id order).
     std::vector<ObjectPtr> All(const std::string& folder, const std::string& item) const
@@ -265,7 +247,7 @@ protected:
                     Partner(*s) != home->GetId() || !s->GetBoolVariable(INDOOR) ||
                     LinkedObjects::GetAtById(s->GetId(), 0) != home->GetId())
                     ++run.wrongStaff;
-                PutOnMesh(s);
+                PutOnMesh(s, true);
             }
             for (const auto& [trade, s] : staff)
                 if (s && !s->GetBoolVariable(INDOOR))

@@ -18,7 +18,6 @@
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/MessageSystemImpl.h"
 #include "game/economy/StatisticImpl.h"
-#include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
@@ -125,23 +124,6 @@ protected:
                LinkedObjects::GetAtById(visitor.GetId(), 0) == entrance->GetId();
     }
 
-    // Headless, a new object has no model to take its size from: the visitor gets a walker's
-    // size and is put on the path-finding mesh where it stands, as the harness does for the
-    // level's objects.
-    static void PutOnMesh(const ObjectPtr& visitor)
-    {
-        if (visitor->GetAgentHandle())
-            return;
-        if (NiPoint3* dimension = visitor->FindVec3Variable(DIMENSION))
-            *dimension = NiPoint3(30.0f, 30.0f, 160.0f);
-        CollisionSystemImpl& collision = COLLISIONSYSTEM();
-        bool found = false;
-        const NiPoint3 t = visitor->FindVec3Variable(TRANSLATION, found);
-        if (cPosition* position = visitor->FindCellVariable(POSITION))
-            *position = collision.PositionAt(t.x, t.y);
-        collision.AddGameObject(visitor);
-    }
-
     Run Play(const std::string& level, const std::string& record, const std::string& replay)
     {
         Run run;
@@ -222,7 +204,7 @@ protected:
                     ++(protester ? today->protesters : today->visitors);
                     if (!ArrivedRight(*visitor, gate, protester))
                         ++run.wrongArrivals;
-                    PutOnMesh(visitor);
+                    PutOnMesh(visitor, true);
                 }
                 bool found = false;
                 const NiPoint3 at = visitor->FindVec3Variable(TRANSLATION, found);
