@@ -17,6 +17,7 @@
 #include "game/ai/tests/SimulationBench.h"
 
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NeedCodes.h"
 #include "game/behaviour/AnimalAIController.h"
@@ -421,8 +422,9 @@ void RunZoo(benchmark::State& state, Populations populations)
         }
         Report(state, orders);
         const double ticks = static_cast<double>(state.iterations());
-        state.counters["s/day"] = benchmark::Counter(
-            ticks > 0.0 ? seconds / ticks * static_cast<double>(ZooEntrances::kTicksPerDay) : 0.0);
+        // The calendar's day, as the entrances set it.
+        const double day = static_cast<double>(GLOBALDATE().GetTicksPerDay());
+        state.counters["s/day"] = benchmark::Counter(ticks > 0.0 ? seconds / ticks * day : 0.0);
         state.counters["moving"] = benchmark::Counter(static_cast<double>(moving));
         state.counters["arrivals"] = benchmark::Counter(static_cast<double>(zoo.Arrived()));
         state.counters["visitorai objects"] =
