@@ -427,6 +427,19 @@ void RunZoo(benchmark::State& state, Populations populations)
         state.counters["s/day"] = benchmark::Counter(ticks > 0.0 ? seconds / ticks * day : 0.0);
         state.counters["moving"] = benchmark::Counter(static_cast<double>(moving));
         state.counters["arrivals"] = benchmark::Counter(static_cast<double>(zoo.Arrived()));
+        if (staffBehave)
+        {
+            int64_t working = 0;
+            for (const ObjectPtr& member : staff)
+            {
+                const int32_t at = GetAIState(*member);
+                working += at == StaffState::WalkToJob || at == StaffState::RunToJob ||
+                                   at == StaffState::Work
+                               ? 1
+                               : 0;
+            }
+            state.counters["at work"] = benchmark::Counter(static_cast<double>(working));
+        }
         state.counters["visitorai objects"] =
             benchmark::Counter(static_cast<double>(machines.front()->controller->GetObjectCount()));
         if (rail)
