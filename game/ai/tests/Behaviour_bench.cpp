@@ -10,10 +10,12 @@
 //     with a home of its own and the animals about it as the candidates of its work.
 //   BM_ZooJeepRailTick: the same with ten jeeps carrying passengers round a rail loop of 40
 //     pieces and 40 junctions ("jeeprailai"), each leaving from a station of its own.
-// Counters: "ticks/s"; "s/day", the time of one game day of the calendar's 175 ticks; "moving",
-// the visitors and staff walking at the end; "pieces", the track pieces the jeeps drove onto.
-// A run in which a population never leaves its machine's start, a world visitor leaves the
-// zoo or a jeep stops off its track ends with an error.
+// Counters: "ticks/s"; "s/day", the time of one game day of the calendar (175 ticks); "moving",
+// the visitors and staff walking at the end; "visitorai objects", the visitors the machine holds
+// (the world's and the arrivals present); "working", the staff at a job at the end; "pieces",
+// the track pieces the jeeps drove onto, and "stopped", the jeeps waiting off the track at the
+// end. A run in which a population never leaves its machine's start state, or a world visitor
+// or a jeep leaves the zoo, ends with an error.
 #include "game/ai/tests/SimulationBench.h"
 
 #include "game/ai/AISystemImpl.h"
@@ -431,14 +433,8 @@ void RunZoo(benchmark::State& state, Populations populations)
         {
             int64_t working = 0;
             for (const ObjectPtr& member : staff)
-            {
-                const int32_t at = GetAIState(*member);
-                working += at == StaffState::WalkToJob || at == StaffState::RunToJob ||
-                                   at == StaffState::Work
-                               ? 1
-                               : 0;
-            }
-            state.counters["at work"] = benchmark::Counter(static_cast<double>(working));
+                working += GetAIState(*member) == StaffState::Work ? 1 : 0;
+            state.counters["working"] = benchmark::Counter(static_cast<double>(working));
         }
         state.counters["visitorai objects"] =
             benchmark::Counter(static_cast<double>(machines.front()->controller->GetObjectCount()));
