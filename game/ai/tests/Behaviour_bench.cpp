@@ -14,8 +14,9 @@
 // the visitors and staff walking at the end; "visitorai objects", the visitors the machine holds
 // (the world's and the arrivals present); "working", the staff at a job at the end; "pieces",
 // the track pieces the jeeps drove onto, and "stopped", the jeeps waiting off the track at the
-// end. A run in which a population never leaves its machine's start state, or a world visitor
-// or a jeep leaves the zoo, ends with an error.
+// end. A run in which a population never leaves its machine's start state, a visitor present is
+// not run by the visitor machine, or a world visitor or a jeep leaves the zoo, ends with an
+// error.
 #include "game/ai/tests/SimulationBench.h"
 
 #include "game/ai/AISystemImpl.h"
@@ -422,6 +423,13 @@ void RunZoo(benchmark::State& state, Populations populations)
             state.SkipWithError("a population stayed in its machine's start state");
             return;
         }
+        // Every visitor present, the arrivals too, is run by the visitor machine.
+        const uint32_t attached = machines.front()->controller->GetObjectCount();
+        if (attached != visitors.size() + zoo.Present())
+        {
+            state.SkipWithError("a visitor present is not run by the visitor machine");
+            return;
+        }
         Report(state, orders);
         const double ticks = static_cast<double>(state.iterations());
         // The calendar's day, as the entrances set it.
@@ -436,8 +444,7 @@ void RunZoo(benchmark::State& state, Populations populations)
                 working += GetAIState(*member) == StaffState::Work ? 1 : 0;
             state.counters["working"] = benchmark::Counter(static_cast<double>(working));
         }
-        state.counters["visitorai objects"] =
-            benchmark::Counter(static_cast<double>(machines.front()->controller->GetObjectCount()));
+        state.counters["visitorai objects"] = benchmark::Counter(static_cast<double>(attached));
         if (rail)
         {
             state.counters["pieces"] = benchmark::Counter(static_cast<double>(pieces));

@@ -115,6 +115,8 @@ public:
     // visit ended otherwise (deleted by their machine) are taken out of the world's actors.
     void Tick();
     int64_t Arrived() const { return m_Arrived; }
+    // The arrivals in the zoo now.
+    size_t Present() const { return m_Arrivals.size(); }
 
 private:
     void Leave(uint32_t id, bool deleteObject);
