@@ -43,6 +43,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -99,8 +100,8 @@ float SquaredDistance(const GameObject& a, const GameObject& b)
 }
 
 // Every visitor of the world starts its visit in the machine's start state, standing, with a
-// visit longer than any run, the game's visitors' reach and no litter or toilet to see to;
-// its other needs are those GiveNeeds gave it (once).
+// visit longer than any run and no litter or toilet to see to; its other needs are those
+// GiveNeeds gave it (once).
 void GiveVisitorStates(Game& g)
 {
     GiveNeeds(g);
@@ -115,7 +116,6 @@ void GiveVisitorStates(Game& g)
         if (!IsIn(v, VISITOR))
             continue;
         StartIn(v, VisitorState::Start);
-        SetVariable(v, "influenceradius", 4000.0f);
         SetVariable(v, "durationvisit", int32_t{1000000});
         SetVariable(v, "creationtime", now);
         for (const char* name : {"satgarbage", "sattoilet", "cleanness"})
@@ -125,9 +125,7 @@ void GiveVisitorStates(Game& g)
     }
 }
 
-// Every staff member gets a home of its own where it stands (a work area of 1,500 and idle
-// walks within 2,000), the wish to work and, as its candidates, the animals that were within
-// its work area, nearest first, at most ten (once).
+// Every staff member starts in the machine's start state, outdoors and standing (once).
 void GiveStaffStates(Game& g)
 {
     GiveNeeds(g);
@@ -135,18 +133,11 @@ void GiveStaffStates(Game& g)
     if (given)
         return;
     given = true;
-    const std::string work = NeedCodes::GetName(kNeedWork);
     for (const ObjectPtr& actor : g.actors)
     {
         GameObject& s = *actor;
         if (!IsIn(s, STAFF))
             continue;
-        const NiPoint3 at = *s.FindVec3Variable(TRANSLATION);
-        const ObjectPtr home =
-            Thing(at.x + 100.0f, at.y, 0.0f, NiPoint3(100.0f, 60.0f, 150.0f), {"building"});
-        SetVariable(*home, "influenceradius", kHomeRadius);
-        SetVariable(*home, "maxinfluenceradius", 2000.0f);
-        LinkedObjects::LinkBothById(s.GetId(), home->GetId());
         StartIn(s, StaffState::Start);
         for (const char* flag :
              {"smoothmode", "runmode", "avoidmode", "waymode", "divemode", "flymode", "indoor"})
@@ -156,23 +147,75 @@ void GiveStaffStates(Game& g)
         SetVariable(s, "swimdepth", 40.0f);
         SetVariable(s, "interactorid", uint32_t{0});
         Stand(s);
-        std::vector<NeedCode> needs = *s.FindNeedListVariable(NEEDLIST);
-        needs.push_back(kNeedWork);
-        SetVariable(s, "needlist", needs);
-        SetVariable(s, "sat" + work, 0.0f);
-        std::vector<ObjectPtr> near;
-        for (const ObjectPtr& animal : g.animals)
-            if (SquaredDistance(*home, *animal) <= kHomeRadius * kHomeRadius)
-                near.push_back(animal);
-        std::sort(near.begin(), near.end(),
-                  [&](const ObjectPtr& a, const ObjectPtr& b)
-                  { return SquaredDistance(*home, *a) < SquaredDistance(*home, *b); });
-        std::vector<uint32_t> ids;
-        for (size_t i = 0; i < near.size() && i < 10; ++i)
-            ids.push_back(near[i]->GetId());
-        SetVariable(s, "list" + work, ids);
     }
 }
+
+// The areas a run gives the world's actors, which the other benchmarks of the executable would
+// meet (the interactor lists search within a visitor's reach and about a staff member's home),
+// taken back when the run ends: the visitors get the game's visitors' reach; every staff member
+// a home of its own where it stands (a work area of 1,500 and idle walks within 2,000), the wish
+// to work and, as its candidates, the animals that were within its work area, nearest first, at
+// most ten.
+class RunAreas
+{
+public:
+    RunAreas(Game& g, const std::vector<ObjectPtr>& visitors, const std::vector<ObjectPtr>& staff)
+    {
+        for (const ObjectPtr& visitor : visitors)
+        {
+            const float* reach = visitor->FindFloatVariableByName("influenceradius");
+            m_Reach.emplace_back(visitor, reach ? *reach : 0.0f);
+            SetVariable(*visitor, "influenceradius", 4000.0f);
+        }
+        const std::string work = NeedCodes::GetName(kNeedWork);
+        for (const ObjectPtr& member : staff)
+        {
+            GameObject& s = *member;
+            const NiPoint3 at = *s.FindVec3Variable(TRANSLATION);
+            const ObjectPtr home =
+                Thing(at.x + 100.0f, at.y, 0.0f, NiPoint3(100.0f, 60.0f, 150.0f), {"building"});
+            SetVariable(*home, "influenceradius", kHomeRadius);
+            SetVariable(*home, "maxinfluenceradius", 2000.0f);
+            LinkedObjects::LinkBothById(s.GetId(), home->GetId());
+            m_Homes.push_back(home);
+            std::vector<NeedCode> needs = *s.FindNeedListVariable(NEEDLIST);
+            m_Needs.emplace_back(member, needs);
+            needs.push_back(kNeedWork);
+            SetVariable(s, "needlist", needs);
+            SetVariable(s, "sat" + work, 0.0f);
+            std::vector<ObjectPtr> near;
+            for (const ObjectPtr& animal : g.animals)
+                if (SquaredDistance(*home, *animal) <= kHomeRadius * kHomeRadius)
+                    near.push_back(animal);
+            std::sort(near.begin(), near.end(),
+                      [&](const ObjectPtr& a, const ObjectPtr& b)
+                      { return SquaredDistance(*home, *a) < SquaredDistance(*home, *b); });
+            std::vector<uint32_t> ids;
+            for (size_t i = 0; i < near.size() && i < 10; ++i)
+                ids.push_back(near[i]->GetId());
+            SetVariable(s, "list" + work, ids);
+        }
+    }
+    ~RunAreas()
+    {
+        for (const auto& [visitor, reach] : m_Reach)
+            SetVariable(*visitor, "influenceradius", reach);
+        for (const auto& [member, needs] : m_Needs)
+            SetVariable(*member, "needlist", needs);
+        for (const ObjectPtr& home : m_Homes)
+        {
+            LinkedObjects::RemoveFromPartners(home);
+            GAMEOBJECTMANAGER().DestroyObject(home->GetId());
+        }
+    }
+    RunAreas(const RunAreas&) = delete;
+    RunAreas& operator=(const RunAreas&) = delete;
+
+private:
+    std::vector<std::pair<ObjectPtr, float>> m_Reach;
+    std::vector<std::pair<ObjectPtr, std::vector<NeedCode>>> m_Needs;
+    std::vector<ObjectPtr> m_Homes;
+};
 
 // A machine registered with the AI system under its name, its settings read as at the start,
 // with the objects attached; on destruction the objects are detached again.
@@ -323,6 +366,7 @@ void RunZoo(benchmark::State& state, Populations populations)
             visitors.push_back(actor);
         else if (IsIn(*actor, STAFF))
             staff.push_back(actor);
+    const RunAreas areas(g, visitors, staffBehave ? staff : std::vector<ObjectPtr>{});
     Behaving behaving;
     for (const ObjectPtr& actor : visitors)
         behaving.insert(actor.get());
