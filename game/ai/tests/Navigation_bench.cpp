@@ -10,6 +10,8 @@
 // animal, alone; the fourth adds them to the second.
 #include "game/ai/tests/SimulationBench.h"
 
+#include "game/ai/AIMarketingSystemImpl.h"
+#include "game/ai/AISystemImpl.h"
 #include "game/ai/AnimTables.h"
 #include "game/ai/AnimalAgeController.h"
 #include "game/ai/CDoorController.h"
@@ -23,7 +25,11 @@
 #include "game/ai/NeedTables.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
+#include "game/ai/VisitorHomeController.h"
+#include "game/behaviour/AnimalAIController.h"
+#include "game/construction/BuildTools.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/economy/StatisticImpl.h"
 #include "game/graphics/tests/GroundCastFolder.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
@@ -39,6 +45,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -47,8 +54,6 @@
 namespace fs = std::filesystem;
 
 namespace simbench
-{
-namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
@@ -63,7 +68,6 @@ ObjectPtr Place(const char* item, const char* folder, float x, float y, float dx
     COLLISIONSYSTEM().AddGameObject(o);
     return o;
 }
-} // namespace
 
 Game& SetUpGame()
 {
@@ -149,14 +153,15 @@ Game& SetUpGame()
     return game;
 }
 
-// One tick of every actor's navigation, with a new order for each one that stands.
-int64_t NavigationTick(Game& g)
+// One tick of every actor's navigation, with a new order for each one that stands and is not
+// behaving.
+int64_t NavigationTick(Game& g, const Behaving* behaving)
 {
     CollisionSystemImpl& c = COLLISIONSYSTEM();
     int64_t orders = 0;
     for (const ObjectPtr& actor : g.actors)
     {
-        if (!IsNavigating(actor))
+        if (!IsNavigating(actor) && !(behaving && behaving->count(actor.get())))
         {
             // A target within 1,000 units, searched within the actor's area as the behaviours
             // search.
@@ -182,9 +187,9 @@ SimulationControllers::SimulationControllers()
 
 SimulationControllers::~SimulationControllers() = default;
 
-int64_t SimulationTick(Game& g, SimulationControllers& c)
+int64_t SimulationTick(Game& g, SimulationControllers& c, const Behaving* behaving)
 {
-    const int64_t orders = NavigationTick(g);
+    const int64_t orders = NavigationTick(g, behaving);
     for (const ObjectPtr& actor : g.actors)
         c.colliders->UpdateObject(actor);
     for (const ObjectPtr& gate : g.gates)
@@ -278,29 +283,67 @@ void GiveNeeds(Game& g)
         need->OnObjectAdded(actor);
 }
 
+NeedControllers::NeedControllers()
+    : need(new NeedController), position(new NeedPositionController), age(new AnimalAgeController)
+{
+}
+
+NeedControllers::~NeedControllers() = default;
+
+void NeedControllers::Tick(Game& g)
+{
+    for (const ObjectPtr& actor : g.actors)
+    {
+        need->UpdateObject(actor);
+        position->UpdateObject(actor);
+    }
+    for (const ObjectPtr& animal : g.animals)
+        age->UpdateObject(animal);
+}
+
+void GiveAnimalStates(Game& g)
+{
+    GiveNeeds(g);
+    static bool given = false;
+    if (given)
+        return;
+    given = true;
+    for (const ObjectPtr& animal : g.animals)
+    {
+        GameObject& a = *animal;
+        SetVariable(a, "aistate", AnimalState::Start);
+        SetVariable(a, "aistatetarget", AnimalState::Start);
+        SetVariable(a, "aistatechange", false);
+        SetVariable(a, "gravitymode", true);
+        SetVariable(a, "influenceradius", 1500.0f);
+        SetVariable(a, "injury", 0.0f);
+        SetVariable(a, "gestationcount", int64_t{-1});
+    }
+}
+
+// Find...ByName hands out the variable when the object has it; Add makes it otherwise.
+#define SIMBENCH_SET_VARIABLE(Stem, Type)                                                          \
+    void SetVariable(GameObject& object, std::string_view name, Type value)                        \
+    {                                                                                              \
+        if (auto* variable = object.Find##Stem##VariableByName(name))                              \
+            *variable = value;                                                                     \
+        else                                                                                       \
+            object.Add##Stem##Variable(name, value);                                               \
+    }
+SIMBENCH_SET_VARIABLE(Float, float)
+SIMBENCH_SET_VARIABLE(Bool, bool)
+SIMBENCH_SET_VARIABLE(Long, int32_t)
+SIMBENCH_SET_VARIABLE(Int64, int64_t)
+SIMBENCH_SET_VARIABLE(ULong, uint32_t)
+SIMBENCH_SET_VARIABLE(ULongVector, const std::vector<uint32_t>&)
+SIMBENCH_SET_VARIABLE(NeedList, const std::vector<NeedCode>&)
+#undef SIMBENCH_SET_VARIABLE
+
 } // namespace simbench
 
 namespace
 {
 using namespace simbench;
-
-struct NeedControllers
-{
-    NiPointer<NeedController> need = new NeedController;
-    NiPointer<NeedPositionController> position = new NeedPositionController;
-    NiPointer<AnimalAgeController> age = new AnimalAgeController;
-
-    void Tick(Game& g)
-    {
-        for (const ObjectPtr& actor : g.actors)
-        {
-            need->UpdateObject(actor);
-            position->UpdateObject(actor);
-        }
-        for (const ObjectPtr& animal : g.animals)
-            age->UpdateObject(animal);
-    }
-};
 
 void BM_NeedsTick(benchmark::State& state)
 {
@@ -329,3 +372,98 @@ void BM_SimulationWithNeedsTick(benchmark::State& state)
 }
 BENCHMARK(BM_SimulationWithNeedsTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 } // namespace
+
+namespace simbench
+{
+ZooEntrances::ZooEntrances(Game& g, Behaving* behaving)
+    : m_Game(g), m_Behaving(behaving), m_WorldActors(g.actors.size()),
+      m_Home(new VisitorHomeController)
+{
+    GLOBALDATE().SetTicksPerDay(kTicksPerDay);
+    AIMARKETINGSYSTEM().StartMarketing("zooinabox");
+    STATISTIC().SetMaxVisitors(2000 + 2 * static_cast<int32_t>(kStayingArrivals));
+    STATISTIC().Recount();
+    m_Home->SetName("visitorhome");
+    m_Home->ReadBaseSettings();
+    m_Home->LoadSettings();
+    for (size_t i = 0; i < kEntrances; ++i)
+    {
+        ObjectPtr entrance = GAMEOBJECTMANAGER().CreateObject("zooentrance", "buildings", true, 0);
+        if (!entrance)
+            return;
+        *entrance->FindVec3Variable(TRANSLATION) =
+            NiPoint3(g.Coordinate(400, 25200), g.Coordinate(400, 25200), 0.0f);
+        m_Home->AddObject(entrance->GetId());
+        m_Entrances.push_back(entrance);
+    }
+}
+
+ZooEntrances::~ZooEntrances()
+{
+    while (!m_Arrivals.empty())
+    {
+        Leave(m_Arrivals.front(), true);
+        m_Arrivals.pop_front();
+    }
+    m_Game.actors.resize(m_WorldActors);
+    m_Home->RemoveAllObjects();
+    for (const ObjectPtr& entrance : m_Entrances)
+        GAMEOBJECTMANAGER().DestroyObject(entrance->GetId());
+    AIMARKETINGSYSTEM().Clear();
+}
+
+void ZooEntrances::Tick()
+{
+    AISystemImpl& ai = AISYSTEM();
+    ai.SetTickCount(ai.GetTickCount() + 1);
+    if (ai.GetTickCount() % kTicksPerDay == 0)
+        STATISTIC().Recount();
+    const uint32_t before = GameObjectManager::GetMaxId();
+    m_Home->Update();
+    for (uint32_t id = before + 1; id <= GameObjectManager::GetMaxId(); ++id)
+    {
+        ObjectPtr visitor;
+        if (!GAMEOBJECTMANAGER().GetObjectPtr(id, visitor) || !visitor->GetBoolVariable(VISITOR))
+            continue;
+        m_Game.actors.push_back(visitor);
+        if (m_Behaving)
+            m_Behaving->insert(visitor.get());
+        m_Arrivals.push_back(id);
+        ++m_Arrived;
+    }
+    // A behaving visitor may end its visit by itself.
+    if (m_Behaving)
+    {
+        for (auto it = m_Arrivals.begin(); it != m_Arrivals.end();)
+        {
+            if (GAMEOBJECTMANAGER().HasObject(*it))
+            {
+                ++it;
+                continue;
+            }
+            Leave(*it, false);
+            it = m_Arrivals.erase(it);
+        }
+    }
+    while (m_Arrivals.size() > kStayingArrivals)
+    {
+        Leave(m_Arrivals.front(), true);
+        m_Arrivals.pop_front();
+    }
+}
+
+void ZooEntrances::Leave(uint32_t id, bool deleteObject)
+{
+    const auto first = m_Game.actors.begin() + static_cast<std::ptrdiff_t>(m_WorldActors);
+    const auto it = std::find_if(first, m_Game.actors.end(),
+                                 [&](const ObjectPtr& actor) { return actor->GetId() == id; });
+    if (it != m_Game.actors.end())
+    {
+        if (m_Behaving)
+            m_Behaving->erase(it->get());
+        m_Game.actors.erase(it);
+    }
+    if (deleteObject)
+        BuildTools::DeleteObject(id, false);
+}
+} // namespace simbench

@@ -6,105 +6,32 @@
 // game day of 175 ticks, as the calendar has them.
 #include "game/ai/tests/SimulationBench.h"
 
-#include "game/ai/AIMarketingSystemImpl.h"
-#include "game/ai/AISystemImpl.h"
-#include "game/ai/GlobalDateImpl.h"
-#include "game/ai/VisitorHomeController.h"
-#include "game/construction/BuildTools.h"
-#include "game/economy/StatisticImpl.h"
-#include "game/world/GameObject.h"
-#include "game/world/GameObjectManager.h"
-#include "game/world/ParameterKeys.h"
-
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <vector>
 
 namespace
 {
 using namespace simbench;
-using ObjectPtr = std::shared_ptr<GameObject>;
-
-constexpr int32_t kEntrances = 8;
-constexpr size_t kStayingArrivals = 200;
-constexpr int64_t kTicksPerDay = 175;
 
 void BM_ZooInABoxTick(benchmark::State& state)
 {
     Game& g = SetUpGame();
     SimulationControllers controllers;
-    GLOBALDATE().SetTicksPerDay(kTicksPerDay);
-    AIMARKETINGSYSTEM().StartMarketing("zooinabox");
-    STATISTIC().SetMaxVisitors(2000 + 2 * static_cast<int32_t>(kStayingArrivals));
-    STATISTIC().Recount();
-
-    NiPointer<VisitorHomeController> home = new VisitorHomeController;
-    home->SetName("visitorhome");
-    home->ReadBaseSettings();
-    home->LoadSettings();
-    std::vector<ObjectPtr> entrances;
-    for (int32_t i = 0; i < kEntrances; ++i)
+    ZooEntrances zoo(g);
+    if (!zoo.IsOpen())
     {
-        ObjectPtr entrance = GAMEOBJECTMANAGER().CreateObject("zooentrance", "buildings", true, 0);
-        if (!entrance)
-        {
-            state.SkipWithError("no entrance item");
-            return;
-        }
-        *entrance->FindVec3Variable(TRANSLATION) =
-            NiPoint3(g.Coordinate(400, 25200), g.Coordinate(400, 25200), 0.0f);
-        home->AddObject(entrance->GetId());
-        entrances.push_back(entrance);
+        state.SkipWithError("no entrance item");
+        return;
     }
-
-    // The arrivals navigate with the world's actors; the oldest leave.
-    const size_t worldActors = g.actors.size();
-    std::deque<uint32_t> arrivals;
-    int64_t orders = 0, arrived = 0;
-    AISystemImpl& ai = AISYSTEM();
+    int64_t orders = 0;
     for (auto _ : state)
     {
-        ai.SetTickCount(ai.GetTickCount() + 1);
-        if (ai.GetTickCount() % kTicksPerDay == 0)
-            STATISTIC().Recount();
-        const uint32_t before = GameObjectManager::GetMaxId();
-        home->Update();
-        for (uint32_t id = before + 1; id <= GameObjectManager::GetMaxId(); ++id)
-        {
-            ObjectPtr visitor;
-            if (!GAMEOBJECTMANAGER().GetObjectPtr(id, visitor) ||
-                !visitor->GetBoolVariable(VISITOR))
-                continue;
-            g.actors.push_back(visitor);
-            arrivals.push_back(id);
-            ++arrived;
-        }
-        while (arrivals.size() > kStayingArrivals)
-        {
-            const uint32_t leaving = arrivals.front();
-            arrivals.pop_front();
-            g.actors.erase(std::find_if(
-                g.actors.begin() + static_cast<std::ptrdiff_t>(worldActors), g.actors.end(),
-                [&](const ObjectPtr& actor) { return actor->GetId() == leaving; }));
-            BuildTools::DeleteObject(leaving, false);
-        }
+        zoo.Tick();
         orders += SimulationTick(g, controllers);
     }
     Report(state, orders);
-    state.counters["arrivals"] = benchmark::Counter(static_cast<double>(arrived));
-
-    // The world goes back to what the other benchmarks expect.
-    for (uint32_t id : arrivals)
-        BuildTools::DeleteObject(id, false);
-    g.actors.resize(worldActors);
-    home->RemoveAllObjects();
-    for (const ObjectPtr& entrance : entrances)
-        GAMEOBJECTMANAGER().DestroyObject(entrance->GetId());
-    AIMARKETINGSYSTEM().Clear();
+    state.counters["arrivals"] = benchmark::Counter(static_cast<double>(zoo.Arrived()));
 }
 BENCHMARK(BM_ZooInABoxTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 } // namespace
