@@ -205,24 +205,29 @@ std::string ScenarioTest::SaveBytes(const std::string& name)
     return ReadFile((fs::current_path() / file).string());
 }
 
-void ScenarioTest::PressKey(int32_t key)
+namespace
 {
-    if (IsReplaying())
+// Live key input is queued as the platform layer queues it (nothing while replaying: the record
+// brings it).
+void QueueKey(int32_t key, EventType type)
+{
+    if (EVENTSYSTEM().IsReplaying())
         return;
     EventData event;
-    event.type = evtKeyPress;
+    event.type = type;
     event.key = key;
     EVENTSYSTEM().QueueEvent(event);
+}
+} // namespace
+
+void ScenarioTest::PressKey(int32_t key)
+{
+    QueueKey(key, evtKeyPress);
 }
 
 void ScenarioTest::ReleaseKey(int32_t key)
 {
-    if (IsReplaying())
-        return;
-    EventData event;
-    event.type = evtKeyRelease;
-    event.key = key;
-    EVENTSYSTEM().QueueEvent(event);
+    QueueKey(key, evtKeyRelease);
 }
 
 bool ScenarioTest::IsReplaying() const
