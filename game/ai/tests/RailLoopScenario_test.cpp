@@ -1,4 +1,4 @@
-// Scenario "zooinaboxrail": the zoo in a box with a jeep rail, run headless for four game days.
+// Scenario "zooinaboxrail": the zoo in a box with a jeep rail, run headless for five game days.
 // The track between the two stations is laid with the rail tool as the player lays it; the
 // scenario puts a junction at each end and at each joint of its pieces and links the stations,
 // their doors and the junctions, which the level tool cannot. The first station's rail home puts
@@ -36,9 +36,8 @@ namespace
 using ObjectPtr = std::shared_ptr<GameObject>;
 namespace js = JeepRailState;
 
-constexpr int32_t kDays = 4;
-// From the start of that day the first trip's riders want to watch again.
-constexpr int32_t kRideAgainDay = 2;
+constexpr int32_t kDays = 5;
+// The morning after they got off at the second station, riders want to watch again.
 constexpr float kWatchAgain = 0.5f;
 constexpr int32_t kWatchNeed = 40;
 constexpr uint32_t kMaxVisitors = 12;
@@ -58,11 +57,13 @@ protected:
         std::set<uint32_t> riders;    // aboard while it drove
     };
     // One visitor's ride: the station it was inside when it mounted and the one it got off into
-    // (0 while it rides), and whether it had watched its fill by then.
+    // (0 while it rides), the day it got off, whether it had watched its fill by then and
+    // whether its wish to watch has been brought back since.
     struct Ride
     {
         uint32_t visitor = 0, boardedAt = 0, gotOffAt = 0;
-        bool satisfied = false;
+        int32_t gotOffDay = 0;
+        bool satisfied = false, wishedAgain = false;
     };
     struct Run
     {
@@ -227,7 +228,10 @@ protected:
                 if (state == VisitorState::Inside && stations.count(with))
                 {
                     if (ride && before == VisitorState::Dismount)
+                    {
                         ride->gotOffAt = with;
+                        ride->gotOffDay = day;
+                    }
                     insideAt[id] = with;
                 }
             }
@@ -235,15 +239,19 @@ protected:
 
         for (day = 0; day < kDays; ++day)
         {
-            // The next morning the first trip's riders, out of the second station again, want
-            // to ride once more: their wish to watch has come back.
-            if (day == kRideAgainDay)
-                for (const Ride& r : run.rides)
-                    if (const ObjectPtr rider = GAMEOBJECTMANAGER().FindObject(r.visitor);
-                        rider && r.gotOffAt == second->GetId())
-                        if (float* watching = rider->FindFloatVariable(
-                                NeedTables::GetSatisfactionVariable(kWatchNeed)))
-                            *watching = kWatchAgain;
+            // The morning after they got off at the second station, the riders want to ride
+            // once more: their wish to watch comes back. Keyed to the day of their ride, not to
+            // a fixed day, so that the hour the first trip arrives does not decide whether they
+            // get it.
+            for (Ride& r : run.rides)
+                if (const ObjectPtr rider = GAMEOBJECTMANAGER().FindObject(r.visitor);
+                    rider && !r.wishedAgain && r.gotOffAt == second->GetId() && r.gotOffDay < day)
+                {
+                    r.wishedAgain = true;
+                    if (float* watching = rider->FindFloatVariable(
+                            NeedTables::GetSatisfactionVariable(kWatchNeed)))
+                        *watching = kWatchAgain;
+                }
             const std::vector<uint64_t> digests = RunDays(1, watch);
             run.digests.insert(run.digests.end(), digests.begin(), digests.end());
         }
