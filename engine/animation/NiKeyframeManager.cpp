@@ -27,6 +27,45 @@ void NiKeyframeManager::AddSequence(NiSequence* pkSequence)
         m_kSequences[pkSequence->GetName()] = pkSequence;
 }
 
+bool NiKeyframeManager::Reaches(const NiSequence* pkSequence, const NiKeyframeManager* pkManager,
+                                std::unordered_set<const NiObject*>& rkSeen)
+{
+    if (!pkSequence || !rkSeen.insert(pkSequence).second)
+        return false;
+    for (uint32_t i = 0; i < pkSequence->GetCount(); ++i)
+    {
+        for (const NiTimeController* pk = pkSequence->GetControllerAt(i);
+             pk && rkSeen.insert(pk).second; pk = pk->GetNext())
+        {
+            if (pk == pkManager)
+                return true;
+            if (!NiIsKindOf(NiKeyframeManager, pk))
+                continue;
+            const auto* pkOther = static_cast<const NiKeyframeManager*>(pk);
+            for (const auto& [kName, spHeld] : pkOther->m_kSequences)
+                if (Reaches(spHeld, pkManager, rkSeen))
+                    return true;
+        }
+    }
+    return false;
+}
+
+void NiKeyframeManager::PostLinkObject(NifStream& kStream)
+{
+    NiTimeController::PostLinkObject(kStream);
+    for (auto kIt = m_kSequences.begin(); kIt != m_kSequences.end();)
+    {
+        std::unordered_set<const NiObject*> kSeen;
+        if (!Reaches(kIt->second, this, kSeen))
+        {
+            ++kIt;
+            continue;
+        }
+        kStream.ReportBadData("a keyframe sequence leads back to its manager");
+        kIt = m_kSequences.erase(kIt);
+    }
+}
+
 bool NiKeyframeManager::AddSequenceFromFile(std::string_view kPath, const char* pcName, uint32_t uiIndex)
 {
     NiSequencePtr spSequence = NiSequence::LoadFromFile(kPath, uiIndex, pcName);

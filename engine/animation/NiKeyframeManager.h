@@ -7,6 +7,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class NiKeyframeManager : public NiTimeController
@@ -30,10 +31,19 @@ public:
     NiSequence* GetSequence(const char* pcName) const;
     uint32_t GetSequenceCount() const { return static_cast<uint32_t>(m_kSequences.size()); }
 
+    // Drops, as bad data, a sequence that leads back to this manager (see Reaches).
+    void PostLinkObject(NifStream& kStream) override;
     NiObject* CreateClone(CloningProcess& kCloning) override;
     void GetViewerStrings(NiViewerStringsArray* pkStrings) override;
 
 private:
+    // Whether the manager is reached from the sequence through the references it holds: its
+    // controllers, their successors and the sequences of any keyframe manager met on the way.
+    // A damaged file can link a sequence's controller on to the manager that holds the
+    // sequence, and the objects would then keep each other alive.
+    static bool Reaches(const NiSequence* pkSequence, const NiKeyframeManager* pkManager,
+                        std::unordered_set<const NiObject*>& rkSeen);
+
     std::unordered_map<std::string, NiSequencePtr> m_kSequences;
     // Embedded sequences of files before 4.1.0.3, waiting for their links.
     std::vector<NiSequence::Pending> m_kPending;

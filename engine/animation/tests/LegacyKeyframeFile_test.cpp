@@ -539,7 +539,8 @@ TEST_F(LegacyKeyframeFileTest, DamagedKeyframeManagersAreRefused)
         PairCount,
         ControllerPastObjects,
         ControllerIsTextKeys,
-        TextKeysIsController
+        TextKeysIsController,
+        ControllerLeadsBackToManager
     };
     auto File = [](Fault eFault)
     {
@@ -554,7 +555,9 @@ TEST_F(LegacyKeyframeFileTest, DamagedKeyframeManagersAreRefused)
                            : eFault == ControllerIsTextKeys ? 1u
                                                             : 2u}});
         b.TextKeys(kNone, {{0, "start"}});
-        b.Keyframe(kNone, kLoop, 2, kNone, 3);
+        // The controller's successor may not be the manager that holds its sequence: the two
+        // would keep each other alive.
+        b.Keyframe(eFault == ControllerLeadsBackToManager ? 0 : kNone, kLoop, 2, kNone, 3);
         b.MoveX({{0, 0}, {2, 4}});
         b.Roots({0});
         return b.m_k;
@@ -562,7 +565,7 @@ TEST_F(LegacyKeyframeFileTest, DamagedKeyframeManagersAreRefused)
     std::string kError;
     ASSERT_EQ(animtest::LoadBytes(File(Sound), &kError).size(), 1u) << kError;
     for (Fault eFault : {SequenceCount, PairCount, ControllerPastObjects, ControllerIsTextKeys,
-                         TextKeysIsController})
+                         TextKeysIsController, ControllerLeadsBackToManager})
     {
         SCOPED_TRACE(eFault);
         std::string kError;
