@@ -42,9 +42,8 @@ void FoodProductionController::UpdateObject(const ObjectPtr& building)
     if (!building || BUILDSYSTEM().IsHeldForPlacement(building->GetId()))
         return;
     GameObject& o = *building;
-    bool found = false;
-    const bool open = o.FindBoolVariable(OPEN, found);
-    if (!found || !open)
+    // A building without the OPEN flag counts as closed.
+    if (!o.GetBoolVariable(OPEN))
     {
         // A closed building stops everything; the player starts the products again.
         for (const Product& product : kProducts)

@@ -23,9 +23,8 @@ void ResearchController::UpdateObject(const ObjectPtr& building)
     if (!building || BUILDSYSTEM().IsHeldForPlacement(building->GetId()))
         return;
     GameObject& o = *building;
-    bool found = false;
-    const bool open = o.FindBoolVariable(OPEN, found);
-    if (!found || !open)
+    // A building without the OPEN flag counts as closed.
+    if (!o.GetBoolVariable(OPEN))
         return;
     if (o.GetBoolVariable(RESEARCHSTOP))
     {
