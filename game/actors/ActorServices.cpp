@@ -1,6 +1,7 @@
 #include "game/actors/ActorServices.h"
 
 #include "game/ai/AnimCodes.h"
+#include "game/ai/SyncAnimController.h"
 #include "game/behaviour/StaffTrades.h"
 #include "game/behaviour/StateMachine.h"
 #include "game/world/GameObject.h"
@@ -40,7 +41,10 @@ void SetGravityMode(GameObject& object, bool on)
 
 void InitNewAnimal(const std::shared_ptr<GameObject>&) {}
 
-void StartAutoStarter(const std::shared_ptr<GameObject>&) {}
+void StartAutoStarter(const std::shared_ptr<GameObject>& object)
+{
+    StartObjectEffect(object, false);
+}
 
 void FillFeeder(const std::shared_ptr<GameObject>& feeder)
 {

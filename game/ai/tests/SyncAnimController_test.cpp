@@ -2,6 +2,7 @@
 // their child chains.
 #include "game/ai/tests/AITestSupport.h"
 
+#include "game/actors/ActorServices.h"
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/ai/VelocityAnimController.h"
@@ -212,6 +213,19 @@ TEST_F(SyncAnimTest, OpeningAnObjectStartsItsEffectAndClosingStopsIt)
     EXPECT_FALSE(Stopped(*gate));
     gate->SetOpen(false, false);
     EXPECT_TRUE(Stopped(*gate));
+}
+
+TEST_F(SyncAnimTest, PlacedAutoStarterStartsItsEffectAndItsChildren)
+{
+    auto fountain = Animated(1, -1.0f, 1.0f, true);
+    auto spray = MakeObject(2);
+    spray->AddBoolVariable("play", true);
+    spray->AddBoolVariable("particle", true);
+    spray->AddBoolVariable("stop", true);
+    Link(*fountain, 2);
+    actors::StartAutoStarter(fountain);
+    EXPECT_EQ(Time(*fountain), 0.0f);
+    EXPECT_FALSE(Stopped(*spray));
 }
 
 TEST_F(SyncAnimTest, StartUpRegistersBothAnimationControllers)
