@@ -255,7 +255,7 @@ std::unique_ptr<CSpeedTreeRT> CSpeedTreeRT::Clone(float x, float y, float z, uin
     return clone;
 }
 
-std::unique_ptr<CSpeedTreeRT> CSpeedTreeRT::MakeInstance()
+std::unique_ptr<CSpeedTreeRT> CSpeedTreeRT::MakeInstance() const
 {
     if (!m_Geometry)
     {

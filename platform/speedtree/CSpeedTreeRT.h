@@ -133,7 +133,7 @@ public:
     // loaded.
     std::unique_ptr<CSpeedTreeRT> Clone(float x, float y, float z, uint32_t seed = 0) const;
     // A tree sharing this one's geometry; null before Compute.
-    std::unique_ptr<CSpeedTreeRT> MakeInstance();
+    std::unique_ptr<CSpeedTreeRT> MakeInstance() const;
     const CSpeedTreeRT* InstanceOf() const { return m_InstanceOf; }
 
     void SetBranchLightingMethod(ELightingMethod method) { m_BranchLighting = method; }
@@ -164,6 +164,8 @@ public:
     void SetWindStrengthAndLeafAngles(float strength, const float* rockAngles,
                                       const float* rustleAngles, uint32_t count);
     float GetWindStrength() const { return m_WindStrength; }
+    const std::vector<float>& GetRockAngles() const { return m_RockAngles; }
+    const std::vector<float>& GetRustleAngles() const { return m_RustleAngles; }
     void ComputeLodLevel();
     float GetLodLevel() const { return m_LodLevel; }
     void SetLodLevel(float level);
