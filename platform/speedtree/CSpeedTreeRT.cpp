@@ -43,6 +43,12 @@ void SetError(std::string text)
     Global().error = std::move(text);
 }
 
+// A level of detail kept within 0 and 1; a level made of non-finite distances is the lowest.
+float SafeLevel(float level)
+{
+    return std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
+}
+
 // Alpha-test value of a layer shown with visibility v (0 hidden .. 1 fully shown).
 float AlphaOf(float visibility)
 {
@@ -62,10 +68,12 @@ float ImagePosition(const float tree[3], uint32_t images)
         y = -shared.cameraDirection[1];
     }
     float angle = std::hypot(x, y) < 1e-6f ? 0.0f : std::atan2(y, x);
+    if (!std::isfinite(angle))
+        angle = 0.0f;
     if (angle < 0.0f)
         angle += 2.0f * kPi;
     const float position = angle / (2.0f * kPi) * static_cast<float>(images);
-    return position < static_cast<float>(images) ? position : 0.0f;
+    return position >= 0.0f && position < static_cast<float>(images) ? position : 0.0f;
 }
 
 const CSpeedTreeRT::Material& DefaultMaterial()
@@ -375,21 +383,23 @@ void CSpeedTreeRT::ComputeLodLevel()
     else if (distance >= m_LodFar || m_LodFar <= m_LodNear)
         m_LodLevel = 0.0f;
     else
-        m_LodLevel = (m_LodFar - distance) / (m_LodFar - m_LodNear);
+        m_LodLevel = SafeLevel((m_LodFar - distance) / (m_LodFar - m_LodNear));
+    m_LodLevel = SafeLevel(m_LodLevel);
 }
 
 void CSpeedTreeRT::SetLodLevel(float level)
 {
-    m_LodLevel = std::clamp(level, 0.0f, 1.0f);
+    m_LodLevel = SafeLevel(level);
 }
 
 namespace
 {
 int32_t DiscreteLevel(float level, uint32_t count)
 {
+    level = SafeLevel(level);
     if (count == 0 || (Global().dropToBillboard && level <= 0.0f))
         return -1;
-    const float steps = (1.0f - std::clamp(level, 0.0f, 1.0f)) * static_cast<float>(count);
+    const float steps = (1.0f - level) * static_cast<float>(count);
     return static_cast<int32_t>(std::min(count - 1, static_cast<uint32_t>(steps)));
 }
 } // namespace

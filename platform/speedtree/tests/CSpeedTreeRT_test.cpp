@@ -345,6 +345,24 @@ TEST_F(TreeTest, DiscreteLevelsStepDownWithDistanceAndLeafLevelsCrossFade)
     EXPECT_FLOAT_EQ(tree->GetLodLevel(), 0.0f);
 }
 
+TEST_F(TreeTest, NonFiniteCamerasAndLevelsGiveTheLowestLevel)
+{
+    auto tree = ComputedSmallTree();
+    tree->SetLodLimits(10.0f, 100.0f);
+    const float nowhere[3] = {NAN, 0.0f, INFINITY};
+    CSpeedTreeRT::SetCamera(nowhere, nowhere);
+    tree->ComputeLodLevel();
+    EXPECT_FLOAT_EQ(tree->GetLodLevel(), 0.0f);
+    CSpeedTreeRT::Geometry g;
+    tree->GetGeometry(g);
+    EXPECT_TRUE(g.billboards[0].active);
+    EXPECT_EQ(tree->GetDiscreteBranchLodLevel(NAN), -1);
+    tree->SetLodLevel(NAN);
+    EXPECT_FLOAT_EQ(tree->GetLodLevel(), 0.0f);
+    CSpeedTreeRT::SetDropToBillboard(false);
+    EXPECT_EQ(tree->GetDiscreteFrondLodLevel(NAN), 1);
+}
+
 TEST_F(TreeTest, BetweenTwoBillboardImagesBothShowWithComplementaryShares)
 {
     auto tree = ComputedSmallTree();

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 namespace
 {
 using namespace treetest;
@@ -101,7 +103,8 @@ TEST(TreeDescription, DamagedDescriptionsFailWithTheirLine)
 TEST(TreeDescription, TheTreeFileIsReadThroughThePathLayerAndFailuresAreReported)
 {
     ResetLibrary();
-    const auto folder = std::filesystem::temp_directory_path() / "speedtree_load_test";
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("speedtree_load_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "Cast");
     const std::string file = (folder / "Cast" / "Small.SPT").string();
     FILE* out = std::fopen(file.c_str(), "wb");
