@@ -1,8 +1,13 @@
 // The sample tree of the data tree (data/cast/plant) loads as a tree resource through the tree
-// library and joins the plant system.
+// library and joins the plant system; a damaged description is refused with the library's
+// reason.
+#include "game/graphics/tests/GraphicsTestSupport.h"
+
 #include "game/environment/CSpeedTreeWrapper.h"
 #include "game/environment/PlantSystemImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
+
+#include "platform/win32/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -42,5 +47,25 @@ TEST(TreeResourceData, TheSampleTreeLoadsThroughTheTreeLibrary)
     EXPECT_TRUE(data.ReleaseResource("linden", "plant"));
     EXPECT_EQ(entry->GetTree(), nullptr);
     EXPECT_EQ(PLANTSYSTEM().GetTreeCount(), trees);
+}
+
+TEST(TreeResourceData, ADamagedDescriptionIsRefusedWithItsLineInTheBox)
+{
+    graphicstest::RemoveTree("cast");
+    graphicstest::WriteFile("cast/plants/bad.spt", "size 5 1\nbark 3\n");
+    GraphicDataImpl data;
+    data.AddRootFolder("cast");
+    ASSERT_TRUE(data.Initialize());
+    platform::ClearShownMessageBoxes();
+    const size_t trees = PLANTSYSTEM().GetTreeCount();
+    EXPECT_FALSE(data.LoadResource("bad", "plants"));
+    EXPECT_EQ(data.FindEntry("bad", "plants")->GetTree(), nullptr);
+    EXPECT_EQ(PLANTSYSTEM().GetTreeCount(), trees);
+    ASSERT_EQ(platform::ShownMessageBoxes().size(), 1u);
+    const std::string& box = platform::ShownMessageBoxes().front();
+    EXPECT_EQ(box.rfind("SpeedTreeRT Error: ", 0), 0u) << box;
+    EXPECT_NE(box.find("bad.spt, line 2: unknown key \"bark\""), std::string::npos) << box;
+    platform::ClearShownMessageBoxes();
+    graphicstest::RemoveTree("cast");
 }
 } // namespace
