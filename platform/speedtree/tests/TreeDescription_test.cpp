@@ -135,5 +135,11 @@ TEST(TreeDescription, TheTreeFileIsReadThroughThePathLayerAndFailuresAreReported
         << CSpeedTreeRT::GetCurrentError();
     EXPECT_EQ(tree.GetTextures().branch, "bark.dds");
     std::filesystem::remove_all(folder);
+
+    // More than a megabyte is no tree description, whatever it holds.
+    const std::string huge = "size 5 1\n" + std::string(1u << 20, '#');
+    EXPECT_FALSE(tree.LoadTreeFromMemory(huge.data(), huge.size(), "huge.spt"));
+    EXPECT_NE(std::string(CSpeedTreeRT::GetCurrentError()).find("huge.spt: the tree file is larger"),
+              std::string::npos);
 }
 } // namespace
