@@ -142,7 +142,6 @@ public:
     void SetBranchWindMethod(EWindMethod method) { m_BranchWind = method; }
     void SetLeafWindMethod(EWindMethod method) { m_LeafWind = method; }
     void SetFrondWindMethod(EWindMethod method) { m_FrondWind = method; }
-    EWindMethod GetBranchWindMethod() const { return m_BranchWind; }
     // Replaces the description's height and variance (negative values keep them).
     void SetTreeSize(float size, float variance);
     void SetNumLeafRockingGroups(uint32_t groups) { m_RockingGroups = groups ? groups : 1; }
