@@ -7,10 +7,8 @@
 #include "engine/main/NiTriShape.h"
 #include "engine/main/NiTriShapeDynamicData.h"
 #include "platform/win32/MessageBox.h"
-#include "platform/win32/Paths.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace
 {
@@ -84,29 +82,15 @@ CSpeedTreeWrapper::~CSpeedTreeWrapper() = default;
 
 bool CSpeedTreeWrapper::LoadTree(const std::string& path)
 {
-    bool loaded = false;
-    if (g_script && g_script->load)
-        loaded = g_script->load(path);
-    else if (FILE* file = platform::OpenFile(path, "rb"))
+    auto tree = std::make_unique<CSpeedTreeRT>();
+    if (!tree->LoadTree(path))
     {
-        loaded = std::fgetc(file) != EOF;
-        std::fclose(file);
-    }
-    if (!loaded)
-    {
-        platform::MessageBox("Tree file could not be loaded: " + path, "SpeedTreeRT Error",
-                                 platform::MB_OK);
+        platform::MessageBox(CSpeedTreeRT::GetCurrentError(), "SpeedTreeRT Error",
+                             platform::MB_OK);
         return false;
     }
     m_Path = path;
-    auto description = std::make_shared<CSpeedTreeRT::Description>();
-    if (g_script)
-    {
-        *description = g_script->tree;
-        if (!g_script->branchTexture.empty())
-            description->textures.branch = g_script->branchTexture;
-    }
-    m_Tree = std::make_unique<CSpeedTreeRT>(std::move(description));
+    m_Tree = std::move(tree);
     return true;
 }
 
@@ -115,11 +99,15 @@ std::string CSpeedTreeWrapper::GetBranchTextureFileName() const
     return m_Tree ? m_Tree->GetTextures().branch : std::string();
 }
 
-bool CSpeedTreeWrapper::Compute(unsigned, float, float)
+bool CSpeedTreeWrapper::Compute(unsigned seed, float size, float sizeVariance)
 {
-    const bool computed =
-        g_script && g_script->compute ? g_script->compute() : !m_Path.empty();
-    if (computed && m_Tree)
+    if (!m_Tree)
+        return false;
+    if (size >= 0.0f && sizeVariance >= 0.0f)
+        m_Tree->SetTreeSize(size, sizeVariance);
+    const bool computed = g_script && g_script->compute ? g_script->compute()
+                                                        : m_Tree->Compute(nullptr, seed, true);
+    if (computed)
         BuildGeometry(nullptr);
     return computed;
 }
@@ -133,17 +121,30 @@ std::unique_ptr<CSpeedTreeWrapper> CSpeedTreeWrapper::MakeInstance(bool copy) co
     instance->m_BranchNormalMap = m_BranchNormalMap;
     if (copy)
     {
-        // A tree of its own over a copy of the description, with geometry of its own.
-        instance->m_Tree = std::make_unique<CSpeedTreeRT>(
-            std::make_shared<CSpeedTreeRT::Description>(m_Tree->GetDescription()));
+        // A tree of its own, grown from a new seed, with geometry of its own.
+        std::unique_ptr<CSpeedTreeRT> clone = m_Tree->Clone(0.0f, 0.0f, 0.0f);
+        if (!clone || !clone->Compute(nullptr, 1, true))
+            return instance;
+        instance->m_Tree = std::move(clone);
         instance->BuildGeometry(nullptr);
     }
     else
     {
         instance->m_Tree = m_Tree->MakeInstance();
-        instance->BuildGeometry(this);
+        if (instance->m_Tree)
+            instance->BuildGeometry(this);
     }
     return instance;
+}
+
+uint32_t CSpeedTreeWrapper::GetLeafCount(uint32_t level) const
+{
+    if (!m_Tree || level >= m_Tree->GetNumLeafLodLevels())
+        return 0;
+    CSpeedTreeRT::Geometry geometry;
+    m_Tree->GetGeometry(geometry, CSpeedTreeRT::GEOMETRY_LEAVES, -1, -1,
+                        static_cast<int32_t>(level));
+    return geometry.leaves[0].leafCount;
 }
 
 void CSpeedTreeWrapper::BuildGeometry(const CSpeedTreeWrapper* shared)
@@ -154,18 +155,18 @@ void CSpeedTreeWrapper::BuildGeometry(const CSpeedTreeWrapper* shared)
         m_Fronds = SharedLevelNode(shared->m_Fronds);
         // Leaf cards are drawn in part (a prefix per decay), so every tree keeps its own
         // active counts over the shared positions.
-        m_Leaves = LevelNode(m_Tree->GetLeafLevelCount(), [this](uint32_t level) {
-            return CardMesh(m_Tree->GetLeafCount(level), true);
+        m_Leaves = LevelNode(m_Tree->GetNumLeafLodLevels(), [this](uint32_t level) {
+            return CardMesh(GetLeafCount(level), true);
         });
         m_Billboard = static_cast<NiTriShape*>(CardMesh(1, false));
         return;
     }
-    m_Branches = LevelNode(m_Tree->GetBranchLevelCount(),
+    m_Branches = LevelNode(m_Tree->GetNumBranchLodLevels(),
                            [](uint32_t) { return CardMesh(1, false); });
-    m_Fronds = LevelNode(m_Tree->GetFrondLevelCount(),
+    m_Fronds = LevelNode(m_Tree->GetNumFrondLodLevels(),
                          [](uint32_t) { return CardMesh(2, false); });
-    m_Leaves = LevelNode(m_Tree->GetLeafLevelCount(), [this](uint32_t level) {
-        return CardMesh(m_Tree->GetLeafCount(level), true);
+    m_Leaves = LevelNode(m_Tree->GetNumLeafLodLevels(), [this](uint32_t level) {
+        return CardMesh(GetLeafCount(level), true);
     });
     m_Billboard = static_cast<NiTriShape*>(CardMesh(1, false));
 }

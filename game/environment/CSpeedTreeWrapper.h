@@ -1,13 +1,13 @@
 #pragma once
 // The plant system's tree object: one tree file loaded and computed through the tree library,
 // with its branch, frond, leaf and billboard geometry. A tree resource holds one; each tree
-// graphic object holds an instance that shares its geometry, or a copy with geometry of its
+// graphic object holds an instance that shares its geometry, or a clone with geometry of its
 // own.
-// TODO: the tree library does not exist here yet (see CSpeedTreeRT.h). Until then a tree file
-// loads when it can be read and is not empty, the tree is the script's description (or a
-// default one), its geometry is one small mesh per level, and tests replace the library's
-// answers with a script.
-#include "game/environment/CSpeedTreeRT.h"
+// TODO: the scene geometry is still one small card mesh per level of detail (as many leaf
+// cards as the library's leaf level has leaves); building it from the library's branch, frond,
+// leaf and billboard geometry, and the per-frame level and wind update, come with the
+// environment's tree rendering.
+#include "platform/speedtree/CSpeedTreeRT.h"
 
 #include "engine/main/NiPointer.h"
 
@@ -24,15 +24,12 @@ class NiShader;
 class CSpeedTreeWrapper
 {
 public:
-    // What the tree library would answer; an unset function keeps the stand-in's answer.
+    // Test seam: a failing computation, which a sound description never gives.
     struct Script
     {
-        std::function<bool(const std::string& path)> load;
         std::function<bool()> compute;
-        std::string branchTexture; // file name of the branch texture (overrides the tree's)
-        CSpeedTreeRT::Description tree;
     };
-    static void SetScript(const Script* script); // null restores the stand-in
+    static void SetScript(const Script* script); // null restores the library's answer
 
     explicit CSpeedTreeWrapper(int option = 0);
     ~CSpeedTreeWrapper();
@@ -58,6 +55,8 @@ public:
     NiNode* GetFrondGeometry() const;
     NiNode* GetLeafGeometry() const;
     NiGeometry* GetBillboardGeometry() const;
+    // The number of leaves of a leaf level (0 past the last level or before Compute).
+    uint32_t GetLeafCount(uint32_t level) const;
     // Brings the leaf cards up to date with the camera.
     void RefreshLeafGeometry() { ++m_LeafRefreshes; }
     uint32_t GetLeafRefreshCount() const { return m_LeafRefreshes; }

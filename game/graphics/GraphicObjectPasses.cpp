@@ -3,7 +3,7 @@
 // lines, wireframe, collision volumes, stencil marking).
 #include "game/graphics/GraphicObject.h"
 
-#include "game/environment/CSpeedTreeRT.h"
+#include "platform/speedtree/CSpeedTreeRT.h"
 #include "game/environment/CSpeedTreeWrapper.h"
 #include "game/environment/PlantSystemImpl.h"
 #include "game/environment/ShadowGeometry.h"
@@ -582,12 +582,11 @@ void GraphicObject::SelectTreeLevel(int32_t type, bool reduce)
 
 void GraphicObject::ReduceLeaves(NiAVObject* level, uint32_t levelIndex)
 {
-    CSpeedTreeRT* tree = m_TreeInstance ? m_TreeInstance->GetSpeedTree() : nullptr;
     auto* geometry = NiDynamicCast(NiGeometry, level);
     auto* data = geometry ? NiDynamicCast(NiTriBasedGeomData, geometry->GetModelData()) : nullptr;
-    if (!tree || !data)
+    if (!m_TreeInstance || !data)
         return;
-    const uint32_t leaves = tree->GetLeafCount(levelIndex);
+    const uint32_t leaves = m_TreeInstance->GetLeafCount(levelIndex);
     if (leaves == 0)
         return;
     const float drawn = (1.0f - m_Decay) * static_cast<float>(leaves);

@@ -2,7 +2,7 @@
 // texture and material nodes, placed in the world and fed with the game's wind every frame.
 #include "game/graphics/GraphicObject.h"
 
-#include "game/environment/CSpeedTreeRT.h"
+#include "platform/speedtree/CSpeedTreeRT.h"
 #include "game/environment/CSpeedTreeWrapper.h"
 #include "game/environment/PlantSystemImpl.h"
 #include "game/graphics/GraphicDataImpl.h"

@@ -367,10 +367,9 @@ TEST_F(GraphicDataTest, ADamagedModelHoldsNothingAndIsTriedAgain)
 
 TEST_F(GraphicDataTest, TreesJoinThePlantSystemWhileLoaded)
 {
-    WriteFile("cast/plants/oak.spt", "tree");
+    WriteFile("cast/plants/oak.spt", "size 5 1\nbranchtexture textures/bark.dds\n");
     WriteFile("cast/plants/bark_n.dds", "x");
     CSpeedTreeWrapper::Script script;
-    script.branchTexture = "textures/bark.dds";
     CSpeedTreeWrapper::SetScript(&script);
     data.SetNormalMapping(true);
     Scan();

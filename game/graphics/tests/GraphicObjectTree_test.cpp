@@ -2,7 +2,7 @@
 // per-frame placement and wind, the level selection of the tree passes, shadows and picking.
 #include "game/graphics/tests/GraphicObjectFixture.h"
 
-#include "game/environment/CSpeedTreeRT.h"
+#include "platform/speedtree/CSpeedTreeRT.h"
 #include "game/environment/PlantSystemImpl.h"
 
 #include "engine/main/NiGeometry.h"
@@ -24,16 +24,24 @@ protected:
     void SetUp() override
     {
         GraphicObjectTest::SetUp();
-        script.tree.textures = {"textures\\Bark.dds", "leaves.dds", "maps/Shadow.dds"};
-        script.tree.branchMaterial = {0.1f, 0.2f, 0.3f,  0.4f,  0.5f,  0.6f, 0.7f,
-                                      0.8f, 0.9f, 0.05f, 0.06f, 0.07f, 12.0f};
-        script.tree.frondLevels = 4;
-        script.tree.leafCounts = {10, 6};
-        CSpeedTreeWrapper::SetScript(&script);
-        WriteFile("cast/plants/oak.spt", "tree");
+        WriteTree("textures\\Bark.dds");
         for (const char* texture : {"bark", "bark_n", "leaves", "shadow"})
             WriteFile(std::string("cast/plants/") + texture + ".dds", "x");
         Scan();
+    }
+    // A tree of one frond level per level of detail (four), 10 leaves at the first leaf level
+    // and 6 at the second.
+    static void WriteTree(const std::string& branchTexture)
+    {
+        WriteFile("cast/plants/oak.spt",
+                  "branches 2 2 3 0.5 0.5 45 0.3\n"
+                  "leaves 1 5 0.5 0.2\n"
+                  "leafreduction 0.6\n"
+                  "lods 1 4 2\n"
+                  "branchtexture \"" + branchTexture + "\"\n"
+                  "compositetexture leaves.dds\n"
+                  "shadowtexture maps/Shadow.dds\n"
+                  "branchmaterial 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 0.05 0.06 0.07 12\n");
     }
     GraphicObjectPtr LoadTree(bool copy = false)
     {
@@ -51,8 +59,6 @@ protected:
     {
         return static_cast<NiTexturingProperty*>(node->FindPropertyOfType(NiProperty::TEXTURING));
     }
-
-    CSpeedTreeWrapper::Script script;
 };
 
 TEST_F(TreeTest, GeometryHangsUnderTextureAndMaterialNodes)
@@ -108,8 +114,10 @@ TEST_F(TreeTest, GeometryHangsUnderTextureAndMaterialNodes)
               instance->GetFrondGeometry());
 
     // Level-of-detail limits as given, vertex counts of the first leaf and frond levels.
-    EXPECT_FLOAT_EQ(instance->GetSpeedTree()->GetLodNear(), 50.0f);
-    EXPECT_FLOAT_EQ(instance->GetSpeedTree()->GetLodFar(), 400.0f);
+    float nearLimit = 0.0f, farLimit = 0.0f;
+    instance->GetSpeedTree()->GetLodLimits(nearLimit, farLimit);
+    EXPECT_FLOAT_EQ(nearLimit, 50.0f);
+    EXPECT_FLOAT_EQ(farLimit, 400.0f);
     EXPECT_EQ(tree->GetLeafVertexCount(), 40u);
     EXPECT_EQ(tree->GetFrondVertexCount(), 8u);
     EXPECT_TRUE(tree->IsWindDirty());
@@ -125,9 +133,9 @@ TEST_F(TreeTest, InstancesShareTheTreeGeometryAndCopiesOwnTheirs)
         shared = GRAPHICDATA().FindEntry("oak", "plants")->GetTree()->GetBranchGeometry();
         auto data = [](NiNode* levels)
         { return static_cast<NiGeometry*>(levels->GetChildAt(0))->GetModelData(); };
-        EXPECT_TRUE(instance->GetTreeInstance()->GetSpeedTree()->IsInstance());
+        EXPECT_NE(instance->GetTreeInstance()->GetSpeedTree()->InstanceOf(), nullptr);
         EXPECT_EQ(data(instance->GetTreeInstance()->GetBranchGeometry()), data(shared));
-        EXPECT_FALSE(copy->GetTreeInstance()->GetSpeedTree()->IsInstance());
+        EXPECT_EQ(copy->GetTreeInstance()->GetSpeedTree()->InstanceOf(), nullptr);
         EXPECT_NE(data(copy->GetTreeInstance()->GetBranchGeometry()), data(shared));
         EXPECT_EQ(UseCount("leaves", "plants"), 4u);
         EXPECT_EQ(UseCount("shadow", "plants"), 4u);
@@ -139,7 +147,7 @@ TEST_F(TreeTest, InstancesShareTheTreeGeometryAndCopiesOwnTheirs)
 
 TEST_F(TreeTest, ABranchTextureWithoutAFileNameFailsTheBuildAndGivesEverythingBack)
 {
-    script.tree.textures.branch = "textures\\";
+    WriteTree("textures\\");
     GRAPHICDATA().ClearAll();
     Scan();
     GraphicObjectPtr tree = new GraphicObject;
@@ -179,24 +187,27 @@ TEST_F(TreeTest, TheUpdatePlacesTheGeometryWithoutTurningAboutZAndFeedsTheWindOn
     EXPECT_FLOAT_EQ(billboard->GetRotate().GetEntry(0, 1), 0.0f);
     EXPECT_EQ(tree->GetRoot()->GetTranslate(), NiPoint3(0, 0, 0));
 
-    EXPECT_EQ(speedTree->GetWindCalls(), 1u);
     EXPECT_FLOAT_EQ(speedTree->GetWindStrength(), 0.5f);
     EXPECT_EQ(speedTree->GetRockAngles(), PLANTSYSTEM().GetLeafRockAngles());
     EXPECT_FALSE(tree->IsWindDirty());
+    // Fed once: a strength set afterwards stays.
+    speedTree->SetWindStrengthAndLeafAngles(0.25f, nullptr, nullptr, 0);
     tree->Update(1.0f, nullptr);
-    EXPECT_EQ(speedTree->GetWindCalls(), 1u);
+    EXPECT_FLOAT_EQ(speedTree->GetWindStrength(), 0.25f);
 
     // The level-of-detail limits follow the clamped distances.
     tree->SetLodDistances(500, 800, 600, 0);
     tree->Update(1.0f, nullptr);
-    EXPECT_FLOAT_EQ(speedTree->GetLodNear(), 500.0f);
-    EXPECT_FLOAT_EQ(speedTree->GetLodFar(), 600.0f);
+    float nearLimit = 0.0f, farLimit = 0.0f;
+    speedTree->GetLodLimits(nearLimit, farLimit);
+    EXPECT_FLOAT_EQ(nearLimit, 500.0f);
+    EXPECT_FLOAT_EQ(farLimit, 600.0f);
 
     // A tree with a wind of its own is not fed.
     GraphicObjectPtr own = LoadTree();
     own->GetTreeInstance()->m_OwnWind = true;
     own->Update(0.0f, nullptr);
-    EXPECT_EQ(own->GetTreeInstance()->GetSpeedTree()->GetWindCalls(), 0u);
+    EXPECT_FLOAT_EQ(own->GetTreeInstance()->GetSpeedTree()->GetWindStrength(), 0.0f);
 }
 
 TEST_F(TreeTest, FrondLevelsOnlyRiseWithDecayAndLeavesThinOutUpToNineTenths)
