@@ -652,17 +652,45 @@ platform::IDirect3DTexture9* ConvertColorKey(platform::IDirect3DTexture9* source
                                                platform::D3DPOOL_MANAGED, &target)) ||
         !target)
         return nullptr;
-    platform::IDirect3DSurface9* from = nullptr;
-    platform::IDirect3DSurface9* to = nullptr;
-    const bool copied = platform::SUCCEEDED(source->GetSurfaceLevel(0, &from)) &&
-                        platform::SUCCEEDED(target->GetSurfaceLevel(0, &to)) &&
-                        platform::SUCCEEDED(platform::D3DXLoadSurfaceFromSurface(
-                            to, nullptr, nullptr, from, nullptr, nullptr,
-                            platform::D3DX_DEFAULT, key));
-    if (from)
-        from->Release();
-    if (to)
-        to->Release();
+    bool copied = false;
+    if (IsFourByteFormat(desc.Format))
+    {
+        // The same size and layout: texel for texel (what the default filter does here), the
+        // key compared as D3DX compares it, with an X8 source read as opaque.
+        LockedLevel from, to;
+        if (from.Lock(source) && to.Lock(target))
+        {
+            const uint32_t opaque = desc.Format == platform::D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+            for (uint32_t y = 0; y < desc.Height; ++y)
+            {
+                const uint8_t* in = from.Row(y);
+                uint8_t* out = to.Row(y);
+                for (uint32_t x = 0; x < desc.Width; ++x, in += 4, out += 4)
+                {
+                    uint32_t texel;
+                    std::memcpy(&texel, in, 4);
+                    texel |= opaque;
+                    if (texel == key)
+                        texel = 0;
+                    std::memcpy(out, &texel, 4);
+                }
+            }
+            copied = true;
+        }
+    }
+    else
+    {
+        platform::IDirect3DSurface9* from = nullptr;
+        platform::IDirect3DSurface9* to = nullptr;
+        copied = platform::SUCCEEDED(source->GetSurfaceLevel(0, &from)) &&
+                 platform::SUCCEEDED(target->GetSurfaceLevel(0, &to)) &&
+                 platform::SUCCEEDED(platform::D3DXLoadSurfaceFromSurface(
+                     to, nullptr, nullptr, from, nullptr, nullptr, platform::D3DX_DEFAULT, key));
+        if (from)
+            from->Release();
+        if (to)
+            to->Release();
+    }
     if (!copied)
     {
         target->Release();

@@ -6,6 +6,7 @@
 
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/environment/CWeatherSystemImpl.h"
 #include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicSettings.h"
@@ -267,6 +268,21 @@ TEST_F(GraphicSystemServices, TheGroundPointUnderTheMouse)
     point = graphics.GetGroundPoint(camera, 320, 240, hit);
     EXPECT_FALSE(hit);
     EXPECT_FLOAT_EQ(point.x, 0.0f);
+}
+
+TEST_F(GraphicSystemServices, TheWeathersWindReachesTheGraphicObjectsOnceTheWeatherRuns)
+{
+    GraphicObject* graphic = Object(5);
+    ASSERT_NE(graphic, nullptr);
+    CWeatherSystemImpl& weather = WEATHERSYSTEM();
+    if (!weather.IsInitialized())
+    {
+        weather.SetWindStrength(0.9f);
+        EXPECT_EQ(graphic->m_WindStrength, 0.5f) << "nothing before the weather starts";
+        ASSERT_TRUE(weather.Initialize());
+    }
+    weather.SetWindStrength(0.25f);
+    EXPECT_EQ(graphic->m_WindStrength, 0.25f);
 }
 
 TEST_F(GraphicSystemServices, MemoryEstimateCountsObjectsAndParts)
