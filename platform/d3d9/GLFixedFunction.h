@@ -8,8 +8,8 @@
 // - Vertex blending stops at four matrices (three weights, plain or indexed), the device's
 //   MaxVertexBlendMatrices. The renderer's fixed-function skinning sets one matrix per bone of a
 //   partition only up to that limit and skips a larger partition with the default shader;
-//   skins with more bones per partition are drawn by vertex programs, which take their bone
-//   matrices as constants. Nothing sets an index palette beyond four.
+//   skins with more bones per partition need a shader with a vertex program, which takes the
+//   bone matrices as constants. Nothing sets an index palette beyond four.
 // - Point sprites and point sizes: particles are drawn as camera-facing quads of four vertices
 //   (six indices each), never as points, and no shader the game ships sets the point states.
 // - Texture coordinates of a projected stage are divided here (the generated texture stages);
