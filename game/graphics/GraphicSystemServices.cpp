@@ -346,8 +346,7 @@ void GraphicSystemImpl::SetPostProcessMode(bool on)
     siblings.Run(GraphicSiblings::POSTPROCESS_DEVICE_RESET);
 }
 
-void GraphicSystemImpl::ShowDebugDisplays(GraphicObject& graphic, const GameObject& object,
-                                          bool on)
+void GraphicSystemImpl::ShowDebugDisplays(GraphicObject& graphic, const GameObject& object, bool on)
 {
     // The agent's shape is its outline about its position: x, y pairs.
     std::vector<float> outline;

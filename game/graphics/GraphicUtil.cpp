@@ -643,13 +643,13 @@ platform::IDirect3DTexture9* ConvertColorKey(platform::IDirect3DTexture9* source
 {
     platform::IDirect3DDevice9* device = Device();
     platform::D3DSURFACE_DESC desc{};
-    if (!source || !device || platform::FAILED(source->GetLevelDesc(0, &desc)) ||
-        desc.Width < 2 || desc.Height < 2)
+    if (!source || !device || platform::FAILED(source->GetLevelDesc(0, &desc)) || desc.Width < 2 ||
+        desc.Height < 2)
         return nullptr;
     platform::IDirect3DTexture9* target = nullptr;
     if (platform::FAILED(device->CreateTexture(desc.Width, desc.Height, 1, 0,
-                                               platform::D3DFMT_A8R8G8B8,
-                                               platform::D3DPOOL_MANAGED, &target)) ||
+                                               platform::D3DFMT_A8R8G8B8, platform::D3DPOOL_MANAGED,
+                                               &target)) ||
         !target)
         return nullptr;
     bool copied = false;

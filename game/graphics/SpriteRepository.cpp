@@ -4,8 +4,8 @@
 #include "game/graphics/GraphicDataImpl.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 
 namespace
 {

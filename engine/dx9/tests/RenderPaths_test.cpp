@@ -489,16 +489,16 @@ TEST_F(RenderPaths, PrecachingReleasesStripIndicesAndSkinWeightsTheKeepFlagsDoNo
     renderer->EndFrame();
     // Strips without the triangle bit: the index list goes, the lengths stay and it still draws.
     NiPointer<NiTriStrips> spStrips = new NiTriStrips(new NiTriStripsData(
-        4, new NiPoint3[4]{NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0),
-                           NiPoint3(1, 1, 0)},
+        4,
+        new NiPoint3[4]{NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0), NiPoint3(1, 1, 0)},
         nullptr, nullptr, nullptr, 0, 0, 2, 1, new uint16_t[1]{4}, new uint16_t[4]{0, 1, 2, 3}));
     auto* pkStripsData = static_cast<NiTriStripsData*>(spStrips->GetModelData());
     pkStripsData->SetConsistency(NiGeometryData::CONSISTENCY_STATIC);
     pkStripsData->SetKeepFlags(0x01);
     // The same with the triangle bit keeps the list.
-    NiPointer<NiTriStrips> spKept = new NiTriStrips(new NiTriStripsData(
-        3, new NiPoint3[3], nullptr, nullptr, nullptr, 0, 0, 1, 1, new uint16_t[1]{3},
-        new uint16_t[3]{0, 1, 2}));
+    NiPointer<NiTriStrips> spKept =
+        new NiTriStrips(new NiTriStripsData(3, new NiPoint3[3], nullptr, nullptr, nullptr, 0, 0, 1,
+                                            1, new uint16_t[1]{3}, new uint16_t[3]{0, 1, 2}));
     auto* pkKeptData = static_cast<NiTriStripsData*>(spKept->GetModelData());
     pkKeptData->SetConsistency(NiGeometryData::CONSISTENCY_STATIC);
     pkKeptData->SetKeepFlags(0x11);

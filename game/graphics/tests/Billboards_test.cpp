@@ -121,7 +121,8 @@ TEST_F(Billboards, TheMemoryEstimateTakesInTheRepositoryTheBillboardsAndTheIconT
     const CBillboardSystem* billboards = system.GetBillboardSystem();
     ASSERT_TRUE(sprites && billboards);
     // Each holds at least itself and what it was given.
-    EXPECT_GT(sprites->EstimateMemory(), sizeof(SpriteRepository) + 4 * sizeof(SpriteRepository::Set));
+    EXPECT_GT(sprites->EstimateMemory(),
+              sizeof(SpriteRepository) + 4 * sizeof(SpriteRepository::Set));
     EXPECT_GE(billboards->EstimateMemory(), sizeof(CBillboardSystem));
     EXPECT_EQ(system.EstimateMemory(), without + sprites->EstimateMemory() + 92u +
                                            billboards->EstimateMemory() + 60u +

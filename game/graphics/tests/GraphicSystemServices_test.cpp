@@ -602,7 +602,8 @@ TEST_F(GraphicSystemServices, TheDebugSwitchShowsTheAgentsFootprintAndThePlaceme
     collision.SetLibraryName("pathengine");
     collision.SetShapeParameters(8, 20.0f, 160.0f);
     ASSERT_TRUE(collision.Init(1, 17, 200));
-    std::shared_ptr<GameObject> zebra = GAMEOBJECTMANAGER().CreateObject("zebra", "animals", true, 0);
+    std::shared_ptr<GameObject> zebra =
+        GAMEOBJECTMANAGER().CreateObject("zebra", "animals", true, 0);
     ASSERT_NE(zebra, nullptr);
     *zebra->FindVec3Variable(DIMENSION) = NiPoint3(20.0f, 20.0f, 35.0f);
     *zebra->FindVec3Variable(TRANSLATION) = NiPoint3(600.0f, 600.0f, 0.0f);
@@ -610,7 +611,8 @@ TEST_F(GraphicSystemServices, TheDebugSwitchShowsTheAgentsFootprintAndThePlaceme
     ASSERT_TRUE(collision.AddGameObject(zebra));
     const iShape* shape = zebra->GetAgentHandle()->getShape();
     ASSERT_NE(shape, nullptr);
-    zebra->SetPath(collision.FindPath(collision.PositionAt(2400.0f, 1800.0f), zebra, "animal", false));
+    zebra->SetPath(
+        collision.FindPath(collision.PositionAt(2400.0f, 1800.0f), zebra, "animal", false));
     ASSERT_NE(zebra->GetPath(), nullptr);
     if (bool* graphic = zebra->FindBoolVariable(GRAPHIC))
         *graphic = true;
