@@ -356,7 +356,8 @@ private:
         };
         auto kAddWeights = [](KeptBone& kTo, const NiSkinData::SkinBoneData& kFrom)
         {
-            for (uint16_t w = 0; w < kFrom.m_usVerts; ++w)
+            // Skin data without weights (stored so, or released after precaching) adds none.
+            for (uint16_t w = 0; kFrom.m_pkWeights && w < kFrom.m_usVerts; ++w)
                 kTo.kWeights[kFrom.m_pkWeights[w].m_usVertex] += kFrom.m_pkWeights[w].m_fWeight;
         };
 

@@ -7,6 +7,7 @@
 #include "engine/main/NifStream.h"
 
 #include <algorithm>
+#include <cmath>
 
 NiImplementRTTI(NiUVController, NiTimeController);
 NiImplementCreateObject(NiUVController)
@@ -99,16 +100,24 @@ void NiUVController::PreDisplay()
             afValue[i] = AnimationKeys::GenerateFloatValue(fTime, pkKeys, uiType, uiCount,
                                                            m_auiLastIdx[i], ucStride);
     }
-    const float fOu = afValue[NiUVData::U_OFFSET];
-    const float fOv = afValue[NiUVData::V_OFFSET];
-    const float fSu = afValue[NiUVData::U_TILING];
-    const float fSv = afValue[NiUVData::V_TILING];
     float afApplied[NiUVData::CHANNEL_COUNT] = {0.0f, 0.0f, 1.0f, 1.0f};
     if (m_spUVData)
     {
         for (uint32_t i = 0; i < NiUVData::CHANNEL_COUNT; ++i)
             afApplied[i] = m_spUVData->GetAppliedValue(i);
     }
+    // A tiling of 0 would fold every coordinate onto one point, and the next frame would divide
+    // by it: such a tiling (or one that is not finite) keeps the scale last applied.
+    for (uint32_t i : {uint32_t(NiUVData::U_TILING), uint32_t(NiUVData::V_TILING)})
+    {
+        if (afValue[i] == 0.0f || !std::isfinite(afValue[i]) ||
+            !std::isfinite(afValue[i] / afApplied[i]))
+            afValue[i] = afApplied[i];
+    }
+    const float fOu = afValue[NiUVData::U_OFFSET];
+    const float fOv = afValue[NiUVData::V_OFFSET];
+    const float fSu = afValue[NiUVData::U_TILING];
+    const float fSv = afValue[NiUVData::V_TILING];
 
     // From the coordinates as last applied to the new offsets and tilings.
     const float fRu = fSu / afApplied[NiUVData::U_TILING];

@@ -61,18 +61,6 @@ class IDirect3DDevice9;
 class IDirect3DSurface9;
 } // namespace platform
 
-// Pixels copied out of the back buffer: rows packed, in the back buffer's format.
-// TODO: CaptureBackBuffer's pixel-data form is the one to keep; this form goes once the frame
-// code and its tests read the pixel data instead.
-struct NiDX9CapturedImage
-{
-    uint32_t m_uiWidth = 0;
-    uint32_t m_uiHeight = 0;
-    uint32_t m_uiBytesPerPixel = 0;
-    platform::D3DFORMAT m_eFormat = platform::D3DFMT_UNKNOWN;
-    std::vector<uint8_t> m_kPixels;
-};
-
 class NiDX9Renderer : public NiRenderer
 {
     NiDeclareRTTI
@@ -381,12 +369,10 @@ class NiDX9Renderer : public NiRenderer
     float GetMaxFogValue() const;
     void SetMaxFogValue(float fValue);
 
-    // The back buffer's pixels of the inclusive rectangle (null: all); false (nothing copied)
-    // when the rectangle starts outside the back buffer or is reversed, or the back buffer
-    // cannot be read.
-    bool CaptureBackBuffer(const NiRect<uint32_t>* pkRect, NiDX9CapturedImage& kImage);
-    // The same copy as a new pixel data of one level in the back buffer's format (not counted
-    // for the caller), or null; TakeScreenShot answers with it.
+    // The back buffer's pixels of the inclusive rectangle (null: all), cut to the back buffer,
+    // as a new pixel data of one level in the back buffer's format (not counted for the
+    // caller); null when the rectangle starts outside the back buffer or is reversed, or the
+    // back buffer cannot be read. TakeScreenShot answers with it.
     NiPixelData* CaptureBackBuffer(const NiRect<uint32_t>* pkRect);
     // Copies a rectangle (right and bottom exclusive; null: all) of a system-memory surface of
     // the given size into the current render target at (x, y), cut to fit the back buffer.

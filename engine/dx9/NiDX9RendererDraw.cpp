@@ -24,6 +24,7 @@
 #include "engine/main/NiScreenGeometryData.h"
 #include "engine/main/NiScreenPolygon.h"
 #include "engine/main/NiScreenTexture.h"
+#include "engine/main/NiSkinData.h"
 #include "engine/main/NiSkinInstance.h"
 #include "engine/main/NiSkinPartition.h"
 #include "engine/main/NiTexture.h"
@@ -1460,15 +1461,30 @@ void NiDX9Renderer::PackPendingGeometry()
                               (ucKeep & 0x08) ? pkData->GetTextures() : nullptr,
                               (ucKeep & 0x08) ? pkData->GetTextureSetCount() : 0,
                               pkData->GetNormalBinormalTangentMethod());
-        if (!kEntry.m_pkPartition && !(ucKeep & 0x10))
+        if (kEntry.m_pkPartition)
+        {
+            // Hardware skinning draws from the partitions' own weights.
+            NiSkinData* pkSkinData = kEntry.m_pkSkin ? kEntry.m_pkSkin->GetSkinData() : nullptr;
+            if (pkSkinData && !(ucKeep & 0x20))
+                pkSkinData->FreeWeights();
+        }
+        else if (!(ucKeep & 0x10))
+        {
             if (auto* pkShape = NiDynamicCast(NiTriShapeData, pkData))
             {
                 if (kEntry.m_pkBuffData->GetIndexArray() == pkShape->GetTriList())
                     kEntry.m_pkBuffData->SetIndexArray(nullptr);
                 pkShape->SetTriangles(pkShape->GetTriangleCount(), nullptr);
             }
-        // TODO: the strip index list of strip data and the skin data's bone vertex weights
-        // are kept until the model data offers their release.
+            else if (auto* pkStrips = NiDynamicCast(NiTriStripsData, pkData))
+            {
+                // The strip lengths stay: the buffer data draws by them.
+                if (kEntry.m_pkBuffData->GetIndexArray() == pkStrips->GetStripLists())
+                    kEntry.m_pkBuffData->SetIndexArray(nullptr);
+                pkStrips->SetStripData(pkStrips->GetStripCount(),
+                                       const_cast<uint16_t*>(pkStrips->GetStripLengths()), nullptr);
+            }
+        }
     }
     kLock.Unlock();
 }

@@ -282,56 +282,6 @@ uint32_t NiDX9Renderer::UseSwapChainRenderTarget(HWND kWindow)
 // ---------------------------------------------------------------------------------------------
 // Screen copies
 
-bool NiDX9Renderer::CaptureBackBuffer(const NiRect<uint32_t>* pkRect, NiDX9CapturedImage& kImage)
-{
-    kImage = NiDX9CapturedImage{};
-    if (!m_pkBackBufferTarget || !m_pkBackBufferTarget->GetColorSurface() ||
-        !m_pkBackBufferTarget->GetPixelFormat())
-        return false;
-    const uint32_t uiWidth = m_pkBackBufferTarget->GetWidth();
-    const uint32_t uiHeight = m_pkBackBufferTarget->GetHeight();
-
-    uint32_t uiLeft = 0, uiTop = 0, uiColumns = uiWidth, uiRows = uiHeight;
-    if (pkRect)
-    {
-        if (pkRect->m_left >= uiWidth || pkRect->m_top >= uiHeight)
-            return false;
-        // A reversed rectangle holds no pixel.
-        if (pkRect->m_right < pkRect->m_left || pkRect->m_bottom < pkRect->m_top)
-            return false;
-        uiLeft = pkRect->m_left;
-        uiTop = pkRect->m_top;
-        uiColumns =
-            uint32_t(std::min<uint64_t>(uint64_t(pkRect->m_right) + 1 - uiLeft, uiWidth - uiLeft));
-        uiRows =
-            uint32_t(std::min<uint64_t>(uint64_t(pkRect->m_bottom) + 1 - uiTop, uiHeight - uiTop));
-    }
-
-    const uint32_t uiBytesPerPixel = m_pkBackBufferTarget->GetPixelFormat()->GetBitsPerPixel() / 8;
-    if (uiBytesPerPixel == 0 || uiColumns == 0 || uiRows == 0)
-        return false;
-
-    IDirect3DSurface9* pkSurface = m_pkBackBufferTarget->GetColorSurface();
-    const RECT kLockRect{int32_t(uiLeft), int32_t(uiTop), int32_t(uiLeft + uiColumns),
-                         int32_t(uiTop + uiRows)};
-    D3DLOCKED_RECT kLocked{};
-    if (FAILED(pkSurface->LockRect(&kLocked, &kLockRect, D3DLOCK_READONLY)))
-        return false;
-
-    kImage.m_uiWidth = uiColumns;
-    kImage.m_uiHeight = uiRows;
-    kImage.m_uiBytesPerPixel = uiBytesPerPixel;
-    kImage.m_eFormat = m_pkBackBufferTarget->GetPixelFormat()->GetD3DFormat();
-    const size_t uiRowBytes = size_t(uiColumns) * uiBytesPerPixel;
-    kImage.m_kPixels.resize(uiRowBytes * uiRows);
-    const auto* pucSource = static_cast<const uint8_t*>(kLocked.pBits);
-    for (uint32_t uiRow = 0; uiRow < uiRows; ++uiRow)
-        std::memcpy(kImage.m_kPixels.data() + uiRow * uiRowBytes,
-                    pucSource + size_t(uiRow) * size_t(kLocked.Pitch), uiRowBytes);
-    pkSurface->UnlockRect();
-    return true;
-}
-
 void NiDX9Renderer::CopyToRenderTarget(IDirect3DSurface9* pkSource, uint32_t uiSourceWidth,
                                        uint32_t uiSourceHeight, const NiRect<uint32_t>* pkRect,
                                        uint32_t uiX, uint32_t uiY)

@@ -266,20 +266,49 @@ NiPixelData* NiDX9Renderer::TakeScreenShot(const NiRect<uint32_t>* pkRect)
 
 NiPixelData* NiDX9Renderer::CaptureBackBuffer(const NiRect<uint32_t>* pkRect)
 {
-    NiDX9CapturedImage kImage;
-    if (!m_pkBackBufferTarget || !m_pkBackBufferTarget->GetPixelFormat() ||
-        !CaptureBackBuffer(pkRect, kImage))
+    if (!m_pkBackBufferTarget || !m_pkBackBufferTarget->GetColorSurface() ||
+        !m_pkBackBufferTarget->GetPixelFormat())
+        return nullptr;
+    const uint32_t uiWidth = m_pkBackBufferTarget->GetWidth();
+    const uint32_t uiHeight = m_pkBackBufferTarget->GetHeight();
+
+    uint32_t uiLeft = 0, uiTop = 0, uiColumns = uiWidth, uiRows = uiHeight;
+    if (pkRect)
+    {
+        if (pkRect->m_left >= uiWidth || pkRect->m_top >= uiHeight)
+            return nullptr;
+        // A reversed rectangle holds no pixel.
+        if (pkRect->m_right < pkRect->m_left || pkRect->m_bottom < pkRect->m_top)
+            return nullptr;
+        uiLeft = pkRect->m_left;
+        uiTop = pkRect->m_top;
+        uiColumns =
+            uint32_t(std::min<uint64_t>(uint64_t(pkRect->m_right) + 1 - uiLeft, uiWidth - uiLeft));
+        uiRows =
+            uint32_t(std::min<uint64_t>(uint64_t(pkRect->m_bottom) + 1 - uiTop, uiHeight - uiTop));
+    }
+    const uint32_t uiBytesPerPixel = m_pkBackBufferTarget->GetPixelFormat()->GetBitsPerPixel() / 8;
+    if (uiBytesPerPixel == 0 || uiColumns == 0 || uiRows == 0)
+        return nullptr;
+
+    IDirect3DSurface9* pkSurface = m_pkBackBufferTarget->GetColorSurface();
+    const RECT kLockRect{int32_t(uiLeft), int32_t(uiTop), int32_t(uiLeft + uiColumns),
+                         int32_t(uiTop + uiRows)};
+    D3DLOCKED_RECT kLocked{};
+    if (FAILED(pkSurface->LockRect(&kLocked, &kLockRect, D3DLOCK_READONLY)))
         return nullptr;
     NiPixelData* pkPixels = new NiPixelData(
-        kImage.m_uiWidth, kImage.m_uiHeight,
+        uiColumns, uiRows,
         NiDX9TextureFormatChoice::ToPixelFormat(*m_pkBackBufferTarget->GetPixelFormat()), 1);
     uint8_t* pucDest = pkPixels->GetPixels(0);
-    const size_t uiSourceRow = size_t(kImage.m_uiWidth) * kImage.m_uiBytesPerPixel;
-    const size_t uiDestRow = size_t(kImage.m_uiWidth) * pkPixels->GetPixelStride();
+    const size_t uiSourceRow = size_t(uiColumns) * uiBytesPerPixel;
+    const size_t uiDestRow = size_t(uiColumns) * pkPixels->GetPixelStride();
     const size_t uiCopy = std::min(uiSourceRow, uiDestRow);
-    for (uint32_t uiRow = 0; pucDest && uiRow < kImage.m_uiHeight; ++uiRow)
-        std::memcpy(pucDest + uiRow * uiDestRow, kImage.m_kPixels.data() + uiRow * uiSourceRow,
+    const auto* pucSource = static_cast<const uint8_t*>(kLocked.pBits);
+    for (uint32_t uiRow = 0; pucDest && uiRow < uiRows; ++uiRow)
+        std::memcpy(pucDest + uiRow * uiDestRow, pucSource + size_t(uiRow) * size_t(kLocked.Pitch),
                     uiCopy);
+    pkSurface->UnlockRect();
     return pkPixels;
 }
 

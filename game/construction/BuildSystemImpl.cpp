@@ -460,8 +460,9 @@ bool BuildSystemImpl::CommitPlacement()
     if (!o.GetBoolVariable(ACTOR))
         audio.PlaySoundSlot(o.GetBoolVariable(PLANT) ? kSoundBuildPlant : kSoundBuildObject, false,
                             false, kPlacementVolume);
-    // TODO: an animal plays its placement sound, the global sound variable of the audio
-    // settings, once the audio settings name one.
+    // An animal would play its own sound of the placement sound variable that the audio
+    // settings name; our audio settings (audio.ini names screen music only) name none, and
+    // without one an animal is placed silently, as are the other actors.
     return true;
 }
 

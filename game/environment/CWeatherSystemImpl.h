@@ -16,6 +16,7 @@ public:
     virtual ~CWeatherSystemImpl() = default;
 
     bool Initialize();
+    bool IsInitialized() const { return m_Initialized; }
 
     // Degrees; below 0 snow falls instead of rain.
     void SetTemperature(float temperature) { m_Temperature = temperature; }
@@ -26,6 +27,7 @@ public:
     // TODO: worked out by the fog rendering, which is not built yet.
     void SetFogIntensity(float intensity) { m_FogIntensity = intensity; }
     float GetFogIntensity() const { return m_FogIntensity; }
+    // Nothing before Initialize.
     void SetWindStrength(float strength);
     void SetPrecipitation(bool on) { m_Precipitation = on; }
     // The lightning state, written by the simulated weather every frame.
@@ -48,6 +50,7 @@ public:
     size_t GetSnowUpdateCells() const { return m_SnowCells; }
 
 private:
+    bool m_Initialized = false;
     float m_Temperature = 20.0f;
     float m_FogDensity = 0.0f;
     float m_FogIntensity = 0.0f;

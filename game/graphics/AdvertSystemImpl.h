@@ -1,7 +1,7 @@
 #pragma once
-// The advert system.
-// TODO: only the start-up, shut-down and removal steps that the application and the
-// game-object manager call; what the system shows is not built yet.
+// The advert system: the start-up, shut-down and removal steps that the application and the
+// game-object manager call, and nothing more; it keeps no adverts of its own, so removing an
+// object and shutting down have nothing to do.
 #include "game/shell/Singleton.h"
 
 #include <cstdint>

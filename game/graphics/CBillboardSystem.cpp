@@ -2,6 +2,10 @@
 
 #include "game/graphics/SpriteRepository.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 CBillboardSystem::CBillboardSystem(SpriteRepository* repository) : m_Repository(repository) {}
 
 void CBillboardSystem::BeginFrame()
@@ -60,6 +64,17 @@ void CBillboardSystem::QueueSprite(uint16_t sprite, const NiPoint3& position, fl
                                    const NiColor& color, float alpha, bool last)
 {
     m_Sprites.push_back({sprite, position, width, height, cameraPosition, color, alpha, last});
+}
+
+uint32_t CBillboardSystem::EstimateMemory() const
+{
+    // A map entry: the key and value pair and the node's link and hash.
+    constexpr size_t kObjectEntry = sizeof(std::pair<const uint32_t, uint16_t>) + 2 * sizeof(void*);
+    const size_t bytes = sizeof(*this) + m_Objects.size() * kObjectEntry +
+                         m_Objects.bucket_count() * sizeof(void*) +
+                         m_Sprites.capacity() * sizeof(QueuedSprite) +
+                         m_QueuedObjects.capacity() * sizeof(QueuedObject);
+    return static_cast<uint32_t>(std::min<size_t>(bytes, UINT32_MAX));
 }
 
 uint16_t CBillboardSystem::FindSprite(const std::string& name, const std::string& folder) const

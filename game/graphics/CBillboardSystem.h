@@ -74,6 +74,8 @@ public:
     const std::vector<QueuedSprite>& GetQueuedSprites() const { return m_Sprites; }
     const std::vector<QueuedObject>& GetQueuedObjects() const { return m_QueuedObjects; }
     int32_t GetFrameCount() const { return m_Frames; }
+    // Bytes held: the system, its object billboards and the frame's queues.
+    uint32_t EstimateMemory() const;
     // The draws asked for, per set type (0 and 1).
     int32_t GetDrawCount(int32_t setType) const;
 

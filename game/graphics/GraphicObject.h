@@ -37,9 +37,8 @@ class GraphicObject : public NiRefObject
 {
 public:
     // The frame's render batch as a graphic object feeds it: the model data and shared render
-    // state of the first geometry of a batch, then every geometry as a shape or as strips.
-    // TODO: the frame's render pass with its batches is not in this branch yet; it implements
-    // this when it comes.
+    // state of the first geometry of a batch, then every geometry as a shape or as strips (the
+    // frame's batched pass implements it over the renderer).
     class Batch
     {
     public:
@@ -52,9 +51,11 @@ public:
 
     // The slot of the game's shader table (null when the shader is not available).
     static NiShader* GetShader(int32_t number);
-    // Whether trees take their wind on the graphics card (the shader-driven tree mode).
-    // TODO: the frame's tree wind mode belongs to the graphic system's frame, which is not
-    // built yet; until then it is set here.
+    // Whether trees take their wind on the graphics card (the process-wide tree wind mode is
+    // "hw"); the frame's tree pass and the objects' tree drawing both read it.
+    // TODO: the plant system sets the mode from the wind-usage option when it starts its wind;
+    // its wind and trees are not built yet (game/environment/PlantSystemImpl), so nothing but
+    // tests sets it and trees take no wind on the card.
     static void SetShaderDrivenTrees(bool on);
     static bool ShaderDrivenTrees();
 

@@ -430,7 +430,7 @@ void GraphicSystemImpl::Render(NiCamera* camera, bool preview)
     {
         if (b == RenderBuckets::TREE_BUCKET)
         {
-            const bool wind = m_TreeWindMode == 1;
+            const bool wind = GraphicObject::ShaderDrivenTrees();
             if (wind)
                 NiD3DShaderFactory::UpdateGlobalShaderConstant("g_amWindMatrices", 256,
                                                                siblings.GetWindMatrices());

@@ -217,7 +217,8 @@ public:
 
     // The object shown highlighted (named by the objectives' open "Selection" objective); an
     // empty name clears it.
-    // TODO: the highlight is not drawn yet: the name is kept for the render pass that draws it.
+    // The objectives' selection highlight: the name is kept; the frame's passes draw no
+    // highlight of their own for it (the object shows as it always does).
     void SetHighlightObject(const std::string& name) { m_HighlightObject = name; }
     const std::string& GetHighlightObject() const { return m_HighlightObject; }
 
@@ -290,8 +291,6 @@ public:
     const std::vector<uint16_t>& GetIconSprites() const { return m_IconSprites; }
 
     // ---- frame state ---------------------------------------------------------------------------
-    // 1: trees take their wind on the graphics card.
-    int32_t m_TreeWindMode = 0;
     uint8_t m_AlphaSteps = 4;
     uint16_t m_TagSprite = 0;
     float m_TagAlpha = 0.75f;
@@ -333,6 +332,9 @@ public:
 private:
     ReflectionRecord m_Reflection;
 
+    // The object's four debug displays on or off: bounding volumes, the footprint with the
+    // outline of its path-finding agent, axes and the placement lines along its path.
+    static void ShowDebugDisplays(GraphicObject& graphic, const GameObject& object, bool on);
     void QueueIcon(const VisibleEntry& entry, const NiPoint3& eye);
     void QueueBillboard(GraphicObject* graphic, const NiPoint3& eye);
     void FindMouseGroundPoint(NiCamera* camera);

@@ -59,12 +59,7 @@ bool GraphicSystemImpl::CreateObjectGraphic(const std::shared_ptr<GameObject>& o
     graphic->m_Batch = BoolOf(*object, BATCH);
 
     if (m_DebugSwitch)
-    {
-        graphic->ShowBoundingVolumes(true);
-        graphic->ShowAxes(true);
-        // TODO: the footprint with the outline of the object's path-finding agent and the
-        // placement lines with its placement shape, once the collision system hands them out.
-    }
+        ShowDebugDisplays(*graphic, *object, true);
 
     const bool billboard =
         m_BillboardSystem &&
@@ -121,8 +116,8 @@ GraphicObjectPtr GraphicSystemImpl::CreateGraphicObject(const std::shared_ptr<Ga
     bool found = false;
     const std::string& cast = o.FindStringVariable(CAST, found);
     const std::string& name = cast.empty() ? o.GetName() : cast;
-    // TODO: the texture list ("TEXTURELIST") goes with the load once the graphic object's
-    // loader takes one.
+    // The object's "TEXTURELIST" is not read: the graphic object's loader takes the resource
+    // name and group only, and the textures come with the resource.
     if (!graphic->LoadGraphic(name, o.GetFolder()))
     {
         LogFiles& log = LOGFILES();

@@ -7,6 +7,7 @@
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiIntegerExtraData.h"
 #include "engine/main/NiNode.h"
+#include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicObject.h"
@@ -103,9 +104,19 @@ uint32_t GraphicSystemImpl::PickObject(uint32_t x, uint32_t y)
                 if (!graphic->IsBillboardShown())
                     graphic->RenderForPicking(renderer);
             });
-        // TODO: the terrain (the ground viewer's terrain root drawn with its current pick
-        // shader, "PickGroundTile" or "PickGroundTileDeepSea") once the ground viewer has its
-        // tiles.
+        // The terrain in its own colour, so that it hides what lies behind it; it names no
+        // object. Without its pick shader it is not drawn (its own shaders would draw colours
+        // that could stand for an object).
+        GroundViewerImpl& ground = GROUNDVIEWER();
+        if (NiPointer<NiNode> terrain = ground.GetRoot())
+        {
+            const NiColorA color = picker->AssignColor(terrain);
+            const float pickColor[4] = {color.r, color.g, color.b, color.a};
+            NiD3DShaderFactory::UpdateGlobalShaderConstant("PickColor", sizeof(pickColor),
+                                                           pickColor);
+            if (NiShader* shader = SHADERSYSTEM().GetShader(ground.GetPickShader()))
+                DrawWithShader(renderer, terrain, shader);
+        }
     }
     NiAVObject* node = picker->EndPick();
     if (!node)

@@ -6,6 +6,7 @@
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/GroundViewerImpl.h"
+#include "game/graphics/CBillboardSystem.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicObjectTable.h"
@@ -13,6 +14,7 @@
 #include "game/graphics/GraphicSiblings.h"
 #include "game/graphics/LightSystemImpl.h"
 #include "game/graphics/PostProcess.h"
+#include "game/graphics/SpriteRepository.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
@@ -20,6 +22,7 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
+#include "platform/pathengine/PathEngine.h"
 
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/FrameRateMeter.h"
@@ -51,6 +54,8 @@ constexpr uint32_t kBytesFrameRateMeter = 164;
 constexpr uint32_t kBytesAlphaAccumulator = 52;
 constexpr uint32_t kBytesWireframe = 32;
 constexpr uint32_t kBytesPostProcess = 36;
+constexpr uint32_t kBytesSpriteRepository = 92;
+constexpr uint32_t kBytesBillboardSystem = 60;
 
 void CountGeometry(NiAVObject* object, uint32_t& triangles, uint32_t& vertices)
 {
@@ -218,8 +223,12 @@ uint32_t GraphicSystemImpl::EstimateMemory()
         bytes += kBytesWireframe;
     if (m_PostProcess)
         bytes += kBytesPostProcess;
-    // TODO: the sprite repository's and the billboard system's own estimates, the icon sprite
-    // table and the wind target, once they exist.
+    if (m_SpriteRepository)
+        bytes += m_SpriteRepository->EstimateMemory() + kBytesSpriteRepository;
+    if (m_BillboardSystem)
+        bytes += m_BillboardSystem->EstimateMemory() + kBytesBillboardSystem;
+    bytes += static_cast<uint32_t>(m_IconSprites.size() * sizeof(uint16_t));
+    // TODO: the wind target's fixed size, once the plants' wind (and with it the target) exists.
     return bytes;
 }
 
@@ -337,6 +346,25 @@ void GraphicSystemImpl::SetPostProcessMode(bool on)
     siblings.Run(GraphicSiblings::POSTPROCESS_DEVICE_RESET);
 }
 
+void GraphicSystemImpl::ShowDebugDisplays(GraphicObject& graphic, const GameObject& object, bool on)
+{
+    // The agent's shape is its outline about its position: x, y pairs.
+    std::vector<float> outline;
+    if (const iAgent* agent = object.GetAgentHandle())
+        if (const iShape* shape = agent->getShape())
+            for (int32_t i = 0; i < shape->size(); ++i)
+            {
+                int32_t x = 0, y = 0;
+                shape->vertex(i, x, y);
+                outline.push_back(float(x));
+                outline.push_back(float(y));
+            }
+    graphic.ShowBoundingVolumes(on);
+    graphic.ShowFootprint(on, outline);
+    graphic.ShowAxes(on);
+    graphic.ShowPlacementLines(on, object.GetPath());
+}
+
 bool GraphicSystemImpl::ToggleDebug()
 {
     m_DebugSwitch = !m_DebugSwitch;
@@ -347,10 +375,7 @@ bool GraphicSystemImpl::ToggleDebug()
             std::shared_ptr<GameObject> object;
             if (!graphic || !GAMEOBJECTMANAGER().GetObjectById(id, object) || !object)
                 return;
-            graphic->ShowBoundingVolumes(on);
-            graphic->ShowAxes(on);
-            // TODO: the footprint with the outline of the object's path-finding agent and the
-            // placement lines with its placement shape, once the collision system hands them out.
+            ShowDebugDisplays(*graphic, *object, on);
         });
     ShowCellObjects(on);
     return false;

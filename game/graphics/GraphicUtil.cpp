@@ -639,6 +639,66 @@ bool CopyTextureRegion(platform::IDirect3DTexture9* source,
     return true;
 }
 
+platform::IDirect3DTexture9* ConvertColorKey(platform::IDirect3DTexture9* source, uint32_t key)
+{
+    platform::IDirect3DDevice9* device = Device();
+    platform::D3DSURFACE_DESC desc{};
+    if (!source || !device || platform::FAILED(source->GetLevelDesc(0, &desc)) || desc.Width < 2 ||
+        desc.Height < 2)
+        return nullptr;
+    platform::IDirect3DTexture9* target = nullptr;
+    if (platform::FAILED(device->CreateTexture(desc.Width, desc.Height, 1, 0,
+                                               platform::D3DFMT_A8R8G8B8, platform::D3DPOOL_MANAGED,
+                                               &target)) ||
+        !target)
+        return nullptr;
+    bool copied = false;
+    if (IsFourByteFormat(desc.Format))
+    {
+        // The same size and layout: texel for texel (what the default filter does here), the
+        // key compared as D3DX compares it, with an X8 source read as opaque.
+        LockedLevel from, to;
+        if (from.Lock(source) && to.Lock(target))
+        {
+            const uint32_t opaque = desc.Format == platform::D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+            for (uint32_t y = 0; y < desc.Height; ++y)
+            {
+                const uint8_t* in = from.Row(y);
+                uint8_t* out = to.Row(y);
+                for (uint32_t x = 0; x < desc.Width; ++x, in += 4, out += 4)
+                {
+                    uint32_t texel;
+                    std::memcpy(&texel, in, 4);
+                    texel |= opaque;
+                    if (texel == key)
+                        texel = 0;
+                    std::memcpy(out, &texel, 4);
+                }
+            }
+            copied = true;
+        }
+    }
+    else
+    {
+        platform::IDirect3DSurface9* from = nullptr;
+        platform::IDirect3DSurface9* to = nullptr;
+        copied = platform::SUCCEEDED(source->GetSurfaceLevel(0, &from)) &&
+                 platform::SUCCEEDED(target->GetSurfaceLevel(0, &to)) &&
+                 platform::SUCCEEDED(platform::D3DXLoadSurfaceFromSurface(
+                     to, nullptr, nullptr, from, nullptr, nullptr, platform::D3DX_DEFAULT, key));
+        if (from)
+            from->Release();
+        if (to)
+            to->Release();
+    }
+    if (!copied)
+    {
+        target->Release();
+        return nullptr;
+    }
+    return target;
+}
+
 bool DrawScreenPass(NiRenderedTexture* target, NiScreenSpaceCamera* camera, bool restore)
 {
     NiRenderer* renderer = camera ? camera->GetRenderer() : nullptr;
@@ -835,9 +895,12 @@ bool PixelCanvas::Create(uint32_t width, uint32_t height)
     if (width == 0 || height == 0)
         return false;
     Release();
-    // TODO: a 16-bit canvas for 16-bit render targets waits for the renderer to report the
-    // current target's bit depth; the canvas is 32-bit until then.
-    m_PixelData = new NiPixelData(width, height, PixelFormatDesc::RGBA32(), 1);
+    // The canvas follows the depth of what is drawn into: 16-bit (A1R5G5B5) while the
+    // renderer's current target has 16 bits per pixel, else 32-bit.
+    NiRenderer* renderer = NiRenderer::GetRenderer();
+    const bool sixteen = renderer && renderer->GetTargetDepthInfo() == 16;
+    m_PixelData = new NiPixelData(
+        width, height, sixteen ? PixelFormatDesc::RGBA16BlueLow() : PixelFormatDesc::RGBA32(), 1);
     TextureFormatPrefs prefs;
     prefs.m_uiPixelLayout = TextureFormatPrefs::PIX_DEFAULT;
     prefs.m_uiMipMapped = TextureFormatPrefs::NO;

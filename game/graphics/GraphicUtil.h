@@ -91,6 +91,10 @@ bool CopySurface(void* source, void* destination, int32_t mode);
 bool CopyTextureRegion(platform::IDirect3DTexture9* source,
                        platform::IDirect3DTexture9* destination, uint32_t x, uint32_t y,
                        bool colorKey, const uint8_t key[3], const uint8_t fill[3]);
+// A new managed A8R8G8B8 texture of the source's size with one level, the source copied into it
+// with the default filter and the key colour (32-bit ARGB) made transparent; null when the copy
+// cannot be made or the source is smaller than 2 x 2. The source stays the caller's.
+platform::IDirect3DTexture9* ConvertColorKey(platform::IDirect3DTexture9* source, uint32_t key);
 // Draws the screen camera's objects into the target (cleared first) and, with restore, makes
 // the back buffer the target again; false when the target cannot be set.
 bool DrawScreenPass(NiRenderedTexture* target, NiScreenSpaceCamera* camera, bool restore);

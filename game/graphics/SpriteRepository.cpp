@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 namespace
 {
@@ -61,6 +62,18 @@ SpriteRepository::Set* SpriteRepository::Writable(int32_t set)
     if (set < 1 || set > static_cast<int32_t>(m_Sets.size()))
         return nullptr;
     return &m_Sets[static_cast<size_t>(set - 1)];
+}
+
+uint32_t SpriteRepository::EstimateMemory() const
+{
+    size_t bytes = sizeof(*this) + m_Sets.capacity() * sizeof(Set);
+    for (const Set& set : m_Sets)
+    {
+        bytes += set.sprites.capacity() * sizeof(Sprite);
+        for (const Sprite& sprite : set.sprites)
+            bytes += sprite.name.capacity() + sprite.folder.capacity();
+    }
+    return static_cast<uint32_t>(std::min<size_t>(bytes, UINT32_MAX));
 }
 
 const SpriteRepository::Set* SpriteRepository::GetSet(int32_t set) const

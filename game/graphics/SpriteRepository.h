@@ -51,6 +51,8 @@ public:
     // The set holding the sprite index; 0 for none.
     int32_t SetOfSprite(uint16_t sprite) const;
     int32_t GetCacheSaves() const { return m_CacheSaves; }
+    // Bytes held: the repository, each set and each sprite record (their texts included).
+    uint32_t EstimateMemory() const;
 
 private:
     Set* Writable(int32_t set);

@@ -3,6 +3,7 @@
 #include "engine/dx9/NiDX9Direct3DTexture.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "game/graphics/GraphicObject2D.h"
+#include "game/graphics/GraphicUtil.h"
 #include "game/gui/FontCache.h"
 #include "game/gui/GUIImpl.h"
 #include "platform/d3d9/D3D9.h"
@@ -38,64 +39,6 @@ bool ToPixels(uint16_t screen, float relative, uint16_t& pixels)
         return false;
     pixels = static_cast<uint16_t>(value);
     return true;
-}
-
-// A managed A8R8G8B8 copy of an X8R8G8B8 texture in which the key colour is transparent; null
-// when the copy cannot be made or the source is smaller than 2 x 2.
-// TODO: the game graphics' colour-key conversion (with its filtering copy) takes this over when
-// it is built.
-IDirect3DTexture9* ConvertColorKey(IDirect3DDevice9* device, IDirect3DTexture9* source,
-                                   D3DCOLOR key)
-{
-    D3DSURFACE_DESC desc{};
-    if (source->GetLevelDesc(0, &desc) != D3D_OK || desc.Width < 2 || desc.Height < 2)
-        return nullptr;
-    IDirect3DTexture9* target = nullptr;
-    if (device->CreateTexture(desc.Width, desc.Height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                              &target) != D3D_OK ||
-        !target)
-        return nullptr;
-    IDirect3DSurface9* from = nullptr;
-    IDirect3DSurface9* to = nullptr;
-    bool copied = false;
-    if (source->GetSurfaceLevel(0, &from) == D3D_OK && target->GetSurfaceLevel(0, &to) == D3D_OK)
-    {
-        D3DLOCKED_RECT in{}, out{};
-        if (from->LockRect(&in, nullptr, D3DLOCK_READONLY) == D3D_OK)
-        {
-            if (to->LockRect(&out, nullptr, 0) == D3D_OK)
-            {
-                for (uint32_t y = 0; y < desc.Height; ++y)
-                {
-                    const auto* row =
-                        static_cast<const uint8_t*>(in.pBits) + size_t(y) * size_t(in.Pitch);
-                    auto* outRow = static_cast<uint8_t*>(out.pBits) + size_t(y) * size_t(out.Pitch);
-                    for (uint32_t x = 0; x < desc.Width; ++x)
-                    {
-                        uint32_t pixel;
-                        std::memcpy(&pixel, row + size_t(x) * 4, 4);
-                        pixel |= 0xFF000000; // X8R8G8B8 is opaque
-                        if (pixel == key)
-                            pixel = 0;
-                        std::memcpy(outRow + size_t(x) * 4, &pixel, 4);
-                    }
-                }
-                to->UnlockRect();
-                copied = true;
-            }
-            from->UnlockRect();
-        }
-    }
-    if (from)
-        from->Release();
-    if (to)
-        to->Release();
-    if (!copied)
-    {
-        target->Release();
-        return nullptr;
-    }
-    return target;
 }
 
 NiDX9Renderer* Renderer()
@@ -193,7 +136,7 @@ bool TextObject2D::Redraw()
     }
 
     NiDX9Renderer* renderer = Renderer();
-    if (IDirect3DTexture9* keyed = ConvertColorKey(renderer->GetD3DDevice(), texture, kColorKey))
+    if (IDirect3DTexture9* keyed = ConvertColorKey(texture, kColorKey))
     {
         texture->Release();
         texture = keyed;

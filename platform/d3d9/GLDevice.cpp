@@ -74,6 +74,7 @@ enum ValueSlot : uint32_t
     kPolygonMode,
     kPolygonOffset,
     kBlendColour,
+    kShadeModel,
 };
 
 float AsFloat(uint32_t bits)
@@ -2025,6 +2026,10 @@ void GLDevice::ApplyRenderStates()
                                          : fill == D3DFILL_WIREFRAME ? GL_LINE
                                                                      : GL_FILL);
     });
+    // Generated programs qualify their colours themselves; the built-in colours that shader
+    // programs write follow the shade model (the first vertex's, as set up at creation).
+    const bool flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    c.Set(kShadeModel, flat ? 1 : 0, [&] { glShadeModel(flat ? GL_FLAT : GL_SMOOTH); });
     const float bias = AsFloat(rs[D3DRS_DEPTHBIAS]);
     const float slope = AsFloat(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
     const bool offset = bias != 0.0f || slope != 0.0f;

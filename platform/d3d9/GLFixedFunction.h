@@ -3,6 +3,19 @@
 // state that changes the program's text is packed into a key; equal keys give equal programs,
 // so the device keeps one program per key. Everything else (matrices, colours, fog distances,
 // reference values) is a uniform. Pure text generation: no OpenGL here.
+//
+// What the pipeline leaves out, and why nothing the game draws misses it:
+// - Vertex blending stops at four matrices (three weights, plain or indexed), the device's
+//   MaxVertexBlendMatrices. The renderer's fixed-function skinning sets one matrix per bone of a
+//   partition only up to that limit and skips a larger partition with the default shader;
+//   skins with more bones per partition need a shader with a vertex program, which takes the
+//   bone matrices as constants. Nothing sets an index palette beyond four.
+// - Point sprites and point sizes: particles are drawn as camera-facing quads of four vertices
+//   (six indices each), never as points, and no shader the game ships sets the point states.
+// - Texture coordinates of a projected stage are divided here (the generated texture stages);
+//   a model-1 pixel program's `tex` does not divide them, whichever side makes the vertices.
+//   The engine's own drawing is fixed-function on both sides, and no shader the game ships
+//   pairs a model-1 pixel program with a projected stage.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -339,4 +339,41 @@ TEST_F(GeometryControllerTest, TheUVControllerScrollsAndTilesOncePerDrawnFrame)
     EXPECT_EQ(pkOtherUV[1].x, 4.0f);
     pk->SetTarget(nullptr);
 }
+TEST_F(GeometryControllerTest, AUVTilingThatReachesZeroKeepsTheLastFiniteScale)
+{
+    // U tiling 2 -> 0 -> 2 over two seconds; V tiling jumps to infinity at 1.
+    NiTriShapePtr spShape = ctltest::MorphShape();
+    NiUVController* pk = new NiUVController;
+    pk->ReplaceKeys(NiUVData::U_TILING,
+                    animtest::MakeFloatKeys(AK::LINKEY, {{0, 2}, {1, 0}, {2, 2}}), 3, AK::LINKEY,
+                    true);
+    pk->ReplaceKeys(NiUVData::V_TILING,
+                    animtest::MakeFloatKeys(AK::STEPKEY, {{0, 1}, {1, INFINITY}, {2, 3}}), 3,
+                    AK::STEPKEY, true);
+    pk->SetTarget(spShape);
+    NiPoint2* pkUV = spShape->GetModelData()->GetTextureSet(0);
+    ShapeRecorder kRenderer;
+
+    Frame(kRenderer, spShape, {0.5f});
+    // su = 1: u = x; sv = 1: v = y.
+    EXPECT_NEAR(pkUV[1].x, 1.0f, 1e-6f);
+    Frame(kRenderer, spShape, {1.0f});
+    // su = 0 and sv = infinity keep su = 1, sv = 1.
+    EXPECT_NEAR(pkUV[0].x, 0.0f, 1e-6f);
+    EXPECT_NEAR(pkUV[1].x, 1.0f, 1e-6f);
+    EXPECT_NEAR(pkUV[2].y, 1.0f, 1e-6f);
+    EXPECT_EQ(pk->GetUVData()->GetAppliedValue(NiUVData::U_TILING), 1.0f);
+    EXPECT_EQ(pk->GetUVData()->GetAppliedValue(NiUVData::V_TILING), 1.0f);
+    // Past the zero the track scales from the kept coordinates again: su = 2, sv = 3.
+    Frame(kRenderer, spShape, {2.0f});
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(std::isfinite(pkUV[i].x) && std::isfinite(pkUV[i].y));
+    }
+    EXPECT_NEAR(pkUV[0].x, -0.5f, 1e-6f);
+    EXPECT_NEAR(pkUV[1].x, 1.5f, 1e-6f);
+    EXPECT_NEAR(pkUV[0].y, -1.0f, 1e-6f);
+    EXPECT_NEAR(pkUV[2].y, 2.0f, 1e-6f);
+    pk->SetTarget(nullptr);
+}
 } // namespace

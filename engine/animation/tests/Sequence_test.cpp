@@ -577,7 +577,9 @@ TEST_F(SequenceTest, TextKeyQueries)
     kRig.Update(9.75f);
     EXPECT_FLOAT_EQ(m_pkWalk->GetTimeAtNextTextKey("end", 10.0f), 10.75f);
     EXPECT_FLOAT_EQ(m_pkWalk->GetTimeAtNextTextKey("start", 10.0f), 10.75f);
-    EXPECT_FLOAT_EQ(m_pkIdle->GetTimeAtNextTextKey("blink", 0.0f), m_pkIdle->GetTimeAtNextTextKey("blink", 0.0f));
+    // Idle never ran: its clock clamps to the begin key time 0, so "blink" (at 1.5) comes up
+    // 1.5 s after application time 0.
+    EXPECT_FLOAT_EQ(m_pkIdle->GetTimeAtNextTextKey("blink", 0.0f), 1.5f);
     EXPECT_EQ(m_pkWalk->GetTimeAtNextTextKey("absent", 10.0f), -FLT_MAX);
 }
 

@@ -480,3 +480,64 @@ TEST_F(RenderPaths, AHardwareSkinnedGeometryRunsThePerPartitionStepsInEveryPass)
     renderer->PurgeSkinPartitionData(pkPartition);
     NiDX9Renderer::PurgeBoneMatrices(kSkin.spShape->GetSkinInstance());
 }
+
+#include "engine/main/NiTriStrips.h"
+#include "engine/main/NiTriStripsData.h"
+
+TEST_F(RenderPaths, PrecachingReleasesStripIndicesAndSkinWeightsTheKeepFlagsDoNotName)
+{
+    renderer->EndFrame();
+    // Strips without the triangle bit: the index list goes, the lengths stay and it still draws.
+    NiPointer<NiTriStrips> spStrips = new NiTriStrips(new NiTriStripsData(
+        4,
+        new NiPoint3[4]{NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0), NiPoint3(1, 1, 0)},
+        nullptr, nullptr, nullptr, 0, 0, 2, 1, new uint16_t[1]{4}, new uint16_t[4]{0, 1, 2, 3}));
+    auto* pkStripsData = static_cast<NiTriStripsData*>(spStrips->GetModelData());
+    pkStripsData->SetConsistency(NiGeometryData::CONSISTENCY_STATIC);
+    pkStripsData->SetKeepFlags(0x01);
+    // The same with the triangle bit keeps the list.
+    NiPointer<NiTriStrips> spKept =
+        new NiTriStrips(new NiTriStripsData(3, new NiPoint3[3], nullptr, nullptr, nullptr, 0, 0, 1,
+                                            1, new uint16_t[1]{3}, new uint16_t[3]{0, 1, 2}));
+    auto* pkKeptData = static_cast<NiTriStripsData*>(spKept->GetModelData());
+    pkKeptData->SetConsistency(NiGeometryData::CONSISTENCY_STATIC);
+    pkKeptData->SetKeepFlags(0x11);
+    // Hardware-skinned geometry without the weights bit loses its skin data's weights; its
+    // triangles stay (the partitions draw them).
+    TwoPartitionSkin kSkin(true);
+    NiTriShapeData* pkSkinned = static_cast<NiTriShapeData*>(kSkin.spShape->GetModelData());
+    pkSkinned->SetConsistency(NiGeometryData::CONSISTENCY_STATIC);
+    pkSkinned->SetKeepFlags(0x1F);
+    NiSkinData* pkSkinData = kSkin.spShape->GetSkinInstance()->GetSkinData();
+    ASSERT_NE(pkSkinData->GetBoneData()[0].m_pkWeights, nullptr);
+
+    EXPECT_TRUE(renderer->PrecacheGeometry(spStrips, 0, nullptr, 0, 0));
+    EXPECT_TRUE(renderer->PrecacheGeometry(spKept, 0, nullptr, 0, 0));
+    EXPECT_TRUE(renderer->PrecacheGeometry(kSkin.spShape, 0, nullptr, 0, 0));
+    ASSERT_TRUE(renderer->BeginFrame());
+    EXPECT_EQ(renderer->GetPendingPrecacheCount(), 0u);
+
+    EXPECT_EQ(pkStripsData->GetStripLists(), nullptr);
+    ASSERT_NE(pkStripsData->GetStripLengths(), nullptr);
+    EXPECT_EQ(pkStripsData->GetStripLengths()[0], 4u);
+    EXPECT_NE(pkKeptData->GetStripLists(), nullptr);
+    for (uint32_t b = 0; b < pkSkinData->GetBoneCount(); ++b)
+        EXPECT_EQ(pkSkinData->GetBoneData()[b].m_pkWeights, nullptr) << "bone " << b;
+    EXPECT_NE(pkSkinned->GetTriList(), nullptr);
+
+    driver.ClearLog();
+    renderer->SetCurrentPropertyState(properties);
+    renderer->SetCurrentEffectState(nullptr);
+    EXPECT_TRUE(renderer->DoRenderTristrips(spStrips));
+    const auto kDraws = LinesWith("DrawIndexedPrimitive(");
+    ASSERT_EQ(kDraws.size(), 1u);
+    EXPECT_NE(kDraws[0].find("D3DPT_TRIANGLESTRIP"), std::string::npos) << kDraws[0];
+    driver.ClearLog();
+    Draw(kSkin.spShape);
+    EXPECT_EQ(driver.CallCount("DrawIndexedPrimitive"), 2u) << "both partitions from their buffers";
+
+    renderer->PurgeSkinPartitionData(kSkin.spShape->GetSkinInstance()->GetSkinPartition());
+    NiDX9Renderer::PurgeBoneMatrices(kSkin.spShape->GetSkinInstance());
+    renderer->PurgeGeometryData(pkStripsData);
+    renderer->PurgeGeometryData(pkKeptData);
+}

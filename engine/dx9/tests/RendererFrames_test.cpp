@@ -1,6 +1,7 @@
 #include "engine/dx9/NiDX9FormatDesc.h"
 #include "engine/dx9/NiDX9OnscreenTarget.h"
 #include "engine/main/NiColor.h"
+#include "engine/main/NiPixelData.h"
 
 #include "DX9TestSupport.h"
 #include "platform/d3d9/D3D9.h"
@@ -316,39 +317,38 @@ TEST_F(RendererFrames, CaptureBackBuffer)
     const NiRect<float> kLeftHalf(0.0f, 0.5f, 1.0f, 0.0f);
     renderer->ClearBuffer(&kLeftHalf, NiRenderer::CLEAR_BACKBUFFER);
 
-    NiDX9CapturedImage kImage;
-    ASSERT_TRUE(renderer->CaptureBackBuffer(nullptr, kImage));
-    EXPECT_EQ(kImage.m_uiWidth, 640u);
-    EXPECT_EQ(kImage.m_uiHeight, 480u);
-    EXPECT_EQ(kImage.m_eFormat, D3DFMT_X8R8G8B8);
-    ASSERT_EQ(kImage.m_kPixels.size(), 640u * 480u * 4u);
+    NiPixelDataPtr spImage = renderer->CaptureBackBuffer(nullptr);
+    ASSERT_NE(spImage, nullptr);
+    EXPECT_EQ(spImage->GetWidth(0), 640u);
+    EXPECT_EQ(spImage->GetHeight(0), 480u);
+    EXPECT_EQ(NiDX9Renderer::GetD3DFormat(spImage->GetPixelFormat()), D3DFMT_X8R8G8B8);
+    ASSERT_EQ(spImage->GetSizeInBytes(0), 640u * 480u * 4u);
 
     // Right beyond the width: up to the last column.
     const NiRect<uint32_t> kEdge(318, 1000, 10, 11);
-    ASSERT_TRUE(renderer->CaptureBackBuffer(&kEdge, kImage));
-    EXPECT_EQ(kImage.m_uiWidth, 322u);
-    EXPECT_EQ(kImage.m_uiHeight, 2u);
+    spImage = renderer->CaptureBackBuffer(&kEdge);
+    ASSERT_NE(spImage, nullptr);
+    EXPECT_EQ(spImage->GetWidth(0), 322u);
+    EXPECT_EQ(spImage->GetHeight(0), 2u);
     uint32_t auiRow[4];
-    std::memcpy(auiRow, kImage.m_kPixels.data(), sizeof auiRow);
+    std::memcpy(auiRow, spImage->GetPixels(0), sizeof auiRow);
     EXPECT_EQ(auiRow[0], 0xFF00FF00u);
     EXPECT_EQ(auiRow[1], 0xFF00FF00u);
     EXPECT_NE(auiRow[2], 0xFF00FF00u); // column 320 lies outside the cleared half
 
     const NiRect<uint32_t> kOutside(640, 700, 0, 10);
-    EXPECT_FALSE(renderer->CaptureBackBuffer(&kOutside, kImage));
+    EXPECT_EQ(renderer->CaptureBackBuffer(&kOutside), nullptr);
     const NiRect<uint32_t> kBelow(0, 10, 480, 500);
-    EXPECT_FALSE(renderer->CaptureBackBuffer(&kBelow, kImage));
+    EXPECT_EQ(renderer->CaptureBackBuffer(&kBelow), nullptr);
     const NiRect<uint32_t> kReversed(20, 10, 0, 10);
-    EXPECT_FALSE(renderer->CaptureBackBuffer(&kReversed, kImage));
-    EXPECT_TRUE(kImage.m_kPixels.empty());
+    EXPECT_EQ(renderer->CaptureBackBuffer(&kReversed), nullptr);
     const NiRect<uint32_t> kUpsideDown(0, 10, 20, 10);
-    EXPECT_FALSE(renderer->CaptureBackBuffer(&kUpsideDown, kImage));
+    EXPECT_EQ(renderer->CaptureBackBuffer(&kUpsideDown), nullptr);
 }
 
 TEST_F(RendererFrames, CaptureNeedsALockableBackBuffer)
 {
-    NiDX9CapturedImage kImage;
-    EXPECT_FALSE(renderer->CaptureBackBuffer(nullptr, kImage));
+    EXPECT_EQ(renderer->CaptureBackBuffer(nullptr), nullptr);
     EXPECT_EQ(renderer->TakeScreenShot(nullptr), nullptr);
 }
 

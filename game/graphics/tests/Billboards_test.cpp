@@ -113,6 +113,28 @@ TEST_F(Billboards, TheFourSetsAreBuiltAndSavedWithoutTagSettings)
     EXPECT_EQ(system.m_TagAlpha, 0.75f);
 }
 
+TEST_F(Billboards, TheMemoryEstimateTakesInTheRepositoryTheBillboardsAndTheIconTable)
+{
+    const uint32_t without = system.EstimateMemory();
+    ASSERT_TRUE(system.InitializeBillboards());
+    const SpriteRepository* sprites = system.GetSpriteRepository();
+    const CBillboardSystem* billboards = system.GetBillboardSystem();
+    ASSERT_TRUE(sprites && billboards);
+    // Each holds at least itself and what it was given.
+    EXPECT_GT(sprites->EstimateMemory(),
+              sizeof(SpriteRepository) + 4 * sizeof(SpriteRepository::Set));
+    EXPECT_GE(billboards->EstimateMemory(), sizeof(CBillboardSystem));
+    EXPECT_EQ(system.EstimateMemory(), without + sprites->EstimateMemory() + 92u +
+                                           billboards->EstimateMemory() + 60u +
+                                           (std::size(kIcons) + 1) * sizeof(uint16_t));
+    // A registered object counts.
+    const uint32_t before = billboards->EstimateMemory();
+    ASSERT_TRUE(system.GetBillboardSystem()->RegisterObject(1, "kiosk", "service"));
+    EXPECT_GT(billboards->EstimateMemory(), before);
+    system.TerminateBillboards();
+    EXPECT_EQ(system.EstimateMemory(), without);
+}
+
 TEST_F(Billboards, TheTagSettingsComeFromTheObjectiveTextureItem)
 {
     WriteFile("bbdata/init/objectivetexture.ini", "texturelayer=beam\r\nheight=500\r\n");

@@ -9,11 +9,16 @@
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiIntegerExtraData.h"
 #include "engine/main/NiTriShape.h"
+#include "game/data/ObjectDefinitionStore.h"
+#include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
+#include "game/graphics/tests/GroundCastFolder.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
+#include "game/world/World.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace
@@ -197,6 +202,45 @@ TEST_F(Picking, ObjectsOutsideTheSidePlanesGetNoNumber)
     EXPECT_EQ(PickAtCentre(), 0u);
     EXPECT_EQ(inside, 4u);
     EXPECT_EQ(outside, 0u);
+}
+
+TEST_F(Picking, TheTerrainTakesAColourAndNamesNoObject)
+{
+    ASSERT_TRUE(system.CreateColorPicker());
+    Crate(10);
+    DATA() =
+        ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/game/navigation/tests/fixtures");
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
+    ASSERT_TRUE(DATA().Init());
+    gametest::UseGroundCastFolder(std::filesystem::path(WorkFolder()),
+                                  {"grass", "rocksoutheast", "rockeast", "rocknortheast",
+                                   "rocknorth", "snow", "sand", "lawn", "path", "earth", "water",
+                                   "mud"});
+    ASSERT_TRUE(WORLD().Initialize(1, 9, 200.0f));
+    GroundViewerImpl& ground = GROUNDVIEWER();
+    ASSERT_TRUE(ground.Build());
+    NiPointer<NiNode> terrain = ground.GetRoot();
+    ASSERT_NE(terrain, nullptr);
+
+    // The terrain covers the centre: in front of the crate, it hides it.
+    uint32_t terrainNumber = 0, crateNumber = 0;
+    ColorPicker::SetDrawnHook(
+        [&](ColorPicker& picker)
+        {
+            terrainNumber = picker.FindNumber(terrain);
+            crateNumber = picker.FindNumber(system.GetGraphicObject(10)->GetRoot());
+            auto* texture = dynamic_cast<platform::RecordingTexture*>(picker.GetTargetTexture());
+            ASSERT_NE(texture, nullptr);
+            platform::RecordingSurface* level = texture->Level(0);
+            const uint32_t pixel = 0xFF000000u | terrainNumber;
+            std::memcpy(level->Bytes().data() + 16 * level->Pitch() + 16 * 4, &pixel, 4);
+        });
+    EXPECT_EQ(PickAtCentre(), 0u);
+    EXPECT_NE(terrainNumber, 0u);
+    EXPECT_NE(crateNumber, 0u);
+    EXPECT_NE(terrainNumber, crateNumber);
+    ground.Clear();
 }
 
 TEST_F(Picking, EveryFailureFindsNothing)

@@ -6,6 +6,7 @@
 
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/environment/CWeatherSystemImpl.h"
 #include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicSettings.h"
@@ -20,6 +21,7 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
+#include "platform/pathengine/PathEngine.h"
 
 #include "engine/dx9/tests/DX9TestSupport.h"
 #include "engine/main/FrameRateMeter.h"
@@ -266,6 +268,21 @@ TEST_F(GraphicSystemServices, TheGroundPointUnderTheMouse)
     point = graphics.GetGroundPoint(camera, 320, 240, hit);
     EXPECT_FALSE(hit);
     EXPECT_FLOAT_EQ(point.x, 0.0f);
+}
+
+TEST_F(GraphicSystemServices, TheWeathersWindReachesTheGraphicObjectsOnceTheWeatherRuns)
+{
+    GraphicObject* graphic = Object(5);
+    ASSERT_NE(graphic, nullptr);
+    CWeatherSystemImpl& weather = WEATHERSYSTEM();
+    if (!weather.IsInitialized())
+    {
+        weather.SetWindStrength(0.9f);
+        EXPECT_EQ(graphic->m_WindStrength, 0.5f) << "nothing before the weather starts";
+        ASSERT_TRUE(weather.Initialize());
+    }
+    weather.SetWindStrength(0.25f);
+    EXPECT_EQ(graphic->m_WindStrength, 0.25f);
 }
 
 TEST_F(GraphicSystemServices, MemoryEstimateCountsObjectsAndParts)
@@ -561,5 +578,80 @@ TEST_F(GraphicSystemServices, TheCellViewShowsAnArrowPerCellOfTheCollisionSystem
 
     collision.Release();
     TERRAFORMSYSTEM().Shutdown();
+    GAMEOBJECTMANAGER().DestroyAllObjects();
+}
+
+TEST_F(GraphicSystemServices, TheDebugSwitchShowsTheAgentsFootprintAndThePlacementLinesOfItsPath)
+{
+    DATA() =
+        ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/game/navigation/tests/fixtures");
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
+    ASSERT_TRUE(DATA().Init());
+    gametest::UseGroundCastFolder(std::filesystem::path(graphicstest::WorkFolder()),
+                                  {"grass", "rocksoutheast", "rockeast", "rocknortheast",
+                                   "rocknorth", "snow", "sand", "lawn", "path", "earth", "water",
+                                   "mud"});
+    ASSERT_TRUE(WORLD().Initialize(1, 17, 200.0f));
+    for (GroundCell& cell : WORLD().m_GroundGrid.GetCells())
+    {
+        cell.surface = 0;
+        cell.flags = GROUNDCELL_UNLOCKED;
+    }
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    collision.SetLibraryName("pathengine");
+    collision.SetShapeParameters(8, 20.0f, 160.0f);
+    ASSERT_TRUE(collision.Init(1, 17, 200));
+    std::shared_ptr<GameObject> zebra =
+        GAMEOBJECTMANAGER().CreateObject("zebra", "animals", true, 0);
+    ASSERT_NE(zebra, nullptr);
+    *zebra->FindVec3Variable(DIMENSION) = NiPoint3(20.0f, 20.0f, 35.0f);
+    *zebra->FindVec3Variable(TRANSLATION) = NiPoint3(600.0f, 600.0f, 0.0f);
+    *zebra->FindCellVariable(POSITION) = collision.PositionAt(600.0f, 600.0f);
+    ASSERT_TRUE(collision.AddGameObject(zebra));
+    const iShape* shape = zebra->GetAgentHandle()->getShape();
+    ASSERT_NE(shape, nullptr);
+    zebra->SetPath(
+        collision.FindPath(collision.PositionAt(2400.0f, 1800.0f), zebra, "animal", false));
+    ASSERT_NE(zebra->GetPath(), nullptr);
+    if (bool* graphic = zebra->FindBoolVariable(GRAPHIC))
+        *graphic = true;
+    else
+        zebra->AddBoolVariable("graphic", true);
+
+    GraphicSystemImpl& graphics = GRAPHICSYSTEM();
+    ASSERT_TRUE(graphics.AddObject(zebra));
+    GraphicObject* graphic = graphics.GetGraphicObject(zebra->GetId());
+    ASSERT_NE(graphic, nullptr);
+    graphics.ToggleDebug();
+    // The footprint is a fan from the origin over the agent's outline, point for point.
+    auto* footprint = graphic->GetFootprintNode()
+                          ? NiDynamicCast(NiGeometry, graphic->GetFootprintNode()->GetChildAt(0))
+                          : nullptr;
+    ASSERT_NE(footprint, nullptr);
+    NiGeometryData* data = footprint->GetModelData();
+    ASSERT_EQ(data->GetVertexCount(), shape->size() + 1);
+    for (int32_t i = 0; i < shape->size(); ++i)
+    {
+        int32_t x = 0, y = 0;
+        shape->vertex(i, x, y);
+        EXPECT_EQ(data->GetVertices()[i + 1], NiPoint3(float(x), float(y), 0.0f)) << i;
+    }
+    EXPECT_NE(graphic->GetPlacementLineNode(), nullptr);
+    EXPECT_NE(graphic->GetAxesNode(), nullptr);
+    graphics.ToggleDebug();
+    EXPECT_EQ(graphic->GetFootprintNode(), nullptr);
+
+    // An object added while the switch is on shows its footprint at once.
+    graphics.RemoveObject(zebra->GetId());
+    graphics.ToggleDebug();
+    ASSERT_TRUE(graphics.AddObject(zebra));
+    graphic = graphics.GetGraphicObject(zebra->GetId());
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_NE(graphic->GetFootprintNode(), nullptr);
+    graphics.ToggleDebug();
+
+    graphics.RemoveAllObjects();
+    collision.Release();
     GAMEOBJECTMANAGER().DestroyAllObjects();
 }

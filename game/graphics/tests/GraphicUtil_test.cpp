@@ -17,6 +17,7 @@
 #include "engine/dx9/NiDX9OnscreenTarget.h"
 #include "engine/dx9/NiDX9RenderTarget.h"
 #include "engine/dx9/NiDX9Renderer.h"
+#include "engine/dx9/NiDevImageConverter.h"
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiGeometryData.h"
 #include "engine/main/NiMaterialProperty.h"
@@ -229,8 +230,93 @@ TEST_F(DeviceTest, TexturesAreMadeManagedWithTheAskedChainAndFormat)
     EXPECT_EQ(wrappedCopy->GetHeight(), 16u);
 }
 
+TEST_F(DeviceTest, ThePixelCanvasFollowsTheTargetsBitDepth)
+{
+    PixelCanvas canvas;
+    ASSERT_TRUE(canvas.Create(4, 4));
+    EXPECT_EQ(canvas.GetBytesPerPixel(), 4u);
+    // A 16-bit back buffer: the canvas is 16-bit, and Fill leaves its two-byte pixels alone.
+    canvas.Release();
+    renderer = nullptr;
+    NiDX9Renderer::CreationArguments k = graphicstest::RecordingRendererArguments();
+    k.m_uiUseFlags = NiDX9Renderer::USE_FULLSCREEN | NiDX9Renderer::USE_16BITBUFFERS;
+    k.m_uiWidth = 800;
+    k.m_uiHeight = 600;
+    k.m_uiRefreshRate = 60;
+    renderer = NiDX9Renderer::Create(k);
+    ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
+    ASSERT_EQ(renderer->GetTargetDepthInfo(), 16u);
+    ASSERT_TRUE(canvas.Create(4, 4));
+    EXPECT_EQ(canvas.GetBytesPerPixel(), 2u);
+    EXPECT_EQ(canvas.GetPixels().size(), 4u * 4u * 2u);
+    EXPECT_EQ(canvas.GetTexture()->GetSourcePixelData()->GetPixelStride(), 2u);
+    canvas.Fill(9, 9, 9, 9);
+    EXPECT_EQ(canvas.GetPixels()[0], 0);
+    canvas.SetPixel(1, 0, 7, 8, 9, 10);
+    EXPECT_EQ(canvas.GetPixels()[2], 7);
+    EXPECT_EQ(canvas.GetPixels()[3], 8);
+    EXPECT_EQ(canvas.GetPixels()[4], 0) << "two bytes a pixel";
+}
+
+TEST_F(DeviceTest, TheColourKeyCopyMakesTheKeyTransparent)
+{
+    platform::IDirect3DTexture9* source = nullptr;
+    ASSERT_EQ(Device()->CreateTexture(2, 2, 1, 0, platform::D3DFMT_X8R8G8B8,
+                                      platform::D3DPOOL_MANAGED, &source),
+              platform::D3D_OK);
+    // Level 0's four texels, written or read row by row.
+    const auto texels = [](platform::IDirect3DTexture9* texture, uint32_t* values, bool write)
+    {
+        platform::IDirect3DSurface9* surface = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), platform::D3D_OK);
+        platform::D3DLOCKED_RECT locked{};
+        ASSERT_EQ(surface->LockRect(&locked, nullptr, write ? 0 : platform::D3DLOCK_READONLY),
+                  platform::D3D_OK);
+        for (uint32_t y = 0; y < 2; ++y)
+        {
+            uint8_t* row = static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch;
+            if (write)
+                std::memcpy(row, values + 2 * y, 8);
+            else
+                std::memcpy(values + 2 * y, row, 8);
+        }
+        surface->UnlockRect();
+        surface->Release();
+    };
+    // Black (with any unused byte) is the key; red and white stay, opaque.
+    uint32_t in[4] = {0x00000000u, 0x00FF0000u, 0x12000000u, 0x00FFFFFFu};
+    texels(source, in, true);
+
+    platform::IDirect3DTexture9* keyed = ConvertColorKey(source, 0xFF000000u);
+    ASSERT_NE(keyed, nullptr);
+    platform::D3DSURFACE_DESC desc{};
+    keyed->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, platform::D3DFMT_A8R8G8B8);
+    EXPECT_EQ(desc.Pool, platform::D3DPOOL_MANAGED);
+    EXPECT_EQ(keyed->GetLevelCount(), 1u);
+    uint32_t out[4] = {};
+    texels(keyed, out, false);
+    EXPECT_EQ(out[0], 0u);
+    EXPECT_EQ(out[1], 0xFFFF0000u);
+    EXPECT_EQ(out[2], 0u);
+    EXPECT_EQ(out[3], 0xFFFFFFFFu);
+    keyed->Release();
+
+    // Smaller than 2 x 2: no copy.
+    platform::IDirect3DTexture9* thin = nullptr;
+    ASSERT_EQ(Device()->CreateTexture(4, 1, 1, 0, platform::D3DFMT_X8R8G8B8,
+                                      platform::D3DPOOL_MANAGED, &thin),
+              platform::D3D_OK);
+    EXPECT_EQ(ConvertColorKey(thin, 0xFF000000u), nullptr);
+    EXPECT_EQ(ConvertColorKey(nullptr, 0xFF000000u), nullptr);
+    thin->Release();
+    source->Release();
+}
+
 TEST_F(DeviceTest, ImageFilesLoadWithoutRoundingTheirSize)
 {
+    // The device's file loads decode through the engine's image readers.
+    NiImageConverter::SetImageConverter(new NiDevImageConverter);
     WriteFile("odd.tga", TgaImage(3, 5));
     platform::IDirect3DTexture9* texture = LoadTextureFile("odd.tga", true, false);
     ASSERT_NE(texture, nullptr);

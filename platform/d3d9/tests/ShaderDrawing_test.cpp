@@ -409,6 +409,45 @@ TEST_P(TexturedPrograms, DrawTheAlphaTestScene)
     End("alpha_blend_and_test");
 }
 
+// Flat shading gives the whole triangle its first vertex's colour, whether the colour reaches
+// the pixel stage through a pixel program or through the generated texture stages.
+TEST_F(ShaderDrawing, FlatShadingTakesTheFirstVertexsColourOnTheShaderPaths)
+{
+    for (const Programs& p : kTexturedPrograms)
+        for (bool pixelProgram : {true, false})
+            for (uint32_t shade : {uint32_t(D3DSHADE_FLAT), uint32_t(D3DSHADE_GOURAUD)})
+            {
+                SCOPED_TRACE(std::string(p.name) + (pixelProgram ? " pixel program" : " stages") +
+                             (shade == D3DSHADE_FLAT ? " flat" : " gouraud"));
+                Begin();
+                Bind(p, true, pixelProgram);
+                ASSERT_EQ(device->SetVertexShaderConstantF(0, kScreen, 1), D3D_OK);
+                device->SetTexture(0, Texture(1, 1, {0xFFFFFFFF}));
+                device->SetRenderState(D3DRS_SHADEMODE, shade);
+                const std::vector<TVertex> triangle = {{4, 4, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                                       {60, 4, 0.5f, 1, 0xFF00FF00, 1, 0},
+                                                       {4, 60, 0.5f, 1, 0xFF0000FF, 0, 1}};
+                ASSERT_EQ(DrawScreen(triangle), D3D_OK);
+                ASSERT_EQ(device->EndScene(), D3D_OK);
+                device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+                device->SetTexture(0, nullptr);
+                device->SetVertexShader(nullptr);
+                device->SetPixelShader(nullptr);
+                if (vertexTable)
+                    vertexTable->Release();
+                vertexTable = nullptr;
+                const Image image = ReadBack();
+                // Near the green and the blue corner, and in the middle of the triangle.
+                for (auto [x, y] : {std::pair{50, 6}, std::pair{6, 50}, std::pair{20, 20}})
+                {
+                    if (shade == D3DSHADE_FLAT)
+                        EXPECT_EQ(image.Pixel(x, y), 0xFFFF0000u) << x << "," << y;
+                    else
+                        EXPECT_NE(image.Pixel(x, y), 0xFFFF0000u) << x << "," << y;
+                }
+            }
+}
+
 // Each comparison against a flat alpha of 0x80, both shaders and the generated vertex side.
 TEST_F(ShaderDrawing, AlphaTestComparesThePixelProgramsAlpha)
 {
