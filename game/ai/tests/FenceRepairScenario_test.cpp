@@ -44,14 +44,14 @@ protected:
     {
         std::vector<uint64_t> digests;
         std::string finalSave;
-        int64_t fullyDecayed = -1;    // the first tick the segment stood at its limit
+        int64_t fullyDecayed = -1; // the first tick the segment stood at its limit
         float worstDecay = 0.0f;
         // The posts' height, and the height of the segment's ends at full wear and at the end.
         float zPosts = 0.0f, zDecayed = 0.0f, zEnd = 0.0f;
         float decayAtEnd = -1.0f;
         bool workmanBeforeOpening = false;
-        std::vector<float> steps;     // the segment's wear after each repair step
-        bool otherChange = false;     // the wear fell without the workman at work on it
+        std::vector<float> steps; // the segment's wear after each repair step
+        bool otherChange = false; // the wear fell without the workman at work on it
         int32_t decayedNews = 0;
     };
 
@@ -74,42 +74,43 @@ protected:
         run.zPosts = postA->FindVec3Variable(TRANSLATION)->z;
         float last = Float(fence, DECAY);
         bool wasWorking = false;
-        run.digests = RunDays(
-            kDays,
-            [&](int64_t tick)
-            {
-                const float decay = Float(fence, DECAY);
-                run.worstDecay = std::max(run.worstDecay, decay);
-                if (run.fullyDecayed < 0 && decay >= 1.0f)
-                    run.fullyDecayed = tick;
-                ObjectPtr workman;
-                for (const ObjectPtr& actor : Actors())
-                    if (actor->GetName() == "workman")
-                        workman = actor;
-                // Headless, the new workman takes a walker's size on the mesh.
-                if (workman)
-                    PutOnMesh(workman, true);
-                if (tick < kOpen)
-                {
-                    run.workmanBeforeOpening = run.workmanBeforeOpening || workman != nullptr;
-                    run.zDecayed = Ends(fence);
-                }
-                if (tick == kOpen)
-                    *home->FindBoolVariable(OPEN) = true;
-                // A working step lowers the wear on a tick the workman repairs the segment; the
-                // last one ends his work in the same tick.
-                const bool working = workman && GetInteractor(workman) == fence &&
-                                     navvar::GetAnim(*workman, ANIMATION) == kRepair;
-                if (decay < last)
-                {
-                    if (working || wasWorking)
-                        run.steps.push_back(decay);
-                    else
-                        run.otherChange = true;
-                }
-                last = decay;
-                wasWorking = working;
-            });
+        run.digests = RunDays(kDays,
+                              [&](int64_t tick)
+                              {
+                                  const float decay = Float(fence, DECAY);
+                                  run.worstDecay = std::max(run.worstDecay, decay);
+                                  if (run.fullyDecayed < 0 && decay >= 1.0f)
+                                      run.fullyDecayed = tick;
+                                  ObjectPtr workman;
+                                  for (const ObjectPtr& actor : Actors())
+                                      if (actor->GetName() == "workman")
+                                          workman = actor;
+                                  // Headless, the new workman takes a walker's size on the mesh.
+                                  if (workman)
+                                      PutOnMesh(workman, true);
+                                  if (tick < kOpen)
+                                  {
+                                      run.workmanBeforeOpening =
+                                          run.workmanBeforeOpening || workman != nullptr;
+                                      run.zDecayed = Ends(fence);
+                                  }
+                                  if (tick == kOpen)
+                                      *home->FindBoolVariable(OPEN) = true;
+                                  // A working step lowers the wear on a tick the workman repairs
+                                  // the segment; the last one ends his work in the same tick.
+                                  const bool working =
+                                      workman && GetInteractor(workman) == fence &&
+                                      navvar::GetAnim(*workman, ANIMATION) == kRepair;
+                                  if (decay < last)
+                                  {
+                                      if (working || wasWorking)
+                                          run.steps.push_back(decay);
+                                      else
+                                          run.otherChange = true;
+                                  }
+                                  last = decay;
+                                  wasWorking = working;
+                              });
         run.zEnd = Ends(fence);
         run.decayAtEnd = Float(fence, DECAY);
         for (const auto& m : MESSAGESYSTEM().GetMessages())

@@ -108,8 +108,7 @@ protected:
             if (run.played && !playing && !run.ended)
             {
                 run.ended = true;
-                run.secondsPlayed =
-                    std::chrono::duration<double>(Clock::now() - started).count();
+                run.secondsPlayed = std::chrono::duration<double>(Clock::now() - started).count();
             }
         };
         run.digests = RunDays(1,

@@ -39,7 +39,8 @@ struct Rock
 // sequence everywhere).
 float Draw(std::minstd_rand& random, int32_t low, int32_t high)
 {
-    return static_cast<float>(low + static_cast<int32_t>(random() % static_cast<uint32_t>(high - low)));
+    return static_cast<float>(low +
+                              static_cast<int32_t>(random() % static_cast<uint32_t>(high - low)));
 }
 
 // The level source of the world of the seed.
@@ -56,8 +57,8 @@ std::string GenerateWorld(uint32_t seed)
         const float turn = Draw(random, 0, 628) / 100.0f;
         rocks.push_back(r);
         text << "object buildings rock translation=" << r.x << "," << r.y
-             << ",0 dimension=" << r.halfX << "," << r.halfY
-             << ",100 groundfixed=1 rotation=0,0," << turn << "\n";
+             << ",0 dimension=" << r.halfX << "," << r.halfY << ",100 groundfixed=1 rotation=0,0,"
+             << turn << "\n";
     }
     // Actors clear of every rock (whatever its turn) and of each other.
     std::vector<std::pair<float, float>> placed;
@@ -71,9 +72,9 @@ std::string GenerateWorld(uint32_t seed)
                 return false;
         return true;
     };
-    for (const auto& [item, count] : {std::pair("roamingwalker", kActorsPerKind),
-                                      std::pair("roamingkeeper", kActorsPerKind),
-                                      std::pair("roamingvisitor", kVisitors)})
+    for (const auto& [item, count] :
+         {std::pair("roamingwalker", kActorsPerKind), std::pair("roamingkeeper", kActorsPerKind),
+          std::pair("roamingvisitor", kVisitors)})
         for (int32_t i = 0; i < count; ++i)
         {
             float x = 0.0f, y = 0.0f;
@@ -96,15 +97,15 @@ protected:
     {
         std::vector<cPosition> trace; // every actor's position after each tick
         int32_t onRock = 0, onPartner = 0;
-        int32_t pairedTicks = 0; // actor ticks with a partner
+        int32_t pairedTicks = 0;                                // actor ticks with a partner
         std::map<std::string, int32_t> given, refused, arrived; // orders, by item
     };
 
     Run Day(uint32_t seed)
     {
         Run run;
-        const std::string level = BuildLevelFromSource("world" + std::to_string(seed),
-                                                       GenerateWorld(seed));
+        const std::string level =
+            BuildLevelFromSource("world" + std::to_string(seed), GenerateWorld(seed));
         EXPECT_FALSE(level.empty());
         EXPECT_TRUE(Start(level, seed, "", ""));
         std::vector<ObjectPtr> actors = Actors();
@@ -113,50 +114,49 @@ protected:
         CollisionSystemImpl& collision = COLLISIONSYSTEM();
         AISystemImpl& ai = AISYSTEM();
         std::map<uint32_t, bool> underway;
-        RunDays(
-            1,
-            [&](int64_t)
-            {
-                for (const ObjectPtr& actor : actors)
+        RunDays(1,
+                [&](int64_t)
                 {
-                    const std::string item = actor->GetName();
-                    if (underway[actor->GetId()] && !IsNavigating(actor))
+                    for (const ObjectPtr& actor : actors)
                     {
-                        run.arrived[item] += HasArrived(actor) ? 1 : 0;
-                        underway[actor->GetId()] = false;
+                        const std::string item = actor->GetName();
+                        if (underway[actor->GetId()] && !IsNavigating(actor))
+                        {
+                            run.arrived[item] += HasArrived(actor) ? 1 : 0;
+                            underway[actor->GetId()] = false;
+                        }
+                        if (!IsNavigating(actor))
+                        {
+                            const NiPoint3 at = *actor->FindVec3Variable(TRANSLATION);
+                            const float x = std::clamp(at.x + Draw(orders, -1000, 1000), 200.0f,
+                                                       kMapSize - 200.0f);
+                            const float y = std::clamp(at.y + Draw(orders, -1000, 1000), 200.0f,
+                                                       kMapSize - 200.0f);
+                            const bool taken = ai.MoveActorToPoint(actor, NiPoint3(x, y, 0.0f));
+                            ++run.given[item];
+                            run.refused[item] += taken ? 0 : 1;
+                            underway[actor->GetId()] = taken;
+                        }
                     }
-                    if (!IsNavigating(actor))
+                    for (const ObjectPtr& actor : actors)
                     {
-                        const NiPoint3 at = *actor->FindVec3Variable(TRANSLATION);
-                        const float x = std::clamp(at.x + Draw(orders, -1000, 1000), 200.0f,
-                                                   kMapSize - 200.0f);
-                        const float y = std::clamp(at.y + Draw(orders, -1000, 1000), 200.0f,
-                                                   kMapSize - 200.0f);
-                        const bool taken = ai.MoveActorToPoint(actor, NiPoint3(x, y, 0.0f));
-                        ++run.given[item];
-                        run.refused[item] += taken ? 0 : 1;
-                        underway[actor->GetId()] = taken;
+                        bool found = false;
+                        const std::string kind = actor->FindStringVariable(COLLISIONTYPE, found);
+                        const cPosition p = *actor->FindCellVariable(POSITION);
+                        run.trace.push_back(p);
+                        // The rocks are the fixed context of every kind.
+                        if (collision.TestCollisionAtCurrentPosition(actor, kind.c_str(), false))
+                            ++run.onRock;
+                        // The actor's own context holds the actors it is paired with.
+                        iCollisionContext* own = actor->GetContextHandle();
+                        if (own && own->getNumberOfAgents() > 0)
+                        {
+                            ++run.pairedTicks;
+                            if (actor->GetAgentHandle()->testCollisionAt(own, p))
+                                ++run.onPartner;
+                        }
                     }
-                }
-                for (const ObjectPtr& actor : actors)
-                {
-                    bool found = false;
-                    const std::string kind = actor->FindStringVariable(COLLISIONTYPE, found);
-                    const cPosition p = *actor->FindCellVariable(POSITION);
-                    run.trace.push_back(p);
-                    // The rocks are the fixed context of every kind.
-                    if (collision.TestCollisionAtCurrentPosition(actor, kind.c_str(), false))
-                        ++run.onRock;
-                    // The actor's own context holds the actors it is paired with.
-                    iCollisionContext* own = actor->GetContextHandle();
-                    if (own && own->getNumberOfAgents() > 0)
-                    {
-                        ++run.pairedTicks;
-                        if (actor->GetAgentHandle()->testCollisionAt(own, p))
-                            ++run.onPartner;
-                    }
-                }
-            });
+                });
         return run;
     }
 };

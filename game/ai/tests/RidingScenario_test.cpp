@@ -74,7 +74,8 @@ protected:
                 if (run.rideBegun < 0 && GetAIState(*rider) == VisitorState::Ride)
                 {
                     run.rideBegun = tick;
-                    EXPECT_TRUE(AISYSTEM().MoveActorToPoint(pony, NiPoint3(2600.0f, 2400.0f, 0.0f)));
+                    EXPECT_TRUE(
+                        AISYSTEM().MoveActorToPoint(pony, NiPoint3(2600.0f, 2400.0f, 0.0f)));
                 }
                 if (mounted)
                     run.animsWhileMounted.insert(GetAnim(*rider, ANIMATION));
@@ -88,7 +89,8 @@ protected:
                         std::hypot(riderNow.x - ponyBefore.x, riderNow.y - ponyBefore.y,
                                    riderNow.z - ponyBefore.z - 80.0f);
                     run.worstSeatError = std::max(run.worstSeatError, std::min(now, last));
-                    run.ponyTravel += std::hypot(ponyNow.x - ponyBefore.x, ponyNow.y - ponyBefore.y);
+                    run.ponyTravel +=
+                        std::hypot(ponyNow.x - ponyBefore.x, ponyNow.y - ponyBefore.y);
                 }
                 if (run.mounted >= 0)
                     run.states.insert(GetAIState(*rider));
@@ -149,8 +151,9 @@ TEST_F(RidingScenario, AVisitorPaysMountsRidesTheWalkingPonyAndIsSetDownBesideIt
 // Scenario "mounting": a rider sent to a pony that names its own animations to get on and off
 // ("animmount" 406, "animdismount" 407) mounts it paying the fee and plays the mount animation,
 // riding on the pony's own place as it walks (the animation has no name, so no offset of the
-// pony's moves it); told to get off, it plays the dismount animation where it sits, no longer mounted, and
-// is not set down: the dismount animation carries it. A replay repeats every day's save game.
+// pony's moves it); told to get off, it plays the dismount animation where it sits, no longer
+// mounted, and is not set down: the dismount animation carries it. A replay repeats every day's
+// save game.
 class MountingScenario : public aitest::ScenarioTest
 {
 protected:
@@ -196,7 +199,8 @@ protected:
                     run.mounted = tick;
                 // The pony walks off with its rider.
                 if (run.mounted >= 0 && tick == run.mounted + 10)
-                    EXPECT_TRUE(AISYSTEM().MoveActorToPoint(pony, NiPoint3(2400.0f, 1600.0f, 0.0f)));
+                    EXPECT_TRUE(
+                        AISYSTEM().MoveActorToPoint(pony, NiPoint3(2400.0f, 1600.0f, 0.0f)));
                 const NiPoint3 ponyNow = GetVec3(*pony, TRANSLATION);
                 if (mounted && tick > run.mounted)
                 {
@@ -209,7 +213,8 @@ protected:
                     run.worstPlaceError =
                         std::max(run.worstPlaceError,
                                  std::min(std::hypot(d.x, d.y, d.z), std::hypot(e.x, e.y, e.z)));
-                    run.ponyTravel += std::hypot(ponyNow.x - ponyBefore.x, ponyNow.y - ponyBefore.y);
+                    run.ponyTravel +=
+                        std::hypot(ponyNow.x - ponyBefore.x, ponyNow.y - ponyBefore.y);
                 }
                 ponyBefore = ponyNow;
                 if (tick == kGetOff)

@@ -489,11 +489,11 @@ TEST_F(HerdGestationScenario, TheFemaleCarriesHerLitterAMonthAndBearsItDaysAfter
 // when the animal first stood beyond the pen, and its breakout news.
 struct Breakthrough
 {
-    int32_t fightTicks = 0;            // ticks the restless animal fought a pen fence
-    int32_t jumpsBeforeWorn = 0;       // ticks it jumped at a fence not yet worn low enough
-    float wearBeforeFight = -1.0f;     // the worst pen fence wear on the first fight tick
-    int64_t outTick = -1;              // the first tick beyond the pen
-    float jumpedWear = -1.0f;          // the worst pen fence wear when it first jumped
+    int32_t fightTicks = 0;        // ticks the restless animal fought a pen fence
+    int32_t jumpsBeforeWorn = 0;   // ticks it jumped at a fence not yet worn low enough
+    float wearBeforeFight = -1.0f; // the worst pen fence wear on the first fight tick
+    int64_t outTick = -1;          // the first tick beyond the pen
+    float jumpedWear = -1.0f;      // the worst pen fence wear when it first jumped
     int32_t breakouts = 0;
     int32_t herdBreakouts = 0;
     std::vector<uint64_t> digests;
@@ -521,36 +521,37 @@ protected:
             return run;
         auto beyondPen = [](const NiPoint3& p)
         { return p.x < 2595.0f || p.x > 3005.0f || p.y < 2595.0f || p.y > 3005.0f; };
-        run.digests = RunDays(
-            2,
-            [&](int64_t tick)
-            {
-                const ObjectPtr target = GetInteractor(restless);
-                const bool atPen = target && target->GetName() == "penfence";
-                const int32_t anim = navvar::GetAnim(*restless, ANIMATION);
-                if (atPen && anim == 117)
-                {
-                    if (run.fightTicks++ == 0)
+        run.digests =
+            RunDays(2,
+                    [&](int64_t tick)
                     {
-                        run.wearBeforeFight = 0.0f;
-                        for (const ObjectPtr& f : fences)
-                            run.wearBeforeFight =
-                                std::max(run.wearBeforeFight, navvar::GetFloat(*f, DECAY));
-                    }
-                }
-                // Jumping (up, across or down): the jump carries the animal on without a partner.
-                if (anim >= 145 && anim <= 147)
-                {
-                    float wear = 0.0f;
-                    for (const ObjectPtr& f : fences)
-                        wear = std::max(wear, navvar::GetFloat(*f, DECAY));
-                    run.jumpsBeforeWorn += wear < kJumpableWear ? 1 : 0;
-                    if (run.jumpedWear < 0.0f)
-                        run.jumpedWear = wear;
-                }
-                if (run.outTick < 0 && beyondPen(navvar::GetVec3(*restless, TRANSLATION)))
-                    run.outTick = tick;
-            });
+                        const ObjectPtr target = GetInteractor(restless);
+                        const bool atPen = target && target->GetName() == "penfence";
+                        const int32_t anim = navvar::GetAnim(*restless, ANIMATION);
+                        if (atPen && anim == 117)
+                        {
+                            if (run.fightTicks++ == 0)
+                            {
+                                run.wearBeforeFight = 0.0f;
+                                for (const ObjectPtr& f : fences)
+                                    run.wearBeforeFight =
+                                        std::max(run.wearBeforeFight, navvar::GetFloat(*f, DECAY));
+                            }
+                        }
+                        // Jumping (up, across or down): the jump carries the animal on without a
+                        // partner.
+                        if (anim >= 145 && anim <= 147)
+                        {
+                            float wear = 0.0f;
+                            for (const ObjectPtr& f : fences)
+                                wear = std::max(wear, navvar::GetFloat(*f, DECAY));
+                            run.jumpsBeforeWorn += wear < kJumpableWear ? 1 : 0;
+                            if (run.jumpedWear < 0.0f)
+                                run.jumpedWear = wear;
+                        }
+                        if (run.outTick < 0 && beyondPen(navvar::GetVec3(*restless, TRANSLATION)))
+                            run.outTick = tick;
+                    });
         for (const auto& m : MESSAGESYSTEM().GetMessages())
             if (m.label == u"breakout")
             {
