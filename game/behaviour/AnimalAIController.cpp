@@ -281,7 +281,9 @@ void AnimalAIController::StateTick(const ObjectPtr& animal, int32_t state)
         FollowTargetTick(animal);
         break;
     case AnimalState::FreeMove:
-        if (GameObjectHasPath(animal))
+        // A move to the place where the animal stands has no path to walk: it has arrived, and
+        // the walk's arrival plays the target animation there (a fence fought again and again).
+        if (GameObjectHasPath(animal) || IsAtTarget(animal))
             ChangeAIState(a, AnimalState::WalkToTarget);
         else
         {

@@ -16,6 +16,12 @@ protected:
         AnimCodes::_Initialize();
         NeedCodes::SetUpTables();
     }
+    // The tables are the process's: the tests after these find them filled again.
+    void TearDown() override
+    {
+        AnimCodes::_Initialize();
+        NeedCodes::SetUpTables();
+    }
 };
 } // namespace
 

@@ -10,12 +10,15 @@
 #include "game/ai/InteractorListController.h"
 #include "game/ai/ObjectScanController.h"
 #include "game/construction/LinkedObjects.h"
+#include "game/data/ObjectDefinitionStore.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/AIControllerPrototypes.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -83,8 +86,8 @@ TEST_F(InteractorListTest, PrototypesReadTheirRangeAndTakeHundredWithoutTheKey)
     auto* cells = dynamic_cast<CellListController*>(ai.GetController("celllist"));
     ASSERT_TRUE(interactors && cells);
     ASSERT_TRUE(ai.Initialize());
-    EXPECT_EQ(interactors->GetMaxRange(), 4500.0f); // the fixture's settings items
-    EXPECT_EQ(cells->GetMaxRangeSquared(), 20250000.0f);
+    EXPECT_EQ(interactors->GetMaxRange(), 3000.0f); // the fixture's settings items
+    EXPECT_EQ(cells->GetMaxRangeSquared(), 9000000.0f);
     ai.Stop();
 
     // No settings item: the default and its square.
@@ -102,6 +105,47 @@ TEST_F(InteractorListTest, PrototypesReadTheirRangeAndTakeHundredWithoutTheKey)
     EXPECT_EQ(plain->GetMaxRangeSquared(), 10000.0f);
     EXPECT_EQ(plainCells->GetMaxRange(), 100.0f);
     EXPECT_EQ(plainCells->GetMaxRangeSquared(), 10000.0f);
+}
+
+// The ranges of the game's data tree: both list controllers keep what the object scan finds out
+// to its reach (its rings of the world's cells), and the test fixtures list with the same ranges.
+TEST_F(InteractorListTest, TheGameListsAsFarAsItsScanReachesAndTheFixturesDoTheSame)
+{
+    const std::string data = std::string(TAMBER_AI_TEST_DIR) + "/../../../data";
+    float cellSize = 0.0f;
+    {
+        std::ifstream world(data + "/init/world.ini");
+        for (std::string line; std::getline(world, line);)
+            if (line.rfind("cellsize=", 0) == 0)
+                cellSize = std::stof(line.substr(9));
+    }
+    ASSERT_GT(cellSize, 0.0f);
+    const float reach = static_cast<float>(ObjectScanController::kRings) * cellSize;
+
+    // The ranges the controllers read from a data tree.
+    const auto ranges = [](const std::string& root)
+    {
+        DATA() = ObjectDefinitionStore(root);
+        DATA().AddObjectDirectory("init");
+        DATA().AddDataTypeDirectory("init");
+        DATA().Init();
+        NiPointer<InteractorListController> interactors = new InteractorListController;
+        NiPointer<CellListController> cells = new CellListController;
+        interactors->SetName("interactorlist");
+        cells->SetName("celllist");
+        for (AIController* c :
+             {static_cast<AIController*>(interactors), static_cast<AIController*>(cells)})
+        {
+            c->ReadBaseSettings();
+            c->LoadSettings();
+        }
+        return std::pair(interactors->GetMaxRange(), cells->GetMaxRange());
+    };
+    const auto game = ranges(data);
+    const auto fixtures = ranges(std::string(TAMBER_AI_TEST_DIR) + "/fixtures");
+    EXPECT_EQ(game.first, reach);
+    EXPECT_EQ(game.second, reach);
+    EXPECT_EQ(fixtures, game);
 }
 
 TEST_F(InteractorListTest, FindsAreFiledOnceIntoTheListOfTheNeedTheyServe)

@@ -88,10 +88,19 @@ void ScenarioTest::TearDown()
 
 std::string ScenarioTest::BuildLevel(const std::string& name)
 {
+    return BuildLevelFromSource(
+        name, ReadFile(std::string(TAMBER_AI_TEST_DIR) + "/scenarios/" + name + ".txt"));
+}
+
+std::string ScenarioTest::BuildLevelFromSource(const std::string& name, const std::string& text)
+{
     levelbuild::LevelSource source;
     std::string error;
-    const std::string text = ReadFile(std::string(TAMBER_AI_TEST_DIR) + "/scenarios/" + name + ".txt");
     EXPECT_TRUE(levelbuild::ParseSource(text, source, error)) << error;
+    // The level keeps the news of the systems it is built in: an earlier test's must not come
+    // with it.
+    MESSAGESYSTEM().ClearQueue();
+    MESSAGESYSTEM().ClearMap();
     const std::string file = (fs::current_path() / (name + ".krv")).string();
     const bool built =
         levelbuild::Build(source, std::string(TAMBER_AI_TEST_DIR) + "/fixtures", file, true, error);

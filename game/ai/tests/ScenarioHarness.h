@@ -29,6 +29,8 @@ protected:
     // Writes the level of scenarios/<name>.txt into the work folder; its file name ("" and a
     // test failure when the tool refuses the source).
     std::string BuildLevel(const std::string& name);
+    // The same for a source made by the test (a generated world), written as <name>.krv.
+    std::string BuildLevelFromSource(const std::string& name, const std::string& text);
     // Starts the AI's systems as the start-up does (every controller prototype, the AI's task),
     // loads the level, puts every object on the path-finding mesh at its translation, seeds the
     // generator and starts the events, recording to `record` or replaying `replay` (either

@@ -5,11 +5,14 @@
 // in the bad weather only; the animal shut away in a pen of its own dies of neglect with its
 // news, decays and is removed while the others go on; a replay of the recorded run repeats
 // every day's save game. A pair ready to mate: the male walks up to the resting female and makes
-// her pregnant, and she bears her litter beside her, counted among the births. A restless animal,
-// hungry and thirsty in a pen of low fences, jumps out of it; the contented herd never tries.
+// her pregnant, and she bears her litter beside her, counted among the births; with a gestation of
+// a month she carries it for thirty days first. A restless animal, hungry and thirsty in a pen of
+// low fences, jumps out of it; the contented herd never tries. In a pen of fences too high to
+// jump it fights a fence until the wear brings it low enough, then jumps out over it.
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/AnimalAgeController.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationVariables.h"
@@ -395,6 +398,188 @@ TEST_F(HerdBreakoutScenario, TheRestlessAnimalJumpsOutOfItsPenAndNoContentedOneT
 
     const Breakout replayed = Escape(level, "", "herdbreakout.rec");
     EXPECT_TRUE(replayed.restlessOut);
+    EXPECT_EQ(replayed.digests, run.digests);
+    EXPECT_FALSE(run.digests.empty());
+}
+
+// The pair with a month's gestation: when she conceived and when she gave birth (ticks), the
+// days left that her gestation counted down, the litter and its news.
+struct Gestation
+{
+    int64_t conceived = -1, born = -1;
+    std::vector<int32_t> daysLeft; // at the start of each day of the pregnancy
+    int32_t birthsBeforeTerm = 0;  // births counted while she was pregnant
+    std::map<std::u16string, int32_t> news;
+    int32_t births = 0;
+    size_t young = 0;
+    std::vector<uint64_t> digests;
+};
+
+class HerdGestationScenario : public aitest::ScenarioTest
+{
+protected:
+    static constexpr int32_t kMonth = 30;
+
+    Gestation Carry(const std::string& level, const std::string& record, const std::string& replay)
+    {
+        Gestation run;
+        EXPECT_TRUE(Start(level, 61, record, replay));
+        const ObjectPtr male = Object("broodbeast", 0), female = Object("broodbeast", 1);
+        EXPECT_TRUE(male && female);
+        if (!male || !female)
+            return run;
+        const int32_t birthsBefore = STATISTIC().GetBirthCount("broodbeast");
+        run.digests = RunDays(
+            kMonth + 3,
+            [&](int64_t tick)
+            {
+                const bool pregnant = AnimalAgeController::IsGestating(female);
+                if (run.conceived < 0 && pregnant)
+                    run.conceived = tick;
+                if (run.born < 0 && GetAIState(*female) == AnimalState::GiveBirth)
+                    run.born = tick;
+                if (run.conceived >= 0 && run.born < 0)
+                {
+                    if (tick % kDay == 0)
+                        run.daysLeft.push_back(AnimalAgeController::GetGestationDaysLeft(female));
+                    run.birthsBeforeTerm = STATISTIC().GetBirthCount("broodbeast") - birthsBefore;
+                }
+            });
+        for (const auto& m : MESSAGESYSTEM().GetMessages())
+            ++run.news[m.label];
+        run.births = STATISTIC().GetBirthCount("broodbeast") - birthsBefore;
+        for (const ObjectPtr& a : Actors())
+            run.young += a->GetName() == "broodbeast" && a != male && a != female ? 1 : 0;
+        return run;
+    }
+};
+
+TEST_F(HerdGestationScenario, TheFemaleCarriesHerLitterAMonthAndBearsItDaysAfterConceiving)
+{
+    const std::string level = BuildLevel("herdgestation");
+    ASSERT_FALSE(level.empty());
+    const Gestation run = Carry(level, "herdgestation.rec", "");
+
+    // She conceives on the first day, with her news.
+    ASSERT_GE(run.conceived, 0);
+    EXPECT_LT(run.conceived, kDay);
+    EXPECT_EQ(run.news.count(u"pregnant") ? run.news.at(u"pregnant") : 0, 1);
+    // The month of thirty days runs out before the birth: the gestation counts whole days left,
+    // and she gives birth once less than a whole day is left, with no young before. The days
+    // left count down one a day.
+    ASSERT_GE(run.born, 0);
+    EXPECT_GT(run.born - run.conceived, (kMonth - 1) * kDay);
+    EXPECT_LE(run.born - run.conceived, kMonth * kDay);
+    EXPECT_EQ(run.birthsBeforeTerm, 0);
+    ASSERT_GE(run.daysLeft.size(), 29u);
+    EXPECT_EQ(run.daysLeft.front(), kMonth - 1);
+    for (size_t i = 1; i < run.daysLeft.size(); ++i)
+        EXPECT_EQ(run.daysLeft[i], run.daysLeft[i - 1] - 1) << i;
+    // The litter of two, counted and announced once; no second pregnancy has come to term yet.
+    EXPECT_EQ(run.news.count(u"offspring") ? run.news.at(u"offspring") : 0, 1);
+    EXPECT_EQ(run.births, 2);
+    EXPECT_EQ(run.young, 2u);
+
+    const Gestation replayed = Carry(level, "", "herdgestation.rec");
+    EXPECT_EQ(replayed.born, run.born);
+    EXPECT_EQ(replayed.digests, run.digests);
+}
+
+// The breakthrough run: the restless animal's fights at the pen's fences, each fence's wear
+// when the animal first stood beyond the pen, and its breakout news.
+struct Breakthrough
+{
+    int32_t fightTicks = 0;        // ticks the restless animal fought a pen fence
+    int32_t jumpsBeforeWorn = 0;   // ticks it jumped at a fence not yet worn low enough
+    float wearBeforeFight = -1.0f; // the worst pen fence wear on the first fight tick
+    int64_t outTick = -1;          // the first tick beyond the pen
+    float jumpedWear = -1.0f;      // the worst pen fence wear when it first jumped
+    int32_t breakouts = 0;
+    int32_t herdBreakouts = 0;
+    std::vector<uint64_t> digests;
+};
+
+class HerdBreakthroughScenario : public aitest::ScenarioTest
+{
+protected:
+    // A pen fence of 2 x 75 stands low enough for a jump of 120 once its wear reaches 0.2.
+    static constexpr float kJumpableWear = 0.2f;
+
+    Breakthrough Fight(const std::string& level, const std::string& record,
+                       const std::string& replay)
+    {
+        Breakthrough run;
+        EXPECT_TRUE(Start(level, 61, record, replay));
+        const ObjectPtr restless = Object("restlessbeast");
+        std::vector<ObjectPtr> fences;
+        for (size_t i = 0; i < 4; ++i)
+            fences.push_back(Object("penfence", i));
+        EXPECT_TRUE(restless);
+        const auto missing = [](const ObjectPtr& o) { return !o; };
+        EXPECT_TRUE(std::none_of(fences.begin(), fences.end(), missing));
+        if (!restless || std::any_of(fences.begin(), fences.end(), missing))
+            return run;
+        auto beyondPen = [](const NiPoint3& p)
+        { return p.x < 2595.0f || p.x > 3005.0f || p.y < 2595.0f || p.y > 3005.0f; };
+        run.digests =
+            RunDays(2,
+                    [&](int64_t tick)
+                    {
+                        const ObjectPtr target = GetInteractor(restless);
+                        const bool atPen = target && target->GetName() == "penfence";
+                        const int32_t anim = navvar::GetAnim(*restless, ANIMATION);
+                        if (atPen && anim == 117)
+                        {
+                            if (run.fightTicks++ == 0)
+                            {
+                                run.wearBeforeFight = 0.0f;
+                                for (const ObjectPtr& f : fences)
+                                    run.wearBeforeFight =
+                                        std::max(run.wearBeforeFight, navvar::GetFloat(*f, DECAY));
+                            }
+                        }
+                        // Jumping (up, across or down): the jump carries the animal on without a
+                        // partner.
+                        if (anim >= 145 && anim <= 147)
+                        {
+                            float wear = 0.0f;
+                            for (const ObjectPtr& f : fences)
+                                wear = std::max(wear, navvar::GetFloat(*f, DECAY));
+                            run.jumpsBeforeWorn += wear < kJumpableWear ? 1 : 0;
+                            if (run.jumpedWear < 0.0f)
+                                run.jumpedWear = wear;
+                        }
+                        if (run.outTick < 0 && beyondPen(navvar::GetVec3(*restless, TRANSLATION)))
+                            run.outTick = tick;
+                    });
+        for (const auto& m : MESSAGESYSTEM().GetMessages())
+            if (m.label == u"breakout")
+            {
+                (m.objectId == restless->GetId() ? run.breakouts : run.herdBreakouts) += 1;
+            }
+        return run;
+    }
+};
+
+TEST_F(HerdBreakthroughScenario, TheRestlessAnimalWearsAHighFenceDownByFightingAndJumpsOut)
+{
+    const std::string level = BuildLevel("herdbreakthrough");
+    ASSERT_FALSE(level.empty());
+    const Breakthrough run = Fight(level, "herdbreakthrough.rec", "");
+
+    // Too high to jump at first: it fights unworn fences, and the fights wear one down.
+    EXPECT_GT(run.fightTicks, 0);
+    EXPECT_EQ(run.wearBeforeFight, 0.0f);
+    // Only a fence worn low enough is jumped, and over it the animal gets out, with its news
+    // (one for the fight, one for the jump at least) and none from the contented herd.
+    EXPECT_EQ(run.jumpsBeforeWorn, 0);
+    EXPECT_GE(run.jumpedWear, kJumpableWear);
+    EXPECT_GE(run.outTick, 0);
+    EXPECT_GE(run.breakouts, 2);
+    EXPECT_EQ(run.herdBreakouts, 0);
+
+    const Breakthrough replayed = Fight(level, "", "herdbreakthrough.rec");
+    EXPECT_EQ(replayed.outTick, run.outTick);
     EXPECT_EQ(replayed.digests, run.digests);
     EXPECT_FALSE(run.digests.empty());
 }
