@@ -6,6 +6,9 @@
 #include "game/ai/NeedCodes.h"
 #include "game/data/Conversions.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/ai/AIMarketingSystemImpl.h"
+#include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/economy/EcoSimImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/graphics/CameraSystemImpl.h"
@@ -360,12 +363,22 @@ bool BuildObjectives(const LevelSource& source, std::string& error)
 {
     GameObjectivesImpl& objectives = GAMEOBJECTIVES();
     objectives.Reset(false);
+    if (source.settings.empty())
+        return true;
     for (const LevelSetting& entry : source.settings)
         for (const LevelObjective& objective : entry.objectives)
             if (!IsKind(NarrowToWide(objective.kind)))
                 return error = "line " + std::to_string(objective.line) +
                                ": unknown objective kind: " + objective.kind,
                        false;
+    // A stage takes the world's weather ranges, and the level keeps them: those a new game
+    // starts with, not the empty ranges of a weather simulation that never ran here.
+    CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
+    for (const auto& [name, value] :
+         {std::pair{"mintemp", -10.0f}, {"maxtemp", 40.0f}, {"minweather", 0.0f},
+          {"maxweather", 1.0f}, {"minwind", 0.0f}, {"maxwind", 1.0f}, {"minfog", 0.01f},
+          {"maxfog", 0.01f}})
+        weather.GetSetting(name) = value;
     for (const LevelSetting& entry : source.settings)
     {
         objectives.AppendSetting();
@@ -414,6 +427,10 @@ bool Build(const LevelSource& source, const std::string& dataFolder, const std::
 
     GAMEOBJECTMANAGER().Reset();
     GameObjectManager::SetMaxId(0);
+    // A level starts with the economy's start values and no campaign, whatever a level loaded
+    // before left.
+    ECOSIM().Reset();
+    AIMARKETINGSYSTEM().Clear();
     if (!WORLD().Initialize(source.tiles, source.cellsPerTileSide, source.cellSize))
         return error = "the world cannot be made (its settings or ground surfaces are missing)",
                false;
