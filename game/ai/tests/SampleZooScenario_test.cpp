@@ -1,8 +1,8 @@
 // Scenario "zoo": the sample zoo the game ships (tools/levelbuild/zoo.txt over the items of
 // data/init, not the test fixtures) run headless for ten game days. The level's links stand as
 // the level tool wrote them: the entrance and each staff home reach the way through their
-// doors. Visitors come in through the entrance's door and pay its fee, the zebras eat at the hay
-// rack and the keeper fills it, the gardener waters the plants, the garbage man picks up the
+// doors. Visitors come in through the entrance's door and pay its fee, the zebras stay behind
+// the enclosure's fence and eat at the hay rack and the keeper fills it, the gardener waters the plants, the garbage man picks up the
 // litter and the workman mends the enclosure's fence. A replay of the recorded events gives
 // the same digests and final save.
 #include "game/ai/tests/ScenarioHarness.h"
@@ -30,6 +30,8 @@ using ObjectPtr = std::shared_ptr<GameObject>;
 
 constexpr int32_t kDays = 10;
 constexpr int64_t kFee = 15; // the entrance's
+// The enclosure's fence lines (x and y).
+constexpr float kWest = 4000.0f, kEast = 5400.0f, kSouth = 2500.0f, kNorth = 3900.0f;
 // The working animations: filling, picking up, watering, repairing.
 constexpr int32_t kFill = 300, kPickUp = 301, kWater = 305, kRepair = 307;
 const char* const kTrades[] = {"keeper", "doctor", "workman", "gardener", "garbageman"};
@@ -106,6 +108,8 @@ protected:
         float mostEaten = 0.0f;                  // the rack's most decay seen
         int32_t refills = 0, waterings = 0, repairs = 0;
         std::set<uint32_t> litter, pickedUp;
+        int32_t zebras = 0;
+        std::set<uint32_t> zebrasOut; // seen beyond the enclosure's fence lines
     };
 
     Run Play(const std::string& level, const std::string& record, const std::string& replay)
@@ -123,6 +127,8 @@ protected:
             return h;
         }();
         const std::vector<ObjectPtr> fences = All("fence_f");
+        const std::vector<ObjectPtr> zebras = All("zebra");
+        run.zebras = static_cast<int32_t>(zebras.size());
         std::vector<ObjectPtr> plants = All("tulip");
         for (const ObjectPtr& rose : All("rose"))
             plants.push_back(rose);
@@ -199,6 +205,12 @@ protected:
                 PutOnMesh(object, true);
             }
 
+            for (const ObjectPtr& zebra : zebras)
+            {
+                const NiPoint3 at = zebra->FindVec3Variable(TRANSLATION, found);
+                if (at.x <= kWest || at.x >= kEast || at.y <= kSouth || at.y >= kNorth)
+                    run.zebrasOut.insert(zebra->GetId());
+            }
             const float decay = Float(*rack, DECAY);
             run.mostEaten = std::max(run.mostEaten, decay);
             if (decay < value(rack, decay) && workedAt("keeper", kFill, rack->GetId()))
@@ -258,7 +270,10 @@ TEST_F(SampleZooScenario, TheShippedZooRunsTenDaysWithVisitorsAnimalsAndStaffAnd
         EXPECT_EQ(run.employed.count(trade) ? run.employed.at(trade) : 0, 1);
         EXPECT_EQ(run.outdoors.count(trade), 1u);
     }
-    // The zebras empty the hay rack enough for the keeper to fill it again.
+    // The six zebras stay in their enclosure; they empty the hay rack enough for the keeper to
+    // fill it again.
+    EXPECT_EQ(run.zebras, 6);
+    EXPECT_TRUE(run.zebrasOut.empty());
     EXPECT_GE(run.mostEaten, 0.2f);
     EXPECT_GT(run.refills, 0);
     // The gardener waters the plants, the workman mends the fence, the garbage man picks up all
