@@ -14,8 +14,10 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
+#include "platform/win32/MessageBox.h"
 #include "tools/levelbuild/LevelBuilder.h"
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,6 +110,7 @@ protected:
         float mostEaten = 0.0f;                  // the rack's most decay seen
         int32_t refills = 0, waterings = 0, repairs = 0;
         std::set<uint32_t> litter, pickedUp;
+        std::deque<std::string> boxes; // shown since the level was made
         int32_t zebras = 0;
         std::set<uint32_t> zebrasOut; // seen beyond the enclosure's fence lines
     };
@@ -245,16 +248,25 @@ protected:
         run.entryMoney = ECOSIM().GetAccount(EcoSimImpl::EntryMoney) - entryMoney;
         run.entranceIncome = entrance->FindLongVariable(INCOME, found);
         run.finalSave = SaveBytes("final");
+        run.boxes = platform::ShownMessageBoxes();
         return run;
     }
 };
 
 TEST_F(SampleZooScenario, TheShippedZooRunsTenDaysWithVisitorsAnimalsAndStaffAndReplaysTheSame)
 {
+    platform::ClearShownMessageBoxes();
     const std::string level = BuildZoo();
     ASSERT_FALSE(level.empty());
     const Run run = Play(level, "zoo.rec", "");
     ASSERT_EQ(run.digests.size(), static_cast<size_t>(kDays));
+    // The items make the level, it loads and runs without a message box. (The harness has no
+    // animation library, so the cards' models are not loaded here: those boxes are left out.)
+    std::set<std::string> boxes;
+    for (const std::string& box : run.boxes)
+        if (box.find("graphic data") == std::string::npos)
+            boxes.insert(box);
+    EXPECT_TRUE(boxes.empty()) << *boxes.begin();
 
     // Visitors come in through the entrance, each paying the fee, and walk out into the zoo.
     EXPECT_GT(run.visitors, 10);
