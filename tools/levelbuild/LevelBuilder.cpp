@@ -6,6 +6,11 @@
 #include "game/ai/NeedCodes.h"
 #include "game/data/Conversions.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/ai/AIMarketingSystemImpl.h"
+#include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/economy/EcoSimImpl.h"
+#include "game/economy/GameObjectivesImpl.h"
+#include "game/construction/LinkedObjects.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
@@ -23,6 +28,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 namespace levelbuild
 {
@@ -262,7 +268,8 @@ bool PlaceCamera(const LevelSource& source, std::string& error)
     return true;
 }
 
-bool PlaceObjects(const LevelSource& source, std::string& error)
+bool PlaceObjects(const LevelSource& source, std::map<std::string, uint32_t>& labelled,
+                  std::string& error)
 {
     for (const LevelObject& entry : source.objects)
     {
@@ -276,7 +283,125 @@ bool PlaceObjects(const LevelSource& source, std::string& error)
         if (!SetVariables(*object, entry.variables, error))
             return error = where + error, false;
         object->ReadDistanceSettings();
+        if (!entry.label.empty())
+            labelled[entry.label] = object->GetId();
     }
+    return true;
+}
+
+bool LinkObjects(const LevelSource& source, const std::map<std::string, uint32_t>& labelled,
+                 std::string& error)
+{
+    for (const Link& link : source.links)
+    {
+        const auto a = labelled.find(link.a), b = labelled.find(link.b);
+        if (a == labelled.end() || b == labelled.end())
+            return error = "line " + std::to_string(link.line) + ": no object labelled @" +
+                           (a == labelled.end() ? link.a : link.b),
+                   false;
+        LinkedObjects::LinkBothById(a->second, b->second);
+    }
+    return true;
+}
+
+bool IsKind(const std::u16string& kind)
+{
+    const std::vector<std::u16string>& kinds = GameObjectivesImpl::KindNames();
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+// The stage's flags as a new stage has them, then as the source gives them; its money and
+// weather are the world's (the stage was appended with them) unless given.
+void ApplySettingKeys(const LevelSetting& entry, ObjectiveSetting& setting)
+{
+    const ObjectiveSetting fresh;
+    setting.arrowname = fresh.arrowname;
+    setting.arrowposx = fresh.arrowposx;
+    setting.arrowposy = fresh.arrowposy;
+    setting.arrowsticky = fresh.arrowsticky;
+    setting.takeover = fresh.takeover;
+    setting.trigger = fresh.trigger;
+    setting.enabled = fresh.enabled;
+    setting.message = fresh.message;
+    setting.tutorial = fresh.tutorial;
+    setting.arrow = fresh.arrow;
+    setting.piemenu = fresh.piemenu;
+    setting.zoom = fresh.zoom;
+    setting.bulldozer = fresh.bulldozer;
+    setting.fotomode = fresh.fotomode;
+    setting.huntermode = fresh.huntermode;
+    setting.weather.useweather = fresh.weather.useweather;
+    setting.weather.usemoney = fresh.weather.usemoney;
+    setting.weather.lightname = fresh.weather.lightname;
+    const std::map<std::string, bool*> flags = {
+        {"message", &setting.message},         {"tutorial", &setting.tutorial},
+        {"enabled", &setting.enabled},         {"arrow", &setting.arrow},
+        {"arrowsticky", &setting.arrowsticky}, {"takeover", &setting.takeover},
+        {"trigger", &setting.trigger},         {"piemenu", &setting.piemenu},
+        {"zoom", &setting.zoom},               {"bulldozer", &setting.bulldozer},
+        {"fotomode", &setting.fotomode},       {"huntermode", &setting.huntermode},
+        {"useweather", &setting.weather.useweather}, {"usemoney", &setting.weather.usemoney}};
+    // The source's keys were checked when it was read.
+    for (const Variable& key : entry.keys)
+    {
+        const std::string& value = key.values[0];
+        if (const auto flag = flags.find(key.key); flag != flags.end())
+            *flag->second = value == "1";
+        else if (key.key == "startmoney")
+            ReadNumber(value, setting.weather.startmoney);
+        else if (key.key == "arrowname")
+            setting.arrowname = value;
+        else if (key.key == "lightname")
+            setting.weather.lightname = value;
+    }
+}
+
+// The stages and objectives through the objectives' own editing operations, as the level
+// editor makes them: each stage appended, the objectives it took over from the current stage
+// removed, the source's added.
+bool BuildObjectives(const LevelSource& source, std::string& error)
+{
+    GameObjectivesImpl& objectives = GAMEOBJECTIVES();
+    objectives.Reset(false);
+    if (source.settings.empty())
+        return true;
+    for (const LevelSetting& entry : source.settings)
+        for (const LevelObjective& objective : entry.objectives)
+            if (!IsKind(NarrowToWide(objective.kind)))
+                return error = "line " + std::to_string(objective.line) +
+                               ": unknown objective kind: " + objective.kind,
+                       false;
+    // A stage takes the world's weather ranges, and the level keeps them: those a new game
+    // starts with, not the empty ranges of a weather simulation that never ran here.
+    CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
+    for (const auto& [name, value] :
+         {std::pair{"mintemp", -10.0f}, {"maxtemp", 40.0f}, {"minweather", 0.0f},
+          {"maxweather", 1.0f}, {"minwind", 0.0f}, {"maxwind", 1.0f}, {"minfog", 0.01f},
+          {"maxfog", 0.01f}})
+        weather.GetSetting(name) = value;
+    for (const LevelSetting& entry : source.settings)
+    {
+        objectives.AppendSetting();
+        const uint16_t index = static_cast<uint16_t>(objectives.GetSettingCount() - 1);
+        while (objectives.GetObjectiveCount(index) > 0)
+            objectives.EraseObjective(index, 0);
+        ApplySettingKeys(entry, objectives.GetSetting(index));
+        for (const LevelObjective& given : entry.objectives)
+        {
+            objectives.AddObjective(index);
+            Objective& objective = objectives.GetObjectives(index).back();
+            objective.objectiv = NarrowToWide(given.kind);
+            objective.folder = NarrowToWide(given.folder);
+            objective.object = NarrowToWide(given.object);
+            objective.parameter = NarrowToWide(given.parameter);
+            objective.value = given.value;
+            objective.objectiveenabled = given.enabled;
+            objective.objectivevisible = given.visible;
+        }
+    }
+    // The level starts in its first stage with nothing reached.
+    if (objectives.GetSettingCount() > 0)
+        objectives.SwitchSetting(0, true);
     return true;
 }
 } // namespace
@@ -302,6 +427,10 @@ bool Build(const LevelSource& source, const std::string& dataFolder, const std::
 
     GAMEOBJECTMANAGER().Reset();
     GameObjectManager::SetMaxId(0);
+    // A level starts with the economy's start values and no campaign, whatever a level loaded
+    // before left.
+    ECOSIM().Reset();
+    AIMARKETINGSYSTEM().Clear();
     if (!WORLD().Initialize(source.tiles, source.cellsPerTileSide, source.cellSize))
         return error = "the world cannot be made (its settings or ground surfaces are missing)",
                false;
@@ -310,8 +439,10 @@ bool Build(const LevelSource& source, const std::string& dataFolder, const std::
     if (!COLLISIONSYSTEM().Init(source.tiles, source.cellsPerTileSide,
                                 static_cast<int32_t>(source.cellSize)))
         return error = "the collision system cannot be set up for the map", false;
+    std::map<std::string, uint32_t> labelled;
     const bool built = ShapeGround(source, error) && FillWater(source, error) &&
-                       PlaceCamera(source, error) && PlaceObjects(source, error);
+                       PlaceCamera(source, error) && PlaceObjects(source, labelled, error) &&
+                       LinkObjects(source, labelled, error) && BuildObjectives(source, error);
     if (built)
     {
         LoadSaveImpl& saveGame = XMLDOCUMENT();
@@ -324,10 +455,12 @@ bool Build(const LevelSource& source, const std::string& dataFolder, const std::
         else
         {
             GAMEOBJECTMANAGER().Reset();
+            GAMEOBJECTIVES().Reset(false);
             return true;
         }
     }
     GAMEOBJECTMANAGER().Reset();
+    GAMEOBJECTIVES().Reset(false);
     return false;
 }
 void PrepareGameSystems()

@@ -1,7 +1,10 @@
 #include "tools/levelbuild/LevelSource.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <set>
 
 namespace levelbuild
 {
@@ -12,6 +15,15 @@ constexpr size_t kMaxObjects = 10000;
 constexpr size_t kMaxVariables = 64;
 constexpr size_t kMaxValues = 64;
 constexpr size_t kMaxAreas = 10000;
+constexpr size_t kMaxLinks = 10000;
+// The stage and objective counts a save game's objectives may hold.
+constexpr size_t kMaxSettings = 4096;
+constexpr size_t kMaxObjectives = 4096;
+constexpr size_t kMaxText = 256;
+
+const char* const kSettingFlags[] = {"message", "tutorial", "enabled",  "arrow",     "arrowsticky",
+                                     "takeover", "trigger", "piemenu",  "zoom",      "bulldozer",
+                                     "fotomode", "huntermode", "useweather", "usemoney"};
 constexpr int32_t kMaxTiles = 8;
 constexpr int32_t kMaxCellsPerTileSide = 33;
 constexpr int32_t kMaxCellsPerSide = 257;
@@ -131,6 +143,106 @@ bool ReadVariables(const std::vector<std::string>& words, size_t first,
             if (other.key == variable.key)
                 return reason = "variable given twice: " + variable.key, false;
         variables.push_back(std::move(variable));
+    }
+    return true;
+}
+
+bool ReadFlag(const std::string& text, bool& value)
+{
+    if (text == "1" || text == "0")
+        return value = text == "1", true;
+    return false;
+}
+
+// "@name": a label of an object.
+bool ReadLabel(const std::string& word, std::string& label)
+{
+    if (word.size() < 2 || word[0] != '@' || !IsName(word.substr(1), false))
+        return false;
+    label = word.substr(1);
+    return true;
+}
+
+// A single value of at most kMaxText characters.
+bool ReadText(const Variable& variable, std::string& text, std::string& reason)
+{
+    if (variable.values.size() != 1 || variable.values[0].size() > kMaxText)
+        return reason = "one text of at most 256 characters for " + variable.key, false;
+    text = variable.values[0];
+    return true;
+}
+
+bool ReadSetting(const std::vector<std::string>& words, LevelSetting& setting, std::string& reason)
+{
+    if (!ReadVariables(words, 1, setting.keys, reason))
+        return false;
+    for (const Variable& key : setting.keys)
+    {
+        const bool flag = std::find(std::begin(kSettingFlags), std::end(kSettingFlags), key.key) !=
+                          std::end(kSettingFlags);
+        bool on = false;
+        int64_t money = 0;
+        std::string name;
+        if (flag)
+        {
+            if (key.values.size() != 1 || !ReadFlag(key.values[0], on))
+                return reason = key.key + " must be 0 or 1", false;
+        }
+        else if (key.key == "startmoney")
+        {
+            const std::string& text = key.values[0];
+            const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), money);
+            if (key.values.size() != 1 || ec != std::errc() || ptr != text.data() + text.size())
+                return reason = "startmoney must be a whole number: " + text, false;
+        }
+        else if (key.key == "arrowname" || key.key == "lightname")
+        {
+            if (key.values.size() != 1 || !IsName(key.values[0], false))
+                return reason = "bad " + key.key + ": " + key.values[0], false;
+        }
+        else
+            return reason = "unknown setting key: " + key.key, false;
+    }
+    return true;
+}
+
+bool ReadObjective(const std::vector<std::string>& words, LevelObjective& objective,
+                   std::string& reason)
+{
+    if (words.size() < 2)
+        return reason = "objective needs a kind", false;
+    if (!IsName(words[1], false))
+        return reason = "bad objective kind: " + words[1], false;
+    objective.kind = words[1];
+    std::vector<Variable> keys;
+    if (!ReadVariables(words, 2, keys, reason))
+        return false;
+    for (const Variable& key : keys)
+    {
+        if (key.key == "folder" || key.key == "object" || key.key == "parameter")
+        {
+            std::string& text = key.key == "folder"   ? objective.folder
+                                : key.key == "object" ? objective.object
+                                                      : objective.parameter;
+            if (!ReadText(key, text, reason))
+                return false;
+        }
+        else if (key.key == "value")
+        {
+            const std::string& text = key.values[0];
+            const auto [ptr, ec] =
+                std::from_chars(text.data(), text.data() + text.size(), objective.value);
+            if (key.values.size() != 1 || ec != std::errc() || ptr != text.data() + text.size())
+                return reason = "value must be 0 to 4294967295: " + text, false;
+        }
+        else if (key.key == "enabled" || key.key == "visible")
+        {
+            bool& flag = key.key == "enabled" ? objective.enabled : objective.visible;
+            if (key.values.size() != 1 || !ReadFlag(key.values[0], flag))
+                return reason = key.key + " must be 0 or 1", false;
+        }
+        else
+            return reason = "unknown objective key: " + key.key, false;
     }
     return true;
 }
@@ -264,9 +376,58 @@ bool ParseLine(const std::vector<std::string>& words, LevelSource& source, std::
             return reason = "bad folder: " + words[1], false;
         if (!IsName(object.item, false))
             return reason = "bad item: " + words[2], false;
-        if (!ReadVariables(words, 3, object.variables, reason))
+        size_t first = 3;
+        if (words.size() > 3 && words[3][0] == '@')
+        {
+            if (!ReadLabel(words[3], object.label))
+                return reason = "bad label: " + words[3], false;
+            for (const LevelObject& other : source.objects)
+                if (other.label == object.label)
+                    return reason = "label given twice: " + words[3], false;
+            first = 4;
+        }
+        if (!ReadVariables(words, first, object.variables, reason))
             return false;
         source.objects.push_back(std::move(object));
+        return true;
+    }
+    if (kind == "link")
+    {
+        if (words.size() != 3)
+            return reason = "link needs two labels", false;
+        Link link;
+        if (!ReadLabel(words[1], link.a))
+            return reason = "bad label: " + words[1], false;
+        if (!ReadLabel(words[2], link.b))
+            return reason = "bad label: " + words[2], false;
+        if (link.a == link.b)
+            return reason = "an object cannot be linked to itself", false;
+        if (source.links.size() == kMaxLinks)
+            return reason = "too many links", false;
+        source.links.push_back(std::move(link));
+        return true;
+    }
+    if (kind == "setting")
+    {
+        if (source.settings.size() == kMaxSettings)
+            return reason = "more than 4096 settings", false;
+        LevelSetting setting;
+        if (!ReadSetting(words, setting, reason))
+            return false;
+        source.settings.push_back(std::move(setting));
+        return true;
+    }
+    if (kind == "objective")
+    {
+        if (source.settings.empty())
+            return reason = "an objective needs a setting before it", false;
+        LevelSetting& setting = source.settings.back();
+        if (setting.objectives.size() == kMaxObjectives)
+            return reason = "more than 4096 objectives in a setting", false;
+        LevelObjective objective;
+        if (!ReadObjective(words, objective, reason))
+            return false;
+        setting.objectives.push_back(std::move(objective));
         return true;
     }
     return reason = "unknown statement: " + kind, false;
@@ -300,8 +461,19 @@ bool ParseSource(const std::string& text, LevelSource& source, std::string& erro
                 continue;
             if (ParseLine(words, parsed, reason))
             {
+                // The statement just read gets its line.
                 if (!parsed.objects.empty() && parsed.objects.back().line == 0)
                     parsed.objects.back().line = lineNumber;
+                if (!parsed.links.empty() && parsed.links.back().line == 0)
+                    parsed.links.back().line = lineNumber;
+                if (!parsed.settings.empty())
+                {
+                    LevelSetting& setting = parsed.settings.back();
+                    if (setting.line == 0)
+                        setting.line = lineNumber;
+                    if (!setting.objectives.empty() && setting.objectives.back().line == 0)
+                        setting.objectives.back().line = lineNumber;
+                }
                 continue;
             }
         }
@@ -313,6 +485,18 @@ bool ParseSource(const std::string& text, LevelSource& source, std::string& erro
         error = "no map statement";
         return false;
     }
+    // Links may name objects given after them: checked once every object is read.
+    std::set<std::string> labels;
+    for (const LevelObject& object : parsed.objects)
+        if (!object.label.empty())
+            labels.insert(object.label);
+    for (const Link& link : parsed.links)
+        for (const std::string* label : {&link.a, &link.b})
+            if (labels.count(*label) == 0)
+            {
+                error = "line " + std::to_string(link.line) + ": no object labelled @" + *label;
+                return false;
+            }
     source = std::move(parsed);
     return true;
 }

@@ -24,8 +24,24 @@
 //       like any other once the level runs, so a pond wants a hollow to lie in
 //   camera <key>=<value>[,<value>...] ...
 //       changes variables of the "master" camera after the camera system has placed it
-//   object <folder> <item> [<key>=<value>[,<value>...]] ...
-//       a game object made from the item's definition, with the variables given changed
+//   object <folder> <item> [@<label>] [<key>=<value>[,<value>...]] ...
+//       a game object made from the item's definition, with the variables given changed; a
+//       label names it for link statements (each label once per source)
+//   link @<label> @<label>
+//       links the two labelled objects both ways, as the build tools link what they build
+//       together: a building and its door, a fence and its posts, a gate and its posts. The
+//       objects may be given before or after the link
+//   setting [<key>=<value>] ...
+//       a new objective stage after those before it; it starts with the flags of a new stage
+//       and the world's money and weather, and the keys change them: the flags message,
+//       tutorial, enabled, arrow, arrowsticky, takeover, trigger, piemenu, zoom, bulldozer,
+//       fotomode, huntermode, useweather and usemoney (0 or 1), startmoney (a whole number),
+//       arrowname and lightname (a name). At most 4096 stages
+//   objective <kind> [<key>=<value>] ...
+//       an objective of the last stage given: the kind is one of the objectives' kind names
+//       ("Animals", "Visitors", "Cash", ...; checked when the level is built), the keys folder,
+//       object and parameter (a text each), value (the target, 0 to 4294967295), enabled and
+//       visible (0 or 1). At most 4096 objectives a stage
 //
 // Variables: only the run-time variables an object has can be given (translation, rotation,
 // offset, heading, stop ...), read as the object keeps them; the save game stores those, while
@@ -33,7 +49,8 @@
 // when a level loads, so the tool refuses them.
 //
 // Columns run along world x, rows along world y; cell (0, 0) is the map's corner at the origin.
-// Keys are lower-cased as the definition files are. A line holds at most 4096 characters, an
+// Keys are lower-cased as the definition files are; objective kinds, folders, objects and
+// parameters are kept as written. A line holds at most 4096 characters, an
 // object at most 64 variables of at most 64 values each, and a source at most 10000 objects.
 #include <cstdint>
 #include <string>
@@ -60,7 +77,32 @@ struct LevelObject
 {
     std::string folder;
     std::string item;
+    std::string label; // without the '@'; empty when the object has none
     std::vector<Variable> variables;
+    int32_t line = 0;
+};
+
+struct Link
+{
+    std::string a, b; // labels
+    int32_t line = 0;
+};
+
+struct LevelObjective
+{
+    std::string kind;
+    std::string folder, object, parameter;
+    uint32_t value = 0;
+    bool enabled = true;
+    bool visible = true;
+    int32_t line = 0;
+};
+
+// A stage: the keys given, checked and in source order; the objectives in order.
+struct LevelSetting
+{
+    std::vector<Variable> keys;
+    std::vector<LevelObjective> objectives;
     int32_t line = 0;
 };
 
@@ -77,9 +119,12 @@ struct LevelSource
     std::vector<Area> waters; // height: the water level
     std::vector<Variable> camera;
     std::vector<LevelObject> objects;
+    std::vector<Link> links;
+    std::vector<LevelSetting> settings;
 };
 
 // Parses the source text; false with "line N: reason" in `error` for the first bad line (or
-// "no map statement" for a source without one).
+// "no map statement" for a source without one). A link naming a label that no object carries
+// is reported with the link's line.
 bool ParseSource(const std::string& text, LevelSource& source, std::string& error);
 } // namespace levelbuild

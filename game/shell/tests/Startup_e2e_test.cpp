@@ -286,6 +286,8 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
               std::string::npos);
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     EXPECT_EQ(text.find("ERROR!"), std::string::npos) << text;
+    // The sample data's items and levels load without a single warning box.
+    EXPECT_EQ(text.find("[message box]"), std::string::npos) << text;
     EXPECT_EQ(ReadAll(folder / "Logging" / "error.log"), "");
     // The intro (logo and clip of data/introextro) played on the null output before the
     // renderer was made; the extro at the end.

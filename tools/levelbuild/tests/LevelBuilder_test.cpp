@@ -5,7 +5,9 @@
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiMainLibrary.h"
 #include "engine/system/EngineLibraryRegistry.h"
+#include "game/construction/LinkedObjects.h"
 #include "game/data/Conversions.h"
+#include "game/economy/GameObjectivesImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -112,6 +114,44 @@ TEST(LevelSource, StatementsAreRead)
     EXPECT_TRUE(source.objects[1].variables.empty());
 }
 
+TEST(LevelSource, LinksSettingsAndObjectivesAreRead)
+{
+    const levelbuild::LevelSource source =
+        Parse("map 1 5 100\n"
+              "link @gate @home\n"
+              "object service entrance @home translation=1,2,3\n"
+              "object door door @gate\n"
+              "setting message=1 usemoney=1 startmoney=-250\n"
+              "objective Animals folder=animal object=zebra value=6\n"
+              "objective Button object=missionbriefing>play value=1 visible=0\n"
+              "setting\n"
+              "objective Cash value=4294967295 enabled=0\n");
+    ASSERT_EQ(source.objects.size(), 2u);
+    EXPECT_EQ(source.objects[0].label, "home");
+    ASSERT_EQ(source.objects[0].variables.size(), 1u);
+    EXPECT_EQ(source.objects[1].label, "gate");
+    ASSERT_EQ(source.links.size(), 1u);
+    EXPECT_EQ(source.links[0].a, "gate");
+    EXPECT_EQ(source.links[0].b, "home");
+    EXPECT_EQ(source.links[0].line, 2);
+    ASSERT_EQ(source.settings.size(), 2u);
+    EXPECT_EQ(source.settings[0].line, 5);
+    EXPECT_EQ(source.settings[0].keys.size(), 3u);
+    ASSERT_EQ(source.settings[0].objectives.size(), 2u);
+    const levelbuild::LevelObjective& animals = source.settings[0].objectives[0];
+    EXPECT_EQ(animals.kind, "Animals");
+    EXPECT_EQ(animals.folder, "animal");
+    EXPECT_EQ(animals.object, "zebra");
+    EXPECT_EQ(animals.value, 6u);
+    EXPECT_TRUE(animals.enabled && animals.visible);
+    EXPECT_EQ(animals.line, 6);
+    EXPECT_EQ(source.settings[0].objectives[1].object, "missionbriefing>play");
+    EXPECT_FALSE(source.settings[0].objectives[1].visible);
+    ASSERT_EQ(source.settings[1].objectives.size(), 1u);
+    EXPECT_EQ(source.settings[1].objectives[0].value, 4294967295u);
+    EXPECT_FALSE(source.settings[1].objectives[0].enabled);
+}
+
 TEST(LevelSource, BadLinesAreRefusedWithTheirNumber)
 {
     struct Case
@@ -160,6 +200,24 @@ TEST(LevelSource, BadLinesAreRefusedWithTheirNumber)
         {"map 1 17 200\nobject animal a/b", "line 2: bad item: a/b"},
         {"map 1 17 200\nobject a b =1", "line 2: bad variable name: "},
         {"map 1 17 200\nfence 0 0", "line 2: unknown statement: fence"},
+        {"map 1 17 200\nobject a b @", "line 2: bad label: @"},
+        {"map 1 17 200\nobject a b @x\nobject a c @x", "line 3: label given twice: @x"},
+        {"map 1 17 200\nobject a b @x\nlink @x", "line 3: link needs two labels"},
+        {"map 1 17 200\nobject a b @x\nlink @x y", "line 3: bad label: y"},
+        {"map 1 17 200\nobject a b @x\nlink @x @x", "line 3: an object cannot be linked to itself"},
+        {"map 1 17 200\nobject a b @x\nlink @x @gone\n", "line 3: no object labelled @gone"},
+        {"map 1 17 200\nobjective Cash value=1", "line 2: an objective needs a setting before it"},
+        {"map 1 17 200\nsetting message=2", "line 2: message must be 0 or 1"},
+        {"map 1 17 200\nsetting startmoney=1.5", "line 2: startmoney must be a whole number: 1.5"},
+        {"map 1 17 200\nsetting weather=1", "line 2: unknown setting key: weather"},
+        {"map 1 17 200\nsetting\nobjective", "line 3: objective needs a kind"},
+        {"map 1 17 200\nsetting\nobjective Cash value=4294967296",
+         "line 3: value must be 0 to 4294967295: 4294967296"},
+        {"map 1 17 200\nsetting\nobjective Cash value=-1", "line 3: value must be 0 to 4294967295: -1"},
+        {"map 1 17 200\nsetting\nobjective Cash visible=yes", "line 3: visible must be 0 or 1"},
+        {"map 1 17 200\nsetting\nobjective Cash colour=red", "line 3: unknown objective key: colour"},
+        {"map 1 17 200\nsetting\nobjective Animals object=a,b",
+         "line 3: one text of at most 256 characters for object"},
         {longLine.c_str(), "line 2: line too long"},
     };
     for (const Case& c : cases)
@@ -356,6 +414,8 @@ TEST_F(LevelBuild, BadContentIsRefusedAndWritesNoFile)
         {"map 1 5 100\nheight 1 1 3 3 -20\nwater 1 1 3 3 -20", "i.krv",
          "the water lies below the ground of every cell it is given"},
         {"map 1 5 100", "h.sav", "the output file must end in .krv"},
+        {"map 1 5 100\nsetting\nobjective Cash value=1\nobjective Bananas value=1", "j.krv",
+         "line 4: unknown objective kind: Bananas"},
     };
     for (const Case& c : cases)
     {
@@ -367,7 +427,9 @@ TEST_F(LevelBuild, BadContentIsRefusedAndWritesNoFile)
     }
 }
 
-TEST_F(LevelBuild, TheCommittedMainMenuLevelIsWhatItsSourceMakes)
+// Before the tests that load a stage's money and weather into the game: the committed levels
+// were written by fresh processes.
+TEST_F(LevelBuild, TheCommittedLevelsAreWhatTheirSourcesMake)
 {
     auto bytes = [](const std::string& path)
     {
@@ -375,14 +437,83 @@ TEST_F(LevelBuild, TheCommittedMainMenuLevelIsWhatItsSourceMakes)
         return std::string((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
     };
-    const std::string text =
-        bytes(std::string(TAMBER_SOURCE_DIR) + "/tools/levelbuild/mainmenu.txt");
     fs::create_directories(Output("fresh"));
+    for (const std::string level : {"mainmenu", "zoo"})
+    {
+        SCOPED_TRACE(level);
+        const std::string text =
+            bytes(std::string(TAMBER_SOURCE_DIR) + "/tools/levelbuild/" + level + ".txt");
+        std::string error;
+        ASSERT_TRUE(Build(text, Output(("fresh/" + level + ".krv").c_str()), error)) << error;
+        const std::string made = bytes(Output(("fresh/" + level + ".krv").c_str()));
+        EXPECT_FALSE(made.empty());
+        // tools/make-levels writes it again when this fails.
+        EXPECT_TRUE(made == bytes(kData + "/level/" + level + ".krv"));
+    }
+}
+
+TEST_F(LevelBuild, LinksAndObjectiveStagesLoadBack)
+{
+    const std::string file = Output("stages.krv");
     std::string error;
-    ASSERT_TRUE(Build(text, Output("fresh/mainmenu.krv"), error)) << error;
-    const std::string made = bytes(Output("fresh/mainmenu.krv"));
-    EXPECT_FALSE(made.empty());
-    // tools/make-levels writes it again when this fails.
-    EXPECT_TRUE(made == bytes(kData + "/level/mainmenu.krv"));
+    ASSERT_TRUE(Build("map 1 5 100\n"
+                      "object service entrance @home translation=100,100,0\n"
+                      "object door door @door translation=200,100,0\n"
+                      "object door door translation=300,100,0\n"
+                      "link @door @home\n"
+                      "setting message=1 usemoney=1 startmoney=50000\n"
+                      "objective Visitors value=20\n"
+                      "objective Animals folder=animal object=zebra value=6 visible=0\n"
+                      "setting tutorial=1\n"
+                      "objective Cash value=60000\n",
+                      file, error))
+        << error;
+    GAMEOBJECTMANAGER().Reset();
+    CAMERASYSTEM().SetMaster(0);
+    // What the build left behind is not what the load reads back.
+    GAMEOBJECTIVES().Reset(true);
+    ASSERT_TRUE(Load(file));
+
+    const auto homes = ObjectsNamed("entrance");
+    const auto doors = ObjectsNamed("door");
+    ASSERT_EQ(homes.size(), 1u);
+    ASSERT_EQ(doors.size(), 2u);
+    const auto& door = doors[0]->GetId() < doors[1]->GetId() ? doors[0] : doors[1];
+    const auto& loose = doors[0]->GetId() < doors[1]->GetId() ? doors[1] : doors[0];
+    // Linked both ways, the unlabelled door not at all.
+    EXPECT_EQ(LinkedObjects::Size(homes[0]), 1);
+    EXPECT_EQ(LinkedObjects::GetAt(homes[0], 0), door->GetId());
+    EXPECT_EQ(LinkedObjects::Size(door), 1);
+    EXPECT_EQ(LinkedObjects::GetAt(door, 0), homes[0]->GetId());
+    EXPECT_EQ(LinkedObjects::Size(loose), 0);
+
+    GameObjectivesImpl& objectives = GAMEOBJECTIVES();
+    ASSERT_EQ(objectives.GetSettingCount(), 2);
+    EXPECT_EQ(objectives.GetSettingNr(), 0);
+    const ObjectiveSetting& first = objectives.GetSetting(0);
+    EXPECT_TRUE(first.message);
+    EXPECT_FALSE(first.tutorial);
+    EXPECT_TRUE(first.weather.usemoney);
+    EXPECT_EQ(first.weather.startmoney, 50000);
+    ASSERT_EQ(first.objectives.size(), 2u);
+    EXPECT_EQ(first.objectives[0].objectiv, u"Visitors");
+    EXPECT_EQ(first.objectives[0].value, 20u);
+    EXPECT_EQ(first.objectives[1].objectiv, u"Animals");
+    EXPECT_EQ(first.objectives[1].folder, u"animal");
+    EXPECT_EQ(first.objectives[1].object, u"zebra");
+    EXPECT_EQ(first.objectives[1].value, 6u);
+    EXPECT_TRUE(first.objectives[1].objectiveenabled);
+    EXPECT_FALSE(first.objectives[1].objectivevisible);
+    EXPECT_FALSE(first.objectives[1].reached);
+    // The second stage starts as a new stage, not as a copy of the first: its own objective
+    // only, the first's flags not taken over.
+    const ObjectiveSetting& second = objectives.GetSetting(1);
+    EXPECT_FALSE(second.message);
+    EXPECT_TRUE(second.tutorial);
+    EXPECT_FALSE(second.weather.usemoney);
+    ASSERT_EQ(second.objectives.size(), 1u);
+    EXPECT_EQ(second.objectives[0].objectiv, u"Cash");
+    EXPECT_EQ(second.objectives[0].value, 60000u);
+    objectives.Reset(false);
 }
 } // namespace
