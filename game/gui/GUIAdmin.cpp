@@ -12,31 +12,90 @@ WidgetList::~WidgetList()
     DeleteAll();
 }
 
+void WidgetList::Index(GUIBase* widget)
+{
+    const std::u16string& name = widget->GetName();
+    m_ByName.emplace(name, widget);
+    m_ListedName.emplace(widget, name);
+}
+
+void WidgetList::Unindex(GUIBase* widget)
+{
+    const auto listed = m_ListedName.find(widget);
+    if (listed == m_ListedName.end())
+        return;
+    auto [first, last] = m_ByName.equal_range(listed->second);
+    for (auto it = first; it != last; ++it)
+        if (it->second == widget)
+        {
+            m_ByName.erase(it);
+            break;
+        }
+    m_ListedName.erase(listed);
+}
+
+void WidgetList::Reindex() const
+{
+    m_ByName.clear();
+    m_ListedName.clear();
+    for (GUIBase* widget : m_Widgets)
+    {
+        m_ByName.emplace(widget->GetName(), widget);
+        m_ListedName.emplace(widget, widget->GetName());
+    }
+}
+
 bool WidgetList::Contains(const GUIBase* widget) const
 {
-    return std::find(m_Widgets.begin(), m_Widgets.end(), widget) != m_Widgets.end();
+    return widget && m_ListedName.count(widget) != 0;
 }
 
 GUIBase* WidgetList::FindBaseByName(const std::u16string& name) const
 {
+    GUIBase* found = nullptr;
+    size_t matches = 0;
+    bool renamed = false;
+    auto [first, last] = m_ByName.equal_range(name);
+    for (auto it = first; it != last; ++it)
+    {
+        if (it->second->GetName() != name)
+            renamed = true;
+        else if (++matches == 1)
+            found = it->second;
+    }
+    if (matches == 1 && !renamed)
+        return found;
+    // Several of that name (the one nearest the front counts), none, or a widget renamed since
+    // it was listed: the list itself answers, and a rename found puts the index right.
+    GUIBase* front = nullptr;
     for (GUIBase* widget : m_Widgets)
         if (widget->GetName() == name)
-            return widget;
-    return nullptr;
+        {
+            front = widget;
+            break;
+        }
+    if (renamed || (front && matches == 0))
+        Reindex();
+    return front;
 }
 
 void WidgetList::InsertFront(GUIBase* widget)
 {
-    if (widget)
-        m_Widgets.insert(m_Widgets.begin(), widget);
+    if (!widget)
+        return;
+    m_Widgets.insert(m_Widgets.begin(), widget);
+    Index(widget);
 }
 
 bool WidgetList::Unlink(GUIBase* widget)
 {
+    if (!Contains(widget))
+        return false;
     auto it = std::find(m_Widgets.begin(), m_Widgets.end(), widget);
-    if (!widget || it == m_Widgets.end())
+    if (it == m_Widgets.end())
         return false;
     m_Widgets.erase(it);
+    Unindex(widget);
     return true;
 }
 
@@ -51,13 +110,15 @@ bool WidgetList::Remove(GUIBase* widget)
 void WidgetList::MoveToFront(GUIBase* widget)
 {
     if (Unlink(widget))
-        m_Widgets.insert(m_Widgets.begin(), widget);
+        InsertFront(widget);
 }
 
 void WidgetList::MoveToBack(GUIBase* widget)
 {
-    if (Unlink(widget))
-        m_Widgets.push_back(widget);
+    if (!Unlink(widget))
+        return;
+    m_Widgets.push_back(widget);
+    Index(widget);
 }
 
 void WidgetList::DeleteAll()
@@ -67,6 +128,7 @@ void WidgetList::DeleteAll()
     {
         GUIBase* widget = m_Widgets.front();
         m_Widgets.erase(m_Widgets.begin());
+        Unindex(widget);
         delete widget;
     }
 }

@@ -2,10 +2,14 @@
 // A registry of widgets of one type: an ordered list that owns its widgets. The first element
 // is the front: it is hit-tested first, and creation and bringing to the front put a widget
 // there. The walks run over a copy of the list, so a widget may move itself in the list while
-// a walk runs (bringing every widget to the front thus reverses the order).
+// a walk runs (bringing every widget to the front thus reverses the order). Membership tests and
+// look-ups of a name that one listed widget has go through an index of the names the widgets
+// had when they were listed; other look-ups (no such name, several widgets of it) walk the
+// list, and a rename they come across has the index rebuilt.
 #include <cstdint>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class GUIBase;
@@ -55,6 +59,15 @@ public:
 
 protected:
     std::vector<GUIBase*> m_Widgets;
+
+private:
+    void Index(GUIBase* widget);
+    void Unindex(GUIBase* widget);
+    void Reindex() const;
+
+    // Each listed widget under its name as listed, and that name per widget.
+    mutable std::unordered_multimap<std::u16string, GUIBase*> m_ByName;
+    mutable std::unordered_map<const GUIBase*, std::u16string> m_ListedName;
 };
 
 template <class T> class GUIAdmin : public WidgetList
