@@ -111,6 +111,10 @@ template <class T> bool Compact(std::vector<NiPointer<T>>& slots, SlotIndex& ind
 GUIGraphicSystemImpl::GUIGraphicSystemImpl()
     : m_PolygonIndex(std::make_unique<SlotIndex>()), m_TextureIndex(std::make_unique<SlotIndex>())
 {
+    // Each system counts in a range of its own, so that a later one at the same address is
+    // never taken for an earlier one by its revision.
+    static uint64_t s_systems = 0;
+    m_PolygonRevision = ++s_systems << 40;
 }
 
 GUIGraphicSystemImpl::~GUIGraphicSystemImpl()
