@@ -6,10 +6,16 @@
 #include "game/gui/Layer.h"
 
 #include <algorithm>
+#include <iterator>
 
 WidgetList::~WidgetList()
 {
     DeleteAll();
+}
+
+std::vector<GUIBase*> WidgetList::FrontToBack() const
+{
+    return std::vector<GUIBase*>(m_Widgets.rbegin(), m_Widgets.rend());
 }
 
 void WidgetList::Index(GUIBase* widget)
@@ -68,10 +74,10 @@ GUIBase* WidgetList::FindBaseByName(const std::u16string& name) const
     // Several of that name (the one nearest the front counts), none, or a widget renamed since
     // it was listed: the list itself answers, and a rename found puts the index right.
     GUIBase* front = nullptr;
-    for (GUIBase* widget : m_Widgets)
-        if (widget->GetName() == name)
+    for (auto it = m_Widgets.rbegin(); it != m_Widgets.rend(); ++it)
+        if ((*it)->GetName() == name)
         {
-            front = widget;
+            front = *it;
             break;
         }
     if (renamed || (front && matches == 0))
@@ -83,7 +89,7 @@ void WidgetList::InsertFront(GUIBase* widget)
 {
     if (!widget)
         return;
-    m_Widgets.insert(m_Widgets.begin(), widget);
+    m_Widgets.push_back(widget);
     Index(widget);
 }
 
@@ -91,10 +97,10 @@ bool WidgetList::Unlink(GUIBase* widget)
 {
     if (!Contains(widget))
         return false;
-    auto it = std::find(m_Widgets.begin(), m_Widgets.end(), widget);
-    if (it == m_Widgets.end())
+    const auto it = std::find(m_Widgets.rbegin(), m_Widgets.rend(), widget);
+    if (it == m_Widgets.rend())
         return false;
-    m_Widgets.erase(it);
+    m_Widgets.erase(std::next(it).base());
     Unindex(widget);
     return true;
 }
@@ -117,7 +123,7 @@ void WidgetList::MoveToBack(GUIBase* widget)
 {
     if (!Unlink(widget))
         return;
-    m_Widgets.push_back(widget);
+    m_Widgets.insert(m_Widgets.begin(), widget);
     Index(widget);
 }
 
@@ -126,8 +132,8 @@ void WidgetList::DeleteAll()
     // A widget's destructor may look at the list (through its parent); it sees it shrink.
     while (!m_Widgets.empty())
     {
-        GUIBase* widget = m_Widgets.front();
-        m_Widgets.erase(m_Widgets.begin());
+        GUIBase* widget = m_Widgets.back();
+        m_Widgets.pop_back();
         Unindex(widget);
         delete widget;
     }
@@ -135,42 +141,43 @@ void WidgetList::DeleteAll()
 
 void WidgetList::SetVisibleAll(bool visible)
 {
-    for (GUIBase* widget : std::vector<GUIBase*>(m_Widgets))
+    for (GUIBase* widget : FrontToBack())
         widget->SetVisible(visible);
 }
 
 void WidgetList::SendLeave()
 {
-    for (GUIBase* widget : std::vector<GUIBase*>(m_Widgets))
+    for (GUIBase* widget : FrontToBack())
         if (widget->IsVisible())
             widget->OnMouseLeave();
 }
 
 void WidgetList::SendLeftRelease()
 {
-    for (GUIBase* widget : std::vector<GUIBase*>(m_Widgets))
+    for (GUIBase* widget : FrontToBack())
         if (widget->IsVisible())
             widget->OnLeftReleased();
 }
 
 void WidgetList::SendMiddleRelease()
 {
-    for (GUIBase* widget : std::vector<GUIBase*>(m_Widgets))
+    for (GUIBase* widget : FrontToBack())
         if (widget->IsVisible())
             widget->OnMiddleReleased();
 }
 
 void WidgetList::SendRightRelease()
 {
-    for (GUIBase* widget : std::vector<GUIBase*>(m_Widgets))
+    for (GUIBase* widget : FrontToBack())
         if (widget->IsVisible())
             widget->OnRightReleased();
 }
 
 GUIBase* WidgetList::HitTest(int16_t x, int16_t y) const
 {
-    for (GUIBase* widget : m_Widgets)
+    for (auto it = m_Widgets.rbegin(); it != m_Widgets.rend(); ++it)
     {
+        GUIBase* widget = *it;
         if (!widget->IsVisible() || !widget->IsInside(x, y))
             continue;
         if (auto* layer = dynamic_cast<Layer*>(widget))
@@ -186,26 +193,26 @@ GUIBase* WidgetList::HitTest(int16_t x, int16_t y) const
 bool WidgetList::UpdateAll()
 {
     bool all = true;
-    for (GUIBase* widget : std::vector<GUIBase*>(m_Widgets))
+    for (GUIBase* widget : FrontToBack())
         all = widget->Update() && all;
     return all;
 }
 
 void WidgetList::BringAllToFront()
 {
-    for (GUIBase* widget : std::vector<GUIBase*>(m_Widgets))
+    for (GUIBase* widget : FrontToBack())
         widget->BringToFront();
 }
 
 void WidgetList::SendAllToBack()
 {
-    for (GUIBase* widget : std::vector<GUIBase*>(m_Widgets))
+    for (GUIBase* widget : FrontToBack())
         widget->SendToBack();
 }
 
 void WidgetList::UncheckRadioButtons()
 {
-    for (GUIBase* widget : std::vector<GUIBase*>(m_Widgets))
+    for (GUIBase* widget : FrontToBack())
         if (auto* button = dynamic_cast<ButtonBase*>(widget))
             if (button->GetButtonType() == ButtonBase::TypeRadio && button->IsChecked())
             {
@@ -216,7 +223,7 @@ void WidgetList::UncheckRadioButtons()
 
 void WidgetList::UncheckAll()
 {
-    for (GUIBase* widget : std::vector<GUIBase*>(m_Widgets))
+    for (GUIBase* widget : FrontToBack())
         if (auto* button = dynamic_cast<ButtonBase*>(widget))
             if (button->IsChecked())
             {
