@@ -1,12 +1,11 @@
 #include "engine/animation/NiBlendInterpolator.h"
 
+#include "engine/animation/InterpolatorLinks.h"
 #include "engine/main/CloningProcess.h"
 #include "engine/main/NiViewerStrings.h"
 #include "engine/main/NifStream.h"
 
 #include <cstdio>
-#include <unordered_set>
-#include <vector>
 
 NiImplementRTTI(NiBlendInterpolator, NiInterpolator);
 
@@ -26,31 +25,6 @@ int8_t PriorityFromWide(int32_t iValue)
     return static_cast<int8_t>(static_cast<uint8_t>(iValue & 0xFF));
 }
 
-// True when the owner is the interpolator or one of the items below it (through the blend
-// interpolators among them, as far as they are read).
-bool ReachesBlend(NiInterpolator* pkFrom, const NiBlendInterpolator* pkOwner)
-{
-    std::vector<NiInterpolator*> kPending{pkFrom};
-    std::unordered_set<NiInterpolator*> kSeen{pkFrom};
-    while (!kPending.empty())
-    {
-        NiInterpolator* pkNext = kPending.back();
-        kPending.pop_back();
-        if (pkNext == pkOwner)
-            return true;
-        NiBlendInterpolator* pkBlend = NiDynamicCast(NiBlendInterpolator, pkNext);
-        if (!pkBlend)
-            continue;
-        for (uint8_t i = 0; i < pkBlend->GetArraySize(); ++i)
-        {
-            NiInterpolator* pkItem = pkBlend->GetInterpolator(i);
-            if (pkItem && kSeen.insert(pkItem).second)
-                kPending.push_back(pkItem);
-        }
-    }
-    return false;
-}
-
 NiInterpolator* ReadInterpolatorLink(NifStream& kStream, const NiBlendInterpolator* pkOwner)
 {
     NiObject* pkObject = kStream.ReadLinkedObject();
@@ -58,7 +32,7 @@ NiInterpolator* ReadInterpolatorLink(NifStream& kStream, const NiBlendInterpolat
     if (pkObject && !pkInterpolator)
         kStream.ReportBadData("a blend interpolator's item names another class");
     // Updates and clones follow the items: a loop would never end (nor be freed).
-    if (pkInterpolator && ReachesBlend(pkInterpolator, pkOwner))
+    if (pkInterpolator && InterpolatorLinks::Reaches(pkInterpolator, pkOwner))
     {
         kStream.ReportBadData("a blend interpolator is its own item");
         return nullptr;

@@ -3,6 +3,7 @@
 #include "engine/main/CloningProcess.h"
 #include "engine/main/NiGeometry.h"
 #include "engine/main/NiNode.h"
+#include "engine/main/NiProperty.h"
 #include "engine/main/NiSkinData.h"
 #include "engine/main/NiSkinInstance.h"
 #include "engine/main/NiStringExtraData.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 NiImplementRTTI(NiBoneLODController, NiTimeController);
 NiImplementCreateObject(NiBoneLODController)
@@ -746,9 +748,57 @@ void NiBoneLODController::SaveBinary(NifStream& kStream)
         kStream.SaveLinkID(pkGeometry);
 }
 
+namespace
+{
+// Whether the controller can be reached from its skin set through counted links: the
+// controllers of each skin and of its properties, and the skin sets of the bone LOD
+// controllers among them.
+bool SkinSetLeadsBack(const NiBoneLODController* pkController)
+{
+    std::unordered_set<const NiObject*> kSeen;
+    std::vector<NiObject*> kPending;
+    auto kPush = [&](NiObject* pkObject)
+    {
+        if (pkObject && kSeen.insert(pkObject).second)
+            kPending.push_back(pkObject);
+    };
+    for (uint32_t i = 0; i < pkController->GetSkinSetCount(); ++i)
+        kPush(pkController->GetSkinSetAt(i));
+    while (!kPending.empty())
+    {
+        NiObject* pkObject = kPending.back();
+        kPending.pop_back();
+        if (pkObject == pkController)
+            return true;
+        if (NiBoneLODController* pkOther = NiDynamicCast(NiBoneLODController, pkObject))
+        {
+            for (uint32_t i = 0; i < pkOther->GetSkinSetCount(); ++i)
+                kPush(pkOther->GetSkinSetAt(i));
+        }
+        if (NiTimeController* pkTimeController = NiDynamicCast(NiTimeController, pkObject))
+            kPush(pkTimeController->GetNext());
+        if (NiObjectNET* pkNET = NiDynamicCast(NiObjectNET, pkObject))
+            kPush(pkNET->GetControllers());
+        if (NiAVObject* pkAV = NiDynamicCast(NiAVObject, pkObject))
+        {
+            const NiAVObject::PropertyList& kProperties = pkAV->GetPropertyList();
+            for (NiTListIterator pos = kProperties.GetHeadPos(); pos;)
+                kPush(kProperties.GetNext(pos));
+        }
+    }
+    return false;
+}
+} // namespace
+
 void NiBoneLODController::PostLinkObject(NifStream& kStream)
 {
     NiTimeController::PostLinkObject(kStream);
+    if (SkinSetLeadsBack(this))
+    {
+        m_kSkinSet.clear(); // breaks the loop so that the refused objects are freed
+        kStream.ReportBadData("a bone LOD controller's skins lead back to it");
+        return;
+    }
     const int32_t iLOD = m_iLOD;
     m_iLOD = -1;
     SetBoneLOD(iLOD);

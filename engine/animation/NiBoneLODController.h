@@ -59,6 +59,7 @@ public:
     uint32_t GetSkinLevelCount() const { return static_cast<uint32_t>(m_kSkinArray.size()); }
     const std::vector<SkinLODEntry>& GetSkinsAt(uint32_t uiLevel) const { return m_kSkinArray[uiLevel]; }
     uint32_t GetSkinSetCount() const { return static_cast<uint32_t>(m_kSkinSet.size()); }
+    NiGeometry* GetSkinSetAt(uint32_t uiIndex) const { return m_kSkinSet[uiIndex]; }
 
     // Applies the forced level when one is set.
     void Update(float fTime) override;

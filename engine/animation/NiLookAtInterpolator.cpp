@@ -1,5 +1,6 @@
 #include "engine/animation/NiLookAtInterpolator.h"
 
+#include "engine/animation/InterpolatorLinks.h"
 #include "engine/main/CloningProcess.h"
 #include "engine/main/NiAVObject.h"
 #include "engine/main/NiAVObjectPalette.h"
@@ -269,9 +270,14 @@ void NiLookAtInterpolator::LoadBinary(NifStream& kStream)
     for (NiInterpolatorPtr* pspTrack : {&m_spTranslate, &m_spRoll, &m_spScale})
     {
         NiObject* pkTrack = kStream.ReadLinkedObject();
-        *pspTrack = NiDynamicCast(NiInterpolator, pkTrack);
-        if (pkTrack && !*pspTrack)
+        NiInterpolator* pkInterpolator = NiDynamicCast(NiInterpolator, pkTrack);
+        if (pkTrack && !pkInterpolator)
             kStream.ReportBadData("a look-at interpolator's track link names another class");
+        // A track that leads back here would hold this interpolator for ever.
+        else if (pkInterpolator && InterpolatorLinks::Reaches(pkInterpolator, this))
+            kStream.ReportBadData("a look-at interpolator's track leads back to it");
+        else
+            *pspTrack = pkInterpolator;
     }
 }
 

@@ -1,11 +1,14 @@
 #include "engine/main/NiParticleMeshesData.h"
 
+#include "engine/main/NiGeometry.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NiViewerStrings.h"
 #include "engine/main/NifStream.h"
 #include "engine/main/Quaternion.h"
 
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 NiImplementRTTI(NiParticleMeshesData, NiParticlesData);
 NiImplementCreateObject(NiParticleMeshesData)
@@ -105,6 +108,40 @@ void NiParticleMeshesData::LinkObject(NifStream& kStream)
     m_spMeshNode = static_cast<NiNode*>(kStream.ResolveNextLink(&NiNode::ms_RTTI));
     if (!m_spMeshNode)
         m_spMeshNode = new NiNode;
+}
+
+void NiParticleMeshesData::PostLinkObject(NifStream& kStream)
+{
+    NiParticlesData::PostLinkObject(kStream);
+    // Counted links below the mesh node: node children, geometry data, other mesh nodes.
+    std::unordered_set<const NiObject*> kSeen;
+    std::vector<NiObject*> kPending;
+    auto kPush = [&](NiObject* pkObject)
+    {
+        if (pkObject && kSeen.insert(pkObject).second)
+            kPending.push_back(pkObject);
+    };
+    kPush(m_spMeshNode);
+    while (!kPending.empty())
+    {
+        NiObject* pkObject = kPending.back();
+        kPending.pop_back();
+        if (pkObject == this)
+        {
+            m_spMeshNode = new NiNode; // breaks the loop so that the refused objects are freed
+            kStream.ReportBadData("a particle mesh node leads back to its own data");
+            return;
+        }
+        if (NiNode* pkNode = NiDynamicCast(NiNode, pkObject))
+        {
+            for (uint32_t i = 0; i < pkNode->GetChildCount(); ++i)
+                kPush(pkNode->GetChildAt(i));
+        }
+        else if (NiGeometry* pkGeometry = NiDynamicCast(NiGeometry, pkObject))
+            kPush(pkGeometry->GetModelData());
+        else if (NiParticleMeshesData* pkData = NiDynamicCast(NiParticleMeshesData, pkObject))
+            kPush(pkData->m_spMeshNode);
+    }
 }
 
 bool NiParticleMeshesData::RegisterStreamables(NifStream& kStream)

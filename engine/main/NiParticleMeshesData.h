@@ -28,6 +28,9 @@ class NiParticleMeshesData : public NiParticlesData
     void UpdateMeshTransforms();
 
     void GetViewerStrings(NiViewerStringsArray* pkStrings) override;
+    // A mesh node that holds (somewhere below it) the particles whose data this is would keep
+    // them alive for ever: the load is refused.
+    void PostLinkObject(NifStream& kStream) override;
 
 private:
     NiPointer<NiNode> m_spMeshNode;

@@ -3,6 +3,7 @@
 #include "engine/main/NiAVObject.h"
 #include "engine/main/NiGeometry.h"
 #include "engine/main/NiNode.h"
+#include "engine/main/NiParticleMeshesData.h"
 #include "engine/particle/NiMeshPSysData.h"
 #include "engine/particle/NiPSysMeshEmitter.h"
 #include "engine/particle/NiPSysMeshUpdateModifier.h"
@@ -48,6 +49,8 @@ bool Reaches(NiObject* pkStart, const NiObject* pkTarget)
             kPush(pkGeometry->GetModelData());
         if (NiMeshPSysData* pkData = NiDynamicCast(NiMeshPSysData, pkObject))
             kPush(pkData->GetParticleMeshes());
+        if (NiParticleMeshesData* pkData = NiDynamicCast(NiParticleMeshesData, pkObject))
+            kPush(pkData->GetContainerNode());
         if (NiParticleSystem* pkSystem = NiDynamicCast(NiParticleSystem, pkObject))
         {
             const NiParticleSystem::ModifierList& kList = pkSystem->GetModifiers();

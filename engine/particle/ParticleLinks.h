@@ -41,8 +41,8 @@ SpatialTransform ObjectToSystem(const NiParticleSystem* pkSystem, const NiAVObje
 
 // Whether the object can be reached from the start through counted references that the
 // particle classes and the scene graph hold (node children, geometry model data, particle
-// modifiers' meshes, mesh particle data's node). A file that makes such a reference lead back
-// would keep its objects alive for ever.
+// modifiers' meshes, the mesh nodes of both kinds of mesh particle data). A file that makes
+// such a reference lead back would keep its objects alive for ever.
 bool Reaches(NiObject* pkStart, const NiObject* pkTarget);
 
 // The object's name for viewer lines, "None" without an object.

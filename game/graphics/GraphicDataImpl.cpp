@@ -12,6 +12,7 @@
 #include "engine/animation/NiInterpolator.h"
 #include "engine/app/NiApplication.h"
 #include "engine/dx9/PNGImageReader.h"
+#include "engine/main/NiCamera.h"
 #include "engine/main/NiColor.h"
 #include "engine/main/NiGeometry.h"
 #include "engine/main/NiNode.h"
@@ -24,11 +25,45 @@
 #include <atomic>
 #include <list>
 #include <map>
+#include <unordered_set>
+#include <vector>
 
 TAMBER_DEFINE_SYSTEM(GRAPHICDATA, GraphicDataImpl)
 
 namespace
 {
+// Every camera in a loaded scene lets go of the scene it shows. A camera that sits inside its
+// own scene would otherwise keep the whole graph alive once the table lets go of it.
+void DetachCameraScenes(NifStream& stream)
+{
+    std::unordered_set<const NiObject*> seen;
+    // Held: a detached scene may have had its camera as its only owner.
+    std::vector<NiPointer<NiAVObject>> pending;
+    auto push = [&](NiAVObject* object)
+    {
+        if (object && seen.insert(object).second)
+            pending.push_back(object);
+    };
+    for (uint32_t i = 0; i < stream.GetObjectCount(); ++i)
+        push(NiDynamicCast(NiAVObject, stream.GetObjectAt(i)));
+    while (!pending.empty())
+    {
+        const NiPointer<NiAVObject> held = pending.back();
+        pending.pop_back();
+        NiAVObject* object = held;
+        if (NiNode* node = NiDynamicCast(NiNode, object))
+        {
+            for (uint32_t i = 0; i < node->GetChildCount(); ++i)
+                push(node->GetChildAt(i));
+        }
+        else if (NiCamera* camera = NiDynamicCast(NiCamera, object))
+        {
+            push(camera->GetScene());
+            camera->SetScene(nullptr);
+        }
+    }
+}
+
 constexpr char16_t kSourceFile[] = u"GraphicData.cpp";
 constexpr const char* kKindStrings[] = {"BMP", "PNG", "TGA", "DDS", "NIF", "KFM", "KF", "SPT"};
 // The order of the kind scans: a kind found earlier keeps the name.
@@ -197,6 +232,7 @@ void GraphicDataEntry::Unload()
     {
         if (m_Stream->GetLoadState() != NifStream::kIdle || m_BackgroundPending)
             m_Stream->BackgroundLoadFinish();
+        DetachCameraScenes(*m_Stream);
         m_Stream.reset();
     }
     m_PathInterpolators.reset();
@@ -267,6 +303,7 @@ void GraphicDataImpl::ClearNameMap(NameMap& names)
                 stream->BackgroundLoadFinish();
                 entry->m_BackgroundPending = false;
             }
+            DetachCameraScenes(*stream);
             stream->RemoveAllObjects();
         }
     });

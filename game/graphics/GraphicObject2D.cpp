@@ -21,7 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace
@@ -69,30 +69,118 @@ GraphicObject2D::TextureSource& Source()
 }
 
 // Which object owns each polygon, for the screen list.
-std::map<const NiScreenPolygon*, const GraphicObject2D*>& Owners()
+std::unordered_map<const NiScreenPolygon*, const GraphicObject2D*>& Owners()
 {
-    static std::map<const NiScreenPolygon*, const GraphicObject2D*> owners;
+    static std::unordered_map<const NiScreenPolygon*, const GraphicObject2D*> owners;
     return owners;
 }
 
-std::vector<const GraphicObject2D*>& ScreenList()
+uint64_t g_ownerLookups = 0;
+
+const GraphicObject2D* OwnerOf(const NiScreenPolygon* polygon)
 {
-    static std::vector<const GraphicObject2D*> list;
-    return list;
+    ++g_ownerLookups;
+    const auto& owners = Owners();
+    const auto it = owners.find(polygon);
+    return it != owners.end() ? it->second : nullptr;
 }
 
-// The screen list follows the GUI graphics system's polygon slots.
-void RefreshScreenList(GUIGraphicSystemImpl& gui)
+// The screen list, kept in step with the GUI graphics system's polygon slots. When an object
+// has changed the slots and nothing else has since the last step, only that object moves in the
+// list (the list is ordered by slot); any other change (closing the gaps, another caller, a
+// polygon in two slots) has the list built again from the slots.
+class ScreenListMirror
 {
-    auto& list = ScreenList();
-    list.clear();
-    const auto& owners = Owners();
-    for (const NiPointer<NiScreenPolygon>& polygon : gui.GetScreenPolygons())
+public:
+    const std::vector<const GraphicObject2D*>& List() const { return m_List; }
+
+    // The list as the slots stand now.
+    void Refresh(const GUIGraphicSystemImpl& gui)
     {
-        const auto it = polygon ? owners.find(polygon) : owners.end();
-        if (it != owners.end())
-            list.push_back(it->second);
+        if (!m_Valid || &gui != m_Gui || gui.GetPolygonRevision() != m_Revision)
+            Rebuild(gui);
     }
+
+    // After the object changed the slots; revisionBefore is the slots' revision before.
+    void Changed(const GUIGraphicSystemImpl& gui, const GraphicObject2D* object,
+                 uint64_t revisionBefore)
+    {
+        if (!m_Valid || &gui != m_Gui || revisionBefore != m_Revision)
+        {
+            Rebuild(gui);
+            return;
+        }
+        Forget(object);
+        size_t slot = 0;
+        const NiScreenPolygon* polygon = object->GetPolygon();
+        if (polygon && gui.FindScreenPolygonSlot(polygon, slot) && OwnerOf(polygon) == object)
+        {
+            m_List.insert(Position(slot), object);
+            m_SlotOf[object] = slot;
+        }
+        m_Revision = gui.GetPolygonRevision();
+    }
+
+    // The object leaves the list without the slots being asked (the system is gone).
+    void Drop(const GraphicObject2D* object)
+    {
+        Forget(object);
+        m_Valid = false;
+    }
+
+private:
+    void Rebuild(const GUIGraphicSystemImpl& gui)
+    {
+        m_List.clear();
+        m_SlotOf.clear();
+        m_Valid = true;
+        const auto& slots = gui.GetScreenPolygons();
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            const GraphicObject2D* owner = slots[i] ? OwnerOf(slots[i]) : nullptr;
+            if (!owner)
+                continue;
+            m_List.push_back(owner);
+            // An object listed twice cannot be moved on its own.
+            if (!m_SlotOf.emplace(owner, i).second)
+                m_Valid = false;
+        }
+        m_Gui = &gui;
+        m_Revision = gui.GetPolygonRevision();
+    }
+
+    // The first place in the list whose slot is not below the slot.
+    std::vector<const GraphicObject2D*>::iterator Position(size_t slot)
+    {
+        return std::lower_bound(m_List.begin(), m_List.end(), slot,
+                                [this](const GraphicObject2D* listed, size_t value)
+                                { return m_SlotOf.at(listed) < value; });
+    }
+
+    void Forget(const GraphicObject2D* object)
+    {
+        const auto it = m_SlotOf.find(object);
+        if (it == m_SlotOf.end())
+            return;
+        const auto at = Position(it->second);
+        if (at != m_List.end() && *at == object)
+            m_List.erase(at);
+        else
+            m_List.erase(std::remove(m_List.begin(), m_List.end(), object), m_List.end());
+        m_SlotOf.erase(it);
+    }
+
+    std::vector<const GraphicObject2D*> m_List;
+    std::unordered_map<const GraphicObject2D*, size_t> m_SlotOf;
+    const GUIGraphicSystemImpl* m_Gui = nullptr;
+    uint64_t m_Revision = 0;
+    bool m_Valid = false;
+};
+
+ScreenListMirror& Screen()
+{
+    static ScreenListMirror mirror;
+    return mirror;
 }
 
 void ScreenSize(float& width, float& height)
@@ -189,13 +277,15 @@ void GraphicObject2D::Release()
         try
         {
             GUIGraphicSystemImpl& gui = GUIGRAPHICSYSTEM();
+            const uint64_t before = gui.GetPolygonRevision();
             gui.RemoveScreenPolygon(m_spPolygon);
             Owners().erase(m_spPolygon);
-            RefreshScreenList(gui);
+            Screen().Changed(gui, this, before);
         }
         catch (const std::logic_error&)
         {
             Owners().erase(m_spPolygon); // the GUI graphics system is gone at the end
+            Screen().Drop(this);
         }
     }
     m_OnScreen = false;
@@ -215,8 +305,9 @@ bool GraphicObject2D::Update()
     if (!m_Visible)
     {
         m_OnScreen = false;
+        const uint64_t before = gui.GetPolygonRevision();
         const bool result = gui.RemoveScreenPolygon(m_spPolygon);
-        RefreshScreenList(gui);
+        Screen().Changed(gui, this, before);
         return result;
     }
     if (m_TextureCoordinatesDirty)
@@ -242,8 +333,9 @@ bool GraphicObject2D::Update()
     if (m_OnScreen)
         return true;
     m_OnScreen = true;
+    const uint64_t before = gui.GetPolygonRevision();
     const bool result = gui.AddScreenPolygon(m_spPolygon);
-    RefreshScreenList(gui);
+    Screen().Changed(gui, this, before);
     return result;
 }
 
@@ -252,17 +344,31 @@ void GraphicObject2D::BringToFront()
     if (!m_Visible || !m_spPolygon)
         return;
     GUIGraphicSystemImpl& gui = GUIGRAPHICSYSTEM();
+    const uint64_t before = gui.GetPolygonRevision();
     gui.BringScreenPolygonToFront(m_spPolygon);
     // The polygon is in the list now: the next update must not add it a second time.
     m_OnScreen = true;
-    RefreshScreenList(gui);
+    Screen().Changed(gui, this, before);
 }
 
 void GraphicObject2D::RemoveFromScreen() {}
 
 const std::vector<const GraphicObject2D*>& GraphicObject2D::GetScreenList()
 {
-    return ScreenList();
+    try
+    {
+        Screen().Refresh(GUIGRAPHICSYSTEM());
+    }
+    catch (const std::logic_error&)
+    {
+        // The GUI graphics system is gone at the end: the list stays as it was.
+    }
+    return Screen().List();
+}
+
+uint64_t GraphicObject2D::GetOwnerLookups()
+{
+    return g_ownerLookups;
 }
 
 void GraphicObject2D::SetPosition(float x, float y)

@@ -127,8 +127,12 @@ public:
     NiSourceTexture* GetGlowTexture() const;
     uint32_t GetUpdateCount() const { return m_UpdateCount; }
 
-    // The objects whose polygons the GUI graphics system holds, in drawing order.
+    // The objects whose polygons the GUI graphics system holds, in drawing order (built from
+    // the system's slots at each call; valid until the next call).
     static const std::vector<const GraphicObject2D*>& GetScreenList();
+    // How many polygons have been looked up among the objects' polygons so far (one per used
+    // slot at each GetScreenList).
+    static uint64_t GetOwnerLookups();
 
     // Names used by the GUI toolkit.
     bool LoadTexture(const std::string& fileName, const std::string& folder)

@@ -7,66 +7,115 @@
 #include "engine/main/NiScreenSpaceCamera.h"
 #include "engine/main/NiScreenTexture.h"
 
-#include <algorithm>
+#include <set>
+#include <unordered_map>
 
 TAMBER_DEFINE_SYSTEM(GUIGRAPHICSYSTEM, GUIGraphicSystemImpl)
 
+struct GUIGraphicSystemImpl::SlotIndex
+{
+    std::set<size_t> empty;
+    std::set<size_t> used;
+    // The slots holding each item, lowest first (an item may be added more than once).
+    std::unordered_map<const void*, std::set<size_t>> where;
+
+    void Clear()
+    {
+        empty.clear();
+        used.clear();
+        where.clear();
+    }
+    void Fill(size_t slot, const void* item)
+    {
+        empty.erase(slot);
+        used.insert(slot);
+        where[item].insert(slot);
+    }
+    // Empties the first slot holding the item in the index; false when none holds it.
+    bool EmptyFirst(const void* item, size_t& slot)
+    {
+        const auto it = where.find(item);
+        if (it == where.end())
+            return false;
+        slot = *it->second.begin();
+        it->second.erase(it->second.begin());
+        if (it->second.empty())
+            where.erase(it);
+        used.erase(slot);
+        empty.insert(slot);
+        return true;
+    }
+    // After the list was rebuilt without gaps.
+    template <class T> void Rebuild(const std::vector<NiPointer<T>>& slots)
+    {
+        Clear();
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            used.insert(used.end(), i);
+            where[slots[i]].insert(i);
+        }
+    }
+};
+
 namespace
 {
-template <class T> void AddToFirstEmptySlot(std::vector<NiPointer<T>>& slots, T* item)
+using SlotIndex = GUIGraphicSystemImpl::SlotIndex;
+
+template <class T> void AddToFirstEmptySlot(std::vector<NiPointer<T>>& slots, SlotIndex& index, T* item)
 {
-    for (NiPointer<T>& slot : slots)
-    {
-        if (!slot)
-        {
-            slot = item;
-            return;
-        }
-    }
-    slots.emplace_back(item);
+    const size_t slot = index.empty.empty() ? slots.size() : *index.empty.begin();
+    if (slot < slots.size())
+        slots[slot] = item;
+    else
+        slots.emplace_back(item);
+    index.Fill(slot, item);
 }
 
-template <class T> void EmptyFirstSlot(std::vector<NiPointer<T>>& slots, T* item)
+template <class T> void EmptyFirstSlot(std::vector<NiPointer<T>>& slots, SlotIndex& index, T* item)
 {
-    for (NiPointer<T>& slot : slots)
-    {
-        if (slot == item)
-        {
-            slot = nullptr;
-            return;
-        }
-    }
+    size_t slot = 0;
+    if (index.EmptyFirst(item, slot))
+        slots[slot] = nullptr;
 }
 
-template <class T> void MoveToFront(std::vector<NiPointer<T>>& slots, T* item)
+// The item leaves its first slot and takes the slot after the last used one.
+template <class T> void MoveToFront(std::vector<NiPointer<T>>& slots, SlotIndex& index, T* item)
 {
     NiPointer<T> keep = item; // the list may hold the only reference
-    EmptyFirstSlot(slots, item);
-    size_t end = slots.size();
-    while (end > 0 && !slots[end - 1])
-        --end;
+    EmptyFirstSlot(slots, index, item);
+    const size_t end = index.used.empty() ? 0 : *index.used.rbegin() + 1;
     if (end < slots.size())
         slots[end] = item;
     else
         slots.emplace_back(item);
+    index.Fill(end, item);
 }
 
 // The used slots move to the front in their order; the list holds exactly those afterwards.
-// A list without empty slots is left as it is.
-template <class T> void Compact(std::vector<NiPointer<T>>& slots)
+// A list without empty slots is left as it is (false).
+template <class T> bool Compact(std::vector<NiPointer<T>>& slots, SlotIndex& index)
 {
-    if (std::find(slots.begin(), slots.end(), nullptr) == slots.end())
-        return;
+    if (index.empty.empty())
+        return false;
     std::vector<NiPointer<T>> used;
-    used.reserve(slots.size());
+    used.reserve(index.used.size());
     for (NiPointer<T>& slot : slots)
         if (slot)
             used.push_back(std::move(slot));
     slots = std::move(used);
+    index.Rebuild(slots);
+    return true;
 }
 } // namespace
 
-GUIGraphicSystemImpl::GUIGraphicSystemImpl() = default;
+GUIGraphicSystemImpl::GUIGraphicSystemImpl()
+    : m_PolygonIndex(std::make_unique<SlotIndex>()), m_TextureIndex(std::make_unique<SlotIndex>())
+{
+    // Each system counts in a range of its own, so that a later one at the same address is
+    // never taken for an earlier one by its revision.
+    static uint64_t s_systems = 0;
+    m_PolygonRevision = ++s_systems << 40;
+}
 
 GUIGraphicSystemImpl::~GUIGraphicSystemImpl()
 {
@@ -90,8 +139,11 @@ bool GUIGraphicSystemImpl::Initialize()
 
 bool GUIGraphicSystemImpl::Terminate()
 {
+    m_PolygonIndex->Clear();
+    m_TextureIndex->Clear();
     m_Polygons.clear();
     m_Textures.clear();
+    ++m_PolygonRevision;
     m_spCamera = nullptr;
     return true;
 }
@@ -114,7 +166,8 @@ bool GUIGraphicSystemImpl::AddScreenPolygon(NiScreenPolygon* polygon)
 {
     if (!polygon)
         return true;
-    AddToFirstEmptySlot(m_Polygons, polygon);
+    AddToFirstEmptySlot(m_Polygons, *m_PolygonIndex, polygon);
+    ++m_PolygonRevision;
     polygon->SetRevisionID(polygon->GetRevisionID() | NiScreenPolygon::REVISION_CHANGED);
     return true;
 }
@@ -122,40 +175,56 @@ bool GUIGraphicSystemImpl::AddScreenPolygon(NiScreenPolygon* polygon)
 bool GUIGraphicSystemImpl::RemoveScreenPolygon(NiScreenPolygon* polygon)
 {
     if (polygon)
-        EmptyFirstSlot(m_Polygons, polygon);
+    {
+        EmptyFirstSlot(m_Polygons, *m_PolygonIndex, polygon);
+        ++m_PolygonRevision;
+    }
+    return true;
+}
+
+bool GUIGraphicSystemImpl::FindScreenPolygonSlot(const NiScreenPolygon* polygon, size_t& slot) const
+{
+    const auto it = m_PolygonIndex->where.find(polygon);
+    if (it == m_PolygonIndex->where.end())
+        return false;
+    slot = *it->second.begin();
     return true;
 }
 
 void GUIGraphicSystemImpl::BringScreenPolygonToFront(NiScreenPolygon* polygon)
 {
     if (polygon)
-        MoveToFront(m_Polygons, polygon);
+    {
+        MoveToFront(m_Polygons, *m_PolygonIndex, polygon);
+        ++m_PolygonRevision;
+    }
 }
 
 bool GUIGraphicSystemImpl::AddScreenTexture(NiScreenTexture* texture)
 {
     if (texture)
-        AddToFirstEmptySlot(m_Textures, texture);
+        AddToFirstEmptySlot(m_Textures, *m_TextureIndex, texture);
     return true;
 }
 
 bool GUIGraphicSystemImpl::RemoveScreenTexture(NiScreenTexture* texture)
 {
     if (texture)
-        EmptyFirstSlot(m_Textures, texture);
+        EmptyFirstSlot(m_Textures, *m_TextureIndex, texture);
     return true;
 }
 
 void GUIGraphicSystemImpl::BringScreenTextureToFront(NiScreenTexture* texture)
 {
     if (texture)
-        MoveToFront(m_Textures, texture);
+        MoveToFront(m_Textures, *m_TextureIndex, texture);
 }
 
 void GUIGraphicSystemImpl::Draw()
 {
-    Compact(m_Textures);
-    Compact(m_Polygons);
+    Compact(m_Textures, *m_TextureIndex);
+    if (Compact(m_Polygons, *m_PolygonIndex))
+        ++m_PolygonRevision;
     NiRenderer* renderer = NiRenderer::GetRenderer();
     if (!renderer || !m_spCamera)
         return;

@@ -5,11 +5,14 @@
 // y up), screen textures and scene objects under the screen-space root. Polygons and textures
 // live in slot lists drawn from slot 0 upward, so a later slot is drawn over an earlier one; a
 // removal empties its slot and the next Draw closes the gaps. On screen, textures lie over the
-// screen-space scene, which lies over the polygons. Main thread only.
+// screen-space scene, which lies over the polygons. Each list keeps an index of its slots
+// (empty ones, used ones, and where each item sits), so that adding, removing and bringing to
+// the front cost about log n instead of a walk over the list. Main thread only.
 #include "engine/main/NiPointer.h"
 #include "game/shell/Singleton.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class NiAVObject;
@@ -57,11 +60,20 @@ public:
     // The slot lists as they stand (empty slots are null).
     const std::vector<NiPointer<NiScreenPolygon>>& GetScreenPolygons() const { return m_Polygons; }
     const std::vector<NiPointer<NiScreenTexture>>& GetScreenTextures() const { return m_Textures; }
+    // The first slot holding the polygon; false when none does.
+    bool FindScreenPolygonSlot(const NiScreenPolygon* polygon, size_t& slot) const;
+    // Counts every change of the polygon slots (filling, emptying, closing the gaps, clearing).
+    uint64_t GetPolygonRevision() const { return m_PolygonRevision; }
+    // Where the items of one slot list sit.
+    struct SlotIndex;
 
 private:
     NiPointer<NiScreenSpaceCamera> m_spCamera;
     std::vector<NiPointer<NiScreenPolygon>> m_Polygons;
     std::vector<NiPointer<NiScreenTexture>> m_Textures;
+    std::unique_ptr<SlotIndex> m_PolygonIndex;
+    std::unique_ptr<SlotIndex> m_TextureIndex;
+    uint64_t m_PolygonRevision = 0;
 };
 
 TAMBER_DECLARE_SYSTEM(GUIGRAPHICSYSTEM, GUIGraphicSystemImpl)

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -14,12 +16,33 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TAMBER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define TAMBER_SANITIZED 1
+#endif
+#endif
+#ifdef TAMBER_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace platform::shadercode
 {
 namespace
 {
 // The child's end of the request channel, -1 outside isolated work that has one.
 int g_channel = -1;
+bool g_reportFindings = false;
+// The exit status of a child that a sanitizer stopped (while findings are reported).
+constexpr int kSanitizerExit = 86;
+
+#ifdef TAMBER_SANITIZED
+void ExitAfterFinding()
+{
+    _exit(kSanitizerExit);
+}
+#endif
 
 bool WriteAll(int fd, const char* data, size_t size, bool socket = false)
 {
@@ -70,6 +93,11 @@ bool ReceiveMessage(int fd, std::string& bytes, size_t maxBytes)
 }
 } // namespace
 
+void SetReportChildSanitizerFindings(bool report)
+{
+    g_reportFindings = report;
+}
+
 bool AskParent(const std::string& request, std::string& answer, size_t maxBytes)
 {
     answer.clear();
@@ -115,6 +143,16 @@ bool RunIsolated(const std::function<std::string()>& work, std::string& result, 
         g_channel = channel[1];
         for (int s : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP})
             std::signal(s, SIG_DFL);
+#ifdef TAMBER_SANITIZED
+        if (g_reportFindings)
+        {
+            // Reports go to the parent's error output, and the exit says what happened.
+            const int report = dup(STDERR_FILENO);
+            if (report >= 0)
+                __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(report)));
+            __sanitizer_set_death_callback(&ExitAfterFinding);
+        }
+#endif
         // The libraries' own assertion texts would only repeat the refusal.
         const int quiet = open("/dev/null", O_WRONLY);
         if (quiet >= 0)
@@ -184,6 +222,11 @@ bool RunIsolated(const std::function<std::string()>& work, std::string& result, 
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR)
     {
+    }
+    if (g_reportFindings && WIFEXITED(status) && WEXITSTATUS(status) == kSanitizerExit)
+    {
+        std::fprintf(stderr, "A sanitizer stopped the isolated child (report above).\n");
+        std::abort();
     }
     if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
         received.size() < sizeof(uint64_t))

@@ -18,6 +18,12 @@ bool RunIsolated(const std::function<std::string()>& work, std::string& result,
                  size_t maxBytes = 16u << 20, int timeoutMilliseconds = 20000,
                  const IsolatedServer& serve = {});
 
+// Sanitized builds only: when set, a child that a sanitizer stops (a memory or undefined-
+// behaviour finding in the isolated work) writes its report to the parent's error output and
+// the parent aborts with it, instead of the call only failing. For the fuzz targets, whose
+// findings would otherwise stay in the child.
+void SetReportChildSanitizerFindings(bool report);
+
 // Inside the work of RunIsolated given a server: sends the request and waits for the answer
 // (at most maxBytes). False outside such work or when the parent does not answer.
 bool AskParent(const std::string& request, std::string& answer, size_t maxBytes = 64u << 20);

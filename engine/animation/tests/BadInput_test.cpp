@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 namespace
@@ -49,6 +50,42 @@ Bytes SequenceWithTag(uint32_t uiObjectOffset, const std::string& kPaletteBytes,
     b.U32(static_cast<uint32_t>(kPaletteBytes.size())).Raw(kPaletteBytes.data(), kPaletteBytes.size()).U32(uiUsed);
     b.Roots({0});
     return b;
+}
+
+// A look-at interpolator block with the given translate, roll and scale track links.
+void LookAtBlock(Bytes& b, std::array<uint32_t, 3> kTracks)
+{
+    b.U16(0).U32(kNone).Str("").F32s({0, 0, 0, 1, 0, 0, 0, 1});
+    for (uint32_t uiTrack : kTracks)
+        b.U32(uiTrack);
+}
+
+Bytes LookAt(std::array<uint32_t, 3> kTracks)
+{
+    Bytes b = Current({"NiLookAtInterpolator"}, {0});
+    LookAtBlock(b, kTracks);
+    return b.Roots({0});
+}
+
+// A look-at interpolator whose translate track is a blend interpolator that holds the look-at
+// as its only item; the blend comes first in the file when asked.
+Bytes LookAtAndBlend(bool bBlendFirst)
+{
+    const uint32_t uiLookAt = bBlendFirst ? 1 : 0, uiBlend = bBlendFirst ? 0 : 1;
+    Bytes b = Current({"NiLookAtInterpolator", "NiBlendTransformInterpolator"},
+                      bBlendFirst ? std::vector<uint16_t>{1, 0} : std::vector<uint16_t>{0, 1});
+    auto kBlend = [&]
+    {
+        b.U8(0).U8(1).F32(0.0f).U8(1).U8(0).U8(0).U8(0x80).F32s({0, -FLT_MAX, -FLT_MAX, -FLT_MAX});
+        b.U32(uiLookAt).F32(1).F32(1).U8(0).F32(1);
+        b.U32(uiLookAt); // the single interpolator
+    };
+    if (bBlendFirst)
+        kBlend();
+    LookAtBlock(b, {uiBlend, kNone, kNone});
+    if (!bBlendFirst)
+        kBlend();
+    return b.Roots({0});
 }
 
 const BadCase kBadCases[] = {
@@ -163,6 +200,18 @@ const BadCase kBadCases[] = {
          }
          return b.Roots({0});
      }},
+    // A look-at interpolator whose translate, roll or scale track is itself, and one whose
+    // track is a blend interpolator holding it as an item (both load orders).
+    {"look-at interpolator that is its own translate track", "track leads back to it",
+     [] { return LookAt({0, kNone, kNone}); }},
+    {"look-at interpolator that is its own roll track", "track leads back to it",
+     [] { return LookAt({kNone, 0, kNone}); }},
+    {"look-at interpolator that is its own scale track", "track leads back to it",
+     [] { return LookAt({kNone, kNone, 0}); }},
+    {"look-at interpolator and blend interpolator holding each other", "is its own item",
+     [] { return LookAtAndBlend(false); }},
+    {"blend interpolator and look-at interpolator holding each other", "track leads back to it",
+     [] { return LookAtAndBlend(true); }},
     {"interpolator data link to another class", "data link names another class",
      [] {
          Bytes b = Current({"NiFloatInterpolator", "NiStringPalette"}, {0, 1});

@@ -258,4 +258,32 @@ TEST_F(BoneLODTest, StreamedControllerReappliesItsLevelAndClonesFollowTheirScene
     EXPECT_EQ(ControllerOf(k.pkBip)->GetBoneLOD(), 2);
     EXPECT_EQ(k.pkBody->GetSkinInstance()->GetBone(0), k.pkBip);
 }
+
+TEST_F(BoneLODTest, ControllerOnItsOwnSkinIsRefusedAndFreed)
+{
+    const int32_t iLive = NiRefObject::GetTotalObjectCount();
+    std::vector<uint8_t> kBytes;
+    {
+        Character k;
+        ASSERT_TRUE(NiBoneLODController::CreateBoneLODControllers(k.spRoot));
+        // The controller moves onto the skin it manages: the skin holds the controller and the
+        // controller's skin set holds the skin.
+        NiTimeControllerPtr spController = ControllerOf(k.pkBip);
+        ASSERT_TRUE(spController);
+        ASSERT_EQ(static_cast<NiBoneLODController*>(spController.operator->())->GetSkinSetAt(0),
+                  k.pkBody);
+        k.pkBip->RemoveController(spController);
+        spController->SetTarget(k.pkBody);
+        k.pkBody->PrependController(spController);
+        EXPECT_TRUE(animtest::RoundTrip({k.spRoot}, &kBytes).empty());
+        k.pkBody->RemoveController(spController);
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLive);
+    ASSERT_FALSE(kBytes.empty());
+    std::string kError;
+    EXPECT_TRUE(animtest::LoadBytes(kBytes, &kError).empty());
+    EXPECT_NE(kError.find("a bone LOD controller's skins lead back to it"), std::string::npos)
+        << kError;
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLive);
+}
 } // namespace

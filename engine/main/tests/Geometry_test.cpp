@@ -729,6 +729,29 @@ TEST_F(GeometryTest, ParticleMeshesFollowTheirParticles)
     EXPECT_FLOAT_EQ(pkMesh->GetScale(), 2.0f);
     EXPECT_TRUE(spData->GetMeshesChanged());
 }
+
+TEST_F(GeometryTest, ParticleMeshesInsideTheirOwnMeshNodeAreRefused)
+{
+    const int32_t iLive = NiRefObject::GetTotalObjectCount();
+    std::vector<uint8_t> kBytes;
+    {
+        NiParticleMeshesData* pkData = static_cast<NiParticleMeshesData*>(MakeParticlesData(true));
+        NiPointer<NiParticleMeshes> spParticles = new NiParticleMeshes(pkData);
+        NiNode* pkMesh = new NiNode;
+        pkMesh->AttachChild(spParticles); // one level below the mesh node
+        pkData->SetMesh(0, pkMesh);
+        // Saving works; the load refuses the file and frees what it made.
+        EXPECT_TRUE(filetest::RoundTrip({spParticles}, &kBytes).empty());
+        pkMesh->DetachChild(spParticles);
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLive);
+    ASSERT_FALSE(kBytes.empty());
+    std::string kError;
+    EXPECT_TRUE(filetest::LoadBytes(kBytes, &kError).empty());
+    EXPECT_NE(kError.find("a particle mesh node leads back to its own data"), std::string::npos)
+        << kError;
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), iLive);
+}
 } // namespace
 
 namespace

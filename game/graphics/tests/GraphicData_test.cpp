@@ -7,6 +7,7 @@
 #include "game/graphics/GraphicDataImpl.h"
 
 #include "engine/animation/ActorManager.h"
+#include "engine/main/NiCamera.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
@@ -409,6 +410,40 @@ TEST_F(GraphicDataTest, DependenciesAreTakenOnceFromTheFirstLoadThatNamesThem)
     EXPECT_TRUE(data.LoadResource("crate", "objects", {"sand"}));
     EXPECT_EQ(entry->GetDependencyCount(), 2u);
     EXPECT_FALSE(data.IsLoaded("sand", "objects"));
+}
+
+TEST_F(GraphicDataTest, ASceneWhoseCameraSitsInsideItIsFreedOnReleaseAndClear)
+{
+    {
+        // The camera shows the scene it belongs to.
+        NiNodePtr root = new NiNode;
+        NiPointer<NiCamera> camera = new NiCamera;
+        root->AttachChild(camera);
+        camera->SetScene(root);
+        const bool saved = SaveScene("cast/objects/view.nif", {root});
+        camera->SetScene(nullptr);
+        ASSERT_TRUE(saved);
+    }
+    Scan();
+    GraphicDataEntryPtr entry = data.FindEntry("view", "objects");
+    ASSERT_TRUE(entry);
+    const int32_t live = NiRefObject::GetTotalObjectCount();
+    ASSERT_TRUE(data.LoadResource("view", "objects"));
+    auto* root = NiDynamicCast(NiNode, entry->GetSceneRoot());
+    ASSERT_NE(root, nullptr);
+    auto* camera = NiDynamicCast(NiCamera, root->GetChildAt(0));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetScene(), root);
+    EXPECT_TRUE(data.ReleaseResource("view", "objects"));
+    EXPECT_EQ(entry->GetStream(), nullptr);
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), live);
+
+    // Clearing the table frees it the same way, once the entry held here goes too.
+    ASSERT_TRUE(data.LoadResource("view", "objects"));
+    EXPECT_GT(NiRefObject::GetTotalObjectCount(), live);
+    data.ClearAll();
+    entry = nullptr;
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), live - 1);
 }
 
 TEST_F(GraphicDataTest, GroupsLoadAndStartBackgroundLoadsByName)

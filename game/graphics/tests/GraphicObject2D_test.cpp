@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -328,5 +329,62 @@ TEST_F(GraphicObject2DTest, VisibleObjectsStayInTheGuiListInDrawingOrder)
     EXPECT_TRUE(GraphicObject2D::GetScreenList().empty());
     gui.Draw(); // closes the gaps
     EXPECT_TRUE(gui.GetScreenPolygons().empty());
+}
+
+// The screen list as the slots give it, worked out here with a walk of its own.
+std::vector<const GraphicObject2D*> ListFromSlots(const std::vector<std::unique_ptr<GraphicObject2D>>& objects)
+{
+    std::map<const NiScreenPolygon*, const GraphicObject2D*> owners;
+    for (const auto& object : objects)
+        owners[object->GetPolygon()] = object.get();
+    std::vector<const GraphicObject2D*> list;
+    for (const auto& polygon : GUIGRAPHICSYSTEM().GetScreenPolygons())
+        if (polygon && owners.count(polygon))
+            list.push_back(owners[polygon]);
+    return list;
+}
+
+TEST_F(GraphicObject2DTest, ShowingManyObjectsCostsAboutOneLookUpEach)
+{
+    constexpr size_t n = 4096;
+    std::vector<std::unique_ptr<GraphicObject2D>> objects;
+    const uint64_t start = GraphicObject2D::GetOwnerLookups();
+    for (size_t i = 0; i < n; ++i)
+    {
+        objects.push_back(std::make_unique<GraphicObject2D>());
+        objects.back()->Update();
+    }
+    // Every seventh to the front, every fifth hidden: the list follows slot for slot.
+    for (size_t i = 0; i < n; i += 7)
+        objects[i]->BringToFront();
+    for (size_t i = 0; i < n; i += 5)
+    {
+        objects[i]->SetVisible(false);
+        objects[i]->Update();
+    }
+    EXPECT_EQ(GraphicObject2D::GetScreenList(), ListFromSlots(objects));
+    // Shown again, objects take the first gaps: slot 0 (left by the first one brought to the
+    // front), then slot 5, behind objects 1 to 4.
+    objects[5]->SetVisible(true);
+    objects[5]->Update();
+    objects[10]->SetVisible(true);
+    objects[10]->Update();
+    EXPECT_EQ(GraphicObject2D::GetScreenList(), ListFromSlots(objects));
+    EXPECT_EQ(GraphicObject2D::GetScreenList()[0], objects[5].get());
+    EXPECT_EQ(GraphicObject2D::GetScreenList()[5], objects[10].get());
+    // Not a walk of the whole list per change: the quadratic cost would be millions.
+    EXPECT_LT(GraphicObject2D::GetOwnerLookups() - start, 4 * n);
+
+    // Closing the gaps renumbers the slots; the order stays.
+    GUIGRAPHICSYSTEM().Draw();
+    objects[15]->SetVisible(true);
+    objects[15]->Update();
+    objects[1]->BringToFront();
+    EXPECT_EQ(GraphicObject2D::GetScreenList(), ListFromSlots(objects));
+    EXPECT_EQ(GraphicObject2D::GetScreenList().back(), objects[1].get());
+    objects.erase(objects.begin() + 2); // released: it leaves the list
+    EXPECT_EQ(GraphicObject2D::GetScreenList(), ListFromSlots(objects));
+    objects.clear();
+    EXPECT_TRUE(GraphicObject2D::GetScreenList().empty());
 }
 } // namespace

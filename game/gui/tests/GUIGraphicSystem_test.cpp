@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,99 @@ TEST_F(GUIGraphicSystem, PolygonsTakeTheFirstEmptySlotAndCompactAtTheDraw)
     c = nullptr;
     EXPECT_EQ(held->GetRefCount(), 1u);
     system.RemoveScreenPolygon(held);
+}
+
+// The slot rules written out plainly, one walk per call, to hold the system's index against.
+struct SlotModel
+{
+    std::vector<NiScreenPolygon*> slots;
+
+    void Add(NiScreenPolygon* p)
+    {
+        for (NiScreenPolygon*& slot : slots)
+            if (!slot)
+            {
+                slot = p;
+                return;
+            }
+        slots.push_back(p);
+    }
+    void Remove(NiScreenPolygon* p)
+    {
+        for (NiScreenPolygon*& slot : slots)
+            if (slot == p)
+            {
+                slot = nullptr;
+                return;
+            }
+    }
+    void Front(NiScreenPolygon* p)
+    {
+        Remove(p);
+        size_t end = slots.size();
+        while (end > 0 && !slots[end - 1])
+            --end;
+        if (end < slots.size())
+            slots[end] = p;
+        else
+            slots.push_back(p);
+    }
+    void Compact() { std::erase(slots, nullptr); }
+};
+
+TEST_F(GUIGraphicSystem, LongMixedSequencesKeepTheSlotRules)
+{
+    std::vector<NiPointer<NiScreenPolygon>> polygons;
+    for (int i = 0; i < 6; ++i)
+        polygons.push_back(Polygon(3));
+    SlotModel model;
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n)
+    {
+        state = state * 214013u + 2531011u;
+        return ((state >> 16) & 0x7FFF) % n;
+    };
+    uint64_t revision = system.GetPolygonRevision();
+    for (int step = 0; step < 3000; ++step)
+    {
+        NiScreenPolygon* p = polygons[next(6)];
+        const uint32_t op = next(10);
+        const std::vector<NiScreenPolygon*> before = Slots(system);
+        if (op < 4)
+        {
+            system.AddScreenPolygon(p); // now and then a second slot for the same polygon
+            model.Add(p);
+        }
+        else if (op < 7)
+        {
+            system.RemoveScreenPolygon(p);
+            model.Remove(p);
+        }
+        else if (op < 9)
+        {
+            system.BringScreenPolygonToFront(p);
+            model.Front(p);
+        }
+        else
+        {
+            system.Draw();
+            model.Compact();
+        }
+        ASSERT_EQ(Slots(system), model.slots) << "step " << step;
+        const auto first = std::find(model.slots.begin(), model.slots.end(), p);
+        size_t slot = 0;
+        ASSERT_EQ(system.FindScreenPolygonSlot(p, slot), first != model.slots.end());
+        if (first != model.slots.end())
+            EXPECT_EQ(slot, size_t(first - model.slots.begin()));
+        // Every change of the slots is counted (the 2D objects' screen list relies on it).
+        if (Slots(system) != before)
+            EXPECT_NE(system.GetPolygonRevision(), revision) << "step " << step;
+        revision = system.GetPolygonRevision();
+    }
+    system.Terminate();
+    size_t slot = 0;
+    EXPECT_FALSE(system.FindScreenPolygonSlot(polygons[0], slot));
+    EXPECT_GT(system.GetPolygonRevision(), revision);
 }
 
 TEST_F(GUIGraphicSystem, TexturesKeepTheSameSlotRules)

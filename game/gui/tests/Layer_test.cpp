@@ -1,4 +1,5 @@
 #include "game/graphics/GraphicObject2D.h"
+#include "game/gui/GUIAdmin.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
@@ -81,6 +82,33 @@ TEST_F(Layers, RegistriesCreateFindAndRemoveByName)
     EXPECT_EQ(GUI().GetLayers().GetCount(), 1u);
     GUI().Update();
     EXPECT_EQ(GUI().GetQueuedWidgetCount(), 0u);
+}
+
+TEST_F(Layers, LookUpsByNameFollowMovesRemovalsAndRenames)
+{
+    Picture* a = root->CreatePicture(u"a");
+    Picture* b = root->CreatePicture(u"b");
+    Picture* twin = root->CreatePicture(u"a");
+    GUIAdmin<Picture>& pictures = root->GetPictures();
+    EXPECT_EQ(root->FindPicture(u"a"), twin);
+    pictures.MoveToBack(twin); // the front-most of a name is found
+    EXPECT_EQ(root->FindPicture(u"a"), a);
+    pictures.MoveToFront(twin);
+    EXPECT_EQ(root->FindPicture(u"a"), twin);
+    EXPECT_TRUE(pictures.Contains(b));
+    // Renamed while listed: found under the new name only, and the old name finds the rest.
+    b->SetName(u"c");
+    EXPECT_EQ(root->FindPicture(u"b"), nullptr);
+    EXPECT_EQ(root->FindPicture(u"c"), b);
+    twin->SetName(u"b");
+    EXPECT_EQ(root->FindPicture(u"a"), a);
+    EXPECT_EQ(root->FindPicture(u"b"), twin);
+    EXPECT_TRUE(pictures.Unlink(twin));
+    EXPECT_FALSE(pictures.Contains(twin));
+    EXPECT_FALSE(pictures.Unlink(twin));
+    EXPECT_EQ(root->FindPicture(u"b"), nullptr);
+    pictures.InsertFront(twin);
+    EXPECT_EQ(root->FindPicture(u"b"), twin);
 }
 
 TEST_F(Layers, HitTestsGoFrontToBackChildrenFirst)

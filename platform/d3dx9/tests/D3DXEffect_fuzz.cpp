@@ -4,6 +4,7 @@
 // assembler's own targets, so that this one stays on the effect layer.
 #include "platform/d3d9/RecordingDevice.h"
 #include "platform/d3dx9/D3DXEffect.h"
+#include "platform/shadercode/IsolatedCall.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,6 +54,13 @@ void Reflect(ID3DXEffect* fx, D3DXHANDLE object)
     }
 }
 } // namespace
+
+// The work runs in child processes: their sanitizer findings are this target's.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    platform::shadercode::SetReportChildSanitizerFindings(true);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,10 +1,18 @@
 // Arbitrary text as shader assembly and as HLSL (the first byte picks which and the profile):
 // refused with messages, never a crash, and any code that comes out reads back as a table.
 #include "platform/d3dx9/D3DXShader.h"
+#include "platform/shadercode/IsolatedCall.h"
 
 #include <string>
 
 using namespace platform;
+
+// The work runs in child processes: their sanitizer findings are this target's.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    platform::shadercode::SetReportChildSanitizerFindings(true);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

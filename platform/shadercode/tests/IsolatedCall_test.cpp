@@ -32,6 +32,38 @@ TEST(IsolatedCall, ChildrenThatDieStallOrSayTooMuchFailTheCall)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TAMBER_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMBER_TEST_ASAN 1
+#endif
+#endif
+
+TEST(IsolatedCall, AChildsSanitizerFindingStopsTheParentWhenFindingsAreReported)
+{
+#ifndef TAMBER_TEST_ASAN
+    GTEST_SKIP() << "needs the address sanitizer";
+#else
+    const auto overflow = []
+    {
+        volatile char* bytes = new char[4];
+        const char c = bytes[4];
+        delete[] bytes;
+        return std::string(1, c);
+    };
+    std::string result;
+    // Not reported: a failed call like any other death of the child.
+    EXPECT_FALSE(RunIsolated(overflow, result));
+    EXPECT_DEATH(
+        {
+            SetReportChildSanitizerFindings(true);
+            RunIsolated(overflow, result);
+        },
+        "heap-buffer-overflow(.|\n)*sanitizer stopped the isolated child");
+#endif
+}
+
 TEST(IsolatedCall, RequestsAreAnsweredInTheParent)
 {
     int served = 0;

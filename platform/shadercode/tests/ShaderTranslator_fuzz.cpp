@@ -2,9 +2,17 @@
 // refuse damaged code without reading past it.
 #include "platform/shadercode/ShaderCode.h"
 #include "platform/shadercode/ShaderTranslator.h"
+#include "platform/shadercode/IsolatedCall.h"
 
 #include <cstring>
 #include <vector>
+
+// The work runs in child processes: their sanitizer findings are this target's.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    platform::shadercode::SetReportChildSanitizerFindings(true);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
