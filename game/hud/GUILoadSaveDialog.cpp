@@ -246,6 +246,9 @@ void GUILoadSaveDialog::Open()
     m_Caption->SetSourceText(title);
 
     m_Layer->SetVisible(true);
+    // Over the screen it was opened from (the main menu's full-screen layer included): the
+    // dialog draws on top and takes the mouse.
+    m_Layer->BringToFront();
     m_Layer->Update();
     for (GUIBase* widget : std::initializer_list<GUIBase*>{
              m_Background, m_ExitButton, m_AcceptButton, m_CancelButton, m_AcceptLabel,

@@ -133,6 +133,9 @@ void GUIScreen::SetShown(bool shown)
         return;
     m_Layer->SetVisible(shown);
     m_Layer->ResetInputState();
+    // A screen that opens goes on top of the others: it draws over them and takes the mouse.
+    if (shown)
+        m_Layer->BringToFront();
     m_Layer->Update();
 }
 

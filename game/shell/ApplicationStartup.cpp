@@ -135,6 +135,7 @@ bool Application::StartupBody()
         return false;
     }
     Stopwatch stopwatch;
+    stopwatch.Restart();
     m_comInitialized = true; // COM has no counterpart here
     // The window icon: "<executable>.ico", else "krv2.ico" of the working folder; none is fine.
     platform::HICON icon =
@@ -269,6 +270,7 @@ bool Application::StartupBody()
 bool Application::BaseData()
 {
     Stopwatch stopwatch;
+    stopwatch.Restart();
     static const char* const kFolders[] = {
         "menu/buildoptions/animal",     "menu/buildoptions/animaldevice",
         "menu/buildoptions/decoration", "menu/buildoptions/fencetool",
