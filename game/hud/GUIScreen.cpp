@@ -133,10 +133,38 @@ void GUIScreen::SetShown(bool shown)
         return;
     m_Layer->SetVisible(shown);
     m_Layer->ResetInputState();
+    m_Layer->Update();
     // A screen that opens goes on top of the others: it draws over them and takes the mouse.
     if (shown)
-        m_Layer->BringToFront();
-    m_Layer->Update();
+        RaiseLayer(m_Layer);
+}
+
+namespace
+{
+// Raises the widgets of a registry in the order they were made (the registry keeps the newest
+// at its front), so that of two pictures the later row of the layout draws over the earlier.
+void RaiseInLayoutOrder(WidgetList& widgets)
+{
+    std::vector<GUIBase*> oldestFirst;
+    for (size_t i = widgets.GetCount(); i-- > 0;)
+        oldestFirst.push_back(widgets.GetBase(i));
+    for (GUIBase* widget : oldestFirst)
+        widget->BringToFront();
+}
+} // namespace
+
+void GUIScreen::RaiseLayer(Layer* layer)
+{
+    if (!layer || !layer->IsVisibleInHierarchy())
+        return;
+    layer->BringToFront();
+    // Then the widgets in drawing order, each kind in the order of its layout rows: the layer's
+    // own walk raises boxes and lists before the pictures, and a panel would cover them.
+    for (WidgetList* widgets : std::initializer_list<WidgetList*>{
+             &layer->GetPictures(), &layer->GetGraphicButtons(), &layer->GetTextButtons(),
+             &layer->GetScrollBars(), &layer->GetEditBoxes(), &layer->GetEditFields(),
+             &layer->GetListBoxes(), &layer->GetTexts()})
+        RaiseInLayoutOrder(*widgets);
 }
 
 void GUIScreen::OpenWithMusic()
