@@ -449,19 +449,31 @@ TEST_F(GameRun, DrawsTheGUIOverTheLevel)
         news += "Report " + std::to_string(i) +
                 ": the animals wait in their enclosures, the visitors stream in. ";
     environment = {{"TAMBER_TEST_GUI", news}};
-    const std::string log = (folder / "run.txt").string();
-    const pid_t pid = Start(log);
-    ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
-    WaitForScreenshot();
-    ::kill(pid, SIGTERM);
-    EXPECT_EQ(Finish(pid, kPatience), 0);
-    const std::string text = ReadAll(log);
-    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
-    const Picture shot = ReadPicture(folder / "screenshot.png");
-    ASSERT_FALSE(shot.pixels.empty()) << text;
-    ExpectLike(
-        shot, ReadPicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden/mainmenu_gui.png"),
-        "mainmenu_gui");
+    // At the default 1024 x 768, then at 1280 x 1024 chosen in the player's settings.
+    for (const bool large : {false, true})
+    {
+        if (large)
+        {
+            fs::create_directories(folder / "settings");
+            std::ofstream(folder / "settings" / "config.ini") << "config=user.cfg\r\n";
+            std::ofstream(folder / "settings" / "user.cfg")
+                << "fullscreen=0\r\nscreenresolution=1280x1024\r\nlogging=1\r\n";
+            fs::remove(folder / "screenshot.png");
+        }
+        const std::string log = (folder / (large ? "large.txt" : "run.txt")).string();
+        const pid_t pid = Start(log);
+        ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
+        WaitForScreenshot();
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(Finish(pid, kPatience), 0);
+        const std::string text = ReadAll(log);
+        EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+        const Picture shot = ReadPicture(folder / "screenshot.png");
+        ASSERT_FALSE(shot.pixels.empty()) << text;
+        EXPECT_EQ(shot.width, large ? 1280u : 1024u);
+        const std::string name = large ? "mainmenu_gui_1280" : "mainmenu_gui";
+        ExpectLike(shot, Golden(name), name);
+    }
 }
 
 // Window points of the screens' widgets (data/init/menu, 1024 x 768).
