@@ -141,15 +141,27 @@ void GUIScreen::SetShown(bool shown)
 
 namespace
 {
-// Raises the widgets of a registry in the order they were made (the registry keeps the newest
-// at its front), so that of two pictures the later row of the layout draws over the earlier.
-void RaiseInLayoutOrder(WidgetList& widgets)
+// Shows and raises the widgets of a registry, the larger before the smaller, so that a panel
+// never covers the faces and frames laid over it (the registry's own order changes with every
+// raise). The update puts a widget the screen's own code never names (a face or a frame of the
+// layout alone) on the screen.
+void RaiseLargerFirst(WidgetList& widgets)
 {
-    std::vector<GUIBase*> oldestFirst;
-    for (size_t i = widgets.GetCount(); i-- > 0;)
-        oldestFirst.push_back(widgets.GetBase(i));
-    for (GUIBase* widget : oldestFirst)
+    std::vector<std::pair<uint32_t, GUIBase*>> byArea;
+    for (size_t i = 0; i < widgets.GetCount(); ++i)
+    {
+        GUIBase* widget = widgets.GetBase(i);
+        uint16_t width = 0, height = 0;
+        widget->GetPixelSize(width, height);
+        byArea.emplace_back(uint32_t(width) * height, widget);
+    }
+    std::stable_sort(byArea.begin(), byArea.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [area, widget] : byArea)
+    {
+        widget->Update();
         widget->BringToFront();
+    }
 }
 } // namespace
 
@@ -158,13 +170,13 @@ void GUIScreen::RaiseLayer(Layer* layer)
     if (!layer || !layer->IsVisibleInHierarchy())
         return;
     layer->BringToFront();
-    // Then the widgets in drawing order, each kind in the order of its layout rows: the layer's
-    // own walk raises boxes and lists before the pictures, and a panel would cover them.
+    // Then the widgets in drawing order: the layer's own walk raises boxes and lists before the
+    // pictures, and a panel would cover them.
     for (WidgetList* widgets : std::initializer_list<WidgetList*>{
              &layer->GetPictures(), &layer->GetGraphicButtons(), &layer->GetTextButtons(),
              &layer->GetScrollBars(), &layer->GetEditBoxes(), &layer->GetEditFields(),
              &layer->GetListBoxes(), &layer->GetTexts()})
-        RaiseInLayoutOrder(*widgets);
+        RaiseLargerFirst(*widgets);
 }
 
 void GUIScreen::OpenWithMusic()
