@@ -6,6 +6,7 @@
 #include "game/audio/MusicGraph.h"
 #include "game/audio/SoundFileIndex.h"
 #include "platform/dshow/DShow.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/Paths.h"
 
 #include <algorithm>
@@ -105,6 +106,7 @@ bool CAudioSystemImpl::StartTrack(uint32_t index)
         volume *= HeightFactor(m_ListenerPosition.z, 1500.0f, 3000.0f);
     ApplyMusicVolume(volume);
     m_MusicGraph->Run();
+    platform::OutputDebugString("music: \"" + folder + "\\" + name + "\" playing\n");
     m_FadeTime = 1.0f;
     m_MusicState = m_MusicMode == 2 || m_MusicMode == 3 ? 2 : 1;
     return true;

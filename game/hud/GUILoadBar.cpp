@@ -1,4 +1,5 @@
 #include "game/hud/GUILoadBar.h"
+#include "game/hud/GUIScreen.h"
 
 #include "game/audio/ScreenMusic.h"
 #include "game/data/FileNameIndex.h"
@@ -169,6 +170,8 @@ void GUILoadBar::SetLoadScreen(bool barMode)
         ShowLayer(m_ScreenLayout, !barMode);
         UpdateBar();
     }
+    // Over everything else, the bar over its background.
+    GUIScreen::RaiseLayer(barMode ? m_BarLayout : m_ScreenLayout);
 }
 
 bool GUILoadBar::IsShown() const

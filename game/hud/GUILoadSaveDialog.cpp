@@ -1,4 +1,5 @@
 #include "game/hud/GUILoadSaveDialog.h"
+#include "game/hud/GUIScreen.h"
 
 #include "game/audio/ScreenMusic.h"
 #include "game/data/FileNameIndex.h"
@@ -258,6 +259,9 @@ void GUILoadSaveDialog::Open()
     for (const auto& row : m_DeleteButtons)
         for (GraphicButton* button : row)
             button->Update();
+    // Over the screen it was opened from (the main menu's full-screen layer included): the
+    // dialog draws on top and takes the mouse, its faces over its background.
+    GUIScreen::RaiseLayer(m_Layer);
     m_NameBox->SetFocus(true);
 }
 

@@ -141,6 +141,7 @@ bool GUIMainImpl::InitMainGUI()
     if (m_MainGUIInitialized)
         return true;
     Stopwatch stopwatch;
+    stopwatch.Restart();
     m_LoadSaveScreen = m_LoadSaveScreenFactory();
     if (!m_LoadSaveScreen)
         return false;
@@ -175,6 +176,7 @@ bool GUIMainImpl::InitGameGUI()
     if (m_GameGUIActive)
         return true;
     Stopwatch stopwatch;
+    stopwatch.Restart();
     RegisterKeys();
     // The screens' results are not looked at: a screen whose layout is missing stays unusable.
     GUILISTINGS().Init();

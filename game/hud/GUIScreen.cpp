@@ -134,6 +134,49 @@ void GUIScreen::SetShown(bool shown)
     m_Layer->SetVisible(shown);
     m_Layer->ResetInputState();
     m_Layer->Update();
+    // A screen that opens goes on top of the others: it draws over them and takes the mouse.
+    if (shown)
+        RaiseLayer(m_Layer);
+}
+
+namespace
+{
+// Shows and raises the widgets of a registry, the larger before the smaller, so that a panel
+// never covers the faces and frames laid over it (the registry's own order changes with every
+// raise). The update puts a widget the screen's own code never names (a face or a frame of the
+// layout alone) on the screen.
+void RaiseLargerFirst(WidgetList& widgets)
+{
+    std::vector<std::pair<uint32_t, GUIBase*>> byArea;
+    for (size_t i = 0; i < widgets.GetCount(); ++i)
+    {
+        GUIBase* widget = widgets.GetBase(i);
+        uint16_t width = 0, height = 0;
+        widget->GetPixelSize(width, height);
+        byArea.emplace_back(uint32_t(width) * height, widget);
+    }
+    std::stable_sort(byArea.begin(), byArea.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [area, widget] : byArea)
+    {
+        widget->Update();
+        widget->BringToFront();
+    }
+}
+} // namespace
+
+void GUIScreen::RaiseLayer(Layer* layer)
+{
+    if (!layer || !layer->IsVisibleInHierarchy())
+        return;
+    layer->BringToFront();
+    // Then the widgets in drawing order: the layer's own walk raises boxes and lists before the
+    // pictures, and a panel would cover them.
+    for (WidgetList* widgets : std::initializer_list<WidgetList*>{
+             &layer->GetPictures(), &layer->GetGraphicButtons(), &layer->GetTextButtons(),
+             &layer->GetScrollBars(), &layer->GetEditBoxes(), &layer->GetEditFields(),
+             &layer->GetListBoxes(), &layer->GetTexts()})
+        RaiseLargerFirst(*widgets);
 }
 
 void GUIScreen::OpenWithMusic()

@@ -90,6 +90,11 @@ public:
     size_t GetTimerCount() const { return m_Timers.size(); }
     size_t GetHandlerCount() const { return m_Handlers.size(); }
 
+    // Puts a shown root layer in front of every other layer (it takes the mouse first) and its
+    // widgets in drawing order: pictures at the back, then buttons, scroll bars, boxes and lists,
+    // texts on top. Nothing for a missing or hidden layer.
+    static void RaiseLayer(Layer* layer);
+
     // Removes the root layer from the GUI, its timers and its named handlers; the screen is no
     // longer initialised.
     void Exit();

@@ -99,6 +99,7 @@ void GUICreditsImpl::Show()
     for (GUIBase* widget : std::initializer_list<GUIBase*>{
              m_CreditsBack, m_Back, m_Exit, m_BackText, m_ExitText, m_CreditsScroll, m_Credits})
         widget->Update();
+    RaiseLayer(layer);
 }
 
 void GUICreditsImpl::Hide()

@@ -134,6 +134,8 @@ void IngameOptionsImpl::Show()
         return;
     GUIMAIN().PauseGame();
     PlayScreenMusic(GetLayer()->GetName());
+    // TODO: the options screen has no layout yet; its button stays disabled until it is built.
+    m_Options->SetDisabled(!GUIOPTIONS().IsInitialised());
     SetShown(true);
     for (GUIBase* widget : std::initializer_list<GUIBase*>{
              m_Background, m_Continue, m_ExitGame, m_Exit, m_LoadGame, m_MainMenu, m_Options,

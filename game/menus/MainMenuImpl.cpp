@@ -135,6 +135,9 @@ void MainMenuImpl::SetGameServices(bool on)
 
 void MainMenuImpl::Enter()
 {
+    // A menu whose Init failed has nothing to enter: the game's services stay as they are.
+    if (!IsInitialised())
+        return;
     GUIMainImpl& main = GUIMAIN();
     main.GetHost().exitIngame();
     // The background level is loaded like a save game; a missing or damaged one leaves the menu
@@ -144,9 +147,12 @@ void MainMenuImpl::Enter()
     main.GetHost().loadGame(NarrowToWide(kBackgroundLevel), NarrowToWide(folder));
     SetGameServices(false);
     main.SetGameSpeed(1);
-    if (!IsInitialised())
-        return;
     m_Continue->SetDisabled(!LastGameExists());
+    // TODO: the campaign level list, the free-play map list and the options screen have no
+    // layouts yet; their buttons stay disabled until each screen is built.
+    m_Campaign->SetDisabled(!LEVELSELECTION().IsInitialised());
+    m_FreePlay->SetDisabled(!GUIMAPSELECTION().IsInitialised());
+    m_Options->SetDisabled(!GUIOPTIONS().IsInitialised());
     PlayScreenMusic(GetLayer()->GetName());
     if (GUIMessageBoxBig* box = GUI().GetMessageBoxBig())
         box->Hide();
@@ -156,6 +162,8 @@ void MainMenuImpl::Enter()
 
 void MainMenuImpl::Hide()
 {
+    if (!IsInitialised())
+        return;
     FadeOutMusicForNextTrack();
     SetGameServices(true);
     SetShown(false);

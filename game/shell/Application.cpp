@@ -85,6 +85,7 @@ Application::Application()
 {
     SetMultithreadedDevice(true);
     Stopwatch stopwatch;
+    stopwatch.Restart();
     shell::DefinitionValues& definition = shell::GetDefinitionValues();
 
     LOGFILES().m_File = u".\\Application\\Source\\Application";

@@ -106,14 +106,6 @@ void WaitUntilDue(const Application& app)
 
 bool Application::RunFrameStep()
 {
-    if (g_closeRequested.exchange(false))
-    {
-        // A termination signal: the same as closing the window.
-        if (platform::HWND window = GetWindowReference())
-            platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
-        else
-            platform::RequestQuit(0);
-    }
     bool quit = false;
     if (!PumpMessage(quit))
         OnIdle();
@@ -122,6 +114,15 @@ bool Application::RunFrameStep()
 
 bool Application::PumpMessage(bool& quit)
 {
+    // A termination signal is the same as closing the window, also while a modal box or the
+    // video player runs its own loop over this step.
+    if (g_closeRequested.exchange(false))
+    {
+        if (platform::HWND window = GetWindowReference())
+            platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
+        else
+            platform::RequestQuit(0);
+    }
     if (DIRECTINPUTSYSTEM().Poll())
         return true;
     platform::WindowMessage message;

@@ -106,9 +106,8 @@ void Application::Terminate()
         const bool fullscreen = GetApplicationConfig().fullscreen;
         if (fullscreen)
             SetDisplayMode(800, 600, true);
-        CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_NONE, 0);
-        PlaySequence("extro", 800, 600, fullscreen);
-        CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 1);
+        // The cursor system has released its cursors by now: the counter is lowered directly.
+        shell::WithCursorHidden([&] { PlaySequence("extro", 800, 600, fullscreen); });
     }
     m_comInitialized = false;
     shell::ReleaseSingleInstance();

@@ -12,6 +12,7 @@
 #include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NeedCodes.h"
 #include "game/audio/CAudioSystemImpl.h"
+#include "game/audio/ScreenMusic.h"
 #include "game/construction/BuildSystemImpl.h"
 #include "game/construction/BuildTools.h"
 #include "game/construction/TerraformSystemImpl.h"
@@ -135,6 +136,7 @@ bool Application::StartupBody()
         return false;
     }
     Stopwatch stopwatch;
+    stopwatch.Restart();
     m_comInitialized = true; // COM has no counterpart here
     // The window icon: "<executable>.ico", else "krv2.ico" of the working folder; none is fine.
     platform::HICON icon =
@@ -269,6 +271,7 @@ bool Application::StartupBody()
 bool Application::BaseData()
 {
     Stopwatch stopwatch;
+    stopwatch.Restart();
     static const char* const kFolders[] = {
         "menu/buildoptions/animal",     "menu/buildoptions/animaldevice",
         "menu/buildoptions/decoration", "menu/buildoptions/fencetool",
@@ -407,6 +410,10 @@ bool Application::LoadBarSteps()
     Caption(u"Finished");
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
     GUILOADBAR().Hide();
+    // The bar's hide fades the music for the next track, the menu's own among it: the menu
+    // entered above asks for its track again, so that it plays.
+    if (menu && menu->IsVisible())
+        PlayScreenMusic(menu->GetName());
     shell::StartupFinished() = true;
     return true;
 }

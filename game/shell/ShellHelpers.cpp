@@ -5,6 +5,7 @@
 #include "game/world/SymbolTable.h"
 
 #include "platform/win32/CodePage.h"
+#include "platform/win32/Cursor.h"
 #include "platform/win32/Paths.h"
 
 #include <cmath>
@@ -99,6 +100,16 @@ int32_t VariableIdFromName(std::string_view name)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return SYMBOLTABLE().GetOrAddId(lower);
+}
+
+void WithCursorHidden(const std::function<void()>& play)
+{
+    while (platform::ShowCursor(false) >= 0)
+    {
+    }
+    if (play)
+        play();
+    platform::ShowCursor(true);
 }
 
 void WrapAngle(float& angle)

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers that the application shell and many systems share.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,10 @@ int32_t VariableIdFromName(std::string_view name);
 // One idle step (a frame) of the application, when one exists. The GUI's modal boxes run it
 // after advancing the timers in each pass of their loop, so the game goes on behind the box.
 void RunApplicationIdle();
+
+// Runs `play` with the mouse cursor hidden (the display counter lowered until it is negative)
+// and shows it again once afterwards: for the closing video, after the cursor system is gone.
+void WithCursorHidden(const std::function<void()>& play);
 
 // Brings an angle into [0, 2 pi).
 void WrapAngle(float& angle);

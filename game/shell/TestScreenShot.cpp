@@ -2,12 +2,19 @@
 
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GUIMessageBoxBig.h"
+#include "engine/app/NiApplication.h"
 #include "game/shell/Application.h"
 #include "platform/win32/CodePage.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -28,6 +35,7 @@ void ShowTestGUI(const char* text)
 
 bool RequestTestScreenShot()
 {
+    RunTestInputScript();
     static bool requested = false;
     static bool guiShown = false;
     static long frames = 0;
@@ -50,4 +58,153 @@ bool RequestTestScreenShot()
     shell::RequestScreenshot(true, false, platform::Cp1252ToUtf16(file.parent_path().string()),
                              platform::Cp1252ToUtf16(file.stem().string()));
     return true;
+}
+
+namespace
+{
+struct InputStep
+{
+    long frame = 0;
+    std::string action;
+    int x = 0, y = 0;
+    std::string name;
+};
+
+std::vector<InputStep> ParseInputScript(const char* text)
+{
+    std::vector<InputStep> steps;
+    std::istringstream all(text ? text : "");
+    std::string item;
+    while (std::getline(all, item, ';'))
+    {
+        std::istringstream words(item);
+        InputStep step;
+        if (!(words >> step.frame >> step.action))
+        {
+            if (item.find_first_not_of(" \t\r\n") != std::string::npos)
+                std::fprintf(stderr, "test input: unreadable step \"%s\"\n", item.c_str());
+            continue;
+        }
+        bool ok = step.frame > 0;
+        if (step.action == "move" || step.action == "click")
+            ok = ok && static_cast<bool>(words >> step.x >> step.y);
+        else if (step.action == "key" || step.action == "shot")
+            ok = ok && static_cast<bool>(words >> step.name);
+        else if (step.action != "close")
+            ok = false;
+        if (!ok)
+        {
+            std::fprintf(stderr, "test input: unreadable step \"%s\"\n", item.c_str());
+            continue;
+        }
+        if (step.action == "click")
+        {
+            // Moved first, then pressed and released on later frames, as a hand does.
+            steps.push_back({step.frame, "move", step.x, step.y, {}});
+            steps.push_back({step.frame + 2, "down", step.x, step.y, {}});
+            steps.push_back({step.frame + 4, "up", step.x, step.y, {}});
+        }
+        else if (step.action == "key")
+        {
+            steps.push_back({step.frame, "keydown", 0, 0, step.name});
+            steps.push_back({step.frame + 2, "keyup", 0, 0, step.name});
+        }
+        else
+            steps.push_back(step);
+    }
+    return steps;
+}
+
+SDL_Scancode ScancodeOf(const std::string& name)
+{
+    static const std::pair<const char*, SDL_Scancode> kKeys[] = {
+        {"escape", SDL_SCANCODE_ESCAPE}, {"return", SDL_SCANCODE_RETURN},
+        {"tab", SDL_SCANCODE_TAB},       {"f2", SDL_SCANCODE_F2},
+        {"f3", SDL_SCANCODE_F3},         {"q", SDL_SCANCODE_Q}};
+    for (const auto& [key, code] : kKeys)
+        if (name == key)
+            return code;
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+void PushStep(const InputStep& step, uint32_t windowId, int& mouseX, int& mouseY)
+{
+    SDL_Event event{};
+    if (step.action == "move")
+    {
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = windowId;
+        event.motion.x = step.x;
+        event.motion.y = step.y;
+        event.motion.xrel = step.x - mouseX;
+        event.motion.yrel = step.y - mouseY;
+        mouseX = step.x;
+        mouseY = step.y;
+    }
+    else if (step.action == "down" || step.action == "up")
+    {
+        event.type = step.action == "down" ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = windowId;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = step.action == "down" ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = step.x;
+        event.button.y = step.y;
+    }
+    else if (step.action == "keydown" || step.action == "keyup")
+    {
+        const SDL_Scancode code = ScancodeOf(step.name);
+        if (code == SDL_SCANCODE_UNKNOWN)
+        {
+            std::fprintf(stderr, "test input: unknown key \"%s\"\n", step.name.c_str());
+            return;
+        }
+        event.type = step.action == "keydown" ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = windowId;
+        event.key.state = step.action == "keydown" ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = code;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    }
+    else if (step.action == "close")
+    {
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = windowId;
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+    }
+    else if (step.action == "shot")
+    {
+        const char* path = std::getenv("TAMBER_TEST_SCREENSHOT");
+        const std::filesystem::path folder =
+            path && *path ? std::filesystem::path(path).parent_path() : std::filesystem::path(".");
+        shell::RequestScreenshot(true, false, platform::Cp1252ToUtf16(folder.string()),
+                                 platform::Cp1252ToUtf16(step.name));
+        return;
+    }
+    else
+        return;
+    SDL_PushEvent(&event);
+}
+} // namespace
+
+void RunTestInputScript()
+{
+    static bool parsed = false;
+    static std::vector<InputStep> steps;
+    static long frames = 0;
+    static int mouseX = 0, mouseY = 0;
+    if (!parsed)
+    {
+        parsed = true;
+        steps = ParseInputScript(std::getenv("TAMBER_TEST_INPUT"));
+    }
+    if (steps.empty())
+        return;
+    ++frames;
+    NiApplication* application = NiApplication::ms_pkApplication;
+    SDL_Window* window =
+        application ? static_cast<SDL_Window*>(application->GetWindowReference()) : nullptr;
+    const uint32_t windowId = window ? SDL_GetWindowID(window) : 0;
+    for (const InputStep& step : steps)
+        if (step.frame == frames)
+            PushStep(step, windowId, mouseX, mouseY);
 }

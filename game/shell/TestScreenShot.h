@@ -11,3 +11,15 @@
 
 // True when the request was made (once per run).
 bool RequestTestScreenShot();
+
+// A second test hook, for tests that drive the program as a player does: TAMBER_TEST_INPUT holds
+// steps separated by ";", each "<frame> <action>", frames counted from 1 like the screenshot's:
+//   move X Y     the mouse moves to the window point (X, Y)
+//   click X Y    moves there, presses the left button two frames later, releases it two after
+//   key NAME     presses and releases a key (escape, return, tab, f2, f3, q)
+//   close        the window is asked to close, as its close button does
+//   shot NAME    a screenshot with the GUI into TAMBER_TEST_SCREENSHOT's folder, named NAME
+// Input goes into SDL's event queue, so it reaches the game through the platform's input layers
+// (window messages and the input devices) exactly as real input does. An unreadable step is
+// reported on standard error and skipped.
+void RunTestInputScript();

@@ -105,6 +105,11 @@ public:
 
 std::unique_ptr<VideoOutput> CreateWindowVideoOutput(HWND window)
 {
+    // The game's OpenGL device asks for a context version of its own. SDL's renderer would
+    // replace a window made for another version by a new one, under the feet of the OpenGL
+    // driver that still knows the old one (an X error at the extro, after the game has drawn):
+    // with the default attributes the renderer takes the window as it is.
+    SDL_GL_ResetAttributes();
     SDL_Renderer* renderer = SDL_CreateRenderer(static_cast<SDL_Window*>(window), -1, 0);
     if (!renderer)
         return nullptr;

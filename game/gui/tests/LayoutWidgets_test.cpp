@@ -2,10 +2,16 @@
 // for: the list is tools/layouts/widgets.txt, each layout is built by the GUI's own loader.
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
+#include "game/gui/Text.h"
 #include "game/gui/tests/WidgetTestSupport.h"
+#include "platform/win32/CodePage.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -110,7 +116,116 @@ std::string ReadAll(const std::string& path)
 class LayoutWidgets : public guitest::WidgetTest
 {
 };
+
+// The rows of a layout file (UTF-16 with its byte-order mark), each cut into its cells.
+std::vector<std::vector<std::u16string>> LayoutRows(const std::string& path)
+{
+    const std::string bytes = ReadAll(path);
+    std::u16string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                                      static_cast<uint8_t>(bytes[i + 1]) << 8);
+    std::vector<std::vector<std::u16string>> rows;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find(u"\r\n", start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        std::vector<std::u16string> cells;
+        for (size_t cell = start; cell <= end;)
+        {
+            const size_t bar = std::min(text.find(u'|', cell), end);
+            cells.push_back(text.substr(cell, bar - cell));
+            cell = bar + 1;
+        }
+        if (end > start)
+            rows.push_back(std::move(cells));
+        start = end + 2;
+    }
+    return rows;
+}
+
+// Checks that every graphic button and scroll bar of a layout is built under the name its rows
+// give it with a state or part suffix at the end taken off: a suffix elsewhere in the name is
+// cut out by the loader and leaves a second widget under a changed name. One text per widget
+// whose name the loader changes, none when all keep theirs.
+std::vector<std::string> ChangedNames(const std::string& folder, const std::string& file)
+{
+    static const std::vector<std::u16string> kStates = {u"_upt", u"_up", u"_downt", u"_down",
+                                                        u"_dis"};
+    static const std::vector<std::u16string> kParts = {u"_left",  u"_top",    u"_back",
+                                                       u"_right", u"_bottom", u"_thumb"};
+    std::vector<std::string> faults;
+    const auto rows = LayoutRows(folder + "/" + file);
+    if (rows.empty())
+        return {file + ": no rows"};
+    const auto column = [&](const std::u16string& name) {
+        const auto& head = rows.front();
+        return static_cast<size_t>(std::find(head.begin(), head.end(), name) - head.begin());
+    };
+    const size_t type = column(u"Type"), parent = column(u"Parent"), name = column(u"Name");
+    Layer* root = GUI().LoadLayer(file, folder);
+    if (!root)
+        return {file + ": cannot be built"};
+    for (size_t r = 1; r < rows.size(); ++r)
+    {
+        const auto& row = rows[r];
+        if (std::max({type, parent, name}) >= row.size())
+            continue;
+        const bool button = row[type].rfind(u"GraphicButton", 0) == 0;
+        if (!button && row[type].rfind(u"ScrollBar", 0) != 0)
+            continue;
+        std::u16string wanted = row[name];
+        for (const std::u16string& suffix : button ? kStates : kParts)
+            if (wanted.size() > suffix.size() &&
+                wanted.compare(wanted.size() - suffix.size(), suffix.size(), suffix) == 0)
+            {
+                wanted.erase(wanted.size() - suffix.size());
+                break;
+            }
+        if (row[type].find(u"_Vector") != std::u16string::npos)
+            wanted += u"_0_0";
+        Layer* layer = row[parent].empty() ? root : root->FindChildLayer(row[parent]);
+        if (!layer)
+            layer = root;
+        const bool found =
+            button ? !!layer->FindGraphicButton(wanted) : !!layer->FindScrollBar(wanted);
+        if (!found)
+            faults.push_back(file + ": " + platform::Utf16ToUtf8(row[name]) + " is not built as " +
+                             platform::Utf16ToUtf8(wanted));
+    }
+    return faults;
+}
 } // namespace
+
+TEST_F(LayoutWidgets, DataLayoutsKeepTheNamesOfTheirButtonsAndScrollBars)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(kData + "/cast/menu"))
+        if (entry.path().extension() == ".png")
+            textures.Add(entry.path().stem().string(), "menu", 8, 8);
+    size_t files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kData + "/init/menu"))
+        if (entry.path().extension() == ".txt")
+        {
+            ++files;
+            for (const std::string& fault :
+                 ChangedNames(kData + "/init/menu", entry.path().filename().string()))
+                ADD_FAILURE() << fault;
+        }
+    EXPECT_GE(files, 10u);
+}
+
+// A disabled state written "_disabled" and a part written "_backdrop" carry their suffix in the
+// middle of the name: both are reported; the rows with proper suffixes are not.
+TEST_F(LayoutWidgets, ReportsNamesTheLoaderChanges)
+{
+    textures.Add("ok", "menu", 8, 8);
+    const std::vector<std::string> expected = {
+        "suffixes.txt: ok_disabled is not built as ok_disabled",
+        "suffixes.txt: list_backdrop is not built as list_backdrop"};
+    EXPECT_EQ(ChangedNames(kFixtures, "suffixes.txt"), expected);
+}
 
 TEST_F(LayoutWidgets, DataLayoutsHoldEveryWidgetTheScreensLookUp)
 {
@@ -150,4 +265,72 @@ TEST_F(LayoutWidgets, ReportsEveryWidgetALayoutLacks)
         "line 11: expected <screen> <layout file> <widget path> <type>",
     };
     EXPECT_EQ(faults, expected);
+}
+
+namespace
+{
+// The colour of a panel texture of data/cast/menu (its first pixel: the panels are flat).
+std::array<int, 3> PanelColour(const std::string& file)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, (kData + "/cast/menu/" + file).c_str()))
+        return {-1, -1, -1};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return {-1, -1, -1};
+    return {pixels[0], pixels[1], pixels[2]};
+}
+
+double Luminance(const std::array<int, 3>& rgb)
+{
+    const auto linear = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(rgb[0]) + 0.7152 * linear(rgb[1]) + 0.0722 * linear(rgb[2]);
+}
+
+double Contrast(const std::array<int, 3>& a, const std::array<int, 3>& b)
+{
+    const double x = Luminance(a), y = Luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+} // namespace
+
+// Every text of the menu screens reads on the panel it is drawn on (at least 4.5 : 1): the
+// texts in their default colour (and a list entry under the pointer in its highlight colour) on
+// the dark panels, the button labels the screens make black on the light buttons, the loading
+// text's red on the load screen.
+TEST_F(LayoutWidgets, TextsReadOnTheirPanels)
+{
+    Text fresh(u"sample", nullptr);
+    uint8_t r, g, b, a;
+    fresh.GetTextColor(r, g, b, a);
+    const std::array<int, 3> text = {r, g, b};
+    fresh.GetHighlightColor(r, g, b, a);
+    const std::array<int, 3> highlight = {r, g, b};
+    const std::array<int, 3> black = {0, 0, 0}, red = {255, 0, 0};
+    const struct
+    {
+        std::array<int, 3> colour;
+        const char* panel;
+    } cases[] = {
+        {text, "msgbox_back.png"},         {highlight, "msgbox_back.png"},
+        {text, "msgbox_caption.png"},      {text, "popup_back.png"},
+        {text, "editbox_back.png"},
+        {highlight, "popup_back.png"},     {red, "loadscreen_back.png"},
+        {black, "msgbox_button.png"},      {black, "msgbox_button_down.png"},
+        {black, "mainmenu_button.png"},    {black, "mainmenu_button_down.png"},
+        {black, "mainmenu_button_disabled.png"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::array<int, 3> panel = PanelColour(c.panel);
+        ASSERT_GE(panel[0], 0) << c.panel;
+        EXPECT_GE(Contrast(c.colour, panel), 4.5)
+            << c.panel << " under (" << c.colour[0] << ", " << c.colour[1] << ", " << c.colour[2]
+            << ")";
+    }
 }

@@ -1,3 +1,4 @@
+#include "game/graphics/GraphicObject2D.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
 #include "game/gui/Picture.h"
@@ -6,6 +7,8 @@
 #include "game/hud/tests/MenuLayoutFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <deque>
 
@@ -132,6 +135,33 @@ TEST_F(LoadBar, EachStepGrowsTheShownLayoutsBarAndDrawsAFrame)
         EXPECT_EQ(bar.GetBarText()->GetSourceText(), u"GameObjectManager");
         EXPECT_EQ(bar.GetScreenText()->GetSourceText(), u"GameObjectManager");
     }
+}
+
+// Where a picture is drawn among the screen's 2D objects (later is on top); -1 when not at all.
+static ptrdiff_t DrawIndex(const Picture* picture)
+{
+    const auto& list = GraphicObject2D::GetScreenList();
+    const auto at =
+        std::find(list.begin(), list.end(), picture ? picture->GetGraphicObject() : nullptr);
+    return at == list.end() ? -1 : at - list.begin();
+}
+
+// The load screen draws its growing bar over the empty bar, both over its background, and is in
+// front of every other layer.
+TEST_F(LoadBar, TheLoadScreenDrawsItsBarOverItsBackground)
+{
+    ASSERT_TRUE(bar.Init());
+    bar.SetMaximum(4.0f);
+    bar.SetLoadScreen(false);
+    bar.Update(u"World");
+    Layer* screen = bar.GetScreenLayout();
+    EXPECT_EQ(GUI().GetLayers().GetBase(0), screen);
+    const ptrdiff_t back = DrawIndex(screen->FindPicture(u"loadscreenback"));
+    const ptrdiff_t empty = DrawIndex(screen->FindPicture(u"loadscreenbar_empty"));
+    const ptrdiff_t grown = DrawIndex(bar.GetScreenBar());
+    ASSERT_GE(back, 0);
+    EXPECT_GT(empty, back);
+    EXPECT_GT(grown, back);
 }
 
 TEST_F(LoadBar, LabelsComeFromTheLoadBarFolderOrStandForThemselves)

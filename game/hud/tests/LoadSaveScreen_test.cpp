@@ -1,5 +1,7 @@
 #include "game/gui/EditBox.h"
+#include "game/graphics/GraphicObject2D.h"
 #include "game/gui/GUIImpl.h"
+#include "game/gui/Picture.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
 #include "game/gui/ScrollBar.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -95,6 +98,33 @@ TEST_F(LoadSaveScreenTest, BuildsFromItsLayoutClosedWithOnePageOfTenButtons)
     EXPECT_EQ(screen.GetLevelSwitch()->GetButtonType(), ButtonBase::TypeToggle);
     EXPECT_TRUE(screen.GetNameBox()->GetNoSpecialCharacters());
     EXPECT_TRUE(screen.IsLoadMode());
+}
+
+// Where a picture is drawn among the screen's 2D objects (later is on top); -1 when not at all.
+static ptrdiff_t DrawIndex(const Picture* picture)
+{
+    const auto& list = GraphicObject2D::GetScreenList();
+    const auto at = std::find(list.begin(), list.end(), picture ? picture->GetGraphicObject() : nullptr);
+    return at == list.end() ? -1 : at - list.begin();
+}
+
+// Opened over another full-screen layer (the main menu's), the screen is in front of it, so it
+// takes the mouse, and draws the name box's face over its panel, as its layout lays them.
+TEST_F(LoadSaveScreenTest, OpensInFrontWithItsFacesOverItsPanel)
+{
+    Layer* under =
+        GUI().LoadLayer("mainmenue.txt", MenuFileIndex().FindDirectory("mainmenue.txt"));
+    ASSERT_NE(under, nullptr);
+    under->SetVisible(true);
+    under->Update();
+    GUI().BringLayerToFront(under);
+    Touch(saves / "Zoo 1.sav");
+    screen.Open();
+    EXPECT_EQ(GUI().GetLayers().GetBase(0), screen.GetLayer());
+    const ptrdiff_t panel = DrawIndex(screen.GetLayer()->FindPicture(u"loadsaveback"));
+    const ptrdiff_t face = DrawIndex(screen.GetLayer()->FindPicture(u"filenameback"));
+    ASSERT_GE(panel, 0);
+    EXPECT_GT(face, panel);
 }
 
 TEST_F(LoadSaveScreenTest, ListsTheExtensionsFilesInOrdinalOrderWithoutExtension)

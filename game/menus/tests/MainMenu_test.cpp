@@ -208,6 +208,59 @@ TEST_F(MainMenuTest, EnterEndsTheGameAndRunsTheBackgroundLevelInMenuMode)
     EXPECT_EQ(GUIMAIN().GetGameSpeed(), 2);
 }
 
+// A menu whose Init failed is never entered: Enter and Hide leave the game's services, its
+// speed and the running game alone.
+TEST_F(MainMenuTest, AfterAFailedInitEnterAndHideSwitchNothing)
+{
+    WriteLayout("mainmenue.txt", LayoutWithout(u"credits"));
+    ASSERT_FALSE(MAINMENU().Init());
+    GUIMAIN().SetGameSpeed(3);
+    DIRECTCAMERACONTROLLER().SetEnabled(true);
+    MESSAGESYSTEM().SetAnnounce(true);
+    hostCalls.clear();
+    MAINMENU().Enter();
+    EXPECT_TRUE(hostCalls.empty());
+    EXPECT_EQ(GUIMAIN().GetGameSpeed(), 3);
+    EXPECT_TRUE(GetGraphicSettings().IsEnabled(GraphicSettings::ICONS));
+    EXPECT_TRUE(DIRECTCAMERACONTROLLER().IsEnabled());
+    EXPECT_TRUE(MESSAGESYSTEM().GetAnnounce());
+    DIRECTCAMERACONTROLLER().SetEnabled(false);
+    MESSAGESYSTEM().SetAnnounce(false);
+    MAINMENU().Hide();
+    EXPECT_FALSE(DIRECTCAMERACONTROLLER().IsEnabled());
+    EXPECT_FALSE(MESSAGESYSTEM().GetAnnounce());
+    EXPECT_FALSE(MenuVisible());
+}
+
+// Campaign, free play and options lead to screens of their own: while a screen has no layout
+// its button is disabled, so that a click does nothing; with one it is enabled.
+TEST_F(MainMenuTest, ButtonsOfScreensWithoutALayoutAreDisabled)
+{
+    for (const char* file : {"levelselection.txt", "mapselection.txt", "optionssetting.txt"})
+        missing.insert(file);
+    InitMainGUI();
+    MainMenuImpl& menu = MAINMENU();
+    ASSERT_TRUE(menu.IsInitialised());
+    menu.Enter();
+    for (const char16_t* name : {u"campainmode", u"freeplaymode", u"options"})
+        EXPECT_TRUE(menu.GetLayer()->FindGraphicButton(name)->IsDisabled())
+            << platform::Utf16ToUtf8(name);
+    EXPECT_FALSE(menu.GetLayer()->FindGraphicButton(u"load")->IsDisabled());
+    EXPECT_FALSE(menu.GetLayer()->FindGraphicButton(u"credits")->IsDisabled());
+
+    missing.erase("levelselection.txt");
+    WriteLayout("levelselection.txt",
+                u"Type|Parent|Name|Texture|PixelPosX|PixelPosY|PixelSizeX|PixelSizeY\r\n"
+                u"Text||title||10|10|100|20\r\n");
+    real.insert("levelselection.txt");
+    MenuFileIndex().Rebuild();
+    ASSERT_TRUE(LEVELSELECTION().Init());
+    ASSERT_TRUE(LEVELSELECTION().IsInitialised());
+    menu.Enter();
+    EXPECT_FALSE(menu.GetLayer()->FindGraphicButton(u"campainmode")->IsDisabled());
+    EXPECT_TRUE(menu.GetLayer()->FindGraphicButton(u"freeplaymode")->IsDisabled());
+}
+
 TEST_F(MainMenuTest, ContinueIsEnabledExactlyWhileTheLastGameFileExists)
 {
     ASSERT_TRUE(InitMainGUI());

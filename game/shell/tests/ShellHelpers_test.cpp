@@ -1,5 +1,6 @@
 #include "game/data/Conversions.h"
 #include "game/shell/ShellHelpers.h"
+#include "platform/win32/Cursor.h"
 #include "ShellTestSupport.h"
 
 #include <cmath>
@@ -95,4 +96,21 @@ TEST(ShellHelpers, VariableIdsAreInternedInLowerCase)
     EXPECT_EQ(VariableIdFromName("ACTOR"), VariableIdFromName("actor"));
     EXPECT_EQ(VariableIdFromName("ZooKeeperTestName"), VariableIdFromName("zookeepertestname"));
     EXPECT_NE(VariableIdFromName("actor"), VariableIdFromName("zookeepertestname"));
+}
+
+// The closing video plays with the cursor hidden, whatever the counter was before (shown, or
+// already lowered by a screen), and the counter is back where it was afterwards.
+TEST(ShellHelpers, CursorIsHiddenWhileTheClosingVideoPlays)
+{
+    for (int lowered : {0, 2})
+    {
+        platform::ResetCursorState();
+        for (int i = 0; i < lowered; ++i)
+            platform::ShowCursor(false);
+        int during = 0;
+        WithCursorHidden([&] { during = platform::GetCursorDisplayCount(); });
+        EXPECT_LT(during, 0) << lowered;
+        EXPECT_EQ(platform::GetCursorDisplayCount(), -lowered) << lowered;
+    }
+    platform::ResetCursorState();
 }

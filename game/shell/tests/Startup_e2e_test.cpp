@@ -1,5 +1,8 @@
 // The program itself, headless on a copy of the sample data tree: start-up, close on SIGTERM,
-// shutdown, leak report; a second instance; a damaged checked file.
+// shutdown, leak report; a second instance; a damaged checked file. Players' runs: mouse and
+// keys pushed into SDL's event queue by the program's test hook (TAMBER_TEST_INPUT), so they
+// reach the game through its own input layers, and, where Xvfb and xdotool are installed, a
+// run on a virtual display driven from outside.
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/IntegrityCheck.h"
 
@@ -7,7 +10,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
+#include <link.h>
+#include <regex>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +97,12 @@ void WritePicture(const fs::path& path, const Picture& picture)
 void ExpectLike(const Picture& actual, const Picture& golden, const std::string& name)
 {
     const fs::path out = fs::read_symlink("/proc/self/exe").parent_path();
+    if (std::getenv("TAMBER_WRITE_GOLDEN") && !actual.pixels.empty())
+    {
+        WritePicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden" / (name + ".png"),
+                     actual);
+        return;
+    }
     if (golden.pixels.empty())
     {
         WritePicture(out / (name + "_actual.png"), actual);
@@ -127,6 +140,77 @@ void ExpectLike(const Picture& actual, const Picture& golden, const std::string&
                   << " pixels differ; see " << (out / (name + "_actual.png")).string();
 }
 
+Picture Golden(const std::string& name)
+{
+    return ReadPicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden" / (name + ".png"));
+}
+
+// The shared library a sanitised program must load first ("" when this build has none).
+std::string SanitizerRuntime()
+{
+    std::string found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("libasan.so") != std::string::npos)
+                *static_cast<std::string*>(data) = name;
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+// An X server of its own (Xvfb picks a free display number) for the runs with a display.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        if (!fs::exists("/usr/bin/Xvfb"))
+            return;
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0)
+        {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
+                    "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(90);
+        }
+        ::close(fds[1]);
+        char text[16] = {};
+        const ssize_t got = ::read(fds[0], text, sizeof text - 1);
+        ::close(fds[0]);
+        if (got > 0)
+            m_name = ":" + std::to_string(std::atoi(text));
+    }
+    ~VirtualDisplay()
+    {
+        if (m_pid > 0)
+        {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // ":N", or empty without Xvfb.
+    const std::string& Name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+// Runs a command with DISPLAY set; its exit status.
+int RunOnDisplay(const std::string& display, const std::string& command)
+{
+    return std::system(("DISPLAY=" + display + " " + command + " >/dev/null 2>&1").c_str());
+}
+
 // A copy of data/ with the program beside it, and a private lock folder.
 class GameRun : public ::testing::Test
 {
@@ -135,6 +219,8 @@ protected:
     fs::path lockFolder;
     // Set in the program's environment besides the usual variables.
     std::vector<std::pair<std::string, std::string>> environment;
+    // The X display to run on (":N"); empty: headless.
+    std::string display;
 
     void SetUp() override
     {
@@ -149,6 +235,9 @@ protected:
         fs::copy(fs::path(TAMBER_SOURCE_DIR) / "data", folder, fs::copy_options::recursive);
         // scripts/play leaves its own build of the program in data/: this build replaces it.
         fs::copy_file(program, folder / "tamberlund2", fs::copy_options::overwrite_existing);
+        // One save game for the load screen to list (the background level, saved as a game).
+        fs::create_directories(folder / "save");
+        fs::copy_file(folder / "level" / "mainmenu.krv", folder / "save" / "Zoo 1.sav");
     }
     void TearDown() override
     {
@@ -167,12 +256,32 @@ protected:
             const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, 2);
             ::dup2(fd, 1);
-            ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
             ::setenv("XDG_RUNTIME_DIR", lockFolder.c_str(), 1);
             ::setenv("ASAN_OPTIONS", "detect_leaks=1", 0);
-            // Mesa's OpenGL drivers keep allocations of their own until the process ends.
-            ::setenv("LSAN_OPTIONS",
-                     "suppressions=" TAMBER_SOURCE_DIR "/platform/d3d9/tests/mesa-leaks.supp", 0);
+            if (display.empty())
+            {
+                ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+                // Mesa's OpenGL drivers keep allocations of their own until the process ends.
+                ::setenv("LSAN_OPTIONS",
+                         "suppressions=" TAMBER_SOURCE_DIR "/platform/d3d9/tests/mesa-leaks.supp",
+                         0);
+            }
+            else
+            {
+                ::unsetenv("SDL_VIDEODRIVER");
+                ::setenv("DISPLAY", display.c_str(), 1);
+                // On a display the window's OpenGL driver is unloaded before the leak report,
+                // which would then name none of its allocations: it stays loaded, so that the
+                // suppressions (Mesa's and the session bus library's) find it.
+                ::setenv("LSAN_OPTIONS",
+                         "suppressions=" TAMBER_SOURCE_DIR "/game/shell/tests/display-leaks.supp",
+                         1);
+                const std::string runtime = SanitizerRuntime();
+                if (!runtime.empty())
+                    ::setenv("LD_PRELOAD",
+                             (runtime + " /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so").c_str(),
+                             1);
+            }
             ::setenv("TAMBER_TEST_SCREENSHOT", (folder / "screenshot.png").c_str(), 1);
             ::setenv("TAMBER_TEST_SCREENSHOT_FRAME", "60", 1);
             for (const auto& [name, value] : environment)
@@ -210,6 +319,25 @@ protected:
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         return -1;
+    }
+
+    // A screenshot the run took (the writer's own format, see data/init/screenshot.ini).
+    Picture Shot(const std::string& name) const { return ReadPicture(folder / (name + ".png")); }
+
+    // The start-up and every level load went without a message box or an error entry: the
+    // run's log names every box a headless run answers, the logs every error and debug entry
+    // (each of which shows a box on a display).
+    // `asked` is a box the player's own action opened (headless runs answer it at once with
+    // its first button, which the test relies on).
+    void ExpectNoBoxesOrErrors(std::string text, const std::string& asked = {}) const
+    {
+        if (!asked.empty())
+            for (size_t at; (at = text.find("[message box] " + asked)) != std::string::npos;)
+                text.erase(at, asked.size() + 14);
+        EXPECT_EQ(text.find("[message box]"), std::string::npos) << text;
+        EXPECT_EQ(text.find("ERROR!"), std::string::npos) << text;
+        EXPECT_EQ(ReadAll(folder / "Logging" / "error.log"), "");
+        EXPECT_EQ(ReadAll(folder / "Logging" / "debug.log"), "");
     }
 
     // Waits for the kept screenshot (at most the patience), then a few frames more.
@@ -285,10 +413,17 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
     EXPECT_NE(ReadAll(folder / "Logging" / "console.log").find("- GraphicsAdapter"),
               std::string::npos);
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
-    EXPECT_EQ(text.find("ERROR!"), std::string::npos) << text;
-    // The sample data's items and levels load without a single warning box.
-    EXPECT_EQ(text.find("[message box]"), std::string::npos) << text;
-    EXPECT_EQ(ReadAll(folder / "Logging" / "error.log"), "");
+    ExpectNoBoxesOrErrors(text);
+    // Every timing of the profile log is a lap of its own step, not the time since boot.
+    const std::string profile = ReadAll(folder / "Logging" / "profile.log");
+    EXPECT_NE(profile.find("InitMainGUI in "), std::string::npos) << profile;
+    const std::regex timing(" in ([0-9.e+]+) ms");
+    for (auto it = std::sregex_iterator(profile.begin(), profile.end(), timing);
+         it != std::sregex_iterator(); ++it)
+        EXPECT_LT(std::stod((*it)[1].str()), 600000.0) << it->str();
+    // The main menu's music (data/init/audio.ini) was opened and plays after the start-up.
+    EXPECT_GT(text.find("music: \"music\\menu\" playing"), text.find("startup: finished"))
+        << text;
     // The intro (logo and clip of data/introextro) played on the null output before the
     // renderer was made; the extro at the end.
     const size_t intro = text.find("startup: video sequence \"intro\" played (2 of 2 entries");
@@ -308,20 +443,173 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
 // and text) in the middle, as in the golden image.
 TEST_F(GameRun, DrawsTheGUIOverTheLevel)
 {
-    environment = {{"TAMBER_TEST_GUI", "The keepers have opened the gates."}};
+    // Long enough to wrap over many lines of the box in the GUI's default font.
+    std::string news = "The keepers have opened the gates. ";
+    for (int i = 1; i <= 12; ++i)
+        news += "Report " + std::to_string(i) +
+                ": the animals wait in their enclosures, the visitors stream in. ";
+    environment = {{"TAMBER_TEST_GUI", news}};
+    // At the default 1024 x 768, then at 1280 x 1024 chosen in the player's settings.
+    for (const bool large : {false, true})
+    {
+        if (large)
+        {
+            fs::create_directories(folder / "settings");
+            std::ofstream(folder / "settings" / "config.ini") << "config=user.cfg\r\n";
+            std::ofstream(folder / "settings" / "user.cfg")
+                << "fullscreen=0\r\nscreenresolution=1280x1024\r\nlogging=1\r\n";
+            fs::remove(folder / "screenshot.png");
+        }
+        const std::string log = (folder / (large ? "large.txt" : "run.txt")).string();
+        const pid_t pid = Start(log);
+        ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
+        WaitForScreenshot();
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(Finish(pid, kPatience), 0);
+        const std::string text = ReadAll(log);
+        EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+        const Picture shot = ReadPicture(folder / "screenshot.png");
+        ASSERT_FALSE(shot.pixels.empty()) << text;
+        EXPECT_EQ(shot.width, large ? 1280u : 1024u);
+        const std::string name = large ? "mainmenu_gui_1280" : "mainmenu_gui";
+        ExpectLike(shot, Golden(name), name);
+    }
+}
+
+// Window points of the screens' widgets (data/init/menu, 1024 x 768).
+namespace point
+{
+constexpr const char* kLoad = "512 272";     // main menu: Load game
+constexpr const char* kCampaign = "512 328"; // main menu: Campaign (no screen yet: disabled)
+constexpr const char* kFreePlay = "512 384";
+constexpr const char* kOptions = "512 440";
+constexpr const char* kCredits = "512 496";
+constexpr const char* kQuit = "512 552";
+constexpr const char* kFirstFile = "482 178";  // load screen: the first file of the list
+constexpr const char* kAccept = "352 616";     // load screen: Load
+constexpr const char* kIngameQuit = "512 560"; // in-game menu: Quit game
+constexpr const char* kYes = "382 464";        // the small message box: Yes
+constexpr const char* kCreditsBack = "512 650";
+} // namespace point
+
+std::string Click(int frame, const char* at)
+{
+    return std::to_string(frame) + " click " + at + "; ";
+}
+
+// The quit question (a box: headless it is answered at once with its first button, Yes).
+constexpr char kQuitQuestion[] = "Warning: Do you really want to quit Tamberlund 2?";
+
+// The player opens the load screen from the main menu, picks the save game with the mouse and
+// loads it, opens the in-game menu with Escape and quits through it: every screen takes the
+// mouse on top of the one below and draws its faces, and the program ends cleanly.
+TEST_F(GameRun, PlayerLoadsAGameAndQuitsThroughTheIngameMenu)
+{
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kLoad) + "80 shot loadsave; " + Click(90, point::kFirstFile) +
+                        "100 shot loadsave_picked; " + Click(110, point::kAccept) +
+                        "220 key escape; 250 shot ingame; " + Click(260, point::kIngameQuit)}};
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
-    ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
-    WaitForScreenshot();
-    ::kill(pid, SIGTERM);
-    EXPECT_EQ(Finish(pid, kPatience), 0);
+    EXPECT_EQ(Finish(pid, 3 * kPatience), 0) << ReadAll(log);
     const std::string text = ReadAll(log);
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
-    const Picture shot = ReadPicture(folder / "screenshot.png");
-    ASSERT_FALSE(shot.pixels.empty()) << text;
-    ExpectLike(
-        shot, ReadPicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden/mainmenu_gui.png"),
-        "mainmenu_gui");
+    EXPECT_NE(text.find("startup: video sequence \"extro\" played"), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text, kQuitQuestion);
+    EXPECT_NE(text.find(kQuitQuestion), std::string::npos) << text;
+    const std::string console = ReadAll(folder / "Logging" / "console.log");
+    EXPECT_NE(console.find("Zoo 1.sav"), std::string::npos) << console;
+    for (const char* name : {"loadsave", "loadsave_picked", "ingame"})
+    {
+        const Picture shot = Shot(name);
+        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
+        ExpectLike(shot, Golden(name), name);
+    }
+}
+
+// Campaign, free play and options have no screens yet: a click on them changes nothing. The
+// credits open over the menu and close with their back button; Quit asks and ends the program.
+TEST_F(GameRun, PlayerReadsTheCreditsAndQuitsFromTheMainMenu)
+{
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kCampaign) + Click(60, point::kFreePlay) +
+                        Click(70, point::kOptions) + "90 shot disabled; " +
+                        Click(100, point::kCredits) + "130 shot credits; " +
+                        Click(140, point::kCreditsBack) + Click(170, point::kQuit)}};
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 3 * kPatience), 0) << ReadAll(log);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    EXPECT_NE(text.find(kQuitQuestion), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text, kQuitQuestion);
+    // Still the main menu after the three clicks, as at its first frame.
+    ExpectLike(Shot("disabled"), Golden("mainmenu"), "disabled");
+    const Picture credits = Shot("credits");
+    ASSERT_FALSE(credits.pixels.empty()) << text;
+    ExpectLike(credits, Golden("credits"), "credits");
+}
+
+// Closing the window ends the program as Quit does.
+TEST_F(GameRun, ClosingTheWindowEndsTheProgram)
+{
+    environment = {{"TAMBER_TEST_INPUT", "60 close"}};
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 3 * kPatience), 0) << ReadAll(log);
+    const std::string text = ReadAll(log);
+    EXPECT_LT(text.find("startup: finished"), text.find("startup: shutdown: begin")) << text;
+    EXPECT_NE(text.find("startup: video sequence \"extro\" played"), std::string::npos) << text;
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    EXPECT_EQ(text.find("ERROR: LeakSanitizer"), std::string::npos) << text;
+}
+
+// With a display (Xvfb, where setup installed it): the start-up draws its load screen and
+// ends in the main menu as headless; the player clicks Quit with a real pointer (xdotool, from
+// outside the program) and answers Yes, or the program is told to terminate while the question
+// waits; either way the extro plays in the game's window before it closes: exit status 0, no
+// X error, no leak.
+TEST_F(GameRun, WithADisplayThePlayerQuitsWithTheMouse)
+{
+    VirtualDisplay screen;
+    if (screen.Name().empty() || !fs::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/setup installs them)";
+    display = screen.Name();
+    for (const bool answered : {true, false})
+    {
+        SCOPED_TRACE(answered ? "answered Yes" : "terminated during the question");
+        fs::remove(folder / "screenshot.png");
+        fs::remove_all(folder / "Logging");
+        const std::string log = (folder / (answered ? "yes.txt" : "signal.txt")).string();
+        const pid_t pid = Start(log);
+        ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
+        WaitForScreenshot();
+        const std::string window = "xdotool search --sync --name Tamberlund2 ";
+        EXPECT_EQ(RunOnDisplay(display, window + "mousemove --window %1 " + point::kQuit +
+                                            " sleep 0.3 click 1"),
+                  0);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // The question waits for its answer.
+        EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);
+        if (answered)
+            EXPECT_EQ(RunOnDisplay(display, window + "mousemove --window %1 " + point::kYes +
+                                                " sleep 0.3 click 1"),
+                      0);
+        else
+            ::kill(pid, SIGTERM);
+        EXPECT_EQ(Finish(pid, kPatience), 0) << ReadAll(log);
+        const std::string text = ReadAll(log);
+        EXPECT_EQ(text.find("X Error"), std::string::npos) << text;
+        EXPECT_LT(text.find("load bar \"World\""), text.find("load bar \"Finished\"")) << text;
+        EXPECT_NE(text.find("startup: video sequence \"extro\" played"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+        EXPECT_EQ(text.find("ERROR: LeakSanitizer"), std::string::npos) << text;
+        ExpectNoBoxesOrErrors(text);
+        const Picture shot = ReadPicture(folder / "screenshot.png");
+        ASSERT_FALSE(shot.pixels.empty()) << text;
+        ExpectLike(shot, Golden("mainmenu"), "mainmenu_display");
+    }
 }
 
 TEST_F(GameRun, SecondInstanceLeavesAtOnce)
