@@ -302,7 +302,7 @@ double Contrast(const std::array<int, 3>& a, const std::array<int, 3>& b)
 // Every text of the menu screens reads on the panel it is drawn on (at least 4.5 : 1): the
 // texts in their default colour (and a list entry under the pointer in its highlight colour) on
 // the dark panels, the button labels the screens make black on the light buttons, the loading
-// text's red on the load screen.
+// text's red on the load screen and on the small loading bar's own panel.
 TEST_F(LayoutWidgets, TextsReadOnTheirPanels)
 {
     Text fresh(u"sample", nullptr);
@@ -321,6 +321,7 @@ TEST_F(LayoutWidgets, TextsReadOnTheirPanels)
         {text, "msgbox_caption.png"},      {text, "popup_back.png"},
         {text, "editbox_back.png"},
         {highlight, "popup_back.png"},     {red, "loadscreen_back.png"},
+        {red, "msgbox_back.png"},
         {black, "msgbox_button.png"},      {black, "msgbox_button_down.png"},
         {black, "mainmenu_button.png"},    {black, "mainmenu_button_down.png"},
         {black, "mainmenu_button_disabled.png"},
