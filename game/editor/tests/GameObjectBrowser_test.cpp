@@ -7,6 +7,7 @@
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
 #include "game/gui/ListBox.h"
+#include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
 #include "game/gui/TextButton.h"
 #include "game/gui/tests/GuiTestSupport.h"
@@ -106,6 +107,20 @@ protected:
     TextButton* ValueCell(const std::u16string& name) const
     {
         return Browser().GetListBox()->GetTextButtonCell(1, RowOf(name));
+    }
+    // Scrolls the row into view, as the user does before clicking its value.
+    void ClickValue(const std::u16string& name) const
+    {
+        ListBox* list = Browser().GetListBox();
+        const uint16_t row = RowOf(name);
+        ScrollBar* bar = list->GetVerticalScrollBar();
+        ASSERT_NE(bar, nullptr);
+        int32_t first = 0, last = 0;
+        bar->GetThumbRange(first, last);
+        bar->SetThumbPos(std::min<int32_t>(row, last));
+        list->Update();
+        ASSERT_TRUE(list->GetTextButtonCell(1, row)->IsVisibleInHierarchy());
+        Click(list->GetTextButtonCell(1, row));
     }
     static void Click(GUIBase* widget)
     {
@@ -235,7 +250,7 @@ TEST_F(BrowserScreen, ReturnAppliesTheEditAndAClickElsewhereDiscardsIt)
     browser.Show();
     browser.SetGameObject(5);
 
-    Click(ValueCell(u"speed"));
+    ClickValue(u"speed");
     EXPECT_TRUE(browser.GetEditBox()->IsVisible());
     EXPECT_TRUE(browser.GetCancelButton()->IsVisible());
     EXPECT_EQ(browser.GetEditLabel()->GetSourceText(), u"speed");
@@ -250,9 +265,9 @@ TEST_F(BrowserScreen, ReturnAppliesTheEditAndAClickElsewhereDiscardsIt)
     EXPECT_FALSE(ValueCell(u"speed")->IsChecked());
 
     // Typed without Return, then another cell clicked: the first row and variable keep theirs.
-    Click(ValueCell(u"legs"));
+    ClickValue(u"legs");
     Type(u"12");
-    Click(ValueCell(u"herd"));
+    ClickValue(u"herd");
     EXPECT_EQ(browser.GetEditBox()->GetSourceText(), u"1,2,3");
     EXPECT_EQ(browser.GetRows().at(u"legs").text, u"4");
     EXPECT_FALSE(browser.GetRows().at(u"legs").modified);
@@ -265,7 +280,7 @@ TEST_F(BrowserScreen, ReturnAppliesTheEditAndAClickElsewhereDiscardsIt)
     EXPECT_EQ(zebra->FindLongVectorVariableByName("herd", found), (std::vector<int32_t>{1, 2, 3}));
 
     // A colour with alpha turns blue but keeps the object's value.
-    Click(ValueCell(u"shade"));
+    ClickValue(u"shade");
     Type(u"0,0,0,0");
     PressReturn();
     EXPECT_EQ(ColorOf(*ValueCell(u"shade")), kBlue);
@@ -324,7 +339,7 @@ TEST_F(BrowserScreen, NoObjectOrAGoneOneLeavesTheBrowserInert)
     AdvanceTimers(1.1);
     EXPECT_EQ(Title(), u"animal/zebra IID: 5");
     const size_t rows = browser.GetRows().size();
-    Click(ValueCell(u"speed"));
+    ClickValue(u"speed");
     GAMEOBJECTMANAGER().DestroyObject(5);
     AdvanceTimers(1.1);
     EXPECT_EQ(Title(), u"GameObject-Browser");
@@ -366,7 +381,7 @@ TEST_F(BrowserScreen, SaveIniWritesTheKnownParametersIntoTheObjectFile)
     browser.SetGameObject(5);
 
     // A list edited with a trailing comma is saved as its two elements.
-    Click(ValueCell(u"herd"));
+    ClickValue(u"herd");
     Type(u"7,8,");
     PressReturn();
     Click(browser.GetSaveButton());
@@ -376,7 +391,7 @@ TEST_F(BrowserScreen, SaveIniWritesTheKnownParametersIntoTheObjectFile)
               "speed = 1.5\nlegs = 4\nherd = 1,2,3\ntame = 1\nshade = 1,1,1,1\n");
 
     // An emptied list saves an empty list, not the text the refresh shows for it.
-    Click(ValueCell(u"herd"));
+    ClickValue(u"herd");
     Type(u"");
     PressReturn();
     EXPECT_EQ(ValueCell(u"herd")->GetSourceText(), u"Empty Vector");
