@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <locale>
 #include <sstream>
+#include <type_traits>
 
 TAMBER_DEFINE_SYSTEM(DATA, ObjectDefinitionStore)
 
@@ -326,54 +327,126 @@ std::string ObjectDefinitionStore::GetObjectFileName(uint32_t index,
 ObjectDefinitionStore::ParameterTable* ObjectDefinitionStore::FindItem(const std::string& item,
                                                                        const std::string& folder)
 {
-    auto it = m_Items.find(folder + item);
+    auto it = m_Items.find(Lower(folder) + Lower(item));
     return it == m_Items.end() ? nullptr : &it->second;
 }
 
 const ObjectDefinitionStore::ParameterTable*
 ObjectDefinitionStore::FindItem(const std::string& item, const std::string& folder) const
 {
-    auto it = m_Items.find(folder + item);
+    auto it = m_Items.find(Lower(folder) + Lower(item));
     return it == m_Items.end() ? nullptr : &it->second;
 }
 
 // Setting parameters --------------------------------------------------------------------------
 
-template <class T>
-bool ObjectDefinitionStore::SetParameterValue(const std::string& key, const T& value,
-                                              const char* typeName, const std::string& item,
-                                              const std::string& folder)
+ObjectDefinitionStore::ParameterTable& ObjectDefinitionStore::ItemToSet(const std::string& item,
+                                                                        const std::string& folder)
 {
+    // SelectItem reads the file when the item has not been read; without a file the item
+    // starts empty.
+    if (!SelectItem(folder, item))
+        SetCurrentItem(&m_Items[Lower(folder) + Lower(item)]);
+    return *m_CurrentItem;
+}
+
+template <VariableKind K>
+bool ObjectDefinitionStore::SetParameter(const std::string& key, const VariableValue<K>& value,
+                                         const std::string& item, const std::string& folder)
+{
+    constexpr const char* typeName = DataTypeName<K>();
+    static_assert(typeName != nullptr, "this kind is never filed");
     auto type = m_ParameterTypes.find(key);
     if (type != m_ParameterTypes.end() && type->second != typeName)
         return false;
     if (type == m_ParameterTypes.end())
-        AddParameterType(key, typeName);
-    ValueList& values = m_Items[folder + item][key];
-    values.clear();
-    values.push_back(ValueToNarrow(value));
+        AddParameterTypeOf<K>(key);
+    ParameterTable& parameters = ItemToSet(item, folder);
+    if constexpr (requires { typename VariableValue<K>::value_type; } &&
+                  !std::is_same_v<VariableValue<K>, std::string> &&
+                  !std::is_same_v<VariableValue<K>, std::u16string>)
+    {
+        using Element = typename VariableValue<K>::value_type;
+        auto it = parameters.find(key);
+        if (value.empty())
+        {
+            if (it != parameters.end())
+                it->second.clear();
+            return true;
+        }
+        ValueList& values = it != parameters.end() ? it->second : parameters[key];
+        values.clear();
+        for (const auto& element : value)
+            values.push_back(ValueToNarrow(static_cast<Element>(element)));
+    }
+    else
+    {
+        ValueList& values = parameters[key];
+        values.clear();
+        values.push_back(ValueToNarrow(value));
+    }
     return true;
 }
 
-#define TAMBER_SET_PARAMETER(Type, TypeName)                                                   \
+// Every kind that is filed has its setter.
+#define TAMBER_INSTANTIATE_SETTER(Stem)                                                        \
+    template bool ObjectDefinitionStore::SetParameter<VariableKind::Stem>(                     \
+        const std::string&, const VariableValue<VariableKind::Stem>&, const std::string&,      \
+        const std::string&);
+TAMBER_INSTANTIATE_SETTER(Long)
+TAMBER_INSTANTIATE_SETTER(Short)
+TAMBER_INSTANTIATE_SETTER(Char)
+TAMBER_INSTANTIATE_SETTER(ULong)
+TAMBER_INSTANTIATE_SETTER(UShort)
+TAMBER_INSTANTIATE_SETTER(UChar)
+TAMBER_INSTANTIATE_SETTER(Float)
+TAMBER_INSTANTIATE_SETTER(Double)
+TAMBER_INSTANTIATE_SETTER(String)
+TAMBER_INSTANTIATE_SETTER(WString)
+TAMBER_INSTANTIATE_SETTER(Bool)
+TAMBER_INSTANTIATE_SETTER(Position)
+TAMBER_INSTANTIATE_SETTER(Vec3)
+TAMBER_INSTANTIATE_SETTER(Color)
+TAMBER_INSTANTIATE_SETTER(Int)
+TAMBER_INSTANTIATE_SETTER(AnimCode)
+TAMBER_INSTANTIATE_SETTER(NeedCode)
+TAMBER_INSTANTIATE_SETTER(ColorA)
+TAMBER_INSTANTIATE_SETTER(LongVector)
+TAMBER_INSTANTIATE_SETTER(ShortVector)
+TAMBER_INSTANTIATE_SETTER(CharVector)
+TAMBER_INSTANTIATE_SETTER(ULongVector)
+TAMBER_INSTANTIATE_SETTER(UShortVector)
+TAMBER_INSTANTIATE_SETTER(UCharVector)
+TAMBER_INSTANTIATE_SETTER(FloatVector)
+TAMBER_INSTANTIATE_SETTER(DoubleVector)
+TAMBER_INSTANTIATE_SETTER(StringList)
+TAMBER_INSTANTIATE_SETTER(WStringVector)
+TAMBER_INSTANTIATE_SETTER(BoolVector)
+TAMBER_INSTANTIATE_SETTER(PositionVector)
+TAMBER_INSTANTIATE_SETTER(CellList)
+TAMBER_INSTANTIATE_SETTER(AnimCodeVector)
+TAMBER_INSTANTIATE_SETTER(NeedList)
+#undef TAMBER_INSTANTIATE_SETTER
+
+#define TAMBER_SET_PARAMETER(Type, Kind)                                                       \
     bool ObjectDefinitionStore::SetParameter(const std::string& key, Type value,              \
                                              const std::string& item, const std::string& folder) \
     {                                                                                          \
-        return SetParameterValue(key, value, TypeName, item, folder);                          \
+        return SetParameter<VariableKind::Kind>(key, value, item, folder);                     \
     }
-TAMBER_SET_PARAMETER(float, "float")
-TAMBER_SET_PARAMETER(double, "double")
-TAMBER_SET_PARAMETER(int32_t, "long")
-TAMBER_SET_PARAMETER(int16_t, "short")
-TAMBER_SET_PARAMETER(int8_t, "char")
-TAMBER_SET_PARAMETER(uint32_t, "ulong")
-TAMBER_SET_PARAMETER(uint16_t, "ushort")
-TAMBER_SET_PARAMETER(uint8_t, "uchar")
-TAMBER_SET_PARAMETER(bool, "bool")
-TAMBER_SET_PARAMETER(const std::string&, "string")
-TAMBER_SET_PARAMETER(const NiPoint3&, "vec3float")
-TAMBER_SET_PARAMETER(const NiColor&, "nicolor")
-TAMBER_SET_PARAMETER(const NiColorA&, "nicolora")
+TAMBER_SET_PARAMETER(float, Float)
+TAMBER_SET_PARAMETER(double, Double)
+TAMBER_SET_PARAMETER(int32_t, Long)
+TAMBER_SET_PARAMETER(int16_t, Short)
+TAMBER_SET_PARAMETER(int8_t, Char)
+TAMBER_SET_PARAMETER(uint32_t, ULong)
+TAMBER_SET_PARAMETER(uint16_t, UShort)
+TAMBER_SET_PARAMETER(uint8_t, UChar)
+TAMBER_SET_PARAMETER(bool, Bool)
+TAMBER_SET_PARAMETER(const std::string&, String)
+TAMBER_SET_PARAMETER(const NiPoint3&, Vec3)
+TAMBER_SET_PARAMETER(const NiColor&, Color)
+TAMBER_SET_PARAMETER(const NiColorA&, ColorA)
 #undef TAMBER_SET_PARAMETER
 
 bool ObjectDefinitionStore::SetParameter(const std::string& key, const char* value,

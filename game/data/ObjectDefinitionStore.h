@@ -11,7 +11,7 @@
 // SelectItem, ReloadItem, ForgetItem and the file readers lower-case them. All paths are
 // relative to the base directory (the executable's folder).
 #include "game/shell/Singleton.h"
-#include "game/world/VariableTypes.h"
+#include "game/world/VariableKinds.h"
 
 #include <cstdint>
 #include <map>
@@ -80,9 +80,43 @@ public:
     // Writes the parameter-type table to <base>\<directory>\datatypes.ini the same way.
     bool SaveDataTypes(const std::string& directory);
 
-    // Enters one value as the key's only value in the in-memory copy of the item (created when
-    // absent) and registers the value type's data-type name for the key when it has none;
-    // false, changing nothing, when the key is registered with another data type.
+    // The data-type name under which a parameter of the variable kind is filed and checked:
+    // the name "datatypes.ini" uses for the kinds object files declare ("long" ... "nicolora",
+    // "long_vector" ... "uchar_vector"), a name of the kind's own for the others ("wstring",
+    // "position", "int", "animcode", "needcode" and their "_vector" lists); null for the kinds
+    // that are never filed (64-bit integers and their lists, morph states, matrices).
+    template <VariableKind K>
+    static constexpr const char* DataTypeName()
+    {
+        if constexpr (K == VariableKind::Int64 || K == VariableKind::Int64Vector ||
+                      K == VariableKind::MorphState || K == VariableKind::Matrix3)
+            return nullptr;
+        else
+            return VariableKindTraits<K>::kName;
+    }
+    // Registers the name with the kind's data-type name; false (with AddParameterType's entry)
+    // when the name has a type already.
+    template <VariableKind K>
+    bool AddParameterTypeOf(const std::string& name)
+    {
+        static_assert(DataTypeName<K>() != nullptr, "this kind is never filed");
+        return AddParameterType(name, DataTypeName<K>());
+    }
+
+    // Enters a value of the kind as the parameter's value texts in the in-memory copy of the
+    // item: one text for a single value, one per element, in order, for a list (an empty list
+    // empties a parameter that exists and adds none). The item is filed under the lower-cased
+    // folder followed by the lower-cased item, as the readers and SaveObjectFile find it; an
+    // item not read yet is read from its file first (so a save after the setter keeps the
+    // file's other parameters), and one that has no file is created. A name without a data
+    // type is registered with the kind's. False, changing nothing (the current item included),
+    // when the name is registered with another data type; otherwise the item is current.
+    template <VariableKind K>
+    bool SetParameter(const std::string& key, const VariableValue<K>& value,
+                      const std::string& item, const std::string& folder);
+
+    // The same for the value types that name their kind unambiguously (the configuration
+    // getters' types): int32_t is "long", int8_t "char", uint8_t "uchar" and so on.
     bool SetParameter(const std::string& key, float value, const std::string& item,
                       const std::string& folder);
     bool SetParameter(const std::string& key, double value, const std::string& item,
@@ -112,8 +146,8 @@ public:
     bool SetParameter(const std::string& key, const NiColorA& value, const std::string& item,
                       const std::string& folder);
 
-    // The in-memory copy of an item (folder key + item name, as given), or null when it has
-    // not been read. Editors change value lists through it before saving.
+    // The in-memory copy of an item (looked up lower-cased), or null when it has not been
+    // read. Editors change value lists through it before saving.
     ParameterTable* FindItem(const std::string& item, const std::string& folder);
     const ParameterTable* FindItem(const std::string& item, const std::string& folder) const;
 
@@ -123,9 +157,8 @@ public:
     const std::string& GetBaseDirectory() const { return m_BaseDirectory; }
 
 private:
-    template <class T>
-    bool SetParameterValue(const std::string& key, const T& value, const char* typeName,
-                           const std::string& item, const std::string& folder);
+    // The item's table for a setter (read from its file or created) and made current.
+    ParameterTable& ItemToSet(const std::string& item, const std::string& folder);
     bool LoadDataTypes(const std::string& directory);
     void ClearItemLists();
     void CollectFolders(const std::string& directory, const std::string& relativePath);

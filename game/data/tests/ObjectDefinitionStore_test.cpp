@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 
 namespace fs = std::filesystem;
@@ -316,6 +317,105 @@ TEST_F(ObjectDefinitionStoreTest, SetParameterEntersTextAndType)
     EXPECT_EQ(store.GetParameterTypeName("storetest_byte"), "uchar");
     EXPECT_EQ(store.GetParameterTypeName("storetest_name"), "string");
     EXPECT_EQ(platform::ShownMessageBoxes().size(), 0u);
+}
+
+TEST_F(ObjectDefinitionStoreTest, EveryKindHasASetterCheckedAgainstTheDataTypes)
+{
+    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    ObjectDefinitionStore& store = DATA();
+    using K = VariableKind;
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> set; // on "fresh" of "animals"
+        bool accepted;
+        Values values;   // of the parameter afterwards (unused when refused)
+        const char* type; // registered afterwards
+    };
+    const auto set = [&store]<VariableKind Kind>(const char* name, VariableValue<Kind> value)
+    { return [&store, name, value] { return store.SetParameter<Kind>(name, value, "fresh", "animals"); }; };
+    const Case cases[] = {
+        // Kinds "datatypes.ini" declares: checked against the file's types.
+        {"legs", set.operator()<K::Long>("legs", 6), true, {"6"}, "long"},
+        {"letter", set.operator()<K::Char>("letter", -2), true, {"-2"}, "char"},
+        {"spots", set.operator()<K::LongVector>("spots", {1, 2}), true, {"1", "2"}, "long_vector"},
+        {"weights", set.operator()<K::FloatVector>("weights", {0.5f}), true, {"0.5"},
+         "float_vector"},
+        {"tags", set.operator()<K::StringList>("tags", {"a b", "c"}), true, {"a b", "c"},
+         "string_vector"},
+        {"legs", set.operator()<K::Float>("legs", 1.0f), false, {}, "long"},
+        {"spots", set.operator()<K::CellList>("spots", {1}), false, {}, "long_vector"},
+        {"tame", set.operator()<K::BoolVector>("tame", {true}), false, {}, "bool"},
+        // Kinds of their own: registered under their names at the first set.
+        {"storetest_int", set.operator()<K::Int>("storetest_int", -3), true, {"-3"}, "int"},
+        {"storetest_wide", set.operator()<K::WString>("storetest_wide", u"Zebra \u00e9"), true,
+         {"Zebra \xe9"}, "wstring"},
+        {"storetest_cell", set.operator()<K::Position>("storetest_cell", cPosition{1, 2, -1}),
+         true, {"1,2,-1"}, "position"},
+        {"storetest_anim", set.operator()<K::AnimCode>("storetest_anim", AnimCode(300)), true,
+         {"300"}, "animcode"},
+        {"storetest_need", set.operator()<K::NeedCode>("storetest_need", NeedCode(5)), true,
+         {"5"}, "needcode"},
+        {"storetest_ints", set.operator()<K::CellList>("storetest_ints", {4, -4}), true,
+         {"4", "-4"}, "int_vector"},
+        {"storetest_cells",
+         set.operator()<K::PositionVector>("storetest_cells", {cPosition{1, 2, 3}}), true,
+         {"1,2,3"}, "position_vector"},
+        {"storetest_flags", set.operator()<K::BoolVector>("storetest_flags", {true, false}), true,
+         {"1", "0"}, "bool_vector"},
+        {"storetest_codes",
+         set.operator()<K::AnimCodeVector>("storetest_codes", {AnimCode(301)}), true, {"301"},
+         "animcode_vector"},
+        // Once registered, another kind's setter is refused.
+        {"storetest_int", set.operator()<K::Long>("storetest_int", 1), false, {}, "int"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Values before =
+            store.FindItem("fresh", "animals") && store.FindItem("fresh", "animals")->count(c.name)
+                ? store.FindItem("fresh", "animals")->at(c.name)
+                : Values{"(none)"};
+        EXPECT_EQ(c.set(), c.accepted);
+        const ObjectDefinitionStore::ParameterTable* fresh = store.FindItem("fresh", "animals");
+        ASSERT_NE(fresh, nullptr);
+        const Values after = fresh->count(c.name) ? fresh->at(c.name) : Values{"(none)"};
+        EXPECT_EQ(after, c.accepted ? c.values : before);
+        EXPECT_EQ(store.GetParameterTypeName(c.name), c.type);
+    }
+    EXPECT_EQ(ObjectDefinitionStore::DataTypeName<K::Int64>(), nullptr);
+    EXPECT_EQ(ObjectDefinitionStore::DataTypeName<K::MorphState>(), nullptr);
+    EXPECT_EQ(ObjectDefinitionStore::DataTypeName<K::Int64Vector>(), nullptr);
+}
+
+TEST_F(ObjectDefinitionStoreTest, SettersFileUnderTheKeyTheReaderAndTheWriterUse)
+{
+    const std::string base = CopyFixture("store_setters");
+    ASSERT_TRUE(UseStore(base, {"init"}, {"init"}));
+    ObjectDefinitionStore& store = DATA();
+
+    // Names in any case reach the lower-cased item; an item not read yet is read first, so
+    // the save keeps the file's other parameters.
+    EXPECT_TRUE(store.SetParameter<VariableKind::Long>("legs", 5, "Lion", "Animals"));
+    EXPECT_TRUE(store.SetParameter<VariableKind::LongVector>("spots", {9, 8}, "lion", "animals"));
+    ASSERT_NE(store.FindItem("lion", "animals"), nullptr);
+    EXPECT_EQ(store.FindItem("lion", "animals")->at("mass"), Values{"2.25"});
+    ASSERT_TRUE(store.SaveObjectFile("lion", "animals", "init"));
+    const std::string lion = datatest::ReadBytes(base + "/init/Animals/lion.ini");
+    EXPECT_NE(lion.find("\r\nlegs = 5\r\n"), std::string::npos) << lion;
+    EXPECT_NE(lion.find("\r\nspots = 9,8\r\n"), std::string::npos) << lion;
+    EXPECT_NE(lion.find("\r\nmass = 2.25\r\n"), std::string::npos) << lion;
+
+    // An empty list empties a parameter that exists and adds none that is missing.
+    EXPECT_TRUE(store.SetParameter<VariableKind::FloatVector>("weights", {}, "lion", "animals"));
+    EXPECT_EQ(store.FindItem("lion", "animals")->at("weights"), Values{});
+    EXPECT_TRUE(store.SetParameter<VariableKind::LongVector>("resolutions", {}, "lion",
+                                                            "animals"));
+    EXPECT_EQ(store.FindItem("lion", "animals")->count("resolutions"), 0u);
+
+    // An item without a file starts with the one parameter.
+    EXPECT_TRUE(store.SetParameter("legs", int32_t(2), "Ghost", "animals"));
+    EXPECT_EQ(*store.FindItem("ghost", "animals"), (ObjectDefinitionStore::ParameterTable{{"legs", {"2"}}}));
 }
 
 TEST_F(ObjectDefinitionStoreTest, SavedItemsAreLowerCaseSortedAndWithoutComments)
