@@ -4,6 +4,7 @@
 #include "game/ai/NeedCodes.h"
 #include "game/data/Conversions.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/graphics/tests/GroundCastFolder.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -48,6 +49,8 @@ std::u16string SetUpGame()
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();
+        // The world finds its ground surfaces' resources in the cast folder, as in the tests.
+        gametest::UseGroundCastFolder(pattern);
 
         World& world = WORLD();
         if (!world.Initialize(8, 33, 200.0f) || world.GetNumCellsPerSide() != World::kMaxCellsPerSide)
