@@ -261,7 +261,9 @@ int64_t NavigationTick(Game& g, const Behaving* behaving)
     int64_t orders = 0;
     for (const ObjectPtr& actor : g.actors)
     {
-        if (!IsNavigating(actor) && !(behaving && behaving->count(actor.get())))
+        // A behaving actor takes its orders from its machine: only the others are asked
+        // whether they still navigate.
+        if (!(behaving && behaving->count(actor.get())) && !IsNavigating(actor))
         {
             // A target within 1,000 units, searched within the actor's area as the behaviours
             // search.
