@@ -137,9 +137,7 @@ bool AISystemImpl::Update(const EventData&)
     const int32_t speed = m_GameSpeed;
     for (int32_t step = 0; step < speed; ++step)
     {
-        ++m_TickCount;
-        ++m_SimulationTickCount;
-        GLOBALDATE().Update(false);
+        AdvanceClock();
         if (!terraform.HasChangedTerrain())
             WORLD().AdvanceSimulation(GetSimulationTime());
         if (speed > 1 && step < speed - 1)
@@ -148,6 +146,13 @@ bool AISystemImpl::Update(const EventData&)
             controller->Update();
     }
     return false;
+}
+
+void AISystemImpl::AdvanceClock()
+{
+    ++m_TickCount;
+    ++m_SimulationTickCount;
+    GLOBALDATE().Update(false);
 }
 
 void AISystemImpl::SetTickCount(int64_t ticks)

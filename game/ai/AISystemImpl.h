@@ -43,6 +43,11 @@ public:
     // The per-frame task; the event's data is not used and the event is never consumed.
     bool Update(const EventData& event);
 
+    // One step of the clocks as each step of the per-frame task takes it: the tick counts
+    // advance by one and the calendar follows (a new day recounts the statistics).
+    void AdvanceClock();
+    // Sets the tick count, restarts the simulation time at 0 and stamps every object's creation
+    // time with the new count: for a game that starts or is loaded, not for each tick.
     void SetTickCount(int64_t ticks);
     int64_t GetTickCount() const { return m_TickCount; }
     int64_t GetSimulationTickCount() const { return m_SimulationTickCount; }

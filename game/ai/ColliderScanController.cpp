@@ -8,6 +8,7 @@
 #include "game/world/World.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -145,8 +146,10 @@ void ColliderScanController::ScanCell(const ObjectPtr& actor, int32_t cell)
     const CCellPartitionSystemImpl::PartitionCell* record = CELLPARTITIONSYSTEM().GetCell(cell);
     if (!record)
         return;
-    // Pairing changes no partition cell, but a copy keeps the walk safe all the same.
-    const CCellPartitionSystemImpl::IdSet ids = record->occupants;
+    // Pairing changes no partition cell, but a copy keeps the walk safe all the same; the copy
+    // goes into a buffer that is kept from scan to scan (a pairing starts no other scan).
+    static std::vector<uint32_t> ids;
+    ids.assign(record->occupants.begin(), record->occupants.end());
     GameObjectManager& objects = GAMEOBJECTMANAGER();
     for (uint32_t id : ids)
     {

@@ -26,6 +26,7 @@ void CollisionContext::addAgent(iAgent* agent)
     m_agents.push_back(a);
     a->contexts().push_back(this);
     ++m_version;
+    ++m_membership;
     for (auto& raster : m_rasters)
         Change(*raster, *a, nullptr, &a->position());
 }
@@ -37,6 +38,7 @@ void CollisionContext::RemoveAt(size_t index)
     auto& list = a->contexts();
     list.erase(std::find(list.begin(), list.end(), this));
     ++m_version;
+    ++m_membership;
     for (auto& raster : m_rasters)
         Change(*raster, *a, &a->position(), nullptr);
 }
@@ -76,8 +78,18 @@ void CollisionContext::updateCollisionPreprocessFor(iShape* shape)
     const Shape* q = AsShape(shape);
     if (!q)
         return;
+    // An agent's shape never changes and its expansions are only forgotten with the query
+    // shape, so the walk is needed once per query shape until the agents change.
+    auto mark = std::find_if(m_preprocessed.begin(), m_preprocessed.end(),
+                             [&](const auto& entry) { return entry.first == q->id(); });
+    if (mark != m_preprocessed.end() && mark->second == m_membership)
+        return;
     for (Agent* a : m_agents)
         a->shape().Expanded(*q);
+    if (mark != m_preprocessed.end())
+        mark->second = m_membership;
+    else
+        m_preprocessed.emplace_back(q->id(), m_membership);
 }
 
 void CollisionContext::updatePathfindingPreprocessFor(iShape* shape)
@@ -146,6 +158,7 @@ void CollisionContext::Detach()
     }
     m_agents.clear();
     m_rasters.clear();
+    m_preprocessed.clear();
     while (!m_included.empty())
         removeIncludedContext(m_included.back());
     while (!m_includedBy.empty())
@@ -268,6 +281,9 @@ void CollisionContext::AgentMoved(const Agent& agent, const cPosition& from)
 
 void CollisionContext::DropRaster(uint64_t shapeId)
 {
+    m_preprocessed.erase(std::remove_if(m_preprocessed.begin(), m_preprocessed.end(),
+                                        [&](const auto& entry) { return entry.first == shapeId; }),
+                         m_preprocessed.end());
     for (size_t i = 0; i < m_rasters.size(); ++i)
     {
         if (m_rasters[i]->shapeId == shapeId)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform::pathengine
@@ -87,6 +88,10 @@ private:
     bool m_hasBounds = false;
     Box m_bounds;
     uint64_t m_version = 0; // counts the changes of agents and positions
+    uint64_t m_membership = 0; // counts the agents joining and leaving
+    // Query shapes whose expansions every agent of the context holds, with the membership count
+    // at that time: the preprocess need not walk the agents again until one joins.
+    std::vector<std::pair<uint64_t, uint64_t>> m_preprocessed;
     mutable std::vector<std::unique_ptr<Raster>> m_rasters;
 };
 

@@ -241,6 +241,24 @@ TEST_F(AISystemTest, SetTickCountRestampsCreationTimes)
     EXPECT_FALSE(plain->HasInt64Variable(CREATIONTIME));
 }
 
+TEST_F(AISystemTest, AdvanceClockStepsTheCountsAndKeepsCreationTimes)
+{
+    auto stamped = MakeObject(1);
+    stamped->AddInt64Variable("creationtime", 5);
+    AISystemImpl& ai = AISYSTEM();
+    ai.SetTickCount(1000);
+    *stamped->FindInt64Variable(CREATIONTIME) = 5;
+    for (int step = 0; step < 3; ++step)
+        ai.AdvanceClock();
+    EXPECT_EQ(ai.GetTickCount(), 1003);
+    EXPECT_EQ(ai.GetSimulationTickCount(), 3);
+    bool found = false;
+    EXPECT_EQ(stamped->FindInt64Variable(CREATIONTIME, found), 5);
+    // The calendar follows the count as it does under the per-frame task.
+    EXPECT_EQ(GLOBALDATE().GetDaysElapsed(),
+              static_cast<int32_t>(1003 / GLOBALDATE().GetTicksPerDay()));
+}
+
 TEST_F(AISystemTest, WorldClockFollowsTheSimulationTime)
 {
     World& world = WORLD();

@@ -68,7 +68,7 @@ void BM_SimulationWithAnimalBehaviourTick(benchmark::State& state)
     state.counters["animal share"] = benchmark::Counter(
         total > 0.0 ? std::chrono::duration<double>(tick.machineTime).count() / total : 0.0);
 }
-BENCHMARK(BM_SimulationWithAnimalBehaviourTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_SimulationWithAnimalBehaviourTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 
 void BM_AnimalMachineEveryAnimal(benchmark::State& state)
 {
@@ -79,5 +79,5 @@ void BM_AnimalMachineEveryAnimal(benchmark::State& state)
             machine->UpdateObject(animal);
     Report(state, 0);
 }
-BENCHMARK(BM_AnimalMachineEveryAnimal)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_AnimalMachineEveryAnimal)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 } // namespace

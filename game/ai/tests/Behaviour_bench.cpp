@@ -428,6 +428,7 @@ void RunZoo(benchmark::State& state, Populations populations)
         int64_t orders = 0, pieces = 0, stopped = 0;
         bool kept = true;
         const Clock::time_point start = Clock::now();
+        const int64_t allocations = Allocations();
         for (auto _ : state)
         {
             zoo.Tick();
@@ -445,6 +446,7 @@ void RunZoo(benchmark::State& state, Populations populations)
                 break;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const int64_t allocated = Allocations() - allocations;
         if (!kept)
         {
             state.SkipWithError(rail ? "a world visitor or a jeep left the zoo"
@@ -474,7 +476,7 @@ void RunZoo(benchmark::State& state, Populations populations)
             state.SkipWithError("a visitor present is not run by the visitor machine");
             return;
         }
-        Report(state, orders);
+        Report(state, orders, allocated);
         const double ticks = static_cast<double>(state.iterations());
         // The calendar's day, as the entrances set it.
         const double day = static_cast<double>(GLOBALDATE().GetTicksPerDay());
@@ -501,17 +503,17 @@ void BM_ZooBehaviourTick(benchmark::State& state)
 {
     RunZoo(state, Populations::VisitorsAndAnimals);
 }
-BENCHMARK(BM_ZooBehaviourTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_ZooBehaviourTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 
 void BM_ZooAllBehaviourTick(benchmark::State& state)
 {
     RunZoo(state, Populations::All);
 }
-BENCHMARK(BM_ZooAllBehaviourTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_ZooAllBehaviourTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 
 void BM_ZooJeepRailTick(benchmark::State& state)
 {
     RunZoo(state, Populations::AllWithJeeps);
 }
-BENCHMARK(BM_ZooJeepRailTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_ZooJeepRailTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 } // namespace

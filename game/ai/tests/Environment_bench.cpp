@@ -80,7 +80,7 @@ void BM_SimulationTickWithEnvironment(benchmark::State& state)
     Report(state, orders);
     state.counters["interval"] = benchmark::Counter(environment->GetInterval());
 }
-BENCHMARK(BM_SimulationTickWithEnvironment)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_SimulationTickWithEnvironment)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 
 void BM_AnimalEnvironmentEveryAnimal(benchmark::State& state)
 {
@@ -91,7 +91,7 @@ void BM_AnimalEnvironmentEveryAnimal(benchmark::State& state)
             environment->UpdateObject(animal);
     Report(state, 0);
 }
-BENCHMARK(BM_AnimalEnvironmentEveryAnimal)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_AnimalEnvironmentEveryAnimal)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 
 // Plants of a full set of tolerances and fence segments between two posts, made once.
 struct Garden
@@ -200,7 +200,7 @@ void BM_SimulationTickWithAllEnvironment(benchmark::State& state)
     }
     Report(state, orders);
 }
-BENCHMARK(BM_SimulationTickWithAllEnvironment)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_SimulationTickWithAllEnvironment)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 
 void BM_VisitorEnvironmentEveryVisitor(benchmark::State& state)
 {
@@ -215,7 +215,7 @@ void BM_VisitorEnvironmentEveryVisitor(benchmark::State& state)
             garden.visitors->UpdateObject(visitor);
     Report(state, 0);
 }
-BENCHMARK(BM_VisitorEnvironmentEveryVisitor)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_VisitorEnvironmentEveryVisitor)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 
 void BM_PlantsAndFencesEveryObject(benchmark::State& state)
 {
@@ -234,5 +234,5 @@ void BM_PlantsAndFencesEveryObject(benchmark::State& state)
     }
     Report(state, 0);
 }
-BENCHMARK(BM_PlantsAndFencesEveryObject)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_PlantsAndFencesEveryObject)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 } // namespace

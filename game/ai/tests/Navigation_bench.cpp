@@ -46,12 +46,68 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// Every heap allocation of the process is counted, so that a benchmark can tell what a tick
+// allocates.
+namespace
+{
+std::atomic<int64_t> g_allocations{0};
+
+void* Allocate(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t align = static_cast<std::size_t>(alignment);
+    void* p = nullptr;
+    if (::posix_memalign(&p, align < sizeof(void*) ? sizeof(void*) : align, size ? size : 1) != 0)
+        throw std::bad_alloc();
+    return p;
+}
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return AllocateAligned(size, alignment);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace simbench
 {
@@ -67,6 +123,49 @@ ObjectPtr Place(const char* item, const char* folder, float x, float y, float dx
     *o->FindCellVariable(POSITION) = COLLISIONSYSTEM().PositionAt(x, y);
     COLLISIONSYSTEM().AddGameObject(o);
     return o;
+}
+
+int64_t Allocations()
+{
+    return g_allocations.load(std::memory_order_relaxed);
+}
+
+void Ticks(benchmark::internal::Benchmark* benchmark)
+{
+    const char* text = std::getenv("TAMBER_BENCH_TICKS");
+    const int64_t ticks = text ? std::atoll(text) : 0;
+    if (ticks > 0)
+        benchmark->Iterations(ticks);
+    else
+        benchmark->MinTime(5.0);
+}
+
+// An actor dropped onto a rock goes to the closest free point, as the build tools place one.
+void MoveOutOfRocks(const ObjectPtr& actor)
+{
+    CollisionSystemImpl& c = COLLISIONSYSTEM();
+    bool found = false;
+    const std::string kind = actor->FindStringVariable(COLLISIONTYPE, found);
+    if (!c.TestCollisionAtCurrentPosition(actor, kind.c_str(), false))
+        return;
+    cPosition free;
+    if (!c.FindClosestFreePoint(actor, free, 3000.0f, kind.c_str(), false))
+        std::abort();
+    c.SetAgentPosition(actor, free);
+    NiPoint3& at = *actor->FindVec3Variable(TRANSLATION);
+    at.x = static_cast<float>(free.x);
+    at.y = static_cast<float>(free.y);
+}
+
+int32_t Scaled(int32_t count)
+{
+    static const int32_t visitors = []
+    {
+        const char* text = std::getenv("TAMBER_BENCH_VISITORS");
+        const int32_t n = text ? std::atoi(text) : 0;
+        return n > 0 ? n : 2000;
+    }();
+    return static_cast<int32_t>(static_cast<int64_t>(count) * visitors / 2000);
 }
 
 Game& SetUpGame()
@@ -120,10 +219,11 @@ Game& SetUpGame()
             int32_t count;
         } kinds[] = {{"visitor", 2000}, {"walker", 300}, {"keeper", 100}};
         for (const auto& kind : kinds)
-            for (int32_t i = 0; i < kind.count; ++i)
+            for (int32_t i = 0; i < Scaled(kind.count); ++i)
             {
                 g.actors.push_back(Place(kind.item, "animals", g.Coordinate(400, 25200),
                                          g.Coordinate(400, 25200), 30.0f, 30.0f));
+                MoveOutOfRocks(g.actors.back());
                 if (std::string(kind.item) == "walker")
                 {
                     g.actors.back()->AddFloatVariable("maxtime", 2.0f);
@@ -161,7 +261,9 @@ int64_t NavigationTick(Game& g, const Behaving* behaving)
     int64_t orders = 0;
     for (const ObjectPtr& actor : g.actors)
     {
-        if (!IsNavigating(actor) && !(behaving && behaving->count(actor.get())))
+        // A behaving actor takes its orders from its machine: only the others are asked
+        // whether they still navigate.
+        if (!(behaving && behaving->count(actor.get())) && !IsNavigating(actor))
         {
             // A target within 1,000 units, searched within the actor's area as the behaviours
             // search.
@@ -201,9 +303,12 @@ int64_t SimulationTick(Game& g, SimulationControllers& c, const Behaving* behavi
     COLLISIONSYSTEM().Update(EventData{});
     return orders;
 }
-void Report(benchmark::State& state, int64_t orders)
+void Report(benchmark::State& state, int64_t orders, int64_t allocations)
 {
     state.counters["orders"] = benchmark::Counter(static_cast<double>(orders));
+    if (allocations >= 0 && state.iterations() > 0)
+        state.counters["allocs/tick"] = benchmark::Counter(
+            static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     state.counters["ticks/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -225,18 +330,19 @@ void BM_NavigationTick(benchmark::State& state)
     }
     Report(state, orders);
 }
-BENCHMARK(BM_NavigationTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_NavigationTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 
 void BM_SimulationTick(benchmark::State& state)
 {
     Game& g = SetUpGame();
     SimulationControllers controllers;
     int64_t orders = 0;
+    const int64_t allocations = Allocations();
     for (auto _ : state)
         orders += SimulationTick(g, controllers);
-    Report(state, orders);
+    Report(state, orders, Allocations() - allocations);
 }
-BENCHMARK(BM_SimulationTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_SimulationTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 
 } // namespace
 
@@ -354,7 +460,7 @@ void BM_NeedsTick(benchmark::State& state)
         controllers.Tick(g);
     Report(state, 0);
 }
-BENCHMARK(BM_NeedsTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_NeedsTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 
 void BM_SimulationWithNeedsTick(benchmark::State& state)
 {
@@ -370,7 +476,7 @@ void BM_SimulationWithNeedsTick(benchmark::State& state)
     }
     Report(state, orders);
 }
-BENCHMARK(BM_SimulationWithNeedsTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_SimulationWithNeedsTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 } // namespace
 
 namespace simbench
@@ -381,7 +487,7 @@ ZooEntrances::ZooEntrances(Game& g, Behaving* behaving)
 {
     GLOBALDATE().SetTicksPerDay(kTicksPerDay);
     AIMARKETINGSYSTEM().StartMarketing("zooinabox");
-    STATISTIC().SetMaxVisitors(2000 + 2 * static_cast<int32_t>(kStayingArrivals));
+    STATISTIC().SetMaxVisitors(Scaled(2000) + 2 * static_cast<int32_t>(kStayingArrivals));
     STATISTIC().Recount();
     m_Home->SetName("visitorhome");
     m_Home->ReadBaseSettings();
@@ -414,10 +520,9 @@ ZooEntrances::~ZooEntrances()
 
 void ZooEntrances::Tick()
 {
-    AISystemImpl& ai = AISYSTEM();
-    ai.SetTickCount(ai.GetTickCount() + 1);
-    if (ai.GetTickCount() % kTicksPerDay == 0)
-        STATISTIC().Recount();
+    // The clocks advance as the game's AI task advances them; the calendar recounts the
+    // statistics at the start of each day.
+    AISYSTEM().AdvanceClock();
     const uint32_t before = GameObjectManager::GetMaxId();
     m_Home->Update();
     for (uint32_t id = before + 1; id <= GameObjectManager::GetMaxId(); ++id)

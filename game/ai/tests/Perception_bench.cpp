@@ -191,7 +191,7 @@ void BM_PerceptionFirstScans(benchmark::State& state)
         static_cast<double>(g.actors.size() * static_cast<size_t>(state.iterations())));
     simbench::Report(state, 0);
 }
-BENCHMARK(BM_PerceptionFirstScans)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_PerceptionFirstScans)->Unit(benchmark::kMillisecond)->Apply(simbench::Ticks);
 
 void BM_SimulationWithPerceptionTick(benchmark::State& state)
 {
@@ -208,5 +208,5 @@ void BM_SimulationWithPerceptionTick(benchmark::State& state)
     }
     simbench::Report(state, orders);
 }
-BENCHMARK(BM_SimulationWithPerceptionTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_SimulationWithPerceptionTick)->Unit(benchmark::kMillisecond)->Apply(simbench::Ticks);
 } // namespace

@@ -62,6 +62,15 @@ struct NeedControllers
     NiPointer<AnimalAgeController> age;
 };
 
+// The length of a tick benchmark: at least five seconds or, with TAMBER_BENCH_TICKS=N in the
+// environment, exactly N ticks (so that two builds can be compared count for count).
+void Ticks(benchmark::internal::Benchmark* benchmark);
+// A population of the 2,000-visitor world scaled to TAMBER_BENCH_VISITORS visitors (2,000 when
+// unset): the animals, staff and the zoo's visitor limit grow alike.
+int32_t Scaled(int32_t count);
+// The number of heap allocations made so far by this process (operator new).
+int64_t Allocations();
+
 // The world, made on the first call.
 Game& SetUpGame();
 // An object of the item standing at (x, y) with the size dx x dy, filed with the manager and the
@@ -74,8 +83,9 @@ int64_t NavigationTick(Game& g, const Behaving* behaving = nullptr);
 // One simulation tick: the navigation, the collider scan of every actor, the doors, the
 // fountains and the animals' velocity animation, then the collision system's sweep.
 int64_t SimulationTick(Game& g, SimulationControllers& c, const Behaving* behaving = nullptr);
-// The counters "orders" and "ticks/s".
-void Report(benchmark::State& state, int64_t orders);
+// The counters "orders" and "ticks/s", and "allocs/tick" when the allocations made during the
+// ticks are given.
+void Report(benchmark::State& state, int64_t orders, int64_t allocations = -1);
 // Six needs for every actor and an age for every animal (once).
 void GiveNeeds(Game& g);
 // GiveNeeds, and every animal in the animal machine's start state, standing on the ground (once).

@@ -25,13 +25,14 @@ void BM_ZooInABoxTick(benchmark::State& state)
         return;
     }
     int64_t orders = 0;
+    const int64_t allocations = Allocations();
     for (auto _ : state)
     {
         zoo.Tick();
         orders += SimulationTick(g, controllers);
     }
-    Report(state, orders);
+    Report(state, orders, Allocations() - allocations);
     state.counters["arrivals"] = benchmark::Counter(static_cast<double>(zoo.Arrived()));
 }
-BENCHMARK(BM_ZooInABoxTick)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_ZooInABoxTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 } // namespace

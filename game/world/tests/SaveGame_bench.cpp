@@ -4,6 +4,7 @@
 #include "game/ai/NeedCodes.h"
 #include "game/data/Conversions.h"
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/graphics/tests/GroundCastFolder.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -25,6 +27,18 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr int kObjects = 5000;
+
+// Rewrites the item file without the lines that set the parameter.
+void DropItemLines(const fs::path& file, const std::string& name)
+{
+    std::ifstream in(file);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.rfind(name + " ", 0) != 0 && line.rfind(name + "=", 0) != 0)
+            kept += line + "\n";
+    in.close();
+    std::ofstream(file, std::ios::trunc) << kept;
+}
 
 // A scratch working folder, the world's fixture store, the largest world (257 cells a side)
 // with shaped ground, water and 5,000 objects.
@@ -44,10 +58,19 @@ std::u16string SetUpGame()
         shell::RegisterVariantNames();
         AnimCodes::_Initialize();
         NeedCodes::SetUpTables();
-        DATA() = ObjectDefinitionStore(std::string(TAMBER_TEST_DIR) + "/fixtures");
+        // The tests' world fixture, less the variables its lion and visitor declare although
+        // the built-ins add them (the tests check the entries those write; here they would
+        // write thousands of debug lines on each load).
+        const fs::path store = fs::path(pattern) / "fixtures";
+        fs::copy(fs::path(TAMBER_TEST_DIR) / "fixtures", store, fs::copy_options::recursive);
+        DropItemLines(store / "init" / "animals" / "lion.ini", "health");
+        DropItemLines(store / "init" / "special" / "visitor.ini", "textureindex");
+        DATA() = ObjectDefinitionStore(store.string());
         DATA().AddObjectDirectory("init");
         DATA().AddDataTypeDirectory("init");
         DATA().Init();
+        // The world finds its ground surfaces' resources in the cast folder, as in the tests.
+        gametest::UseGroundCastFolder(pattern);
 
         World& world = WORLD();
         if (!world.Initialize(8, 33, 200.0f) || world.GetNumCellsPerSide() != World::kMaxCellsPerSide)
