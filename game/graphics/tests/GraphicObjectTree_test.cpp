@@ -182,7 +182,7 @@ TEST_F(TreeTest, TheUpdatePlacesTheGeometryWithoutTurningAboutZAndFeedsTheWindOn
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(geometry->GetRotate().GetEntry(r, c), expected.GetEntry(r, c), 1e-6f);
     }
-    NiGeometry* billboard = instance->GetBillboardGeometry();
+    NiAVObject* billboard = instance->GetBillboardGeometry();
     EXPECT_EQ(billboard->GetTranslate(), NiPoint3(10, 20, 3));
     EXPECT_FLOAT_EQ(billboard->GetRotate().GetEntry(0, 1), 0.0f);
     EXPECT_EQ(tree->GetRoot()->GetTranslate(), NiPoint3(0, 0, 0));
