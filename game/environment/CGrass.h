@@ -6,6 +6,8 @@
 // only when needed (CAlphaTestGrass), and one alpha-blended shape rebuilt every frame from the
 // cells in front of the camera, far to near (CAlphaBlendGrass).
 #include "engine/main/NiPointer.h"
+#include "engine/main/NiTexture.h"
+#include "engine/main/NiTriShape.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,8 +16,6 @@
 #include <vector>
 
 class NiCamera;
-class NiTexture;
-class NiTriShape;
 
 class CGrass
 {

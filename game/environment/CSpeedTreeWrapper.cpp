@@ -471,10 +471,11 @@ void CSpeedTreeWrapper::SetPosition(float x, float y, float z)
         const float position[3] = {x, y, z};
         m_pTree->SetTreePosition(position);
     }
-    for (NiAVObject* node : {static_cast<NiAVObject*>(m_spBranchNode.Get()),
-                             static_cast<NiAVObject*>(m_spFrondNode.Get()),
-                             static_cast<NiAVObject*>(m_spLeafNode.Get()),
-                             static_cast<NiAVObject*>(m_spBillboardNode.Get())})
+    NiNode* billboards = m_spBillboardNode;
+    for (NiAVObject* node : {static_cast<NiAVObject*>(static_cast<NiNode*>(m_spBranchNode)),
+                             static_cast<NiAVObject*>(static_cast<NiNode*>(m_spFrondNode)),
+                             static_cast<NiAVObject*>(static_cast<NiNode*>(m_spLeafNode)),
+                             static_cast<NiAVObject*>(billboards)})
         if (node)
             node->SetTranslate(NiPoint3(x, y, z));
 }
@@ -531,12 +532,12 @@ namespace
 template <class L>
 NiGeometry* LodGeometry(const std::vector<L>& lods, uint32_t lod)
 {
-    return lod < lods.size() ? lods[lod].geometry.Get() : nullptr;
+    return lod < lods.size() ? static_cast<NiGeometry*>(lods[lod].geometry) : nullptr;
 }
 template <class L>
 NiAlphaProperty* LodAlpha(const std::vector<L>& lods, uint32_t lod)
 {
-    return lod < lods.size() ? lods[lod].alpha.Get() : nullptr;
+    return lod < lods.size() ? static_cast<NiAlphaProperty*>(lods[lod].alpha) : nullptr;
 }
 } // namespace
 
@@ -554,7 +555,7 @@ NiGeometry* CSpeedTreeWrapper::GetLeafLod(uint32_t lod) const
 }
 NiGeometry* CSpeedTreeWrapper::GetBillboard(uint32_t k) const
 {
-    return k < 2 ? m_Billboards[k].geometry.Get() : nullptr;
+    return k < 2 ? static_cast<NiGeometry*>(m_Billboards[k].geometry) : nullptr;
 }
 NiAlphaProperty* CSpeedTreeWrapper::GetBranchAlpha(uint32_t lod) const
 {
@@ -570,7 +571,7 @@ NiAlphaProperty* CSpeedTreeWrapper::GetLeafAlpha(uint32_t lod) const
 }
 NiAlphaProperty* CSpeedTreeWrapper::GetBillboardAlpha(uint32_t k) const
 {
-    return k < 2 ? m_Billboards[k].alpha.Get() : nullptr;
+    return k < 2 ? static_cast<NiAlphaProperty*>(m_Billboards[k].alpha) : nullptr;
 }
 
 uint32_t CSpeedTreeWrapper::GetLeafCount(uint32_t level) const
