@@ -4,6 +4,7 @@
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiColor.h"
+#include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiPoint2.h"
 #include "engine/main/NiPoint3.h"
 #include "engine/main/NiRenderer.h"
@@ -11,6 +12,7 @@
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/main/NiTriShapeDynamicData.h"
+#include "engine/main/NiVertexColorProperty.h"
 #include "game/ai/AISystemImpl.h"
 #include "game/data/ConfigObject.h"
 #include "game/data/LogFiles.h"
@@ -72,6 +74,39 @@ void SetLightColor(float alphaBlend)
     NiD3DShaderFactory::UpdateGlobalShaderConstant("LightColor", sizeof(color), color);
     const uint8_t blend = alphaBlend ? 1 : 0;
     NiD3DShaderFactory::UpdateGlobalShaderConstant("AlphaBlend", 1, &blend);
+}
+
+// Binds the "Grass" shader. Without one (a shader folder that lacks it) the grass still shows
+// through the fixed pipeline: the atlas as base map, the blades unlit and alpha-tested (or
+// blended).
+void BindGrassShader(NiTriShape& shape, NiTexturingProperty& texturing, NiTexture* atlas,
+                     NiAlphaProperty* alpha)
+{
+    NiShader* shader = SHADERSYSTEM().GetShader(SHADER_GRASS);
+    shape.SetShader(shader);
+    if (shader)
+        return;
+    texturing.SetMap(NiTexturingProperty::BASE_INDEX,
+                     new NiTexturingProperty::Map(atlas, NiTexturingProperty::WRAP_S_WRAP_T,
+                                                  NiTexturingProperty::FILTER_BILERP, 0));
+    texturing.SetApplyMode(NiTexturingProperty::APPLY_MODULATE);
+    if (!alpha)
+    {
+        alpha = new NiAlphaProperty;
+        alpha->SetAlphaTesting(true);
+        alpha->SetTestMode(NiAlphaProperty::TEST_GREATER);
+        alpha->SetTestRef(84);
+        shape.AddProperty(alpha);
+    }
+    else
+        alpha->SetAlphaBlending(true);
+    auto* colors = new NiVertexColorProperty;
+    colors->SetSourceMode(NiVertexColorProperty::SOURCE_EMISSIVE);
+    colors->SetLightingMode(NiVertexColorProperty::LIGHTING_E);
+    shape.AddProperty(colors);
+    auto* material = new NiMaterialProperty;
+    material->SetEmittance(NiColor(1.0f, 1.0f, 1.0f));
+    shape.AddProperty(material);
 }
 
 bool CellOccupied(int32_t cell)
@@ -385,7 +420,7 @@ bool CAlphaTestGrass::Build()
             map->SetTexture(atlas);
             texturing->SetShaderMap(0, map);
             node->shape->AddProperty(texturing);
-            node->shape->SetShader(SHADERSYSTEM().GetShader(SHADER_GRASS));
+            BindGrassShader(*node->shape, *texturing, atlas, nullptr);
             UpdateShape(node->shape);
             m_Nodes.push_back(std::move(node));
         }
@@ -581,7 +616,7 @@ bool CAlphaBlendGrass::Build()
     alpha->SetFlags(0x20EC);
     alpha->SetTestRef(0);
     m_Shape->AddProperty(alpha);
-    m_Shape->SetShader(SHADERSYSTEM().GetShader(SHADER_GRASS));
+    BindGrassShader(*m_Shape, *texturing, atlas, alpha);
     UpdateShape(m_Shape);
 
     for (int64_t i = 0; i < cells; ++i)
