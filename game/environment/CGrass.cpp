@@ -344,9 +344,11 @@ void CGrass::WriteBlade(const GrassQuad& quad, float z1, float z2, float scale, 
 
 // ---- alpha-tested grass ------------------------------------------------------------------------
 
+// The atlas is given back by Release, which the plant system calls before it lets a grass go;
+// the destructor touches no other system, so a grass left at process exit ends quietly.
 CAlphaTestGrass::~CAlphaTestGrass()
 {
-    Release();
+    m_Nodes.clear();
 }
 
 bool CAlphaTestGrass::Build()
@@ -567,7 +569,7 @@ void CAlphaTestGrass::Render(NiCamera* camera)
 
 CAlphaBlendGrass::~CAlphaBlendGrass()
 {
-    Release();
+    m_Shape = nullptr;
 }
 
 bool CAlphaBlendGrass::Build()

@@ -14,10 +14,19 @@ TAMBER_DEFINE_SYSTEM(PLANTSYSTEM, PlantSystemImpl)
 
 PlantSystemImpl::PlantSystemImpl() = default;
 
+// At process exit the other systems may be gone: the grass is dropped without giving its atlas
+// back (the table goes with the process).
 PlantSystemImpl::~PlantSystemImpl()
 {
     m_pGrass.reset();
     m_kTrees.clear();
+}
+
+void PlantSystemImpl::DestroyGrass()
+{
+    if (m_pGrass)
+        m_pGrass->Release();
+    m_pGrass.reset();
 }
 
 bool PlantSystemImpl::Initialize(const std::string& windUsage, bool alphaBlend, bool grass,
@@ -62,7 +71,7 @@ std::unique_ptr<CGrass> PlantSystemImpl::CreateGrass()
 
 bool PlantSystemImpl::Restart()
 {
-    m_pGrass.reset();
+    DestroyGrass();
     m_bInitialized = false;
     m_Wind.Reset();
     if (m_bGrass)
@@ -77,7 +86,7 @@ bool PlantSystemImpl::Restart()
 
 void PlantSystemImpl::ReleaseGrass()
 {
-    m_pGrass.reset();
+    DestroyGrass();
     m_bInitialized = false;
 }
 
@@ -151,7 +160,7 @@ void PlantSystemImpl::SetGrassEnabled(bool on)
     m_bGrass = on;
     if (!m_bInitialized)
         return;
-    m_pGrass.reset();
+    DestroyGrass();
     if (on)
         m_pGrass = CreateGrass();
 }

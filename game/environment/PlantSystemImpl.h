@@ -80,6 +80,7 @@ public:
 
 private:
     std::unique_ptr<CGrass> CreateGrass();
+    void DestroyGrass();
 
     bool m_bInitialized = false;
     CSpeedWind m_Wind;

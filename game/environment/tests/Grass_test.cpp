@@ -65,6 +65,9 @@ const char* const kDecals = "density=2\nrepeats=2\nheight=80\nvariation=30\nfard
 class GrassTest : public ::testing::Test
 {
 protected:
+    // The atlas's size is known once a renderer has taken the texture.
+    envtest::RecordingRenderer m_Renderer;
+
     void SetUp() override
     {
         UseStore(kDecals);
@@ -188,6 +191,10 @@ TEST_F(GrassTest, SettingsAreClampedAndDecalIndicesComeFromTheGroundItems)
 TEST_F(GrassTest, TheAtlasGivesRowsColumnsAndTheVariantTables)
 {
     CAlphaTestGrass grass;
+    ASSERT_TRUE(grass.LoadSettings());
+    ASSERT_TRUE(grass.LoadDecalIndices());
+    ASSERT_TRUE(GRAPHICDATA().Exists("decals", "environment"));
+    g_next = 0;
     NiPointer<NiTexture> atlas = grass.LoadTexture();
     ASSERT_NE(atlas, nullptr);
     EXPECT_FLOAT_EQ(grass.GetRowHeight(), 128.0f / 256.0f);
@@ -241,7 +248,12 @@ TEST_F(GrassTest, AlphaTestedBladesFollowTheRandomDrawsInOrder)
     const double angle = double(Draw(i++)) * (360.0 / 32767.0) * std::numbers::pi / 180.0;
     EXPECT_NEAR(blade.base1[0], half * std::cos(angle) + offsetX, 1e-3);
     EXPECT_NEAR(blade.base2[1], -half * std::sin(angle) + offsetY, 1e-3);
-    EXPECT_NEAR(blade.base1[2], blade.base1[0] / 10.0f, 1.0f); // on the slope, 10 per cell
+    // On the ground where it stands (the slope rises 10 per cell).
+    float ground = 0.0f;
+    WORLD().GetHeightAt(blade.base2[0], blade.base2[1], ground);
+    EXPECT_FLOAT_EQ(blade.base2[2], ground);
+    const auto& inner = grass.GetNodes()[40]->quads[0];
+    EXPECT_NEAR(inner.base1[2], inner.base1[0] / 10.0f, 1.0f);
     const float lean = std::hypot(blade.lean[0], blade.lean[1]);
     EXPECT_NEAR(lean, grass.GetBladeHeightTable()[blade.heightVariant] * 0.1f, 1e-3);
     EXPECT_EQ(first.quads[1].columnVariant, Draw(i) % 8);

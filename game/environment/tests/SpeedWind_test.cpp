@@ -104,7 +104,7 @@ TEST(SpeedWindFile, RefusedFilesKeepTheParametersInForce)
     }
     // The longest line the reader takes still loads.
     CSpeedWind wind;
-    EXPECT_TRUE(LoadText(wind, "MaxBendAngle=" + std::string(2046 - 13, '1') + "\n"));
+    EXPECT_TRUE(LoadText(wind, "MaxBendAngle=45" + std::string(2046 - 15, ' ') + "\n"));
     EXPECT_TRUE(LoadText(wind, "NumLeafAngles=256\nNumMatrices=0\n"));
     EXPECT_EQ(wind.GetNumLeafAngles(), 256);
     EXPECT_EQ(wind.GetNumMatrices(), 0);

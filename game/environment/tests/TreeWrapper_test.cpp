@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -277,8 +278,10 @@ TEST_F(TreeWrapperTest, BadlyExportedTreesWarnAndLeaveTheirKindEmpty)
                           wrapper->GetSpeedTree()->GetLodLevel()),
                       2);
             for (uint32_t lod = 0; lod < 3; ++lod)
+            {
                 if (NiGeometry* geometry = wrapper->GetBranchLod(lod))
                     EXPECT_TRUE(geometry->GetAppCulled()) << lod;
+            }
         }
         // Every step of the update skips the kind that has no geometry.
         CameraAt(10.0f);
@@ -314,8 +317,10 @@ TEST_F(TreeWrapperTest, TheUpdateShowsTheLibrarysLevelsAndAlphaReferences)
         for (uint32_t lod = 0; lod < tree.GetNumBranchLodLevels(); ++lod)
             EXPECT_EQ(wrapper->GetBranchLod(lod)->GetAppCulled(), int32_t(lod) != branch);
         if (branch >= 0)
+        {
             EXPECT_EQ(wrapper->GetBranchAlpha(uint32_t(branch))->GetTestRef(),
                       uint8_t(geometry.branches.alphaTest));
+        }
         const bool boards = geometry.billboards[0].active || geometry.billboards[1].active;
         EXPECT_EQ(wrapper->GetBillboardNode()->GetAppCulled(), !boards);
         for (uint32_t k = 0; k < 2; ++k)
@@ -379,9 +384,11 @@ TEST_F(TreeWrapperTest, SoftwareWindRewritesSharedDataOnceAndInstancesNothing)
 
 TEST_F(TreeWrapperTest, HardwareWindSetsItsConstantsOnlyWhenNeeded)
 {
-    const float zero[64] = {};
-    ASSERT_TRUE(NiD3DShaderFactory::RegisterGlobalShaderConstant("g_avLeafClusters", 0, 4096, zero));
-    ASSERT_TRUE(NiD3DShaderFactory::RegisterGlobalShaderConstant("g_amWindMatrices", 0, 256, zero));
+    const std::vector<float> zero(1024, 0.0f);
+    ASSERT_TRUE(
+        NiD3DShaderFactory::RegisterGlobalShaderConstant("g_avLeafClusters", 0, 4096, zero.data()));
+    ASSERT_TRUE(
+        NiD3DShaderFactory::RegisterGlobalShaderConstant("g_amWindMatrices", 0, 256, zero.data()));
     auto first = [](const char* name)
     {
         uint32_t size = 0;

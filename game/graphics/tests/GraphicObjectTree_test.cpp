@@ -35,6 +35,7 @@ protected:
     {
         WriteFile("cast/plants/oak.spt",
                   "branches 2 2 3 0.5 0.5 45 0.3\n"
+                  "fronds 1 1 2 0.5 0.3\n"
                   "leaves 1 5 0.5 0.2\n"
                   "leafreduction 0.6\n"
                   "lods 1 4 2\n"
@@ -119,7 +120,10 @@ TEST_F(TreeTest, GeometryHangsUnderTextureAndMaterialNodes)
     EXPECT_FLOAT_EQ(nearLimit, 50.0f);
     EXPECT_FLOAT_EQ(farLimit, 400.0f);
     EXPECT_EQ(tree->GetLeafVertexCount(), 40u);
-    EXPECT_EQ(tree->GetFrondVertexCount(), 8u);
+    CSpeedTreeRT::Geometry fronds;
+    instance->GetSpeedTree()->GetGeometry(fronds, CSpeedTreeRT::GEOMETRY_FRONDS, -1, 0);
+    EXPECT_GT(fronds.fronds.vertexCount, 0u);
+    EXPECT_EQ(tree->GetFrondVertexCount(), fronds.fronds.vertexCount);
     EXPECT_TRUE(tree->IsWindDirty());
     EXPECT_EQ(tree->GetLodGeometry(0), instance->GetBranchGeometry()->GetChildAt(0));
 }
