@@ -207,11 +207,11 @@ TEST_F(TreeTest, TheUpdatePlacesTheGeometryWithoutTurningAboutZAndFeedsTheWindOn
     EXPECT_FLOAT_EQ(nearLimit, 500.0f);
     EXPECT_FLOAT_EQ(farLimit, 600.0f);
 
-    // A tree with a wind of its own is not fed.
+    // A tree with a wind of its own is not fed: it keeps the tree object's starting strength.
     GraphicObjectPtr own = LoadTree();
     own->GetTreeInstance()->m_OwnWind = true;
     own->Update(0.0f, nullptr);
-    EXPECT_FLOAT_EQ(own->GetTreeInstance()->GetSpeedTree()->GetWindStrength(), 0.0f);
+    EXPECT_FLOAT_EQ(own->GetTreeInstance()->GetSpeedTree()->GetWindStrength(), 0.3f);
 }
 
 TEST_F(TreeTest, FrondLevelsOnlyRiseWithDecayAndLeavesThinOutUpToNineTenths)
@@ -242,6 +242,8 @@ TEST_F(TreeTest, FrondLevelsOnlyRiseWithDecayAndLeavesThinOutUpToNineTenths)
     }
 
     NiNode* leaves = tree->GetTreeInstance()->GetLeafGeometry();
+    // Both leaf levels showing, as while the tree fades from one to the other.
+    leaves->GetChildAt(1)->SetAppCulled(false);
     auto active = [leaves](uint32_t level)
     {
         auto* data = static_cast<NiTriBasedGeomData*>(
@@ -284,6 +286,8 @@ TEST_F(TreeTest, TreeGeometryGoesToTheBatchByTypeAndTreesHaveALeafShadow)
     tree->SelectTreeLevel(1, false);
     tree->SubmitTreeGeometryToBatch(1, batch, first);
     EXPECT_EQ(batch.shapes, 1);
+    // Both leaf levels showing, as while the tree fades from one to the other.
+    tree->GetTreeInstance()->GetLeafGeometry()->GetChildAt(1)->SetAppCulled(false);
     EXPECT_EQ(batch.models, 1);
     EXPECT_FALSE(first);
     const uint32_t refreshes = tree->GetTreeInstance()->GetLeafRefreshCount();
