@@ -267,8 +267,10 @@ CGrass::GrassQuad CGrass::MakeBlade(float cornerX, float cornerY, bool alphaBlen
     quad.swayVariant = static_cast<uint8_t>(Random() % 8);
     if (!alphaBlend)
         Random();
-    const float offsetX = -m_Variation + static_cast<float>(Random()) * 2.0f * m_Variation / 32767.0f;
-    const float offsetY = -m_Variation + static_cast<float>(Random()) * 2.0f * m_Variation / 32767.0f;
+    const float offsetX =
+        -m_Variation + static_cast<float>(Random()) * 2.0f * m_Variation / 32767.0f;
+    const float offsetY =
+        -m_Variation + static_cast<float>(Random()) * 2.0f * m_Variation / 32767.0f;
     float half = m_Width[quad.widthVariant] * m_BladeHeight[quad.heightVariant] * 0.5f;
     if (half > -25.0f && half < 25.0f)
         half = -25.0f;
@@ -393,12 +395,9 @@ bool CAlphaTestGrass::Build()
                     for (uint32_t d = 0; d < m_Density; ++d, ++b)
                     {
                         const uint16_t first = static_cast<uint16_t>(4 * b);
-                        const uint16_t indices[6] = {first,
-                                                     uint16_t(first + 1),
-                                                     uint16_t(first + 2),
-                                                     first,
-                                                     uint16_t(first + 2),
-                                                     uint16_t(first + 3)};
+                        const uint16_t indices[6] = {
+                            first, uint16_t(first + 1), uint16_t(first + 2),
+                            first, uint16_t(first + 2), uint16_t(first + 3)};
                         std::copy(indices, indices + 6, list + 6 * b);
                         GrassQuad quad = MakeBlade(x, y, false);
                         quad.cell = static_cast<int32_t>(k + r * grid.width);
@@ -410,12 +409,12 @@ bool CAlphaTestGrass::Build()
                         node->quads.push_back(quad);
                     }
                 }
-            auto* data = new NiTriShapeDynamicData(
-                static_cast<uint16_t>(4 * blades), positions, nullptr, nullptr, coords, 1, 0,
-                static_cast<uint16_t>(2 * blades), list, 0, 0);
+            auto* data = new NiTriShapeDynamicData(static_cast<uint16_t>(4 * blades), positions,
+                                                   nullptr, nullptr, coords, 1, 0,
+                                                   static_cast<uint16_t>(2 * blades), list, 0, 0);
             data->SetConsistency(NiGeometryData::CONSISTENCY_MUTABLE);
-            data->SetBound(BoundingSphere(NiPoint3(node->centre[0], node->centre[1], node->centre[2]),
-                                          node->radius));
+            data->SetBound(BoundingSphere(
+                NiPoint3(node->centre[0], node->centre[1], node->centre[2]), node->radius));
             node->shape = new NiTriShape(data);
             auto* texturing = new NiTexturingProperty;
             auto* map = new NiTexturingProperty::ShaderMap;
@@ -471,10 +470,10 @@ bool CAlphaTestGrass::Update(NiCamera* camera)
                 continue;
         }
         node.lastDistance = d;
-        node.visible = d < m_HideDistance &&
-                       ObjectInViewSides(*camera, NiPoint3(node.centre[0], node.centre[1],
-                                                           node.centre[2]),
-                                         node.radius);
+        node.visible =
+            d < m_HideDistance &&
+            ObjectInViewSides(*camera, NiPoint3(node.centre[0], node.centre[1], node.centre[2]),
+                              node.radius);
         if (!node.visible)
         {
             node.complete = false;
@@ -545,7 +544,8 @@ void CAlphaTestGrass::Render(NiCamera* camera)
     if (!camera)
         return;
     SetLightColor(false);
-    NiRenderer* renderer = camera->GetRenderer() ? camera->GetRenderer() : NiRenderer::GetRenderer();
+    NiRenderer* renderer =
+        camera->GetRenderer() ? camera->GetRenderer() : NiRenderer::GetRenderer();
     if (!renderer)
         return;
     bool open = false;
@@ -603,9 +603,9 @@ bool CAlphaBlendGrass::Build()
         coords[v] = NiPoint2(0.0f, 0.0f);
         colors[v] = NiColorA(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    auto* data = new NiTriShapeDynamicData(static_cast<uint16_t>(vertices), positions, nullptr,
-                                           colors, coords, 1, 0, static_cast<uint16_t>(2 * quads),
-                                           list, 0, 0);
+    auto* data =
+        new NiTriShapeDynamicData(static_cast<uint16_t>(vertices), positions, nullptr, colors,
+                                  coords, 1, 0, static_cast<uint16_t>(2 * quads), list, 0, 0);
     data->SetConsistency(NiGeometryData::CONSISTENCY_MUTABLE);
     data->SetBound(BoundingSphere(NiPoint3(size / 2.0f, size / 2.0f, 0.0f), 2.0f * size));
     m_Shape = new NiTriShape(data);
@@ -753,7 +753,8 @@ bool CAlphaBlendGrass::Update(NiCamera* camera)
         cell.refresh = 0;
     }
     std::sort(m_DrawList.begin(), m_DrawList.end(),
-              [](const GrassDrawEntry& a, const GrassDrawEntry& b) { return a.distance > b.distance; });
+              [](const GrassDrawEntry& a, const GrassDrawEntry& b)
+              { return a.distance > b.distance; });
 
     NiTriShapeDynamicData* data = DataOf(m_Shape);
     data->SetActiveVertexCount(0);

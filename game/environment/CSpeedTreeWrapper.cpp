@@ -99,10 +99,9 @@ NiTriStripsData* MakeIndexedData(const CSpeedTreeRT::Indexed& source, bool nbt)
     auto* lengths = new uint16_t[1]{length};
     auto* list = new uint16_t[length];
     std::copy(source.strips[0], source.strips[0] + length, list);
-    auto* data = new NiTriStripsData(static_cast<uint16_t>(count), positions, normals, nullptr,
-                                     coords, sets, nbt ? 3 : 0,
-                                     static_cast<uint16_t>(length >= 2 ? length - 2 : 0), 1,
-                                     lengths, list);
+    auto* data = new NiTriStripsData(
+        static_cast<uint16_t>(count), positions, normals, nullptr, coords, sets, nbt ? 3 : 0,
+        static_cast<uint16_t>(length >= 2 ? length - 2 : 0), 1, lengths, list);
     data->SetConsistency(g_TreeWindMode == TreeWindSoftware ? NiGeometryData::CONSISTENCY_VOLATILE
                                                             : NiGeometryData::CONSISTENCY_STATIC);
     return data;
@@ -171,8 +170,8 @@ bool CSpeedTreeWrapper::Setup(unsigned seed, float size, float sizeVariance)
     if (size >= 0.0f && sizeVariance >= 0.0f)
         m_pTree->SetTreeSize(size, sizeVariance);
     m_pTree->SetNumLeafRockingGroups(1);
-    const bool computed = g_script && g_script->compute ? g_script->compute()
-                                                        : m_pTree->Compute(nullptr, seed, true);
+    const bool computed =
+        g_script && g_script->compute ? g_script->compute() : m_pTree->Compute(nullptr, seed, true);
     if (!computed)
         return false;
     m_pTree->GetBoundingBox(m_afBoundingBox);
@@ -253,7 +252,8 @@ void CSpeedTreeWrapper::BuildIndexed(const CSpeedTreeWrapper* base, bool fronds)
     {
         const uint32_t count =
             fronds ? m_pTree->GetNumFrondLodLevels() : m_pTree->GetNumBranchLodLevels();
-        const uint32_t kind = fronds ? CSpeedTreeRT::GEOMETRY_FRONDS : CSpeedTreeRT::GEOMETRY_BRANCHES;
+        const uint32_t kind =
+            fronds ? CSpeedTreeRT::GEOMETRY_FRONDS : CSpeedTreeRT::GEOMETRY_BRANCHES;
         data.resize(count);
         for (uint32_t lod = 0; lod < count; ++lod)
         {
@@ -334,8 +334,9 @@ void CSpeedTreeWrapper::BuildLeaves(const CSpeedTreeWrapper* base)
                 {
                     const uint32_t v = leaf * 4 + c;
                     if (leaves.normals)
-                        normals[v] = NiPoint3(leaves.normals[leaf * 3], leaves.normals[leaf * 3 + 1],
-                                              leaves.normals[leaf * 3 + 2]);
+                        normals[v] =
+                            NiPoint3(leaves.normals[leaf * 3], leaves.normals[leaf * 3 + 1],
+                                     leaves.normals[leaf * 3 + 2]);
                     if (leaves.texCoords)
                         coords[v] = NiPoint2(leaves.texCoords[leaf * 8 + c * 2],
                                              leaves.texCoords[leaf * 8 + c * 2 + 1]);
@@ -345,7 +346,8 @@ void CSpeedTreeWrapper::BuildLeaves(const CSpeedTreeWrapper* base)
                             leaves.windMatrixIndices ? float(leaves.windMatrixIndices[leaf]) : 0.0f,
                             leaves.windWeights ? leaves.windWeights[leaf] : 0.0f);
                         coords[2 * vertices + v] = NiPoint2(
-                            float((leaves.clusterIndices ? leaves.clusterIndices[leaf] : 0) * 4 + c),
+                            float((leaves.clusterIndices ? leaves.clusterIndices[leaf] : 0) * 4 +
+                                  c),
                             adjustments ? adjustments[lod] : 1.0f);
                     }
                 }
@@ -484,8 +486,8 @@ void CSpeedTreeWrapper::GetCenter(float center[3]) const
 {
     const float* position = m_pTree ? m_pTree->GetTreePosition() : nullptr;
     for (int k = 0; k < 3; ++k)
-        center[k] = (position ? position[k] : 0.0f) +
-                    0.5f * (m_afBoundingBox[k] + m_afBoundingBox[k + 3]);
+        center[k] =
+            (position ? position[k] : 0.0f) + 0.5f * (m_afBoundingBox[k] + m_afBoundingBox[k + 3]);
 }
 
 void CSpeedTreeWrapper::GetExtents(float extents[3]) const
@@ -529,13 +531,11 @@ NiAVObject* CSpeedTreeWrapper::GetBillboardGeometry() const
 
 namespace
 {
-template <class L>
-NiGeometry* LodGeometry(const std::vector<L>& lods, uint32_t lod)
+template <class L> NiGeometry* LodGeometry(const std::vector<L>& lods, uint32_t lod)
 {
     return lod < lods.size() ? static_cast<NiGeometry*>(lods[lod].geometry) : nullptr;
 }
-template <class L>
-NiAlphaProperty* LodAlpha(const std::vector<L>& lods, uint32_t lod)
+template <class L> NiAlphaProperty* LodAlpha(const std::vector<L>& lods, uint32_t lod)
 {
     return lod < lods.size() ? static_cast<NiAlphaProperty*>(lods[lod].alpha) : nullptr;
 }
@@ -649,11 +649,13 @@ void CSpeedTreeWrapper::Update(GeometrySet* changed)
         if (lods.empty())
             return;
         CSpeedTreeRT::Geometry geometry;
-        const uint32_t kind = fronds ? CSpeedTreeRT::GEOMETRY_FRONDS : CSpeedTreeRT::GEOMETRY_BRANCHES;
+        const uint32_t kind =
+            fronds ? CSpeedTreeRT::GEOMETRY_FRONDS : CSpeedTreeRT::GEOMETRY_BRANCHES;
         FetchGeometry(geometry, kind, -1, -1, -1);
         const CSpeedTreeRT::Indexed& current = fronds ? geometry.fronds : geometry.branches;
-        const int32_t discrete = fronds ? m_pTree->GetDiscreteFrondLodLevel(m_pTree->GetLodLevel())
-                                        : m_pTree->GetDiscreteBranchLodLevel(m_pTree->GetLodLevel());
+        const int32_t discrete = fronds
+                                     ? m_pTree->GetDiscreteFrondLodLevel(m_pTree->GetLodLevel())
+                                     : m_pTree->GetDiscreteBranchLodLevel(m_pTree->GetLodLevel());
         for (size_t lod = 0; lod < lods.size(); ++lod)
         {
             if (!lods[lod].geometry)
@@ -717,8 +719,9 @@ void CSpeedTreeWrapper::SetShaders(bool normal)
         return;
     const int32_t branch = m_pTree->GetDiscreteBranchLodLevel(m_pTree->GetLodLevel());
     if (NiGeometry* geometry = branch >= 0 ? GetBranchLod(uint32_t(branch)) : nullptr)
-        geometry->SetShader(Shader(m_BranchNormalMap ? (normal ? SHADER_BRANCHNBT : SHADER_BRANCHNBTPICK)
-                                                     : (normal ? SHADER_BRANCH : SHADER_BRANCHPICK)));
+        geometry->SetShader(Shader(m_BranchNormalMap
+                                       ? (normal ? SHADER_BRANCHNBT : SHADER_BRANCHNBTPICK)
+                                       : (normal ? SHADER_BRANCH : SHADER_BRANCHPICK)));
     for (Lod& lod : m_Fronds)
         if (lod.geometry)
             lod.geometry->SetShader(Shader(normal ? SHADER_FROND : SHADER_FRONDPICK));

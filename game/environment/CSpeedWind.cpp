@@ -46,10 +46,22 @@ void AxisRotation(double x, double y, double z, double degrees, Matrix m)
     const double c = std::cos(t);
     const double s = std::sin(t);
     const double k = 1.0 - c;
-    const double rows[16] = {c + x * x * k,     x * y * k + z * s, x * z * k - y * s, 0.0,
-                             x * y * k - z * s, c + y * y * k,     y * z * k + x * s, 0.0,
-                             x * z * k + y * s, y * z * k - x * s, c + z * z * k,     0.0,
-                             0.0,               0.0,               0.0,               1.0};
+    const double rows[16] = {c + x * x * k,
+                             x * y * k + z * s,
+                             x * z * k - y * s,
+                             0.0,
+                             x * y * k - z * s,
+                             c + y * y * k,
+                             y * z * k + x * s,
+                             0.0,
+                             x * z * k + y * s,
+                             y * z * k - x * s,
+                             c + z * z * k,
+                             0.0,
+                             0.0,
+                             0.0,
+                             0.0,
+                             1.0};
     std::copy(rows, rows + 16, m);
 }
 
@@ -97,14 +109,14 @@ std::vector<Key> Keys(SpeedWindParams& p)
 {
     std::vector<Key> keys;
     auto one = [&](const char* name, float& v) { keys.push_back({name, Kind::Float, &v}); };
-    auto quad = [&](const std::string& name, float (&v)[4])
+    auto quad = [&](const std::string& name, float(&v)[4])
     {
         keys.push_back({name + ".p", Kind::Float, &v[0]});
         keys.push_back({name + ".i", Kind::Float, &v[1]});
         keys.push_back({name + ".d", Kind::Float, &v[2]});
         keys.push_back({name + ".a", Kind::Float, &v[3]});
     };
-    auto pair = [&](const std::string& name, float (&v)[2], const char* lo, const char* hi)
+    auto pair = [&](const std::string& name, float(&v)[2], const char* lo, const char* hi)
     {
         keys.push_back({name + lo, Kind::Float, &v[0]});
         keys.push_back({name + hi, Kind::Float, &v[1]});
@@ -153,7 +165,8 @@ double WindController::Step(double step)
     step = std::min(step, kMaxStep);
     const double error = (target - value) * step;
     integral += error;
-    double delta = p * error + i * integral * step + (started ? d * (lastError - error) * step : 0.0);
+    double delta =
+        p * error + i * integral * step + (started ? d * (lastError - error) * step : 0.0);
     started = true;
     lastError = error;
     if (a != 0.0)
@@ -203,8 +216,8 @@ CSpeedWind::CSpeedWind(const SpeedWindParams& params) : CSpeedWind()
 CSpeedWind::CSpeedWind(const CSpeedWind& other)
     : m_Params(other.m_Params), m_Time(other.m_Time), m_Step(other.m_Step),
       m_Strength(other.m_Strength), m_BranchFactor(other.m_BranchFactor),
-      m_LeafFactor(other.m_LeafFactor), m_NextGustTime(other.m_NextGustTime),
-      m_Gust(other.m_Gust), m_Error(other.m_Error), m_Warnings(other.m_Warnings)
+      m_LeafFactor(other.m_LeafFactor), m_NextGustTime(other.m_NextGustTime), m_Gust(other.m_Gust),
+      m_Error(other.m_Error), m_Warnings(other.m_Warnings)
 {
     Rebuild();
 }
@@ -260,8 +273,8 @@ void CSpeedWind::Reset()
         state.direction.SetCoefficients(direction);
         state.vibrationX.SetCoefficients(m_Params.VibrationLowWind);
         state.vibrationY.SetCoefficients(m_Params.VibrationLowWind);
-        for (WindController* c : {&state.bend, &state.direction, &state.vibrationX,
-                                  &state.vibrationY})
+        for (WindController* c :
+             {&state.bend, &state.direction, &state.vibrationX, &state.vibrationY})
             c->Clear();
     }
     auto resetLeaves = [](std::vector<WindController>& states, const float low[4])
@@ -308,8 +321,7 @@ float CSpeedWind::Advance(float time, float strength, float x, float y, float z)
     }
     m_Strength = static_cast<float>(std::clamp(m_Gust.Step(step) + strength, 0.0, 1.0));
     m_BranchFactor = static_cast<float>(std::pow(strength, p.BranchStrengthExponent));
-    m_LeafFactor =
-        std::min(1.0f, static_cast<float>(std::pow(m_Strength, p.LeafStrengthExponent)));
+    m_LeafFactor = std::min(1.0f, static_cast<float>(std::pow(m_Strength, p.LeafStrengthExponent)));
 
     // Vibration.
     const double branch = m_BranchFactor;
@@ -317,9 +329,9 @@ float CSpeedWind::Advance(float time, float strength, float x, float y, float z)
     Blend(p.VibrationLowWind, p.VibrationHighWind, branch, vibration);
     for (WindMatrixState& state : m_Matrices)
     {
-        const double chance =
-            (p.VibrationFrequency[0] + (p.VibrationFrequency[1] - p.VibrationFrequency[0]) * branch) /
-            60.0 * step;
+        const double chance = (p.VibrationFrequency[0] +
+                               (p.VibrationFrequency[1] - p.VibrationFrequency[0]) * branch) /
+                              60.0 * step;
         if (Random01() < chance)
         {
             const double amplitude =
@@ -535,16 +547,17 @@ bool CSpeedWind::Save(const std::string& path) const
 {
     const SpeedWindParams& p = m_Params;
     std::ostringstream out;
-    auto quad = [&](const char* name, const float (&v)[4])
+    auto quad = [&](const char* name, const float(&v)[4])
     {
         out << name << ".p=" << v[0] << '\n'
             << name << ".i=" << v[1] << '\n'
             << name << ".d=" << v[2] << '\n'
             << name << ".a=" << v[3] << '\n';
     };
-    auto pair = [&](const char* name, const float (&v)[2], const char* lo, const char* hi)
-    { out << name << lo << v[0] << '\n' << name << hi << v[1] << '\n'; };
-    auto lowHigh = [&](const char* name, const float (&v)[2]) { pair(name, v, ".low=", ".high="); };
+    auto pair = [&](const char* name, const float(&v)[2], const char* lo, const char* hi) {
+        out << name << lo << v[0] << '\n' << name << hi << v[1] << '\n';
+    };
+    auto lowHigh = [&](const char* name, const float(&v)[2]) { pair(name, v, ".low=", ".high="); };
     out << "[General]\n"
         << "BranchStrengthExponent=" << p.BranchStrengthExponent << '\n'
         << "LeafStrengthExponent=" << p.LeafStrengthExponent << '\n'

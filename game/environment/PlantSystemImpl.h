@@ -31,8 +31,7 @@ public:
     // windUsage "hw" (any case): the vertex shaders move the trees, "none": no tree wind,
     // anything else: the tree library moves them. Fails when already initialised, without a
     // renderer, without the wind file or when the grass cannot be created.
-    bool Initialize(const std::string& windUsage, bool alphaBlend, bool grass,
-                    bool grassAnimation);
+    bool Initialize(const std::string& windUsage, bool alphaBlend, bool grass, bool grassAnimation);
     bool IsInitialized() const { return m_bInitialized; }
     // Re-creates the grass and restarts the wind (a new map).
     bool Restart();
@@ -96,10 +95,9 @@ private:
     float m_Time = 0.0f;
     std::vector<float> m_RockAngles;
     std::vector<float> m_RustleAngles;
-    float m_WindMatrices[64] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
-                                1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
-                                1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
-                                1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float m_WindMatrices[64] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1,
+                                0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0,
+                                0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
 TAMBER_DECLARE_SYSTEM(PLANTSYSTEM, PlantSystemImpl)

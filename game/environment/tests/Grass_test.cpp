@@ -202,7 +202,8 @@ TEST_F(GrassTest, TheAtlasGivesRowsColumnsAndTheVariantTables)
     for (int i = 0; i < 8; ++i)
     {
         const int32_t h = Draw(3 * i), w = Draw(3 * i + 1), c = Draw(3 * i + 2);
-        EXPECT_FLOAT_EQ(grass.GetBladeHeightTable()[i], 44.0f + float(h) * (80.0f - 44.0f) / 32767.0f);
+        EXPECT_FLOAT_EQ(grass.GetBladeHeightTable()[i],
+                        44.0f + float(h) * (80.0f - 44.0f) / 32767.0f);
         EXPECT_EQ(grass.GetWidthTable()[i], float(w % 2 + 1));
         EXPECT_EQ(grass.GetColumnTable()[i], float(c % 4));
     }
@@ -323,13 +324,14 @@ TEST_F(GrassTest, AlphaTestedBladesScaleWithTheCellAndTheDistance)
         bool drawn;
     };
     // far 2000, hide 3000.
-    const Case cases[] = {{600.0f, 1.0f, true}, {2000.0f, 1.0f, true}, {2500.0f, 0.5f, true},
-                          {3000.0f, 0.0f, false}};
+    const Case cases[] = {
+        {600.0f, 1.0f, true}, {2000.0f, 1.0f, true}, {2500.0f, 0.5f, true}, {3000.0f, 0.0f, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.distance);
         grass.OnCellsChanged(1, {});
-        NiPointer<NiCamera> camera = Camera(200.0f, 200.0f, 10.0f - 2.0f + c.distance, 0.0f, 0.001f, -1.0f);
+        NiPointer<NiCamera> camera =
+            Camera(200.0f, 200.0f, 10.0f - 2.0f + c.distance, 0.0f, 0.001f, -1.0f);
         // The node's centre sits on the ground (z 10); the camera right above it.
         ASSERT_TRUE(grass.Update(camera));
         const auto& node = *grass.GetNodes()[0];

@@ -275,7 +275,8 @@ TEST_F(PlantSystemTest, EveryLoadedTreeTakesTheWindEachUpdate)
         {
             EXPECT_EQ(leaves->GetChangeFlags(), 0);
             ASSERT_EQ(CSpeedTreeWrapper::GetWindMatrixTable().size(), 4u);
-            EXPECT_EQ(CSpeedTreeWrapper::GetWindMatrixTable()[2][5], plants->GetWind().GetMatrix(2)[5]);
+            EXPECT_EQ(CSpeedTreeWrapper::GetWindMatrixTable()[2][5],
+                      plants->GetWind().GetMatrix(2)[5]);
         }
     }
 }

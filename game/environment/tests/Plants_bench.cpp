@@ -5,8 +5,8 @@
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiCamera.h"
-#include "engine/main/NiProperty.h"
 #include "engine/main/NiMainLibrary.h"
+#include "engine/main/NiProperty.h"
 #include "engine/system/EngineLibraryRegistry.h"
 #include "game/ai/AnimCodes.h"
 #include "game/ai/NeedCodes.h"
@@ -19,8 +19,8 @@
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GroundGrid.h"
 #include "game/world/World.h"
-#include "platform/speedtree/tests/TreeTestSupport.h"
 #include "platform/d3d9/RecordingDevice.h"
+#include "platform/speedtree/tests/TreeTestSupport.h"
 #include "platform/win32/MessageBox.h"
 
 #include <benchmark/benchmark.h>
@@ -173,8 +173,7 @@ void BM_PlantUpdateHardwareWind(benchmark::State& state)
 }
 BENCHMARK(BM_PlantUpdateHardwareWind)->Unit(benchmark::kMicrosecond);
 
-template <class Grass>
-void GrassFrame(benchmark::State& state, int density)
+template <class Grass> void GrassFrame(benchmark::State& state, int density)
 {
     SetUp();
     UseGrassSettings(density);

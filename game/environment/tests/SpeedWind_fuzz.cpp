@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     for (int step = 0; step < 8; ++step)
     {
-        const float strength = wind.Advance(0.02f * static_cast<float>(step), 0.7f, 1.0f, 1.0f,
-                                            1.0f);
+        const float strength =
+            wind.Advance(0.02f * static_cast<float>(step), 0.7f, 1.0f, 1.0f, 1.0f);
         if (!(strength >= 0.0f && strength <= 1.0f) && !std::isnan(strength))
             std::abort();
     }

@@ -136,13 +136,12 @@ TEST(SpeedWindFile, SaveWritesSixSectionsAndReadsBack)
               "[General]\nBranchStrengthExponent=3\nLeafStrengthExponent=5\nNumLeafAngles=9\n"
               "NumMatrices=2\n\n");
     size_t at = 0;
-    for (const char* section : {"\n\n[Bend Angle]\nMaxBendAngle=42.5\nBendLowWind.p=3\n",
-                                "\n\n[Vibration]\nVibrationAngles.low=4\n",
-                                "\n\n[Gusts]\nGustsPerMinute=15\nGustStrength.min=0.05\n",
-                                "GustDuration.max=7.25\n",
-                                "\n\n[Leaf Rocking]\nRockAngles.low=4\n",
-                                "\n\n[Leaf Rustling]\nRustleAngles.low=3\n",
-                                "RustleHighWind.a=0.125\n"})
+    for (const char* section :
+         {"\n\n[Bend Angle]\nMaxBendAngle=42.5\nBendLowWind.p=3\n",
+          "\n\n[Vibration]\nVibrationAngles.low=4\n",
+          "\n\n[Gusts]\nGustsPerMinute=15\nGustStrength.min=0.05\n", "GustDuration.max=7.25\n",
+          "\n\n[Leaf Rocking]\nRockAngles.low=4\n", "\n\n[Leaf Rustling]\nRustleAngles.low=3\n",
+          "RustleHighWind.a=0.125\n"})
     {
         const size_t found = text.find(section, at);
         ASSERT_NE(found, std::string::npos) << section;

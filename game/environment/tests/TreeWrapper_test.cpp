@@ -124,7 +124,8 @@ TEST_F(TreeWrapperTest, LayoutsFollowTheWindMode)
         EXPECT_EQ(leafData->GetTextureSetCount(), c.leafSets);
         EXPECT_EQ(leafData->GetConsistency(), NiGeometryData::CONSISTENCY_VOLATILE);
         const uint16_t* list = leafData->GetTriList();
-        EXPECT_EQ(std::vector<uint16_t>(list + 6, list + 12), (std::vector<uint16_t>{4, 5, 7, 7, 5, 6}));
+        EXPECT_EQ(std::vector<uint16_t>(list + 6, list + 12),
+                  (std::vector<uint16_t>{4, 5, 7, 7, 5, 6}));
         const uint32_t leaf = 1, corner = 2;
         const NiPoint3 p = leafData->GetVertices()[leaf * 4 + corner];
         const float offset = c.cornersApplied ? leaves.cornerOffsets[leaf * 16 + corner * 4] : 0.0f;
@@ -207,7 +208,8 @@ TEST_F(TreeWrapperTest, InstancesShareTheDataAndClonesStandAlone)
     EXPECT_FLOAT_EQ(clone->GetSpeedTree()->GetTreePosition()[1], 200.0f);
     float center[3];
     clone->GetCenter(center);
-    EXPECT_FLOAT_EQ(center[0], 100.0f + 0.5f * (clone->GetBoundingBox()[0] + clone->GetBoundingBox()[3]));
+    EXPECT_FLOAT_EQ(center[0],
+                    100.0f + 0.5f * (clone->GetBoundingBox()[0] + clone->GetBoundingBox()[3]));
     // The instance's data outlive the base wrapper (counted references).
     const uint16_t vertices = Data(instance->GetLeafLod(0))->GetVertexCount();
     base.reset();
