@@ -218,6 +218,11 @@ public:
             return AUDIOSYSTEM().GetMemoryUsage();
         return 0;
     }
+    bool HasDevice() override
+    {
+        auto* renderer = dynamic_cast<NiDX9Renderer*>(NiRenderer::GetRenderer());
+        return renderer && renderer->GetD3DDevice();
+    }
     IDirect3DQuery9* CreateResourceQuery() override
     {
         auto* renderer = dynamic_cast<NiDX9Renderer*>(NiRenderer::GetRenderer());
@@ -231,11 +236,6 @@ public:
     }
 };
 
-bool HasDevice()
-{
-    auto* renderer = dynamic_cast<NiDX9Renderer*>(NiRenderer::GetRenderer());
-    return renderer && renderer->GetD3DDevice();
-}
 } // namespace
 
 std::string ProfileSection::Text() const
@@ -293,7 +293,7 @@ void CPerformanceStatisticsImpl::SetSources(std::unique_ptr<StatisticsSources> s
 
 bool CPerformanceStatisticsImpl::Initialize()
 {
-    if (dynamic_cast<GameStatisticsSources*>(m_Sources.get()) && !HasDevice())
+    if (!m_Sources->HasDevice())
         return false;
     ReleaseQuery();
     m_Query = m_Sources->CreateResourceQuery();

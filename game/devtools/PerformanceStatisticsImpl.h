@@ -91,6 +91,8 @@ public:
     virtual void ResetOtherTimings() = 0;
     // Bytes per system: audio, cell partition, collision, game objects, graphics.
     virtual int64_t MemoryEstimate(const std::string& system) = 0;
+    // Whether there is a renderer with a device.
+    virtual bool HasDevice() = 0;
     // The device's resource query (null without renderer or device, or when it is refused).
     virtual platform::IDirect3DQuery9* CreateResourceQuery() = 0;
 };
