@@ -13,6 +13,7 @@
 #include "game/world/WaterSimulation.h"
 #include "game/world/World.h"
 #include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/D3D9ResourceStats.h"
 #include "platform/win32/Paths.h"
 
 #include <algorithm>
@@ -297,6 +298,7 @@ bool CPerformanceStatisticsImpl::Initialize()
         return false;
     ReleaseQuery();
     m_Query = m_Sources->CreateResourceQuery();
+    EVENTSYSTEM().UnregisterHandler(kPrinterName, evtTimer); // once, also when started again
     EVENTSYSTEM().RegisterHandler(
         kPrinterName, [this](EventData event) { return PrintToConsole(event); }, evtTimer, 0, 0,
         kPrintInterval, 0);
@@ -327,7 +329,7 @@ void CPerformanceStatisticsImpl::ReadVideoMemory()
     const D3DRESOURCESTATS* s = info.stats;
     VideoMemoryStatistics& v = m_VideoMemory;
     v = VideoMemoryStatistics{};
-    for (int type : {D3DRTYPE_TEXTURE, D3DRTYPE_VOLUMETEXTURE, D3DRTYPE_CUBETEXTURE})
+    for (uint32_t type : {D3DRTYPE_TEXTURE, D3DRTYPE_VOLUMETEXTURE, D3DRTYPE_CUBETEXTURE})
     {
         v.textureCount += s[type].WorkingSet;
         v.textureBytes += s[type].WorkingSetBytes;
@@ -336,7 +338,7 @@ void CPerformanceStatisticsImpl::ReadVideoMemory()
     v.vertexBufferBytes = s[D3DRTYPE_VERTEXBUFFER].WorkingSetBytes;
     v.indexBufferCount = s[D3DRTYPE_INDEXBUFFER].WorkingSet;
     v.indexBufferBytes = s[D3DRTYPE_INDEXBUFFER].WorkingSetBytes;
-    for (int type = D3DRTYPE_SURFACE; type <= D3DRTYPE_INDEXBUFFER; ++type)
+    for (uint32_t type = D3DRTYPE_SURFACE; type <= D3DRTYPE_INDEXBUFFER; ++type)
         v.totalBytes += s[type].WorkingSetBytes;
     v.valid = 1;
     VideoMemoryStatistics& m = m_MaxVideoMemory;

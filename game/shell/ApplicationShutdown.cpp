@@ -16,6 +16,7 @@
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/construction/UndoSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
+#include "game/devtools/TestImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/graphics/AdvertSystemImpl.h"
 #include "game/graphics/CRadarMapImpl.h"

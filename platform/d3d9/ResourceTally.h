@@ -3,6 +3,7 @@
 // cube textures, vertex and index buffers), with their bytes, and the resource-manager query
 // that reports them: every live resource counts as in the working set.
 #include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/D3D9ResourceStats.h"
 
 #include <array>
 #include <atomic>

@@ -43,7 +43,7 @@ struct RecordingTargets : PlayCommandTargets
     {
         std::ostringstream text;
         text << name << "(";
-        const char* sep = "";
+        [[maybe_unused]] const char* sep = "";
         ((text << sep << args, sep = ","), ...);
         text << ")";
         log->push_back(text.str());

@@ -1,4 +1,8 @@
+// The accessor TEST() shares its name with the test macro: the header is read without it.
+#pragma push_macro("TEST")
+#undef TEST
 #include "game/devtools/TestImpl.h"
+#pragma pop_macro("TEST")
 
 #include "game/devtools/tests/RecordingTargets.h"
 #include "game/shell/DefinitionFiles.h"
@@ -41,6 +45,7 @@ struct Commands : ::testing::Test
         EVENTSYSTEM().Clear();
         EVENTSYSTEM().SetMinimumLevel(0);
         EVENTSYSTEM().Start(0.0f);
+        EVENTSYSTEM().SetTimerCount(0);
         test = std::make_unique<TestImpl>();
         auto recorder = std::make_unique<RecordingTargets>(&log);
         targets = recorder.get();
@@ -114,10 +119,10 @@ std::string Registered(int32_t kind, uint16_t level)
     return names;
 }
 
-const Log kDeselectAll = {"ClosePhotoAlbum",       "CloseAllCategories", "EndBuildAction",
+const Log kDeselectAll = {"ClosePhotoAlbum()", "CloseAllCategories()",   "EndBuildAction()",
                           "BrowserSetGameObject(0)", "EditorListSelectObject(0)",
-                          "CloseSubMenus",         "CloseObjectInfo",    "ResetPieMenu",
-                          "HideListings"};
+                          "CloseSubMenus()",   "CloseObjectInfo()",      "ResetPieMenu()",
+                          "HideListings()"};
 Log Concat(Log a, const Log& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -332,9 +337,9 @@ TEST_F(Commands, DeselectStepsInOrder)
         {"empty info panel", true, 1, 0, true, true, false, kDeselectAll},
         {"info panel shows an object",
          true, 0, 0, true, false, false,
-         {"ClosePhotoAlbum", "EndBuildAction", "BrowserSetGameObject(0)",
-          "EditorListSelectObject(0)", "CloseSubMenus", "CloseObjectInfo", "ResetPieMenu",
-          "HideListings"}},
+         {"ClosePhotoAlbum()", "EndBuildAction()", "BrowserSetGameObject(0)",
+          "EditorListSelectObject(0)", "CloseSubMenus()", "CloseObjectInfo()", "ResetPieMenu()",
+          "HideListings()"}},
         {"info panel in an action mode", true, 0, 0, true, false, true, kDeselectAll},
     };
     for (const Case& c : cases)
@@ -348,11 +353,7 @@ TEST_F(Commands, DeselectStepsInOrder)
         targets->infoEmpty = c.infoEmpty;
         targets->infoActionMode = c.actionMode;
         EXPECT_FALSE(test->Deselect(EventData()));
-        // The recorder writes calls without arguments with "()".
-        Log expected;
-        for (std::string e : c.expected)
-            expected.push_back(e.back() == ')' ? e : e + "()");
-        EXPECT_EQ(log, expected);
+        EXPECT_EQ(log, c.expected);
     }
 }
 
@@ -361,9 +362,7 @@ TEST_F(Commands, SelectObjectDeselectsThenFocusesAndShowsThePanels)
     targets->objects = {5};
     Log focus = {"OnObjectSelected(object5)", "FocusObject(5)", "SetFocusColor(0,1,1,0.6)",
                  "SetFocusedObject(5,1)", "SetFocusTexture(mselected)"};
-    Log deselect;
-    for (const std::string& e : kDeselectAll)
-        deselect.push_back(e.back() == ')' ? e : e + "()");
+    const Log deselect = kDeselectAll;
 
     EXPECT_FALSE(test->SelectObject(9, false));
     EXPECT_EQ(log, deselect) << "an absent object: only the deselect";
@@ -378,9 +377,7 @@ TEST_F(Commands, SelectObjectDeselectsThenFocusesAndShowsThePanels)
 
 TEST_F(Commands, LeftPressDecisions)
 {
-    Log deselect;
-    for (const std::string& e : kDeselectAll)
-        deselect.push_back(e.back() == ')' ? e : e + "()");
+    const Log deselect = kDeselectAll;
     const Log prefix = {"SetLEMode(0)", "ResetGroundAction()"};
     const Log prefixEditor = {"SetLEMode(1)", "ResetGroundAction()"};
     const Log selected5 = {"OnObjectSelected(object5)", "FocusObject(5)", "SetFocusColor(0,1,1,0.6)",
