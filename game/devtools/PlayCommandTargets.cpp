@@ -23,6 +23,7 @@
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
+#include "platform/win32/Paths.h"
 
 namespace
 {
@@ -226,6 +227,8 @@ void GamePlayCommandTargets::SendActorTo(uint32_t actor, const GroundPoint& poin
 
 void GamePlayCommandTargets::RequestScreenshot(bool withGUI)
 {
+    // The pictures go into "screenshots", made on the first one.
+    platform::CreateDirectory("screenshots");
     shell::RequestScreenshot(withGUI, false);
 }
 void GamePlayCommandTargets::PlayPhotoSound()
