@@ -121,7 +121,7 @@ void GUICreditsImpl::BackPressed()
 
 void GUICreditsImpl::ExitPressed()
 {
-    TEST().AskQuit(EventData());
+    TEST().QuitApplication(EventData());
 }
 
 void GUICreditsImpl::CreditsScrolled()

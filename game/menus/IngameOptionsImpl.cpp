@@ -161,7 +161,7 @@ void IngameOptionsImpl::ContinuePressed()
 void IngameOptionsImpl::ExitGamePressed()
 {
     Hide();
-    TEST().AskQuit(EventData());
+    TEST().QuitApplication(EventData());
     WriteLastGame();
 }
 

@@ -252,7 +252,7 @@ void MainMenuImpl::CreditsPressed()
 
 void MainMenuImpl::ExitPressed()
 {
-    TEST().AskQuit(EventData());
+    TEST().QuitApplication(EventData());
 }
 
 void MainMenuImpl::CreditsClosed()

@@ -16,6 +16,7 @@
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/construction/UndoSystemImpl.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
+#include "game/devtools/TestImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/graphics/AdvertSystemImpl.h"
 #include "game/graphics/CRadarMapImpl.h"
@@ -52,15 +53,16 @@ void Application::Terminate()
 {
     Step("begin");
     ExitIngame();
-    PERFORMANCESTATISTICS().WriteStatistics("logging/statistics.log");
+    PERFORMANCESTATISTICS().WriteStatisticsLog("logging/statistics.log");
     shell::ReleaseScreenshotTarget();
     XMLDOCUMENT().StopTimedSave();
     DIRECTINPUTSYSTEM().Disable();
     INPUTSYSTEM().Disable();
     EVENTSYSTEM().Stop();
 
-    // TODO (stand-ins): LEVELEDITOR, WEATHERSYSTEM and TEST have no shutdown step yet: each is
-    // called here once it has one.
+    // TODO (stand-ins): LEVELEDITOR and WEATHERSYSTEM have no shutdown step yet: each is called
+    // here once it has one.
+    TEST().Terminate();
     // The build tools' auxiliary records (the fence snapper's targets) and the drag-build
     // controllers' borrowed brushes.
     FENCESNAPPER().Shutdown();
@@ -86,7 +88,7 @@ void Application::Terminate()
     CELLPARTITIONSYSTEM().Clear();
     WORLD().Shutdown();
     GUIMAIN().ShutdownMainGUI();
-    PERFORMANCESTATISTICS().Release();
+    PERFORMANCESTATISTICS().Shutdown();
     GUI().Shutdown();
     // The objectives' two timers.
     GAMEOBJECTIVES().Shutdown();

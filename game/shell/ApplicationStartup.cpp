@@ -231,13 +231,14 @@ bool Application::StartupBody()
         !CURSORSYSTEM().InitializeRenderCursor(renderer, renderer->GetBufferWidth(),
                                                renderer->GetBufferHeight()))
         ErrorAndGoOn(297, u"CURSORSYSTEM().InitializeRenderCursor() failed!");
-    TEST();
-    Pending("TEST().Initialize");
+    if (!TEST().Initialize())
+        return Error(299, u"TEST().Initialize() failed!"), false;
     if (!GUIGRAPHICSYSTEM().Initialize())
         return Error(300, u"GUIGRAPHICSYSTEM().Initialize() failed!"), false;
     if (!GUI().Initialize())
         return Error(303, u"GUI().Initialize() failed!"), false;
-    Pending("TEST().InitializeAfterGUI");
+    if (!TEST().InitializeAfterGUI())
+        return Error(304, u"TEST().InitializeAfterGUI() failed!"), false;
     if (IsSet(config.record))
         EVENTSYSTEM().OpenRecordFile("logging\\" + config.record);
     std::string replay;

@@ -86,7 +86,7 @@ std::vector<InputStep> ParseInputScript(const char* text)
             continue;
         }
         bool ok = step.frame > 0;
-        if (step.action == "move" || step.action == "click")
+        if (step.action == "move" || step.action == "click" || step.action == "rclick")
             ok = ok && static_cast<bool>(words >> step.x >> step.y);
         else if (step.action == "key" || step.action == "shot")
             ok = ok && static_cast<bool>(words >> step.name);
@@ -97,17 +97,28 @@ std::vector<InputStep> ParseInputScript(const char* text)
             std::fprintf(stderr, "test input: unreadable step \"%s\"\n", item.c_str());
             continue;
         }
-        if (step.action == "click")
+        if (step.action == "click" || step.action == "rclick")
         {
             // Moved first, then pressed and released on later frames, as a hand does.
+            const std::string button = step.action == "click" ? "" : "right";
             steps.push_back({step.frame, "move", step.x, step.y, {}});
-            steps.push_back({step.frame + 2, "down", step.x, step.y, {}});
-            steps.push_back({step.frame + 4, "up", step.x, step.y, {}});
+            steps.push_back({step.frame + 2, "down", step.x, step.y, button});
+            steps.push_back({step.frame + 4, "up", step.x, step.y, button});
         }
         else if (step.action == "key")
         {
-            steps.push_back({step.frame, "keydown", 0, 0, step.name});
-            steps.push_back({step.frame + 2, "keyup", 0, 0, step.name});
+            // "ctrl+z": Control is held around the key.
+            std::string key = step.name;
+            const bool control = key.rfind("ctrl+", 0) == 0;
+            if (control)
+            {
+                key = key.substr(5);
+                steps.push_back({step.frame, "keydown", 0, 0, "lctrl"});
+            }
+            steps.push_back({step.frame, "keydown", 0, 0, key});
+            steps.push_back({step.frame + 2, "keyup", 0, 0, key});
+            if (control)
+                steps.push_back({step.frame + 2, "keyup", 0, 0, "lctrl"});
         }
         else
             steps.push_back(step);
@@ -120,7 +131,11 @@ SDL_Scancode ScancodeOf(const std::string& name)
     static const std::pair<const char*, SDL_Scancode> kKeys[] = {
         {"escape", SDL_SCANCODE_ESCAPE}, {"return", SDL_SCANCODE_RETURN},
         {"tab", SDL_SCANCODE_TAB},       {"f2", SDL_SCANCODE_F2},
-        {"f3", SDL_SCANCODE_F3},         {"q", SDL_SCANCODE_Q}};
+        {"f3", SDL_SCANCODE_F3},         {"q", SDL_SCANCODE_Q},
+        {"f4", SDL_SCANCODE_F4},         {"f12", SDL_SCANCODE_F12},
+        {"delete", SDL_SCANCODE_DELETE}, {"space", SDL_SCANCODE_SPACE},
+        {"z", SDL_SCANCODE_Z},           {"y", SDL_SCANCODE_Y},
+        {"lctrl", SDL_SCANCODE_LCTRL}};
     for (const auto& [key, code] : kKeys)
         if (name == key)
             return code;
@@ -145,7 +160,7 @@ void PushStep(const InputStep& step, uint32_t windowId, int& mouseX, int& mouseY
     {
         event.type = step.action == "down" ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         event.button.windowID = windowId;
-        event.button.button = SDL_BUTTON_LEFT;
+        event.button.button = step.name == "right" ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
         event.button.state = step.action == "down" ? SDL_PRESSED : SDL_RELEASED;
         event.button.clicks = 1;
         event.button.x = step.x;
@@ -164,6 +179,19 @@ void PushStep(const InputStep& step, uint32_t windowId, int& mouseX, int& mouseY
         event.key.state = step.action == "keydown" ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.scancode = code;
         event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        if (code == SDL_SCANCODE_LCTRL)
+            event.key.keysym.mod = step.action == "keydown" ? KMOD_LCTRL : KMOD_NONE;
+        if (code == SDL_SCANCODE_SPACE && step.action == "keydown")
+        {
+            // The typed character follows the key, as SDL's text input sends it.
+            SDL_PushEvent(&event);
+            SDL_Event text{};
+            text.type = SDL_TEXTINPUT;
+            text.text.windowID = windowId;
+            text.text.text[0] = ' ';
+            SDL_PushEvent(&text);
+            return;
+        }
     }
     else if (step.action == "close")
     {

@@ -16,7 +16,9 @@ bool RequestTestScreenShot();
 // steps separated by ";", each "<frame> <action>", frames counted from 1 like the screenshot's:
 //   move X Y     the mouse moves to the window point (X, Y)
 //   click X Y    moves there, presses the left button two frames later, releases it two after
-//   key NAME     presses and releases a key (escape, return, tab, f2, f3, q)
+//   rclick X Y   the same with the right button
+//   key NAME     presses and releases a key (escape, return, tab, f2, f3, f4, f12, q, z, y,
+//                delete, space with its typed character; "ctrl+z" holds Control around it)
 //   close        the window is asked to close, as its close button does
 //   shot NAME    a screenshot with the GUI into TAMBER_TEST_SCREENSHOT's folder, named NAME
 // Input goes into SDL's event queue, so it reaches the game through the platform's input layers

@@ -427,13 +427,16 @@ float WaterSimulationIntegrator::GetLoad() const
 {
     if (!m_Thread)
         return 0.0f;
-    const uint32_t used =
-        static_cast<uint32_t>(m_ThreadTime.load()) - static_cast<uint32_t>(m_LoadUserTime);
-    const uint32_t elapsed =
-        static_cast<uint32_t>(SystemTime()) - static_cast<uint32_t>(m_LoadStart);
-    if (elapsed == 0)
+    return LoadShare(m_ThreadTime.load() - m_LoadUserTime, SystemTime() - m_LoadStart);
+}
+
+float WaterSimulationIntegrator::LoadShare(int64_t used, int64_t elapsed)
+{
+    // Both in 100 ns units: 32 bits of them wrap after about seven minutes, so the whole
+    // 64-bit differences are divided.
+    if (elapsed <= 0 || used <= 0)
         return 0.0f;
-    return static_cast<float>(used) / static_cast<float>(elapsed);
+    return static_cast<float>(static_cast<double>(used) / static_cast<double>(elapsed));
 }
 
 void WaterSimulationIntegrator::ResetLoad()

@@ -102,6 +102,8 @@ public:
     // Share of the thread's processor time in the time since the last ResetLoad.
     float GetLoad() const;
     void ResetLoad();
+    // The share used / elapsed of two spans in the same unit; 0 for an empty or negative span.
+    static float LoadShare(int64_t used, int64_t elapsed);
 
     // Main thread: applies the source requests of the inbox (an empty pointer removes), drops
     // the sources whose objects are gone and samples the others for a step of length dt.

@@ -9,6 +9,7 @@
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/GLFixedFunction.h"
 #include "platform/d3d9/OpenGLDevice.h"
+#include "platform/d3d9/ResourceTally.h"
 
 #include <atomic>
 #include <memory>
@@ -61,6 +62,8 @@ struct SharedState
     std::vector<Deletion> deletions;
 
     OpenGLStatistics stats;
+    // The live resources, for the resource-manager query.
+    std::shared_ptr<ResourceTally> tally = std::make_shared<ResourceTally>();
 
     // True on the context's thread, with the context made current (several devices may share
     // a thread).

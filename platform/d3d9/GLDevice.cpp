@@ -2306,6 +2306,12 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex
 
 HRESULT GLDevice::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query)
 {
+    if (type == D3DQUERYTYPE_RESOURCEMANAGER)
+    {
+        if (query)
+            *query = new ResourceManagerQuery(m_shared->tally);
+        return D3D_OK;
+    }
     if (type != D3DQUERYTYPE_EVENT && type != D3DQUERYTYPE_OCCLUSION)
         return D3DERR_NOTAVAILABLE;
     if (query)

@@ -36,6 +36,9 @@ GLSurface::GLSurface(std::shared_ptr<SharedState> shared, const D3DSURFACE_DESC&
       m_level(level),
       m_pitch(D3DFormatRowBytes(desc.Format, desc.Width))
 {
+    if (!container)
+        m_tally.Set(m_shared->tally, D3DRTYPE_SURFACE,
+                    SurfaceBytes(desc.Format, desc.Width, desc.Height));
 }
 
 GLSurface::~GLSurface()
@@ -266,6 +269,10 @@ GLTexture::GLTexture(std::shared_ptr<SharedState> shared, uint32_t width, uint32
         m_levels.push_back(new GLSurface(m_shared, desc, this, GL_TEXTURE_2D, l));
         m_levels.back()->SetStorage(this);
     }
+    uint64_t bytes = 0;
+    for (const GLSurface* s : m_levels)
+        bytes += SurfaceBytes(format, s->Desc().Width, s->Desc().Height);
+    m_tally.Set(m_shared->tally, D3DRTYPE_TEXTURE, bytes);
 }
 
 GLTexture::~GLTexture()
@@ -356,6 +363,10 @@ GLCubeTexture::GLCubeTexture(std::shared_ptr<SharedState> shared, uint32_t edge,
                 new GLSurface(m_shared, desc, this, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, l));
             m_surfaces.back()->SetStorage(this);
         }
+    uint64_t bytes = 0;
+    for (const GLSurface* s : m_surfaces)
+        bytes += SurfaceBytes(format, s->Desc().Width, s->Desc().Height);
+    m_tally.Set(m_shared->tally, D3DRTYPE_CUBETEXTURE, bytes);
 }
 
 GLCubeTexture::~GLCubeTexture()
@@ -428,6 +439,10 @@ GLVolumeTexture::GLVolumeTexture(std::shared_ptr<SharedState> shared, uint32_t w
         level.bytes.resize(size_t(level.slicePitch) * level.desc.Depth);
         m_levels.push_back(std::move(level));
     }
+    uint64_t bytes = 0;
+    for (const Level& l : m_levels)
+        bytes += l.bytes.size();
+    m_tally.Set(m_shared->tally, D3DRTYPE_VOLUMETEXTURE, bytes);
 }
 
 GLVolumeTexture::~GLVolumeTexture()
@@ -605,6 +620,7 @@ GLVertexBuffer::GLVertexBuffer(std::shared_ptr<SharedState> shared, uint32_t len
                                uint32_t usage, uint32_t fvf, D3DPOOL pool)
     : GLBufferData(std::move(shared), length, usage, pool), m_fvf(fvf)
 {
+    m_tally.Set(m_shared->tally, D3DRTYPE_VERTEXBUFFER, length);
 }
 
 HRESULT GLVertexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
@@ -629,6 +645,7 @@ GLIndexBuffer::GLIndexBuffer(std::shared_ptr<SharedState> shared, uint32_t lengt
                              uint32_t usage, D3DFORMAT format, D3DPOOL pool)
     : GLBufferData(std::move(shared), length, usage, pool), m_format(format)
 {
+    m_tally.Set(m_shared->tally, D3DRTYPE_INDEXBUFFER, length);
 }
 
 HRESULT GLIndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)

@@ -85,6 +85,7 @@ private:
     GLuint m_renderbuffer = 0;     // storage of a depth surface
     GLuint m_containerTexture = 0; // the container's texture name, once made
     GLTextureStorage* m_storage = nullptr;
+    TallyEntry m_tally; // surfaces of their own
 };
 
 // What 2D, cube and volume textures share: the sampler-facing texture object.
@@ -121,6 +122,7 @@ private:
     std::shared_ptr<SharedState> m_shared;
     std::vector<GLSurface*> m_levels;
     GLuint m_name = 0;
+    TallyEntry m_tally;
 };
 
 class GLCubeTexture final : public IDirect3DCubeTexture9, public RefCounted, public GLTextureStorage
@@ -147,6 +149,7 @@ private:
     uint32_t m_levelCount;
     std::vector<GLSurface*> m_surfaces; // face * levels + level
     GLuint m_name = 0;
+    TallyEntry m_tally;
 };
 
 class GLVolumeTexture final : public IDirect3DVolumeTexture9,
@@ -186,6 +189,7 @@ private:
     const FormatInfo* m_info;
     std::vector<Level> m_levels;
     GLuint m_name = 0;
+    TallyEntry m_tally;
 };
 
 // Vertex and index buffers.
@@ -212,6 +216,7 @@ protected:
     uint32_t m_dirtyBegin = 0, m_dirtyEnd = 0; // bytes changed since the last upload
     bool m_discarded = false;
     GLuint m_name = 0;
+    TallyEntry m_tally; // set by the vertex or index buffer
 };
 
 class GLVertexBuffer final : public IDirect3DVertexBuffer9, public RefCounted, public GLBufferData

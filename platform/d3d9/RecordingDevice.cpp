@@ -1183,6 +1183,12 @@ HRESULT RecordingDevice::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query)
     call.Arg(uint32_t(type));
     if (HRESULT hr = call.Injected())
         return call.Return(hr);
+    if (type == D3DQUERYTYPE_RESOURCEMANAGER)
+    {
+        if (query)
+            *query = new ResourceManagerQuery(m_state->tally);
+        return call.Return(D3D_OK);
+    }
     if (type != D3DQUERYTYPE_EVENT && type != D3DQUERYTYPE_OCCLUSION)
         return call.Return(D3DERR_NOTAVAILABLE);
     if (query)

@@ -22,6 +22,7 @@
 // read only inside the bound buffers; a back buffer is lockable only with
 // D3DPRESENTFLAG_LOCKABLE_BACKBUFFER, default-pool textures only when dynamic; a read-only lock
 // drops what is written through it; a discarding lock fills the whole buffer with 0xDD.
+#include "platform/d3d9/ResourceTally.h"
 #include "platform/d3d9/D3D9.h"
 
 #include <cstddef>
@@ -178,6 +179,8 @@ protected:
     static void DestroyOwned(RecordingObject* object) { delete object; }
 
     std::shared_ptr<RecordingState> m_state;
+    // The resource's entry in the state's tally (set by the resources).
+    TallyEntry m_tally;
 
 private:
     uint32_t ReleaseRaw();

@@ -56,6 +56,8 @@ RecordingSurface::RecordingSurface(std::shared_ptr<RecordingState> state,
 {
     m_pitch = D3DFormatRowBytes(desc.Format, desc.Width) + m_state->desc.surfacePitchPadding;
     m_bytes.assign(size_t(m_pitch) * D3DFormatRowCount(desc.Format, desc.Height), 0);
+    if (!container)
+        m_tally.Set(m_state->tally, D3DRTYPE_SURFACE, m_bytes.size());
 }
 
 RecordingSurface::~RecordingSurface()
@@ -148,6 +150,10 @@ RecordingTexture::RecordingTexture(std::shared_ptr<RecordingState> state, uint32
                                    MipExtent(height, i)};
         m_levels.push_back(new RecordingSurface(m_state, this, desc, Lockable(pool, usage)));
     }
+    uint64_t bytes = 0;
+    for (RecordingSurface* s : m_levels)
+        bytes += s->Bytes().size();
+    m_tally.Set(m_state->tally, D3DRTYPE_TEXTURE, bytes);
 }
 
 RecordingTexture::~RecordingTexture()
@@ -211,6 +217,10 @@ RecordingCubeTexture::RecordingCubeTexture(std::shared_ptr<RecordingState> state
                                        MipExtent(edge, i)};
             m_surfaces.push_back(new RecordingSurface(m_state, this, desc, Lockable(pool, usage)));
         }
+    uint64_t bytes = 0;
+    for (RecordingSurface* s : m_surfaces)
+        bytes += s->Bytes().size();
+    m_tally.Set(m_state->tally, D3DRTYPE_CUBETEXTURE, bytes);
 }
 
 RecordingCubeTexture::~RecordingCubeTexture()
@@ -286,6 +296,10 @@ RecordingVolumeTexture::RecordingVolumeTexture(std::shared_ptr<RecordingState> s
         level.bytes.assign(size_t(level.slicePitch) * level.desc.Depth, 0);
         m_levels.push_back(std::move(level));
     }
+    uint64_t bytes = 0;
+    for (const Level& l : m_levels)
+        bytes += l.bytes.size();
+    m_tally.Set(m_state->tally, D3DRTYPE_VOLUMETEXTURE, bytes);
 }
 
 RecordingVolumeTexture::~RecordingVolumeTexture() = default;
@@ -433,6 +447,7 @@ RecordingVertexBuffer::RecordingVertexBuffer(std::shared_ptr<RecordingState> sta
     : RecordingObject(std::move(state), "VertexBuffer"), RecordingBufferData(length, usage, pool),
       m_fvf(fvf)
 {
+    m_tally.Set(m_state->tally, D3DRTYPE_VERTEXBUFFER, length);
 }
 
 RecordingVertexBuffer::~RecordingVertexBuffer() = default;
@@ -469,6 +484,7 @@ RecordingIndexBuffer::RecordingIndexBuffer(std::shared_ptr<RecordingState> state
     : RecordingObject(std::move(state), "IndexBuffer"), RecordingBufferData(length, usage, pool),
       m_format(format)
 {
+    m_tally.Set(m_state->tally, D3DRTYPE_INDEXBUFFER, length);
 }
 
 RecordingIndexBuffer::~RecordingIndexBuffer() = default;

@@ -2,6 +2,7 @@
 // Inside of the recording runtime: the state its objects share (description, log, counters,
 // failures, the registry of live objects) and the helpers that write log lines.
 #include "platform/d3d9/RecordingDevice.h"
+#include "platform/d3d9/ResourceTally.h"
 
 #include <deque>
 #include <functional>
@@ -16,6 +17,8 @@ namespace platform
 struct RecordingState
 {
     mutable std::recursive_mutex mutex;
+    // The live resources, for the resource-manager query.
+    std::shared_ptr<ResourceTally> tally = std::make_shared<ResourceTally>();
     RecordingSystemDesc desc;
     std::map<HWND, std::pair<uint32_t, uint32_t>> windows;
 

@@ -315,3 +315,26 @@ TEST_F(WaterTest, AFreshSimulationReadsZero)
     EXPECT_TRUE(std::isfinite(load));
 }
 } // namespace
+
+// The thread's load divides whole 64-bit spans (100 ns units): 32 bits of them wrap after about
+// seven minutes of wall-clock time.
+TEST(WaterThreadLoad, DividesTheWholeSpans)
+{
+    constexpr int64_t kEightMinutes = 8LL * 60 * 10000000; // past 2^32
+    const struct
+    {
+        int64_t used, elapsed;
+        float load;
+    } cases[] = {
+        {kEightMinutes / 2, kEightMinutes, 0.5f},
+        {kEightMinutes / 4, kEightMinutes, 0.25f},
+        {3LL * 3600 * 10000000, 10LL * 3600 * 10000000, 0.3f}, // ten hours
+        {5000, 10000, 0.5f},
+        {0, kEightMinutes, 0.0f},
+        {100, 0, 0.0f},
+        {100, -5, 0.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(WaterSimulationIntegrator::LoadShare(c.used, c.elapsed), c.load)
+            << c.used << " / " << c.elapsed;
+}

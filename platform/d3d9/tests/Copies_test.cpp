@@ -97,7 +97,8 @@ TEST_F(Copies, ScissorClipPlanesAndQueriesAreKeptAndChecked)
     EXPECT_EQ(back[3], -2.0f);
     EXPECT_EQ(d->SetClipPlane(D3DMAXUSERCLIPPLANES, plane), D3DERR_INVALIDCALL);
 
-    EXPECT_EQ(d->CreateQuery(D3DQUERYTYPE_RESOURCEMANAGER, nullptr), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d->CreateQuery(D3DQUERYTYPE_VCACHE, nullptr), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d->CreateQuery(D3DQUERYTYPE_RESOURCEMANAGER, nullptr), D3D_OK);
     EXPECT_EQ(d->CreateQuery(D3DQUERYTYPE_EVENT, nullptr), D3D_OK);
     IDirect3DQuery9* query = nullptr;
     ASSERT_EQ(d->CreateQuery(D3DQUERYTYPE_EVENT, &query), D3D_OK);
