@@ -48,17 +48,17 @@ function(tamber_unity target)
 endfunction()
 
 # The standard library's headers are most of what every source parses (a renderer source of
-# 200 lines reads 75,000 lines of headers, 62,000 of them the standard library's): they are
-# parsed once, into one precompiled header that every library and benchmark reuses. The tests'
-# precompiled header holds the same and GoogleTest's and GoogleMock's headers (the heaviest
-# part of every test source). -DTAMBER_PCH=OFF compiles without them (a source that forgets an
-# include then shows).
-option(TAMBER_PCH "Precompile the standard library's and GoogleTest's headers" ON)
+# 200 lines reads 75,000 lines of headers, 62,000 of them the standard library's): the most
+# used of them are parsed once, into one precompiled header that every library and benchmark
+# reuses. The set stays small on purpose: every compile maps the whole header (with the
+# sanitizers 64 MB for these; adding <filesystem>, <sstream>, <fstream>, <set> and the like
+# makes it 92 MB), and a light source then pays more in page faults than its parsing saved.
+# The tests' precompiled header holds the same and GoogleTest's header. -DTAMBER_PCH=OFF
+# compiles without them (a source that forgets an include then shows).
+option(TAMBER_PCH "Precompile the most used standard library headers" ON)
 set(TAMBER_PCH_HEADERS
-    <algorithm> <array> <atomic> <bit> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
-    <cstring> <deque> <filesystem> <fstream> <functional> <iterator> <limits> <list> <map>
-    <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <unordered_map>
-    <unordered_set> <utility> <vector>)
+    <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map>
+    <memory> <string> <string_view> <utility> <vector>)
 
 function(tamber_pch target)
   if(NOT TAMBER_PCH)
@@ -76,8 +76,7 @@ function(tamber_test_pch target)
     add_library(tamber_test_pch STATIC ${TAMBER_ROOT}/cmake/TestPch.cpp)
     target_link_libraries(tamber_test_pch PRIVATE GTest::gtest GTest::gmock)
     if(TAMBER_PCH)
-      target_precompile_headers(tamber_test_pch PRIVATE ${TAMBER_PCH_HEADERS} <gtest/gtest.h>
-                                <gmock/gmock.h>)
+      target_precompile_headers(tamber_test_pch PRIVATE ${TAMBER_PCH_HEADERS} <gtest/gtest.h>)
     else()
       target_precompile_headers(tamber_test_pch PRIVATE <gtest/gtest.h>)
     endif()
