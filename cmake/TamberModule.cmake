@@ -33,12 +33,9 @@ set(TAMBER_BENCH_ENVIRONMENT
 # file scope: they compile file by file until the names are made distinct; then their name
 # leaves this list.
 set(TAMBER_UNITY_PENDING
-    engine_animation_bench engine_animation_tests engine_app_tests engine_collision_tests
-    engine_dx9_tests engine_main_tests engine_particle_tests engine_shaders_tests game_ai_tests
-    game_audio_tests game_behaviour_tests game_construction_tests game_data_tests
-    game_economy_tests game_graphics_bench game_graphics_tests game_gui_tests game_hud_tests
-    game_menus_tests game_navigation_tests game_world_bench game_world_tests platform_d3d9_bench
-    platform_win32_tests)
+    engine_animation_tests engine_app_tests engine_collision_tests engine_dx9_tests
+    engine_main_tests engine_shaders_tests game_ai_tests game_behaviour_tests game_data_tests
+    game_menus_tests)
 
 function(tamber_unity target)
   if(TAMBER_UNITY AND NOT target IN_LIST TAMBER_UNITY_PENDING)
