@@ -32,7 +32,7 @@ set(TAMBER_BENCH_ENVIRONMENT
 # Executables whose sources still define helpers of the same names (kPi, ExpectPoint, ...) in
 # file scope: they compile file by file until the names are made distinct; then their name
 # leaves this list.
-set(TAMBER_UNITY_PENDING engine_shaders_tests game_ai_tests game_behaviour_tests)
+set(TAMBER_UNITY_PENDING engine_shaders_tests)
 
 function(tamber_unity target)
   if(TAMBER_UNITY AND NOT target IN_LIST TAMBER_UNITY_PENDING)
