@@ -29,9 +29,9 @@ set(TAMBER_UNITY_BATCH 8 CACHE STRING "Sources per translation unit of the unity
 set(TAMBER_BENCH_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${TAMBER_ROOT}/platform/d3d9/tests/mesa-leaks.supp;ALSOFT_DRIVERS=null")
 
-# Executables whose sources still define helpers of the same names (kPi, ExpectPoint, ...) in
-# file scope: they compile file by file until the names are made distinct; then their name
-# leaves this list.
+# Executables whose sources still clash when they share one scope (the shader tests bring in
+# two support namespaces, both with Fixture and Reports, through using-directives): they
+# compile file by file until the names are made distinct; then their name leaves this list.
 set(TAMBER_UNITY_PENDING engine_shaders_tests)
 
 function(tamber_unity target)
