@@ -38,6 +38,9 @@ function(tamber_unity target)
   if(TAMBER_UNITY AND NOT target IN_LIST TAMBER_UNITY_PENDING)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${TAMBER_UNITY_BATCH})
+    # Included into the batch's source, a test file is no longer the main file, and g++ warns
+    # about every fixture of an anonymous namespace that a TEST_F class derives from.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
