@@ -3,23 +3,84 @@
 # tamber_module(<target> DIR <folder> [DEPS <targets...>])
 #   One static library from <folder>/*.cpp (not recursive). When <folder>/tests exists,
 #   its *_test.cpp / *Test.cpp files become <target>_tests (GoogleTest, registered with ctest)
-#   and its *_bench.cpp files become <target>_bench (Google Benchmark, not run by ctest).
+#   and its *_bench.cpp files become <target>_bench (Google Benchmark; ctest runs each of its
+#   benchmarks once, for one short iteration, so that a benchmark that no longer runs fails).
 #   With TAMBER_FUZZ each <Thing>_fuzz.cpp (one LLVMFuzzerTestOneInput) becomes the libFuzzer
 #   executable <target>_fuzz_<Thing>; its seed inputs live in tests/fuzz/<Thing>/.
 #
 # tamber_tests(<name> DIR <tests folder> DEPS <targets...>)
 #   Only the test and benchmark executables of a folder (used by game/, which is one library).
+#
+# Test and benchmark executables are unity builds: their sources are compiled in batches of
+# TAMBER_UNITY_BATCH files, each batch one translation unit, so that the headers they share are
+# parsed once a batch. The sources of a batch therefore share one scope: helpers in anonymous
+# namespaces or static functions need names of their own across a folder (or a namespace named
+# after the file). A source that cannot share is left out of the batches with
+#   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# -DTAMBER_UNITY=OFF compiles every source alone (as the fuzz targets always are).
 
 set(TAMBER_ROOT ${CMAKE_SOURCE_DIR})
 
-# GoogleTest's header is the heaviest part of every test source: it is parsed once, into one
-# precompiled header that every test executable reuses (one per executable cost ~100 MB each).
-function(tamber_test_pch)
-  if(TAMBER_TESTS AND NOT TARGET tamber_test_pch)
+option(TAMBER_UNITY "Compile the test and benchmark sources in batches (unity builds)" ON)
+set(TAMBER_UNITY_BATCH 8 CACHE STRING "Sources per translation unit of the unity builds")
+
+# The benchmarks' smoke runs draw on Mesa's OpenGL drivers (which keep allocations of their
+# own until the process ends) and play into OpenAL Soft's null output.
+set(TAMBER_BENCH_ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${TAMBER_ROOT}/platform/d3d9/tests/mesa-leaks.supp;ALSOFT_DRIVERS=null")
+
+# Executables not built as unity builds yet: the shader tests bring in two support namespaces,
+# both with Fixture and Reports, through using-directives; the GUI's and the graphics' tests
+# compile as one batch but then show a different console text and message-box labels than
+# file by file (some file-scope helper or state one test file relies on is shared with
+# another's); until that is found they compile file by file.
+set(TAMBER_UNITY_PENDING engine_shaders_tests game_gui_tests game_graphics_tests)
+
+function(tamber_unity target)
+  if(TAMBER_UNITY AND NOT target IN_LIST TAMBER_UNITY_PENDING)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${TAMBER_UNITY_BATCH})
+    # Included into the batch's source, a test file is no longer the main file, and g++ warns
+    # about every fixture of an anonymous namespace that a TEST_F class derives from.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
+# The standard library's headers are most of what every source parses (a renderer source of
+# 200 lines reads 75,000 lines of headers, 62,000 of them the standard library's): the most
+# used of them are parsed once, into one precompiled header that every library and benchmark
+# reuses. The set stays small on purpose: every compile maps the whole header (with the
+# sanitizers 64 MB for these; adding <filesystem>, <sstream>, <fstream>, <set> and the like
+# makes it 92 MB), and a light source then pays more in page faults than its parsing saved.
+# The tests' precompiled header holds the same and GoogleTest's header. -DTAMBER_PCH=OFF
+# compiles without them (a source that forgets an include then shows).
+option(TAMBER_PCH "Precompile the most used standard library headers" ON)
+set(TAMBER_PCH_HEADERS
+    <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map>
+    <memory> <string> <string_view> <utility> <vector>)
+
+function(tamber_pch target)
+  if(NOT TAMBER_PCH)
+    return()
+  endif()
+  if(NOT TARGET tamber_pch)
+    add_library(tamber_pch STATIC ${TAMBER_ROOT}/cmake/Pch.cpp)
+    target_precompile_headers(tamber_pch PRIVATE ${TAMBER_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM tamber_pch)
+endfunction()
+
+function(tamber_test_pch target)
+  if(NOT TARGET tamber_test_pch)
     add_library(tamber_test_pch STATIC ${TAMBER_ROOT}/cmake/TestPch.cpp)
     target_link_libraries(tamber_test_pch PRIVATE GTest::gtest GTest::gmock)
-    target_precompile_headers(tamber_test_pch PRIVATE <gtest/gtest.h>)
+    if(TAMBER_PCH)
+      target_precompile_headers(tamber_test_pch PRIVATE ${TAMBER_PCH_HEADERS} <gtest/gtest.h>)
+    else()
+      target_precompile_headers(tamber_test_pch PRIVATE <gtest/gtest.h>)
+    endif()
   endif()
+  target_precompile_headers(${target} REUSE_FROM tamber_test_pch)
 endfunction()
 
 function(tamber_tests name)
@@ -30,8 +91,8 @@ function(tamber_tests name)
     if(_tests)
       add_executable(${name}_tests ${_tests})
       target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-      tamber_test_pch()
-      target_precompile_headers(${name}_tests REUSE_FROM tamber_test_pch)
+      tamber_test_pch(${name}_tests)
+      tamber_unity(${name}_tests)
       target_include_directories(${name}_tests PRIVATE ${TAMBER_ROOT})
       target_compile_definitions(${name}_tests PRIVATE TAMBER_TEST_DIR="${T_DIR}"
                                  TAMBER_SOURCE_DIR="${TAMBER_ROOT}")
@@ -68,6 +129,18 @@ function(tamber_tests name)
       target_include_directories(${name}_bench PRIVATE ${TAMBER_ROOT})
       target_compile_definitions(${name}_bench PRIVATE TAMBER_TEST_DIR="${T_DIR}"
                                  TAMBER_SOURCE_DIR="${TAMBER_ROOT}")
+      tamber_pch(${name}_bench)
+      tamber_unity(${name}_bench)
+      if(TAMBER_TESTS)
+        # A smoke run, not a measurement: every benchmark once, for one iteration (a minimum
+        # time of zero stops after the first), its figures never compared with anything.
+        add_test(NAME ${name}_bench COMMAND ${name}_bench --benchmark_min_time=0
+                 --benchmark_repetitions=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        # A benchmark that skips with an error still exits with 0: its report fails the test.
+        set_tests_properties(${name}_bench PROPERTIES TIMEOUT 900 LABELS bench
+                             FAIL_REGULAR_EXPRESSION "ERROR OCCURRED"
+                             ENVIRONMENT "${TAMBER_BENCH_ENVIRONMENT}")
+      endif()
     endif()
   endif()
 endfunction()
@@ -79,6 +152,7 @@ function(tamber_module target)
   if(_src)
     file(GLOB _all CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
     add_library(${target} STATIC ${_all})
+    tamber_pch(${target})
     target_include_directories(${target} PUBLIC ${TAMBER_ROOT})
     target_link_libraries(${target} PUBLIC ${M_DEPS})
   else()

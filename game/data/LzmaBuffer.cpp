@@ -1,6 +1,7 @@
 #include "game/data/LzmaBuffer.h"
 
 #include <lzma.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +28,25 @@ uint64_t GetLittleEndian(const uint8_t* at, int bytes)
     for (int i = bytes - 1; i >= 0; --i)
         value = (value << 8) | at[i];
     return value;
+}
+
+// Large texts are decoded into memory backed by huge pages where the system offers them on
+// request: a fresh buffer of a few megabytes then costs a handful of page faults instead of one
+// per 4 KB page (which, for a save game, took longer than the decoding itself).
+constexpr size_t HugePage = size_t(2) << 20;
+
+uint8_t* AllocateOutput(size_t size)
+{
+    if (size >= HugePage)
+    {
+        const size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
+        if (void* bytes = std::aligned_alloc(HugePage, rounded))
+        {
+            ::madvise(bytes, rounded, MADV_HUGEPAGE); // a hint: refused, 4 KB pages serve
+            return static_cast<uint8_t*>(bytes);
+        }
+    }
+    return static_cast<uint8_t*>(std::malloc(std::max<size_t>(size, 1)));
 }
 
 } // namespace
@@ -128,34 +148,19 @@ bool LzmaBuffer::Decompress(const uint8_t* block, size_t length)
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
         return false;
-    // The buffer grows with what the stream really yields, up to the size in the header.
-    size_t capacity = static_cast<size_t>(std::min<uint64_t>(size, 16 * uint64_t(length) + 65536));
-    std::unique_ptr<uint8_t, Free> text(static_cast<uint8_t*>(std::malloc(std::max<size_t>(capacity, 1))));
+    // The text goes straight into one buffer of the size the header gives (bounded above):
+    // no growing and moving, and its pages are only touched as the stream fills them.
+    std::unique_ptr<uint8_t, Free> text(AllocateOutput(static_cast<size_t>(size)));
     bool ok = false;
-    stream.next_in = block + HeaderSize;
-    stream.avail_in = length - HeaderSize;
-    while (text)
+    if (text)
     {
-        if (stream.total_out == capacity && capacity < size)
-        {
-            const size_t grown = static_cast<size_t>(std::min<uint64_t>(size, 2 * uint64_t(capacity)));
-            uint8_t* moved = static_cast<uint8_t*>(std::realloc(text.get(), grown));
-            if (!moved)
-                break;
-            text.release();
-            text.reset(moved);
-            capacity = grown;
-        }
-        stream.next_out = text.get() + stream.total_out;
-        stream.avail_out = capacity - stream.total_out;
+        stream.next_in = block + HeaderSize;
+        stream.avail_in = length - HeaderSize;
+        stream.next_out = text.get();
+        stream.avail_out = static_cast<size_t>(size);
         const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
-        if (result == LZMA_STREAM_END)
-        {
-            ok = stream.total_out == size;
-            break;
-        }
-        if (result != LZMA_OK)
-            break; // damaged data, or the stream ended before the size was reached
+        // Damaged data, or a stream that ends before (or goes on beyond) the size, fails.
+        ok = result == LZMA_STREAM_END && stream.total_out == size;
     }
     lzma_end(&stream);
     if (!ok)

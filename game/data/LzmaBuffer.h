@@ -41,7 +41,7 @@ private:
     {
         void operator()(uint8_t* bytes) const { std::free(bytes); }
     };
-    // Grown with realloc: the unpacked text is never zero-filled first.
+    // Sized from the header at once, never zero-filled first (malloc or aligned_alloc).
     std::unique_ptr<uint8_t, Free> m_Buffer;
     size_t m_Size = 0;
 };

@@ -21,10 +21,10 @@
 namespace
 {
 constexpr int kActors = 200;
-constexpr int kBones = 30;
-constexpr float kFrame = 1.0f / 30.0f;
+constexpr int kAnimationBones = 30;
+constexpr float kAnimationFrame = 1.0f / 30.0f;
 
-void EnsureLibraries()
+void AnimationEnsureLibraries()
 {
     static bool s_bDone = false;
     if (s_bDone)
@@ -37,7 +37,7 @@ void EnsureLibraries()
     AnimationLibrary::Init();
 }
 
-std::string BoneName(int i)
+std::string AnimationBoneName(int i)
 {
     return "Bone" + std::to_string(i);
 }
@@ -83,13 +83,13 @@ NiTransformInterpolatorPtr BoneTrack(int iBone, float fLength, float fAmplitude,
 
 NiControllerSequencePtr Clip(const char* pcName, float fLength, float fAmplitude, uint32_t uiRotType)
 {
-    NiControllerSequencePtr sp = new NiControllerSequence(pcName, kBones, 0);
-    for (int i = 0; i < kBones; ++i)
-        sp->AddInterpolator(BoneTrack(i, fLength, fAmplitude, uiRotType), BoneName(i).c_str(), nullptr,
+    NiControllerSequencePtr sp = new NiControllerSequence(pcName, kAnimationBones, 0);
+    for (int i = 0; i < kAnimationBones; ++i)
+        sp->AddInterpolator(BoneTrack(i, fLength, fAmplitude, uiRotType), AnimationBoneName(i).c_str(), nullptr,
                             "NiTransformController", nullptr, nullptr);
     sp->SetBeginKeyTime(0.0f);
     sp->SetEndKeyTime(fLength);
-    sp->SetAccumRootName(BoneName(0).c_str());
+    sp->SetAccumRootName(AnimationBoneName(0).c_str());
     return sp;
 }
 
@@ -99,10 +99,10 @@ NiNodePtr Skeleton()
     NiNodePtr spRoot = new NiNode;
     spRoot->SetName("Root");
     std::vector<NiNode*> kBonesMade;
-    for (int i = 0; i < kBones; ++i)
+    for (int i = 0; i < kAnimationBones; ++i)
     {
         NiNode* pkBone = new NiNode;
-        pkBone->SetName(BoneName(i).c_str());
+        pkBone->SetName(AnimationBoneName(i).c_str());
         NiNode* pkParent = i == 0 ? spRoot.operator NiNode*() : (i == 10 || i == 20 ? kBonesMade[5] : kBonesMade.back());
         pkParent->AttachChild(pkBone);
         kBonesMade.push_back(pkBone);
@@ -119,7 +119,7 @@ struct Crowd
 
     explicit Crowd(uint32_t uiRotType)
     {
-        EnsureLibraries();
+        AnimationEnsureLibraries();
         NiControllerSequencePtr spWalk = Clip("Walk", 1.2f, 0.6f, uiRotType);
         NiControllerSequencePtr spLook = Clip("Look", 3.0f, 0.3f, uiRotType);
         for (int a = 0; a < kActors; ++a)
@@ -145,13 +145,13 @@ void AnimateCrowd(benchmark::State& kState, uint32_t uiRotType)
     float fTime = 0.0f;
     for (auto _ : kState)
     {
-        fTime += kFrame;
+        fTime += kAnimationFrame;
         for (NiNode* pkActor : kCrowd.m_kActors)
             pkActor->Update(fTime);
         benchmark::ClobberMemory();
     }
     kState.counters["actors"] = kActors;
-    kState.counters["bones"] = kActors * kBones;
+    kState.counters["bones"] = kActors * kAnimationBones;
     kState.counters["us_per_actor"] =
         benchmark::Counter(static_cast<double>(kState.iterations()) * kActors, benchmark::Counter::kIsRate |
                                                                                    benchmark::Counter::kInvert);

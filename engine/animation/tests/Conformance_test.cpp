@@ -82,7 +82,7 @@ using animtest::Bytes;
 using conformance::Objects;
 using conformance::Row;
 
-constexpr uint32_t V(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+constexpr uint32_t ConformanceV(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     return NifStream::MakeVersion(a, b, c, d);
 }
@@ -784,11 +784,11 @@ std::vector<uint8_t> SequenceWithStrings(uint32_t uiVersion)
     b.Header(uiVersion, {"NiControllerSequence", "NiFloatInterpolator"}, {0, 1});
     b.Object(uiVersion).Str("Old").U32(1).U32(4);
     b.U32(1).U32(0xFFFFFFFF);
-    if (uiVersion <= V(10, 1, 0, 110))
+    if (uiVersion <= ConformanceV(10, 1, 0, 110))
         b.U32(0xFFFFFFFF).U16(0);
     b.Str("Bip01").U32(0).Str("NiTransformController").U32(0).Str("X");
     b.F32(1.0f).U32(0xFFFFFFFF).U32(0).F32s({1, 0, 0, 1});
-    if (uiVersion < V(10, 1, 0, 107))
+    if (uiVersion < ConformanceV(10, 1, 0, 107))
         b.U8(0);
     b.U32(0xFFFFFFFF).Str("Bip01");
     b.Object(uiVersion).F32(2.0f).U32(0xFFFFFFFF);
@@ -797,13 +797,13 @@ std::vector<uint8_t> SequenceWithStrings(uint32_t uiVersion)
 }
 
 const Legacy kLegacy[] = {
-    {"sequence 10.1.0.106", [] { return SequenceWithStrings(V(10, 1, 0, 106)); },
+    {"sequence 10.1.0.106", [] { return SequenceWithStrings(ConformanceV(10, 1, 0, 106)); },
      [](NiObject* p) { EXPECT_TRUE(ExpectedOldSequence()->IsEqual(p)); }},
-    {"sequence 10.1.0.112", [] { return SequenceWithStrings(V(10, 1, 0, 112)); },
+    {"sequence 10.1.0.112", [] { return SequenceWithStrings(ConformanceV(10, 1, 0, 112)); },
      [](NiObject* p) { EXPECT_TRUE(ExpectedOldSequence()->IsEqual(p)); }},
     {"sequence 10.1.0.103 with whole controllers",
      [] {
-         const uint32_t v = V(10, 1, 0, 103);
+         const uint32_t v = ConformanceV(10, 1, 0, 103);
          Bytes b;
          b.Header(v, {"NiControllerSequence", "NiKeyframeController", "NiKeyframeData", "NiTextKeyExtraData"},
                   {0, 1, 2, 3});
@@ -832,7 +832,7 @@ const Legacy kLegacy[] = {
      }},
     {"model 10.1.0.103: old sequence, keyframe controller, manager without palette",
      [] {
-         const uint32_t v = V(10, 1, 0, 103);
+         const uint32_t v = ConformanceV(10, 1, 0, 103);
          Bytes b;
          b.Header(v, {"NiNode", "NiControllerSequence", "NiKeyframeController", "NiKeyframeData",
                       "NiControllerManager"},
@@ -872,7 +872,7 @@ const Legacy kLegacy[] = {
      }},
     {"blend transform 10.1.0.109 with its dropped transform",
      [] {
-         const uint32_t v = V(10, 1, 0, 109);
+         const uint32_t v = ConformanceV(10, 1, 0, 109);
          Bytes b;
          b.Header(v, {"NiBlendTransformInterpolator"}, {0});
          b.Object(v).U16(0).U16(2).U8(1).F32(0.0f).U8(0).U16(0).U16(255).U32(0xFFFFFFFF).F32(-FLT_MAX);
@@ -889,7 +889,7 @@ const Legacy kLegacy[] = {
      }},
     {"blend float 10.1.0.110 (byte sizes, no single link before 10.1.0.108 is not this one)",
      [] {
-         const uint32_t v = V(10, 1, 0, 110);
+         const uint32_t v = ConformanceV(10, 1, 0, 110);
          Bytes b;
          b.Header(v, {"NiBlendFloatInterpolator", "NiFloatInterpolator"}, {0, 1});
          b.Object(v).U8(1).U32(1).F32(1).F32(1).U8(3).F32(1);
@@ -911,7 +911,7 @@ const Legacy kLegacy[] = {
      }},
     {"blend float 10.1.0.107 (wide fields, no single link or time)",
      [] {
-         const uint32_t v = V(10, 1, 0, 107);
+         const uint32_t v = ConformanceV(10, 1, 0, 107);
          Bytes b;
          b.Header(v, {"NiBlendFloatInterpolator", "NiFloatInterpolator"}, {0, 1});
          b.Object(v).U16(2).U16(2);
@@ -936,7 +936,7 @@ const Legacy kLegacy[] = {
      }},
     {"Euler rotation keys 10.1.0.103 with their leading word",
      [] {
-         const uint32_t v = V(10, 1, 0, 103);
+         const uint32_t v = ConformanceV(10, 1, 0, 103);
          Bytes b;
          b.Header(v, {"NiRotData"}, {0});
          b.Object(v).U32(1).U32(AK::EULERKEY).U32(0xDEADBEEF);

@@ -14,7 +14,7 @@ namespace
 using AK = AnimationKeys;
 using animtest::Bytes;
 
-constexpr uint32_t V(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+constexpr uint32_t ControllerBadInputV(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     return NifStream::MakeVersion(a, b, c, d);
 }
@@ -37,7 +37,7 @@ const Damaged kDamaged[] = {
     {"B-spline control point count",
      []
      {
-         const uint32_t v = V(10, 2, 0, 0);
+         const uint32_t v = ControllerBadInputV(10, 2, 0, 0);
          Bytes b;
          b.Header(v, {"NiBSplineData"}, {0});
          b.Object(v).U32(kHuge).F32s({1, 2});
@@ -47,7 +47,7 @@ const Damaged kDamaged[] = {
     {"B-spline compact control point count",
      []
      {
-         const uint32_t v = V(10, 2, 0, 0);
+         const uint32_t v = ControllerBadInputV(10, 2, 0, 0);
          Bytes b;
          b.Header(v, {"NiBSplineData"}, {0});
          b.Object(v).U32(0).U32(kHuge).U16(1);
@@ -57,7 +57,7 @@ const Damaged kDamaged[] = {
     {"flip texture count",
      []
      {
-         const uint32_t v = V(10, 2, 0, 0);
+         const uint32_t v = ControllerBadInputV(10, 2, 0, 0);
          Bytes b;
          b.Header(v, {"NiFlipController"}, {0});
          Controller(b, v);
@@ -68,7 +68,7 @@ const Damaged kDamaged[] = {
     {"legacy flip texture count",
      []
      {
-         const uint32_t v = V(10, 1, 0, 103);
+         const uint32_t v = ControllerBadInputV(10, 1, 0, 103);
          Bytes b;
          b.Header(v, {"NiFlipController"}, {0});
          Controller(b, v);
@@ -79,7 +79,7 @@ const Damaged kDamaged[] = {
     {"UV key count",
      []
      {
-         const uint32_t v = V(10, 2, 0, 0);
+         const uint32_t v = ControllerBadInputV(10, 2, 0, 0);
          Bytes b;
          b.Header(v, {"NiUVData"}, {0});
          b.Object(v).U32(kHuge).U32(AK::LINKEY).F32s({0, 1});
@@ -89,7 +89,7 @@ const Damaged kDamaged[] = {
     {"morpher interpolator count",
      []
      {
-         const uint32_t v = V(10, 2, 0, 0);
+         const uint32_t v = ControllerBadInputV(10, 2, 0, 0);
          Bytes b;
          b.Header(v, {"NiGeomMorpherController"}, {0});
          Controller(b, v);
@@ -100,7 +100,7 @@ const Damaged kDamaged[] = {
     {"legacy morph key count",
      []
      {
-         const uint32_t v = V(10, 0, 1, 0);
+         const uint32_t v = ControllerBadInputV(10, 0, 1, 0);
          Bytes b;
          b.Header(v, {"NiMorphData"}, {0});
          b.Object(v).U32(1).U32(1).U8(0).U32(kHuge).U32(AK::LINKEY).F32s({0, 1, 0, 0, 0});
@@ -110,7 +110,7 @@ const Damaged kDamaged[] = {
     {"legacy morph key type",
      []
      {
-         const uint32_t v = V(10, 0, 1, 0);
+         const uint32_t v = ControllerBadInputV(10, 0, 1, 0);
          Bytes b;
          b.Header(v, {"NiMorphData"}, {0});
          b.Object(v).U32(1).U32(1).U8(0).U32(1).U32(77).F32s({0, 1, 0, 0, 0});
@@ -120,7 +120,7 @@ const Damaged kDamaged[] = {
     {"morph target name length",
      []
      {
-         const uint32_t v = V(10, 2, 0, 0);
+         const uint32_t v = ControllerBadInputV(10, 2, 0, 0);
          Bytes b;
          b.Header(v, {"NiMorphData"}, {0});
          b.Object(v).U32(1).U32(1).U8(0).U32(kHuge).F32s({0, 0, 0, 0});
@@ -130,7 +130,7 @@ const Damaged kDamaged[] = {
     {"extra-data controller name length",
      []
      {
-         const uint32_t v = V(10, 2, 0, 0);
+         const uint32_t v = ControllerBadInputV(10, 2, 0, 0);
          Bytes b;
          b.Header(v, {"NiFloatExtraDataController"}, {0});
          Controller(b, v);
@@ -141,7 +141,7 @@ const Damaged kDamaged[] = {
     {"B-spline interpolator data link to another class",
      []
      {
-         const uint32_t v = V(10, 2, 0, 0);
+         const uint32_t v = ControllerBadInputV(10, 2, 0, 0);
          Bytes b;
          b.Header(v, {"NiBSplineFloatInterpolator", "NiFloatData"}, {0, 1});
          b.Object(v).F32(0).F32(1).U32(1).U32(0xFFFFFFFF).F32(0).U32(0);
@@ -169,7 +169,7 @@ TEST(ControllerBadInputTest, AMorpherKeepsOneInterpolatorPerTargetWhateverTheFil
     for (uint32_t uiListed : {0u, 1u, 3u})
     {
         SCOPED_TRACE(uiListed);
-        const uint32_t v = V(10, 2, 0, 0);
+        const uint32_t v = ControllerBadInputV(10, 2, 0, 0);
         Bytes b;
         b.Header(v, {"NiGeomMorpherController", "NiMorphData", "NiFloatInterpolator"}, {0, 1, 2});
         Controller(b, v);

@@ -25,14 +25,14 @@
 
 namespace
 {
-constexpr int kActors = 200;
-constexpr int kBones = 30;
+constexpr int kGeometryControllersActors = 200;
+constexpr int kGeometryControllersBones = 30;
 constexpr uint16_t kVertices = 1000;
 constexpr uint32_t kTargets = 4;
 constexpr uint32_t kControlPoints = 20;
-constexpr float kFrame = 1.0f / 30.0f;
+constexpr float kGeometryControllersFrame = 1.0f / 30.0f;
 
-void EnsureLibraries()
+void GeometryControllersEnsureLibraries()
 {
     static bool s_bDone = false;
     if (s_bDone)
@@ -116,7 +116,7 @@ NiNodePtr Actor()
     NiBSplineBasisDataPtr spBasis = new NiBSplineBasisData(kControlPoints);
     NiNodePtr spRoot = new NiNode;
     NiNode* pkParent = spRoot;
-    for (int b = 0; b < kBones; ++b)
+    for (int b = 0; b < kGeometryControllersBones; ++b)
     {
         std::vector<float> kTranslate(kControlPoints * 3);
         std::vector<float> kRotate(kControlPoints * 4);
@@ -167,15 +167,15 @@ void Display(NiNode* pkActor)
 
 void BM_MorphUVAndBSplineCrowdFrame(benchmark::State& kState)
 {
-    EnsureLibraries();
+    GeometryControllersEnsureLibraries();
     NiNodePtr spTemplate = Actor();
     std::vector<NiNodePtr> kCrowd;
-    for (int a = 0; a < kActors; ++a)
+    for (int a = 0; a < kGeometryControllersActors; ++a)
         kCrowd.push_back(static_cast<NiNode*>(spTemplate->Clone()));
     float fTime = 0.0f;
     for (auto _ : kState)
     {
-        fTime += kFrame;
+        fTime += kGeometryControllersFrame;
         for (NiNode* pkActor : kCrowd)
         {
             pkActor->Update(fTime);

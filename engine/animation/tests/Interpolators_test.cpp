@@ -23,7 +23,7 @@ using animtest::Bytes;
 
 namespace
 {
-constexpr uint32_t V(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+constexpr uint32_t InterpolatorsV(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     return NifStream::MakeVersion(a, b, c, d);
 }
@@ -102,7 +102,7 @@ TEST_F(InterpolatorTest, QuatTransformPartsAndOperations)
 TEST_F(InterpolatorTest, QuatTransformValidBytesOfOlderFiles)
 {
     // A transform interpolator in a 10.1.0.106 file whose rotation-valid byte is 0.
-    const uint32_t uiVersion = V(10, 1, 0, 106);
+    const uint32_t uiVersion = InterpolatorsV(10, 1, 0, 106);
     Bytes b;
     b.Header(uiVersion, {"NiTransformInterpolator"}, {0}).Object(uiVersion);
     b.F32s({1, 2, 3, 1, 0, 0, 0, 1}).U8(1).U8(0).U8(1).U32(0xFFFFFFFF).Roots({0});
@@ -221,7 +221,7 @@ TEST_F(InterpolatorTest, BoolTimelineNeverMissesAShortSwitch)
 TEST_F(InterpolatorTest, BoolDataOfOlderFilesHoldsStepKeys)
 {
     // 10.1.0.103: no key type; any non-zero byte is true.
-    const uint32_t uiVersion = V(10, 1, 0, 103);
+    const uint32_t uiVersion = InterpolatorsV(10, 1, 0, 103);
     Bytes b;
     b.Header(uiVersion, {"NiVisData"}, {0}).Object(uiVersion);
     b.U32(2).F32(0.0f).U8(0).F32(1.0f).U8(7).Roots({0});
@@ -440,13 +440,13 @@ TEST_F(InterpolatorTest, ManagerControlledByteOfTheFilesThatHaveIt)
         bool bByte;
         bool bExpected;
     };
-    for (const Case& kCase : {Case{V(10, 1, 0, 104), true, true}, Case{V(10, 1, 0, 104), false, false},
-                              Case{V(10, 1, 0, 109), false, false}})
+    for (const Case& kCase : {Case{InterpolatorsV(10, 1, 0, 104), true, true}, Case{InterpolatorsV(10, 1, 0, 104), false, false},
+                              Case{InterpolatorsV(10, 1, 0, 109), false, false}})
     {
         Bytes b;
         b.Header(kCase.uiVersion, {"NiTransformController"}, {0}).Object(kCase.uiVersion);
         b.U32(0xFFFFFFFF).U16(0x0008).F32s({1, 0, 0, 1}).U32(0xFFFFFFFF);
-        if (kCase.uiVersion <= V(10, 1, 0, 108))
+        if (kCase.uiVersion <= InterpolatorsV(10, 1, 0, 108))
             b.U8(kCase.bByte ? 1 : 0);
         b.U32(0xFFFFFFFF).Roots({0});
         const auto kLoaded = animtest::LoadBytes(b.m_k);
@@ -459,7 +459,7 @@ TEST_F(InterpolatorTest, ManagerControlledByteOfTheFilesThatHaveIt)
 
 TEST_F(InterpolatorTest, KeyframeControllerOfOlderFilesBecomesATransformController)
 {
-    const uint32_t uiVersion = V(10, 1, 0, 0);
+    const uint32_t uiVersion = InterpolatorsV(10, 1, 0, 0);
     Bytes b;
     b.Header(uiVersion, {"NiKeyframeController", "NiKeyframeData"}, {0, 1});
     b.Object(uiVersion).U32(0xFFFFFFFF).U16(0x0008).F32s({1, 0, 0, 2}).U32(0xFFFFFFFF).U32(1);

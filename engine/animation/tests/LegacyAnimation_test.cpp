@@ -32,13 +32,13 @@ using AK = AnimationKeys;
 using animtest::Bytes;
 
 constexpr uint32_t kV = NifStream::MakeVersion(10, 0, 1, 0);
-constexpr uint32_t kNone = 0xFFFFFFFF;
+constexpr uint32_t kLegacyAnimationNone = 0xFFFFFFFF;
 
 void Node(Bytes& b, const char* pcName, uint32_t uiController, std::initializer_list<uint32_t> kChildren,
           float fX = 0.0f, uint32_t uiVersion = kV)
 {
     b.Object(uiVersion).Str(pcName).U32(0).U32(uiController).U16(0);
-    b.F32s({fX, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1}).U32(0).U32(kNone);
+    b.F32s({fX, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1}).U32(0).U32(kLegacyAnimationNone);
     b.U32(static_cast<uint32_t>(kChildren.size()));
     for (uint32_t u : kChildren)
         b.U32(u);
@@ -80,7 +80,7 @@ TEST_F(LegacyAnimationTest, PathControllerOfA10010FileBecomesATransformControlle
     Node(b, "Mover", 1, {});
     // Path flags follow and open curve, carried in the flag word above the timing bits (before
     // 10.0.1.1 the word has no play-backwards bit, so they start at bit 4 in the file).
-    TimeController(b, kNone, static_cast<uint16_t>(0x0008 | (0x22 << 4)), 0);
+    TimeController(b, kLegacyAnimationNone, static_cast<uint16_t>(0x0008 | (0x22 << 4)), 0);
     b.I32(1).F32(0).F32(0).U16(0).U32(2).U32(3);
     b.Object(kV).U32(2).U32(AK::LINKEY).F32s({0, 0, 0, 0, 1, 0, 4, 0});
     b.Object(kV).U32(2).U32(AK::LINKEY).F32s({0, 0, 1, 1});
@@ -114,12 +114,12 @@ TEST_F(LegacyAnimationTest, LookAtAndRollInEitherOrderBecomeOneControllerWithThe
         Bytes b;
         b.Header(kV, {"NiNode", "NiLookAtController", "NiRollController", "NiFloatData"},
                  {0, 0, 0, static_cast<uint16_t>(bRollFirst ? 2 : 1), static_cast<uint16_t>(bRollFirst ? 1 : 2), 3});
-        Node(b, "Root", kNone, {1, 2});
+        Node(b, "Root", kLegacyAnimationNone, {1, 2});
         Node(b, "Eye", 3, {});
-        Node(b, "Target", kNone, {}, 5.0f);
+        Node(b, "Target", kLegacyAnimationNone, {}, 5.0f);
         for (uint32_t u = 3; u <= 4; ++u)
         {
-            const uint32_t uiNext = u == 3 ? 4 : kNone;
+            const uint32_t uiNext = u == 3 ? 4 : kLegacyAnimationNone;
             if (u == uiLook)
             {
                 // Look-at flags: flip, axis X.
@@ -170,14 +170,14 @@ TEST_F(LegacyAnimationTest, PathAndLookAtFlagsComeFromTheWordOrTheirOwnField)
         Bytes b;
         b.Header(uiVersion, {"NiNode", "NiPathController", "NiLookAtController", "NiPosData", "NiFloatData"},
                  {0, 0, 0, 1, 2, 3, 4});
-        Node(b, "Root", kNone, {1, 2}, 0.0f, uiVersion);
+        Node(b, "Root", kLegacyAnimationNone, {1, 2}, 0.0f, uiVersion);
         Node(b, "Mover", 3, {}, 0.0f, uiVersion);
         Node(b, "Eye", 4, {}, 0.0f, uiVersion);
-        TimeController(b, kNone, static_cast<uint16_t>(0x0008 | (bField ? 0 : usPath << 4)), 1, uiVersion);
+        TimeController(b, kLegacyAnimationNone, static_cast<uint16_t>(0x0008 | (bField ? 0 : usPath << 4)), 1, uiVersion);
         if (bField)
             b.U16(usPath);
         b.I32(-1).F32(0.25f).F32(0.1f).U16(1).U32(5).U32(6);
-        TimeController(b, kNone, static_cast<uint16_t>(0x0008 | (bField ? 0 : usLook << 4)), 2, uiVersion);
+        TimeController(b, kLegacyAnimationNone, static_cast<uint16_t>(0x0008 | (bField ? 0 : usLook << 4)), 2, uiVersion);
         if (bField)
             b.U16(usLook);
         b.U32(1);
@@ -220,12 +220,12 @@ TEST_F(LegacyAnimationTest, LookAtTakesTheObjectsKeyframeTracksInEitherOrder)
         Bytes b;
         b.Header(kV, {"NiNode", "NiKeyframeController", "NiLookAtController", "NiKeyframeData"},
                  {0, 0, 0, static_cast<uint16_t>(bLookFirst ? 2 : 1), static_cast<uint16_t>(bLookFirst ? 1 : 2), 3});
-        Node(b, "Root", kNone, {1, 2});
+        Node(b, "Root", kLegacyAnimationNone, {1, 2});
         Node(b, "Eye", 3, {});
-        Node(b, "Target", kNone, {}, 5.0f);
+        Node(b, "Target", kLegacyAnimationNone, {}, 5.0f);
         for (uint32_t u = 3; u <= 4; ++u)
         {
-            const uint32_t uiNext = u == 3 ? 4 : kNone;
+            const uint32_t uiNext = u == 3 ? 4 : kLegacyAnimationNone;
             if (u == uiKeys)
             {
                 TimeController(b, uiNext, 0x0008, 1);
@@ -275,7 +275,7 @@ TEST_F(LegacyAnimationTest, DamagedOldControllersAreRefused)
     Bytes b;
     b.Header(kV, {"NiNode", "NiLookAtController", "NiFloatData"}, {0, 1, 2});
     Node(b, "Eye", 1, {});
-    TimeController(b, kNone, 0x0008, 0);
+    TimeController(b, kLegacyAnimationNone, 0x0008, 0);
     b.U32(2);
     b.Object(kV).U32(1000).U32(AK::LINKEY).F32s({0, 0});
     b.Roots({0});
@@ -374,10 +374,10 @@ std::vector<uint8_t> ManagerFile(const std::string& kSelf)
     Bytes b;
     b.Header(kV, {"NiNode", "NiKeyframeManager", "NiSequence"}, {0, 1, 2, 2});
     Node(b, "Root", 1, {});
-    TimeController(b, kNone, 0x0008, 0);
+    TimeController(b, kLegacyAnimationNone, 0x0008, 0);
     b.U32(3).U8(0).U32(2).U8(0).U32(3).U8(1).Str("Ext").Str(kSelf).U32(1);
-    b.Object(kV).Str("Walk").U32(7).U32(kNone).U32(0);
-    b.Object(kV).Str("Walk").U32(9).U32(kNone).U32(1).Str("Root").U32(kNone);
+    b.Object(kV).Str("Walk").U32(7).U32(kLegacyAnimationNone).U32(0);
+    b.Object(kV).Str("Walk").U32(9).U32(kLegacyAnimationNone).U32(1).Str("Root").U32(kLegacyAnimationNone);
     b.Roots({0, 2});
     return b.m_k;
 }
@@ -413,7 +413,7 @@ TEST_F(LegacyAnimationTest, DamagedSequencePairCountIsRefused)
 {
     Bytes b;
     b.Header(kV, {"NiSequence"}, {0});
-    b.Object(kV).Str("Walk").U32(0).U32(kNone).U32(0x10000000).Str("Root");
+    b.Object(kV).Str("Walk").U32(0).U32(kLegacyAnimationNone).U32(0x10000000).Str("Root");
     b.Roots({0});
     std::string kError;
     EXPECT_TRUE(animtest::LoadBytes(b.m_k, &kError).empty());

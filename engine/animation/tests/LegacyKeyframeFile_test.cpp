@@ -26,7 +26,7 @@ namespace
 {
 using AK = AnimationKeys;
 
-constexpr uint32_t kNone = 0xFFFFFFFF;
+constexpr uint32_t kLegacyKeyframeFileNone = 0xFFFFFFFF;
 constexpr uint32_t kV4002 = NifStream::MakeVersion(4, 0, 0, 2);
 constexpr uint32_t kV4102 = NifStream::MakeVersion(4, 1, 0, 2);
 constexpr uint32_t kV4103 = NifStream::MakeVersion(4, 1, 0, 3);
@@ -53,10 +53,10 @@ public:
     }
     // Old extra data: the next of the owner's chain and a byte count the subclasses ignore.
     OldFile& TextKeys(uint32_t uiNext, std::initializer_list<std::pair<float, const char*>> kKeys,
-                      uint32_t uiCount = kNone)
+                      uint32_t uiCount = kLegacyKeyframeFileNone)
     {
         Block("NiTextKeyExtraData").U32(uiNext).U32(0);
-        U32(uiCount == kNone ? static_cast<uint32_t>(kKeys.size()) : uiCount);
+        U32(uiCount == kLegacyKeyframeFileNone ? static_cast<uint32_t>(kKeys.size()) : uiCount);
         for (const auto& [fTime, pcText] : kKeys)
             F32(fTime).Str(pcText);
         return *this;
@@ -76,10 +76,10 @@ public:
         return U32(uiData);
     }
     // Key data moving along x: linear position keys (time, x).
-    OldFile& MoveX(std::initializer_list<std::pair<float, float>> kKeys, uint32_t uiCount = kNone)
+    OldFile& MoveX(std::initializer_list<std::pair<float, float>> kKeys, uint32_t uiCount = kLegacyKeyframeFileNone)
     {
         Block("NiKeyframeData").U32(0);
-        U32(uiCount == kNone ? static_cast<uint32_t>(kKeys.size()) : uiCount).U32(AK::LINKEY);
+        U32(uiCount == kLegacyKeyframeFileNone ? static_cast<uint32_t>(kKeys.size()) : uiCount).U32(AK::LINKEY);
         for (const auto& [fTime, fX] : kKeys)
             F32s({fTime, fX, 0, 0});
         return U32(0);
@@ -96,15 +96,15 @@ public:
     // A sequence object: name, value, text keys, pairs of target name and controller.
     OldFile& Sequence(const char* pcName, uint32_t uiValue, uint32_t uiTextKeys,
                       std::initializer_list<std::pair<const char*, uint32_t>> kPairs,
-                      uint32_t uiCount = kNone)
+                      uint32_t uiCount = kLegacyKeyframeFileNone)
     {
         Block("NiSequence").Str(pcName).U32(uiValue).U32(uiTextKeys);
         return Pairs(kPairs, uiCount);
     }
     OldFile& Pairs(std::initializer_list<std::pair<const char*, uint32_t>> kPairs,
-                   uint32_t uiCount = kNone)
+                   uint32_t uiCount = kLegacyKeyframeFileNone)
     {
-        U32(uiCount == kNone ? static_cast<uint32_t>(kPairs.size()) : uiCount);
+        U32(uiCount == kLegacyKeyframeFileNone ? static_cast<uint32_t>(kPairs.size()) : uiCount);
         for (const auto& [pcTarget, uiController] : kPairs)
             Str(pcTarget).U32(uiController);
         return *this;
@@ -113,7 +113,7 @@ public:
     OldFile& Node(const char* pcName, uint32_t uiController,
                   std::initializer_list<uint32_t> kChildren, float fX = 0)
     {
-        Block("NiNode").Str(pcName).U32(kNone).U32(uiController).U16(0);
+        Block("NiNode").Str(pcName).U32(kLegacyKeyframeFileNone).U32(uiController).U16(0);
         F32s({fX, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1}).F32s({0, 0, 0}).U32(0).U32(0);
         U32(static_cast<uint32_t>(kChildren.size()));
         for (uint32_t u : kChildren)
@@ -149,15 +149,15 @@ std::vector<uint8_t> WalkHelperFile(Damage eDamage = Damage::None)
     b.Helper("Walk", eDamage == Damage::ExtraLinkPastObjects ? 8 : 1,
              eDamage == Damage::ControllerLinkToExtraData ? 2 : 4);
     b.TextKeys(2, {{0, "start"}, {2, "end"}},
-               eDamage == Damage::TextKeyCountPastFile ? 0x08000000 : kNone);
+               eDamage == Damage::TextKeyCountPastFile ? 0x08000000 : kLegacyKeyframeFileNone);
     b.String(eDamage == Damage::NextExtraDataIsAController ? 5 : 3, "A");
     if (eDamage == Damage::UnknownClass)
-        b.Block("NiNoSuchExtraData").U32(kNone).U32(0);
+        b.Block("NiNoSuchExtraData").U32(kLegacyKeyframeFileNone).U32(0);
     else
-        b.String(kNone, "B");
+        b.String(kLegacyKeyframeFileNone, "B");
     b.Keyframe(5, kLoop, 2, 0, eDamage == Damage::DataLinkToExtraData ? 1 : 6);
-    b.Keyframe(eDamage == Damage::ControllerChainLoops ? 4 : kNone, kLoop, 2, 0, 7);
-    b.MoveX({{0, 0}, {2, 4}}, eDamage == Damage::PositionKeyCountPastFile ? 0x04000000 : kNone);
+    b.Keyframe(eDamage == Damage::ControllerChainLoops ? 4 : kLegacyKeyframeFileNone, kLoop, 2, 0, 7);
+    b.MoveX({{0, 0}, {2, 4}}, eDamage == Damage::PositionKeyCountPastFile ? 0x04000000 : kLegacyKeyframeFileNone);
     b.TurnAndScale(2, 1.0f, 3.0f);
     b.Roots({0});
     return b.m_k;
@@ -268,17 +268,17 @@ TEST_F(LegacyKeyframeFileTest, StreamHelperNamesAndControllersThatDoNotPairUp)
         const uint32_t uiCtlrs = static_cast<uint32_t>(kControllers.size());
         const uint32_t uiFirstCtlr = 1 + uiNames;
         OldFile b(kV4002, 1 + uiNames + 2 * uiCtlrs);
-        b.Helper("Mixed", uiNames ? 1 : kNone, uiCtlrs ? uiFirstCtlr : kNone);
+        b.Helper("Mixed", uiNames ? 1 : kLegacyKeyframeFileNone, uiCtlrs ? uiFirstCtlr : kLegacyKeyframeFileNone);
         uint32_t i = 0;
         for (const char* pcName : kNames)
         {
             ++i;
-            b.String(i < uiNames ? i + 1 : kNone, pcName);
+            b.String(i < uiNames ? i + 1 : kLegacyKeyframeFileNone, pcName);
         }
         i = 0;
         for (const char* pcClass : kControllers)
         {
-            const uint32_t uiNext = i + 1 < uiCtlrs ? uiFirstCtlr + i + 1 : kNone;
+            const uint32_t uiNext = i + 1 < uiCtlrs ? uiFirstCtlr + i + 1 : kLegacyKeyframeFileNone;
             b.Block(pcClass)
                 .U32(uiNext)
                 .U16(kLoop)
@@ -351,10 +351,10 @@ TEST_F(LegacyKeyframeFileTest, SequenceObjectsFromFourOneZeroThreeBecomeControll
         // (4), and a name without a controller.
         OldFile b(uiVersion, 7);
         b.Sequence("Walk", 5, 2, {{"A", 3}});
-        b.Sequence("Turn", 0, kNone, {{"B", 4}, {"C", kNone}});
-        b.TextKeys(kNone, {{0.5f, "step"}});
-        b.Keyframe(kNone, kClamp, 1, kNone, 5);
-        b.Keyframe(kNone, kLoop, 2, kNone, 6);
+        b.Sequence("Turn", 0, kLegacyKeyframeFileNone, {{"B", 4}, {"C", kLegacyKeyframeFileNone}});
+        b.TextKeys(kLegacyKeyframeFileNone, {{0.5f, "step"}});
+        b.Keyframe(kLegacyKeyframeFileNone, kClamp, 1, kLegacyKeyframeFileNone, 5);
+        b.Keyframe(kLegacyKeyframeFileNone, kLoop, 2, kLegacyKeyframeFileNone, 6);
         b.MoveX({{0, 0}, {1, 2}});
         b.TurnAndScale(2, 1.0f, 3.0f);
         b.Roots({0, 1});
@@ -363,7 +363,7 @@ TEST_F(LegacyKeyframeFileTest, SequenceObjectsFromFourOneZeroThreeBecomeControll
         ASSERT_TRUE(kStream.LoadFromMemory(b.m_k.data(), static_cast<uint32_t>(b.m_k.size())))
             << kStream.GetLastErrorMessage();
         EXPECT_EQ(NiControllerSequence::LoadSequenceFromStream(kStream, 2), nullptr);
-        EXPECT_EQ(NiControllerSequence::LoadSequenceFromStream(kStream, kNone), nullptr);
+        EXPECT_EQ(NiControllerSequence::LoadSequenceFromStream(kStream, kLegacyKeyframeFileNone), nullptr);
         NiSequencePtr spLegacy = NiSequence::LoadFromStream(kStream, 0, nullptr);
         ASSERT_NE(spLegacy, nullptr);
         EXPECT_EQ(spLegacy->GetValue(), 5u);
@@ -406,8 +406,8 @@ TEST_F(LegacyKeyframeFileTest, ObjectsOfTheOtherFormOrOutOfRangeYieldNoSequence)
     auto SequenceFile = [](uint32_t uiVersion)
     {
         OldFile b(uiVersion, 3);
-        b.Sequence("Walk", 0, kNone, {{"A", 1}});
-        b.Keyframe(kNone, kLoop, 2, kNone, 2);
+        b.Sequence("Walk", 0, kLegacyKeyframeFileNone, {{"A", 1}});
+        b.Keyframe(kLegacyKeyframeFileNone, kLoop, 2, kLegacyKeyframeFileNone, 2);
         b.MoveX({{0, 0}, {2, 4}});
         b.Roots({0, 1});
         return b.m_k;
@@ -415,8 +415,8 @@ TEST_F(LegacyKeyframeFileTest, ObjectsOfTheOtherFormOrOutOfRangeYieldNoSequence)
     auto HelperFile = [](uint32_t uiVersion)
     {
         OldFile b(uiVersion, 2);
-        b.Helper("Walk", 1, kNone);
-        b.String(kNone, "A");
+        b.Helper("Walk", 1, kLegacyKeyframeFileNone);
+        b.String(kLegacyKeyframeFileNone, "A");
         b.Roots({1, 0});
         return b.m_k;
     };
@@ -510,8 +510,8 @@ TEST_F(LegacyKeyframeFileTest, DamagedSequenceObjectsAreRefused)
             b.Pairs({{"A", eFault == ControllerPastObjects  ? 4u
                            : eFault == ControllerIsTextKeys ? 1u
                                                             : 2u}});
-        b.TextKeys(kNone, {{0, "start"}});
-        b.Keyframe(kNone, kLoop, 2, kNone, 3);
+        b.TextKeys(kLegacyKeyframeFileNone, {{0, "start"}});
+        b.Keyframe(kLegacyKeyframeFileNone, kLoop, 2, kLegacyKeyframeFileNone, 3);
         b.MoveX({{0, 0}, {2, 4}});
         b.Roots({0});
         return b.m_k;
@@ -545,7 +545,7 @@ TEST_F(LegacyKeyframeFileTest, DamagedKeyframeManagersAreRefused)
     auto File = [](Fault eFault)
     {
         OldFile b(kV4002, 4);
-        b.Block("NiKeyframeManager").U32(kNone).U16(kLoop).F32s({1, 0, 0, 0}).U32(kNone);
+        b.Block("NiKeyframeManager").U32(kLegacyKeyframeFileNone).U16(kLoop).F32s({1, 0, 0, 0}).U32(kLegacyKeyframeFileNone);
         b.U32(eFault == SequenceCount ? 0x40000000 : 1);
         b.U8(0).Str("Walk").U32(0).U32(eFault == TextKeysIsController ? 2 : 1);
         if (eFault == PairCount)
@@ -554,10 +554,10 @@ TEST_F(LegacyKeyframeFileTest, DamagedKeyframeManagersAreRefused)
             b.Pairs({{"A", eFault == ControllerPastObjects  ? 7u
                            : eFault == ControllerIsTextKeys ? 1u
                                                             : 2u}});
-        b.TextKeys(kNone, {{0, "start"}});
+        b.TextKeys(kLegacyKeyframeFileNone, {{0, "start"}});
         // The controller's successor may not be the manager that holds its sequence: the two
         // would keep each other alive.
-        b.Keyframe(eFault == ControllerLeadsBackToManager ? 0 : kNone, kLoop, 2, kNone, 3);
+        b.Keyframe(eFault == ControllerLeadsBackToManager ? 0 : kLegacyKeyframeFileNone, kLoop, 2, kLegacyKeyframeFileNone, 3);
         b.MoveX({{0, 0}, {2, 4}});
         b.Roots({0});
         return b.m_k;
@@ -582,16 +582,16 @@ TEST_F(LegacyKeyframeFileTest, KeyframeManagerOfAFourZeroFileBuildsItsSequencesA
     // with B (6) and a name without a controller, then Far from the external file; key data 7, 8.
     OldFile b(kV4002, 9);
     b.Node("Root", 3, {1, 2});
-    b.Node("A", kNone, {});
-    b.Node("B", kNone, {});
-    b.Block("NiKeyframeManager").U32(kNone).U16(kLoop).F32s({1, 0, 0, 0}).U32(0);
+    b.Node("A", kLegacyKeyframeFileNone, {});
+    b.Node("B", kLegacyKeyframeFileNone, {});
+    b.Block("NiKeyframeManager").U32(kLegacyKeyframeFileNone).U16(kLoop).F32s({1, 0, 0, 0}).U32(0);
     b.U32(3);
     b.U8(0).Str("Walk").U32(7).U32(4).Pairs({{"A", 5}});
-    b.U8(0).Str("Turn").U32(9).U32(kNone).Pairs({{"B", 6}, {"A", kNone}});
+    b.U8(0).Str("Turn").U32(9).U32(kLegacyKeyframeFileNone).Pairs({{"B", 6}, {"A", kLegacyKeyframeFileNone}});
     b.U8(1).Str("Far").Str(kExternal).U32(0);
-    b.TextKeys(kNone, {{0, "go"}});
-    b.Keyframe(kNone, kClamp, 1, kNone, 7);
-    b.Keyframe(kNone, kLoop, 2, kNone, 8);
+    b.TextKeys(kLegacyKeyframeFileNone, {{0, "go"}});
+    b.Keyframe(kLegacyKeyframeFileNone, kClamp, 1, kLegacyKeyframeFileNone, 7);
+    b.Keyframe(kLegacyKeyframeFileNone, kLoop, 2, kLegacyKeyframeFileNone, 8);
     b.MoveX({{0, 0}, {1, -2}});
     b.TurnAndScale(2, 1.0f, 3.0f);
     b.Roots({0});

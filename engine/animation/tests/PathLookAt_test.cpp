@@ -44,7 +44,7 @@ NiPathInterpolatorPtr Path(uint32_t uiType, std::initializer_list<std::pair<floa
     return sp;
 }
 
-NiQuatTransform Evaluate(NiInterpolator* pk, float fTime, NiObjectNET* pkTarget = nullptr)
+NiQuatTransform EvaluatePath(NiInterpolator* pk, float fTime, NiObjectNET* pkTarget = nullptr)
 {
     NiQuatTransform kValue;
     EXPECT_TRUE(pk->UpdateTransform(fTime, pkTarget, kValue));
@@ -63,16 +63,16 @@ TEST_F(PathLookAtTest, PathFollowsKeyParametersAndClampsOutsideTheKeys)
     NiPathInterpolatorPtr sp =
         Path(AK::LINKEY, {{0, NiPoint3(0, 0, 0)}, {1, NiPoint3(1, 0, 0)}, {2, NiPoint3(1, 3, 0)}}, 0.0f, 2.0f);
     EXPECT_TRUE(sp->GetOpenCurve());
-    ExpectNear(Evaluate(sp, 0.25f).GetTranslate(), NiPoint3(0.5f, 0, 0));
-    ExpectNear(Evaluate(sp, 0.75f).GetTranslate(), NiPoint3(1, 1.5f, 0));
-    ExpectNear(Evaluate(sp, 2.0f).GetTranslate(), NiPoint3(1, 3, 0));
-    ExpectNear(Evaluate(sp, -1.0f).GetTranslate(), NiPoint3(0, 0, 0));
+    ExpectNear(EvaluatePath(sp, 0.25f).GetTranslate(), NiPoint3(0.5f, 0, 0));
+    ExpectNear(EvaluatePath(sp, 0.75f).GetTranslate(), NiPoint3(1, 1.5f, 0));
+    ExpectNear(EvaluatePath(sp, 2.0f).GetTranslate(), NiPoint3(1, 3, 0));
+    ExpectNear(EvaluatePath(sp, -1.0f).GetTranslate(), NiPoint3(0, 0, 0));
     // Translation only: the rotation and scale are left alone.
-    NiQuatTransform kValue = Evaluate(sp, 0.5f);
+    NiQuatTransform kValue = EvaluatePath(sp, 0.5f);
     EXPECT_FALSE(kValue.IsRotateValid());
     EXPECT_FALSE(kValue.IsScaleValid());
     // The same time again gives the remembered value.
-    ExpectNear(Evaluate(sp, 0.5f).GetTranslate(), NiPoint3(1, 0, 0));
+    ExpectNear(EvaluatePath(sp, 0.5f).GetTranslate(), NiPoint3(1, 0, 0));
 
     NiPathInterpolatorPtr spEmpty = new NiPathInterpolator;
     NiQuatTransform kUntouched(NiPoint3(7, 7, 7), Quaternion(1, 0, 0, 0), 1.0f);
@@ -98,7 +98,7 @@ TEST_F(PathLookAtTest, ConstantSpeedMovesByArcLengthAndWrapsProgress)
         SCOPED_TRACE(kCase.fProgress);
         sp->ReplaceProgressKeys(animtest::MakeFloatKeys(AK::LINKEY, {{0, kCase.fProgress}}), 1, AK::LINKEY);
         fTime += 1.0f;
-        ExpectNear(Evaluate(sp, fTime).GetTranslate(), NiPoint3(kCase.fX, 0, 0));
+        ExpectNear(EvaluatePath(sp, fTime).GetTranslate(), NiPoint3(kCase.fX, 0, 0));
     }
 
     // A curved segment: the length is the arc, and half the length is reached at the arc's middle.
@@ -106,7 +106,7 @@ TEST_F(PathLookAtTest, ConstantSpeedMovesByArcLengthAndWrapsProgress)
         Path(AK::TCBKEY, {{0, NiPoint3(0, 0, 0)}, {1, NiPoint3(1, 1, 0)}, {2, NiPoint3(2, 0, 0)}}, 0.5f, 0.5f);
     spArc->SetConstantSpeed(true);
     EXPECT_GT(spArc->GetTotalLength(), 2.0f * std::sqrt(2.0f) - 1e-3f);
-    EXPECT_NEAR(Evaluate(spArc, 0.0f).GetTranslate().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(EvaluatePath(spArc, 0.0f).GetTranslate().x, 1.0f, 1e-3f);
 }
 
 TEST_F(PathLookAtTest, FollowTurnsTheChosenAxisAlongTheCurve)
@@ -121,7 +121,7 @@ TEST_F(PathLookAtTest, FollowTurnsTheChosenAxisAlongTheCurve)
             sp->SetFollow(true);
             sp->SetFollowAxis(sAxis);
             sp->SetFlip(bFlip);
-            const Matrix33 kM = RotationOf(Evaluate(sp, 0.5f));
+            const Matrix33 kM = RotationOf(EvaluatePath(sp, 0.5f));
             ExpectNear(kM.GetCol(static_cast<uint32_t>(sAxis)), bFlip ? -kTangent : kTangent);
             // A proper rotation.
             ExpectNear(kM.GetCol(0).Cross(kM.GetCol(1)), kM.GetCol(2));
@@ -138,11 +138,11 @@ TEST_F(PathLookAtTest, BankingScalesWithCurvature)
     sp->SetBank(true);
     sp->SetMaxBankAngle(fAngle);
     EXPECT_EQ(sp->GetMaxCurvature(), 0.0f);
-    Matrix33 kM = RotationOf(Evaluate(sp, 0.5f));
+    Matrix33 kM = RotationOf(EvaluatePath(sp, 0.5f));
     ExpectNear(kM.GetCol(0), NiPoint3(1, 0, 0));
     EXPECT_NEAR(std::fabs(kM.GetCol(1).z), std::sin(fAngle), 1e-4f);
     sp->SetBankDir(-1);
-    const Matrix33 kOther = RotationOf(Evaluate(sp, 0.25f));
+    const Matrix33 kOther = RotationOf(EvaluatePath(sp, 0.25f));
     EXPECT_NEAR(kOther.GetCol(1).z, -kM.GetCol(1).z, 1e-4f);
 
     // A curved path: where the curvature reaches the maximum the full angle, less elsewhere.
@@ -155,7 +155,7 @@ TEST_F(PathLookAtTest, BankingScalesWithCurvature)
     float fLargest = 0.0f;
     for (int i = 0; i <= 20; ++i)
     {
-        const float fBank = std::asin(std::min(1.0f, std::fabs(RotationOf(Evaluate(spCurve, i / 20.0f)).GetCol(1).z)));
+        const float fBank = std::asin(std::min(1.0f, std::fabs(RotationOf(EvaluatePath(spCurve, i / 20.0f)).GetCol(1).z)));
         EXPECT_LE(fBank, fAngle + 1e-3f);
         fLargest = std::max(fLargest, fBank);
     }
@@ -225,7 +225,7 @@ TEST_F(PathLookAtTest, SingleKeyPathYieldsThatPositionAndNoTurn)
     for (bool bConstant : {false, true})
     {
         sp->SetConstantSpeed(bConstant);
-        const NiQuatTransform kValue = Evaluate(sp, bConstant ? 0.5f : 0.25f);
+        const NiQuatTransform kValue = EvaluatePath(sp, bConstant ? 0.5f : 0.25f);
         EXPECT_EQ(kValue.GetTranslate(), NiPoint3(3, 4, 5));
         EXPECT_EQ(kValue.GetRotate(), Quaternion(1, 0, 0, 0));
     }
@@ -272,7 +272,7 @@ TEST_F(PathLookAtTest, LookAtPointsTheChosenAxisAtTheTarget)
             LookAtScene k;
             k.Place(kCase.kTarget);
             NiLookAtInterpolatorPtr sp = new NiLookAtInterpolator(k.pkTarget, kCase.usAxis, bFlip);
-            NiQuatTransform kValue = Evaluate(sp, 0.0f, k.pkObject);
+            NiQuatTransform kValue = EvaluatePath(sp, 0.0f, k.pkObject);
             const Matrix33 kM = RotationOf(kValue);
             NiPoint3 kDir = kCase.kTarget;
             kDir.Normalize();
@@ -284,7 +284,7 @@ TEST_F(PathLookAtTest, LookAtPointsTheChosenAxisAtTheTarget)
     LookAtScene k;
     k.Place(NiPoint3(0, 0, 0.01f));
     NiLookAtInterpolatorPtr sp = new NiLookAtInterpolator(k.pkTarget, 2, true);
-    EXPECT_EQ(Evaluate(sp, 0.0f, k.pkObject).GetRotate(), Quaternion(1, 0, 0, 0));
+    EXPECT_EQ(EvaluatePath(sp, 0.0f, k.pkObject).GetRotate(), Quaternion(1, 0, 0, 0));
     // Nothing to look at: no value.
     NiLookAtInterpolatorPtr spNone = new NiLookAtInterpolator(nullptr, 0, false);
     NiQuatTransform kValue;
@@ -303,7 +303,7 @@ TEST_F(PathLookAtTest, LookAtAccountsForTheParentAndAppliesItsTracks)
     NiLookAtInterpolatorPtr sp = new NiLookAtInterpolator(k.pkTarget, 0, true);
     sp->SetTranslateInterpolator(new NiPoint3Interpolator(NiPoint3(0, 1, 0)));
     sp->SetScaleInterpolator(new NiFloatInterpolator(2.0f));
-    NiQuatTransform kValue = Evaluate(sp, 0.0f, k.pkObject);
+    NiQuatTransform kValue = EvaluatePath(sp, 0.0f, k.pkObject);
     EXPECT_EQ(kValue.GetTranslate(), NiPoint3(0, 1, 0));
     EXPECT_EQ(kValue.GetScale(), 2.0f);
     // In the world the X axis runs from the object's world position to the target's.
@@ -316,7 +316,7 @@ TEST_F(PathLookAtTest, LookAtAccountsForTheParentAndAppliesItsTracks)
     // A roll turns the frame about its local Z axis.
     const float fRoll = 0.6f;
     sp->SetRollInterpolator(new NiFloatInterpolator(fRoll));
-    const Matrix33 kRolled = RotationOf(Evaluate(sp, 1.0f, k.pkObject));
+    const Matrix33 kRolled = RotationOf(EvaluatePath(sp, 1.0f, k.pkObject));
     ExpectNear(kRolled.GetCol(2), kLocal.GetCol(2));
     EXPECT_NEAR(kRolled.GetCol(0).Dot(kLocal.GetCol(0)), std::cos(fRoll), 1e-4f);
     EXPECT_NEAR(kRolled.GetCol(0).Dot(kLocal.GetCol(1)), std::sin(fRoll), 1e-4f);

@@ -37,7 +37,7 @@ using AK = AnimationKeys;
 using animtest::Bytes;
 using TT = NiTextureTransformController;
 
-constexpr uint32_t V(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+constexpr uint32_t PropertyControllersV(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     return NifStream::MakeVersion(a, b, c, d);
 }
@@ -185,7 +185,7 @@ TEST_F(PropertyControllerTest, ATextureTransformMapIndexBeyondTheMapsLeavesTheTa
     // A file names standard map 40 and shader map 3 of a property that has neither.
     for (uint8_t ucShader : {0, 1})
     {
-        const uint32_t v = V(10, 2, 0, 0);
+        const uint32_t v = PropertyControllersV(10, 2, 0, 0);
         Bytes b;
         b.Header(v, {"NiTextureTransformController", "NiFloatInterpolator"}, {0, 1});
         b.Object(v).U32(0xFFFFFFFF).U16(0x0008).F32s({1, 0, 0, 1}).U32(0xFFFFFFFF).U32(1);
@@ -259,7 +259,7 @@ TEST_F(PropertyControllerTest, FlipChoosesTheTextureByTheInterpolatorValue)
 
 TEST_F(PropertyControllerTest, ALegacyFlipControllerLoadsAsStepKeys)
 {
-    const uint32_t v = V(10, 1, 0, 103);
+    const uint32_t v = PropertyControllersV(10, 1, 0, 103);
     Bytes b;
     b.Header(v, {"NiFlipController", "NiTexturingProperty", "NiSourceTexture"}, {0});
     // Time-controller part without a target; affected map 0, start 1.0, delta 0.5, 3 textures
@@ -448,7 +448,7 @@ TEST_F(PropertyControllerTest, AnExtraDataControllerKeepsWhatItFoundAndItsCloneF
 // colour controllers in the time controller's flag word.
 TEST_F(PropertyControllerTest, OlderLayoutsLoadAsTheCurrentClasses)
 {
-    const uint32_t v = V(10, 0, 1, 0);
+    const uint32_t v = PropertyControllersV(10, 0, 1, 0);
     {
         Bytes b;
         b.Header(v, {"NiMaterialColorController", "NiPosData"}, {0, 1});
@@ -484,7 +484,7 @@ TEST_F(PropertyControllerTest, OlderLayoutsLoadAsTheCurrentClasses)
         EXPECT_FALSE(pk->GetAmbient());
     }
     {
-        const uint32_t w = V(10, 1, 0, 103);
+        const uint32_t w = PropertyControllersV(10, 1, 0, 103);
         Bytes b;
         b.Header(w, {"NiFloatsExtraDataController", "NiFloatData"}, {0, 1});
         b.Object(w).U32(0xFFFFFFFF).U16(0x0008).F32s({1, 0, 0, 1}).U32(0xFFFFFFFF);

@@ -67,7 +67,7 @@ struct Rig
     }
 };
 
-float AngleZ(const NiAVObject* pkObject)
+float SequenceAngleZ(const NiAVObject* pkObject)
 {
     Quaternion q;
     q.FromRotation(pkObject->GetRotate());
@@ -254,11 +254,11 @@ TEST_F(SequenceTest, EaseInAndEaseOut)
     EXPECT_EQ(m_pkWalk->GetState(), Seq::EASEIN);
     kRig.Update(10.0f);
     EXPECT_EQ(pkSpine->m_pkBlendInterp->GetEaseSpinner(pkSpine->m_ucBlendIdx), 0.0f);
-    EXPECT_NEAR(AngleZ(kRig.pkSpine), -0.3f, 1e-3f); // all idle while the walk has not eased in
+    EXPECT_NEAR(SequenceAngleZ(kRig.pkSpine), -0.3f, 1e-3f); // all idle while the walk has not eased in
     kRig.Update(10.25f);
     EXPECT_FLOAT_EQ(pkSpine->m_pkBlendInterp->GetEaseSpinner(pkSpine->m_ucBlendIdx), 0.25f);
     // Equal priorities: weights 1 x 1 and 1 x 0.25; walk at key 0.25 (angle ~0.25).
-    EXPECT_NEAR(AngleZ(kRig.pkSpine), (-0.3f * 1.0f + 0.25f * 0.25f) / 1.25f, 5e-3f);
+    EXPECT_NEAR(SequenceAngleZ(kRig.pkSpine), (-0.3f * 1.0f + 0.25f * 0.25f) / 1.25f, 5e-3f);
     kRig.Update(11.0f);
     EXPECT_EQ(m_pkWalk->GetState(), Seq::ANIMATING);
 
@@ -376,11 +376,11 @@ TEST_F(SequenceTest, MultiTargetControllerSkipsTargetsNotSelectedForUpdate)
     kRig.pkHead->SetSelectiveUpdate(false);
     kRig.Update(0.0f);
     kRig.Update(0.5f);
-    EXPECT_NEAR(AngleZ(kRig.pkSpine), 0.5f, 1e-3f);
-    EXPECT_EQ(AngleZ(kRig.pkHead), 0.0f);
+    EXPECT_NEAR(SequenceAngleZ(kRig.pkSpine), 0.5f, 1e-3f);
+    EXPECT_EQ(SequenceAngleZ(kRig.pkHead), 0.0f);
     kRig.pkHead->SetSelectiveUpdate(true);
     kRig.Update(1.0f);
-    EXPECT_NEAR(AngleZ(kRig.pkHead), 0.2f, 1e-3f);
+    EXPECT_NEAR(SequenceAngleZ(kRig.pkHead), 0.2f, 1e-3f);
 }
 
 TEST_F(SequenceTest, RootMotionKeepsGoingAcrossLoopWraps)
@@ -422,7 +422,7 @@ TEST_F(SequenceTest, BlendFromPoseUsesAReusableTemporarySequence)
     AddAll(kRig);
     ASSERT_TRUE(m_pkIdle->Activate(0, true, 1.0f, 0.0f, nullptr, false));
     kRig.Update(0.0f);
-    EXPECT_NEAR(AngleZ(kRig.pkSpine), -0.3f, 1e-3f);
+    EXPECT_NEAR(SequenceAngleZ(kRig.pkSpine), -0.3f, 1e-3f);
     kRig.pkManager->DeactivateAll(0.0f);
     EXPECT_EQ(m_pkIdle->GetState(), Seq::INACTIVE);
 
@@ -434,7 +434,7 @@ TEST_F(SequenceTest, BlendFromPoseUsesAReusableTemporarySequence)
     kRig.Update(1.0f);
     kRig.Update(1.5f);
     // Half way from the held pose (-0.3) to the walk at key 0.5 (0.5).
-    EXPECT_NEAR(AngleZ(kRig.pkSpine), 0.1f, 5e-3f);
+    EXPECT_NEAR(SequenceAngleZ(kRig.pkSpine), 0.1f, 5e-3f);
     kRig.Update(2.0f);
     EXPECT_EQ(pkTemp->GetState(), Seq::INACTIVE);
     EXPECT_EQ(m_pkWalk->GetState(), Seq::ANIMATING);
@@ -486,7 +486,7 @@ TEST_F(SequenceTest, ManagerKeepsSequencesBySlotAndName)
     pkRoot->Update(0.5f);
     NiAVObject* pkSpine = pkRoot->GetObjectByName("Spine");
     ASSERT_NE(pkSpine, nullptr);
-    EXPECT_NEAR(AngleZ(pkSpine), 0.5f, 1e-3f);
+    EXPECT_NEAR(SequenceAngleZ(pkSpine), 0.5f, 1e-3f);
 
     // Equal names: the map keeps the later index.
     NiControllerSequencePtr spTwin = MakeIdle();
@@ -523,8 +523,8 @@ TEST_F(SequenceTest, ClonedModelAnimatesOnItsOwn)
     NiAVObject* pkSpine = spClone->GetObjectByName("Spine");
     ASSERT_NE(pkSpine, nullptr);
     EXPECT_NE(pkSpine, kRig.pkSpine);
-    EXPECT_NEAR(AngleZ(pkSpine), 0.5f, 1e-3f);
-    EXPECT_EQ(AngleZ(kRig.pkSpine), 0.0f); // the original did not move
+    EXPECT_NEAR(SequenceAngleZ(pkSpine), 0.5f, 1e-3f);
+    EXPECT_EQ(SequenceAngleZ(kRig.pkSpine), 0.0f); // the original did not move
 }
 
 // ---- sequence time and content -------------------------------------------------------------

@@ -10,7 +10,7 @@
 namespace
 {
 int g_instance = 0;
-int g_window = 0;
+int g_inputSystemWindow = 0;
 
 NiPointer<NiInputSystem> CreateSystem(InputActionMap* map = nullptr)
 {
@@ -19,7 +19,7 @@ NiPointer<NiInputSystem> CreateSystem(InputActionMap* map = nullptr)
     params.m_uiKeyboardUsage = NIIUSAGE_FOREGROUND | NIIUSAGE_NONEXCLUSIVE;
     params.m_uiMouseUsage = NIIUSAGE_FOREGROUND | NIIUSAGE_NONEXCLUSIVE;
     params.m_pvInstance = &g_instance;
-    params.m_hWnd = &g_window;
+    params.m_hWnd = &g_inputSystemWindow;
     params.m_spActionMap = map;
     return NiDI8InputSystem::Create(&params);
 }
@@ -301,18 +301,18 @@ TEST(DI8InputSystem, MappedModeQueuesActionRecordsInOrder)
 
 namespace
 {
-struct DeviceDialog : dx9test::DX9Test
+struct DeviceDialogOpen : dx9test::DX9Test
 {
 };
 } // namespace
 
-TEST_F(DeviceDialog, FullScreenRendererIsAWindowWhileTheDialogIsOpen)
+TEST_F(DeviceDialogOpen, FullScreenRendererIsAWindowWhileTheDialogIsOpen)
 {
     ASSERT_NE(Create(FullScreen(800, 600, 60)), nullptr) << NiDX9Renderer::GetLastErrorString();
     SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
     NiDI8InputSystem::DI8CreateParams params;
     params.m_pvInstance = &g_instance;
-    params.m_hWnd = &g_window;
+    params.m_hWnd = &g_inputSystemWindow;
     params.m_spRenderer = static_cast<NiDX9Renderer*>(renderer);
     NiPointer<NiInputSystem> system = NiDI8InputSystem::Create(&params);
     ASSERT_NE(system, nullptr);

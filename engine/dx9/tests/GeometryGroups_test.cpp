@@ -27,7 +27,7 @@ void AllocateStreams(NiDX9GeometryGroup* pkGroup, NiGeometryBufferData* pkBuffDa
         pkBuffData->SetVBChip(i, pkGroup->AllocateStreams(pkBuffData, i));
 }
 
-NiGeometryBufferData* BufferData(NiGeometryData* pkData)
+NiGeometryBufferData* GeometryGroupsBufferData(NiGeometryData* pkData)
 {
     return static_cast<NiGeometryBufferData*>(pkData->GetRendererData());
 }
@@ -69,14 +69,14 @@ TEST_F(BufferTest, BufferDataTakesPackValueGroupBitsNormalsAndTextureSets)
     NiDX9GeometryGroup* pkShared = groups->CreateGroup(NiDX9GeometryGroup::SHARED, 0x40000000);
     NiPointer<NiTriShapeData> spData = MakeShapeData(4, true, false, 2);
     EXPECT_TRUE(groups->CreateRendererData(pkShared, spData, nullptr, 0x0F234567));
-    NiGeometryBufferData* pkBuffData = BufferData(spData);
+    NiGeometryBufferData* pkBuffData = GeometryGroupsBufferData(spData);
     ASSERT_NE(pkBuffData, nullptr);
     EXPECT_EQ(pkBuffData->GetFlags(), 0x00234567u | 0x40000000u | 0x00800000u | (2u << 24));
     EXPECT_EQ(pkBuffData->GetType(), D3DPT_TRIANGLELIST);
     EXPECT_EQ(pkBuffData->GetGeometryGroup(), pkShared);
     EXPECT_EQ(pkShared->GetRefCount(), 1u);
     EXPECT_FALSE(groups->CreateRendererData(pkShared, spData, nullptr, 0)) << "already has one";
-    EXPECT_EQ(BufferData(spData), pkBuffData);
+    EXPECT_EQ(GeometryGroupsBufferData(spData), pkBuffData);
     EXPECT_FALSE(groups->DestroyGroup(pkShared)) << "still owns buffer data";
     EXPECT_FALSE(groups->IsGroupEmpty(pkShared));
 
@@ -84,8 +84,8 @@ TEST_F(BufferTest, BufferDataTakesPackValueGroupBitsNormalsAndTextureSets)
         new NiTriStripsData(3, new NiPoint3[3], nullptr, nullptr, nullptr, 0, 0, 1, 1,
                             new uint16_t[1]{3}, new uint16_t[3]{0, 1, 2});
     EXPECT_TRUE(groups->CreateRendererData(pkShared, spStrips, nullptr, 0));
-    EXPECT_EQ(BufferData(spStrips)->GetType(), D3DPT_TRIANGLESTRIP);
-    EXPECT_EQ(BufferData(spStrips)->GetFlags(), 0x40000000u) << "no normals, no texture sets";
+    EXPECT_EQ(GeometryGroupsBufferData(spStrips)->GetType(), D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(GeometryGroupsBufferData(spStrips)->GetFlags(), 0x40000000u) << "no normals, no texture sets";
 
     NiScreenTexture kScreen;
     EXPECT_TRUE(groups->AddScreenTexture(pkShared, &kScreen, 0));
@@ -185,8 +185,8 @@ TEST_F(BufferTest, DynamicGroupFillsWithDiscardThenNoOverwriteAndGrows)
     EXPECT_EQ(spA->GetChangeFlags(), NiGeometryData::DIRTY_MASK);
 
     // 100 bytes: a 2,048-byte dynamic buffer, discarding at offset 0.
-    AllocateStreams(pkGroup, BufferData(spA), {20}, 5, D3DFVF_XYZ | D3DFVF_TEX1);
-    NiDX9VertexRange* pkRange = BufferData(spA)->GetVBChip(0);
+    AllocateStreams(pkGroup, GeometryGroupsBufferData(spA), {20}, 5, D3DFVF_XYZ | D3DFVF_TEX1);
+    NiDX9VertexRange* pkRange = GeometryGroupsBufferData(spA)->GetVBChip(0);
     ASSERT_NE(pkRange, nullptr);
     ASSERT_EQ(driver.LogLines("CreateVertexBuffer").size(), 1u);
     EXPECT_EQ(VBSize(pkRange->GetVB()), 2048u);
@@ -197,23 +197,23 @@ TEST_F(BufferTest, DynamicGroupFillsWithDiscardThenNoOverwriteAndGrows)
     EXPECT_EQ(pkRange->GetLockFlags(), D3DLOCK_DISCARD);
 
     // Same key, same frame: after the first, without overwriting.
-    AllocateStreams(pkGroup, BufferData(spB), {20}, 5, D3DFVF_XYZ | D3DFVF_TEX1);
+    AllocateStreams(pkGroup, GeometryGroupsBufferData(spB), {20}, 5, D3DFVF_XYZ | D3DFVF_TEX1);
     EXPECT_EQ(pkRange->GetOffset(), 100u);
     EXPECT_EQ(pkRange->GetLockFlags(), D3DLOCK_NOOVERWRITE);
-    EXPECT_EQ(BufferData(spB)->GetBaseVertexIndex(), 5u);
+    EXPECT_EQ(GeometryGroupsBufferData(spB)->GetBaseVertexIndex(), 5u);
 
     // 3,000 bytes replace the buffer by one of 3,024 bytes.
-    AllocateStreams(pkGroup, BufferData(spC), {20}, 150, D3DFVF_XYZ | D3DFVF_TEX1);
+    AllocateStreams(pkGroup, GeometryGroupsBufferData(spC), {20}, 150, D3DFVF_XYZ | D3DFVF_TEX1);
     EXPECT_EQ(VBSize(pkRange->GetVB()), 3024u);
     EXPECT_EQ(pkRange->GetOffset(), 0u);
     EXPECT_EQ(pkRange->GetLockFlags(), D3DLOCK_DISCARD);
     EXPECT_EQ(driver.LiveObjectCount("VertexBuffer"), 1u);
 
     // What fits follows; what does not fit after the used bytes starts again at 0.
-    AllocateStreams(pkGroup, BufferData(spA), {4}, 5, D3DFVF_XYZ | D3DFVF_TEX1);
+    AllocateStreams(pkGroup, GeometryGroupsBufferData(spA), {4}, 5, D3DFVF_XYZ | D3DFVF_TEX1);
     EXPECT_EQ(pkRange->GetOffset(), 3000u);
     EXPECT_EQ(pkRange->GetLockFlags(), D3DLOCK_NOOVERWRITE);
-    AllocateStreams(pkGroup, BufferData(spB), {20}, 5, D3DFVF_XYZ | D3DFVF_TEX1);
+    AllocateStreams(pkGroup, GeometryGroupsBufferData(spB), {20}, 5, D3DFVF_XYZ | D3DFVF_TEX1);
     EXPECT_EQ(pkRange->GetOffset(), 0u);
     EXPECT_EQ(pkRange->GetLockFlags(), D3DLOCK_DISCARD);
 
@@ -221,7 +221,7 @@ TEST_F(BufferTest, DynamicGroupFillsWithDiscardThenNoOverwriteAndGrows)
     pkGroup->ReleaseAllBuffers();
     EXPECT_EQ(driver.LiveObjectCount("VertexBuffer"), 0u);
     EXPECT_EQ(pkRange->GetVB(), nullptr);
-    AllocateStreams(pkGroup, BufferData(spA), {20}, 5, D3DFVF_XYZ | D3DFVF_TEX1);
+    AllocateStreams(pkGroup, GeometryGroupsBufferData(spA), {20}, 5, D3DFVF_XYZ | D3DFVF_TEX1);
     EXPECT_EQ(driver.LiveObjectCount("VertexBuffer"), 1u);
 
     for (NiTriShapeData* pk : {(NiTriShapeData*)spA, (NiTriShapeData*)spB, (NiTriShapeData*)spC})
@@ -234,7 +234,7 @@ TEST_F(BufferTest, DynamicGroupGivesMultiStreamDataRingBuffers)
         static_cast<NiDX9DynamicGeometryGroup*>(renderer->GetDynamicGroup());
     NiPointer<NiTriShapeData> spData = MakeShapeData(3, false, false, 0);
     groups->CreateRendererData(pkGroup, spData, nullptr, 0);
-    NiGeometryBufferData* pkBuffData = BufferData(spData);
+    NiGeometryBufferData* pkBuffData = GeometryGroupsBufferData(spData);
     AllocateStreams(pkGroup, pkBuffData, {12, 8}, 10);
     ASSERT_EQ(pkGroup->GetRingSize(), 2u);
     EXPECT_EQ(pkGroup->GetRingPosition(), 2u);
@@ -272,7 +272,7 @@ TEST_F(BufferTest, SharedGroupHandsOutRangesUnderItsHighWaterMark)
     for (auto& sp : aspData)
     {
         groups->CreateRendererData(pkGroup, sp, nullptr, 0);
-        AllocateStreams(pkGroup, BufferData(sp), {16}, 64, D3DFVF_XYZRHW);
+        AllocateStreams(pkGroup, GeometryGroupsBufferData(sp), {16}, 64, D3DFVF_XYZRHW);
     }
     // One 64 KB managed block for all three.
     ASSERT_EQ(driver.LogLines("CreateVertexBuffer").size(), 1u);
@@ -286,8 +286,8 @@ TEST_F(BufferTest, SharedGroupHandsOutRangesUnderItsHighWaterMark)
     EXPECT_EQ(Recorded(pkBlock->GetVB())->FVF(), D3DFVF_XYZRHW);
     for (uint32_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(BufferData(aspData[i])->GetVBOffset(0), 1024u * i);
-        EXPECT_EQ(BufferData(aspData[i])->GetBaseVertexIndex(), 64u * i);
+        EXPECT_EQ(GeometryGroupsBufferData(aspData[i])->GetVBOffset(0), 1024u * i);
+        EXPECT_EQ(GeometryGroupsBufferData(aspData[i])->GetBaseVertexIndex(), 64u * i);
     }
     EXPECT_EQ(pkBlock->GetHighWaterMark(), 3072u);
 
@@ -302,8 +302,8 @@ TEST_F(BufferTest, SharedGroupHandsOutRangesUnderItsHighWaterMark)
     // The next range goes to the end of the first again.
     NiPointer<NiTriShapeData> spMore = MakeShapeData(3, false, false, 0);
     groups->CreateRendererData(pkGroup, spMore, nullptr, 0);
-    AllocateStreams(pkGroup, BufferData(spMore), {16}, 64, D3DFVF_XYZRHW);
-    EXPECT_EQ(BufferData(spMore)->GetVBOffset(0), 1024u);
+    AllocateStreams(pkGroup, GeometryGroupsBufferData(spMore), {16}, 64, D3DFVF_XYZRHW);
+    EXPECT_EQ(GeometryGroupsBufferData(spMore)->GetVBOffset(0), 1024u);
     groups->RemoveRendererData(spMore, nullptr);
 
     // The last range empties the block: its buffer is released.
@@ -320,9 +320,9 @@ TEST_F(BufferTest, SharedGroupGivesMultiStreamDataNewBlocksAndSoftwareDataOwnCha
     NiPointer<NiTriShapeData> spB = MakeShapeData(3, false, false, 0);
     groups->CreateRendererData(pkGroup, spA, nullptr, 0);
     groups->CreateRendererData(pkGroup, spB, nullptr, 0);
-    AllocateStreams(pkGroup, BufferData(spA), {12, 12}, 10);
-    BufferData(spB)->SetSoftwareVP(true);
-    AllocateStreams(pkGroup, BufferData(spB), {12}, 10);
+    AllocateStreams(pkGroup, GeometryGroupsBufferData(spA), {12, 12}, 10);
+    GeometryGroupsBufferData(spB)->SetSoftwareVP(true);
+    AllocateStreams(pkGroup, GeometryGroupsBufferData(spB), {12}, 10);
 
     NiDX9VertexBufferChain* pkChain = pkGroup->GetChain(12u | 0x80000000u);
     ASSERT_NE(pkChain, nullptr);
@@ -347,7 +347,7 @@ TEST_F(BufferTest, UnsharedGroupMakesAManagedBufferPerStream)
     NiDX9GeometryGroup* pkGroup = renderer->GetDefaultGroup();
     NiPointer<NiTriShapeData> spData = MakeShapeData(3, false, false, 0);
     groups->CreateRendererData(pkGroup, spData, nullptr, 0);
-    NiGeometryBufferData* pkBuffData = BufferData(spData);
+    NiGeometryBufferData* pkBuffData = GeometryGroupsBufferData(spData);
     AllocateStreams(pkGroup, pkBuffData, {24, 8, 4}, 7, D3DFVF_XYZ | D3DFVF_NORMAL);
     ASSERT_TRUE(pkBuffData->ContainsVertexData());
     EXPECT_EQ(VBSize(pkBuffData->GetVB(0)), 168u);

@@ -73,7 +73,7 @@ NiPalette* Palette(bool bAlpha, uint32_t uiEntries)
     NiPalette* pk = new NiPalette(bAlpha, uiEntries);
     for (uint32_t i = 0; i < uiEntries; ++i)
     {
-        const RGBA k = Entry(i);
+        const RGBA k = PaletteEntry(i);
         pk->GetEntries()[i] = {k[0], k[1], k[2], k[3]};
     }
     return pk;
@@ -209,7 +209,7 @@ TEST(DevImageConverterTest, RowConvertersPackAndUnpackChannels)
     NiPixelDataPtr spPalBGR = Make(1, 1, PixelFormatDesc::PAL8(), {1});
     spPalBGR->SetPalette(Palette(false, 6));
     spPal4->SetPalette(Palette(false, 16));
-    const RGBA e0 = Entry(0), e1 = Entry(1), e2 = Entry(2), e3 = Entry(3), e5 = Entry(5);
+    const RGBA e0 = PaletteEntry(0), e1 = PaletteEntry(1), e2 = PaletteEntry(2), e3 = PaletteEntry(3), e5 = PaletteEntry(5);
     std::vector<Case> kCases = {
         {"RGB24 to ARGB32 swaps red and blue, alpha opaque",
          Make(1, 1, PixelFormatDesc::RGB24(), {1, 2, 3}),
@@ -298,14 +298,14 @@ TEST(DevImageConverterTest, ConvertLevelsRefusesMismatchesAndHandlesPalettes)
     ASSERT_TRUE(kAlpha.GetPalette());
     EXPECT_NE(kAlpha.GetPalette(), spPal->GetPalette());
     EXPECT_EQ(kAlpha.GetPalette()->GetEntries()[0].a, 255);
-    EXPECT_EQ(kAlpha.GetPalette()->GetEntries()[1].a, Entry(1)[3]);
+    EXPECT_EQ(kAlpha.GetPalette()->GetEntries()[1].a, PaletteEntry(1)[3]);
     // And back: a new palette without alpha.
     NiPixelData kOpaque(2, 1, PixelFormatDesc::PAL8());
     ASSERT_TRUE(spConverter->ConvertLevels(kOpaque, kAlpha, 0));
     ASSERT_TRUE(kOpaque.GetPalette());
     EXPECT_FALSE(kOpaque.GetPalette()->GetHasAlpha());
     EXPECT_EQ(kOpaque.GetPalette()->GetEntryCount(), 256u);
-    EXPECT_EQ(kOpaque.GetPalette()->GetEntries()[1].r, Entry(1)[0]);
+    EXPECT_EQ(kOpaque.GetPalette()->GetEntries()[1].r, PaletteEntry(1)[0]);
 }
 
 TEST(DevImageConverterTest, MipmapsAreTruncatedBoxAverages)
@@ -331,7 +331,7 @@ TEST(DevImageConverterTest, MipmapsAreTruncatedBoxAverages)
     NiPixelDataPtr spFromPal = spConverter->GenerateMipmaps(*spPal, nullptr);
     ASSERT_TRUE(spFromPal);
     EXPECT_TRUE(spFromPal->GetPixelFormat() == PixelFormatDesc::RGBA32());
-    EXPECT_EQ(PixelAt(*spFromPal, 0, 0, 1), Entry(0));
+    EXPECT_EQ(PixelAt(*spFromPal, 0, 0, 1), PaletteEntry(0));
     NiPixelData kBump(2, 2, PixelFormatDesc::BUMP16());
     EXPECT_FALSE(spConverter->GenerateMipmaps(kBump, nullptr));
 }

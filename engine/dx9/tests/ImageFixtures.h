@@ -28,7 +28,7 @@ inline uint8_t Grey(uint32_t x, uint32_t y)
 {
     return static_cast<uint8_t>(x * 40 + y * 25 + 3);
 }
-inline RGBA Entry(uint32_t i)
+inline RGBA PaletteEntry(uint32_t i)
 {
     return {static_cast<uint8_t>(i * 16 + 1), static_cast<uint8_t>(255 - i * 8),
             static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i * 10)};

@@ -111,7 +111,7 @@ TEST(TGAReaderTest, ColourMappedImagesKeepIndicesFromTheFirstMapEntry)
     EXPECT_EQ(spMap8->GetPalette()->GetEntryCount(), 6u);
     for (uint32_t i = 0; i < 6; ++i)
     {
-        RGBA kWant = Entry(i);
+        RGBA kWant = PaletteEntry(i);
         kWant[3] = 255;
         EXPECT_EQ(FromEntry(*spMap8->GetPalette(), i), kWant);
     }
@@ -125,7 +125,7 @@ TEST(TGAReaderTest, ColourMappedImagesKeepIndicesFromTheFirstMapEntry)
     EXPECT_TRUE(spMap4->GetPixelFormat() == NiDevImageConverter::PALA4());
     ASSERT_TRUE(spMap4->GetPalette());
     EXPECT_TRUE(spMap4->GetPalette()->GetHasAlpha());
-    EXPECT_EQ(FromEntry(*spMap4->GetPalette(), 9), Entry(9));
+    EXPECT_EQ(FromEntry(*spMap4->GetPalette(), 9), PaletteEntry(9));
     for (uint32_t y = 0; y < 3; ++y)
         for (uint32_t x = 0; x < 4; x += 2)
             EXPECT_EQ(spMap4->GetPixels(0)[y * 2 + x / 2],
@@ -407,7 +407,7 @@ TEST(BMPReaderTest, BottomUpTopDownAndPalettes)
         ASSERT_TRUE(pkPalette);
         EXPECT_FALSE(pkPalette->GetHasAlpha());
         ASSERT_EQ(pkPalette->GetEntryCount(), 256u);
-        RGBA kWant = Entry(2);
+        RGBA kWant = PaletteEntry(2);
         kWant[3] = 255;
         EXPECT_EQ(FromEntry(*pkPalette, 2), kWant);
         EXPECT_EQ(FromEntry(*pkPalette, uiColours), (RGBA{0, 0, 0, 0}));
@@ -475,7 +475,7 @@ TEST(PNGReaderTest, PalettesWithTransparencyAndPackedIndices)
     ASSERT_EQ(spPal8->GetPalette()->GetEntryCount(), 6u);
     for (uint32_t i = 0; i < 6; ++i)
     {
-        RGBA kWant = Entry(i);
+        RGBA kWant = PaletteEntry(i);
         if (i >= 3)
             kWant[3] = 255;
         EXPECT_EQ(FromEntry(*spPal8->GetPalette(), i), kWant) << i;
@@ -608,7 +608,7 @@ TEST(BMPReaderTest, ALongerInformationHeaderComesBeforeThePalette)
     std::memcpy(kBytes.data() + 14, &uiInfo, 4);
     NiPixelDataPtr spData = ReadBytes(kReader, kBytes);
     ASSERT_TRUE(spData);
-    RGBA kWant = Entry(3);
+    RGBA kWant = PaletteEntry(3);
     kWant[3] = 255;
     EXPECT_EQ(FromEntry(*spData->GetPalette(), 3), kWant);
     EXPECT_EQ(spData->GetPixels(0)[7], Index(2, 1, 6));

@@ -30,21 +30,21 @@ typedef NiD3DShaderConstantMapEntry Entry;
 
 namespace
 {
-std::vector<std::string> g_kReports;
+std::vector<std::string> g_kShaderProgramsReports;
 
-int32_t RecordReport(const char* pcMessage, uint32_t, uint32_t)
+int32_t ShaderProgramsRecordReport(const char* pcMessage, uint32_t, uint32_t)
 {
-    g_kReports.emplace_back(pcMessage);
+    g_kShaderProgramsReports.emplace_back(pcMessage);
     return 0;
 }
 
 const char* const kVertexAsm = "vs_1_1\n"
                                "dcl_position v0\n"
                                "m4x4 oPos, v0, c0\n";
-const char* const kPixelAsm = "ps_2_0\n"
+const char* const kShaderProgramsPixelAsm = "ps_2_0\n"
                               "def c1, 1, 0, 0, 1\n"
                               "mov oC0, c1\n";
-const char* const kVertexHLSL = "float4x4 WorldViewProj;\n"
+const char* const kShaderProgramsVertexHLSL = "float4x4 WorldViewProj;\n"
                                 "float4 Tint;\n"
                                 "float4 main(float4 p : POSITION) : POSITION\n"
                                 "{ return mul(p, WorldViewProj) + Tint; }\n";
@@ -55,9 +55,9 @@ protected:
     void SetUp() override
     {
         DX9Test::SetUp();
-        g_kReports.clear();
+        g_kShaderProgramsReports.clear();
         ASSERT_NE(Create(Windowed()), nullptr) << NiDX9Renderer::GetLastErrorString();
-        ShaderFactory::SetErrorCallback(&RecordReport);
+        ShaderFactory::SetErrorCallback(&ShaderProgramsRecordReport);
         m_kFolder =
             std::filesystem::temp_directory_path() / ("i25_programs_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_kFolder / "a");
@@ -98,7 +98,7 @@ TEST_F(ShaderPrograms, FoldersAreSearchedNewestFirstAndReportEachMiss)
     std::string kWant = (m_kFolder / "b").string() + "\\water.vsh"; // '/' became '\'
     std::replace(kWant.begin(), kWant.end(), '/', '\\');
     EXPECT_EQ(kPath, kWant);
-    EXPECT_TRUE(g_kReports.empty());
+    EXPECT_TRUE(g_kShaderProgramsReports.empty());
 
     // A name that opens as it is needs no folder.
     const std::string kDirect = (m_kFolder / "a" / "water.vsh").string();
@@ -106,8 +106,8 @@ TEST_F(ShaderPrograms, FoldersAreSearchedNewestFirstAndReportEachMiss)
     EXPECT_EQ(kPath, kDirect);
 
     EXPECT_FALSE(NiD3DShaderProgramFactory::ResolveProgramFile("none.vsh", kPath));
-    ASSERT_EQ(g_kReports.size(), 2u);
-    for (const std::string& kReport : g_kReports)
+    ASSERT_EQ(g_kShaderProgramsReports.size(), 2u);
+    for (const std::string& kReport : g_kShaderProgramsReports)
         EXPECT_EQ(kReport.rfind("Shader program file not found none.vsh in directory ", 0), 0u)
             << kReport;
 
@@ -160,7 +160,7 @@ TEST_F(ShaderPrograms, AssembledProgramsAreCachedByNameAndLeaveTheCacheWhenDestr
     Programs()->AddProgramDirectory((m_kFolder / "a").string().c_str());
     NiD3DVertexShaderPtr spProgram = NiD3DShaderProgramFactory::CreateVertexShader(
         "water.vsh", "water", nullptr, nullptr, nullptr, 0, true);
-    ASSERT_NE(spProgram, nullptr) << (g_kReports.empty() ? "" : g_kReports[0]);
+    ASSERT_NE(spProgram, nullptr) << (g_kShaderProgramsReports.empty() ? "" : g_kShaderProgramsReports[0]);
     EXPECT_NE(spProgram->GetVertexShader(), nullptr);
     EXPECT_STREQ(spProgram->GetFileName(), "water.vsh");
     EXPECT_TRUE(spProgram->GetSoftwareVertexProcessing());
@@ -186,49 +186,49 @@ TEST_F(ShaderPrograms, CreatorFailuresAreReportedInTheirOwnWords)
     };
     for (const auto& kCase : kFiles)
     {
-        g_kReports.clear();
+        g_kShaderProgramsReports.clear();
         EXPECT_EQ(NiD3DShaderProgramFactory::CreatePixelShader(kCase.pcFile, kCase.pcFile, nullptr,
                                                                nullptr),
                   nullptr);
-        ASSERT_FALSE(g_kReports.empty());
-        EXPECT_EQ(g_kReports.back(), kCase.pcExpected);
+        ASSERT_FALSE(g_kShaderProgramsReports.empty());
+        EXPECT_EQ(g_kShaderProgramsReports.back(), kCase.pcExpected);
     }
 
     ShaderProgramCreator* pkAsm = NiD3DShaderProgramFactory::GetProgramCreator("x.vsh");
     ShaderProgramCreator* pkHLSL = NiD3DShaderProgramFactory::GetProgramCreator("x.hlsl");
     ShaderProgramCreator* pkObj = NiD3DShaderProgramFactory::GetProgramCreator("x.vso");
-    g_kReports.clear();
+    g_kShaderProgramsReports.clear();
     EXPECT_EQ(pkAsm->CreatePixelShaderFromFile("", "p", nullptr, nullptr), nullptr);
     EXPECT_EQ(pkObj->CreatePixelShaderFromBuffer(nullptr, 0, "p", nullptr, nullptr), nullptr);
     EXPECT_EQ(pkHLSL->CreatePixelShaderFromBuffer(nullptr, 4, "p", nullptr, nullptr), nullptr);
-    ASSERT_EQ(g_kReports.size(), 3u);
-    EXPECT_EQ(g_kReports[0], "Invalid shader file name\n");
-    EXPECT_EQ(g_kReports[1], "Invalid shader buffer\n");
-    EXPECT_EQ(g_kReports[2], "Invalid shader buffer\n");
+    ASSERT_EQ(g_kShaderProgramsReports.size(), 3u);
+    EXPECT_EQ(g_kShaderProgramsReports[0], "Invalid shader file name\n");
+    EXPECT_EQ(g_kShaderProgramsReports[1], "Invalid shader buffer\n");
+    EXPECT_EQ(g_kShaderProgramsReports[2], "Invalid shader buffer\n");
 
-    g_kReports.clear();
+    g_kShaderProgramsReports.clear();
     const char acBad[] = "ps_2_0\nnotaninstruction r0\n";
     EXPECT_EQ(pkAsm->CreatePixelShaderFromBuffer(acBad, sizeof(acBad) - 1, "p", nullptr, nullptr),
               nullptr);
-    ASSERT_EQ(g_kReports.size(), 1u);
-    EXPECT_EQ(g_kReports[0].rfind("Failed to assemble shader from memory\nError: ", 0), 0u)
-        << g_kReports[0];
-    EXPECT_EQ(g_kReports[0].find("NONE REPORTED"), std::string::npos);
+    ASSERT_EQ(g_kShaderProgramsReports.size(), 1u);
+    EXPECT_EQ(g_kShaderProgramsReports[0].rfind("Failed to assemble shader from memory\nError: ", 0), 0u)
+        << g_kShaderProgramsReports[0];
+    EXPECT_EQ(g_kShaderProgramsReports[0].find("NONE REPORTED"), std::string::npos);
 
-    g_kReports.clear();
+    g_kShaderProgramsReports.clear();
     const char acBadHLSL[] = "float4 main() : COLOR { return undefined_thing; }";
     EXPECT_EQ(pkHLSL->CreatePixelShaderFromBuffer(acBadHLSL, sizeof(acBadHLSL) - 1, "p", nullptr,
                                                   "ps_2_0"),
               nullptr);
-    ASSERT_EQ(g_kReports.size(), 1u);
-    EXPECT_EQ(g_kReports[0].rfind("Failed to assemble shader main from memory\nError: ", 0), 0u)
-        << g_kReports[0];
+    ASSERT_EQ(g_kShaderProgramsReports.size(), 1u);
+    EXPECT_EQ(g_kShaderProgramsReports[0].rfind("Failed to assemble shader main from memory\nError: ", 0), 0u)
+        << g_kShaderProgramsReports[0];
 }
 
 TEST_F(ShaderPrograms, PrecompiledCodeIsTheFileWithFourZeroBytesBehind)
 {
     ID3DXBuffer* pkCode = nullptr;
-    ASSERT_EQ(D3DXAssembleShader(kPixelAsm, uint32_t(std::strlen(kPixelAsm)), nullptr, nullptr, 0,
+    ASSERT_EQ(D3DXAssembleShader(kShaderProgramsPixelAsm, uint32_t(std::strlen(kShaderProgramsPixelAsm)), nullptr, nullptr, 0,
                                  &pkCode, nullptr),
               D3D_OK);
     const std::string kBytes(static_cast<const char*>(pkCode->GetBufferPointer()),
@@ -262,9 +262,9 @@ TEST_F(ShaderPrograms, PrecompiledCodeIsTheFileWithFourZeroBytesBehind)
     };
     SetOpenEngineFileHook([](std::string_view, int32_t, uint32_t) -> std::unique_ptr<BinaryStream>
                           { return std::make_unique<ShortStream>(); });
-    g_kReports.clear();
+    g_kShaderProgramsReports.clear();
     EXPECT_FALSE(pkObj->LoadShaderCodeFromFile("any.pso", pucCode, uiSize));
-    EXPECT_TRUE(g_kReports.empty());
+    EXPECT_TRUE(g_kShaderProgramsReports.empty());
 }
 
 TEST_F(ShaderPrograms, ConstantWritesGoToTheRegisterFileOfTheEntryType)
@@ -346,11 +346,11 @@ TEST_F(ShaderPrograms, PalettesTakeTheIndexedMatricesIntoConsecutiveRegisters)
 
 TEST_F(ShaderPrograms, HLSLProgramsSetConstantsByNameAndAreMadeAgainFromTheirCode)
 {
-    Write(m_kFolder / "a" / "tint.hlsl", kVertexHLSL);
+    Write(m_kFolder / "a" / "tint.hlsl", kShaderProgramsVertexHLSL);
     Programs()->AddProgramDirectory((m_kFolder / "a").string().c_str());
     NiD3DVertexShaderPtr spProgram = NiD3DShaderProgramFactory::CreateVertexShader(
         "tint.hlsl", "tint", nullptr, "vs_2_0", nullptr, 0, false);
-    ASSERT_NE(spProgram, nullptr) << (g_kReports.empty() ? "" : g_kReports[0]);
+    ASSERT_NE(spProgram, nullptr) << (g_kShaderProgramsReports.empty() ? "" : g_kShaderProgramsReports[0]);
     auto* pkHLSL = dynamic_cast<NiD3DHLSLVertexShader*>(static_cast<NiD3DVertexShader*>(spProgram));
     ASSERT_NE(pkHLSL, nullptr);
     EXPECT_STREQ(pkHLSL->GetEntryPoint(), "main");

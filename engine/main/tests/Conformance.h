@@ -53,4 +53,4 @@ struct RowRegistrar
 // commas inside the lambdas need no parentheses).
 #define TAMBER_CONFORMANCE_ROW(classname, ...)                                                     \
     static conformance::RowRegistrar TAMBER_CONFORMANCE_CONCAT(s_kConformanceRow_,                 \
-                                                               __LINE__)(#classname, __VA_ARGS__)
+                                                               __COUNTER__)(#classname, __VA_ARGS__)

@@ -26,7 +26,7 @@ using namespace niftest;
 
 namespace
 {
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kExtraDataNone = 0xFFFFFFFFu;
 
 class ExtraDataTest : public ::testing::Test
 {
@@ -172,9 +172,9 @@ TEST_F(ExtraDataTest, OldFilesChainExtraDataAndTurnBytesIntoBinaryData)
     k.Line("Devazive File Format, Version 4.2.2.0")
         .U32(NifStream::MakeVersion(4, 2, 2, 0))
         .U32(3);
-    k.Str("NifTestProp").Str("owner").U32(1).U32(kNone).I32(0);
+    k.Str("NifTestProp").Str("owner").U32(1).U32(kExtraDataNone).I32(0);
     k.Str("NiExtraData").U32(2).U32(6).Raw("abcdef", 6);
-    k.Str("NiColorExtraData").U32(kNone).U32(0).F32(0.25f).F32(0.5f).F32(0.75f);
+    k.Str("NiColorExtraData").U32(kExtraDataNone).U32(0).F32(0.25f).F32(0.5f).F32(0.75f);
     k.U32(1).U32(0);
     NifStream kIn;
     ASSERT_TRUE(LoadBytes(kIn, k.m_k)) << kIn.GetLastErrorMessage();
@@ -199,9 +199,9 @@ TEST_F(ExtraDataTest, OldVectorAndVertexWeightLayouts)
     Bytes k;
     k.Header(NifStream::MakeVersion(5, 0, 0, 1),
              {"NifTestProp", "NiVectorExtraData", "NiVertWeightsExtraData"}, {0, 1, 2});
-    k.Str("owner").U32(1).U32(kNone).I32(0);
+    k.Str("owner").U32(1).U32(kExtraDataNone).I32(0);
     k.U32(2).U32(0).F32(1).F32(2).F32(3);
-    k.U32(kNone).U32(0).U32(2).U32(11).U32(12);
+    k.U32(kExtraDataNone).U32(0).U32(2).U32(11).U32(12);
     k.U32(1).U32(0);
     NifStream kIn;
     ASSERT_TRUE(LoadBytes(kIn, k.m_k)) << kIn.GetLastErrorMessage();

@@ -127,10 +127,10 @@ class TestOutsideChild : public TestOutsideRoot
 };
 NiImplementRTTI(TestOutsideChild, TestOutsideRoot);
 
-struct ViewerLines
+struct ViewerStringList
 {
     NiViewerStringsArray kArray{0, 4};
-    ~ViewerLines()
+    ~ViewerStringList()
     {
         for (uint32_t i = 0; i < kArray.GetSize(); ++i)
             delete[] kArray.GetAt(i);
@@ -352,7 +352,7 @@ TEST(NiObject, ViewerStringsOfTheBase)
 {
     NiPointer<TestNode> spNode = new TestNode;
     NiPointer<TestNode> spSecond = spNode;
-    ViewerLines kLines;
+    ViewerStringList kLines;
     spNode->GetViewerStrings(&kLines.kArray);
     ASSERT_EQ(kLines.kArray.GetSize(), 3u);
     char acThis[64];

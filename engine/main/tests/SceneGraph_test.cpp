@@ -27,21 +27,21 @@ using scenetest::TestShape;
 
 namespace
 {
-constexpr float kEps = 1e-5f;
+constexpr float kSceneGraphEps = 1e-5f;
 
 template <class T> T* Raw(const NiPointer<T>& sp)
 {
     return sp;
 }
 
-void ExpectPoint(const NiPoint3& kActual, const NiPoint3& kExpected, float fEps = kEps)
+void SceneGraphExpectPoint(const NiPoint3& kActual, const NiPoint3& kExpected, float fEps = kSceneGraphEps)
 {
     EXPECT_NEAR(kActual.x, kExpected.x, fEps);
     EXPECT_NEAR(kActual.y, kExpected.y, fEps);
     EXPECT_NEAR(kActual.z, kExpected.z, fEps);
 }
 
-Matrix33 RotationZ(float fAngle)
+Matrix33 SceneGraphRotationZ(float fAngle)
 {
     Matrix33 kRotate;
     kRotate.MakeZRotation(fAngle);
@@ -72,7 +72,7 @@ TEST_F(SceneGraphTest, FreshObjectDefaultsAndUpdateWithoutParent)
     EXPECT_EQ(spNode->GetWorldBound(), BoundingSphere());
 
     spNode->SetTranslate(NiPoint3(1.0f, 2.0f, 3.0f));
-    spNode->SetRotate(RotationZ(0.3f));
+    spNode->SetRotate(SceneGraphRotationZ(0.3f));
     spNode->SetScale(1.5f);
     spNode->Update(0.0f);
     EXPECT_EQ(spNode->GetWorldTransform(), spNode->GetLocalTransform());
@@ -88,7 +88,7 @@ TEST_F(SceneGraphTest, WorldTransformsComposeDownTheTree)
 
     // Root: turned 90 degrees about z (the engine's rotations turn a column vector by -angle),
     // scaled by 2 and moved by (10, 0, 0).
-    spRoot->SetRotate(RotationZ(static_cast<float>(M_PI) / 2.0f));
+    spRoot->SetRotate(SceneGraphRotationZ(static_cast<float>(M_PI) / 2.0f));
     spRoot->SetScale(2.0f);
     spRoot->SetTranslate(NiPoint3(10.0f, 0.0f, 0.0f));
     pkArm->SetTranslate(NiPoint3(1.0f, 0.0f, 0.0f));
@@ -97,8 +97,8 @@ TEST_F(SceneGraphTest, WorldTransformsComposeDownTheTree)
     spRoot->Update(0.0f);
 
     // arm: 10 + 2 * Rz * (1, 0, 0) = (10, -2, 0); hand: arm + 2 * Rz * (0, 1, 0) = (12, -2, 0).
-    ExpectPoint(pkArm->GetWorldTranslate(), NiPoint3(10.0f, -2.0f, 0.0f));
-    ExpectPoint(pkHand->GetWorldTranslate(), NiPoint3(12.0f, -2.0f, 0.0f));
+    SceneGraphExpectPoint(pkArm->GetWorldTranslate(), NiPoint3(10.0f, -2.0f, 0.0f));
+    SceneGraphExpectPoint(pkHand->GetWorldTranslate(), NiPoint3(12.0f, -2.0f, 0.0f));
     EXPECT_FLOAT_EQ(pkHand->GetWorldScale(), 1.0f);
     // Bounds: the hand's unit sphere scaled by 1; the nodes take it over.
     EXPECT_FLOAT_EQ(pkHand->GetWorldBound().m_fRadius, 1.0f);
@@ -111,7 +111,7 @@ TEST_F(SceneGraphTest, NodeBoundMergesChildrenAndKeepsCentreWhenAllAreEmpty)
     spRoot->AttachChild(new TestShape("a", NiPoint3(0.0f, 0.0f, 0.0f), 1.0f));
     spRoot->AttachChild(new TestShape("b", NiPoint3(4.0f, 0.0f, 0.0f), 1.0f));
     spRoot->Update(0.0f);
-    ExpectPoint(spRoot->GetWorldBound().m_Center, NiPoint3(2.0f, 0.0f, 0.0f));
+    SceneGraphExpectPoint(spRoot->GetWorldBound().m_Center, NiPoint3(2.0f, 0.0f, 0.0f));
     EXPECT_FLOAT_EQ(spRoot->GetWorldBound().m_fRadius, 3.0f);
 
     NiNodePtr spEmpty = MakeNode("empty");
@@ -132,8 +132,8 @@ TEST_F(SceneGraphTest, UpdateAndPropagateRefreshesEveryAncestorBound)
 
     pkLeaf->SetTranslate(NiPoint3(0.0f, 5.0f, 0.0f));
     pkLeaf->UpdateAndPropagate(1.0f);
-    ExpectPoint(pkMiddle->GetWorldBound().m_Center, NiPoint3(0.0f, 5.0f, 0.0f));
-    ExpectPoint(spRoot->GetWorldBound().m_Center, NiPoint3(0.0f, 5.0f, 0.0f));
+    SceneGraphExpectPoint(pkMiddle->GetWorldBound().m_Center, NiPoint3(0.0f, 5.0f, 0.0f));
+    SceneGraphExpectPoint(spRoot->GetWorldBound().m_Center, NiPoint3(0.0f, 5.0f, 0.0f));
 }
 
 TEST_F(SceneGraphTest, UpdateRunsPropertyAndObjectControllersOnlyWhenAsked)
@@ -240,7 +240,7 @@ TEST_F(SceneGraphTest, NodeSelectiveFlagsAndSelectedUpdateVisitsOnlyFlaggedChild
     EXPECT_EQ(pkAnimation->m_uiUpdates, 2u);
     EXPECT_FLOAT_EQ(pkMovingLeaf->GetWorldTranslate().y, 10.0f);
     EXPECT_FLOAT_EQ(pkStillLeaf->GetWorldTranslate().y, 0.0f);
-    ExpectPoint(spRoot->GetWorldBound().m_Center, NiPoint3(0.0f, 5.0f, 0.0f));
+    SceneGraphExpectPoint(spRoot->GetWorldBound().m_Center, NiPoint3(0.0f, 5.0f, 0.0f));
 }
 
 TEST_F(SceneGraphTest, RigidUpdateMovesTheStoredLocalBound)
@@ -255,7 +255,7 @@ TEST_F(SceneGraphTest, RigidUpdateMovesTheStoredLocalBound)
     spNode->SetTranslate(NiPoint3(0.0f, 0.0f, 7.0f));
     spNode->SetScale(3.0f);
     spNode->UpdateRigid(1.0f);
-    ExpectPoint(spNode->GetWorldBound().m_Center, NiPoint3(3.0f, 0.0f, 7.0f));
+    SceneGraphExpectPoint(spNode->GetWorldBound().m_Center, NiPoint3(3.0f, 0.0f, 7.0f));
     EXPECT_FLOAT_EQ(spNode->GetWorldBound().m_fRadius, 6.0f);
 }
 
@@ -409,16 +409,16 @@ TEST_F(SceneGraphTest, ApplyTransformPassesTheTransformIntoTheContents)
     NiNodePtr spNode = MakeNode("node");
     Probe* pkProbe = new Probe;
     spNode->AttachChild(pkProbe);
-    spNode->SetRotate(RotationZ(static_cast<float>(M_PI) / 2.0f));
+    spNode->SetRotate(SceneGraphRotationZ(static_cast<float>(M_PI) / 2.0f));
     spNode->SetTranslate(NiPoint3(1.0f, 0.0f, 0.0f));
     spNode->SetScale(2.0f);
 
-    const Matrix33 kR = RotationZ(0.25f);
+    const Matrix33 kR = SceneGraphRotationZ(0.25f);
     const NiPoint3 kT(0.0f, 4.0f, 0.0f);
     spNode->ApplyTransform(kR, kT, false);
     EXPECT_TRUE(pkProbe->m_bOnContents);
     EXPECT_EQ(pkProbe->m_kR, kR);
-    ExpectPoint(pkProbe->m_kT, kT);
+    SceneGraphExpectPoint(pkProbe->m_kT, kT);
 
     // On contents: R' = L^T R L and T' = L^T (R t + T - t) / s.
     spNode->ApplyTransform(kR, kT, true);
@@ -428,8 +428,8 @@ TEST_F(SceneGraphTest, ApplyTransformPassesTheTransformIntoTheContents)
     const Matrix33 kExpectedR = kL.Transpose() * (kR * kL);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            EXPECT_NEAR(pkProbe->m_kR.m[i][j], kExpectedR.m[i][j], kEps);
-    ExpectPoint(pkProbe->m_kT, kExpectedT);
+            EXPECT_NEAR(pkProbe->m_kR.m[i][j], kExpectedR.m[i][j], kSceneGraphEps);
+    SceneGraphExpectPoint(pkProbe->m_kT, kExpectedT);
 }
 
 // ---- properties and the property pass ------------------------------------------------------
@@ -684,7 +684,7 @@ TEST_F(SceneGraphTest, LightWorldUpdatesRaiseTheRevision)
     NiSpotLightPtr spSpot = new NiSpotLight;
     NiPointLightPtr spPoint = new NiPointLight;
     NiDirectionalLightPtr spDirectional = new NiDirectionalLight;
-    spDirectional->SetRotate(RotationZ(static_cast<float>(M_PI) / 2.0f));
+    spDirectional->SetRotate(SceneGraphRotationZ(static_cast<float>(M_PI) / 2.0f));
     const uint32_t uiSpot = spSpot->GetRevisionID();
     const uint32_t uiPoint = spPoint->GetRevisionID();
     const uint32_t uiDirectional = spDirectional->GetRevisionID();
@@ -694,7 +694,7 @@ TEST_F(SceneGraphTest, LightWorldUpdatesRaiseTheRevision)
     EXPECT_EQ(spSpot->GetRevisionID(), uiSpot + 2);
     EXPECT_EQ(spPoint->GetRevisionID(), uiPoint + 1);
     EXPECT_EQ(spDirectional->GetRevisionID(), uiDirectional + 1);
-    ExpectPoint(spDirectional->GetWorldDirection(), NiPoint3(0.0f, -1.0f, 0.0f));
+    SceneGraphExpectPoint(spDirectional->GetWorldDirection(), NiPoint3(0.0f, -1.0f, 0.0f));
 }
 
 TEST_F(SceneGraphTest, AffectedAndUnaffectedListsStayConsistent)

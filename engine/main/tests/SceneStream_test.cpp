@@ -27,7 +27,7 @@ using scenetest::TestCollisionObject;
 
 namespace
 {
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kSceneStreamNone = 0xFFFFFFFFu;
 
 constexpr uint32_t V(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
@@ -76,10 +76,10 @@ public:
     {
         Object().Str(kName);
         if (m_uiVersion < V(5, 0, 0, 11))
-            U32(kNone);
+            U32(kSceneStreamNone);
         else
             U32(0);
-        return U32(kNone);
+        return U32(kSceneStreamNone);
     }
     // NiAVObject with the identity transform moved by (x, 0, 0).
     Block& AV(const std::string& kName, uint16_t usFlags, const std::vector<uint32_t>& kProps = {},
@@ -92,7 +92,7 @@ public:
             F32(f);
         F32(1.0f);
         if (m_uiVersion >= V(5, 0, 0, 19))
-            return Links(kProps).U32(kNone);
+            return Links(kProps).U32(kSceneStreamNone);
         F32(0.0f).F32(0.0f).F32(0.0f); // velocity
         Links(kProps);
         if (m_uiVersion < V(4, 1, 0, 0))
@@ -410,9 +410,9 @@ TEST_F(SceneStreamTest, CameraVersionsAndTheDroppedLinkList)
             k.U8(1);
         for (float f : {0.0f, 1.0f, 1.0f, 0.0f})
             k.F32(f);
-        k.F32(2.0f).U32(kNone).Links({}).Links({});
+        k.F32(2.0f).U32(kSceneStreamNone).Links({}).Links({});
         if (uiVersion >= V(10, 0, 1, 7) && uiVersion < V(10, 0, 1, 15))
-            k.Links({kNone, kNone});
+            k.Links({kSceneStreamNone, kSceneStreamNone});
         std::string kError;
         const auto kLoaded = scenetest::LoadFile(kFile.Build(), &kError);
         NiCamera* pkCamera = Loaded<NiCamera>(kLoaded);
@@ -492,7 +492,7 @@ TEST_F(SceneStreamTest, PaletteEntriesWithoutObjectAreSkipped)
         .Str("root")
         .U32(1)
         .Str("gone")
-        .U32(kNone)
+        .U32(kSceneStreamNone)
         .Str("")
         .U32(1);
     kFile.Add("NiNode").AV("root", 0x0010).Node({});
@@ -550,7 +550,7 @@ TEST_F(SceneStreamTest, DamagedFilesAreRefused)
     }
     {
         File k(V(10, 2, 0, 0));
-        k.Add("NiDefaultAVObjectPalette").Object().U32(kNone).U32(50).Str("x");
+        k.Add("NiDefaultAVObjectPalette").Object().U32(kSceneStreamNone).U32(50).Str("x");
         kCases.push_back({"palette entries beyond the file", k.Build()});
     }
     {

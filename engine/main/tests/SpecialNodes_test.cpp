@@ -21,9 +21,9 @@ using scenetest::TestShape;
 
 namespace
 {
-constexpr float kEps = 1e-5f;
+constexpr float kSpecialNodesEps = 1e-5f;
 
-void ExpectPoint(const NiPoint3& kActual, const NiPoint3& kExpected, float fEps = kEps)
+void SpecialNodesExpectPoint(const NiPoint3& kActual, const NiPoint3& kExpected, float fEps = kSpecialNodesEps)
 {
     EXPECT_NEAR(kActual.x, kExpected.x, fEps);
     EXPECT_NEAR(kActual.y, kExpected.y, fEps);
@@ -228,7 +228,7 @@ TEST_F(SpecialNodesTest, ScreenLODByProjectedSize)
     spLOD->Update(0.0f);
     // Without a model bound it is built from the children.
     EXPECT_FLOAT_EQ(pkData->GetBound().m_fRadius, 1.0f);
-    ExpectPoint(pkData->GetWorldBound().m_Center, NiPoint3(100.0f, 0.0f, 0.0f));
+    SpecialNodesExpectPoint(pkData->GetWorldBound().m_Center, NiPoint3(100.0f, 0.0f, 0.0f));
 
     // size = r / d * max(2 / (R - L), 2 / (T - B)) = 2 r / d
     PlaceCamera(NiPoint3(95.0f, 0.0f, 0.0f)); // 0.4: level 0
@@ -258,7 +258,7 @@ TEST_F(SpecialNodesTest, BSPNodeCullsTheFarSideFirst)
     spBSP->SetModelPlane(Plane(NiPoint3(0.0f, 1.0f, 0.0f), 1.0f));
     spBSP->SetTranslate(NiPoint3(0.0f, 1.0f, 0.0f));
     spBSP->Update(0.0f);
-    ExpectPoint(spBSP->GetWorldPlane().m_Normal, NiPoint3(0.0f, 1.0f, 0.0f));
+    SpecialNodesExpectPoint(spBSP->GetWorldPlane().m_Normal, NiPoint3(0.0f, 1.0f, 0.0f));
     EXPECT_FLOAT_EQ(spBSP->GetWorldPlane().m_fConstant, 2.0f);
 
     PlaceCamera(NiPoint3(0.0f, 5.0f, 0.0f));
@@ -295,8 +295,8 @@ TEST_F(SpecialNodesTest, BSPApplyTransformCarriesThePlane)
     Matrix33 kTurn;
     kTurn.MakeZRotation(static_cast<float>(M_PI) / 2.0f); // (0, 1, 0) -> (1, 0, 0)
     spBSP->ApplyTransform(kTurn, NiPoint3(2.0f, 0.0f, 0.0f), false);
-    ExpectPoint(spBSP->GetModelPlane().m_Normal, NiPoint3(1.0f, 0.0f, 0.0f));
-    EXPECT_NEAR(spBSP->GetModelPlane().m_fConstant, 3.0f, kEps);
+    SpecialNodesExpectPoint(spBSP->GetModelPlane().m_Normal, NiPoint3(1.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(spBSP->GetModelPlane().m_fConstant, 3.0f, kSpecialNodesEps);
 }
 
 // ---- billboards ----------------------------------------------------------------------------
@@ -331,37 +331,37 @@ TEST_F(SpecialNodesTest, BillboardModesTurnTheNodeToTheCamera)
     // follows.
     PlaceCamera(NiPoint3(20.0f, 3.0f, 0.0f));
     spBoard->RotateToCamera(*m_spCamera);
-    ExpectPoint(spBoard->GetWorldRotate().GetCol(2), NiPoint3(1.0f, 0.0f, 0.0f));
-    ExpectPoint(spBoard->GetWorldRotate().GetCol(1), NiPoint3(0.0f, 1.0f, 0.0f));
-    ExpectPoint(pkQuad->GetWorldTranslate(), NiPoint3(11.0f, 0.0f, 0.0f));
+    SpecialNodesExpectPoint(spBoard->GetWorldRotate().GetCol(2), NiPoint3(1.0f, 0.0f, 0.0f));
+    SpecialNodesExpectPoint(spBoard->GetWorldRotate().GetCol(1), NiPoint3(0.0f, 1.0f, 0.0f));
+    SpecialNodesExpectPoint(pkQuad->GetWorldTranslate(), NiPoint3(11.0f, 0.0f, 0.0f));
 
     // RIGID_FACE_CAMERA: the camera's right, up and backward direction.
     PlaceCamera(NiPoint3(0.0f, 0.0f, 0.0f));
     spBoard->SetMode(NiBillboardNode::RIGID_FACE_CAMERA);
     spBoard->RotateToCamera(*m_spCamera);
-    ExpectPoint(spBoard->GetWorldRotate().GetCol(0), m_spCamera->GetWorldRightVector());
-    ExpectPoint(spBoard->GetWorldRotate().GetCol(1), m_spCamera->GetWorldUpVector());
-    ExpectPoint(spBoard->GetWorldRotate().GetCol(2), -m_spCamera->GetWorldDirection());
+    SpecialNodesExpectPoint(spBoard->GetWorldRotate().GetCol(0), m_spCamera->GetWorldRightVector());
+    SpecialNodesExpectPoint(spBoard->GetWorldRotate().GetCol(1), m_spCamera->GetWorldUpVector());
+    SpecialNodesExpectPoint(spBoard->GetWorldRotate().GetCol(2), -m_spCamera->GetWorldDirection());
 
     // ALWAYS_FACE_CAMERA: z backwards along the view, y as close to up as possible.
     spBoard->SetMode(NiBillboardNode::ALWAYS_FACE_CAMERA);
     spBoard->RotateToCamera(*m_spCamera);
-    ExpectPoint(spBoard->GetWorldRotate().GetCol(2), NiPoint3(-1.0f, 0.0f, 0.0f));
-    ExpectPoint(spBoard->GetWorldRotate().GetCol(1), NiPoint3(0.0f, 1.0f, 0.0f));
+    SpecialNodesExpectPoint(spBoard->GetWorldRotate().GetCol(2), NiPoint3(-1.0f, 0.0f, 0.0f));
+    SpecialNodesExpectPoint(spBoard->GetWorldRotate().GetCol(1), NiPoint3(0.0f, 1.0f, 0.0f));
 
     // ALWAYS_FACE_CENTER: z toward the camera's position, wherever it looks.
     PlaceCamera(NiPoint3(10.0f, 0.0f, 10.0f));
     spBoard->SetMode(NiBillboardNode::ALWAYS_FACE_CENTER);
     spBoard->RotateToCamera(*m_spCamera);
-    ExpectPoint(spBoard->GetWorldRotate().GetCol(2), NiPoint3(0.0f, 0.0f, 1.0f));
+    SpecialNodesExpectPoint(spBoard->GetWorldRotate().GetCol(2), NiPoint3(0.0f, 0.0f, 1.0f));
     const Matrix33 kR = spBoard->GetWorldRotate();
-    ExpectPoint(kR.Transpose() * kR.GetCol(0), NiPoint3(1.0f, 0.0f, 0.0f)); // a rotation
+    SpecialNodesExpectPoint(kR.Transpose() * kR.GetCol(0), NiPoint3(1.0f, 0.0f, 0.0f)); // a rotation
 
     // The turn happens at culling time; the board is drawn afterwards.
     spBoard->Update(0.0f);
     m_spCamera->SetActivePlaneMask(0);
     EXPECT_EQ(Cull(spBoard), (std::vector<std::string>{"quad"}));
-    ExpectPoint(spBoard->GetWorldRotate().GetCol(2), NiPoint3(0.0f, 0.0f, 1.0f));
+    SpecialNodesExpectPoint(spBoard->GetWorldRotate().GetCol(2), NiPoint3(0.0f, 0.0f, 1.0f));
 }
 
 // ---- sort-adjust nodes ---------------------------------------------------------------------

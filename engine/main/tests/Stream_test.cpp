@@ -16,7 +16,7 @@ using namespace niftest;
 
 namespace
 {
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kStreamNone = 0xFFFFFFFFu;
 const uint32_t kV10_2 = NifStream::kCurrentVersion;
 
 class StreamTest : public ::testing::Test
@@ -60,13 +60,13 @@ std::vector<uint8_t> SampleFile()
     // n
     k.Str("n").I32(3);
     // ctl: next, flags, frequency, phase, low and high key time, target
-    k.U32(kNone).U16(0x000C).F32(1.0f).F32(0.0f).F32(0.0f).F32(2.0f).U32(0);
+    k.U32(kStreamNone).U16(0x000C).F32(1.0f).F32(0.0f).F32(0.0f).F32(2.0f).U32(0);
     // C
-    k.Str("C").U32(0).U32(kNone).I32(0).U32(0).U32(kNone);
+    k.Str("C").U32(0).U32(kStreamNone).I32(0).U32(0).U32(kStreamNone);
     // P
-    k.Str("P").U32(0).U32(kNone).I32(5);
+    k.Str("P").U32(0).U32(kStreamNone).I32(5);
     // B
-    k.Str("B").U32(0).U32(kNone).I32(0).U32(0).U32(4);
+    k.Str("B").U32(0).U32(kStreamNone).I32(0).U32(0).U32(4);
     // top-level objects
     k.U32(2).U32(0).U32(5);
     return k.m_k;
@@ -216,8 +216,8 @@ TEST_F(StreamTest, ReadsOlderLayouts)
     const uint32_t kV4 = NifStream::MakeVersion(4, 0, 0, 2);
     Bytes kOld;
     kOld.Line("Devazive File Format, Version 4.0.0.2").U32(kV4).U32(2);
-    kOld.Str("NifTestNode").Str("Root").U32(kNone).U32(kNone).I32(9).U32(1).U32(1).U32(kNone);
-    kOld.Str("NifTestNode").Str("Kid").U32(kNone).U32(kNone).I32(1).U32(0).U32(kNone);
+    kOld.Str("NifTestNode").Str("Root").U32(kStreamNone).U32(kStreamNone).I32(9).U32(1).U32(1).U32(kStreamNone);
+    kOld.Str("NifTestNode").Str("Kid").U32(kStreamNone).U32(kStreamNone).I32(1).U32(0).U32(kStreamNone);
     kOld.U32(1).U32(0);
     NifStream kIn;
     ASSERT_TRUE(LoadBytes(kIn, kOld.m_k)) << kIn.GetLastErrorMessage();
@@ -231,7 +231,7 @@ TEST_F(StreamTest, ReadsOlderLayouts)
     // 5.0.0.1: a class table but no block table.
     Bytes kMid;
     kMid.Header(NifStream::MakeVersion(5, 0, 0, 1), {"NifTestProp"}, {0});
-    kMid.Str("P").U32(kNone).U32(kNone).I32(4).U32(1).U32(0);
+    kMid.Str("P").U32(kStreamNone).U32(kStreamNone).I32(4).U32(1).U32(0);
     NifStream kIn2;
     ASSERT_TRUE(LoadBytes(kIn2, kMid.m_k)) << kIn2.GetLastErrorMessage();
     EXPECT_EQ(static_cast<NifTestProp*>(kIn2.GetObjectAt(0))->m_iValue, 4);
@@ -244,7 +244,7 @@ TEST_F(StreamTest, BlockIdsOfMiddleVersionsAreRead)
     k.Line("File Format").U32(NifStream::MakeVersion(10, 1, 0, 0)).U32(0).U32(1);
     k.U16(1).Str("NifTestProp").U16(0);
     k.U32(1).U32(16); // one block of 16 bytes
-    k.U32(1).Str("P").U32(0).U32(kNone).I32(8);
+    k.U32(1).Str("P").U32(0).U32(kStreamNone).I32(8);
     k.U32(1).U32(0);
     NifStream kIn;
     ASSERT_TRUE(LoadBytes(kIn, k.m_k)) << kIn.GetLastErrorMessage();
@@ -258,8 +258,8 @@ TEST_F(StreamTest, BlockIdsOfMiddleVersionsAreRead)
 TEST_F(StreamTest, EmptyTopLevelLinkAndNoBlocks)
 {
     Bytes k;
-    k.Header(kV10_2, {"NifTestProp"}, {0}).Str("P").U32(0).U32(kNone).I32(1);
-    k.U32(2).U32(kNone).U32(0);
+    k.Header(kV10_2, {"NifTestProp"}, {0}).Str("P").U32(0).U32(kStreamNone).I32(1);
+    k.U32(2).U32(kStreamNone).U32(0);
     NifStream kIn;
     ASSERT_TRUE(LoadBytes(kIn, k.m_k)) << kIn.GetLastErrorMessage();
     ASSERT_EQ(kIn.GetObjectCount(), 2u);
@@ -315,7 +315,7 @@ TEST_F(StreamTest, PostLoadCallbacksSeeEachTopLevelObject)
 {
     g_kCallbackObjects.clear();
     const uint32_t uiIndex = NifStream::RegisterPostLoadCallback(&RecordingCallback);
-    ASSERT_NE(uiIndex, kNone);
+    ASSERT_NE(uiIndex, kStreamNone);
     NifStream kIn;
     ASSERT_TRUE(LoadBytes(kIn, SampleFile()));
     NifStream::UnregisterPostLoadCallback(&RecordingCallback);
@@ -397,16 +397,16 @@ TEST_F(StreamTest, HostileValuesGiveTheDamageError)
     kCases.push_back({"string length", Bytes().Header(kV10_2, kClasses, {0}).U32(0x10000000)});
     kCases.push_back(
         {"link id",
-         Bytes().Header(kV10_2, kClasses, {0}).Str("P").U32(1).U32(5).U32(kNone).I32(0).U32(0)});
+         Bytes().Header(kV10_2, kClasses, {0}).Str("P").U32(1).U32(5).U32(kStreamNone).I32(0).U32(0)});
     kCases.push_back(
         {"link count",
-         Bytes().Header(kV10_2, kClasses, {0}).Str("P").U32(0x20000000).U32(kNone).I32(0).U32(0)});
+         Bytes().Header(kV10_2, kClasses, {0}).Str("P").U32(0x20000000).U32(kStreamNone).I32(0).U32(0)});
     kCases.push_back(
         {"top-level link",
-         Bytes().Header(kV10_2, kClasses, {0}).Str("P").U32(0).U32(kNone).I32(0).U32(1).U32(3)});
+         Bytes().Header(kV10_2, kClasses, {0}).Str("P").U32(0).U32(kStreamNone).I32(0).U32(1).U32(3)});
     kCases.push_back(
         {"top-level count",
-         Bytes().Header(kV10_2, kClasses, {0}).Str("P").U32(0).U32(kNone).I32(0).U32(0x10000000)});
+         Bytes().Header(kV10_2, kClasses, {0}).Str("P").U32(0).U32(kStreamNone).I32(0).U32(0x10000000)});
     // A controller link that names a property, and an extra data link that names a node.
     kCases.push_back({"wrong class", Bytes()
                                          .Header(kV10_2, kClasses, {0, 0})
@@ -416,7 +416,7 @@ TEST_F(StreamTest, HostileValuesGiveTheDamageError)
                                          .I32(0)
                                          .Str("Q")
                                          .U32(0)
-                                         .U32(kNone)
+                                         .U32(kStreamNone)
                                          .I32(0)
                                          .U32(1)
                                          .U32(0)});
@@ -425,11 +425,11 @@ TEST_F(StreamTest, HostileValuesGiveTheDamageError)
                                                .Str("P")
                                                .U32(1)
                                                .U32(1)
-                                               .U32(kNone)
+                                               .U32(kStreamNone)
                                                .I32(0)
                                                .Str("Q")
                                                .U32(0)
-                                               .U32(kNone)
+                                               .U32(kStreamNone)
                                                .I32(0)
                                                .U32(1)
                                                .U32(0)});
@@ -480,9 +480,9 @@ TEST_F(StreamTest, HostileValuesGiveTheDamageError)
                                                 .I32(0)
                                                 .Str("Q")
                                                 .U32(0)
-                                                .U32(kNone)
+                                                .U32(kStreamNone)
                                                 .I32(0)
-                                                .U32(kNone)
+                                                .U32(kStreamNone)
                                                 .U16(12)
                                                 .F32(1)
                                                 .F32(0)

@@ -11,7 +11,7 @@ using namespace niftest;
 
 namespace
 {
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kTimeControllerNone = 0xFFFFFFFFu;
 
 class TimeControllerTest : public ::testing::Test
 {
@@ -178,7 +178,7 @@ TEST_F(TimeControllerTest, FlagsOfOldFiles)
             k.U32(0);
         k.Str("owner");
         if (kCase.uiVersion < NifStream::MakeVersion(5, 0, 0, 11))
-            k.U32(kNone);
+            k.U32(kTimeControllerNone);
         else
             k.U32(0);
         k.U32(1).I32(0);
@@ -186,7 +186,7 @@ TEST_F(TimeControllerTest, FlagsOfOldFiles)
             k.Str("NifTestController");
         if (bBlockIds)
             k.U32(0);
-        k.U32(kNone).U16(kCase.usStored).F32(1).F32(0).F32(0).F32(1).U32(0);
+        k.U32(kTimeControllerNone).U16(kCase.usStored).F32(1).F32(0).F32(0).F32(1).U32(0);
         if (kCase.bExtraByte)
             k.U8(kCase.ucBackwards);
         k.U32(1).U32(0);

@@ -27,7 +27,7 @@ namespace
 using psystest::Near;
 
 constexpr float kPi = 3.14159265f;
-const NiColorA kTint(0.25f, 0.5f, 0.75f, 1.0f);
+const NiColorA kEmittersTint(0.25f, 0.5f, 0.75f, 1.0f);
 
 class EmitterTest : public ::testing::Test
 {
@@ -63,7 +63,7 @@ NiPSysBoxEmitter* Box(NiAVObject* pkObject, float fWidth, float fHeight, float f
                       float fLifeSpan = 1.0f)
 {
     return new NiPSysBoxEmitter("box", pkObject, fWidth, fHeight, fDepth, 2.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, 0.0f, kTint, 0.5f, fLifeSpan, 0.0f);
+                                0.0f, 0.0f, kEmittersTint, 0.5f, fLifeSpan, 0.0f);
 }
 
 TEST_F(EmitterTest, NewParticlesTakeTheEmittersSettings)
@@ -78,7 +78,7 @@ TEST_F(EmitterTest, NewParticlesTakeTheEmittersSettings)
     EXPECT_EQ(Record(0).m_fLifeSpan, 3.0f);
     EXPECT_EQ(Record(0).m_fLastUpdate, 3.5f);
     EXPECT_EQ(Record(0).m_usGeneration, 0);
-    EXPECT_EQ(m_pkData->GetColors()[0], kTint);
+    EXPECT_EQ(m_pkData->GetColors()[0], kEmittersTint);
     EXPECT_EQ(m_pkData->GetRadii()[0], 0.5f);
     EXPECT_EQ(m_pkData->GetSizes()[0], 1.0f);
     // Declination 0: along +z at the speed.
@@ -142,7 +142,7 @@ TEST_F(EmitterTest, VolumesSitAroundTheirEmitterObjectInSystemSpace)
     EXPECT_TRUE(Near(Record(0).m_kVelocity, kTurn * NiPoint3(0, 0, 2)));
 
     m_pkData->ResetParticles();
-    Emit(new NiPSysCylinderEmitter("pipe", nullptr, 2.0f, 4.0f, 1, 0, 0, 0, 0, 0, kTint, 1, 1, 0),
+    Emit(new NiPSysCylinderEmitter("pipe", nullptr, 2.0f, 4.0f, 1, 0, 0, 0, 0, 0, kEmittersTint, 1, 1, 0),
          32);
     for (uint16_t i = 0; i < 32; ++i)
     {
@@ -150,7 +150,7 @@ TEST_F(EmitterTest, VolumesSitAroundTheirEmitterObjectInSystemSpace)
         EXPECT_LE(std::fabs(Position(i).z), 2.0f);
     }
     m_pkData->ResetParticles();
-    Emit(new NiPSysSphereEmitter("ball", nullptr, 3.0f, 1, 0, 0, 0, 0, 0, kTint, 1, 1, 0), 32);
+    Emit(new NiPSysSphereEmitter("ball", nullptr, 3.0f, 1, 0, 0, 0, 0, 0, kEmittersTint, 1, 1, 0), 32);
     for (uint16_t i = 0; i < 32; ++i)
         EXPECT_LE(Position(i).Length(), 3.0f + 1e-5f);
 }
@@ -162,7 +162,7 @@ TEST_F(EmitterTest, ASeededRunRepeatsExactly)
         platform::CrtSrand(1234);
         m_pkData->ResetParticles();
         NiPSysSphereEmitter* pk = new NiPSysSphereEmitter("ball", nullptr, 3.0f, 1, 0.5f, 0.2f,
-                                                          0.1f, 1, 0.5f, kTint, 1, 1, 0.5f);
+                                                          0.1f, 1, 0.5f, kEmittersTint, 1, 1, 0.5f);
         Emit(pk, 16);
         std::vector<float> k;
         for (uint16_t i = 0; i < 16; ++i)
@@ -193,7 +193,7 @@ protected:
     NiPSysMeshEmitter* Mesh(NiGeometry* pkGeometry, uint32_t eEmission, uint32_t eVelocity)
     {
         return new NiPSysMeshEmitter("mesh", pkGeometry, eEmission, eVelocity, NiPoint3(1, 0, 0),
-                                     3.0f, 0, 0.0f, 0, 0, 0, kTint, 1, 1, 0);
+                                     3.0f, 0, 0.0f, 0, 0, 0, kEmittersTint, 1, 1, 0);
     }
     NiPointer<NiTriShape> m_spShape;
 };

@@ -26,7 +26,7 @@ namespace
 using psystest::AddParticle;
 using psystest::Near;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kModifiersPi = 3.14159265f;
 
 class ModifierTest : public ::testing::Test
 {
@@ -167,7 +167,7 @@ TEST_F(ModifierTest, SpawningIntoAnotherSystemMapsPositionAndVelocity)
     spRoot->AttachChild(spSource);
     spRoot->AttachChild(m_spSystem);
     Matrix33 kTurn;
-    kTurn.MakeZRotation(kPi / 2);
+    kTurn.MakeZRotation(kModifiersPi / 2);
     spSource->SetRotate(kTurn);
     spSource->SetTranslate(NiPoint3(10, 0, 0));
     spRoot->Update(0.0f);
@@ -225,7 +225,7 @@ TEST_F(ModifierTest, RotationWrapsItsAngle)
     {
         float fStep;
         float fAngle;
-    } akCases[] = {{1.0f, 1.0f}, {12.0f, 12.0f - 2 * kPi}, {40.0f, 0.0f}, {6.0f, 6.0f}};
+    } akCases[] = {{1.0f, 1.0f}, {12.0f, 12.0f - 2 * kModifiersPi}, {40.0f, 0.0f}, {6.0f, 6.0f}};
     for (const auto& kCase : akCases)
     {
         m_pkData->GetRotations()[0] = Quaternion(1, 0, 0, 0);

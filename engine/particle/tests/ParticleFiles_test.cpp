@@ -39,13 +39,13 @@ namespace
 using psystest::Bytes;
 
 constexpr uint32_t kOld = NifStream::MakeVersion(10, 1, 0, 0);
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kParticleFilesNone = 0xFFFFFFFFu;
 
 // An emitter controller of an older file: the time-controller fields, the modifier name and
 // the link to its key data.
 Bytes& OldEmitterCtlr(Bytes& b, const std::string& kName)
 {
-    b.Object(kOld).U32(kNone).U16(0x0C).F32s({1, 0, 0, 2}).U32(kNone);
+    b.Object(kOld).U32(kParticleFilesNone).U16(0x0C).F32s({1, 0, 0, 2}).U32(kParticleFilesNone);
     b.U32(static_cast<uint32_t>(kName.size()));
     b.Raw(kName.data(), kName.size());
     return b.U32(1);
@@ -108,8 +108,8 @@ TEST(ParticleFilesTest, OlderModifierControllersGetInterpolatorsOverTheirKeyData
     {
         Bytes b;
         b.Header(kOld, {kCase.pcClass}, {0});
-        b.Object(kOld).U32(kNone).U16(0x0C).F32s({1, 0, 0, 2}).U32(kNone);
-        b.Str("swirl").U32(kNone); // no key data
+        b.Object(kOld).U32(kParticleFilesNone).U16(0x0C).F32s({1, 0, 0, 2}).U32(kParticleFilesNone);
+        b.Str("swirl").U32(kParticleFilesNone); // no key data
         b.Roots({0});
         std::string kError;
         const std::vector<NiObjectPtr> kLoaded = psystest::LoadBytes(b.m_k, &kError);
@@ -138,7 +138,7 @@ TEST(ParticleFilesTest, DamagedControllerRecordsAreRefused)
     {
         Bytes b;
         b.Header(kOld, {"NiPSysEmitterCtlr", "NiPSysEmitterCtlrData"}, {0, 1});
-        b.Object(kOld).U32(kNone).U16(0x0C).F32s({1, 0, 0, 2}).U32(kNone);
+        b.Object(kOld).U32(kParticleFilesNone).U16(0x0C).F32s({1, 0, 0, 2}).U32(kParticleFilesNone);
         b.U32(kCase.uiNameLength).Raw("box", 3).U32(1);
         b.Object(kOld).U32(0).U32(kCase.uiSwitchCount).F32(0).U8(1);
         b.Roots({0});

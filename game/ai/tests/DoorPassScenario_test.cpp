@@ -22,7 +22,7 @@ using ObjectPtr = std::shared_ptr<GameObject>;
 constexpr int32_t kOpenDoor = 167;
 constexpr int64_t kGo = 5, kPass = 120;
 
-NiPoint3 Vec(const ObjectPtr& o, int32_t id)
+NiPoint3 DoorPassScenarioVec(const ObjectPtr& o, int32_t id)
 {
     return *o->FindVec3Variable(id);
 }
@@ -97,7 +97,7 @@ protected:
                     if (tick > kGo && !visit->reachedDoor && targetAnim != kOpenDoor)
                     {
                         visit->reachedDoor = true;
-                        visit->atDoor = Vec(visitor, TRANSLATION);
+                        visit->atDoor = DoorPassScenarioVec(visitor, TRANSLATION);
                     }
                 }
             });
@@ -106,7 +106,7 @@ protected:
         {
             visit->indoor = visitor->GetBoolVariable(INDOOR);
             visit->money = *visitor->FindInt64Variable(MONEY);
-            visit->end = Vec(visitor, TRANSLATION);
+            visit->end = DoorPassScenarioVec(visitor, TRANSLATION);
         }
         run.finalSave = SaveBytes("final");
         return run;

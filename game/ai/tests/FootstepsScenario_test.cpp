@@ -24,7 +24,7 @@ using ObjectPtr = std::shared_ptr<GameObject>;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kWalk = 114;
-constexpr int64_t kGo = 5;
+constexpr int64_t kFootstepsScenarioGo = 5;
 // Half a second of mono 16-bit samples at 22050 per second.
 constexpr uint32_t kRate = 22050, kBytes = kRate; // 22050 bytes = 11025 samples
 constexpr double kSeconds = 0.5;
@@ -114,7 +114,7 @@ protected:
         run.digests = RunDays(1,
                               [&](int64_t tick)
                               {
-                                  if (tick == kGo)
+                                  if (tick == kFootstepsScenarioGo)
                                       EXPECT_TRUE(AISYSTEM().MoveActorToPoint(
                                           walker, NiPoint3(2600.0f, 1400.0f, 0.0f)));
                                   watch();

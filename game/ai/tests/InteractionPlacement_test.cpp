@@ -31,7 +31,7 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr float kPi = 3.14159265359f;
+constexpr float kInteractionPlacementPi = 3.14159265359f;
 
 template <typename T>
 T Var(const ObjectPtr& o, T* (GameObject::*find)(int32_t), int32_t id)
@@ -40,7 +40,7 @@ T Var(const ObjectPtr& o, T* (GameObject::*find)(int32_t), int32_t id)
     EXPECT_NE(p, nullptr) << "variable " << id;
     return p ? *p : T{};
 }
-NiPoint3 Vec(const ObjectPtr& o, int32_t id)
+NiPoint3 InteractionPlacementVec(const ObjectPtr& o, int32_t id)
 {
     return Var<NiPoint3>(o, &GameObject::FindVec3Variable, id);
 }
@@ -140,7 +140,7 @@ protected:
 TEST_F(InteractionTest, TargetTransformAddsOffsetsAndHeadingsInTheirFrames)
 {
     const int32_t code = 170;
-    ObjectPtr trough = Thing(900, 2000.0f, 1500.0f, kPi / 2.0f);
+    ObjectPtr trough = Thing(900, 2000.0f, 1500.0f, kInteractionPlacementPi / 2.0f);
     trough->AddVec3Variable(Named("interactoroffset", code), NiPoint3(10.0f, 0.0f, 5.0f));
     trough->AddVec3Variable(Named("interactorheading", code), NiPoint3(0.0f, 0.0f, 90.0f));
     walker->AddVec3Variable(Named("offset", code), NiPoint3(0.0f, 20.0f, 0.0f));
@@ -149,14 +149,14 @@ TEST_F(InteractionTest, TargetTransformAddsOffsetsAndHeadingsInTheirFrames)
     ComputeInteractionTransform(walker, trough, code);
     // The object's offset turns with the target heading (pi/2), the interactor's with its own
     // heading (pi/2): forward is (cos h, -sin h), sideways (sin h, cos h).
-    const NiPoint3 t = Vec(walker, TARGETTRANSLATION);
+    const NiPoint3 t = InteractionPlacementVec(walker, TARGETTRANSLATION);
     EXPECT_NEAR(t.x, 2000.0f + 20.0f, 1e-3f);
     EXPECT_NEAR(t.y, 1500.0f - 10.0f, 1e-3f);
     EXPECT_NEAR(t.z, 5.0f, 1e-4f);
-    EXPECT_NEAR(Vec(walker, TARGETROTATION).z, kPi / 2.0f + kPi / 2.0f - kPi / 4.0f, 1e-5f);
+    EXPECT_NEAR(InteractionPlacementVec(walker, TARGETROTATION).z, kInteractionPlacementPi / 2.0f + kInteractionPlacementPi / 2.0f - kInteractionPlacementPi / 4.0f, 1e-5f);
     bool found = false;
     EXPECT_EQ(walker->FindPositionVariable(INTERACTORPOS, found), At(2000.0f, 1500.0f));
-    EXPECT_FLOAT_EQ(walker->FindFloatVariable(INTERACTORDIR, found), kPi / 2.0f);
+    EXPECT_FLOAT_EQ(walker->FindFloatVariable(INTERACTORDIR, found), kInteractionPlacementPi / 2.0f);
 }
 
 TEST_F(InteractionTest, TargetTransformStartsFromTheNodeOfTheAnimationsName)
@@ -177,19 +177,19 @@ TEST_F(InteractionTest, TargetTransformStartsFromTheNodeOfTheAnimationsName)
     InstallNodeTransformLookup(FakeNodeLookup);
 
     ComputeInteractionTransform(walker, trough, code);
-    EXPECT_EQ(Vec(walker, TARGETTRANSLATION), NiPoint3(2100.0f, 1400.0f, 30.0f));
-    const NiPoint3 r = Vec(walker, TARGETROTATION);
+    EXPECT_EQ(InteractionPlacementVec(walker, TARGETTRANSLATION), NiPoint3(2100.0f, 1400.0f, 30.0f));
+    const NiPoint3 r = InteractionPlacementVec(walker, TARGETROTATION);
     float ex = 0.0f, ey = 0.0f, ez = 0.0f;
     turn.ToEulerAnglesXYZ(ex, ey, ez);
     EXPECT_FLOAT_EQ(r.x, 0.1f); // the interactor's tilt, no roll
     EXPECT_EQ(r.y, 0.0f);
     EXPECT_NEAR(std::fabs(ez), 0.5f, 1e-5f);
-    EXPECT_NEAR(r.z, ez + kPi / 2.0f, 1e-5f);
+    EXPECT_NEAR(r.z, ez + kInteractionPlacementPi / 2.0f, 1e-5f);
 
     // A code whose node the graphic lacks keeps the interactor's own transform.
     ComputeInteractionTransform(walker, trough, 110);
-    EXPECT_EQ(Vec(walker, TARGETTRANSLATION), NiPoint3(2000.0f, 1500.0f, 0.0f));
-    EXPECT_FLOAT_EQ(Vec(walker, TARGETROTATION).z, 0.3f);
+    EXPECT_EQ(InteractionPlacementVec(walker, TARGETTRANSLATION), NiPoint3(2000.0f, 1500.0f, 0.0f));
+    EXPECT_FLOAT_EQ(InteractionPlacementVec(walker, TARGETROTATION).z, 0.3f);
 }
 
 TEST_F(InteractionTest, PartnersAreEngagedFacingTheObject)
@@ -299,7 +299,7 @@ TEST_F(InteractionTest, TheMountAnimationOfTheRiddenObjectIsRangeChecked)
     EXPECT_TRUE(Prepare(walker, horse, next));
     EXPECT_EQ(next, 406);
     EXPECT_EQ(TargetAnim(walker), 401);
-    EXPECT_EQ(Vec(walker, TARGETTRANSLATION), NiPoint3(1300.0f, 1200.0f, 0.0f));
+    EXPECT_EQ(InteractionPlacementVec(walker, TARGETTRANSLATION), NiPoint3(1300.0f, 1200.0f, 0.0f));
 
     for (const uint32_t bad : {1000u, 0xFFFFFFF0u})
     {
@@ -463,7 +463,7 @@ TEST_F(InteractionTest, JumpArcOverAnObstacle)
     EXPECT_NEAR(step.z / 0.04f, std::sqrt(100.0f / 981.0f) * 981.0f, 0.01f);
 
     // Across the fence's length: its width counts (L = 2 (100 + 10) + 20 = 240).
-    fence->FindVec3Variable(ROTATION)->z = kPi / 2.0f;
+    fence->FindVec3Variable(ROTATION)->z = kInteractionPlacementPi / 2.0f;
     step = ComputeJumpMove(walker, fence, 50.0f);
     EXPECT_NEAR(step.x / 0.04f, 240.0f / t, 0.05f);
 
@@ -548,7 +548,7 @@ TEST_F(InteractionTest, StairsMoveAlongTheWalkingLineAndSetTheClimbHeight)
         int32_t next = code;
         EXPECT_TRUE(Prepare(walker, tower, next));
         GetBlendedMove(walker, t, r);
-        const float rise = 10.0f * 300.0f / (2.0f * kPi * radius);
+        const float rise = 10.0f * 300.0f / (2.0f * kInteractionPlacementPi * radius);
         const float turn = std::asin(10.0f / radius);
         EXPECT_NEAR(t.z, code == 165 ? rise : -rise, 1e-4f);
         EXPECT_NEAR(r.z, code == 165 ? -turn : turn, 1e-5f);
@@ -609,9 +609,9 @@ TEST_F(InteractionTest, DoorPositionsTestHeightAndWidthAndPassWideDoorsOffCentre
             // keep to the same side of a wide door.
             EXPECT_EQ(p.x > 1000, front);
             EXPECT_NEAR(static_cast<float>(p.y), 1000.0f + (front ? c.offset : -c.offset), 1.0f);
-            EXPECT_NEAR(heading, front ? kPi : 0.0f, 1e-5f);
+            EXPECT_NEAR(heading, front ? kInteractionPlacementPi : 0.0f, 1e-5f);
             EXPECT_EQ(exit, p);
-            EXPECT_NEAR(exitHeading, front ? 0.0f : kPi, 1e-5f);
+            EXPECT_NEAR(exitHeading, front ? 0.0f : kInteractionPlacementPi, 1e-5f);
         }
     }
 }
@@ -629,7 +629,7 @@ TEST_F(InteractionTest, PassagePositionsTestOnlyTheWidthFromTheSideTheObjectIsOn
         *v->FindVec3Variable(TRANSLATION) = NiPoint3(inFront ? 1300.0f : 700.0f, 1000.0f, 0.0f);
         ASSERT_TRUE(FindPassagePosition(v, bridge, p, heading));
         // The entry faces onto the stretch; the exit keeps that direction.
-        const float along = inFront ? kPi : 0.0f;
+        const float along = inFront ? kInteractionPlacementPi : 0.0f;
         EXPECT_NEAR(heading, along, 1e-5f);
         EXPECT_NEAR(static_cast<float>(p.y), inFront ? 1030.0f : 970.0f, 1.0f); // wide: 2 x 30
         ASSERT_TRUE(FindPassageExit(v, bridge, p, heading));
@@ -663,7 +663,7 @@ TEST_F(InteractionTest, StairsPositionLiesOnTheWalkingLineAtTheStairsAngle)
     EXPECT_EQ(p, At(1000.0f, 1110.0f));
     EXPECT_NEAR(std::cos(heading), 1.0f, 1e-5f);
     EXPECT_GE(heading, 0.0f);
-    EXPECT_LT(heading, 2.0f * kPi);
+    EXPECT_LT(heading, 2.0f * kInteractionPlacementPi);
     // Narrow stairs (less than 4 x the width): the walking line stays at the middle.
     walker->FindVec3Variable(DIMENSION)->y = 10.5f;
     ASSERT_TRUE(FindStairsPosition(walker, tower, p, heading, true));

@@ -23,7 +23,7 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr int32_t kStand = 110, kWalk = 114, kRun = 121, kJumpUp = 146;
+constexpr int32_t kStand = 110, kKeyActorScenarioWalk = 114, kRun = 121, kJumpUp = 146;
 constexpr int32_t kWalkKey = platform::VK_NUMPAD0 + 5, kLeftKey = platform::VK_NUMPAD0 + 4,
                   kRunKey = platform::VK_NUMPAD0 + 8, kJumpKey = '1';
 
@@ -149,8 +149,8 @@ TEST_F(KeyActorScenario, TheWalkerFollowsTheKeysAndTheReplayRepeatsItsTrack)
     // Keypad 5: it walks straight on along its heading, without running.
     for (size_t t = 21; t <= 60; ++t)
     {
-        EXPECT_EQ(track[t].target, kWalk) << t;
-        EXPECT_EQ(track[t].animation, kWalk) << t;
+        EXPECT_EQ(track[t].target, kKeyActorScenarioWalk) << t;
+        EXPECT_EQ(track[t].animation, kKeyActorScenarioWalk) << t;
         EXPECT_FALSE(track[t].run) << t;
         EXPECT_EQ(track[t].heading, track[20].heading) << t;
     }
@@ -165,7 +165,7 @@ TEST_F(KeyActorScenario, TheWalkerFollowsTheKeysAndTheReplayRepeatsItsTrack)
         EXPECT_NEAR(TurnedBy(track[t - 1].heading, track[t].heading),
                     -DirectActorController::kTurnStep, 1e-4f)
             << t;
-        EXPECT_EQ(track[t].target, kWalk) << t;
+        EXPECT_EQ(track[t].target, kKeyActorScenarioWalk) << t;
         EXPECT_GT(Step(run, t), 10.0f) << t;
     }
     // Keypad 4 let go: straight on again.
@@ -177,7 +177,7 @@ TEST_F(KeyActorScenario, TheWalkerFollowsTheKeysAndTheReplayRepeatsItsTrack)
     bool ran = false;
     for (size_t t = 111; t <= 200; ++t)
     {
-        EXPECT_EQ(track[t].target, kWalk) << t;
+        EXPECT_EQ(track[t].target, kKeyActorScenarioWalk) << t;
         EXPECT_TRUE(track[t].run) << t;
         EXPECT_GT(Step(run, t), 10.0f) << t;
         ran = ran || track[t].animation == kRun;
@@ -185,7 +185,7 @@ TEST_F(KeyActorScenario, TheWalkerFollowsTheKeysAndTheReplayRepeatsItsTrack)
     EXPECT_TRUE(ran);
     for (size_t t = 201; t <= 210; ++t)
     {
-        EXPECT_EQ(track[t].target, kWalk) << t;
+        EXPECT_EQ(track[t].target, kKeyActorScenarioWalk) << t;
         EXPECT_FALSE(track[t].run) << t;
     }
     // Everything let go: it stops and stands.
@@ -210,8 +210,8 @@ TEST_F(KeyActorScenario, TheWalkerFollowsTheKeysAndTheReplayRepeatsItsTrack)
     EXPECT_EQ(track[jumpStart].animation, kJumpUp);
     ASSERT_NE(jumpEnd, 0u);
     for (size_t t = jumpStart + 1; t <= jumpEnd; ++t)
-        EXPECT_NE(track[t].target, kWalk) << t;
-    EXPECT_EQ(track[jumpEnd + 1].target, kWalk);
+        EXPECT_NE(track[t].target, kKeyActorScenarioWalk) << t;
+    EXPECT_EQ(track[jumpEnd + 1].target, kKeyActorScenarioWalk);
     EXPECT_GT(Walked(run, jumpEnd + 1, 280), 100.0f);
     // Let go: it stands to the end.
     for (size_t t = 282; t < track.size(); ++t)

@@ -14,16 +14,16 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr float kPi = 3.14159265359f;
-constexpr float kPlace = 1.01f;
+constexpr float kMountedMotionPi = 3.14159265359f;
+constexpr float kMountedMotionPlace = 1.01f;
 
-int32_t Anim(const ObjectPtr& o, int32_t id = ANIMATION)
+int32_t MountedMotionAnim(const ObjectPtr& o, int32_t id = ANIMATION)
 {
     bool found = false;
     return o->FindAnimCodeVariable(id, found);
 }
 
-NiPoint3 Vec(const ObjectPtr& o, int32_t id)
+NiPoint3 MountedMotionVec(const ObjectPtr& o, int32_t id)
 {
     return *o->FindVec3Variable(id);
 }
@@ -65,11 +65,11 @@ TEST_F(MountedTest, TheRiderFollowsTheRiddenObjectEveryStep)
         x += 150.0f;
         MoveHorse(x, 1200.0f, heading);
         Step(walker);
-        EXPECT_NEAR(Vec(walker, TRANSLATION).x, x, kPlace);
-        EXPECT_NEAR(Vec(walker, TRANSLATION).y, 1200.0f, kPlace);
-        const float expected = std::fmod(heading + 2.0f * kPi, 2.0f * kPi);
-        EXPECT_NEAR(Vec(walker, ROTATION).z, expected, 1e-5f);
-        EXPECT_EQ(Anim(walker), 411);
+        EXPECT_NEAR(MountedMotionVec(walker, TRANSLATION).x, x, kMountedMotionPlace);
+        EXPECT_NEAR(MountedMotionVec(walker, TRANSLATION).y, 1200.0f, kMountedMotionPlace);
+        const float expected = std::fmod(heading + 2.0f * kMountedMotionPi, 2.0f * kMountedMotionPi);
+        EXPECT_NEAR(MountedMotionVec(walker, ROTATION).z, expected, 1e-5f);
+        EXPECT_EQ(MountedMotionAnim(walker), 411);
         EXPECT_TRUE(walker->GetBoolVariable(MOUNTED));
     }
 }
@@ -79,16 +79,16 @@ TEST_F(MountedTest, WithoutADismountAnimationTheRiderIsSetDownInTheSameStep)
     MoveHorse(1800.0f, 1400.0f, -1.0f);
     *walker->FindAnimCodeVariable(TARGETANIM) = AnimCode(110);
     Step(walker);
-    EXPECT_EQ(Anim(walker), 110);
+    EXPECT_EQ(MountedMotionAnim(walker), 110);
     EXPECT_FALSE(walker->GetBoolVariable(MOUNTED));
-    EXPECT_NEAR(Vec(walker, TRANSLATION).x, 1800.0f, kPlace);
-    EXPECT_NEAR(Vec(walker, TRANSLATION).y, 1400.0f, kPlace);
-    EXPECT_NEAR(Vec(walker, ROTATION).z, 2.0f * kPi - 1.0f, 1e-5f);
+    EXPECT_NEAR(MountedMotionVec(walker, TRANSLATION).x, 1800.0f, kMountedMotionPlace);
+    EXPECT_NEAR(MountedMotionVec(walker, TRANSLATION).y, 1400.0f, kMountedMotionPlace);
+    EXPECT_NEAR(MountedMotionVec(walker, ROTATION).z, 2.0f * kMountedMotionPi - 1.0f, 1e-5f);
 
     // Off the animal the rider no longer follows it.
     MoveHorse(2400.0f, 1400.0f, 0.0f);
     Step(walker);
-    EXPECT_NEAR(Vec(walker, TRANSLATION).x, 1800.0f, kPlace);
+    EXPECT_NEAR(MountedMotionVec(walker, TRANSLATION).x, 1800.0f, kMountedMotionPlace);
 }
 
 TEST_F(MountedTest, TheRiddenObjectsDismountAnimationIsPlayedWhenItIsAKnownCode)
@@ -113,9 +113,9 @@ TEST_F(MountedTest, TheRiddenObjectsDismountAnimationIsPlayedWhenItIsAKnownCode)
         *walker->FindCellVariable(POSITION) = At(1000.0f, 1000.0f);
         MoveHorse(1700.0f, 1300.0f, 0.0f);
         Step(walker);
-        EXPECT_EQ(Anim(walker), c.next);
+        EXPECT_EQ(MountedMotionAnim(walker), c.next);
         EXPECT_FALSE(walker->GetBoolVariable(MOUNTED));
-        EXPECT_NEAR(Vec(walker, TRANSLATION).x, c.setDown ? 1700.0f : 1000.0f, kPlace);
+        EXPECT_NEAR(MountedMotionVec(walker, TRANSLATION).x, c.setDown ? 1700.0f : 1000.0f, kMountedMotionPlace);
     }
 }
 
@@ -123,13 +123,13 @@ TEST_F(MountedTest, ARiderOfAVanishedObjectWaitsWhereItIs)
 {
     MoveHorse(1700.0f, 1200.0f, 0.0f);
     Step(walker);
-    const NiPoint3 riding = Vec(walker, TRANSLATION);
+    const NiPoint3 riding = MountedMotionVec(walker, TRANSLATION);
     GAMEOBJECTMANAGER().DestroyObject(horse->GetId());
     horse.reset();
     *walker->FindAnimCodeVariable(TARGETANIM) = AnimCode(110);
     Step(walker, 3);
-    EXPECT_EQ(Vec(walker, TRANSLATION), riding);
+    EXPECT_EQ(MountedMotionVec(walker, TRANSLATION), riding);
     EXPECT_TRUE(walker->GetBoolVariable(MOUNTED));
-    EXPECT_EQ(Anim(walker), 411);
+    EXPECT_EQ(MountedMotionAnim(walker), 411);
 }
 } // namespace

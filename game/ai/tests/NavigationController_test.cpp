@@ -20,9 +20,9 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr float kPi = 3.14159265359f;
+constexpr float kNavigationControllerPi = 3.14159265359f;
 
-int32_t Anim(const ObjectPtr& o, int32_t id = ANIMATION)
+int32_t NavigationControllerAnim(const ObjectPtr& o, int32_t id = ANIMATION)
 {
     bool found = false;
     return o->FindAnimCodeVariable(id, found);
@@ -46,7 +46,7 @@ TEST_F(ControllerTest, ThePrototypeAdvancesTheMoveClockOnEveryUpdate)
     for (int32_t i = 0; i < 5; ++i)
         ai.Update(EventData{});
     EXPECT_NEAR(*walker->FindFloatVariable(MOVETIME), 0.2f, 1e-5f); // also while standing
-    EXPECT_EQ(Anim(walker), 110);
+    EXPECT_EQ(NavigationControllerAnim(walker), 110);
     ai.Stop();
 }
 
@@ -55,13 +55,13 @@ TEST_F(ControllerTest, DeadObjectsKeepDyingUnlessSteeredByTheCamera)
     *walker->FindAnimCodeVariable(ANIMATION) = AnimCode(200);
     *walker->FindAnimCodeVariable(TARGETANIM) = AnimCode(117);
     Step(walker, 3);
-    EXPECT_EQ(Anim(walker), 200);
-    EXPECT_EQ(Anim(walker, TARGETANIM), 200);
+    EXPECT_EQ(NavigationControllerAnim(walker), 200);
+    EXPECT_EQ(NavigationControllerAnim(walker, TARGETANIM), 200);
 
     ASSERT_TRUE(walker->AddBoolVariable("camera", true));
     *walker->FindAnimCodeVariable(TARGETANIM) = AnimCode(117);
     Step(walker);
-    EXPECT_EQ(Anim(walker), 117);
+    EXPECT_EQ(NavigationControllerAnim(walker), 117);
 }
 
 TEST_F(ControllerTest, JumpsFallByGravityOnlyInGravityMode)
@@ -73,7 +73,7 @@ TEST_F(ControllerTest, JumpsFallByGravityOnlyInGravityMode)
     *jumper->FindFloatVariable(BLENDTIME) = 0.0f;
     Step(jumper); // without gravity mode: no move, then stand
     EXPECT_EQ(*jumper->FindVec3Variable(TRANSLATION), NiPoint3(500.0f, 500.0f, 100.0f));
-    EXPECT_EQ(Anim(jumper), 110);
+    EXPECT_EQ(NavigationControllerAnim(jumper), 110);
 
     *jumper->FindAnimCodeVariable(ANIMATION) = AnimCode(146);
     *jumper->FindVec3Variable(MOVETRANSLATION) = NiPoint3(10.0f, 0.0f, 14.0f);
@@ -83,7 +83,7 @@ TEST_F(ControllerTest, JumpsFallByGravityOnlyInGravityMode)
     EXPECT_FLOAT_EQ(jumper->FindVec3Variable(MOVETRANSLATION)->z, 14.0f - fall);
     EXPECT_FLOAT_EQ(jumper->FindVec3Variable(TRANSLATION)->x, 510.0f);
     EXPECT_FLOAT_EQ(jumper->FindVec3Variable(TRANSLATION)->z, 100.0f + 14.0f - fall);
-    EXPECT_EQ(Anim(jumper), 146);
+    EXPECT_EQ(NavigationControllerAnim(jumper), 146);
     Step(jumper, 30); // it comes down and lands
     EXPECT_FLOAT_EQ(jumper->FindVec3Variable(TRANSLATION)->z, 0.0f);
 }
@@ -97,7 +97,7 @@ TEST_F(ControllerTest, AnimationControlledObjectsAreNotSteered)
     Step(walker, 3);
     EXPECT_EQ(*walker->FindCellVariable(POSITION), before);
     EXPECT_TRUE(walker->GetBoolVariable(ANIMCONTROLLED));
-    EXPECT_EQ(Anim(walker), 110);
+    EXPECT_EQ(NavigationControllerAnim(walker), 110);
 }
 
 TEST_F(ControllerTest, ModeFlagsAndHeadings)
@@ -123,8 +123,8 @@ TEST_F(ControllerTest, ModeFlagsAndHeadings)
         EXPECT_FALSE(get(walker)) << key;
     }
     SetHeading(walker, -0.5f);
-    EXPECT_NEAR(GetHeading(walker), 2.0f * kPi - 0.5f, 1e-5f);
-    SetHeading(walker, 4.0f * kPi + 1.0f);
+    EXPECT_NEAR(GetHeading(walker), 2.0f * kNavigationControllerPi - 0.5f, 1e-5f);
+    SetHeading(walker, 4.0f * kNavigationControllerPi + 1.0f);
     EXPECT_NEAR(GetHeading(walker), 1.0f, 1e-5f);
 }
 

@@ -15,19 +15,19 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr float kPi = 3.14159265359f;
+constexpr float kNavigationRequestsPi = 3.14159265359f;
 
 cPosition Pos(const ObjectPtr& o, int32_t id)
 {
     bool found = false;
     return o->FindCellVariable(id, found);
 }
-float Float(const ObjectPtr& o, int32_t id)
+float NavigationRequestsFloat(const ObjectPtr& o, int32_t id)
 {
     bool found = false;
     return o->FindFloatVariable(id, found);
 }
-int32_t Anim(const ObjectPtr& o, int32_t id)
+int32_t NavigationRequestsAnim(const ObjectPtr& o, int32_t id)
 {
     bool found = false;
     return o->FindAnimCodeVariable(id, found);
@@ -51,8 +51,8 @@ protected:
     void ExpectOldOrder()
     {
         EXPECT_EQ(Pos(walker, TARGETPOS), (cPosition{7, 8, 9}));
-        EXPECT_EQ(Float(walker, TARGETDIR), 0.5f);
-        EXPECT_EQ(Anim(walker, TARGETANIM), 117);
+        EXPECT_EQ(NavigationRequestsFloat(walker, TARGETDIR), 0.5f);
+        EXPECT_EQ(NavigationRequestsAnim(walker, TARGETANIM), 117);
         EXPECT_FALSE(HasNavigationPath(*walker));
     }
 };
@@ -63,8 +63,8 @@ TEST_F(RequestTest, GoToStoresTargetPathAndInteractor)
     EXPECT_TRUE(GoTo(walker, Pos(walker, POSITION), 1.5f, 170, nullptr, 0, true));
     EXPECT_FALSE(HasNavigationPath(*walker));
     EXPECT_EQ(Pos(walker, TARGETPOS), Pos(walker, POSITION));
-    EXPECT_EQ(Float(walker, TARGETDIR), 1.5f);
-    EXPECT_EQ(Anim(walker, TARGETANIM), 170);
+    EXPECT_EQ(NavigationRequestsFloat(walker, TARGETDIR), 1.5f);
+    EXPECT_EQ(NavigationRequestsAnim(walker, TARGETANIM), 170);
     EXPECT_TRUE(IsAtTarget(walker));
 
     ObjectPtr other = MakeActor("walker", 3000.0f, 3000.0f, 0.7f);
@@ -76,7 +76,7 @@ TEST_F(RequestTest, GoToStoresTargetPathAndInteractor)
     EXPECT_EQ(Pos(walker, TARGETPOS), target);
     EXPECT_EQ(Interactor(walker), static_cast<int32_t>(other->GetId()));
     EXPECT_EQ(Pos(walker, INTERACTORPOS), Pos(other, POSITION));
-    EXPECT_FLOAT_EQ(Float(walker, INTERACTORDIR), 0.7f);
+    EXPECT_FLOAT_EQ(NavigationRequestsFloat(walker, INTERACTORDIR), 0.7f);
     EXPECT_EQ(*walker->FindLongVariable(INTERACTORDIFF), 25);
     EXPECT_TRUE(IsNavigating(walker));
     EXPECT_FALSE(IsTargetMissed(walker));
@@ -118,15 +118,15 @@ TEST_F(RequestTest, NearestFreeAndFleeTargetsAreTheAdjustedOnes)
     EXPECT_NE(target, occupied);
     EXPECT_FALSE(COLLISIONSYSTEM().TestCollisionAt(walker, target, "animal", false));
     EXPECT_LE(std::hypot(target.x - occupied.x, target.y - occupied.y), 400.0);
-    EXPECT_EQ(Float(walker, TARGETDIR), 2.0f);
+    EXPECT_EQ(NavigationRequestsFloat(walker, TARGETDIR), 2.0f);
     EXPECT_TRUE(HasNavigationPath(*walker));
 
     const cPosition from = At(1100.0f, 1000.0f);
     ASSERT_TRUE(FleeFrom(walker, from, 300.0f));
     const cPosition end = Pos(walker, TARGETPOS);
     EXPECT_GE(std::hypot(end.x - from.x, end.y - from.y), 300.0);
-    EXPECT_EQ(Float(walker, TARGETDIR), -1.0f);
-    EXPECT_EQ(Anim(walker, TARGETANIM), 110);
+    EXPECT_EQ(NavigationRequestsFloat(walker, TARGETDIR), -1.0f);
+    EXPECT_EQ(NavigationRequestsAnim(walker, TARGETANIM), 110);
     EXPECT_TRUE(HasNavigationPath(*walker));
 }
 
@@ -137,20 +137,20 @@ TEST_F(RequestTest, StopsAndFreeWalksClearThePath)
     StopAt(walker, 117, other, 40);
     EXPECT_FALSE(HasNavigationPath(*walker));
     EXPECT_EQ(Pos(walker, TARGETPOS).cell, -1);
-    EXPECT_EQ(Float(walker, TARGETDIR), -1.0f);
-    EXPECT_EQ(Anim(walker, TARGETANIM), 117);
+    EXPECT_EQ(NavigationRequestsFloat(walker, TARGETDIR), -1.0f);
+    EXPECT_EQ(NavigationRequestsAnim(walker, TARGETANIM), 117);
     EXPECT_EQ(Interactor(walker), static_cast<int32_t>(other->GetId()));
 
     ASSERT_TRUE(GoTo(walker, At(2000.0f, 1000.0f), -1.0f, 170, other, 0, true));
     StopMoving(walker);
     EXPECT_FALSE(HasNavigationPath(*walker));
-    EXPECT_EQ(Anim(walker, TARGETANIM), 110);
+    EXPECT_EQ(NavigationRequestsAnim(walker, TARGETANIM), 110);
     EXPECT_EQ(Interactor(walker), 0);
 
     // A heading not yet faced: the order stands, the object turns first.
     EXPECT_TRUE(WalkInDirection(walker, -0.5f, 114, nullptr, 0));
-    EXPECT_NEAR(Float(walker, TARGETDIR), 2.0f * kPi - 0.5f, 1e-5f);
-    EXPECT_EQ(Anim(walker, TARGETANIM), 114);
+    EXPECT_NEAR(NavigationRequestsFloat(walker, TARGETDIR), 2.0f * kNavigationRequestsPi - 0.5f, 1e-5f);
+    EXPECT_EQ(NavigationRequestsAnim(walker, TARGETANIM), 114);
     // Faced: one probe step ahead, which changes nothing.
     const cPosition before = Pos(walker, POSITION);
     EXPECT_TRUE(WalkInDirection(walker, 0.0f, 114, nullptr, 0));
@@ -167,7 +167,7 @@ TEST_F(RequestTest, ReplanFindsAWholePathOnly)
     *walker->FindFloatVariable(FINEPOSX) = 0.5f;
     ASSERT_TRUE(ReplanPath(walker));
     EXPECT_TRUE(HasNavigationPath(*walker));
-    EXPECT_EQ(Float(walker, FINEPOSX), 0.0f);
+    EXPECT_EQ(NavigationRequestsFloat(walker, FINEPOSX), 0.0f);
     EXPECT_TRUE(ReplanPath(walker)); // has a path: nothing to do
     walker->SetPath(nullptr);
     MakeObstacle(2600.0f, 1000.0f, 200.0f, 200.0f);
@@ -277,7 +277,7 @@ TEST_F(RequestTest, InteractorInPlaceWithinItsAllowance)
         walker->FindCellVariable(INTERACTORPOS)->x -= c.dx;
         *walker->FindFloatVariable(INTERACTORDIR) -= c.turn;
         EXPECT_EQ(IsInteractorInPlace(walker), c.inPlace);
-        EXPECT_EQ(IsNavigationTaskValid(walker), c.inPlace && Anim(walker, ANIMATION) == 117);
+        EXPECT_EQ(IsNavigationTaskValid(walker), c.inPlace && NavigationRequestsAnim(walker, ANIMATION) == 117);
     }
     // Gone.
     StopAt(walker, 117, other, 0);

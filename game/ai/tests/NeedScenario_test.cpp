@@ -30,7 +30,7 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr int32_t kStand = 110, kEatForage = 170, kEatFruit = 172, kRest = 202, kDrink = 204;
+constexpr int32_t kNeedScenarioStand = 110, kEatForage = 170, kEatFruit = 172, kNeedScenarioRest = 202, kDrink = 204;
 constexpr uint32_t kLawnInteractor = static_cast<uint32_t>(-7);
 constexpr int32_t kBare = 9;
 constexpr int64_t kEatStart = 10, kEatEnd = 400, kGrazeStart = 10, kGrazeEnd = 100,
@@ -51,7 +51,7 @@ public:
             p.y > 2400)
             return ANIM_NONE;
         score = 1.0f;
-        return AnimCode(kRest);
+        return AnimCode(kNeedScenarioRest);
     }
     bool IsInReach(const ObjectPtr&, const cPosition&) override { return true; }
 
@@ -204,25 +204,25 @@ protected:
                     Play(grazer, kEatForage, kLawnInteractor);
                     *grazer->FindCellVariable(INTERACTORPOS) = lawnCell(0);
                     break;
-                case kEatEnd: Play(eater, kStand, 0); break;
+                case kEatEnd: Play(eater, kNeedScenarioStand, 0); break;
                 case 50:
                 case 300: Play(drinker, kDrink, 0); break;
                 case 80:
-                case 330: Play(drinker, kStand, 0); break;
+                case 330: Play(drinker, kNeedScenarioStand, 0); break;
                 default: break;
                 }
                 if (tick > kGrazeStart && tick < kGrazeEnd && tick % 10 == 0)
                     *grazer->FindCellVariable(INTERACTORPOS) =
                         lawnCell(static_cast<int32_t>(tick / 10) - 1);
                 if (tick == kGrazeEnd)
-                    Play(grazer, kStand, 0);
+                    Play(grazer, kNeedScenarioStand, 0);
                 if (tick == kRestStart)
                 {
-                    Play(rester, kRest, 0);
+                    Play(rester, kNeedScenarioRest, 0);
                     run.restStored = *rester->FindPositionVariableByName("posrest");
                 }
                 if (tick == kRestEnd)
-                    Play(rester, kStand, 0);
+                    Play(rester, kNeedScenarioStand, 0);
                 if (tick == kRestMove)
                 {
                     const cPosition away = collision.PositionAt(2000.0f, 1600.0f);

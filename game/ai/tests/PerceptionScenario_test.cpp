@@ -23,7 +23,7 @@ namespace
 using ObjectPtr = std::shared_ptr<GameObject>;
 using Ids = std::vector<uint32_t>;
 
-constexpr int32_t kWater = 16, kForage = 17, kFruit = 18;
+constexpr int32_t kWater = 16, kPerceptionScenarioForage = 17, kPerceptionScenarioFruit = 18;
 constexpr int64_t kFarWalks = 5, kBowlRemoved = 120;
 
 bool Holds(const Ids& ids, uint32_t id)
@@ -53,11 +53,11 @@ protected:
         NiPointer<aitest::ScriptedNeedMachine> machine = new aitest::ScriptedNeedMachine;
         machine->rule = [](const GameObject& object, int32_t need)
         {
-            if (need == kFruit && object.GetName() == "bowl")
+            if (need == kPerceptionScenarioFruit && object.GetName() == "bowl")
                 return 0.8f;
             if (need == kWater && object.GetBoolVariable(CELLWATERSIDE))
                 return 0.7f;
-            if (need == kForage && object.GetBoolVariable(CELLLAWN))
+            if (need == kPerceptionScenarioForage && object.GetBoolVariable(CELLLAWN))
                 return 0.6f;
             return 0.0f;
         };
@@ -74,7 +74,7 @@ protected:
         EXPECT_TRUE(near && far && kept && removed && bench);
         if (!near || !far || !kept || !removed || !bench)
             return run;
-        const int32_t fruitList = NeedTables::GetObjectListVariable(kFruit);
+        const int32_t fruitList = NeedTables::GetObjectListVariable(kPerceptionScenarioFruit);
         const uint32_t removedId = removed->GetId(), benchId = bench->GetId();
         run.digests = RunDays(
             2,
@@ -97,7 +97,7 @@ protected:
                     run.farFoundBowl = tick;
                 for (const ObjectPtr& actor : {near, far})
                     for (int32_t list : {fruitList, NeedTables::GetObjectListVariable(kWater),
-                                         NeedTables::GetObjectListVariable(kForage),
+                                         NeedTables::GetObjectListVariable(kPerceptionScenarioForage),
                                          NeedTables::GetObjectListVariable(10)})
                         if (const Ids* ids = actor->FindULongVectorVariable(list))
                             run.benchListed = run.benchListed || Holds(*ids, benchId);

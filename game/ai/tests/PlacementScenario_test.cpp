@@ -21,21 +21,21 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr float kPi = 3.14159265359f;
-constexpr int32_t kStand = 110, kJumpUp = 146, kEatForage = 170, kRide = 411;
-constexpr int64_t kGo = 5, kGlide = 80, kPonyLeaves = 90, kGetOff = 150;
+constexpr float kPlacementScenarioPi = 3.14159265359f;
+constexpr int32_t kPlacementScenarioStand = 110, kPlacementScenarioJumpUp = 146, kPlacementScenarioEatForage = 170, kRide = 411;
+constexpr int64_t kPlacementScenarioGo = 5, kGlide = 80, kPonyLeaves = 90, kGetOff = 150;
 // The glide into the eating pose takes this many ticks.
 constexpr int32_t kGlideTicks = 12;
 
-NiPoint3 Vec(const ObjectPtr& o, int32_t id)
+NiPoint3 PlacementScenarioVec(const ObjectPtr& o, int32_t id)
 {
     return *o->FindVec3Variable(id);
 }
-int32_t Anim(const ObjectPtr& o)
+int32_t PlacementScenarioAnim(const ObjectPtr& o)
 {
     return *o->FindAnimCodeVariable(ANIMATION);
 }
-int64_t Money(const ObjectPtr& o)
+int64_t PlacementScenarioMoney(const ObjectPtr& o)
 {
     return *o->FindInt64Variable(MONEY);
 }
@@ -90,7 +90,7 @@ protected:
             !lowJumper || !highJumper)
             return run;
         const int64_t balance = ECOSIM().GetMoneyAccount();
-        const NiPoint3 ponyStart = Vec(pony, TRANSLATION);
+        const NiPoint3 ponyStart = PlacementScenarioVec(pony, TRANSLATION);
         NiPoint3 ponyBefore = ponyStart;
         const auto at = [](float x, float y) { return COLLISIONSYSTEM().PositionAt(x, y); };
         run.digests = RunDays(
@@ -99,18 +99,18 @@ protected:
             {
                 switch (tick)
                 {
-                case kGo:
+                case kPlacementScenarioGo:
                     *rider->FindInt64Variable(MONEY) = 100;
                     *poor->FindInt64Variable(MONEY) = 5;
                     // Facing the trough from the south, 70 beyond its eating place.
                     EXPECT_TRUE(
-                        GoTo(eater, at(1600.0f, 1470.0f), 1.5f * kPi, kEatForage, trough, 0, true));
-                    EXPECT_TRUE(GoTo(rider, at(2400.0f, 880.0f), 0.5f * kPi, kRide, pony, 0, true));
+                        GoTo(eater, at(1600.0f, 1470.0f), 1.5f * kPlacementScenarioPi, kPlacementScenarioEatForage, trough, 0, true));
+                    EXPECT_TRUE(GoTo(rider, at(2400.0f, 880.0f), 0.5f * kPlacementScenarioPi, kRide, pony, 0, true));
                     EXPECT_TRUE(
-                        GoTo(poor, at(2800.0f, 1680.0f), 0.5f * kPi, kRide, poorPony, 0, true));
-                    EXPECT_TRUE(GoTo(lowJumper, at(1000.0f, 2350.0f), 1.5f * kPi, kJumpUp, lowFence,
+                        GoTo(poor, at(2800.0f, 1680.0f), 0.5f * kPlacementScenarioPi, kRide, poorPony, 0, true));
+                    EXPECT_TRUE(GoTo(lowJumper, at(1000.0f, 2350.0f), 1.5f * kPlacementScenarioPi, kPlacementScenarioJumpUp, lowFence,
                                      0, true));
-                    EXPECT_TRUE(GoTo(highJumper, at(2000.0f, 2350.0f), 1.5f * kPi, kJumpUp,
+                    EXPECT_TRUE(GoTo(highJumper, at(2000.0f, 2350.0f), 1.5f * kPlacementScenarioPi, kPlacementScenarioJumpUp,
                                      highFence, 0, true));
                     break;
                 case kGlide:
@@ -118,15 +118,15 @@ protected:
                     // The eating animation is started anew, driven by the animation: the
                     // behaviour gives the motion the length of kGlideTicks steps.
                     run.eaterArrived = IsAtTarget(eater) && HasArrived(eater);
-                    run.eaterArrival = Vec(eater, TRANSLATION);
+                    run.eaterArrival = PlacementScenarioVec(eater, TRANSLATION);
                     float length = 0.0f;
                     for (int32_t i = 0; i < kGlideTicks; ++i)
                         length += AISYSTEM().GetSecondsPerTick();
                     *eater->FindBoolVariable(ANIMCONTROLLED) = true;
                     *eater->FindFloatVariable(ANIMTIME) = length;
                     *eater->FindFloatVariable(MOVETIME) = 0.0f;
-                    *eater->FindVec3Variable(BASETRANSLATION) = Vec(eater, TRANSLATION);
-                    *eater->FindVec3Variable(BASEROTATION) = Vec(eater, ROTATION);
+                    *eater->FindVec3Variable(BASETRANSLATION) = PlacementScenarioVec(eater, TRANSLATION);
+                    *eater->FindVec3Variable(BASEROTATION) = PlacementScenarioVec(eater, ROTATION);
                     break;
                 }
                 case kPonyLeaves:
@@ -135,45 +135,45 @@ protected:
                     EXPECT_TRUE(AISYSTEM().MoveActorToPoint(pony, NiPoint3(3000.0f, 500.0f, 0.0f)));
                     break;
                 case kGetOff:
-                    StopAt(rider, kStand, pony, 0);
-                    run.ponyAtGetOff = Vec(pony, TRANSLATION);
-                    run.ponyHeadingAtGetOff = Vec(pony, ROTATION).z;
+                    StopAt(rider, kPlacementScenarioStand, pony, 0);
+                    run.ponyAtGetOff = PlacementScenarioVec(pony, TRANSLATION);
+                    run.ponyHeadingAtGetOff = PlacementScenarioVec(pony, ROTATION).z;
                     break;
                 case kGetOff + 1:
-                    run.riderOff = Vec(rider, TRANSLATION);
-                    run.riderAnimOff = Anim(rider);
+                    run.riderOff = PlacementScenarioVec(rider, TRANSLATION);
+                    run.riderAnimOff = PlacementScenarioAnim(rider);
                     break;
                 default:
                     break;
                 }
                 // The rider takes the pony's place when its own turn comes: the pony's place of
                 // this tick or, when the pony moves after it, of the last one.
-                const NiPoint3 ponyNow = Vec(pony, TRANSLATION);
+                const NiPoint3 ponyNow = PlacementScenarioVec(pony, TRANSLATION);
                 if (tick > kPonyLeaves && tick < kGetOff)
                 {
-                    const NiPoint3 r = Vec(rider, TRANSLATION);
+                    const NiPoint3 r = PlacementScenarioVec(rider, TRANSLATION);
                     const NiPoint3 d = r - ponyNow, e = r - ponyBefore;
                     run.riddenLag = std::max(run.riddenLag,
                                              std::min(std::hypot(d.x, d.y), std::hypot(e.x, e.y)));
                     run.seatHeight = d.z;
                 }
                 ponyBefore = ponyNow;
-                run.lowJumperAnims.insert(Anim(lowJumper));
-                run.highJumperAnims.insert(Anim(highJumper));
+                run.lowJumperAnims.insert(PlacementScenarioAnim(lowJumper));
+                run.highJumperAnims.insert(PlacementScenarioAnim(highJumper));
                 run.lowJumperHighest =
-                    std::max(run.lowJumperHighest, Vec(lowJumper, TRANSLATION).z);
+                    std::max(run.lowJumperHighest, PlacementScenarioVec(lowJumper, TRANSLATION).z);
             });
         run.balanceChange = ECOSIM().GetMoneyAccount() - balance;
-        run.richMoney = Money(rider);
-        run.poorMoney = Money(poor);
-        run.eaterEnd = Vec(eater, TRANSLATION);
-        run.eaterEndRotation = Vec(eater, ROTATION);
-        run.eaterAnim = Anim(eater);
+        run.richMoney = PlacementScenarioMoney(rider);
+        run.poorMoney = PlacementScenarioMoney(poor);
+        run.eaterEnd = PlacementScenarioVec(eater, TRANSLATION);
+        run.eaterEndRotation = PlacementScenarioVec(eater, ROTATION);
+        run.eaterAnim = PlacementScenarioAnim(eater);
         run.stillMountedAfter = rider->GetBoolVariable(MOUNTED);
-        const NiPoint3 travel = Vec(pony, TRANSLATION) - ponyStart;
+        const NiPoint3 travel = PlacementScenarioVec(pony, TRANSLATION) - ponyStart;
         run.ponyTravel = std::hypot(travel.x, travel.y);
-        run.lowJumperEnd = Vec(lowJumper, TRANSLATION);
-        run.highJumperEnd = Vec(highJumper, TRANSLATION);
+        run.lowJumperEnd = PlacementScenarioVec(lowJumper, TRANSLATION);
+        run.highJumperEnd = PlacementScenarioVec(highJumper, TRANSLATION);
         run.finalSave = SaveBytes("final");
         return run;
     }
@@ -191,8 +191,8 @@ TEST_F(PlacementScenario, EatRideAndJumpInPlaceAndTheReplayRepeats)
     EXPECT_NEAR(run.eaterArrival.y, 1470.0f, 5.0f);
     EXPECT_NEAR(run.eaterEnd.x, 1600.0f, 1.01f);
     EXPECT_NEAR(run.eaterEnd.y, 1540.0f, 1.01f);
-    EXPECT_NEAR(run.eaterEndRotation.z, 1.5f * kPi, 1e-3f);
-    EXPECT_EQ(run.eaterAnim, kEatForage);
+    EXPECT_NEAR(run.eaterEndRotation.z, 1.5f * kPlacementScenarioPi, 1e-3f);
+    EXPECT_EQ(run.eaterAnim, kPlacementScenarioEatForage);
 
     // The ride: mounted and paid, on the seat 80 up while the pony walks, set down 80 to its side
     // when getting off, and left behind by it afterwards.
@@ -206,16 +206,16 @@ TEST_F(PlacementScenario, EatRideAndJumpInPlaceAndTheReplayRepeats)
     EXPECT_LE(run.riddenLag, 1.5f);
     EXPECT_NEAR(run.seatHeight, 80.0f, 1e-3f);
     EXPECT_FALSE(run.stillMountedAfter);
-    EXPECT_EQ(run.riderAnimOff, kStand);
+    EXPECT_EQ(run.riderAnimOff, kPlacementScenarioStand);
     const float h = run.ponyHeadingAtGetOff;
     EXPECT_NEAR(run.riderOff.x, run.ponyAtGetOff.x + 80.0f * std::sin(h), 1.5f);
     EXPECT_NEAR(run.riderOff.y, run.ponyAtGetOff.y + 80.0f * std::cos(h), 1.5f);
 
     // The jumps: over the low fence (lands beyond its line at y 2400), not over the high one.
-    EXPECT_TRUE(run.lowJumperAnims.count(kJumpUp));
+    EXPECT_TRUE(run.lowJumperAnims.count(kPlacementScenarioJumpUp));
     EXPECT_GT(run.lowJumperHighest, 50.0f);
     EXPECT_GT(run.lowJumperEnd.y, 2440.0f);
-    EXPECT_FALSE(run.highJumperAnims.count(kJumpUp));
+    EXPECT_FALSE(run.highJumperAnims.count(kPlacementScenarioJumpUp));
     EXPECT_LT(run.highJumperEnd.y, 2400.0f);
 
     const Run replayed = Day(level, "", "placement.rec");

@@ -22,7 +22,7 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr int32_t kFollow = 6, kFree = 2, kStand = 110, kFight = 117, kEat = 170;
+constexpr int32_t kFollow = 6, kFree = 2, kPursueStand = 110, kFight = 117, kEat = 170;
 
 cPosition Pos(const GameObject& o, int32_t id)
 {
@@ -162,7 +162,7 @@ TEST_F(PursueTest, NothingIsPlannedOutsideTheFollowStateOrWithoutAnApproach)
     } cases[] = {
         {"inside the tolerance", kFollow, AnimCode(kEat), false, 40.0f},
         {"another state", kFree, AnimCode(kEat), false, 600.0f},
-        {"an approach to stand", kFollow, AnimCode(kStand), false, 600.0f},
+        {"an approach to stand", kFollow, AnimCode(kPursueStand), false, 600.0f},
         {"no goal", kFollow, AnimCode(kEat), true, 600.0f},
     };
     for (const auto& c : cases)

@@ -36,7 +36,7 @@ namespace
 using ObjectPtr = std::shared_ptr<GameObject>;
 namespace js = JeepRailState;
 
-constexpr int32_t kDays = 5;
+constexpr int32_t kRailLoopScenarioDays = 5;
 // The morning after they got off at the second station, riders want to watch again.
 constexpr float kWatchAgain = 0.5f;
 constexpr int32_t kWatchNeed = 40;
@@ -237,7 +237,7 @@ protected:
             }
         };
 
-        for (day = 0; day < kDays; ++day)
+        for (day = 0; day < kRailLoopScenarioDays; ++day)
         {
             // The morning after they got off at the second station, the riders want to ride
             // once more: their wish to watch comes back. Keyed to the day of their ride, not to

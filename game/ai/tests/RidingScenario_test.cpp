@@ -29,8 +29,8 @@ using ObjectPtr = std::shared_ptr<GameObject>;
 using navvar::GetAnim;
 using navvar::GetVec3;
 
-constexpr float kPi = 3.14159265f;
-constexpr int32_t kStand = 110, kRide = 411, kRideNeed = 39;
+constexpr float kRidingScenarioPi = 3.14159265f;
+constexpr int32_t kRidingScenarioStand = 110, kRidingScenarioRide = 411, kRideNeed = 39;
 constexpr int64_t kFee = 20, kMoney = 100;
 
 class RidingScenario : public aitest::ScenarioTest
@@ -122,7 +122,7 @@ TEST_F(RidingScenario, AVisitorPaysMountsRidesTheWalkingPonyAndIsSetDownBesideIt
 
     // Mounted and paid, riding on the seat 80 above the pony while it walks.
     ASSERT_GE(run.mounted, 0);
-    EXPECT_EQ(run.animsWhileMounted, (std::set<int32_t>{kRide}));
+    EXPECT_EQ(run.animsWhileMounted, (std::set<int32_t>{kRidingScenarioRide}));
     EXPECT_GE(run.worstSeatError, 0.0f);
     EXPECT_LE(run.worstSeatError, 1.5f);
     EXPECT_GT(run.ponyTravel, 300.0f);
@@ -135,12 +135,12 @@ TEST_F(RidingScenario, AVisitorPaysMountsRidesTheWalkingPonyAndIsSetDownBesideIt
     ASSERT_GT(run.dismounted, run.mounted);
     EXPECT_GE(run.satRideAtDismount, 1.0f);
     EXPECT_TRUE(run.states.count(VisitorState::Dismount));
-    EXPECT_EQ(run.animAtDismount, kStand);
+    EXPECT_EQ(run.animAtDismount, kRidingScenarioStand);
     const float h = run.ponyTurnAtDismount.z;
     EXPECT_NEAR(run.riderAtDismount.x, run.ponyAtDismount.x + 80.0f * std::sin(h), 1.5f);
     EXPECT_NEAR(run.riderAtDismount.y, run.ponyAtDismount.y + 80.0f * std::cos(h), 1.5f);
     EXPECT_NEAR(run.riderAtDismount.z, run.ponyAtDismount.z, 1.5f);
-    EXPECT_NEAR(run.riderTurnAtDismount.z, std::fmod(h + 0.5f * kPi, 2.0f * kPi), 1e-3f);
+    EXPECT_NEAR(run.riderTurnAtDismount.z, std::fmod(h + 0.5f * kRidingScenarioPi, 2.0f * kRidingScenarioPi), 1e-3f);
 
     const Run replayed = Day(level, "", "riding.rec");
     EXPECT_EQ(replayed.digests, run.digests);
@@ -192,7 +192,7 @@ protected:
                 {
                     *rider->FindInt64Variable(MONEY) = kMoney;
                     EXPECT_TRUE(GoTo(rider, COLLISIONSYSTEM().PositionAt(1600.0f, 1520.0f),
-                                     0.5f * kPi, kRide, pony, 0, true));
+                                     0.5f * kRidingScenarioPi, kRidingScenarioRide, pony, 0, true));
                 }
                 const bool mounted = rider->GetBoolVariable(MOUNTED);
                 if (mounted && run.mounted < 0)
@@ -220,7 +220,7 @@ protected:
                 if (tick == kGetOff)
                 {
                     seat = GetVec3(*rider, TRANSLATION);
-                    StopAt(rider, kStand, pony, 0);
+                    StopAt(rider, kRidingScenarioStand, pony, 0);
                 }
                 if (tick == kGetOff + 1)
                 {
@@ -248,7 +248,7 @@ TEST_F(MountingScenario, ThePonysOwnAnimationsCarryTheRiderOnAndOff)
     EXPECT_EQ(run.money, kMoney - kFee);
     EXPECT_EQ(run.balanceChange, kFee);
     EXPECT_EQ(run.animsWhileMounted, (std::set<int32_t>{kMount}));
-    EXPECT_EQ(run.targetWhileMounted, kRide);
+    EXPECT_EQ(run.targetWhileMounted, kRidingScenarioRide);
     EXPECT_GE(run.worstPlaceError, 0.0f);
     EXPECT_LE(run.worstPlaceError, 0.5f);
     EXPECT_GT(run.ponyTravel, 300.0f);

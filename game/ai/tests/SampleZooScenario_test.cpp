@@ -30,12 +30,12 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr int32_t kDays = 10;
-constexpr int64_t kFee = 15; // the entrance's
+constexpr int32_t kSampleZooScenarioDays = 10;
+constexpr int64_t kSampleZooScenarioFee = 15; // the entrance's
 // The enclosure's fence lines (x and y).
 constexpr float kWest = 4000.0f, kEast = 5400.0f, kSouth = 2500.0f, kNorth = 3900.0f;
 // The working animations: filling, picking up, watering, repairing.
-constexpr int32_t kFill = 300, kPickUp = 301, kWater = 305, kRepair = 307;
+constexpr int32_t kFill = 300, kPickUp = 301, kSampleZooScenarioWater = 305, kSampleZooScenarioRepair = 307;
 const char* const kTrades[] = {"keeper", "doctor", "workman", "gardener", "garbageman"};
 
 const std::string kData = std::string(TAMBER_SOURCE_DIR) + "/data";
@@ -202,7 +202,7 @@ protected:
                 }
                 // Checked in the tick it came: the entrance has just let it in and charged it.
                 ++run.visitors;
-                if (Int64(*object, MONEY) != Int64(*object, MAXMONEY) - kFee ||
+                if (Int64(*object, MONEY) != Int64(*object, MAXMONEY) - kSampleZooScenarioFee ||
                     LinkedObjects::GetAtById(id, 0) != entrance->GetId())
                     ++run.wrongArrivals;
                 PutOnMesh(object, true);
@@ -221,12 +221,12 @@ protected:
             for (const ObjectPtr& plant : plants)
                 if (const GroundCell* ground = groundOf(plant))
                     if (ground->irrigation > value(plant, ground->irrigation) &&
-                        workedAt("gardener", kWater, plant->GetId()))
+                        workedAt("gardener", kSampleZooScenarioWater, plant->GetId()))
                         ++run.waterings;
             for (const ObjectPtr& fence : fences)
             {
                 const float d = Float(*fence, DECAY);
-                if (d < value(fence, d) && workedAt("workman", kRepair, fence->GetId()))
+                if (d < value(fence, d) && workedAt("workman", kSampleZooScenarioRepair, fence->GetId()))
                     ++run.repairs;
             }
             for (auto l = litterLeft.begin(); l != litterLeft.end();)
@@ -244,7 +244,7 @@ protected:
                 lastWork[trade] = {Animation(*s), ULong(*s, INTERACTORID)};
         };
         const int64_t entryMoney = ECOSIM().GetAccount(EcoSimImpl::EntryMoney);
-        run.digests = RunDays(kDays, watch);
+        run.digests = RunDays(kSampleZooScenarioDays, watch);
         run.entryMoney = ECOSIM().GetAccount(EcoSimImpl::EntryMoney) - entryMoney;
         run.entranceIncome = entrance->FindLongVariable(INCOME, found);
         run.finalSave = SaveBytes("final");
@@ -259,7 +259,7 @@ TEST_F(SampleZooScenario, TheShippedZooRunsTenDaysWithVisitorsAnimalsAndStaffAnd
     const std::string level = BuildZoo();
     ASSERT_FALSE(level.empty());
     const Run run = Play(level, "zoo.rec", "");
-    ASSERT_EQ(run.digests.size(), static_cast<size_t>(kDays));
+    ASSERT_EQ(run.digests.size(), static_cast<size_t>(kSampleZooScenarioDays));
     // The items make the level, it loads and runs without a message box. (The harness has no
     // animation library, so the cards' models are not loaded here: those boxes are left out.)
     std::set<std::string> boxes;
@@ -272,8 +272,8 @@ TEST_F(SampleZooScenario, TheShippedZooRunsTenDaysWithVisitorsAnimalsAndStaffAnd
     EXPECT_GT(run.visitors, 10);
     EXPECT_EQ(run.wrongArrivals, 0);
     EXPECT_GT(run.outside.size(), 0u);
-    EXPECT_EQ(run.entryMoney, kFee * run.visitors);
-    EXPECT_EQ(run.entranceIncome, kFee * run.visitors);
+    EXPECT_EQ(run.entryMoney, kSampleZooScenarioFee * run.visitors);
+    EXPECT_EQ(run.entranceIncome, kSampleZooScenarioFee * run.visitors);
 
     // Every home employs its member once, who steps out to work.
     for (const char* trade : kTrades)

@@ -22,7 +22,7 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr NeedCode kForage = NeedCode(17);
+constexpr NeedCode kStaffEnvironmentForage = NeedCode(17);
 constexpr NeedCode kFish = NeedCode(22);
 
 class StaffEnvironmentTest : public aitest::EnvironmentWorldTest
@@ -207,7 +207,7 @@ TEST_F(StaffEnvironmentTest, AKeeperSuffersOnceFromGoodsHisWorkplacesHandOut)
     keeper->AddNeedListVariable("needlist", {NeedCode(35), NeedCode(36)});
     keeper->AddFloatVariable("sat" + NeedCodes::GetName(35), 0.2f);
     keeper->AddFloatVariable("sat" + NeedCodes::GetName(36), 0.8f);
-    Workplace(20, {kForage});
+    Workplace(20, {kStaffEnvironmentForage});
     Works(keeper, {20});
 
     // Fish is missing but no workplace hands it out.
@@ -257,13 +257,13 @@ TEST_F(StaffEnvironmentTest, FreeSpaceAndInjuryWeighOnTheSatisfaction)
 TEST_F(StaffEnvironmentTest, WorkplacesOfferAGoodThemselvesOrThroughTheirFirstActor)
 {
     auto keeper = Member(10, "keeper");
-    EXPECT_FALSE(StaffEnvironmentController::WorkplaceOffersNeed(keeper, kForage)); // no list
-    EXPECT_FALSE(StaffEnvironmentController::WorkplaceOffersNeed(nullptr, kForage));
+    EXPECT_FALSE(StaffEnvironmentController::WorkplaceOffersNeed(keeper, kStaffEnvironmentForage)); // no list
+    EXPECT_FALSE(StaffEnvironmentController::WorkplaceOffersNeed(nullptr, kStaffEnvironmentForage));
 
     // An emitter offering nothing itself: its first linked actor decides, not a later one.
     auto emitter = Workplace(20, {}, true);
     auto still = Workplace(21, {kFish});   // linked first, but no actor
-    auto first = Workplace(22, {kForage}); // the first actor
+    auto first = Workplace(22, {kStaffEnvironmentForage}); // the first actor
     auto second = Workplace(23, {kFish});
     first->AddBoolVariable("actor", true);
     second->AddBoolVariable("actor", true);
@@ -274,7 +274,7 @@ TEST_F(StaffEnvironmentTest, WorkplacesOfferAGoodThemselvesOrThroughTheirFirstAc
     auto trough = Workplace(24, {});
     LinkedObjects::AddLink(trough, second);
     Works(keeper, {99, 24, 20}); // 99 is gone
-    EXPECT_TRUE(StaffEnvironmentController::WorkplaceOffersNeed(keeper, kForage));
+    EXPECT_TRUE(StaffEnvironmentController::WorkplaceOffersNeed(keeper, kStaffEnvironmentForage));
     EXPECT_FALSE(StaffEnvironmentController::WorkplaceOffersNeed(keeper, kFish));
 
     // Offered directly by a workplace later in the list.

@@ -29,7 +29,7 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr int32_t kDays = 40;
+constexpr int32_t kStaffZooInABoxScenarioDays = 40;
 // From the start of these days the animals have emptied the hay rack to kHungry.
 constexpr int32_t kHungryDays[] = {3, 10};
 constexpr float kHungry = 0.6f;
@@ -48,10 +48,10 @@ constexpr float kRackCapacity = 50.0f;
 constexpr float kDailyForage = 1200.0f * 0.033333335f;
 constexpr int64_t kDailyCost = 80;
 // The working animations.
-constexpr int32_t kFill = 300, kPickUp = 301, kTreat = 302, kWater = 305, kRepair = 307;
-const char* const kTrades[] = {"keeper", "doctor", "workman", "gardener", "garbageman"};
+constexpr int32_t kStaffZooInABoxScenarioFill = 300, kStaffZooInABoxScenarioPickUp = 301, kTreat = 302, kStaffZooInABoxScenarioWater = 305, kStaffZooInABoxScenarioRepair = 307;
+const char* const kStaffZooInABoxScenarioTrades[] = {"keeper", "doctor", "workman", "gardener", "garbageman"};
 
-float Float(const GameObject& o, int32_t id)
+float StaffZooInABoxScenarioFloat(const GameObject& o, int32_t id)
 {
     bool found = false;
     return o.FindFloatVariable(id, found);
@@ -61,7 +61,7 @@ uint32_t Partner(const GameObject& o)
     bool found = false;
     return o.FindULongVariable(INTERACTORID, found);
 }
-int32_t Animation(const GameObject& o)
+int32_t StaffZooInABoxScenarioAnimation(const GameObject& o)
 {
     bool found = false;
     return o.FindAnimCodeVariable(ANIMATION, found);
@@ -69,7 +69,7 @@ int32_t Animation(const GameObject& o)
 // Whether the staff member plays the working animation at the object.
 bool WorksAt(const ObjectPtr& staff, int32_t animation, uint32_t id)
 {
-    return staff && Animation(*staff) == animation && Partner(*staff) == id;
+    return staff && StaffZooInABoxScenarioAnimation(*staff) == animation && Partner(*staff) == id;
 }
 
 class StaffZooInABoxScenario : public aitest::ScenarioTest
@@ -169,7 +169,7 @@ protected:
         const std::vector<ObjectPtr> homes = [&]
         {
             std::vector<ObjectPtr> h;
-            for (const char* trade : kTrades)
+            for (const char* trade : kStaffZooInABoxScenarioTrades)
                 for (const ObjectPtr& home : All("staffhome", trade))
                     h.push_back(home);
             return h;
@@ -204,8 +204,8 @@ protected:
         };
         std::set<uint32_t> litterLeft = run.litter;
         // The values of the last tick.
-        float rackDecay = Float(*rack, DECAY);
-        float health = Float(*antelope, HEALTH), injury = Float(*antelope, INJURY);
+        float rackDecay = StaffZooInABoxScenarioFloat(*rack, DECAY);
+        float health = StaffZooInABoxScenarioFloat(*antelope, HEALTH), injury = StaffZooInABoxScenarioFloat(*antelope, INJURY);
         std::map<uint32_t, float> fenceDecay;
         std::map<uint32_t, float> irrigation;
         std::map<std::string, uint32_t> partner;
@@ -279,10 +279,10 @@ protected:
                 stockChange -= static_cast<double>(kDailyForage);
             }
             // The keeper at the rack: the emptied part refilled from the stock.
-            const float decay = Float(*rack, DECAY);
+            const float decay = StaffZooInABoxScenarioFloat(*rack, DECAY);
             if (decay < rackDecay)
             {
-                if (workedAt("keeper", kFill, rack->GetId()))
+                if (workedAt("keeper", kStaffZooInABoxScenarioFill, rack->GetId()))
                 {
                     run.refills.push_back({today, rack->GetId(), rackDecay, decay, stockChange});
                     taken -= stockChange;
@@ -306,7 +306,7 @@ protected:
             forage = stock;
 
             // The doctor at the antelope.
-            const float h = Float(*antelope, HEALTH), i = Float(*antelope, INJURY);
+            const float h = StaffZooInABoxScenarioFloat(*antelope, HEALTH), i = StaffZooInABoxScenarioFloat(*antelope, INJURY);
             if ((h != health || i != injury) && workedAt("doctor", kTreat, antelope->GetId()))
                 run.treatments.push_back({today, antelope->GetId(), injury, i, h});
             health = h;
@@ -315,10 +315,10 @@ protected:
             // The workman at the fences.
             for (const ObjectPtr& fence : fences)
             {
-                const float d = Float(*fence, DECAY);
+                const float d = StaffZooInABoxScenarioFloat(*fence, DECAY);
                 float& last = fenceDecay[fence->GetId()];
                 run.worstDecay[fence->GetId()] = std::max(run.worstDecay[fence->GetId()], d);
-                if (d < last && workedAt("workman", kRepair, fence->GetId()))
+                if (d < last && workedAt("workman", kStaffZooInABoxScenarioRepair, fence->GetId()))
                     run.repairs[fence->GetId()].push_back({today, fence->GetId(), last, d, 0.0});
                 last = d;
             }
@@ -329,7 +329,7 @@ protected:
                 if (const GroundCell* ground = groundOf(tulip))
                 {
                     float& last = irrigation[tulip->GetId()];
-                    if (ground->irrigation > last && workedAt("gardener", kWater, tulip->GetId()))
+                    if (ground->irrigation > last && workedAt("gardener", kStaffZooInABoxScenarioWater, tulip->GetId()))
                         run.waterings.push_back(
                             {today, tulip->GetId(), last, ground->irrigation, waterNow - water});
                     last = ground->irrigation;
@@ -344,22 +344,22 @@ protected:
                     ++l;
                     continue;
                 }
-                if (workedAt("garbageman", kPickUp, *l))
+                if (workedAt("garbageman", kStaffZooInABoxScenarioPickUp, *l))
                     run.pickedUp.insert(*l);
                 else
                     ++run.foreignPickUps;
                 l = litterLeft.erase(l);
             }
 
-            for (const char* trade : kTrades)
+            for (const char* trade : kStaffZooInABoxScenarioTrades)
                 if (const ObjectPtr s = member(trade))
                 {
                     partner[trade] = Partner(*s);
-                    animation[trade] = Animation(*s);
+                    animation[trade] = StaffZooInABoxScenarioAnimation(*s);
                 }
         };
 
-        for (today = 0; today < kDays; ++today)
+        for (today = 0; today < kStaffZooInABoxScenarioDays; ++today)
         {
             if (std::find(std::begin(kHungryDays), std::end(kHungryDays), today) !=
                 std::end(kHungryDays))
@@ -384,7 +384,7 @@ protected:
                 if (const ObjectPtr keeper = member("keeper"))
                 {
                     run.shortCode = keeper->GetConditionCode();
-                    run.shortSatisfaction = Float(*keeper, SATISFACTION);
+                    run.shortSatisfaction = StaffZooInABoxScenarioFloat(*keeper, SATISFACTION);
                     StaffAIController::GetStaffConditionLabels(keeper, 3);
                     const auto& labels = MESSAGESYSTEM().GetObjectMessages(keeper->GetId());
                     if (!labels.empty())
@@ -408,7 +408,7 @@ protected:
                 if (const ObjectPtr keeper = member("keeper"))
                 {
                     run.restockedCode = keeper->GetConditionCode();
-                    run.restockedSatisfaction = Float(*keeper, SATISFACTION);
+                    run.restockedSatisfaction = StaffZooInABoxScenarioFloat(*keeper, SATISFACTION);
                 }
         }
         run.costAfterClose = cost;
@@ -426,10 +426,10 @@ TEST_F(StaffZooInABoxScenario, StaffKeepTheZooForFortyDaysAndReplayTheSame)
     const std::string level = BuildLevel("zooinaboxstaff");
     ASSERT_FALSE(level.empty());
     const Run run = Play(level, "zooinaboxstaff.rec", "");
-    ASSERT_EQ(run.digests.size(), static_cast<size_t>(kDays));
+    ASSERT_EQ(run.digests.size(), static_cast<size_t>(kStaffZooInABoxScenarioDays));
 
     // Every home employs one member of its trade, once, and each steps out to work.
-    for (const char* trade : kTrades)
+    for (const char* trade : kStaffZooInABoxScenarioTrades)
     {
         SCOPED_TRACE(trade);
         EXPECT_EQ(run.employed.count(trade) ? run.employed.at(trade) : 0, 1);
@@ -439,7 +439,7 @@ TEST_F(StaffZooInABoxScenario, StaffKeepTheZooForFortyDaysAndReplayTheSame)
 
     // The farm grows a thirtieth of its month's forage each day it runs, booking its cost.
     std::vector<int32_t> running;
-    for (int32_t day = 0; day < kDays; ++day)
+    for (int32_t day = 0; day < kStaffZooInABoxScenarioDays; ++day)
         if (day < kShortageDay || day >= kRestockDay)
             running.push_back(day);
     EXPECT_EQ(run.producedOn, running);
@@ -489,7 +489,7 @@ TEST_F(StaffZooInABoxScenario, StaffKeepTheZooForFortyDaysAndReplayTheSame)
     EXPECT_EQ(run.costBeforeClose, kDailyCost * (kShortageDay + (kMonthDays - kRestockDay)));
     EXPECT_NEAR(run.closedMonth.monthlyforage, run.drained + run.takenBeforeClose, 1e-3);
     EXPECT_EQ(run.forageAccountAtEnd, run.costAfterClose);
-    EXPECT_EQ(run.costAfterClose, kDailyCost * (kDays - kMonthDays));
+    EXPECT_EQ(run.costAfterClose, kDailyCost * (kStaffZooInABoxScenarioDays - kMonthDays));
     // What is left in stock is what the farm grew less what the keeper took.
     double refilled = 0.0;
     for (const Step& r : run.refills)

@@ -19,14 +19,14 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr float kPi = 3.14159265359f;
+constexpr float kSteeringPi = 3.14159265359f;
 
-cPosition Pos(const ObjectPtr& o, int32_t id)
+cPosition SteeringPos(const ObjectPtr& o, int32_t id)
 {
     bool found = false;
     return o->FindCellVariable(id, found);
 }
-int32_t Anim(const ObjectPtr& o)
+int32_t SteeringAnim(const ObjectPtr& o)
 {
     bool found = false;
     return o->FindAnimCodeVariable(ANIMATION, found);
@@ -47,8 +47,8 @@ protected:
         for (int32_t i = 0; i < limit && IsNavigating(walker); ++i)
         {
             Step(walker);
-            if (played.empty() || played.back() != Anim(walker))
-                played.push_back(Anim(walker));
+            if (played.empty() || played.back() != SteeringAnim(walker))
+                played.push_back(SteeringAnim(walker));
         }
         return played;
     }
@@ -62,7 +62,7 @@ TEST_F(SteeringTest, TurnsOnTheSpotAndSnapsOntoTheHeading)
         SetHeading(walker, 0.2f);
         SetAnimation(walker, 110);
         if (atTarget)
-            ASSERT_TRUE(GoTo(walker, Pos(walker, POSITION), 1.0f, 117, nullptr, 0, true));
+            ASSERT_TRUE(GoTo(walker, SteeringPos(walker, POSITION), 1.0f, 117, nullptr, 0, true));
         else
             *walker->FindFloatVariable(TARGETDIR) = 1.0f;
         std::vector<float> headings;
@@ -80,12 +80,12 @@ TEST_F(SteeringTest, TurnsOnTheSpotAndSnapsOntoTheHeading)
         bool found = false;
         if (atTarget)
         {
-            EXPECT_EQ(Anim(walker), 117); // the target animation once aligned
+            EXPECT_EQ(SteeringAnim(walker), 117); // the target animation once aligned
             EXPECT_TRUE(HasArrived(walker));
         }
         else
         {
-            EXPECT_EQ(Anim(walker), 110);
+            EXPECT_EQ(SteeringAnim(walker), 110);
             EXPECT_EQ(walker->FindFloatVariable(TARGETDIR, found), -1.0f); // done
             EXPECT_FALSE(IsNavigating(walker));
         }
@@ -98,8 +98,8 @@ TEST_F(SteeringTest, FollowsThePathTurningFirstWhereItBendsAway)
     const cPosition target = At(1000.0f, 2000.0f); // a quarter turn to the right of heading 0
     ASSERT_TRUE(GoTo(walker, target, -1.0f, 110, nullptr, 0, true));
     Step(walker);
-    EXPECT_EQ(Anim(walker), 111); // turn left on the spot: the path lies at -pi/2
-    EXPECT_EQ(Pos(walker, POSITION), At(1000.0f, 1000.0f));
+    EXPECT_EQ(SteeringAnim(walker), 111); // turn left on the spot: the path lies at -pi/2
+    EXPECT_EQ(SteeringPos(walker, POSITION), At(1000.0f, 1000.0f));
     const std::vector<int32_t> played = RunOrder(300);
     EXPECT_EQ(played.front(), 111);
     EXPECT_NE(std::find(played.begin(), played.end(), 114), played.end());
@@ -140,7 +140,7 @@ TEST_F(SteeringTest, TheHeadingCorrectionFollowsTheSpeed)
             EXPECT_FLOAT_EQ(Heading(walker), COLLISIONSYSTEM().GetPathHeading(walker));
         else
             EXPECT_NEAR(TurnBetween(before, Heading(walker)), std::asin(0.1f), 1e-4f);
-        EXPECT_GT(Pos(walker, POSITION).x, 1000); // it stepped on
+        EXPECT_GT(SteeringPos(walker, POSITION).x, 1000); // it stepped on
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(SteeringTest, ABlockedPathIsDroppedOrReplannedAroundTheObstacle)
         else
         {
             EXPECT_TRUE(IsTargetMissed(walker));
-            EXPECT_LT(Pos(walker, POSITION).x, 1470);
+            EXPECT_LT(SteeringPos(walker, POSITION).x, 1470);
         }
         COLLISIONSYSTEM().RemoveGameObject(wall->GetId());
         GAMEOBJECTMANAGER().DestroyObject(wall->GetId());
@@ -176,16 +176,16 @@ TEST_F(SteeringTest, SmallStepsKeepTheirFractionsInTheCollisionSystem)
 {
     float newDirection = 0.0f;
     uint32_t blocker = 0;
-    const cPosition start = Pos(walker, POSITION);
+    const cPosition start = SteeringPos(walker, POSITION);
     EXPECT_TRUE(MoveByStep(walker, 0.4f, 0.0f, 2.0f, newDirection, blocker, false));
-    EXPECT_EQ(Pos(walker, POSITION), start); // nothing moved over the ground
+    EXPECT_EQ(SteeringPos(walker, POSITION), start); // nothing moved over the ground
     EXPECT_EQ(*walker->FindFloatVariable(FINEPOSX), 0.0f);
     EXPECT_FLOAT_EQ(walker->FindVec3Variable(TRANSLATION)->z, 2.0f); // the vertical step
     EXPECT_TRUE(MoveByStep(walker, 10.6f, 0.0f, 0.0f, newDirection, blocker, false));
-    EXPECT_EQ(Pos(walker, POSITION).x, start.x + 10);
+    EXPECT_EQ(SteeringPos(walker, POSITION).x, start.x + 10);
     EXPECT_NEAR(*walker->FindFloatVariable(FINEPOSX), 0.6f, 1e-4f);
     EXPECT_TRUE(MoveByStep(walker, 10.6f, 0.0f, 0.0f, newDirection, blocker, false));
-    EXPECT_EQ(Pos(walker, POSITION).x, start.x + 21);
+    EXPECT_EQ(SteeringPos(walker, POSITION).x, start.x + 21);
     EXPECT_EQ(newDirection, -1.0f);
 }
 
@@ -197,7 +197,7 @@ TEST_F(SteeringTest, AWallAtAnAngleTurnsOrSlidesTheWalker)
         SCOPED_TRACE(slide);
         *walker->FindCellVariable(POSITION) = At(1000.0f, 1000.0f);
         COLLISIONSYSTEM().SetAgentPosition(walker, At(1000.0f, 1000.0f));
-        SetHeading(walker, kPi / 6.0f); // 30 degrees off the wall's normal
+        SetHeading(walker, kSteeringPi / 6.0f); // 30 degrees off the wall's normal
         SetSlideMode(walker, slide);
         float newDirection = -1.0f;
         uint32_t blocker = 0;
@@ -208,27 +208,27 @@ TEST_F(SteeringTest, AWallAtAnAngleTurnsOrSlidesTheWalker)
         if (slide)
         {
             EXPECT_TRUE(moved); // sliding along it
-            EXPECT_LT(Pos(walker, POSITION).y, 1000 - 100);
+            EXPECT_LT(SteeringPos(walker, POSITION).y, 1000 - 100);
         }
         else
         {
             EXPECT_FALSE(moved);
-            EXPECT_NEAR(newDirection, kPi / 2.0f, 1e-3f); // along the wall
+            EXPECT_NEAR(newDirection, kSteeringPi / 2.0f, 1e-3f); // along the wall
             EXPECT_NE(blocker, 0u);
-            EXPECT_LT(Pos(walker, POSITION).x, 1080);
+            EXPECT_LT(SteeringPos(walker, POSITION).x, 1080);
         }
     }
     // The free walk turns to the wall's direction on the next steps.
     SetSlideMode(walker, false);
     StopMoving(walker);
     *walker->FindAnimCodeVariable(TARGETANIM) = AnimCode(114);
-    SetHeading(walker, kPi / 6.0f);
+    SetHeading(walker, kSteeringPi / 6.0f);
     SetAnimation(walker, 114);
     int32_t next = 0;
     for (int32_t i = 0; i < 10; ++i)
         NavigateWithoutTarget(walker, next);
     bool found = false;
-    EXPECT_NEAR(walker->FindFloatVariable(TARGETDIR, found), kPi / 2.0f, 1e-3f);
+    EXPECT_NEAR(walker->FindFloatVariable(TARGETDIR, found), kSteeringPi / 2.0f, 1e-3f);
     EXPECT_EQ(next, 112);
 }
 
@@ -270,17 +270,17 @@ TEST_F(SteeringTest, FreeObjectsKeepWithinTheirHeights)
 TEST_F(SteeringTest, ABoatOnDryGroundMovesOnlyUpAndDown)
 {
     ASSERT_TRUE(walker->AddBoolVariable("waternavigator", true));
-    const cPosition start = Pos(walker, POSITION);
+    const cPosition start = SteeringPos(walker, POSITION);
     float newDirection = 0.0f;
     uint32_t blocker = 0;
     EXPECT_TRUE(MoveByStep(walker, 16.0f, 0.0f, 3.0f, newDirection, blocker, false));
-    EXPECT_EQ(Pos(walker, POSITION), start);
+    EXPECT_EQ(SteeringPos(walker, POSITION), start);
     EXPECT_FLOAT_EQ(walker->FindVec3Variable(TRANSLATION)->z, 3.0f);
     ASSERT_TRUE(GoTo(walker, At(2000.0f, 1000.0f), -1.0f, 110, nullptr, 0, true));
     EXPECT_TRUE(StepAlongPath(walker, 16.0f, 0.0f, 0.0f, blocker));
-    EXPECT_EQ(Pos(walker, POSITION), start);
+    EXPECT_EQ(SteeringPos(walker, POSITION), start);
     SetWater(5 + 5 * 33, 100.0f); // the cell under (1000, 1000)
     EXPECT_TRUE(StepAlongPath(walker, 16.0f, 0.0f, 0.0f, blocker));
-    EXPECT_NE(Pos(walker, POSITION), start);
+    EXPECT_NE(SteeringPos(walker, POSITION), start);
 }
 } // namespace

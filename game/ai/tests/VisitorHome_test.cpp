@@ -26,9 +26,9 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr int64_t kTicksPerDay = 175;
+constexpr int64_t kVisitorHomeTicksPerDay = 175;
 
-int64_t Int64(const GameObject& object, int32_t id)
+int64_t VisitorHomeInt64(const GameObject& object, int32_t id)
 {
     bool found = false;
     return object.FindInt64Variable(id, found);
@@ -42,7 +42,7 @@ protected:
         NavigationWorldTest::SetUp();
         MakeWorld();
         Clear();
-        GLOBALDATE().SetTicksPerDay(kTicksPerDay);
+        GLOBALDATE().SetTicksPerDay(kVisitorHomeTicksPerDay);
         STATISTIC().SetMaxVisitors(100);
         m_Home = new VisitorHomeController;
         AISYSTEM().RegisterController("visitorhome", m_Home);
@@ -154,11 +154,11 @@ TEST_F(VisitorHomeTest, TheCampaignBonusWearsOffOverItsDuration)
         campaign.AddInt64Variable("creationtime", c.created);
         campaign.AddULongVariable("marketingduration", c.months);
         EXPECT_EQ(
-            VisitorHomeController::ArrivalTarget(40, 1.2f, 0.75f, campaign, c.tick, kTicksPerDay),
+            VisitorHomeController::ArrivalTarget(40, 1.2f, 0.75f, campaign, c.tick, kVisitorHomeTicksPerDay),
             c.target);
     }
     GameObject plain; // no range, no duration
-    EXPECT_EQ(VisitorHomeController::ArrivalTarget(40, 1.2f, 0.75f, plain, 5250, kTicksPerDay),
+    EXPECT_EQ(VisitorHomeController::ArrivalTarget(40, 1.2f, 0.75f, plain, 5250, kVisitorHomeTicksPerDay),
               36u);
 }
 
@@ -174,8 +174,8 @@ TEST_F(VisitorHomeTest, AVisitorArrivesPaysTheFeeAndIsLinkedToTheEntrance)
     EXPECT_EQ(visitor->GetFolder(), "visitor");
     bool found = false;
     EXPECT_EQ(visitor->FindULongVariable(BRACKET, found), 3u);
-    EXPECT_EQ(Int64(*visitor, MAXMONEY), 300); // 3 x 20 x 5
-    EXPECT_EQ(Int64(*visitor, MONEY), 240);    // less the fee of 60
+    EXPECT_EQ(VisitorHomeInt64(*visitor, MAXMONEY), 300); // 3 x 20 x 5
+    EXPECT_EQ(VisitorHomeInt64(*visitor, MONEY), 240);    // less the fee of 60
     EXPECT_EQ(ECOSIM().GetMoneyAccount(), balance + 60);
     EXPECT_EQ(ECOSIM().GetAccount(EcoSimImpl::EntryMoney), entryMoney + 60);
     EXPECT_EQ(m_Entrance->FindLongVariable(INCOME, found), 60);
@@ -230,7 +230,7 @@ TEST_F(VisitorHomeTest, UnhappyAnimalsBringOneProtesterPerUpdateUpToTheMaximum)
         EXPECT_EQ(arrived[0]->GetName(), "demonstrator");
         bool found = false;
         EXPECT_EQ(arrived[0]->FindULongVariable(BRACKET, found), 0u);
-        EXPECT_EQ(Int64(*arrived[0], MONEY), 0);
+        EXPECT_EQ(VisitorHomeInt64(*arrived[0], MONEY), 0);
         STATISTIC().Recount();
     }
     EXPECT_EQ(ECOSIM().GetMoneyAccount(), balance); // protesters pay nothing

@@ -31,19 +31,19 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr int32_t kDays = 10;
+constexpr int32_t kZooInABoxScenarioDays = 10;
 // From the start of the day: the zebras are unhappy; the level allows more visitors.
 constexpr int32_t kUnhappyDay = 5, kSecondMaximumDay = 6;
 // From the start of the day the visitors present have been in the zoo for longer than their
 // visit (one month of 30 days).
 constexpr int32_t kVisitUpDay = 8;
 constexpr int64_t kVisitTicks = 30 * 175;
-constexpr int32_t kFee = 15;           // the entrance's
+constexpr int32_t kZooInABoxScenarioFee = 15;           // the entrance's
 constexpr int64_t kVisitorMoney = 200; // bracket 2 x base money 20 x 5
 constexpr uint32_t kFirstMaximum = 30, kSecondMaximum = 40;
 // What visitors play at the stands and the toilet, and the needs it meets.
-constexpr int32_t kEat = 201, kToilet = 406, kWatch = 414;
-constexpr int32_t kEatNeed = 35, kToiletNeed = 37, kWatchNeed = 40;
+constexpr int32_t kZooInABoxScenarioEat = 201, kToilet = 406, kWatch = 414;
+constexpr int32_t kEatNeed = 35, kToiletNeed = 37, kZooInABoxScenarioWatchNeed = 40;
 
 class ZooInABoxScenario : public aitest::ScenarioTest
 {
@@ -119,7 +119,7 @@ protected:
         return visitor.GetBoolVariable(INDOOR) &&
                ULong(visitor, INTERACTORID) == entrance->GetId() &&
                ULong(visitor, BRACKET) == bracket && Int64(visitor, MAXMONEY) == money &&
-               Int64(visitor, MONEY) == (protester ? 0 : money - kFee) &&
+               Int64(visitor, MONEY) == (protester ? 0 : money - kZooInABoxScenarioFee) &&
                LinkedObjects::FindFirst(entrance, VISITOR, 0) != 0 &&
                LinkedObjects::GetAtById(visitor.GetId(), 0) == entrance->GetId();
     }
@@ -183,9 +183,9 @@ protected:
             std::set<uint32_t>& served;
             std::set<uint32_t> playing;
         };
-        Use uses[] = {{kEat, kEatNeed, {stands[0], stands[1]}, run.ate, {}},
+        Use uses[] = {{kZooInABoxScenarioEat, kEatNeed, {stands[0], stands[1]}, run.ate, {}},
                       {kToilet, kToiletNeed, {toilets[0], toilets[1]}, run.relieved, {}},
-                      {kWatch, kWatchNeed, {viewpoint}, run.watched, {}}};
+                      {kWatch, kZooInABoxScenarioWatchNeed, {viewpoint}, run.watched, {}}};
         Day* today = nullptr;
         const auto watch = [&](int64_t)
         {
@@ -260,7 +260,7 @@ protected:
             present = std::move(now);
         };
 
-        for (int32_t day = 0; day < kDays; ++day)
+        for (int32_t day = 0; day < kZooInABoxScenarioDays; ++day)
         {
             if (day == kUnhappyDay)
                 for (size_t i = 0; i < 3; ++i)
@@ -319,7 +319,7 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
     const std::string level = BuildLevel("zooinabox");
     ASSERT_FALSE(level.empty());
     const Run run = Play(level, "zooinabox.rec", "");
-    ASSERT_EQ(run.days.size(), static_cast<size_t>(kDays));
+    ASSERT_EQ(run.days.size(), static_cast<size_t>(kZooInABoxScenarioDays));
 
     EXPECT_EQ(run.wrongArrivals, 0);
     // The statistics recount at each day's change, so an entrance lets one in at every update
@@ -328,18 +328,18 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
     // maximum is raised to 40 the unhappy zebras bring 7 protesters instead (target 35 + 1);
     // once the visitors whose time is up have left on day 8, the zebras, still unhappy, bring
     // protesters again.
-    const int32_t visitors[kDays] = {7, 7, 7, 7, 7, 0, 0, 0, 0, 0};
-    const int32_t protesters[kDays] = {0, 0, 0, 0, 0, 0, 7, 0, 0, 7};
+    const int32_t visitors[kZooInABoxScenarioDays] = {7, 7, 7, 7, 7, 0, 0, 0, 0, 0};
+    const int32_t protesters[kZooInABoxScenarioDays] = {0, 0, 0, 0, 0, 0, 7, 0, 0, 7};
     int32_t arrived = 0;
-    for (int32_t day = 0; day < kDays; ++day)
+    for (int32_t day = 0; day < kZooInABoxScenarioDays; ++day)
     {
         SCOPED_TRACE(day);
         const Day& d = run.days[static_cast<size_t>(day)];
         EXPECT_EQ(d.visitors, visitors[day]);
         EXPECT_EQ(d.protesters, protesters[day]);
         // Fees: the entrance's takings and the zoo's entry money are the paying arrivals'.
-        EXPECT_EQ(d.entryMoney, int64_t{kFee} * d.visitors);
-        EXPECT_EQ(d.income, int64_t{kFee} * d.visitors);
+        EXPECT_EQ(d.entryMoney, int64_t{kZooInABoxScenarioFee} * d.visitors);
+        EXPECT_EQ(d.income, int64_t{kZooInABoxScenarioFee} * d.visitors);
         // The statistics count every visitor present at the day's change, and each arrival
         // once in the totals.
         EXPECT_EQ(d.countedAtEnd, static_cast<uint32_t>(d.presentAtEnd));
@@ -385,7 +385,7 @@ TEST_F(ZooInABoxScenario, VisitorsArrivePayAndAreCountedAndProtestersComeForUnha
     // booked it as the stands' takings day by day.
     int64_t spent = 0;
     for (const auto& [id, money] : run.money)
-        spent += kVisitorMoney - kFee - money;
+        spent += kVisitorMoney - kZooInABoxScenarioFee - money;
     EXPECT_GT(spent, 0);
     EXPECT_EQ(spent, run.standIncome);
     int64_t booked = 0;

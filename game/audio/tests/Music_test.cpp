@@ -18,7 +18,7 @@ using audiotest::Wave;
 
 namespace
 {
-CAudioSystemImpl& Audio()
+CAudioSystemImpl& MusicAudio()
 {
     return AUDIOSYSTEM();
 }
@@ -36,10 +36,10 @@ protected:
         AddFile("sound/click.wav", Wave(1, 100000));
         ASSERT_TRUE(Start());
         // A named track survives a shutdown: hand it back so every test starts on the list.
-        Audio().FadeOutForNextTrack();
-        Audio().StopMusic(false);
-        Audio().SetMusicVolume(1.0f);
-        ASSERT_EQ(Audio().GetMusicList(), (std::vector<std::string>{"a", "b", "c"}));
+        MusicAudio().FadeOutForNextTrack();
+        MusicAudio().StopMusic(false);
+        MusicAudio().SetMusicVolume(1.0f);
+        ASSERT_EQ(MusicAudio().GetMusicList(), (std::vector<std::string>{"a", "b", "c"}));
     }
     void TearDown() override
     {
@@ -59,7 +59,7 @@ protected:
     {
         ASSERT_NE(Player().player, nullptr);
         Player().player->Finish();
-        Audio().ProcessMusicEvents();
+        MusicAudio().ProcessMusicEvents();
     }
     // Frames of the music task, `seconds` apart.
     void Frames(int count, double seconds = 0.04)
@@ -67,7 +67,7 @@ protected:
         for (int i = 0; i < count; ++i)
         {
             clock.AdvanceSeconds(seconds);
-            Audio().UpdateMusicAndCam(EventData{});
+            MusicAudio().UpdateMusicAndCam(EventData{});
         }
     }
     platform::ManualClock clock{1000};
@@ -76,37 +76,37 @@ protected:
 
 TEST_F(MusicTest, ContinuousListPlaysInOrderAndWraps)
 {
-    ASSERT_TRUE(Audio().PlayMusic(false, true, 0));
+    ASSERT_TRUE(MusicAudio().PlayMusic(false, true, 0));
     EXPECT_EQ(Track(), "a.wav");
-    EXPECT_EQ(Audio().GetMusicState(), 2);
-    EXPECT_EQ(Audio().GetMusicMode(), 2);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 2);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 2);
     EXPECT_TRUE(Player().running);
-    EXPECT_EQ(Audio().GetTrackDuration(), 60000);
+    EXPECT_EQ(MusicAudio().GetTrackDuration(), 60000);
     for (const char* next : {"b.wav", "c.wav", "a.wav"})
     {
         Finish();
-        EXPECT_EQ(Audio().GetMusicState(), 0);
+        EXPECT_EQ(MusicAudio().GetMusicState(), 0);
         Frames(1);
         EXPECT_EQ(Track(), next);
         EXPECT_TRUE(Player().running);
     }
-    EXPECT_EQ(Audio().GetMusicIndex(), 0u);
+    EXPECT_EQ(MusicAudio().GetMusicIndex(), 0u);
     // A start without continuation is state 1 and goes on through the list alike.
-    Audio().StopMusic(false);
-    ASSERT_TRUE(Audio().PlayMusic(false, false, 2));
-    EXPECT_EQ(Audio().GetMusicState(), 1);
-    EXPECT_EQ(Audio().GetMusicMode(), 1);
-    EXPECT_EQ(Audio().GetMusicIndex(), 0u); // PlayMusic leaves the index alone
-    EXPECT_EQ(Audio().PrevMusicIndex(), 2u);
-    EXPECT_EQ(Audio().NextMusicIndex(), 0u);
+    MusicAudio().StopMusic(false);
+    ASSERT_TRUE(MusicAudio().PlayMusic(false, false, 2));
+    EXPECT_EQ(MusicAudio().GetMusicState(), 1);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 1);
+    EXPECT_EQ(MusicAudio().GetMusicIndex(), 0u); // PlayMusic leaves the index alone
+    EXPECT_EQ(MusicAudio().PrevMusicIndex(), 2u);
+    EXPECT_EQ(MusicAudio().NextMusicIndex(), 0u);
 }
 
 TEST_F(MusicTest, FadeRunsOnTheWallClockThenTheModePicksTheNextTrack)
 {
-    ASSERT_TRUE(Audio().PlayMusic(false, false, 0));
-    ASSERT_TRUE(Audio().PlayMusic(true, false, 5));
-    EXPECT_EQ(Audio().GetMusicState(), 4);
-    EXPECT_TRUE(Audio().PlayMusic(true, false, 5)); // fading already: no change
+    ASSERT_TRUE(MusicAudio().PlayMusic(false, false, 0));
+    ASSERT_TRUE(MusicAudio().PlayMusic(true, false, 5));
+    EXPECT_EQ(MusicAudio().GetMusicState(), 4);
+    EXPECT_TRUE(MusicAudio().PlayMusic(true, false, 5)); // fading already: no change
     Frames(1);                                      // the fade starts, full volume
     EXPECT_EQ(Player().volume, 0);
     Frames(1, 0.5);
@@ -115,27 +115,27 @@ TEST_F(MusicTest, FadeRunsOnTheWallClockThenTheModePicksTheNextTrack)
     // Frame rate does not matter: many short frames or one long one end it at 1 s.
     Frames(12, 0.04);
     EXPECT_EQ(Track(), "a.wav");
-    EXPECT_EQ(Audio().GetMusicState(), 4);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 4);
     Frames(1, 0.02);
     EXPECT_EQ(Track(), "b.wav"); // the one after the current, not index 5
-    EXPECT_EQ(Audio().GetMusicState(), 1);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 1);
     EXPECT_EQ(Player().volume, 0);
 }
 
 TEST_F(MusicTest, AFirstFadeFrameLaterThanTheFadeRestartsIt)
 {
-    ASSERT_TRUE(Audio().PlayMusic(false, true, 0));
-    Audio().StopMusic(true);
-    EXPECT_EQ(Audio().GetMusicMode(), 0);
+    ASSERT_TRUE(MusicAudio().PlayMusic(false, true, 0));
+    MusicAudio().StopMusic(true);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 0);
     Frames(1);      // armed: the fade starts now
     Frames(1, 3.0); // a long load: the fade starts again instead of cutting off
-    EXPECT_EQ(Audio().GetMusicState(), 4);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 4);
     EXPECT_EQ(Player().volume, 0);
     Frames(1, 0.0);
     Frames(1, 0.75);
     EXPECT_EQ(Player().volume, CAudioSystemImpl::VolumeToAttenuation(0.25f));
     Frames(1, 0.25);
-    EXPECT_EQ(Audio().GetMusicState(), 0); // mode 0: silence follows
+    EXPECT_EQ(MusicAudio().GetMusicState(), 0); // mode 0: silence follows
     EXPECT_FALSE(Player().running);
     Frames(3);
     EXPECT_FALSE(Player().running);
@@ -143,23 +143,23 @@ TEST_F(MusicTest, AFirstFadeFrameLaterThanTheFadeRestartsIt)
 
 TEST_F(MusicTest, NamedTrackRepeatsUntilHandedBack)
 {
-    ASSERT_TRUE(Audio().PlayMusic(false, true, 0));
-    EXPECT_FALSE(Audio().PlayNamedTrack("", "menus"));
-    ASSERT_TRUE(Audio().PlayNamedTrack("menu", "menus"));
-    EXPECT_EQ(Audio().GetMusicMode(), 3);
-    EXPECT_EQ(Audio().GetMusicState(), 4);
-    EXPECT_FLOAT_EQ(Audio().GetFadeTime(), 0.25f);
+    ASSERT_TRUE(MusicAudio().PlayMusic(false, true, 0));
+    EXPECT_FALSE(MusicAudio().PlayNamedTrack("", "menus"));
+    ASSERT_TRUE(MusicAudio().PlayNamedTrack("menu", "menus"));
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 3);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 4);
+    EXPECT_FLOAT_EQ(MusicAudio().GetFadeTime(), 0.25f);
     Frames(1);
     Frames(1, 0.2);
     EXPECT_EQ(Track(), "a.wav");
     Frames(1, 0.05);
     EXPECT_EQ(Track(), "menu.wav");
-    EXPECT_EQ(Audio().GetMusicState(), 2);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 2);
 
     // Asked again while it runs: nothing changes.
     const size_t calls = Player().log.size();
-    EXPECT_TRUE(Audio().PlayNamedTrack("menu", "menus"));
-    EXPECT_EQ(Audio().GetMusicState(), 2);
+    EXPECT_TRUE(MusicAudio().PlayNamedTrack("menu", "menus"));
+    EXPECT_EQ(MusicAudio().GetMusicState(), 2);
     EXPECT_EQ(Player().log.size(), calls);
 
     // At its end it starts again.
@@ -169,93 +169,93 @@ TEST_F(MusicTest, NamedTrackRepeatsUntilHandedBack)
     EXPECT_TRUE(Player().running);
 
     // Handed back: the list resumes with its next track after the fade.
-    Audio().FadeOutForNextTrack();
-    EXPECT_EQ(Audio().GetMusicMode(), 2);
-    EXPECT_EQ(Audio().GetNamedTrack(), "");
-    EXPECT_EQ(Audio().GetNamedTrackFolder(), "menus");
+    MusicAudio().FadeOutForNextTrack();
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 2);
+    EXPECT_EQ(MusicAudio().GetNamedTrack(), "");
+    EXPECT_EQ(MusicAudio().GetNamedTrackFolder(), "menus");
     Frames(1);
     Frames(1, 1.0);
     EXPECT_EQ(Track(), "b.wav");
-    EXPECT_EQ(Audio().GetMusicState(), 2);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 2);
     // Outside mode 3 it does nothing.
-    Audio().FadeOutForNextTrack();
-    EXPECT_EQ(Audio().GetMusicState(), 2);
-    EXPECT_EQ(Audio().GetMusicMode(), 2);
+    MusicAudio().FadeOutForNextTrack();
+    EXPECT_EQ(MusicAudio().GetMusicState(), 2);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 2);
 }
 
 TEST_F(MusicTest, MissingOrUndecodableTracksStopTheMusic)
 {
     // A name the index does not know.
-    Audio().SetMusicList({"a", "nothing"});
-    ASSERT_TRUE(Audio().PlayMusic(false, true, 0));
-    EXPECT_FALSE(Audio().PlayMusic(false, true, 1));
-    EXPECT_EQ(Audio().GetMusicState(), 0);
-    EXPECT_EQ(Audio().GetMusicMode(), 0);
-    EXPECT_FALSE(Audio().PlayMusic(false, true, 7)); // past the list
+    MusicAudio().SetMusicList({"a", "nothing"});
+    ASSERT_TRUE(MusicAudio().PlayMusic(false, true, 0));
+    EXPECT_FALSE(MusicAudio().PlayMusic(false, true, 1));
+    EXPECT_EQ(MusicAudio().GetMusicState(), 0);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 0);
+    EXPECT_FALSE(MusicAudio().PlayMusic(false, true, 7)); // past the list
     // A file the player cannot decode: the list does not go on to the following tracks.
     Player().undecodable.insert(Player().openPath.substr(0, Player().openPath.rfind('/')) +
                                 "/b.wav");
-    Audio().SetMusicList({"a", "b", "c"});
-    Audio().SetMusicIndex(0);
-    ASSERT_TRUE(Audio().PlayMusic(false, true, 0));
+    MusicAudio().SetMusicList({"a", "b", "c"});
+    MusicAudio().SetMusicIndex(0);
+    ASSERT_TRUE(MusicAudio().PlayMusic(false, true, 0));
     Finish();
     Frames(1);
-    EXPECT_EQ(Audio().GetMusicState(), 0);
-    EXPECT_EQ(Audio().GetMusicMode(), 0);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 0);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 0);
     Frames(3);
-    EXPECT_EQ(Audio().GetMusicIndex(), 1u);
+    EXPECT_EQ(MusicAudio().GetMusicIndex(), 1u);
     EXPECT_FALSE(Player().running);
     // A named track that fails ends in silence as well.
-    ASSERT_TRUE(Audio().PlayNamedTrack("gone", "menus"));
+    ASSERT_TRUE(MusicAudio().PlayNamedTrack("gone", "menus"));
     Frames(1);
     Frames(1, 0.2);
     Frames(1, 0.1);
-    EXPECT_EQ(Audio().GetMusicMode(), 0);
-    EXPECT_EQ(Audio().GetMusicState(), 0);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 0);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 0);
     EXPECT_FALSE(Player().running);
 }
 
 TEST_F(MusicTest, SetMusicListKeepsAnEqualTrackAndFadesOutForAnEmptyList)
 {
-    ASSERT_TRUE(Audio().PlayMusic(false, true, 0));
-    Audio().SetMusicIndex(1);
+    ASSERT_TRUE(MusicAudio().PlayMusic(false, true, 0));
+    MusicAudio().SetMusicIndex(1);
     const size_t calls = Player().log.size();
-    Audio().SetMusicList({"c", "a"}); // index 1 stays "a"... but it held "b": it plays "a"
+    MusicAudio().SetMusicList({"c", "a"}); // index 1 stays "a"... but it held "b": it plays "a"
     EXPECT_EQ(Track(), "a.wav");
     EXPECT_GT(Player().log.size(), calls);
     const size_t after = Player().log.size();
-    Audio().SetMusicList({"b", "a", "c"}); // "a" at index 1 again: it plays on
+    MusicAudio().SetMusicList({"b", "a", "c"}); // "a" at index 1 again: it plays on
     EXPECT_EQ(Player().log.size(), after);
-    Audio().SetMusicIndex(2);
-    Audio().SetMusicList({"b"}); // the index is past the end: back to the first
-    EXPECT_EQ(Audio().GetMusicIndex(), 0u);
+    MusicAudio().SetMusicIndex(2);
+    MusicAudio().SetMusicList({"b"}); // the index is past the end: back to the first
+    EXPECT_EQ(MusicAudio().GetMusicIndex(), 0u);
     EXPECT_EQ(Track(), "b.wav");
-    EXPECT_EQ(Audio().GetCurrentMusicName(), "b");
-    Audio().SetMusicList({});
-    EXPECT_EQ(Audio().GetMusicList(), (std::vector<std::string>{"b"}));
-    EXPECT_EQ(Audio().GetMusicState(), 4);
-    EXPECT_EQ(Audio().GetMusicMode(), 0);
+    EXPECT_EQ(MusicAudio().GetCurrentMusicName(), "b");
+    MusicAudio().SetMusicList({});
+    EXPECT_EQ(MusicAudio().GetMusicList(), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(MusicAudio().GetMusicState(), 4);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 0);
     Frames(1);
     Frames(1, 1.0);
-    EXPECT_EQ(Audio().GetMusicState(), 0);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 0);
     EXPECT_FALSE(Player().running);
 }
 
 TEST_F(MusicTest, DuckingMovesAFixedStepPerFrame)
 {
-    ASSERT_TRUE(Audio().PlayMusic(false, true, 0));
-    ASSERT_TRUE(Audio().PlaySoundFile("click", "sound", 1, 1.0f)); // target 0
-    EXPECT_TRUE(Audio().IsDucking());
+    ASSERT_TRUE(MusicAudio().PlayMusic(false, true, 0));
+    ASSERT_TRUE(MusicAudio().PlaySoundFile("click", "sound", 1, 1.0f)); // target 0
+    EXPECT_TRUE(MusicAudio().IsDucking());
     Frames(12);
-    EXPECT_GT(Audio().GetDuckLevel(), 0.0f);
+    EXPECT_GT(MusicAudio().GetDuckLevel(), 0.0f);
     Frames(1);
-    EXPECT_EQ(Audio().GetDuckLevel(), 0.0f);
+    EXPECT_EQ(MusicAudio().GetDuckLevel(), 0.0f);
     EXPECT_EQ(Player().volume, platform::kMediaVolumeMin);
-    Audio().ReleaseAllSounds(); // the one-shot sound is gone
+    MusicAudio().ReleaseAllSounds(); // the one-shot sound is gone
     Frames(24);
-    EXPECT_LT(Audio().GetDuckLevel(), 1.0f);
+    EXPECT_LT(MusicAudio().GetDuckLevel(), 1.0f);
     Frames(1);
-    EXPECT_EQ(Audio().GetDuckLevel(), 1.0f);
+    EXPECT_EQ(MusicAudio().GetDuckLevel(), 1.0f);
     EXPECT_EQ(Player().volume, 0);
 }
 
@@ -268,19 +268,19 @@ TEST_F(MusicTest, CameraHeightScalesTheMusicInGame)
                    {4000.0f, 1.0f}};
     for (const auto& h : heights)
         EXPECT_FLOAT_EQ(CAudioSystemImpl::HeightFactor(h.z, 1500.0f, 3000.0f), h.factor) << h.z;
-    ASSERT_TRUE(Audio().PlayMusic(false, true, 0));
+    ASSERT_TRUE(MusicAudio().PlayMusic(false, true, 0));
     PlaceCamera(0.0f, 0.0f, 2250.0f);
     Frames(1);
     EXPECT_EQ(Player().volume, 0); // not in a game
-    Audio().SetInGame(true);
+    MusicAudio().SetInGame(true);
     Frames(1);
     EXPECT_EQ(Player().volume, CAudioSystemImpl::VolumeToAttenuation(0.75f));
-    EXPECT_NEAR(Audio().GetMusicVolume(), 0.75f, 0.01f);
+    EXPECT_NEAR(MusicAudio().GetMusicVolume(), 0.75f, 0.01f);
     // At music volume 0 the graph still runs, silent.
-    Audio().SetMusicVolume(0.0f);
+    MusicAudio().SetMusicVolume(0.0f);
     Frames(1);
     EXPECT_EQ(Player().volume, -10000);
-    EXPECT_TRUE(Audio().IsMusicRunning());
+    EXPECT_TRUE(MusicAudio().IsMusicRunning());
 }
 
 TEST_F(MusicTest, SaveSectionRoundTripsWithBothVersionRulesAndRestartsTheMusic)
@@ -289,16 +289,16 @@ TEST_F(MusicTest, SaveSectionRoundTripsWithBothVersionRulesAndRestartsTheMusic)
     auto section = [&]() { return save.GetDocument().FindChild("audiosys"); };
 
     // An empty list writes no element.
-    Audio().ResetAll();
+    MusicAudio().ResetAll();
     save.ClearFileBuffer();
     save.StartSections(false);
-    EXPECT_TRUE(Audio().Save(60));
+    EXPECT_TRUE(MusicAudio().Save(60));
     EXPECT_EQ(section(), nullptr);
 
-    Audio().SetMusicList({"c", "a", "b"});
+    MusicAudio().SetMusicList({"c", "a", "b"});
     save.ClearFileBuffer();
     save.StartSections(false);
-    EXPECT_TRUE(Audio().Save(60));
+    EXPECT_TRUE(MusicAudio().Save(60));
     EXPECT_EQ(save.GetStackDepth(), 0u);
     ASSERT_NE(section(), nullptr);
     std::string value;
@@ -310,19 +310,19 @@ TEST_F(MusicTest, SaveSectionRoundTripsWithBothVersionRulesAndRestartsTheMusic)
     save.EndSection();
 
     // Loaded after the world emptied the list: the same list, and the first entry plays.
-    Audio().StopMusic(false);
-    Audio().ResetAll();
+    MusicAudio().StopMusic(false);
+    MusicAudio().ResetAll();
     save.StartSections(true);
-    EXPECT_TRUE(Audio().Load(60));
+    EXPECT_TRUE(MusicAudio().Load(60));
     EXPECT_EQ(save.GetStackDepth(), 0u);
-    EXPECT_EQ(Audio().GetMusicList(), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(MusicAudio().GetMusicList(), (std::vector<std::string>{"c", "a", "b"}));
     EXPECT_EQ(Track(), "c.wav");
-    EXPECT_EQ(Audio().GetMusicMode(), 1);
-    EXPECT_EQ(Audio().GetMusicState(), 1);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 1);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 1);
     // While a track plays, loading fades over to the mode's next track.
     save.StartSections(true);
-    EXPECT_TRUE(Audio().Load(60));
-    EXPECT_EQ(Audio().GetMusicState(), 4);
+    EXPECT_TRUE(MusicAudio().Load(60));
+    EXPECT_EQ(MusicAudio().GetMusicState(), 4);
 
     // Version 48 and below: "curmusic" replaces the list; "musicentry" values are not read.
     XmlDocument& document = save.GetDocument();
@@ -330,11 +330,11 @@ TEST_F(MusicTest, SaveSectionRoundTripsWithBothVersionRulesAndRestartsTheMusic)
     XmlNode* old = document.AddChild("audiosys");
     document.AddValue("curmusic", std::string("a"), old);
     document.AddValue("musicentry0", std::string("b"), old);
-    Audio().SetMusicList({"b", "c"});
-    Audio().StopMusic(false);
+    MusicAudio().SetMusicList({"b", "c"});
+    MusicAudio().StopMusic(false);
     save.StartSections(true);
-    EXPECT_TRUE(Audio().Load(48));
-    EXPECT_EQ(Audio().GetMusicList(), (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(MusicAudio().Load(48));
+    EXPECT_EQ(MusicAudio().GetMusicList(), (std::vector<std::string>{"a"}));
     EXPECT_EQ(Track(), "a.wav");
     // Above 48 the entries are appended to what the list holds, skipping empty ones.
     save.ClearFileBuffer();
@@ -344,19 +344,19 @@ TEST_F(MusicTest, SaveSectionRoundTripsWithBothVersionRulesAndRestartsTheMusic)
     document.AddValue("musicentry2", std::string("c"), entries);
     document.AddValue("musicentry4", std::string("a"), entries); // after a gap: not read
     save.StartSections(true);
-    EXPECT_TRUE(Audio().Load(49));
-    EXPECT_EQ(Audio().GetMusicList(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(MusicAudio().Load(49));
+    EXPECT_EQ(MusicAudio().GetMusicList(), (std::vector<std::string>{"a", "b", "c"}));
 
     // A save without the element keeps the list the world load left: empty, and silence.
-    Audio().StopMusic(false);
-    Audio().ResetAll();
+    MusicAudio().StopMusic(false);
+    MusicAudio().ResetAll();
     save.ClearFileBuffer();
     save.StartSections(true);
-    EXPECT_TRUE(Audio().Load(60));
+    EXPECT_TRUE(MusicAudio().Load(60));
     EXPECT_EQ(save.GetStackDepth(), 0u);
-    EXPECT_TRUE(Audio().GetMusicList().empty());
-    EXPECT_EQ(Audio().GetMusicState(), 0);
-    EXPECT_EQ(Audio().GetMusicMode(), 0);
+    EXPECT_TRUE(MusicAudio().GetMusicList().empty());
+    EXPECT_EQ(MusicAudio().GetMusicState(), 0);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 0);
 }
 
 TEST_F(MusicTest, ScreensPlayTheirTrackFromTheTableAndHandTheMusicBack)
@@ -366,9 +366,9 @@ TEST_F(MusicTest, ScreensPlayTheirTrackFromTheTableAndHandTheMusicBack)
     ResetScreenMusicTable();
     LoadScreenMusicTable(); // no file: nothing, and the next call looks again
     EXPECT_FALSE(IsScreenMusicTableLoaded());
-    ASSERT_TRUE(Audio().PlayMusic(false, true, 0));
+    ASSERT_TRUE(MusicAudio().PlayMusic(false, true, 0));
     PlayScreenMusic(u"mainmenue.txt");
-    EXPECT_EQ(Audio().GetMusicMode(), 2);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 2);
 
     audiotest::WriteFile(ini, {});
     std::ofstream(ini, std::ios::binary) << "// menus\r\nmainmenue=menus\\menu\r\n"
@@ -381,8 +381,8 @@ TEST_F(MusicTest, ScreensPlayTheirTrackFromTheTableAndHandTheMusicBack)
 
     // The layout's name without its extension finds the entry; the track fades in.
     PlayScreenMusic(u"mainmenue.txt");
-    EXPECT_EQ(Audio().GetNamedTrack(), "menu");
-    EXPECT_EQ(Audio().GetNamedTrackFolder(), "menus");
+    EXPECT_EQ(MusicAudio().GetNamedTrack(), "menu");
+    EXPECT_EQ(MusicAudio().GetNamedTrackFolder(), "menus");
     Frames(1);
     Frames(1, 0.25);
     EXPECT_EQ(Track(), "menu.wav");
@@ -390,7 +390,7 @@ TEST_F(MusicTest, ScreensPlayTheirTrackFromTheTableAndHandTheMusicBack)
     const size_t calls = Player().log.size();
     PlayScreenMusic(u"mainmenue");
     EXPECT_EQ(Player().log.size(), calls);
-    EXPECT_EQ(Audio().GetMusicState(), 2);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 2);
     // Closed: the play list continues after the fade.
     FadeOutMusicForNextTrack();
     Frames(1);
@@ -399,13 +399,13 @@ TEST_F(MusicTest, ScreensPlayTheirTrackFromTheTableAndHandTheMusicBack)
     // A screen without an entry changes nothing; a reference without a folder names a track
     // the index never holds, so the music stops.
     PlayScreenMusic(u"buildmenu.txt");
-    EXPECT_EQ(Audio().GetMusicMode(), 2);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 2);
     PlayScreenMusic(u"options.txt");
-    EXPECT_EQ(Audio().GetNamedTrackFolder(), "");
+    EXPECT_EQ(MusicAudio().GetNamedTrackFolder(), "");
     Frames(1);
     Frames(1, 0.25);
-    EXPECT_EQ(Audio().GetMusicState(), 0);
-    EXPECT_EQ(Audio().GetMusicMode(), 0);
+    EXPECT_EQ(MusicAudio().GetMusicState(), 0);
+    EXPECT_EQ(MusicAudio().GetMusicMode(), 0);
     EXPECT_FALSE(Player().running);
     ResetScreenMusicTable();
     std::filesystem::remove(ini);

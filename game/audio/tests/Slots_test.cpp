@@ -9,7 +9,7 @@ using audiotest::Wave;
 
 namespace
 {
-CAudioSystemImpl& Audio()
+CAudioSystemImpl& SlotsAudio()
 {
     return AUDIOSYSTEM();
 }
@@ -34,7 +34,7 @@ protected:
         AISYSTEM().SetGameSpeed(pause ? 0 : 1);
         Tick();
     }
-    int32_t Last() const { return Audio().GetOneShotSounds().back(); }
+    int32_t Last() const { return SlotsAudio().GetOneShotSounds().back(); }
 };
 } // namespace
 
@@ -50,99 +50,99 @@ TEST(SoundSlotNames, ByIndex)
 TEST_F(SlotsTest, SlotsPlayAtTheirVolumeFromTheStartAndOnlyWhenForcedDuringAPause)
 {
     for (int32_t i = 0; i < SOUNDSLOT_COUNT; ++i)
-        ASSERT_NE(Audio().GetSoundSlot(i), nullptr) << i;
-    Audio().PlaySoundSlot(SOUNDSLOT_BUILDOBJECT, false, false, 0.65f);
-    EXPECT_TRUE(Audio().IsSoundSlotPlaying(SOUNDSLOT_BUILDOBJECT));
-    EXPECT_EQ(Audio().GetSoundSlot(SOUNDSLOT_BUILDOBJECT)->GetVolume(),
+        ASSERT_NE(SlotsAudio().GetSoundSlot(i), nullptr) << i;
+    SlotsAudio().PlaySoundSlot(SOUNDSLOT_BUILDOBJECT, false, false, 0.65f);
+    EXPECT_TRUE(SlotsAudio().IsSoundSlotPlaying(SOUNDSLOT_BUILDOBJECT));
+    EXPECT_EQ(SlotsAudio().GetSoundSlot(SOUNDSLOT_BUILDOBJECT)->GetVolume(),
               CAudioSystemImpl::VolumeToAttenuation(0.65f));
     audio->runtime.Advance(50);
-    Audio().PlaySoundSlot(SOUNDSLOT_BUILDOBJECT, false, false, 0.65f); // restarts
-    EXPECT_EQ(Audio().GetSoundSlot(SOUNDSLOT_BUILDOBJECT)->GetCurrentPosition(), 0u);
-    Audio().StopSoundSlot(SOUNDSLOT_BUILDOBJECT);
-    EXPECT_FALSE(Audio().IsSoundSlotPlaying(SOUNDSLOT_BUILDOBJECT));
-    Audio().PlaySoundSlot(SOUNDSLOT_COUNT, false, true, 1.0f); // no such slot: nothing
+    SlotsAudio().PlaySoundSlot(SOUNDSLOT_BUILDOBJECT, false, false, 0.65f); // restarts
+    EXPECT_EQ(SlotsAudio().GetSoundSlot(SOUNDSLOT_BUILDOBJECT)->GetCurrentPosition(), 0u);
+    SlotsAudio().StopSoundSlot(SOUNDSLOT_BUILDOBJECT);
+    EXPECT_FALSE(SlotsAudio().IsSoundSlotPlaying(SOUNDSLOT_BUILDOBJECT));
+    SlotsAudio().PlaySoundSlot(SOUNDSLOT_COUNT, false, true, 1.0f); // no such slot: nothing
 
     Pause(true);
-    Audio().PlaySoundSlot(SOUNDSLOT_PHOTO, false, false, 1.0f);
-    EXPECT_FALSE(Audio().IsSoundSlotPlaying(SOUNDSLOT_PHOTO));
-    Audio().PlaySoundSlot(SOUNDSLOT_PHOTO, false, true, 1.0f);
-    EXPECT_TRUE(Audio().IsSoundSlotPlaying(SOUNDSLOT_PHOTO));
+    SlotsAudio().PlaySoundSlot(SOUNDSLOT_PHOTO, false, false, 1.0f);
+    EXPECT_FALSE(SlotsAudio().IsSoundSlotPlaying(SOUNDSLOT_PHOTO));
+    SlotsAudio().PlaySoundSlot(SOUNDSLOT_PHOTO, false, true, 1.0f);
+    EXPECT_TRUE(SlotsAudio().IsSoundSlotPlaying(SOUNDSLOT_PHOTO));
 }
 
 TEST_F(SlotsTest, OneShotSoundsDuckTheMusicUntilTheyAreRetired)
 {
-    ASSERT_TRUE(Audio().PlaySoundFile("hello", "speech", 2, 1.0f));
-    Audio().ResetAll();
-    const int32_t exclusive = Audio().GetExclusiveSound();
+    ASSERT_TRUE(SlotsAudio().PlaySoundFile("hello", "speech", 2, 1.0f));
+    SlotsAudio().ResetAll();
+    const int32_t exclusive = SlotsAudio().GetExclusiveSound();
     // A missing file changes nothing.
-    EXPECT_FALSE(Audio().PlaySoundFile("none", "speech", 1, 1.0f));
-    EXPECT_FALSE(Audio().IsDucking());
-    EXPECT_FLOAT_EQ(Audio().GetDuckTarget(), 0.5f);
-    EXPECT_EQ(Audio().GetExclusiveSound(), exclusive);
+    EXPECT_FALSE(SlotsAudio().PlaySoundFile("none", "speech", 1, 1.0f));
+    EXPECT_FALSE(SlotsAudio().IsDucking());
+    EXPECT_FLOAT_EQ(SlotsAudio().GetDuckTarget(), 0.5f);
+    EXPECT_EQ(SlotsAudio().GetExclusiveSound(), exclusive);
     Tick();
 
-    ASSERT_TRUE(Audio().PlaySoundFile("hello", "speech", 1, 1.0f));
+    ASSERT_TRUE(SlotsAudio().PlaySoundFile("hello", "speech", 1, 1.0f));
     const int32_t full = Last();
-    EXPECT_TRUE(Audio().IsDucking());
-    EXPECT_FLOAT_EQ(Audio().GetDuckTarget(), 0.0f);
-    EXPECT_EQ(Audio().GetSound(full)->GetVolume(), 0); // the sound volume setting (100 %)
-    ASSERT_TRUE(Audio().PlaySoundFile("hello", "speech", 1, 0.4f));
-    EXPECT_EQ(Audio().GetSound(Last())->GetVolume(), CAudioSystemImpl::VolumeToAttenuation(0.4f));
-    EXPECT_TRUE(Audio().IsSoundPlaying(Last()));
+    EXPECT_TRUE(SlotsAudio().IsDucking());
+    EXPECT_FLOAT_EQ(SlotsAudio().GetDuckTarget(), 0.0f);
+    EXPECT_EQ(SlotsAudio().GetSound(full)->GetVolume(), 0); // the sound volume setting (100 %)
+    ASSERT_TRUE(SlotsAudio().PlaySoundFile("hello", "speech", 1, 0.4f));
+    EXPECT_EQ(SlotsAudio().GetSound(Last())->GetVolume(), CAudioSystemImpl::VolumeToAttenuation(0.4f));
+    EXPECT_TRUE(SlotsAudio().IsSoundPlaying(Last()));
 
-    Audio().UpdateOneShotSounds(EventData{});
-    EXPECT_EQ(Audio().GetOneShotSounds().size(), 2u); // still playing
+    SlotsAudio().UpdateOneShotSounds(EventData{});
+    EXPECT_EQ(SlotsAudio().GetOneShotSounds().size(), 2u); // still playing
     audio->runtime.Advance(1100);
-    Audio().UpdateOneShotSounds(EventData{});
-    EXPECT_TRUE(Audio().GetOneShotSounds().empty());
-    EXPECT_FALSE(Audio().IsDucking());
-    EXPECT_EQ(Audio().GetSound(full), nullptr);
+    SlotsAudio().UpdateOneShotSounds(EventData{});
+    EXPECT_TRUE(SlotsAudio().GetOneShotSounds().empty());
+    EXPECT_FALSE(SlotsAudio().IsDucking());
+    EXPECT_EQ(SlotsAudio().GetSound(full), nullptr);
 }
 
 TEST_F(SlotsTest, SpeechIsExclusiveFollowsItsVolumeAndPlaysDuringAPause)
 {
-    Audio().SetSpeechVolume(0.5f);
+    SlotsAudio().SetSpeechVolume(0.5f);
     Pause(true);
-    ASSERT_TRUE(Audio().PlaySoundFile("hello", "speech", 2, 1.0f));
+    ASSERT_TRUE(SlotsAudio().PlaySoundFile("hello", "speech", 2, 1.0f));
     const int32_t hello = Last();
-    EXPECT_TRUE(Audio().IsSoundPlaying(hello));
-    EXPECT_EQ(Audio().GetExclusiveSound(), hello);
-    EXPECT_FLOAT_EQ(Audio().GetDuckTarget(), 0.5f);
-    EXPECT_EQ(Audio().GetSound(hello)->GetVolume(), CAudioSystemImpl::VolumeToAttenuation(0.5f));
-    ASSERT_TRUE(Audio().PlaySoundFile("bye", "speech", 2, 1.0f));
-    EXPECT_FALSE(Audio().IsSoundPlaying(hello));
-    EXPECT_TRUE(Audio().IsSoundPlaying(Last()));
-    EXPECT_EQ(Audio().GetOneShotSounds().size(), 2u);
-    Audio().SetSpeechVolume(0.25f);
-    EXPECT_EQ(Audio().GetSound(Last())->GetVolume(), CAudioSystemImpl::VolumeToAttenuation(0.25f));
-    Audio().UpdateOneShotSounds(EventData{});
-    EXPECT_EQ(Audio().GetOneShotSounds().size(), 1u);
+    EXPECT_TRUE(SlotsAudio().IsSoundPlaying(hello));
+    EXPECT_EQ(SlotsAudio().GetExclusiveSound(), hello);
+    EXPECT_FLOAT_EQ(SlotsAudio().GetDuckTarget(), 0.5f);
+    EXPECT_EQ(SlotsAudio().GetSound(hello)->GetVolume(), CAudioSystemImpl::VolumeToAttenuation(0.5f));
+    ASSERT_TRUE(SlotsAudio().PlaySoundFile("bye", "speech", 2, 1.0f));
+    EXPECT_FALSE(SlotsAudio().IsSoundPlaying(hello));
+    EXPECT_TRUE(SlotsAudio().IsSoundPlaying(Last()));
+    EXPECT_EQ(SlotsAudio().GetOneShotSounds().size(), 2u);
+    SlotsAudio().SetSpeechVolume(0.25f);
+    EXPECT_EQ(SlotsAudio().GetSound(Last())->GetVolume(), CAudioSystemImpl::VolumeToAttenuation(0.25f));
+    SlotsAudio().UpdateOneShotSounds(EventData{});
+    EXPECT_EQ(SlotsAudio().GetOneShotSounds().size(), 1u);
 }
 
 TEST_F(SlotsTest, AOneShotStartedDuringAPausePlaysWhenThePauseEnds)
 {
     Pause(true);
-    ASSERT_TRUE(Audio().PlaySoundFile("hello", "speech", 1, 1.0f));
+    ASSERT_TRUE(SlotsAudio().PlaySoundFile("hello", "speech", 1, 1.0f));
     const int32_t hello = Last();
-    EXPECT_FALSE(Audio().IsSoundPlaying(hello));
-    EXPECT_TRUE(Audio().GetSound(hello)->IsPaused());
-    Audio().UpdateOneShotSounds(EventData{});
-    EXPECT_TRUE(Audio().IsDucking()); // waits, paused
+    EXPECT_FALSE(SlotsAudio().IsSoundPlaying(hello));
+    EXPECT_TRUE(SlotsAudio().GetSound(hello)->IsPaused());
+    SlotsAudio().UpdateOneShotSounds(EventData{});
+    EXPECT_TRUE(SlotsAudio().IsDucking()); // waits, paused
     Pause(false);
-    EXPECT_TRUE(Audio().IsSoundPlaying(hello));
+    EXPECT_TRUE(SlotsAudio().IsSoundPlaying(hello));
     audio->runtime.Advance(1100);
-    Audio().UpdateOneShotSounds(EventData{});
-    EXPECT_FALSE(Audio().IsDucking());
+    SlotsAudio().UpdateOneShotSounds(EventData{});
+    EXPECT_FALSE(SlotsAudio().IsDucking());
 }
 
 TEST_F(SlotsTest, WithTheSoundVolumeAtZero)
 {
-    Audio().SetSoundVolume(0.0f);
-    Audio().PlaySoundSlot(SOUNDSLOT_MOUSECLICK, false, true, 1.0f);
-    EXPECT_FALSE(Audio().IsSoundSlotPlaying(SOUNDSLOT_MOUSECLICK));
-    ASSERT_TRUE(Audio().PlaySoundFile("hello", "speech", 1, 1.0f));
-    EXPECT_EQ(Audio().GetSound(Last())->GetVolume(), -10000);
-    ASSERT_TRUE(Audio().PlaySoundFile("bye", "speech", 1, 0.4f));
-    EXPECT_EQ(Audio().GetSound(Last())->GetVolume(), CAudioSystemImpl::VolumeToAttenuation(0.4f));
-    EXPECT_TRUE(Audio().IsSoundPlaying(Last()));
+    SlotsAudio().SetSoundVolume(0.0f);
+    SlotsAudio().PlaySoundSlot(SOUNDSLOT_MOUSECLICK, false, true, 1.0f);
+    EXPECT_FALSE(SlotsAudio().IsSoundSlotPlaying(SOUNDSLOT_MOUSECLICK));
+    ASSERT_TRUE(SlotsAudio().PlaySoundFile("hello", "speech", 1, 1.0f));
+    EXPECT_EQ(SlotsAudio().GetSound(Last())->GetVolume(), -10000);
+    ASSERT_TRUE(SlotsAudio().PlaySoundFile("bye", "speech", 1, 0.4f));
+    EXPECT_EQ(SlotsAudio().GetSound(Last())->GetVolume(), CAudioSystemImpl::VolumeToAttenuation(0.4f));
+    EXPECT_TRUE(SlotsAudio().IsSoundPlaying(Last()));
 }

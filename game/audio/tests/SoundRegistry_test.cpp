@@ -9,7 +9,7 @@ using audiotest::Wave;
 
 namespace
 {
-CAudioSystemImpl& Audio()
+CAudioSystemImpl& SoundRegistryAudio()
 {
     return AUDIOSYSTEM();
 }
@@ -31,19 +31,19 @@ TEST_F(AudioTest, IndexKeysAndExtensionPriority)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;
     };
-    EXPECT_EQ(Audio().ResolveSoundPath("RAIN", "Sound"), lower(root + "/sound/rain.wav"));
-    EXPECT_EQ(Audio().ResolveSoundPath("wind", "sound"), lower(root + "/sound/wind.mp3"));
-    EXPECT_EQ(Audio().ResolveSoundPath("top", "."), lower(root + "/top.wav"));
-    EXPECT_TRUE(Audio().IsSoundFileKnown("lion", "sound\\animals"));
-    EXPECT_FALSE(Audio().IsSoundFileKnown("lion", "sound/animals")); // lookups keep separators
-    EXPECT_FALSE(Audio().IsSoundFileKnown("lion", "sound"));
-    EXPECT_EQ(Audio().ResolveSoundPath("none", "sound"), "");
+    EXPECT_EQ(SoundRegistryAudio().ResolveSoundPath("RAIN", "Sound"), lower(root + "/sound/rain.wav"));
+    EXPECT_EQ(SoundRegistryAudio().ResolveSoundPath("wind", "sound"), lower(root + "/sound/wind.mp3"));
+    EXPECT_EQ(SoundRegistryAudio().ResolveSoundPath("top", "."), lower(root + "/top.wav"));
+    EXPECT_TRUE(SoundRegistryAudio().IsSoundFileKnown("lion", "sound\\animals"));
+    EXPECT_FALSE(SoundRegistryAudio().IsSoundFileKnown("lion", "sound/animals")); // lookups keep separators
+    EXPECT_FALSE(SoundRegistryAudio().IsSoundFileKnown("lion", "sound"));
+    EXPECT_EQ(SoundRegistryAudio().ResolveSoundPath("none", "sound"), "");
 
-    const int32_t rain = Audio().CreateSound("RAIN", "Sound", 16);
+    const int32_t rain = SoundRegistryAudio().CreateSound("RAIN", "Sound", 16);
     ASSERT_NE(rain, 0);
-    EXPECT_EQ(Audio().GetSound(rain)->GetName(), lower(root + "/sound/rain.wav"));
-    EXPECT_EQ(Audio().FindSoundByFile("rain", "sound"), rain);
-    EXPECT_EQ(Audio().CreateSound("none", "sound", 16), 0);
+    EXPECT_EQ(SoundRegistryAudio().GetSound(rain)->GetName(), lower(root + "/sound/rain.wav"));
+    EXPECT_EQ(SoundRegistryAudio().FindSoundByFile("rain", "sound"), rain);
+    EXPECT_EQ(SoundRegistryAudio().CreateSound("none", "sound", 16), 0);
 
     // Add keeps the first entry of a pair; folder keys get backslashes.
     SoundFileIndex index;
@@ -65,8 +65,8 @@ TEST_F(AudioTest, TheFirstAudioFolderWinsAndEmptyFoldersAddNothing)
     std::string expected = audioFolder.string() + "/sound/moo.wav";
     for (char& c : expected)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    EXPECT_EQ(Audio().ResolveSoundPath("moo", "sound"), expected);
-    EXPECT_TRUE(Audio().IsSoundFileKnown("only", "sound"));
+    EXPECT_EQ(SoundRegistryAudio().ResolveSoundPath("moo", "sound"), expected);
+    EXPECT_TRUE(SoundRegistryAudio().IsSoundFileKnown("only", "sound"));
     std::filesystem::remove_all(second);
 }
 
@@ -74,29 +74,29 @@ TEST_F(AudioTest, IdsCountUpAndDuplicatesShareTheirSamples)
 {
     AddFile("sound/moo.wav", Wave(1, 100));
     ASSERT_TRUE(Start());
-    const int32_t a = Audio().CreateSound("moo", "sound", 16);
-    const int32_t b = Audio().CreateSound("moo", "sound", 16);
+    const int32_t a = SoundRegistryAudio().CreateSound("moo", "sound", 16);
+    const int32_t b = SoundRegistryAudio().CreateSound("moo", "sound", 16);
     ASSERT_GT(a, 0);
     EXPECT_EQ(b, a + 1);
-    EXPECT_FALSE(Audio().GetSound(a)->IsDuplicate());
-    EXPECT_TRUE(Audio().GetSound(b)->IsDuplicate());
+    EXPECT_FALSE(SoundRegistryAudio().GetSound(a)->IsDuplicate());
+    EXPECT_TRUE(SoundRegistryAudio().GetSound(b)->IsDuplicate());
     EXPECT_EQ(audio->runtime.LiveSampleSets(), 1u);
-    Audio().DestroySound(a);
-    EXPECT_EQ(Audio().GetSound(a), nullptr);
-    Audio().StartSoundById(b, false, true);
-    EXPECT_FALSE(Audio().IsSoundPlaying(b)); // no listener yet: started paused
-    Audio().PauseSound(b, false);
-    EXPECT_TRUE(Audio().IsSoundPlaying(b));
+    SoundRegistryAudio().DestroySound(a);
+    EXPECT_EQ(SoundRegistryAudio().GetSound(a), nullptr);
+    SoundRegistryAudio().StartSoundById(b, false, true);
+    EXPECT_FALSE(SoundRegistryAudio().IsSoundPlaying(b)); // no listener yet: started paused
+    SoundRegistryAudio().PauseSound(b, false);
+    EXPECT_TRUE(SoundRegistryAudio().IsSoundPlaying(b));
     // Ids are never handed out again.
-    const int32_t c = Audio().CreateSound("moo", "sound", 16);
+    const int32_t c = SoundRegistryAudio().CreateSound("moo", "sound", 16);
     EXPECT_EQ(c, b + 1);
-    Audio().DestroySound(0);
-    Audio().DestroySound(9999);
-    EXPECT_EQ(Audio().GetSoundCount(), 2u);
+    SoundRegistryAudio().DestroySound(0);
+    SoundRegistryAudio().DestroySound(9999);
+    EXPECT_EQ(SoundRegistryAudio().GetSoundCount(), 2u);
     // Per-id operations on unknown ids do nothing.
-    EXPECT_EQ(Audio().GetSoundFlags(a), 0);
-    EXPECT_FLOAT_EQ(Audio().GetSoundVolumeById(a), 0.0f);
-    EXPECT_FALSE(Audio().IsSoundPlaying(0));
+    EXPECT_EQ(SoundRegistryAudio().GetSoundFlags(a), 0);
+    EXPECT_FLOAT_EQ(SoundRegistryAudio().GetSoundVolumeById(a), 0.0f);
+    EXPECT_FALSE(SoundRegistryAudio().IsSoundPlaying(0));
 }
 
 TEST_F(AudioTest, OnlySoundsOfTheSameFlagsAreDuplicated)
@@ -115,15 +115,15 @@ TEST_F(AudioTest, OnlySoundsOfTheSameFlagsAreDuplicated)
     };
     for (const auto& c : cases)
     {
-        Audio().ResetAll();
-        const int32_t first = Audio().CreateSound("moo", "sound", c.first);
-        const int32_t second = Audio().CreateSound("moo", "sound", c.second);
+        SoundRegistryAudio().ResetAll();
+        const int32_t first = SoundRegistryAudio().CreateSound("moo", "sound", c.first);
+        const int32_t second = SoundRegistryAudio().CreateSound("moo", "sound", c.second);
         ASSERT_NE(first, 0);
         ASSERT_NE(second, 0) << c.first << " then " << c.second;
-        EXPECT_EQ(Audio().GetSound(second)->IsDuplicate(), c.duplicate)
+        EXPECT_EQ(SoundRegistryAudio().GetSound(second)->IsDuplicate(), c.duplicate)
             << c.first << " " << c.second;
-        EXPECT_EQ(Audio().GetSoundFlags(second), c.second);
-        EXPECT_EQ(Audio().GetSound(second)->GetBuffer3D() != nullptr, (c.second & 1) != 0);
+        EXPECT_EQ(SoundRegistryAudio().GetSoundFlags(second), c.second);
+        EXPECT_EQ(SoundRegistryAudio().GetSound(second)->GetBuffer3D() != nullptr, (c.second & 1) != 0);
     }
 }
 
@@ -131,24 +131,24 @@ TEST_F(AudioTest, PerIdOperationsReachTheSound)
 {
     AddFile("sound/moo.wav", Wave(1, 4410));
     ASSERT_TRUE(Start());
-    const int32_t id = Audio().CreateSound("moo", "sound", 51);
+    const int32_t id = SoundRegistryAudio().CreateSound("moo", "sound", 51);
     ASSERT_NE(id, 0);
-    EXPECT_EQ(Audio().GetSoundFlags(id), 51);
-    Audio().SetSoundVolumeById(id, 0.5f);
-    EXPECT_NEAR(Audio().GetSoundVolumeById(id), 0.5f, 0.001f);
-    Audio().SetSoundFrequency(id, 11025);
-    EXPECT_EQ(Audio().GetSoundFrequency(id), 11025u);
-    Audio().SetSoundMinDistance(id, 50.0f, true);
-    Audio().SetSoundMaxDistance(id, 500.0f, false);
-    EXPECT_FLOAT_EQ(Audio().GetSoundMinDistance(id), 50.0f);
-    EXPECT_FLOAT_EQ(Audio().GetSoundMaxDistance(id), 500.0f);
-    Audio().SetSoundPosition(id, NiPoint3(1, 2, 3), true);
-    EXPECT_FLOAT_EQ(Audio().GetSoundPosition(id).y, 2.0f);
-    Audio().SetSoundVelocity(id, NiPoint3(4, 5, 6), true);
-    EXPECT_FLOAT_EQ(Audio().GetSoundVelocity(id).z, 6.0f);
-    Audio().SetSoundCursor(id, 100);
-    EXPECT_EQ(Audio().GetSound(id)->GetCurrentPosition(), 100u);
+    EXPECT_EQ(SoundRegistryAudio().GetSoundFlags(id), 51);
+    SoundRegistryAudio().SetSoundVolumeById(id, 0.5f);
+    EXPECT_NEAR(SoundRegistryAudio().GetSoundVolumeById(id), 0.5f, 0.001f);
+    SoundRegistryAudio().SetSoundFrequency(id, 11025);
+    EXPECT_EQ(SoundRegistryAudio().GetSoundFrequency(id), 11025u);
+    SoundRegistryAudio().SetSoundMinDistance(id, 50.0f, true);
+    SoundRegistryAudio().SetSoundMaxDistance(id, 500.0f, false);
+    EXPECT_FLOAT_EQ(SoundRegistryAudio().GetSoundMinDistance(id), 50.0f);
+    EXPECT_FLOAT_EQ(SoundRegistryAudio().GetSoundMaxDistance(id), 500.0f);
+    SoundRegistryAudio().SetSoundPosition(id, NiPoint3(1, 2, 3), true);
+    EXPECT_FLOAT_EQ(SoundRegistryAudio().GetSoundPosition(id).y, 2.0f);
+    SoundRegistryAudio().SetSoundVelocity(id, NiPoint3(4, 5, 6), true);
+    EXPECT_FLOAT_EQ(SoundRegistryAudio().GetSoundVelocity(id).z, 6.0f);
+    SoundRegistryAudio().SetSoundCursor(id, 100);
+    EXPECT_EQ(SoundRegistryAudio().GetSound(id)->GetCurrentPosition(), 100u);
     // Pan needs its capability, which object sounds do not have.
-    Audio().SetSoundPan(id, 500);
-    EXPECT_EQ(Audio().GetSoundPan(id), 0);
+    SoundRegistryAudio().SetSoundPan(id, 500);
+    EXPECT_EQ(SoundRegistryAudio().GetSoundPan(id), 0);
 }

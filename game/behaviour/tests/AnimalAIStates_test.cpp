@@ -29,7 +29,7 @@ namespace
 using ObjectPtr = std::shared_ptr<GameObject>;
 namespace S = AnimalState;
 
-constexpr int32_t kStand = 110, kRest = 202, kRestInWater = 229, kRiding = 410;
+constexpr int32_t kStand = 110, kAnimalAIStatesRest = 202, kRestInWater = 229, kRiding = 410;
 
 int32_t State(const GameObject& o)
 {
@@ -265,7 +265,7 @@ TEST_F(AnimalAITest, WalkToTargetEndsInItsNeedOrBackInRoam)
 {
     const ObjectPtr a = Animal(S::WalkToTarget);
     SetRunMode(a, true);
-    Arrive(a, kRest, nullptr); // rest serves a need
+    Arrive(a, kAnimalAIStatesRest, nullptr); // rest serves a need
     Tick(a);
     EXPECT_EQ(State(*a), S::PerformNeed);
     EXPECT_FALSE(GetRunMode(a));
@@ -278,7 +278,7 @@ TEST_F(AnimalAITest, WalkToTargetEndsInItsNeedOrBackInRoam)
     // Lost: the interactor has moved away since the order.
     const ObjectPtr c = Animal(S::WalkToTarget, 1400.0f);
     const ObjectPtr thing = Thing({});
-    Arrive(c, kRest, thing);
+    Arrive(c, kAnimalAIStatesRest, thing);
     *thing->FindCellVariable(POSITION) = At(2000.0f, 2000.0f);
     Tick(c);
     EXPECT_EQ(State(*c), S::Roam);
@@ -293,7 +293,7 @@ TEST_F(AnimalAITest, DoorsLeadInsideTheBuildingAndOutAgain)
 
     // At the door with INDOOR set by the passage: the building becomes the animal's.
     const ObjectPtr a = Animal(S::WalkToDoor);
-    Arrive(a, kRest, door);
+    Arrive(a, kAnimalAIStatesRest, door);
     *a->FindBoolVariable(INDOOR) = true;
     Tick(a);
     EXPECT_EQ(State(*a), S::Inside);
@@ -301,14 +301,14 @@ TEST_F(AnimalAITest, DoorsLeadInsideTheBuildingAndOutAgain)
 
     // Still outdoors at the door: back to Roam.
     const ObjectPtr b = Animal(S::WalkToDoor, 1200.0f);
-    Arrive(b, kRest, door);
+    Arrive(b, kAnimalAIStatesRest, door);
     Tick(b);
     EXPECT_EQ(State(*b), S::Roam);
 
     // Through an outdoor door: outdoors again.
     const ObjectPtr c = Animal(S::PassDoor, 800.0f);
     *c->FindBoolVariable(INDOOR) = true;
-    Arrive(c, kRest, door);
+    Arrive(c, kAnimalAIStatesRest, door);
     Tick(c);
     EXPECT_EQ(State(*c), S::Roam);
     EXPECT_FALSE(c->GetBoolVariable(INDOOR));
@@ -317,7 +317,7 @@ TEST_F(AnimalAITest, DoorsLeadInsideTheBuildingAndOutAgain)
     Set<bool>(door, "indoor", true);
     *door->FindULongVariable(INTERACTORID) = building->GetId();
     const ObjectPtr d = Animal(S::PassDoor, 600.0f);
-    Arrive(d, kRest, door);
+    Arrive(d, kAnimalAIStatesRest, door);
     Tick(d);
     EXPECT_EQ(State(*d), S::Inside);
     EXPECT_EQ(Id(*d, INTERACTORID), building->GetId());
@@ -327,17 +327,17 @@ TEST_F(AnimalAITest, StairsAreClimbedOnlyWhileTheBuildingStaysInPlace)
 {
     const ObjectPtr building = Thing({"building"});
     const ObjectPtr up = Animal(S::ClimbUp);
-    Arrive(up, kRest, building);
+    Arrive(up, kAnimalAIStatesRest, building);
     Tick(up);
     EXPECT_EQ(State(*up), S::Upstairs);
 
     const ObjectPtr down = Animal(S::ClimbDown, 1200.0f);
-    Arrive(down, kRest, building);
+    Arrive(down, kAnimalAIStatesRest, building);
     Tick(down);
     EXPECT_EQ(State(*down), S::Inside);
 
     const ObjectPtr moved = Animal(S::ClimbUp, 800.0f);
-    Arrive(moved, kRest, building);
+    Arrive(moved, kAnimalAIStatesRest, building);
     *building->FindCellVariable(POSITION) = At(1600.0f, 1000.0f);
     Tick(moved);
     EXPECT_EQ(State(*moved), S::Roam);
@@ -358,7 +358,7 @@ TEST_F(AnimalAITest, MountCountsItsRidersAndTheLastOneEndsTheRide)
     SetSat(second, 10, 0.5f);
     for (const ObjectPtr& a : {first, second})
     {
-        Arrive(a, kRest, mount);
+        Arrive(a, kAnimalAIStatesRest, mount);
         Tick(a);
         EXPECT_EQ(State(*a), S::Mounted);
     }
@@ -402,7 +402,7 @@ TEST_F(AnimalAITest, InjuryInterruptsOnceWithNewsAndHealingReturnsToRoam)
     *a->FindFloatVariable(INJURY) = 0.6f;
     Tick(a); // the state's own Roam request is overridden by the interrupt
     EXPECT_EQ(State(*a), S::Injured);
-    EXPECT_EQ(Anim(*a, TARGETANIM), kRest);
+    EXPECT_EQ(Anim(*a, TARGETANIM), kAnimalAIStatesRest);
     Tick(a, 5);
     EXPECT_EQ(State(*a), S::Injured);
     EXPECT_EQ(NewsCount(u"injured"), 1u);
@@ -496,7 +496,7 @@ TEST_F(AnimalAITest, BirthComesAfterInjuryOnlyForADuePregnancyOutdoors)
         }
         if (k.expected == S::GiveBirth)
         {
-            EXPECT_EQ(Anim(*a, TARGETANIM), kRest);
+            EXPECT_EQ(Anim(*a, TARGETANIM), kAnimalAIStatesRest);
             Tick(a);
             EXPECT_EQ(State(*a), S::Roam);
             bool found = false;
@@ -615,7 +615,7 @@ TEST_F(AnimalAITest, IndoorRestUsesTheBuildingsSpotAndHeadingInFlagOrder)
         *a->FindBoolVariable(WATERNAVIGATOR) = true; // indoors even water animals rest with 202
         SetSat(a, 10, 0.1f);
         ASSERT_TRUE(machine->TryRestIndoors(a, building));
-        EXPECT_EQ(Anim(*a, TARGETANIM), kRest);
+        EXPECT_EQ(Anim(*a, TARGETANIM), kAnimalAIStatesRest);
         EXPECT_EQ(Id(*a, INTERACTORID), building->GetId());
         EXPECT_FLOAT_EQ(Float(*a, TARGETDIR), k.heading);
         bool found = false;

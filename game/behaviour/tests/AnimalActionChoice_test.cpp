@@ -24,7 +24,7 @@ namespace
 using ObjectPtr = std::shared_ptr<GameObject>;
 using aitest::GiveNeed;
 
-constexpr int32_t kRest = 10, kPreen = 11, kWater = 16, kForage = 17, kFruit = 18, kFlesh = 21,
+constexpr int32_t kAnimalActionChoiceRest = 10, kPreen = 11, kAnimalActionChoiceWater = 16, kForage = 17, kAnimalActionChoiceFruit = 18, kFlesh = 21,
                   kInsect = 25, kCleanOther = 33, kCopulate = 34;
 constexpr int32_t kOpenDoor = 167, kWatering = 204;
 
@@ -133,9 +133,9 @@ protected:
 
 TEST_F(AnimalActionChoiceTest, ANeedIsPressingUpToItsThreshold)
 {
-    GiveNeed(*animal, kFruit, 0.76f); // the threshold is 0.75
-    const ObjectPtr tree = Offering(kFruit, 1400, 1000);
-    SetIds(animal, List(kFruit), {tree->GetId()});
+    GiveNeed(*animal, kAnimalActionChoiceFruit, 0.76f); // the threshold is 0.75
+    const ObjectPtr tree = Offering(kAnimalActionChoiceFruit, 1400, 1000);
+    SetIds(animal, List(kAnimalActionChoiceFruit), {tree->GetId()});
 
     Choice c = Choose();
     EXPECT_FALSE(c.started);
@@ -145,9 +145,9 @@ TEST_F(AnimalActionChoiceTest, ANeedIsPressingUpToItsThreshold)
     Set(animal, "satfruit", 0.75f);
     c = Choose();
     ASSERT_TRUE(c.started);
-    EXPECT_EQ(c.need, kFruit);
+    EXPECT_EQ(c.need, kAnimalActionChoiceFruit);
     EXPECT_FALSE(c.moving || c.door);
-    EXPECT_EQ(TargetAnim(), NeedTables::GetNeedAnimation(kFruit));
+    EXPECT_EQ(TargetAnim(), NeedTables::GetNeedAnimation(kAnimalActionChoiceFruit));
     EXPECT_EQ(Interactor(), tree->GetId());
 }
 
@@ -155,19 +155,19 @@ TEST_F(AnimalActionChoiceTest, PanelNeedsComeFirstWhateverTheListOrder)
 {
     // Preening is not listed in the panels; it stands first in the need list.
     GiveNeed(*animal, kPreen, 0.0f);
-    GiveNeed(*animal, kFruit, 0.0f);
+    GiveNeed(*animal, kAnimalActionChoiceFruit, 0.0f);
     ASSERT_FALSE(NeedTables::IsListedInPanels(kPreen));
     ASSERT_TRUE(animal->AddPositionVariable("pospreen", At(1600, 1600)));
-    const ObjectPtr tree = Offering(kFruit, 1400, 1000);
-    SetIds(animal, List(kFruit), {tree->GetId()});
+    const ObjectPtr tree = Offering(kAnimalActionChoiceFruit, 1400, 1000);
+    SetIds(animal, List(kAnimalActionChoiceFruit), {tree->GetId()});
 
     Choice c = Choose();
     ASSERT_TRUE(c.started);
-    EXPECT_EQ(c.need, kFruit);
+    EXPECT_EQ(c.need, kAnimalActionChoiceFruit);
 
     // Without fruit in reach the second pass preens at the remembered place.
     Forget();
-    SetIds(animal, List(kFruit), {});
+    SetIds(animal, List(kAnimalActionChoiceFruit), {});
     c = Choose();
     ASSERT_TRUE(c.started);
     EXPECT_EQ(c.need, kPreen);
@@ -177,43 +177,43 @@ TEST_F(AnimalActionChoiceTest, PanelNeedsComeFirstWhateverTheListOrder)
 
 TEST_F(AnimalActionChoiceTest, OnlyTheFirstFourCandidatesAreTried)
 {
-    GiveNeed(*animal, kFruit, 0.1f);
+    GiveNeed(*animal, kAnimalActionChoiceFruit, 0.1f);
     std::vector<uint32_t> ids;
     for (int i = 0; i < 4; ++i)
     {
-        const ObjectPtr paid = Offering(kFruit, 1400, 600.0f + 200.0f * i);
+        const ObjectPtr paid = Offering(kAnimalActionChoiceFruit, 1400, 600.0f + 200.0f * i);
         paid->AddLongVariable("fee", 1); // never for animals
         ids.push_back(paid->GetId());
     }
     ids.insert(ids.begin() + 1, 987654); // an id that no longer resolves counts as an entry
-    const ObjectPtr good = Offering(kFruit, 600, 1000, 9.0f);
+    const ObjectPtr good = Offering(kAnimalActionChoiceFruit, 600, 1000, 9.0f);
     ids.push_back(good->GetId());
-    SetIds(animal, List(kFruit), ids);
+    SetIds(animal, List(kAnimalActionChoiceFruit), ids);
     EXPECT_FALSE(Choose().started);
 
     ids.erase(ids.begin() + 1);
-    SetIds(animal, List(kFruit), ids); // now the fifth entry ...
+    SetIds(animal, List(kAnimalActionChoiceFruit), ids); // now the fifth entry ...
     EXPECT_FALSE(Choose().started);
     ids.erase(ids.begin());
-    SetIds(animal, List(kFruit), ids); // ... and now the fourth
+    SetIds(animal, List(kAnimalActionChoiceFruit), ids); // ... and now the fourth
     EXPECT_TRUE(Choose().started);
     EXPECT_EQ(Interactor(), good->GetId());
 }
 
 TEST_F(AnimalActionChoiceTest, AFailedPathSearchEndsTheListForThisUpdate)
 {
-    GiveNeed(*animal, kFruit, 0.1f);
-    const ObjectPtr locked = Offering(kFruit, 3000, 3000), far = Offering(kFruit, 5000, 3000),
-                    open = Offering(kFruit, 1400, 1000);
+    GiveNeed(*animal, kAnimalActionChoiceFruit, 0.1f);
+    const ObjectPtr locked = Offering(kAnimalActionChoiceFruit, 3000, 3000), far = Offering(kAnimalActionChoiceFruit, 5000, 3000),
+                    open = Offering(kAnimalActionChoiceFruit, 1400, 1000);
     Enclose(3000, 3000);
     Set(animal, "influenceradius", 3000.0f); // the far one is out of reach: no search for it
 
-    SetIds(animal, List(kFruit), {far->GetId(), open->GetId()});
+    SetIds(animal, List(kAnimalActionChoiceFruit), {far->GetId(), open->GetId()});
     EXPECT_TRUE(Choose().started) << "a candidate out of reach costs no search";
     EXPECT_EQ(Interactor(), open->GetId());
 
     Forget();
-    SetIds(animal, List(kFruit), {locked->GetId(), open->GetId()});
+    SetIds(animal, List(kAnimalActionChoiceFruit), {locked->GetId(), open->GetId()});
     EXPECT_FALSE(Choose().started);
     EXPECT_TRUE(COLLISIONSYSTEM().m_PathQueryFlag);
     EXPECT_EQ(Interactor(), 0u);
@@ -222,7 +222,7 @@ TEST_F(AnimalActionChoiceTest, AFailedPathSearchEndsTheListForThisUpdate)
 TEST_F(AnimalActionChoiceTest, AThirstyAnimalDrinksWhereItStandsInWaterOfTheRightDepth)
 {
     // Swimming depth 40: the water must be deeper than 2 and shallower than 30.
-    GiveNeed(*animal, kWater, 0.1f);
+    GiveNeed(*animal, kAnimalActionChoiceWater, 0.1f);
     const int32_t cell = WORLD().GetCellIndexAt(1000, 1000);
     const cPosition own = *animal->FindPositionVariable(POSITION);
     struct Case
@@ -241,14 +241,14 @@ TEST_F(AnimalActionChoiceTest, AThirstyAnimalDrinksWhereItStandsInWaterOfTheRigh
         EXPECT_EQ(TargetAnim(), c.onTheSpot ? kWatering : 0) << c.depth;
         if (c.onTheSpot)
         {
-            EXPECT_EQ(choice.need, kWater);
+            EXPECT_EQ(choice.need, kAnimalActionChoiceWater);
             EXPECT_EQ(animal->FindPositionVariable(TARGETPOS)->x, own.x);
         }
     }
     // A trough in the list comes first.
     SetWater(cell, 3.0f);
-    const ObjectPtr trough = Offering(kWater, 1400, 1000);
-    SetIds(animal, List(kWater), {trough->GetId()});
+    const ObjectPtr trough = Offering(kAnimalActionChoiceWater, 1400, 1000);
+    SetIds(animal, List(kAnimalActionChoiceWater), {trough->GetId()});
     Forget();
     ASSERT_TRUE(Choose().started);
     EXPECT_EQ(Interactor(), trough->GetId());
@@ -363,7 +363,7 @@ TEST_F(AnimalActionChoiceTest, WalksToBuildingsAnimalsAndVisitorsSetTheFlags)
     for (const Case& c : {Case{"animal", 2, true}, Case{"animal", 18, false},
                           Case{"visitor", 0, true}, Case{"staff", 0, false}})
     {
-        const ObjectPtr other = Offering(kFruit, 1000, 1400);
+        const ObjectPtr other = Offering(kAnimalActionChoiceFruit, 1000, 1400);
         SetFlag(other, c.kind, true);
         other->AddLongVariable("aistate", c.state);
         Forget();
@@ -378,7 +378,7 @@ TEST_F(AnimalActionChoiceTest, WalksToBuildingsAnimalsAndVisitorsSetTheFlags)
 
 TEST_F(AnimalActionChoiceTest, RestIsTakenInABuildingBehindAKnownDoor)
 {
-    GiveNeed(*animal, kRest, 0.1f);
+    GiveNeed(*animal, kAnimalActionChoiceRest, 0.1f);
     const ObjectPtr hall = MakeObstacle(2000, 1000, 200, 200);
     hall->AddBoolVariable("building", true);
     const ObjectPtr door = GAMEOBJECTMANAGER().CreateObject("entrance", "buildings", true, 0);
@@ -391,10 +391,10 @@ TEST_F(AnimalActionChoiceTest, RestIsTakenInABuildingBehindAKnownDoor)
     SetIds(animal, "listdoor", {door->GetId()});
 
     EXPECT_FALSE(Choose().started) << "the hall offers no rest and there is no remembered place";
-    Set(hall, Offer(kRest), 1.0f);
+    Set(hall, Offer(kAnimalActionChoiceRest), 1.0f);
     const Choice c = Choose();
     ASSERT_TRUE(c.started);
-    EXPECT_EQ(c.need, kRest);
+    EXPECT_EQ(c.need, kAnimalActionChoiceRest);
     EXPECT_TRUE(c.door);
     EXPECT_EQ(Interactor(), door->GetId());
 }

@@ -20,7 +20,7 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr int32_t kSwimAnim = 134, kJumpUp = 146, kFight = 117, kStand = 110, kWalk = 114;
+constexpr int32_t kSwimAnim = 134, kJumpUp = 146, kFight = 117, kAnimalFreeMoveStand = 110, kWalk = 114;
 constexpr float kPi = 3.1415927f;
 
 class AnimalFreeMoveTest : public aitest::NavigationWorldTest
@@ -167,11 +167,11 @@ TEST_F(AnimalFreeMoveTest, AnUnhappyAnimalJumpsALowFenceAndBreaksAWeakOne)
         int32_t news;
     };
     const std::vector<Case> cases = {
-        {0.3f, 50.0f, 9.0f, false, kStand, 0}, // content enough: never tries
+        {0.3f, 50.0f, 9.0f, false, kAnimalFreeMoveStand, 0}, // content enough: never tries
         {0.29f, 50.0f, 0.0f, false, kJumpUp, 1},
-        {0.29f, 49.0f, 0.0f, false, kStand, 0},  // too low a jump, too weak to break
+        {0.29f, 49.0f, 0.0f, false, kAnimalFreeMoveStand, 0},  // too low a jump, too weak to break
         {0.29f, 49.0f, 0.51f, false, kFight, 1}, // no stability: 1 x (1 - 0.5) < 0.51
-        {0.29f, 49.0f, 0.5f, false, kStand, 0},
+        {0.29f, 49.0f, 0.5f, false, kAnimalFreeMoveStand, 0},
         {0.1f, 50.0f, 0.0f, true, kJumpUp, 0}, // an environment animal breaks out silently
     };
     for (const Case& c : cases)
@@ -186,7 +186,7 @@ TEST_F(AnimalFreeMoveTest, AnUnhappyAnimalJumpsALowFenceAndBreaksAWeakOne)
                                  " " + std::to_string(c.strength);
         ASSERT_TRUE(machine->ChooseFreeMove(animal)) << what;
         EXPECT_EQ(TargetAnim(), c.animation) << what;
-        EXPECT_EQ(Interactor(), c.animation == kStand ? 0u : fence->GetId()) << what;
+        EXPECT_EQ(Interactor(), c.animation == kAnimalFreeMoveStand ? 0u : fence->GetId()) << what;
         EXPECT_EQ(BreakoutNews(), c.news) << what;
     }
     // A sturdy fence holds.
@@ -197,7 +197,7 @@ TEST_F(AnimalFreeMoveTest, AnUnhappyAnimalJumpsALowFenceAndBreaksAWeakOne)
     SetFlag(animal, "environmentanimal", false);
     Forget();
     ASSERT_TRUE(machine->ChooseFreeMove(animal));
-    EXPECT_EQ(TargetAnim(), kStand);
+    EXPECT_EQ(TargetAnim(), kAnimalFreeMoveStand);
     Set(animal, "strength", 1.1f);
     ASSERT_TRUE(machine->ChooseFreeMove(animal));
     EXPECT_EQ(TargetAnim(), kFight);
@@ -216,7 +216,7 @@ TEST_F(AnimalFreeMoveTest, OnlyTheFirstFourFencesAreTried)
     Set(animal, "satisfaction", 0.0f);
     Set(animal, "strength", 1.0f);
     ASSERT_TRUE(machine->ChooseFreeMove(animal));
-    EXPECT_EQ(TargetAnim(), kStand);
+    EXPECT_EQ(TargetAnim(), kAnimalFreeMoveStand);
     EXPECT_EQ(BreakoutNews(), 0);
     ids.erase(ids.begin());
     KnowFences(ids);
@@ -260,7 +260,7 @@ TEST_F(AnimalFreeMoveTest, TheYoungerFollowsTheOlderAndAmongEqualsTheLargerId)
     ASSERT_LT(animal->GetId(), leader->GetId());
     ASSERT_TRUE(machine->ChooseFreeMove(leader));
     EXPECT_TRUE(near(*leader->FindPositionVariable(TARGETPOS), animal));
-    EXPECT_EQ(*leader->FindAnimCodeVariable(TARGETANIM), kStand);
+    EXPECT_EQ(*leader->FindAnimCodeVariable(TARGETANIM), kAnimalFreeMoveStand);
     ASSERT_TRUE(machine->ChooseFreeMove(animal));
     EXPECT_FALSE(near(Target(), leader)) << "the leader wanders";
 
@@ -284,7 +284,7 @@ TEST_F(AnimalFreeMoveTest, TheWanderDependsOnPositionAndTickAndFallsBackToWalkin
     // Tick 0: the heading is a quarter turn right of the animal's, the distance 300.
     animal->FindVec3Variable(ROTATION)->z = 0.0f;
     ASSERT_TRUE(machine->ChooseFreeMove(animal));
-    EXPECT_EQ(TargetAnim(), kStand);
+    EXPECT_EQ(TargetAnim(), kAnimalFreeMoveStand);
     EXPECT_EQ(Interactor(), 0u);
     const cPosition expected = COLLISIONSYSTEM().PointAlongHeading(
         *animal->FindPositionVariable(POSITION), 1.5f * kPi, 300.0f);

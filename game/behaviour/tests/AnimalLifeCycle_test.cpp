@@ -38,7 +38,7 @@ void SetName(GameObject& object, const std::u16string& name)
         object.AddWStringVariable("objectname", name);
 }
 
-void SetFloat(GameObject& object, const std::string& name, float value)
+void AnimalLifeCycleSetFloat(GameObject& object, const std::string& name, float value)
 {
     if (float* member = object.FindFloatVariableByName(name))
         *member = value;
@@ -47,13 +47,13 @@ void SetFloat(GameObject& object, const std::string& name, float value)
 }
 
 // NEEDLIST := the needs, each with its satisfaction.
-void SetNeeds(GameObject& object, std::initializer_list<std::pair<int32_t, float>> needs)
+void AnimalLifeCycleSetNeeds(GameObject& object, std::initializer_list<std::pair<int32_t, float>> needs)
 {
     std::vector<NeedCode> list;
     for (const auto& [need, sat] : needs)
     {
         list.push_back(NeedCode(need));
-        SetFloat(object, SatName(need), sat);
+        AnimalLifeCycleSetFloat(object, SatName(need), sat);
     }
     if (std::vector<NeedCode>* present = object.FindNeedListVariable(NEEDLIST))
         *present = list;
@@ -158,17 +158,17 @@ TEST_F(LifeCycleTest, EachCauseOfDeathIsNewsInTheTablesOrder)
         {"nearly thirsty", [](GameObject& a) { a.AddFloatVariable(SatName(16), 0.01f); }, nullptr},
         {"starving",
          [](GameObject& a) {
-             SetNeeds(a, {{24, 0.5f}, {17, 0.0f}});
+             AnimalLifeCycleSetNeeds(a, {{24, 0.5f}, {17, 0.0f}});
          },
          u"dieofstarvation"},
         {"one food left",
          [](GameObject& a) {
-             SetNeeds(a, {{17, 0.0f}, {18, 0.1f}});
+             AnimalLifeCycleSetNeeds(a, {{17, 0.0f}, {18, 0.1f}});
          },
          nullptr},
         {"only water and minerals",
          [](GameObject& a) {
-             SetNeeds(a, {{16, 0.5f}, {24, 0.0f}});
+             AnimalLifeCycleSetNeeds(a, {{16, 0.5f}, {24, 0.0f}});
          },
          nullptr},
     };

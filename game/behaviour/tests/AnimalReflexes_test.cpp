@@ -30,7 +30,7 @@ namespace
 using behaviourtest::HoldWeather;
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-void SetFloat(GameObject& object, const std::string& name, float value)
+void AnimalReflexesSetFloat(GameObject& object, const std::string& name, float value)
 {
     if (float* member = object.FindFloatVariableByName(name))
         *member = value;
@@ -56,7 +56,7 @@ protected:
         animal = MakeActor("walker", 1000.0f, 1000.0f);
         ASSERT_TRUE(animal);
         SetGravityMode(animal, true);
-        SetFloat(*animal, "influenceradius", 5000.0f);
+        AnimalReflexesSetFloat(*animal, "influenceradius", 5000.0f);
     }
     void TearDown() override
     {
@@ -112,7 +112,7 @@ TEST_F(ReflexTest, AnAnimalFleesFromTheFirstLivingThreatWithinItsEscapeDistance)
     for (const auto& c : cases)
     {
         ClearPath(animal);
-        SetFloat(*animal, "escapedistance", 500.0f);
+        AnimalReflexesSetFloat(*animal, "escapedistance", 500.0f);
         *animal->FindAnimCodeVariable(ANIMATION) = AnimCode(110);
         *animal->FindBoolVariable(INDOOR) = false;
         SetGravityMode(animal, true);
@@ -134,11 +134,11 @@ TEST_F(ReflexTest, AnAnimalFleesFromTheFirstLivingThreatWithinItsEscapeDistance)
 
 TEST_F(ReflexTest, RestIsTakenOnTheSpotWhenExhausted)
 {
-    SetFloat(*animal, "satrest", 0.21f);
+    AnimalReflexesSetFloat(*animal, "satrest", 0.21f);
     EXPECT_FALSE(machine->TryRest(animal));
     EXPECT_EQ(TargetAnim(*animal), AnimCode(0));
 
-    SetFloat(*animal, "satrest", 0.2f);
+    AnimalReflexesSetFloat(*animal, "satrest", 0.2f);
     EXPECT_TRUE(machine->TryRest(animal));
     EXPECT_EQ(TargetAnim(*animal), AnimCode(202));
     bool found = false;
@@ -159,7 +159,7 @@ TEST_F(ReflexTest, AWaterAnimalRestsInTheWaterAndALandAnimalLeavesDeepWater)
 {
     const int32_t cell = WORLD().GetCellIndexAt(1000.0f, 1000.0f);
     SetWater(cell, 300.0f);
-    SetFloat(*animal, "satrest", 0.0f);
+    AnimalReflexesSetFloat(*animal, "satrest", 0.0f);
 
     animal->AddBoolVariable("waternavigator", true);
     EXPECT_TRUE(machine->TryRest(animal));
@@ -204,7 +204,7 @@ TEST_F(ReflexTest, DungIsDroppedThroughTheBuildSystemOnDryGround)
         const ObjectPtr a = MakeActor("walker", place.x, place.y);
         if (c.hasUrge)
             a->AddFloatVariable("satshit", c.urge);
-        SetFloat(*a, "cleanness", c.cleanness);
+        AnimalReflexesSetFloat(*a, "cleanness", c.cleanness);
         *a->FindBoolVariable(INDOOR) = c.indoor;
         if (c.target)
             a->AddStringVariable("shittarget", c.target);
@@ -232,7 +232,7 @@ TEST_F(ReflexTest, DungIsDroppedThroughTheBuildSystemOnDryGround)
 
 TEST_F(ReflexTest, AnOverheatedLandAnimalGoesSwimmingOnlyWhenItCan)
 {
-    SetFloat(*animal, "heat", 0.5f);
+    AnimalReflexesSetFloat(*animal, "heat", 0.5f);
     EXPECT_FALSE(machine->TryWaterEscape(animal)) << "no swimming water known";
     animal->AddCellListVariable("listswimwater", {});
     EXPECT_FALSE(machine->TryWaterEscape(animal)) << "an empty list";
@@ -303,10 +303,10 @@ TEST_F(ShelterTest, HeatSeeksAnEnclosedBuildingAndBadWeatherARoofedOne)
         MakeWorld();
         animal = MakeActor("walker", 1000.0f, 1000.0f);
         SetGravityMode(animal, true);
-        SetFloat(*animal, "influenceradius", 5000.0f);
+        AnimalReflexesSetFloat(*animal, "influenceradius", 5000.0f);
         HoldWeather(c.weather);
         MakeShelter(c.flag, 2400.0f, 1000.0f);
-        SetFloat(*animal, "heat", c.heat);
+        AnimalReflexesSetFloat(*animal, "heat", c.heat);
         *animal->FindBoolVariable(INDOOR) = c.indoor;
         animal->AddBoolVariable("weatherproof", c.weatherproof);
         EXPECT_EQ(machine->TrySeekShelter(animal), c.walks) << c.what;

@@ -22,9 +22,9 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr int32_t kJump = 2, kSwim = 6, kPerform = 9, kRest = 10, kPreen = 11, kDry = 15,
-                  kFruit = 18, kFlesh = 21, kCopulate = 34;
-constexpr int32_t kFight = 117, kRestAnim = 202, kRestInWater = 229;
+constexpr int32_t kJump = 2, kSwim = 6, kPerform = 9, kAnimalValuationRest = 10, kAnimalValuationPreen = 11, kDry = 15,
+                  kAnimalValuationFruit = 18, kAnimalValuationFlesh = 21, kAnimalValuationCopulate = 34;
+constexpr int32_t kAnimalValuationFight = 117, kRestAnim = 202, kAnimalValuationRestInWater = 229;
 
 class AnimalValuationTest : public aitest::NavigationWorldTest
 {
@@ -93,26 +93,26 @@ TEST_F(AnimalValuationTest, ObjectsAreValuedByOfferDecayFeeAndState)
         float score;
     };
     const std::vector<Case> cases = {
-        {"plain offer", kFruit, [](const ObjectPtr&) {}, -1, 2.0f},
-        {"decay 0.75", kFruit, [](const ObjectPtr& o) { Set(o, "decay", 0.75f); }, -1, 0.5f},
-        {"decay 1.0 keeps the animation", kFruit, [](const ObjectPtr& o) { Set(o, "decay", 1.0f); },
+        {"plain offer", kAnimalValuationFruit, [](const ObjectPtr&) {}, -1, 2.0f},
+        {"decay 0.75", kAnimalValuationFruit, [](const ObjectPtr& o) { Set(o, "decay", 0.75f); }, -1, 0.5f},
+        {"decay 1.0 keeps the animation", kAnimalValuationFruit, [](const ObjectPtr& o) { Set(o, "decay", 1.0f); },
          -1, 0.0f},
-        {"a fee of 0 still bars animals", kFruit,
+        {"a fee of 0 still bars animals", kAnimalValuationFruit,
          [](const ObjectPtr& o) { o->AddLongVariable("fee", 0); }, 0, 0.0f},
-        {"closed", kFruit, [](const ObjectPtr& o) { o->AddBoolVariable("open", false); }, -1, 0.0f},
-        {"open", kFruit, [](const ObjectPtr& o) { o->AddBoolVariable("open", true); }, -1, 2.0f},
-        {"indoor actor", kFruit,
+        {"closed", kAnimalValuationFruit, [](const ObjectPtr& o) { o->AddBoolVariable("open", false); }, -1, 0.0f},
+        {"open", kAnimalValuationFruit, [](const ObjectPtr& o) { o->AddBoolVariable("open", true); }, -1, 2.0f},
+        {"indoor actor", kAnimalValuationFruit,
          [](const ObjectPtr& o)
          {
              o->AddBoolVariable("actor", true);
              o->AddBoolVariable("indoor", true);
          },
          -1, 0.0f},
-        {"indoor but no actor", kFruit,
+        {"indoor but no actor", kAnimalValuationFruit,
          [](const ObjectPtr& o) { o->AddBoolVariable("indoor", true); }, -1, 2.0f},
-        {"offer of another need", kFruit,
-         [](const ObjectPtr& o) { o->RemoveFloatVariable(Offer(kFruit)); }, 0, 0.0f},
-        {"rest is no object need", kRest, [](const ObjectPtr& o) { Set(o, Offer(kRest), 2.0f); }, 0,
+        {"offer of another need", kAnimalValuationFruit,
+         [](const ObjectPtr& o) { o->RemoveFloatVariable(Offer(kAnimalValuationFruit)); }, 0, 0.0f},
+        {"rest is no object need", kAnimalValuationRest, [](const ObjectPtr& o) { Set(o, Offer(kAnimalValuationRest), 2.0f); }, 0,
          0.0f},
         // Swimming depth 40 x morph scale 1: the water must be at least 40 deep.
         {"water too shallow", kSwim,
@@ -135,7 +135,7 @@ TEST_F(AnimalValuationTest, ObjectsAreValuedByOfferDecayFeeAndState)
     };
     for (const Case& c : cases)
     {
-        const ObjectPtr o = Offering(kFruit);
+        const ObjectPtr o = Offering(kAnimalValuationFruit);
         c.prepare(o);
         float score = 0.0f;
         const int32_t expected = c.animation < 0 ? Animation(c.need) : c.animation;
@@ -185,14 +185,14 @@ TEST_F(AnimalValuationTest, PreyIsFoughtWhenWeakerAndEatenWhenDead)
         float score;
     };
     const std::vector<Case> cases = {
-        {"animal", 4.0f, 2, 0.0f, kFight, 2.0f},  {"animal", 5.0f, 2, 0.0f, -1, 0.0f},
-        {"animal", 9.0f, 18, 0.0f, -1, 2.0f},     {"staff", 1.0f, 2, 0.0f, kFight, 2.0f},
-        {"visitor", 1.0f, 2, 0.5f, kFight, 2.0f}, {"visitor", 1.0f, 2, 1.0f, 0, 0.0f},
+        {"animal", 4.0f, 2, 0.0f, kAnimalValuationFight, 2.0f},  {"animal", 5.0f, 2, 0.0f, -1, 0.0f},
+        {"animal", 9.0f, 18, 0.0f, -1, 2.0f},     {"staff", 1.0f, 2, 0.0f, kAnimalValuationFight, 2.0f},
+        {"visitor", 1.0f, 2, 0.5f, kAnimalValuationFight, 2.0f}, {"visitor", 1.0f, 2, 1.0f, 0, 0.0f},
         {"visitor", 1.0f, 18, 1.0f, 0, 0.0f},
     };
     for (const Case& c : cases)
     {
-        const ObjectPtr prey = Offering(kFlesh);
+        const ObjectPtr prey = Offering(kAnimalValuationFlesh);
         prey->AddBoolVariable(c.kind, true);
         Set(prey, "strength", c.strength);
         Set(prey, "injury", c.injury);
@@ -200,14 +200,14 @@ TEST_F(AnimalValuationTest, PreyIsFoughtWhenWeakerAndEatenWhenDead)
         float score = -1.0f;
         const std::string what =
             std::string(c.kind) + " " + std::to_string(c.strength) + " " + std::to_string(c.state);
-        EXPECT_EQ(Value(prey, kFlesh, score), c.animation < 0 ? Animation(kFlesh) : c.animation)
+        EXPECT_EQ(Value(prey, kAnimalValuationFlesh, score), c.animation < 0 ? Animation(kAnimalValuationFlesh) : c.animation)
             << what;
         EXPECT_FLOAT_EQ(score, c.score) << what;
         GAMEOBJECTMANAGER().DestroyObject(prey->GetId());
     }
     // Meat that is no actor is simply eaten.
     float score = -1.0f;
-    EXPECT_EQ(Value(Offering(kFlesh), kFlesh, score), Animation(kFlesh));
+    EXPECT_EQ(Value(Offering(kAnimalValuationFlesh), kAnimalValuationFlesh, score), Animation(kAnimalValuationFlesh));
     EXPECT_FLOAT_EQ(score, 2.0f);
 }
 
@@ -228,7 +228,7 @@ TEST_F(AnimalValuationTest, OnlyAMaleCourtsAnAdultFemaleWhoseNeedIsPressing)
     {
         SetSex(animal, c.own);
         const ObjectPtr female = MakeActor("walker", 1400, 1000);
-        Set(female, Offer(kCopulate), 1.0f);
+        Set(female, Offer(kAnimalValuationCopulate), 1.0f);
         SetSex(female, c.other);
         if (int32_t* ability = female->FindLongVariable(AGEABILITY))
             *ability = c.otherAbility;
@@ -238,10 +238,10 @@ TEST_F(AnimalValuationTest, OnlyAMaleCourtsAnAdultFemaleWhoseNeedIsPressing)
             *life = 0;
         else
             ASSERT_TRUE(female->AddInt64Variable("lifecount", 0));
-        Set(female, "sat" + NeedCodes::GetName(kCopulate), c.otherSatisfaction);
+        Set(female, "sat" + NeedCodes::GetName(kAnimalValuationCopulate), c.otherSatisfaction);
         float score = -1.0f;
-        const int32_t animation = Value(female, kCopulate, score);
-        EXPECT_EQ(animation, c.valued ? Animation(kCopulate) : 0)
+        const int32_t animation = Value(female, kAnimalValuationCopulate, score);
+        EXPECT_EQ(animation, c.valued ? Animation(kAnimalValuationCopulate) : 0)
             << c.own << c.other << c.otherAbility << c.otherSatisfaction;
         EXPECT_FLOAT_EQ(score, c.valued ? 1.0f : 0.0f);
         GAMEOBJECTMANAGER().DestroyObject(female->GetId());
@@ -253,30 +253,30 @@ TEST_F(AnimalValuationTest, ADoorStandsForItsBuilding)
     const ObjectPtr door = MakeObstacle(1400, 1000, 40, 40);
     door->AddBoolVariable("door", true);
     float score = -1.0f;
-    EXPECT_EQ(Value(door, kRest, score), 0);
-    EXPECT_EQ(Value(door, kFruit, score), 0) << "no building behind it";
+    EXPECT_EQ(Value(door, kAnimalValuationRest, score), 0);
+    EXPECT_EQ(Value(door, kAnimalValuationFruit, score), 0) << "no building behind it";
     EXPECT_EQ(score, 0.0f);
-    Set(door, Offer(kFruit), 5.0f); // the door's own offer does not count
+    Set(door, Offer(kAnimalValuationFruit), 5.0f); // the door's own offer does not count
 
-    const ObjectPtr hall = Offering(kFruit, 1800, 1000);
+    const ObjectPtr hall = Offering(kAnimalValuationFruit, 1800, 1000);
     hall->AddBoolVariable("building", true);
     LinkedObjects::LinkBothById(door->GetId(), hall->GetId());
-    EXPECT_EQ(Value(door, kFruit, score), Animation(kFruit));
+    EXPECT_EQ(Value(door, kAnimalValuationFruit, score), Animation(kAnimalValuationFruit));
     EXPECT_FLOAT_EQ(score, 2.0f);
-    EXPECT_EQ(machine->GetObjectAction(animal, nullptr, NeedCode(kFruit), score), 0);
+    EXPECT_EQ(machine->GetObjectAction(animal, nullptr, NeedCode(kAnimalValuationFruit), score), 0);
     EXPECT_EQ(score, 0.0f);
 }
 
 TEST_F(AnimalValuationTest, FindObjectActionTakesTheFirstNeedThatAnswers)
 {
-    const ObjectPtr o = Offering(kFruit);
+    const ObjectPtr o = Offering(kAnimalValuationFruit);
     float score = -1.0f;
     EXPECT_EQ(machine->FindObjectAction(animal, o, score), 0) << "empty need list";
     EXPECT_EQ(score, 0.0f);
     animal->FindNeedListVariable(NEEDLIST)->assign(
-        {NeedCode(kRest), NeedCode(kSwim), NeedCode(kFruit), NeedCode(kFlesh)});
-    Set(o, Offer(kFlesh), 3.0f);
-    EXPECT_EQ(machine->FindObjectAction(animal, o, score), Animation(kFruit));
+        {NeedCode(kAnimalValuationRest), NeedCode(kSwim), NeedCode(kAnimalValuationFruit), NeedCode(kAnimalValuationFlesh)});
+    Set(o, Offer(kAnimalValuationFlesh), 3.0f);
+    EXPECT_EQ(machine->FindObjectAction(animal, o, score), Animation(kAnimalValuationFruit));
     EXPECT_FLOAT_EQ(score, 2.0f);
 }
 
@@ -288,7 +288,7 @@ TEST_F(AnimalValuationTest, PlacesForRestPreenAndDryFollowTheWaterDepth)
     const cPosition deep = At(1100, 1100), shallow = At(1500, 1100), dry = At(3000, 3000);
     ASSERT_NE(deep.cell, -1);
     float score = -1.0f;
-    for (int32_t need : {kRest, kPreen, kDry})
+    for (int32_t need : {kAnimalValuationRest, kAnimalValuationPreen, kDry})
     {
         EXPECT_EQ(machine->GetPlaceAction(animal, deep, NeedCode(need), score), 0) << need;
         EXPECT_EQ(score, 0.0f);
@@ -297,20 +297,20 @@ TEST_F(AnimalValuationTest, PlacesForRestPreenAndDryFollowTheWaterDepth)
         EXPECT_EQ(score, 1.0f);
         EXPECT_EQ(machine->GetPlaceAction(animal, dry, NeedCode(need), score), Animation(need));
     }
-    EXPECT_EQ(machine->GetPlaceAction(animal, cPosition{1000, 1000, -1}, NeedCode(kRest), score),
+    EXPECT_EQ(machine->GetPlaceAction(animal, cPosition{1000, 1000, -1}, NeedCode(kAnimalValuationRest), score),
               0);
-    EXPECT_EQ(machine->GetPlaceAction(animal, dry, NeedCode(kFruit), score), 0);
+    EXPECT_EQ(machine->GetPlaceAction(animal, dry, NeedCode(kAnimalValuationFruit), score), 0);
     EXPECT_EQ(score, 0.0f);
 
     // A water animal rests in deep water, with its own animation, and not on dry land.
     animal->AddBoolVariable("waternavigator", true);
-    EXPECT_EQ(machine->GetPlaceAction(animal, deep, NeedCode(kRest), score), kRestInWater);
-    EXPECT_EQ(machine->GetPlaceAction(animal, deep, NeedCode(kPreen), score), Animation(kPreen));
-    EXPECT_EQ(machine->GetPlaceAction(animal, dry, NeedCode(kRest), score), 0);
-    EXPECT_EQ(Animation(kRest), kRestAnim);
+    EXPECT_EQ(machine->GetPlaceAction(animal, deep, NeedCode(kAnimalValuationRest), score), kAnimalValuationRestInWater);
+    EXPECT_EQ(machine->GetPlaceAction(animal, deep, NeedCode(kAnimalValuationPreen), score), Animation(kAnimalValuationPreen));
+    EXPECT_EQ(machine->GetPlaceAction(animal, dry, NeedCode(kAnimalValuationRest), score), 0);
+    EXPECT_EQ(Animation(kAnimalValuationRest), kRestAnim);
 
-    animal->FindNeedListVariable(NEEDLIST)->assign({NeedCode(kFruit), NeedCode(kRest)});
-    EXPECT_EQ(machine->FindPlaceAction(animal, deep, score), kRestInWater);
+    animal->FindNeedListVariable(NEEDLIST)->assign({NeedCode(kAnimalValuationFruit), NeedCode(kAnimalValuationRest)});
+    EXPECT_EQ(machine->FindPlaceAction(animal, deep, score), kAnimalValuationRestInWater);
     EXPECT_EQ(score, 1.0f);
 }
 
@@ -342,21 +342,21 @@ TEST_F(AnimalValuationTest, TheListControllerFilesNearTroughsOrderedByValue)
     lists->SetName("widelists");
     lists->ReadBaseSettings();
     lists->LoadSettings();
-    aitest::GiveNeed(*animal, kFruit, 0.1f);
+    aitest::GiveNeed(*animal, kAnimalValuationFruit, 0.1f);
     Set(animal, "interactdistance", 40.0f);
 
-    const ObjectPtr poor = Offering(kFruit, 1400, 1000), rich = Offering(kFruit, 1000, 1400),
-                    paid = Offering(kFruit, 1400, 1400), rock = MakeObstacle(600, 600, 40, 40);
-    Set(rich, Offer(kFruit), 6.0f);
+    const ObjectPtr poor = Offering(kAnimalValuationFruit, 1400, 1000), rich = Offering(kAnimalValuationFruit, 1000, 1400),
+                    paid = Offering(kAnimalValuationFruit, 1400, 1400), rock = MakeObstacle(600, 600, 40, 40);
+    Set(rich, Offer(kAnimalValuationFruit), 6.0f);
     paid->AddLongVariable("fee", 2);
     for (const ObjectPtr& o : {poor, rich, paid})
         o->AddBoolVariable("interactorfront", true);
     *animal->FindULongVectorVariable(NEWINTERACTORLIST) = {poor->GetId(), rich->GetId(),
                                                            paid->GetId(), rock->GetId()};
     lists->FileNewFinds(animal);
-    const CandidateList fruit = InteractorListController::GetNeedList(kFruit);
+    const CandidateList fruit = InteractorListController::GetNeedList(kAnimalValuationFruit);
     for (int i = 0; i < 6; ++i)
-        lists->RefreshList(animal, fruit, kFruit, 10);
+        lists->RefreshList(animal, fruit, kAnimalValuationFruit, 10);
     const std::vector<uint32_t> ids = *animal->FindULongVectorVariable(fruit.entries);
     const std::vector<float> values = *animal->FindFloatVectorVariable(fruit.values);
     ASSERT_EQ(ids, (std::vector<uint32_t>{rich->GetId(), poor->GetId()}));

@@ -28,9 +28,9 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr int32_t kStand = 110, kWalk = 114, kDead = 200, kJumpUp = 146;
+constexpr int32_t kDirectActorStand = 110, kDirectActorWalk = 114, kDead = 200, kDirectActorJumpUp = 146;
 
-int32_t Anim(const GameObject& o, int32_t id)
+int32_t DirectActorAnim(const GameObject& o, int32_t id)
 {
     bool found = false;
     return o.FindAnimCodeVariable(id, found);
@@ -122,23 +122,23 @@ TEST_F(DirectActorTest, HeldKeysBecomeTheActorsAnimationRequest)
         int32_t animation;
         bool run;
     } cases[] = {
-        {{}, kStand, false},
-        {{SDL_SCANCODE_KP_8}, kWalk, true},
-        {{SDL_SCANCODE_KP_5}, kWalk, false},
-        {{SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_5}, kWalk, false}, // the later key wins
-        {{SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_8}, kWalk, true},
+        {{}, kDirectActorStand, false},
+        {{SDL_SCANCODE_KP_8}, kDirectActorWalk, true},
+        {{SDL_SCANCODE_KP_5}, kDirectActorWalk, false},
+        {{SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_5}, kDirectActorWalk, false}, // the later key wins
+        {{SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_8}, kDirectActorWalk, true},
         {{SDL_SCANCODE_KP_2}, 116, false},
         {{SDL_SCANCODE_KP_0}, 127, false},
         {{SDL_SCANCODE_KP_PERIOD}, 128, false},
         {{SDL_SCANCODE_KP_1}, 111, false},
         {{SDL_SCANCODE_2}, 117, false},
         {{SDL_SCANCODE_9}, 218, false},
-        {{SDL_SCANCODE_A}, kStand, false}, // no animation for the key
+        {{SDL_SCANCODE_A}, kDirectActorStand, false}, // no animation for the key
         // A modifier selects a table of its own, which holds no animation.
-        {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_KP_8}, kStand, false},
-        {{SDL_SCANCODE_LCTRL, SDL_SCANCODE_KP_8}, kStand, false},
-        {{SDL_SCANCODE_PERIOD, SDL_SCANCODE_KP_8}, kStand, false},
-        {{SDL_SCANCODE_KP_8, SDL_SCANCODE_RSHIFT}, kStand, false},
+        {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_KP_8}, kDirectActorStand, false},
+        {{SDL_SCANCODE_LCTRL, SDL_SCANCODE_KP_8}, kDirectActorStand, false},
+        {{SDL_SCANCODE_PERIOD, SDL_SCANCODE_KP_8}, kDirectActorStand, false},
+        {{SDL_SCANCODE_KP_8, SDL_SCANCODE_RSHIFT}, kDirectActorStand, false},
     };
     for (const auto& c : cases)
     {
@@ -146,7 +146,7 @@ TEST_F(DirectActorTest, HeldKeysBecomeTheActorsAnimationRequest)
         SetRunMode(actor, !c.run);
         Hold(c.keys);
         Tick();
-        EXPECT_EQ(Anim(*actor, TARGETANIM), c.animation) << "case " << (&c - cases);
+        EXPECT_EQ(DirectActorAnim(*actor, TARGETANIM), c.animation) << "case " << (&c - cases);
         EXPECT_EQ(GetRunMode(actor), c.run) << "case " << (&c - cases);
         ReleaseAll();
     }
@@ -171,7 +171,7 @@ TEST_F(DirectActorTest, WalkingOrRunningSidewaysTurnsALittleEachTick)
         Hold({c.key});
         Tick(3);
         EXPECT_NEAR(Heading(), 1.0f + 3 * c.turn, 1e-5f) << c.key;
-        EXPECT_EQ(Anim(*actor, TARGETANIM), kWalk) << c.key;
+        EXPECT_EQ(DirectActorAnim(*actor, TARGETANIM), kDirectActorWalk) << c.key;
         EXPECT_EQ(GetRunMode(actor), c.run) << c.key;
         ReleaseAll();
     }
@@ -184,23 +184,23 @@ TEST_F(DirectActorTest, WalkingOrRunningSidewaysTurnsALittleEachTick)
 
 TEST_F(DirectActorTest, AJumpAndDeathAreNotInterrupted)
 {
-    *actor->FindAnimCodeVariable(ANIMATION) = AnimCode(kJumpUp);
-    *actor->FindAnimCodeVariable(TARGETANIM) = AnimCode(kJumpUp);
+    *actor->FindAnimCodeVariable(ANIMATION) = AnimCode(kDirectActorJumpUp);
+    *actor->FindAnimCodeVariable(TARGETANIM) = AnimCode(kDirectActorJumpUp);
     Hold({SDL_SCANCODE_KP_5});
     Tick();
-    EXPECT_EQ(Anim(*actor, TARGETANIM), kJumpUp);
-    *actor->FindAnimCodeVariable(ANIMATION) = AnimCode(kStand); // the jump has ended
+    EXPECT_EQ(DirectActorAnim(*actor, TARGETANIM), kDirectActorJumpUp);
+    *actor->FindAnimCodeVariable(ANIMATION) = AnimCode(kDirectActorStand); // the jump has ended
     Tick();
-    EXPECT_EQ(Anim(*actor, TARGETANIM), kWalk);
+    EXPECT_EQ(DirectActorAnim(*actor, TARGETANIM), kDirectActorWalk);
 
     *actor->FindAnimCodeVariable(TARGETANIM) = AnimCode(kDead);
     Tick();
-    EXPECT_EQ(Anim(*actor, TARGETANIM), kDead);
+    EXPECT_EQ(DirectActorAnim(*actor, TARGETANIM), kDead);
 }
 
 TEST_F(DirectActorTest, NoKeyLeavesAnActorThatIsToStandOnItsWay)
 {
-    ASSERT_TRUE(GoTo(actor, At(1600.0f, 1000.0f), -1.0f, kStand, nullptr, 0, true));
+    ASSERT_TRUE(GoTo(actor, At(1600.0f, 1000.0f), -1.0f, kDirectActorStand, nullptr, 0, true));
     ASSERT_TRUE(HasNavigationPath(*actor));
     Tick();
     EXPECT_TRUE(HasNavigationPath(*actor)); // no new request was made
@@ -221,9 +221,9 @@ TEST_F(DirectActorTest, ARiderSteersItsMountAndOnlyActorsAreSteered)
     Steer(nullptr);
     Hold({SDL_SCANCODE_KP_5});
     Tick();
-    EXPECT_EQ(Anim(*mount, TARGETANIM), kWalk);
-    EXPECT_NE(Anim(*actor, TARGETANIM), kWalk);
-    EXPECT_EQ(Anim(*thing, TARGETANIM), 0);
+    EXPECT_EQ(DirectActorAnim(*mount, TARGETANIM), kDirectActorWalk);
+    EXPECT_NE(DirectActorAnim(*actor, TARGETANIM), kDirectActorWalk);
+    EXPECT_EQ(DirectActorAnim(*thing, TARGETANIM), 0);
 }
 
 TEST_F(DirectActorTest, TicksAreSubscribedOnceAndEndWithStopOrDestruction)

@@ -25,7 +25,7 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr int32_t kFight = 117;
+constexpr int32_t kPursuitScenarioFight = 117;
 // The pen's inside, and its middle, where the prey is sent.
 constexpr float kPenWest = 3600.0f, kPenEast = 4400.0f, kPenSouth = 2800.0f, kPenNorth = 3600.0f;
 const NiPoint3 kPenMiddle(4000.0f, 3200.0f, 0.0f);
@@ -86,7 +86,7 @@ TEST_F(PursuitScenario, ThePredatorFollowsItsPreyAndGivesUpWhenNoWayLeadsToIt)
                     if (!chasing)
                         return;
                     bool found = false;
-                    EXPECT_EQ(predator->FindAnimCodeVariable(TARGETANIM, found), kFight);
+                    EXPECT_EQ(predator->FindAnimCodeVariable(TARGETANIM, found), kPursuitScenarioFight);
                     EXPECT_TRUE(GetRunMode(predator));
                     chaseTick = tick;
                     chaseDistance = closest = Distance(*predator, *prey);

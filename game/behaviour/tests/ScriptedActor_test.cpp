@@ -21,9 +21,9 @@ namespace
 {
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr int32_t kStand = 110, kRest = 202, kDeadAnim = 200;
+constexpr int32_t kScriptedActorStand = 110, kScriptedActorRest = 202, kDeadAnim = 200;
 
-int32_t Anim(const GameObject& o, int32_t id)
+int32_t ScriptedActorAnim(const GameObject& o, int32_t id)
 {
     bool found = false;
     return o.FindAnimCodeVariable(id, found);
@@ -59,7 +59,7 @@ protected:
         *a->FindLongVariable(AISTATE) = state;
         *a->FindLongVariable(AISTATETARGET) = state;
         SetGravityMode(a, false);
-        *a->FindAnimCodeVariable(TARGETANIM) = AnimCode(kRest);
+        *a->FindAnimCodeVariable(TARGETANIM) = AnimCode(kScriptedActorRest);
         return a;
     }
     void Tick(const ObjectPtr& a, int n = 1)
@@ -108,7 +108,7 @@ TEST_F(ScriptedActorTest, StartSettlesInTheFreeStateWhereActorsIdle)
         ChangeAIState(*a, state);
         Tick(a, 3);
         EXPECT_EQ(GetAIState(*a), state);
-        EXPECT_EQ(Anim(*a, TARGETANIM), kRest); // nothing is asked of an idle actor
+        EXPECT_EQ(ScriptedActorAnim(*a, TARGETANIM), kScriptedActorRest); // nothing is asked of an idle actor
     }
 }
 
@@ -118,14 +118,14 @@ TEST_F(ScriptedActorTest, AnActorFallingOutsideTheProtectedStatesDies)
     {
         const ObjectPtr a = Actor(state);
         const ObjectPtr partner = MakeActor("walker", 1100.0f, 1000.0f);
-        StopAt(a, kRest, partner, 100);
+        StopAt(a, kScriptedActorRest, partner, 100);
         for (void (*mode)(const ObjectPtr&, bool) :
              {SetRunMode, SetDiveMode, SetFlyMode, SetAvoidMode, SetGravityMode})
             mode(a, true);
         Tick(a);
         const bool dies = state == 2 || state == 3 || state == 16;
         EXPECT_EQ(GetAIState(*a), dies ? 18 : state) << state;
-        EXPECT_EQ(Anim(*a, TARGETANIM), dies ? kDeadAnim : kRest) << state;
+        EXPECT_EQ(ScriptedActorAnim(*a, TARGETANIM), dies ? kDeadAnim : kScriptedActorRest) << state;
         EXPECT_EQ(GetRunMode(a), !dies) << state;
         EXPECT_EQ(GetDiveMode(a), !dies) << state;
         EXPECT_EQ(GetFlyMode(a), !dies) << state;
@@ -153,7 +153,7 @@ TEST_F(ScriptedActorTest, AnInteractionLastsWhileThePartnerStaysInPlace)
     {
         const ObjectPtr a = Actor(16);
         const ObjectPtr partner = MakeActor("walker", 1100.0f, 1000.0f);
-        StopAt(a, kRest, partner, 100);
+        StopAt(a, kScriptedActorRest, partner, 100);
         NiPoint3& at = *partner->FindVec3Variable(TRANSLATION);
         at.x += c.dx;
         *partner->FindCellVariable(POSITION) = COLLISIONSYSTEM().PositionAt(at.x, at.y);
@@ -162,7 +162,7 @@ TEST_F(ScriptedActorTest, AnInteractionLastsWhileThePartnerStaysInPlace)
             *a->FindULongVariable(INTERACTORID) = 0;
         Tick(a, 2);
         EXPECT_EQ(GetAIState(*a), c.ends ? 2 : 16) << c.what;
-        EXPECT_EQ(Anim(*a, TARGETANIM), c.ends ? kStand : kRest) << c.what;
+        EXPECT_EQ(ScriptedActorAnim(*a, TARGETANIM), c.ends ? kScriptedActorStand : kScriptedActorRest) << c.what;
     }
 }
 

@@ -15,7 +15,7 @@
 namespace
 {
 using namespace stafftest;
-namespace S = StaffState;
+namespace ST = StaffState;
 
 TEST_F(StaffTest, OnlyTicksAreHandledAndTheGlobalStateAnswersCodeThree)
 {
@@ -31,7 +31,7 @@ TEST_F(StaffTest, OnlyTicksAreHandledAndTheGlobalStateAnswersCodeThree)
                              state == 0;
         EXPECT_EQ(trade->ProcessState(staff, StateEvent::Tick, nullptr, state), handled);
         // Whatever the tick did, the staff member stays where the next check expects it.
-        LongVar(*staff, "aistate") = S::FreeOutdoors;
+        LongVar(*staff, "aistate") = ST::FreeOutdoors;
         BoolVar(*staff, "aistatechange") = false;
         EXPECT_FALSE(trade->ProcessState(staff, StateEvent::Enter, nullptr, state));
         EXPECT_FALSE(trade->ProcessState(staff, StateEvent::Leave, nullptr, state));
@@ -43,12 +43,12 @@ TEST_F(StaffTest, OnlyTicksAreHandledAndTheGlobalStateAnswersCodeThree)
 TEST_F(StaffTest, StartSetsTheModesAndSettlesIndoorsOrOut)
 {
     BoolVar(*staff, "gravitymode") = false;
-    EXPECT_EQ(Tick(S::Start), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::Start), ST::FreeOutdoors);
     EXPECT_TRUE(Flag("gravitymode"));
     EXPECT_TRUE(Flag("smoothmode"));
 
     BoolVar(*staff, "indoor") = true;
-    EXPECT_EQ(Tick(S::Start), S::FreeIndoors);
+    EXPECT_EQ(Tick(ST::Start), ST::FreeIndoors);
 }
 
 TEST_F(StaffTest, AJobIsWalkedToWorkedStepByStepAndLeft)
@@ -59,17 +59,17 @@ TEST_F(StaffTest, AJobIsWalkedToWorkedStepByStepAndLeft)
     trade->steps = 3;
     ASSERT_EQ(NeedTables::GetAnimationNeed(kWork), NeedCode(44));
 
-    EXPECT_EQ(Tick(S::FreeOutdoors), S::WalkToJob);
+    EXPECT_EQ(Tick(ST::FreeOutdoors), ST::WalkToJob);
     EXPECT_EQ(Partner(), feeder->GetId());
     EXPECT_EQ(Anim("targetanim"), kWork);
     EXPECT_FALSE(Flag("runmode"));
-    EXPECT_EQ(Tick(S::WalkToJob), S::WalkToJob); // on the way
+    EXPECT_EQ(Tick(ST::WalkToJob), ST::WalkToJob); // on the way
 
     Arrive(kWork, feeder);
-    EXPECT_EQ(Tick(S::WalkToJob), S::Work);
-    EXPECT_EQ(Tick(S::Work), S::Work);
-    EXPECT_EQ(Tick(S::Work), S::Work);
-    EXPECT_EQ(Tick(S::Work), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::WalkToJob), ST::Work);
+    EXPECT_EQ(Tick(ST::Work), ST::Work);
+    EXPECT_EQ(Tick(ST::Work), ST::Work);
+    EXPECT_EQ(Tick(ST::Work), ST::FreeOutdoors);
     EXPECT_EQ(trade->worked, 3);
     EXPECT_EQ(Anim("targetanim"), kStand);
     EXPECT_EQ(Partner(), 0u);
@@ -79,7 +79,7 @@ TEST_F(StaffTest, AJobIsWalkedToWorkedStepByStepAndLeft)
     trade->worked = 0;
     trade->steps = 1;
     Arrive(kWork, feeder);
-    EXPECT_EQ(Tick(S::Work), S::FreeIndoors);
+    EXPECT_EQ(Tick(ST::Work), ST::FreeIndoors);
     EXPECT_EQ(Partner(), feeder->GetId());
 }
 
@@ -88,24 +88,24 @@ TEST_F(StaffTest, ArrivingWithoutAJobAnimationGoesBack)
     const ObjectPtr bench = Thing({}, 1400.0f, 1000.0f);
     ASSERT_EQ(NeedTables::GetAnimationNeed(440), NEED_NONE);
     Arrive(440, bench);
-    EXPECT_EQ(Tick(S::WalkToJob), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::WalkToJob), ST::FreeOutdoors);
     BoolVar(*staff, "indoor") = true;
     Arrive(440, bench);
-    EXPECT_EQ(Tick(S::WalkToJob), S::FreeIndoors);
+    EXPECT_EQ(Tick(ST::WalkToJob), ST::FreeIndoors);
 }
 
 TEST_F(StaffTest, AJobInsideAStaffHomeEndsTheWalk)
 {
     const ObjectPtr feeder = Job(kNeedWork, 1400.0f, 1000.0f);
     ASSERT_TRUE(GoTo(staff, At(1400.0f, 1100.0f), -1.0f, kWork, feeder, 0, true));
-    EXPECT_EQ(Tick(S::WalkToJob), S::WalkToJob);
+    EXPECT_EQ(Tick(ST::WalkToJob), ST::WalkToJob);
 
     const auto staffHome = std::make_shared<GameObject>("hall", "staffhome", false);
     staffHome->SetId(GameObjectManager::NewId());
     ASSERT_TRUE(GAMEOBJECTMANAGER().AddObject(staffHome));
     BoolVar(*staffHome, "building") = true;
     IdsVar(*feeder, "linkedobjects") = {staffHome->GetId()};
-    EXPECT_EQ(Tick(S::WalkToJob), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::WalkToJob), ST::FreeOutdoors);
     EXPECT_EQ(Partner(), 0u);
 }
 
@@ -115,25 +115,25 @@ TEST_F(StaffTest, AnAnimalIsRunToAndGivenUpWhenItWentIndoors)
     NeedsVar(*staff, "needlist") = {kNeedWork};
     SetSat(kNeedWork, 1.0f);
 
-    EXPECT_EQ(Tick(S::FreeOutdoors), S::RunToJob);
+    EXPECT_EQ(Tick(ST::FreeOutdoors), ST::RunToJob);
     EXPECT_TRUE(Flag("runmode"));
     EXPECT_EQ(LongVar(*staff, "interactordiff"), 50);
 
     Arrive(kWork, animal);
-    EXPECT_EQ(Tick(S::RunToJob), S::Work);
+    EXPECT_EQ(Tick(ST::RunToJob), ST::Work);
     EXPECT_FALSE(Flag("runmode"));
 
     BoolVar(*staff, "runmode") = true;
     BoolVar(*animal, "indoor") = true;
     Arrive(kWork, animal);
-    EXPECT_EQ(Tick(S::RunToJob), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::RunToJob), ST::FreeOutdoors);
     EXPECT_FALSE(Flag("runmode"));
     EXPECT_EQ(Partner(), 0u);
 }
 
 TEST_F(StaffTest, IdleStaffWalkAboutTheHomeAndAJobInterruptsTheWalk)
 {
-    EXPECT_EQ(Tick(S::FreeOutdoors), S::WalkIdle);
+    EXPECT_EQ(Tick(ST::FreeOutdoors), ST::WalkIdle);
     EXPECT_TRUE(HasNavigationPath(*staff) || IsNavigating(staff));
     EXPECT_EQ(Anim("targetanim"), 110); // tick 2: 2 rad
     // The wider idle radius was only for the walk's own queries.
@@ -143,11 +143,11 @@ TEST_F(StaffTest, IdleStaffWalkAboutTheHomeAndAJobInterruptsTheWalk)
     NeedsVar(*staff, "needlist") = {kNeedWork};
     SetSat(kNeedWork, 1.0f);
     ASSERT_TRUE(GoTo(staff, At(2500.0f, 1000.0f), -1.0f, kStand, nullptr, 0, true));
-    EXPECT_EQ(Tick(S::WalkIdle), S::WalkToJob);
+    EXPECT_EQ(Tick(ST::WalkIdle), ST::WalkToJob);
 
     // Without a path the idle walk is over.
     StopMoving(staff);
-    EXPECT_EQ(Tick(S::WalkIdle), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::WalkIdle), ST::FreeOutdoors);
 }
 
 TEST_F(StaffTest, TheIdleAnimationFollowsTheTickCount)
@@ -164,7 +164,7 @@ TEST_F(StaffTest, TheIdleAnimationFollowsTheTickCount)
 TEST_F(StaffTest, WithoutAHomeAnIdleStaffMemberStaysPut)
 {
     IdsVar(*staff, "linkedobjects") = {};
-    EXPECT_EQ(Tick(S::FreeOutdoors), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::FreeOutdoors), ST::FreeOutdoors);
     EXPECT_FALSE(IsNavigating(staff));
     EXPECT_EQ(StaffAIController::GetMaxInfluenceRadius(staff), 0.0f);
     IdsVar(*staff, "linkedobjects") = {home->GetId()};
@@ -175,7 +175,7 @@ TEST_F(StaffTest, WithoutGravityTheFreeStateOnlyKeepsTheConditionCode)
 {
     BoolVar(*staff, "gravitymode") = false;
     FloatVar(*staff, "injury") = 0.7f;
-    EXPECT_EQ(Tick(S::FreeOutdoors), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::FreeOutdoors), ST::FreeOutdoors);
     EXPECT_EQ(staff->GetConditionCode(), 5);
     EXPECT_EQ(NewsCount(u"injured"), 0u);
     EXPECT_FALSE(IsNavigating(staff));
@@ -184,13 +184,13 @@ TEST_F(StaffTest, WithoutGravityTheFreeStateOnlyKeepsTheConditionCode)
 TEST_F(StaffTest, AnInjuryAboveHalfPutsTheStaffMemberOutOfAction)
 {
     FloatVar(*staff, "injury") = 0.5f;
-    EXPECT_EQ(Tick(S::FreeOutdoors), S::WalkIdle);
+    EXPECT_EQ(Tick(ST::FreeOutdoors), ST::WalkIdle);
     EXPECT_EQ(NewsCount(u"injured"), 0u);
 
     BoolVar(*staff, "runmode") = true;
     BoolVar(*staff, "waymode") = true;
     FloatVar(*staff, "injury") = 0.51f;
-    EXPECT_EQ(Tick(S::WalkIdle), S::Injured);
+    EXPECT_EQ(Tick(ST::WalkIdle), ST::Injured);
     ASSERT_EQ(NewsCount(u"injured"), 1u);
     const NewsMessage& news = MESSAGESYSTEM().GetMessages().front();
     EXPECT_EQ(news.parameters, std::vector<std::u16string>{u"Hanna"});
@@ -200,12 +200,12 @@ TEST_F(StaffTest, AnInjuryAboveHalfPutsTheStaffMemberOutOfAction)
     EXPECT_FALSE(Flag("waymode"));
 
     // No second injury while injured, dead or off a bridge.
-    for (const int32_t state : {S::Injured, S::Dead, S::OffBridge})
+    for (const int32_t state : {ST::Injured, ST::Dead, ST::OffBridge})
         EXPECT_EQ(Tick(state), state);
     EXPECT_EQ(NewsCount(u"injured"), 1u);
 
     FloatVar(*staff, "injury") = 0.0f;
-    EXPECT_EQ(Tick(S::Injured), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::Injured), ST::FreeOutdoors);
     EXPECT_EQ(Anim("targetanim"), kStand);
 }
 
@@ -214,7 +214,7 @@ TEST_F(StaffTest, ADeadStaffMemberDecaysAwayInADay)
     FloatVar(*staff, "decay") = 0.0f;
     FloatVar(*staff, "decayspeed") = 1.0f;
     int ticks = 0;
-    while (Tick(S::Dead) != -1 && ticks < 400)
+    while (Tick(ST::Dead) != -1 && ticks < 400)
         ++ticks;
     EXPECT_NEAR(ticks, 174, 1);
     EXPECT_EQ(FloatVar(*staff, "decay"), 1.0f);
@@ -225,33 +225,33 @@ TEST_F(StaffTest, ADeadStaffMemberWithoutDecaySpeedStays)
     FloatVar(*staff, "decay") = 0.2f;
     FloatVar(*staff, "decayspeed") = 0.0f;
     for (int i = 0; i < 300; ++i)
-        ASSERT_EQ(Tick(S::Dead), S::Dead);
+        ASSERT_EQ(Tick(ST::Dead), ST::Dead);
     EXPECT_EQ(FloatVar(*staff, "decay"), 0.2f);
 }
 
 TEST_F(StaffTest, ALostPartnerOrBuildingLeadsBackToAFreeState)
 {
     // Walking, running, at a door, in a passage, at work or held: the partner disappears.
-    for (const int32_t state : {S::WalkToJob, S::RunToJob, S::DoorIn, S::DoorOut, S::PassageEntry,
-                                S::PassageWalk, S::Work, S::Held})
+    for (const int32_t state : {ST::WalkToJob, ST::RunToJob, ST::DoorIn, ST::DoorOut, ST::PassageEntry,
+                                ST::PassageWalk, ST::Work, ST::Held})
     {
         SCOPED_TRACE(state);
         const ObjectPtr partner = Thing({}, 1400.0f, 1000.0f);
         ASSERT_TRUE(GoTo(staff, At(1400.0f, 1100.0f), -1.0f, kWork, partner, 0, true));
         GAMEOBJECTMANAGER().DestroyObject(partner->GetId());
         const int32_t next = Tick(state);
-        EXPECT_TRUE(next == S::FreeOutdoors || next == S::FreeIndoors) << next;
+        EXPECT_TRUE(next == ST::FreeOutdoors || next == ST::FreeIndoors) << next;
         EXPECT_EQ(Anim("targetanim"), kStand);
     }
 
     // Held with no partner at all.
     ULongVar(*staff, "interactorid") = 0;
-    EXPECT_EQ(Tick(S::Held), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::Held), ST::FreeOutdoors);
 
     // Indoors in a building that is gone: put outdoors.
     BoolVar(*staff, "indoor") = true;
     ULongVar(*staff, "interactorid") = 99999;
-    EXPECT_EQ(Tick(S::FreeIndoors), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::FreeIndoors), ST::FreeOutdoors);
     EXPECT_FALSE(Flag("indoor"));
 }
 
@@ -261,13 +261,13 @@ TEST_F(StaffTest, AStaffMemberInItsHomeLeavesThroughTheDoor)
     LinkedObjects::LinkBothById(home->GetId(), door->GetId());
     BoolVar(*staff, "indoor") = true;
     ULongVar(*staff, "interactorid") = home->GetId();
-    EXPECT_EQ(Tick(S::FreeIndoors), S::DoorOut);
+    EXPECT_EQ(Tick(ST::FreeIndoors), ST::DoorOut);
     EXPECT_EQ(Partner(), door->GetId());
     EXPECT_EQ(Anim("targetanim"), 167);
 
     // Through an outer door the staff member is outdoors.
     Arrive(167, door);
-    EXPECT_EQ(Tick(S::DoorOut), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::DoorOut), ST::FreeOutdoors);
     EXPECT_FALSE(Flag("indoor"));
 }
 
@@ -277,11 +277,11 @@ TEST_F(StaffTest, ThroughADoorIntoTheBuildingItBelongsTo)
     LinkedObjects::LinkBothById(home->GetId(), door->GetId());
     Arrive(167, door);
     // Not through yet: still outdoors.
-    EXPECT_EQ(Tick(S::DoorIn), S::FreeOutdoors);
+    EXPECT_EQ(Tick(ST::DoorIn), ST::FreeOutdoors);
 
     Arrive(167, door);
     BoolVar(*staff, "indoor") = true;
-    EXPECT_EQ(Tick(S::DoorIn), S::FreeIndoors);
+    EXPECT_EQ(Tick(ST::DoorIn), ST::FreeIndoors);
     EXPECT_EQ(Partner(), home->GetId());
 }
 
@@ -291,7 +291,7 @@ TEST_F(StaffTest, EveryWalkingStateConfinesItsQueriesToTheWorkArea)
     NeedsVar(*staff, "needlist") = {kNeedWork};
     SetSat(kNeedWork, 1.0f);
     ASSERT_TRUE(GoTo(staff, At(2500.0f, 1000.0f), -1.0f, kStand, nullptr, 0, true));
-    EXPECT_EQ(Tick(S::WalkIdle), S::WalkToJob);
+    EXPECT_EQ(Tick(ST::WalkIdle), ST::WalkToJob);
     EXPECT_EQ(trade->askedRadius, 1500);
     EXPECT_EQ(COLLISIONSYSTEM().GetSearchRadius(), 0);
 }

@@ -19,7 +19,7 @@ namespace
 {
 using namespace stafftest;
 
-constexpr NeedCode kNeedDive = NeedCode(7);  // not listed in the panels
+constexpr NeedCode kStaffJobSearchNeedDive = NeedCode(7);  // not listed in the panels
 constexpr NeedCode kNeedRest = NeedCode(10); // served at a place
 constexpr NeedCode kNeedForage = NeedCode(17);
 
@@ -50,12 +50,12 @@ protected:
 
 TEST_F(StaffJobSearchTest, ListedNeedsComeFirstAndSatisfiedNeedsAreSkipped)
 {
-    const ObjectPtr dive = Job(kNeedDive, 1400.0f, 1000.0f);
+    const ObjectPtr dive = Job(kStaffJobSearchNeedDive, 1400.0f, 1000.0f);
     const ObjectPtr forage = Job(kNeedForage, 1400.0f, 1200.0f);
     const ObjectPtr work = Job(kNeedWork, 1400.0f, 800.0f);
     trade->jobs.clear(); // nothing to do anywhere: every candidate is asked about
-    NeedsVar(*staff, "needlist") = {kNeedDive, NEED_NONE, kNeedForage, kNeedWork};
-    SetSat(kNeedDive, 0.0f);
+    NeedsVar(*staff, "needlist") = {kStaffJobSearchNeedDive, NEED_NONE, kNeedForage, kNeedWork};
+    SetSat(kStaffJobSearchNeedDive, 0.0f);
     SetSat(kNeedForage, 0.76f); // above its threshold of 0.75
     SetSat(kNeedWork, 1.0f);    // work is always due
     EXPECT_FALSE(Find());

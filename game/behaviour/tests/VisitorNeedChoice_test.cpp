@@ -36,13 +36,13 @@ using behaviourtest::PositionVar;
 using navvar::GetObjectId;
 using navvar::GetPos;
 
-constexpr int32_t kRest = 10, kShit = 13, kEat = 35, kToilet = 37, kStroke = 41, kGarbage = 51;
+constexpr int32_t kVisitorNeedChoiceRest = 10, kVisitorNeedChoiceShit = 13, kVisitorNeedChoiceEat = 35, kVisitorNeedChoiceToilet = 37, kStroke = 41, kGarbage = 51;
 constexpr AnimCode kAnimEat = AnimCode(201);
 constexpr AnimCode kAnimStroke = AnimCode(412);
 constexpr AnimCode kAnimLitter = AnimCode(407);
 constexpr AnimCode kAnimOpenDoor = AnimCode(167);
 constexpr AnimCode kAnimRest = AnimCode(202);
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kVisitorNeedChoicePi = std::numbers::pi_v<float>;
 
 std::string Offer(int32_t need)
 {
@@ -125,19 +125,19 @@ TEST_F(VisitorNeedChoiceTest, ObjectValuationByNeedKindOpenAndDecay)
         AnimCode animation;
         float score;
     };
-    const AnimCode eat = NeedTables::GetNeedAnimation(kEat);
+    const AnimCode eat = NeedTables::GetNeedAnimation(kVisitorNeedChoiceEat);
     ASSERT_EQ(eat, kAnimEat);
     const Case cases[] = {
-        {"plain", kEat, {}, true, false, -1.0f, kAnimEat, 0.8f},
-        {"open", kEat, {}, true, true, -1.0f, kAnimEat, 0.8f},
-        {"closed", kEat, {}, false, true, -1.0f, kAnimEat, 0.0f},
-        {"actor outdoors", kEat, {"actor"}, true, false, -1.0f, kAnimEat, 0.8f},
-        {"actor indoors", kEat, {"actor", "indoor"}, true, false, -1.0f, kAnimEat, 0.0f},
-        {"quarter decayed", kEat, {}, true, false, 0.25f, kAnimEat, 0.6f},
-        {"fully decayed", kEat, {}, true, false, 1.0f, kAnimEat, 0.0f},
+        {"plain", kVisitorNeedChoiceEat, {}, true, false, -1.0f, kAnimEat, 0.8f},
+        {"open", kVisitorNeedChoiceEat, {}, true, true, -1.0f, kAnimEat, 0.8f},
+        {"closed", kVisitorNeedChoiceEat, {}, false, true, -1.0f, kAnimEat, 0.0f},
+        {"actor outdoors", kVisitorNeedChoiceEat, {"actor"}, true, false, -1.0f, kAnimEat, 0.8f},
+        {"actor indoors", kVisitorNeedChoiceEat, {"actor", "indoor"}, true, false, -1.0f, kAnimEat, 0.0f},
+        {"quarter decayed", kVisitorNeedChoiceEat, {}, true, false, 0.25f, kAnimEat, 0.6f},
+        {"fully decayed", kVisitorNeedChoiceEat, {}, true, false, 1.0f, kAnimEat, 0.0f},
         {"empty bin", kGarbage, {}, true, false, 0.0f, kAnimLitter, 0.0f},
         {"half full bin", kGarbage, {}, true, false, 0.5f, kAnimLitter, 0.4f},
-        {"place need", kRest, {}, true, false, -1.0f, ANIM_NONE, 0.0f},
+        {"place need", kVisitorNeedChoiceRest, {}, true, false, -1.0f, ANIM_NONE, 0.0f},
         {"no need", 0, {}, true, false, -1.0f, ANIM_NONE, 0.0f},
         {"outside the table", 54, {}, true, false, -1.0f, ANIM_NONE, 0.0f},
     };
@@ -160,30 +160,30 @@ TEST_F(VisitorNeedChoiceTest, ObjectValuationByNeedKindOpenAndDecay)
 
     // No offer for the need: nothing, score 0.
     float score = -1.0f;
-    EXPECT_EQ(machine.GetObjectAction(visitor, Plain({}), NeedCode(kEat), score), ANIM_NONE);
+    EXPECT_EQ(machine.GetObjectAction(visitor, Plain({}), NeedCode(kVisitorNeedChoiceEat), score), ANIM_NONE);
     EXPECT_EQ(score, 0.0f);
 }
 
 TEST_F(VisitorNeedChoiceTest, DoorsAreValuedByTheirBuilding)
 {
     const ObjectPtr hall = Plain({"building"});
-    hall->AddFloatVariable(Offer(kToilet), 0.7f);
+    hall->AddFloatVariable(Offer(kVisitorNeedChoiceToilet), 0.7f);
     const ObjectPtr door = Plain({"door"});
     LinkedObjects::LinkBothById(door->GetId(), hall->GetId());
     float score = 0.0f;
-    EXPECT_EQ(machine.GetObjectAction(visitor, door, NeedCode(kToilet), score), AnimCode(406));
+    EXPECT_EQ(machine.GetObjectAction(visitor, door, NeedCode(kVisitorNeedChoiceToilet), score), AnimCode(406));
     EXPECT_FLOAT_EQ(score, 0.7f);
 
     // A door that belongs to no building offers nothing, even with an offer of its own.
     const ObjectPtr loose = Plain({"door"});
-    loose->AddFloatVariable(Offer(kToilet), 0.7f);
+    loose->AddFloatVariable(Offer(kVisitorNeedChoiceToilet), 0.7f);
     score = 1.0f;
-    EXPECT_EQ(machine.GetObjectAction(visitor, loose, NeedCode(kToilet), score), ANIM_NONE);
+    EXPECT_EQ(machine.GetObjectAction(visitor, loose, NeedCode(kVisitorNeedChoiceToilet), score), ANIM_NONE);
     EXPECT_EQ(score, 0.0f);
 
     // FindObjectAction goes through NEEDLIST and takes the first need served.
-    GiveNeed(*visitor, kEat, 0.1f);
-    GiveNeed(*visitor, kToilet, 0.1f);
+    GiveNeed(*visitor, kVisitorNeedChoiceEat, 0.1f);
+    GiveNeed(*visitor, kVisitorNeedChoiceToilet, 0.1f);
     visitor->FindNeedListVariable(NEEDLIST)->insert(
         visitor->FindNeedListVariable(NEEDLIST)->begin(), NEED_NONE);
     EXPECT_EQ(machine.FindObjectAction(visitor, door, score), AnimCode(406));
@@ -197,11 +197,11 @@ TEST_F(VisitorNeedChoiceTest, PlacesServeOnlyPlaceNeedsWithinTheWaterDepth)
     const cPosition dry = At(2000.0f, 2000.0f);
     ASSERT_GE(dry.cell, 0);
     float score = 0.0f;
-    EXPECT_EQ(machine.GetPlaceAction(visitor, dry, NeedCode(kRest), score), kAnimRest);
+    EXPECT_EQ(machine.GetPlaceAction(visitor, dry, NeedCode(kVisitorNeedChoiceRest), score), kAnimRest);
     EXPECT_EQ(score, 1.0f);
-    EXPECT_EQ(machine.GetPlaceAction(visitor, dry, NeedCode(kEat), score), ANIM_NONE);
+    EXPECT_EQ(machine.GetPlaceAction(visitor, dry, NeedCode(kVisitorNeedChoiceEat), score), ANIM_NONE);
     EXPECT_EQ(score, 0.0f);
-    EXPECT_EQ(machine.GetPlaceAction(visitor, cPosition{2000, 2000, -1}, NeedCode(kRest), score),
+    EXPECT_EQ(machine.GetPlaceAction(visitor, cPosition{2000, 2000, -1}, NeedCode(kVisitorNeedChoiceRest), score),
               ANIM_NONE);
     EXPECT_EQ(score, 0.0f);
 
@@ -209,10 +209,10 @@ TEST_F(VisitorNeedChoiceTest, PlacesServeOnlyPlaceNeedsWithinTheWaterDepth)
     const int32_t x = 20, y = 20; // the cell of (4100, 4100)
     SetWater(x + y * 33, 1.5f);
     float score2 = 0.0f;
-    EXPECT_EQ(machine.GetPlaceAction(visitor, At(4100.0f, 4100.0f), NeedCode(kRest), score2),
+    EXPECT_EQ(machine.GetPlaceAction(visitor, At(4100.0f, 4100.0f), NeedCode(kVisitorNeedChoiceRest), score2),
               kAnimRest);
     SetWater(x + y * 33, 2.5f);
-    EXPECT_EQ(machine.GetPlaceAction(visitor, At(4100.0f, 4100.0f), NeedCode(kRest), score2),
+    EXPECT_EQ(machine.GetPlaceAction(visitor, At(4100.0f, 4100.0f), NeedCode(kVisitorNeedChoiceRest), score2),
               ANIM_NONE);
     EXPECT_EQ(score2, 0.0f);
 }
@@ -231,38 +231,38 @@ TEST_F(VisitorNeedChoiceTest, ReachComparesSquaredDistancesWithoutOverflow)
 
 TEST_F(VisitorNeedChoiceTest, PanelNeedsComeBeforeOthersWhateverTheirOrder)
 {
-    GiveNeed(*visitor, kShit, 0.1f); // not listed in the panels, first in the list
-    GiveNeed(*visitor, kEat, 0.9f);  // listed, not pressing (threshold 0.85)
-    GiveNeed(*visitor, kToilet, 0.1f);
-    const ObjectPtr heap = Usable(1400.0f, 1000.0f, kShit);
-    const ObjectPtr stand = Usable(1000.0f, 1400.0f, kEat);
-    const ObjectPtr toilet = Usable(600.0f, 1000.0f, kToilet);
-    Candidates(kShit, {heap->GetId()});
-    Candidates(kEat, {stand->GetId()});
-    Candidates(kToilet, {toilet->GetId()});
+    GiveNeed(*visitor, kVisitorNeedChoiceShit, 0.1f); // not listed in the panels, first in the list
+    GiveNeed(*visitor, kVisitorNeedChoiceEat, 0.9f);  // listed, not pressing (threshold 0.85)
+    GiveNeed(*visitor, kVisitorNeedChoiceToilet, 0.1f);
+    const ObjectPtr heap = Usable(1400.0f, 1000.0f, kVisitorNeedChoiceShit);
+    const ObjectPtr stand = Usable(1000.0f, 1400.0f, kVisitorNeedChoiceEat);
+    const ObjectPtr toilet = Usable(600.0f, 1000.0f, kVisitorNeedChoiceToilet);
+    Candidates(kVisitorNeedChoiceShit, {heap->GetId()});
+    Candidates(kVisitorNeedChoiceEat, {stand->GetId()});
+    Candidates(kVisitorNeedChoiceToilet, {toilet->GetId()});
 
     NeedCode need = NEED_NONE;
     bool moving = true, door = true;
     ASSERT_TRUE(Choose(need, moving, door));
-    EXPECT_EQ(need, kToilet);
+    EXPECT_EQ(need, kVisitorNeedChoiceToilet);
     EXPECT_FALSE(moving);
     EXPECT_FALSE(door);
     EXPECT_EQ(Target(), toilet->GetId());
     EXPECT_EQ(TargetAnim(), AnimCode(406));
 
     // With the toilet gone, the need left for the second pass is served.
-    Candidates(kToilet, {});
+    Candidates(kVisitorNeedChoiceToilet, {});
     ASSERT_TRUE(Choose(need, moving, door));
-    EXPECT_EQ(need, kShit);
+    EXPECT_EQ(need, kVisitorNeedChoiceShit);
     EXPECT_EQ(Target(), heap->GetId());
 }
 
 TEST_F(VisitorNeedChoiceTest, OnlyTheFirstFourAffordableCandidatesAreTried)
 {
-    GiveNeed(*visitor, kEat, 0.1f);
+    GiveNeed(*visitor, kVisitorNeedChoiceEat, 0.1f);
     std::vector<ObjectPtr> stands;
     for (int i = 0; i < 5; ++i)
-        stands.push_back(Usable(1400.0f + 300.0f * static_cast<float>(i), 1000.0f, kEat));
+        stands.push_back(Usable(1400.0f + 300.0f * static_cast<float>(i), 1000.0f, kVisitorNeedChoiceEat));
     // 0 too dear for the money, 1 overpriced for the satisfaction, 2 closed, 3 out of reach.
     stands[0]->AddLongVariable("fee", 150);
     stands[0]->AddLongVariable("maxfee", 1000);
@@ -274,7 +274,7 @@ TEST_F(VisitorNeedChoiceTest, OnlyTheFirstFourAffordableCandidatesAreTried)
     std::vector<uint32_t> ids;
     for (const ObjectPtr& s : stands)
         ids.push_back(s->GetId());
-    Candidates(kEat, ids);
+    Candidates(kVisitorNeedChoiceEat, ids);
 
     NeedCode need = NEED_NONE;
     bool moving = false, door = false;
@@ -283,7 +283,7 @@ TEST_F(VisitorNeedChoiceTest, OnlyTheFirstFourAffordableCandidatesAreTried)
 
     // The same good stand fourth in the list is taken.
     std::swap(ids[3], ids[4]);
-    Candidates(kEat, ids);
+    Candidates(kVisitorNeedChoiceEat, ids);
     ASSERT_TRUE(Choose(need, moving, door));
     EXPECT_EQ(Target(), stands[4]->GetId());
     EXPECT_EQ(TargetAnim(), kAnimEat);
@@ -291,58 +291,58 @@ TEST_F(VisitorNeedChoiceTest, OnlyTheFirstFourAffordableCandidatesAreTried)
 
 TEST_F(VisitorNeedChoiceTest, AFailedPathSearchEndsTheChoiceForTheTick)
 {
-    GiveNeed(*visitor, kEat, 0.1f);
-    GiveNeed(*visitor, kToilet, 0.1f);
+    GiveNeed(*visitor, kVisitorNeedChoiceEat, 0.1f);
+    GiveNeed(*visitor, kVisitorNeedChoiceToilet, 0.1f);
     // A stand boxed in by walls: its front is free but cannot be reached.
-    const ObjectPtr boxed = Usable(3000.0f, 3000.0f, kEat);
+    const ObjectPtr boxed = Usable(3000.0f, 3000.0f, kVisitorNeedChoiceEat);
     MakeObstacle(3000.0f, 2600.0f, 900.0f, 40.0f);
     MakeObstacle(3000.0f, 3400.0f, 900.0f, 40.0f);
     MakeObstacle(2600.0f, 3000.0f, 40.0f, 840.0f);
     MakeObstacle(3400.0f, 3000.0f, 40.0f, 840.0f);
-    const ObjectPtr open = Usable(1400.0f, 1000.0f, kEat);
-    const ObjectPtr toilet = Usable(600.0f, 1000.0f, kToilet);
-    Candidates(kEat, {boxed->GetId(), open->GetId()});
-    Candidates(kToilet, {toilet->GetId()});
+    const ObjectPtr open = Usable(1400.0f, 1000.0f, kVisitorNeedChoiceEat);
+    const ObjectPtr toilet = Usable(600.0f, 1000.0f, kVisitorNeedChoiceToilet);
+    Candidates(kVisitorNeedChoiceEat, {boxed->GetId(), open->GetId()});
+    Candidates(kVisitorNeedChoiceToilet, {toilet->GetId()});
 
     NeedCode need = NEED_NONE;
     bool moving = false, door = false;
     COLLISIONSYSTEM().m_PathQueryFlag = false;
     EXPECT_FALSE(Choose(need, moving, door));
     EXPECT_TRUE(COLLISIONSYSTEM().m_PathQueryFlag);
-    EXPECT_EQ(need, kEat);
+    EXPECT_EQ(need, kVisitorNeedChoiceEat);
     EXPECT_EQ(Target(), 0u);
 
     // Without the boxed stand the open one is walked to.
-    Candidates(kEat, {open->GetId()});
+    Candidates(kVisitorNeedChoiceEat, {open->GetId()});
     ASSERT_TRUE(Choose(need, moving, door));
     EXPECT_EQ(Target(), open->GetId());
 }
 
 TEST_F(VisitorNeedChoiceTest, RestPlaceFallsThroughWhenUnusableAndEndsWhenTheWalkFails)
 {
-    GiveNeed(*visitor, kRest, 0.1f);
-    GiveNeed(*visitor, kToilet, 0.1f);
+    GiveNeed(*visitor, kVisitorNeedChoiceRest, 0.1f);
+    GiveNeed(*visitor, kVisitorNeedChoiceToilet, 0.1f);
     PositionVar(*visitor, "posrest") = cPosition{};
-    const ObjectPtr toilet = Usable(600.0f, 1000.0f, kToilet);
-    Candidates(kToilet, {toilet->GetId()});
+    const ObjectPtr toilet = Usable(600.0f, 1000.0f, kVisitorNeedChoiceToilet);
+    Candidates(kVisitorNeedChoiceToilet, {toilet->GetId()});
 
     NeedCode need = NEED_NONE;
     bool moving = false, door = false;
     ASSERT_TRUE(Choose(need, moving, door)); // no rest place: the toilet
-    EXPECT_EQ(need, kToilet);
+    EXPECT_EQ(need, kVisitorNeedChoiceToilet);
 
     // A rest place that a rock covers: the walk is refused and no other need is tried.
     MakeObstacle(3000.0f, 1000.0f, 400.0f, 400.0f);
     *visitor->FindPositionVariableByName("posrest") = At(3000.0f, 1000.0f);
     navvar::SetObjectId(*visitor, INTERACTORID, 0);
     EXPECT_FALSE(Choose(need, moving, door));
-    EXPECT_EQ(need, kRest);
+    EXPECT_EQ(need, kVisitorNeedChoiceRest);
     EXPECT_EQ(Target(), 0u);
 
     // A free rest place is walked to with the rest animation.
     *visitor->FindPositionVariableByName("posrest") = At(2000.0f, 2000.0f);
     ASSERT_TRUE(Choose(need, moving, door));
-    EXPECT_EQ(need, kRest);
+    EXPECT_EQ(need, kVisitorNeedChoiceRest);
     EXPECT_EQ(GetPos(*visitor, TARGETPOS), At(2000.0f, 2000.0f));
     EXPECT_EQ(TargetAnim(), kAnimRest);
 }
@@ -394,7 +394,7 @@ TEST_F(VisitorNeedChoiceTest, BuildingsAreEnteredThroughTheirDoor)
 
 TEST_F(VisitorNeedChoiceTest, IndoorInteractorTargetAndHeading)
 {
-    GiveNeed(*visitor, kEat, 0.1f);
+    GiveNeed(*visitor, kVisitorNeedChoiceEat, 0.1f);
     const cPosition own = GetPos(*visitor, POSITION);
     const struct
     {
@@ -404,8 +404,8 @@ TEST_F(VisitorNeedChoiceTest, IndoorInteractorTargetAndHeading)
     } cases[] = {
         {"", 1.0f, false},
         {"interactindoorreverse", -1.0f, false},
-        {"interactindoorleft", 1.0f + 3.0f * kPi / 2.0f, false},
-        {"interactindoorright", 1.0f + kPi / 2.0f, false},
+        {"interactindoorleft", 1.0f + 3.0f * kVisitorNeedChoicePi / 2.0f, false},
+        {"interactindoorright", 1.0f + kVisitorNeedChoicePi / 2.0f, false},
         {"interactindoorcenter", 1.0f, true},
     };
     for (const auto& c : cases)
@@ -416,7 +416,7 @@ TEST_F(VisitorNeedChoiceTest, IndoorInteractorTargetAndHeading)
             counter->AddBoolVariable(c.flag, true);
         counter->FindVec3Variable(ROTATION)->z = 1.0f;
         *counter->FindCellVariable(POSITION) = At(1400.0f, 1000.0f);
-        counter->AddFloatVariable(Offer(kEat), 1.0f);
+        counter->AddFloatVariable(Offer(kVisitorNeedChoiceEat), 1.0f);
         ASSERT_TRUE(visitorai::UseIndoorInteractor(visitor, counter));
         EXPECT_EQ(Target(), counter->GetId());
         EXPECT_EQ(TargetAnim(), kAnimEat);
@@ -426,7 +426,7 @@ TEST_F(VisitorNeedChoiceTest, IndoorInteractorTargetAndHeading)
 
     // A need that is not pressing, or an interactor that offers nothing, is not used.
     const ObjectPtr counter = Plain({});
-    counter->AddFloatVariable(Offer(kEat), 1.0f);
+    counter->AddFloatVariable(Offer(kVisitorNeedChoiceEat), 1.0f);
     *visitor->FindFloatVariableByName("sateat") = 0.9f;
     EXPECT_FALSE(visitorai::UseIndoorInteractor(visitor, counter));
     *visitor->FindFloatVariableByName("sateat") = 0.1f;
@@ -457,7 +457,7 @@ TEST_F(VisitorNeedChoiceTest, ListControllersRateThroughTheVisitorMachine)
     ASSERT_EQ(NeedActionInterface::ForActor(*visitor), registered);
 
     // The need-position controller keeps the visitor's own dry place for resting.
-    GiveNeed(*visitor, kRest, 0.1f);
+    GiveNeed(*visitor, kVisitorNeedChoiceRest, 0.1f);
     PositionVar(*visitor, "posrest") = cPosition{};
     NiPointer<NeedPositionController> positions = new NeedPositionController;
     positions->UpdateObject(visitor);
@@ -465,10 +465,10 @@ TEST_F(VisitorNeedChoiceTest, ListControllersRateThroughTheVisitorMachine)
     EXPECT_EQ(visitor->FindPositionVariableByName("posrest", found), GetPos(*visitor, POSITION));
 
     // The interactor list controller files a stand into the visitor's eat list.
-    GiveNeed(*visitor, kEat, 0.1f);
-    const ObjectPtr stand = Usable(1400.0f, 1000.0f, kEat);
-    const ObjectPtr stone = Usable(1000.0f, 1400.0f, kToilet);
-    *stone->FindFloatVariableByName(Offer(kToilet)) = 0.0f;
+    GiveNeed(*visitor, kVisitorNeedChoiceEat, 0.1f);
+    const ObjectPtr stand = Usable(1400.0f, 1000.0f, kVisitorNeedChoiceEat);
+    const ObjectPtr stone = Usable(1000.0f, 1400.0f, kVisitorNeedChoiceToilet);
+    *stone->FindFloatVariableByName(Offer(kVisitorNeedChoiceToilet)) = 0.0f;
     IdsVar(*visitor, "newinteractorlist") = {stand->GetId(), stone->GetId()};
     NiPointer<InteractorListController> lists = new InteractorListController;
     lists->SetName("widelists"); // the fixture's settings: a range of 3000

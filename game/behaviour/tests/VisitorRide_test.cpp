@@ -11,8 +11,8 @@ namespace
 {
 using namespace visitortest;
 
-constexpr int32_t kRide = 39;
-constexpr int32_t kWatch = 40;
+constexpr int32_t kVisitorRideRide = 39;
+constexpr int32_t kVisitorRideWatch = 40;
 constexpr float kTwoPi = 6.2831855f;
 
 class VisitorRideTest : public VisitorTest
@@ -97,7 +97,7 @@ TEST_F(VisitorRideTest, OnlyAVehicleStandingInItsStationWaits)
     *jeep->FindBoolVariable(INDOOR) = true;
     jeep->AddPositionVariable("targetpos", At(2000.0f, 1000.0f));
     EXPECT_EQ(visitorai::FindWaitingVehicle(station), nullptr) << "still driving";
-    SetSat(kWatch, 0.0f);
+    SetSat(kVisitorRideWatch, 0.0f);
     EXPECT_FALSE(visitorai::BoardVehicle(visitor, station));
     EXPECT_EQ(visitorai::FindWaitingVehicle(nullptr), nullptr);
     EXPECT_FALSE(visitorai::BoardVehicle(visitor, nullptr));
@@ -114,8 +114,8 @@ TEST_F(VisitorRideTest, BoardingPlaysTheRidesAnimationBesideTheVehicle)
     const Case kCases[] = {{"jeep", false, 413},
                            {"boat", false, 413},
                            {"seascooter", false, 409},
-                           {"balloon", false, NeedTables::GetNeedAnimation(kWatch)},
-                           {"jeep", true, NeedTables::GetNeedAnimation(kRide)}};
+                           {"balloon", false, NeedTables::GetNeedAnimation(kVisitorRideWatch)},
+                           {"jeep", true, NeedTables::GetNeedAnimation(kVisitorRideRide)}};
     uint32_t id = 900;
     for (const Case& c : kCases)
     {
@@ -125,7 +125,7 @@ TEST_F(VisitorRideTest, BoardingPlaysTheRidesAnimationBesideTheVehicle)
         ObjectPtr v = Vehicle(id++, c.name);
         if (c.rideNeed)
             v->AddFloatVariable("needride", 1.0f);
-        const int32_t need = c.rideNeed ? kRide : kWatch;
+        const int32_t need = c.rideNeed ? kVisitorRideRide : kVisitorRideWatch;
         StopMoving(visitor);
         SetSat(need, NeedTables::GetSatisfactionThreshold(need) + 0.01f);
         EXPECT_FALSE(visitorai::BoardVehicle(visitor, station)) << "not pressing";
@@ -167,10 +167,10 @@ TEST_F(VisitorRideTest, AVehicleWithLinksLetsRidersOffOnlyAtAStationAtItsStop)
     ObjectPtr jeep = Vehicle(900, "jeep");
     *jeep->FindLongVariable(INTERACTCOUNT) = 2;
     Riding(jeep, 413);
-    SetSat(kWatch, 0.9f);
+    SetSat(kVisitorRideWatch, 0.9f);
     SetAnimation(jeep, ANIMATION, 198);
     EXPECT_EQ(Tick(VisitorState::Ride), VisitorState::Ride) << "not yet satisfied";
-    SetSat(kWatch, 1.0f);
+    SetSat(kVisitorRideWatch, 1.0f);
     SetAnimation(jeep, ANIMATION, 410);
     EXPECT_EQ(Tick(VisitorState::Ride), VisitorState::Ride) << "still on the tour";
     for (const int32_t stop : {198, 199})
@@ -195,7 +195,7 @@ TEST_F(VisitorRideTest, ASharkCageLetsRidersOffAtAStationWhateverItPlays)
 {
     ObjectPtr cage = Vehicle(900, "sharkcage");
     *cage->FindLongVariable(INTERACTCOUNT) = 1;
-    SetSat(kWatch, 1.0f);
+    SetSat(kVisitorRideWatch, 1.0f);
     Riding(cage, 409);
     SetAnimation(cage, ANIMATION, 410);
     EXPECT_EQ(Tick(VisitorState::Ride), VisitorState::Dismount);
@@ -204,9 +204,9 @@ TEST_F(VisitorRideTest, ASharkCageLetsRidersOffAtAStationWhateverItPlays)
 
 TEST_F(VisitorRideTest, AMountWithoutLinksLetsItsRiderOffOnceTheNeedIsMet)
 {
-    SetSat(kRide, 1.0f);
-    const int32_t rideAnimation = NeedTables::GetNeedAnimation(kRide);
-    ASSERT_EQ(NeedTables::GetAnimationNeed(rideAnimation), kRide);
+    SetSat(kVisitorRideRide, 1.0f);
+    const int32_t rideAnimation = NeedTables::GetNeedAnimation(kVisitorRideRide);
+    ASSERT_EQ(NeedTables::GetAnimationNeed(rideAnimation), kVisitorRideRide);
     for (const bool actor : {false, true})
     {
         SCOPED_TRACE(actor);
@@ -243,7 +243,7 @@ TEST_F(VisitorRideTest, ADrivingVehicleKeepsASatisfiedRiderOnBoard)
     boat->AddBoolVariable("actor", true);
     boat->AddPositionVariable("targetpos", At(2000.0f, 1000.0f));
     SetAnimation(boat, ANIMATION, 198);
-    SetSat(kWatch, 1.0f);
+    SetSat(kVisitorRideWatch, 1.0f);
     Riding(boat, 413);
     EXPECT_EQ(Tick(VisitorState::Ride), VisitorState::Ride);
 }

@@ -36,9 +36,9 @@ using navvar::GetFloat;
 using navvar::GetObjectId;
 using navvar::GetPos;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kVisitorStrollPi = std::numbers::pi_v<float>;
 constexpr AnimCode kAnimWalk = AnimCode(114);
-constexpr AnimCode kAnimOpenDoor = AnimCode(167);
+constexpr AnimCode kVisitorStrollAnimOpenDoor = AnimCode(167);
 
 float Wrapped(float angle)
 {
@@ -114,7 +114,7 @@ TEST_F(VisitorStrollTest, WayDirectionProbesInTurnAndForgetsWhenBlocked)
     // East blocked: both diagonals beside it fail too, so the next heading is a quarter turn.
     Block(6, 5);
     EXPECT_TRUE(visitorai::ChooseWayDirection(visitor));
-    EXPECT_FLOAT_EQ(Preferred(), 0.1f + kPi / 2.0f);
+    EXPECT_FLOAT_EQ(Preferred(), 0.1f + kVisitorStrollPi / 2.0f);
 
     // Boxed in: no heading passes and the preference is dropped.
     for (const auto& [c, r] : {std::pair{4, 4}, {5, 4}, {6, 4}, {4, 5}, {4, 6}, {5, 6}, {6, 6}})
@@ -128,7 +128,7 @@ TEST_F(VisitorStrollTest, WithoutAPreferenceTheHeadingGivesTheFirstProbe)
 {
     // ROTATION z is 1.0: fmod(1.0, pi/2) x pi/2.
     EXPECT_TRUE(visitorai::ChooseWayDirection(visitor));
-    EXPECT_FLOAT_EQ(Preferred(), 1.0f * kPi / 2.0f);
+    EXPECT_FLOAT_EQ(Preferred(), 1.0f * kVisitorStrollPi / 2.0f);
 }
 
 TEST_F(VisitorStrollTest, StrollSwaysAroundThePreferredDirection)
@@ -144,7 +144,7 @@ TEST_F(VisitorStrollTest, StrollSwaysAroundThePreferredDirection)
         AISYSTEM().SetTickCount(c.tick);
         FloatVar(*visitor, "preferreddirection") = 0.1f;
         ASSERT_TRUE(visitorai::StartStroll(visitor));
-        EXPECT_NEAR(TargetDir(), Wrapped(0.1f + c.sway * kPi / 2.0f * 0.3f), 1e-4f);
+        EXPECT_NEAR(TargetDir(), Wrapped(0.1f + c.sway * kVisitorStrollPi / 2.0f * 0.3f), 1e-4f);
         EXPECT_EQ(TargetAnim(), kAnimWalk);
         EXPECT_FLOAT_EQ(Preferred(), 0.1f);
     }
@@ -159,7 +159,7 @@ TEST_F(VisitorStrollTest, BoxedInStrollTurnsFromItsTranslationAndTheTick)
     ASSERT_TRUE(visitorai::StartStroll(visitor));
     EXPECT_EQ(Preferred(), -1.0f);
     const double spread = std::fmod(3.0 * 1000.0 * 1000.0 * 0.01, 1.5 * std::numbers::pi);
-    EXPECT_NEAR(TargetDir(), Wrapped(static_cast<float>(spread) + 1.0f - 0.75f * kPi), 1e-4f);
+    EXPECT_NEAR(TargetDir(), Wrapped(static_cast<float>(spread) + 1.0f - 0.75f * kVisitorStrollPi), 1e-4f);
     EXPECT_EQ(TargetAnim(), kAnimWalk);
 }
 
@@ -244,7 +244,7 @@ TEST_F(VisitorStrollTest, BadWeatherSendsItToTheDoorOfARoofedBuilding)
     EXPECT_TRUE(visitorai::IsInBadWeatherOutdoors(visitor));
     ASSERT_TRUE(visitorai::TrySeekShelter(visitor));
     EXPECT_EQ(static_cast<uint32_t>(GetObjectId(*visitor, INTERACTORID)), roofed->GetId());
-    EXPECT_EQ(TargetAnim(), kAnimOpenDoor);
+    EXPECT_EQ(TargetAnim(), kVisitorStrollAnimOpenDoor);
 
     // Out of reach of the roofed building, or already indoors: nothing.
     FloatVar(*visitor, "influenceradius") = 500.0f;

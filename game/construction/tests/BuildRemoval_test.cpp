@@ -15,7 +15,7 @@ using buildtest::Find;
 using buildtest::ObjectPtr;
 using buildtest::Vec3;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kBuildRemovalPi = 3.14159265f;
 
 class BuildRemovalTest : public BuildFixture
 {
@@ -84,7 +84,7 @@ TEST_F(BuildRemovalTest, JambsAreRefittedToTheirOtherFenceOrGoBelowTheirLinks)
 {
     // Two fences meet at the shared jamb; the lone jamb stands at the first fence's far end.
     const ObjectPtr first = Place("fence", "fence", 1000.0f, 1600.0f, 0.0f);
-    const ObjectPtr second = Place("fence", "fence", 1600.0f, 2000.0f, kPi / 2.0f);
+    const ObjectPtr second = Place("fence", "fence", 1600.0f, 2000.0f, kBuildRemovalPi / 2.0f);
     const ObjectPtr shared = Place("jamb", "fence", 1200.0f, 1600.0f, 0.3f);
     const ObjectPtr lone = Place("jamb", "fence", 800.0f, 1600.0f, 0.3f);
     LinkedObjects::ForEach(first, shared);
@@ -96,7 +96,7 @@ TEST_F(BuildRemovalTest, JambsAreRefittedToTheirOtherFenceOrGoBelowTheirLinks)
     EXPECT_FALSE(Find(lone->GetId()));
     // Turned to the second fence (its heading, or the reverse when it lies behind it).
     const float heading = Vec3(shared, ROTATION).z;
-    EXPECT_TRUE(std::fabs(heading - kPi / 2.0f) < 1e-4f || std::fabs(heading - 1.5f * kPi) < 1e-4f)
+    EXPECT_TRUE(std::fabs(heading - kBuildRemovalPi / 2.0f) < 1e-4f || std::fabs(heading - 1.5f * kBuildRemovalPi) < 1e-4f)
         << heading;
     bool found = false;
     EXPECT_TRUE(shared->FindBoolVariable(GROUNDFIXED, found));

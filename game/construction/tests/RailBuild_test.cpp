@@ -14,7 +14,7 @@ using dragbuildtest::Vec3;
 using dragtest::Click;
 using dragtest::Move;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kRailBuildPi = 3.14159265f;
 
 class RailBuildTest : public DragBuildFixture
 {
@@ -55,9 +55,9 @@ TEST_F(RailBuildTest, EndsAreBentByHalfTheHeadingDifference)
         // Front to back.
         {a, b, b, c, 0.2f, 0.6f, FRONTROTATION, BACKROTATION, 0.2f, -0.2f},
         // Front to front: the half difference less pi/2.
-        {a, b, c, b, 0.2f, 0.6f, FRONTROTATION, FRONTROTATION, 0.2f - kPi / 2, -0.2f - kPi / 2},
+        {a, b, c, b, 0.2f, 0.6f, FRONTROTATION, FRONTROTATION, 0.2f - kRailBuildPi / 2, -0.2f - kRailBuildPi / 2},
         // A difference of 4 folds to 2 - pi.
-        {a, b, b, c, 0.0f, 4.0f, FRONTROTATION, BACKROTATION, 2.0f - kPi, kPi - 2.0f},
+        {a, b, b, c, 0.0f, 4.0f, FRONTROTATION, BACKROTATION, 2.0f - kRailBuildPi, kRailBuildPi - 2.0f},
     };
     for (const Row& row : rows)
     {
@@ -104,10 +104,10 @@ TEST_F(RailBuildTest, TrackMeetsWithoutGapsAndSurvivesUndoAndTheSaveGame)
     ASSERT_FALSE(second.empty());
     const float turn = Vec3(Find(second[0]), ROTATION).z - Vec3(Find(first.back()), ROTATION).z;
     float half = turn * 0.5f;
-    if (half > kPi / 2)
-        half -= kPi;
-    else if (half < -kPi / 2)
-        half += kPi;
+    if (half > kRailBuildPi / 2)
+        half -= kRailBuildPi;
+    else if (half < -kRailBuildPi / 2)
+        half += kRailBuildPi;
     EXPECT_NEAR(Bend(first.back(), FRONTROTATION), half, 1e-4f);
     EXPECT_NEAR(Bend(second[0], BACKROTATION), -half, 1e-4f);
     dragtest::Run({Click(1800, 1400)});

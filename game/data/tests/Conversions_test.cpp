@@ -23,10 +23,10 @@ struct Position
 {
     int32_t x, y, cell;
 };
-enum AnimCode : int32_t
+enum SampleCode : int32_t
 {
-    ANIM_NONE = -1,
-    ANIM_WALK = 7,
+    SAMPLE_NONE = -1,
+    SAMPLE_WALK = 7,
 };
 } // namespace
 
@@ -43,8 +43,8 @@ TEST(ValueText, WritesEveryTypeInItsTextForm)
     EXPECT_EQ(ValueToNarrow(100.0f), "100");
     EXPECT_EQ(ValueToNarrow(1.0 / 3.0), "0.333333");
     EXPECT_EQ(ValueToNarrow(123456789.0), "1.23457e+08");
-    EXPECT_EQ(ValueToNarrow(ANIM_NONE), "-1");
-    EXPECT_EQ(ValueToWide(ANIM_WALK), u"7");
+    EXPECT_EQ(ValueToNarrow(SAMPLE_NONE), "-1");
+    EXPECT_EQ(ValueToWide(SAMPLE_WALK), u"7");
     EXPECT_EQ(ValueToNarrow(Point3{1, 0.5f, -2}), "1,0.5,-2");
     EXPECT_EQ(ValueToWide(Color{0.25f, 1, 0}), u"0.25,1,0");
     EXPECT_EQ(ValueToWide(ColorA{0.25f, 1, 0, 0.5f}), u"0.25,1,0,0.5");
@@ -65,7 +65,7 @@ TEST(ValueText, ReadsScalarsFromTheStartOfTheText)
     EXPECT_EQ(WideToValue<int64_t>(u"-9000000000"), -9000000000);
     EXPECT_FLOAT_EQ(WideToValue<float>(u"1.5e+008"), 1.5e8f);
     EXPECT_DOUBLE_EQ(WideToValue<double>(u"0.25"), 0.25);
-    EXPECT_EQ(WideToValue<AnimCode>(u"7"), ANIM_WALK);
+    EXPECT_EQ(WideToValue<SampleCode>(u"7"), SAMPLE_WALK);
     EXPECT_EQ(WideToValue<std::string>(u"ab\u00E4"), "ab\xE4");
     EXPECT_EQ(WideToValue<std::u16string>(u"same"), u"same");
     EXPECT_EQ(WideToValue<int32_t>(u"none"), 0);

@@ -94,10 +94,10 @@ TEST(LzmaBuffer, PacksWithTheFixedHeaderAndUnpacksAgain)
 
 TEST(LzmaBuffer, UnpacksATextFarLargerThanItsBlock)
 {
-    // 1 MiB of a short repeated line packs into a few hundred bytes: the buffer grows several
-    // times while the stream is unpacked.
+    // 3 MiB of a short repeated line packs into a few hundred bytes: a text of some megabytes,
+    // not a whole number of large pages, unpacked in one go from a small block.
     std::vector<uint8_t> text;
-    for (uint32_t line = 0; text.size() < (1u << 20); ++line)
+    for (uint32_t line = 0; text.size() < (3u << 20) + 5; ++line)
     {
         const std::string row = "<cell.l>" + std::to_string(line % 7) + "</cell.l>\n";
         text.insert(text.end(), row.begin(), row.end());
@@ -174,6 +174,12 @@ TEST(LzmaBuffer, RefusesDamagedBlocks)
         {"size beyond the largest document",
          [](auto& b) {
              const uint64_t size = LzmaBuffer::MaxUnpackedSize + 1;
+             for (int i = 0; i < 4; ++i)
+                 b[6 + i] = static_cast<uint8_t>(size >> (8 * i));
+         }},
+        {"size of the largest document, stream far shorter",
+         [](auto& b) {
+             const uint64_t size = LzmaBuffer::MaxUnpackedSize;
              for (int i = 0; i < 4; ++i)
                  b[6 + i] = static_cast<uint8_t>(size >> (8 * i));
          }},

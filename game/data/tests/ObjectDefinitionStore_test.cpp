@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string Fixture()
+std::string ObjectDefinitionStoreFixture()
 {
     return std::string(TAMBER_TEST_DIR) + "/fixtures";
 }
@@ -36,11 +36,11 @@ std::string CopyFixture(const std::string& name)
 {
     datatest::FreshFolder(name);
     const std::string copy = datatest::WorkFolder() + "/" + name;
-    fs::copy(Fixture(), copy, fs::copy_options::recursive);
+    fs::copy(ObjectDefinitionStoreFixture(), copy, fs::copy_options::recursive);
     return copy;
 }
 
-int CountBoxes(std::string_view text)
+int ObjectDefinitionStoreCountBoxes(std::string_view text)
 {
     int count = 0;
     for (const std::string& box : platform::ShownMessageBoxes())
@@ -66,17 +66,17 @@ using Values = ObjectDefinitionStore::ValueList;
 
 TEST_F(ObjectDefinitionStoreTest, InitWithoutDirectoriesReportsTwiceAndGoesOn)
 {
-    DATA() = ObjectDefinitionStore(Fixture());
+    DATA() = ObjectDefinitionStore(ObjectDefinitionStoreFixture());
     EXPECT_TRUE(DATA().Init());
-    EXPECT_EQ(CountBoxes("ERROR!: FILE: \"Engine/Data/Source/Data\""), 2);
-    EXPECT_EQ(CountBoxes("COMMENT: \"Kein Pfad angegeben\""), 2);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("ERROR!: FILE: \"Engine/Data/Source/Data\""), 2);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("COMMENT: \"Kein Pfad angegeben\""), 2);
     EXPECT_TRUE(platform::IsQuitRequested());
     EXPECT_EQ(DATA().GetNewestDefinitionTime(), -1);
 }
 
 TEST_F(ObjectDefinitionStoreTest, ListsFoldersAndItems)
 {
-    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    ASSERT_TRUE(UseStore(ObjectDefinitionStoreFixture(), {"init"}, {"init"}));
     ObjectDefinitionStore& store = DATA();
     // File and folder names are lower-cased; lookups compare exactly.
     EXPECT_TRUE(store.HasItem("lion", "animals"));
@@ -109,24 +109,24 @@ TEST_F(ObjectDefinitionStoreTest, ListsFoldersAndItems)
 
 TEST_F(ObjectDefinitionStoreTest, UnknownFoldersAndIndexesPastTheEnd)
 {
-    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    ASSERT_TRUE(UseStore(ObjectDefinitionStoreFixture(), {"init"}, {"init"}));
     ObjectDefinitionStore& store = DATA();
     EXPECT_EQ(store.CountObjectFiles("nope"), 0u);
     EXPECT_EQ(store.GetObjectFileName(0, "nope"), "");
-    EXPECT_EQ(CountBoxes("Warning: FILE: \"Engine/Data/Source/Data\""), 2);
-    EXPECT_EQ(CountBoxes("COMMENT: \"Verzeichnis \"nope\" existiert nicht\""), 2);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("Warning: FILE: \"Engine/Data/Source/Data\""), 2);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("COMMENT: \"Verzeichnis \"nope\" existiert nicht\""), 2);
 
     // Past the end: the error entry and an empty name, never a read beyond the set.
     EXPECT_EQ(store.GetObjectFileName(2, "building"), "");
     EXPECT_EQ(store.GetObjectFileName(0xFFFFFFFFu, "animals"), "");
-    EXPECT_EQ(CountBoxes("ERROR!: FILE: \"Engine/Data/Source/Data\""), 2);
-    EXPECT_EQ(CountBoxes("COMMENT: \"Index ist au"), 2);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("ERROR!: FILE: \"Engine/Data/Source/Data\""), 2);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("COMMENT: \"Index ist au"), 2);
 }
 
 TEST_F(ObjectDefinitionStoreTest, DataTypes)
 {
     // A data-type directory without datatypes.ini is passed over silently.
-    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init\\Animals", "init"}));
+    ASSERT_TRUE(UseStore(ObjectDefinitionStoreFixture(), {"init"}, {"init\\Animals", "init"}));
     ObjectDefinitionStore& store = DATA();
     EXPECT_EQ(platform::ShownMessageBoxes().size(), 0u);
     EXPECT_EQ(store.GetParameterTypeName("health"), "float"); // "Health = Float"
@@ -138,7 +138,7 @@ TEST_F(ObjectDefinitionStoreTest, DataTypes)
     EXPECT_EQ(store.GetParameterTypeName("legs"), "long");
 
     // A later directory overwrites.
-    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init", "init2"}));
+    ASSERT_TRUE(UseStore(ObjectDefinitionStoreFixture(), {"init"}, {"init", "init2"}));
     EXPECT_EQ(DATA().GetParameterTypeName("legs"), "long_vector");
     EXPECT_EQ(DATA().GetParameterTypeName("health"), "float");
 }
@@ -149,24 +149,24 @@ TEST_F(ObjectDefinitionStoreTest, UnreadableDataTypesFailInit)
     fs::remove(base + "/init2/datatypes.ini");
     fs::create_directory(base + "/init2/datatypes.ini"); // opens, but cannot be read
     EXPECT_FALSE(UseStore(base, {"init"}, {"init", "init2"}));
-    EXPECT_EQ(CountBoxes("COMMENT: \"Datei \""), 1);
-    EXPECT_EQ(CountBoxes("init2\\datatypes.ini\" kann nicht ge"), 1);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("COMMENT: \"Datei \""), 1);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("init2\\datatypes.ini\" kann nicht ge"), 1);
 }
 
 TEST_F(ObjectDefinitionStoreTest, AddParameterType)
 {
-    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    ASSERT_TRUE(UseStore(ObjectDefinitionStoreFixture(), {"init"}, {"init"}));
     ObjectDefinitionStore& store = DATA();
     EXPECT_FALSE(store.AddParameterType("legs", "float"));
     EXPECT_EQ(store.GetParameterTypeName("legs"), "long");
-    EXPECT_EQ(CountBoxes("LINE: 775, COMMENT: \"Parameter \"legs\" existiert schon.\""), 1);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("LINE: 775, COMMENT: \"Parameter \"legs\" existiert schon.\""), 1);
     EXPECT_TRUE(store.AddParameterType("storetest_new", "Long")); // recorded unchanged
     EXPECT_EQ(store.GetParameterTypeName("storetest_new"), "Long");
 }
 
 TEST_F(ObjectDefinitionStoreTest, ItemsAreReadWhenFirstNeeded)
 {
-    ASSERT_TRUE(UseStore(Fixture(), {"init", "init2"}, {"init"}));
+    ASSERT_TRUE(UseStore(ObjectDefinitionStoreFixture(), {"init", "init2"}, {"init"}));
     ObjectDefinitionStore& store = DATA();
     // Both object directories' items are united; the files are not read yet.
     EXPECT_EQ(store.CountObjectFiles("animals"), 2u);
@@ -184,7 +184,7 @@ TEST_F(ObjectDefinitionStoreTest, ItemsAreReadWhenFirstNeeded)
     EXPECT_EQ(lion->at("legless"), Values{""});
     EXPECT_EQ(lion->count("Legs"), 0u);
     // A parameter without a data type is reported when the file is read.
-    EXPECT_EQ(CountBoxes("Parameter \"legless\" in \"lion.ini\" hat keinen definierten Datentyp "
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("Parameter \"legless\" in \"lion.ini\" hat keinen definierten Datentyp "
                          "in \"datatypes.ini\"."),
               1);
 
@@ -216,7 +216,7 @@ TEST_F(ObjectDefinitionStoreTest, ReloadAndForget)
 
 TEST_F(ObjectDefinitionStoreTest, LoadItemGivesTypedVariables)
 {
-    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    ASSERT_TRUE(UseStore(ObjectDefinitionStoreFixture(), {"init"}, {"init"}));
     GameObject object;
     ASSERT_TRUE(DATA().LoadItemIntoObject(object, "lion", "animals"));
     bool found = false;
@@ -246,12 +246,12 @@ TEST_F(ObjectDefinitionStoreTest, LoadItemGivesTypedVariables)
               (std::vector<std::string>{"mane", "tail", "paw"}));
     EXPECT_FALSE(object.HasVariable(Id("legless")));
     // Read again at loading: the missing data type is reported once more.
-    EXPECT_EQ(CountBoxes("Parameter \"legless\" in \"lion.ini\""), 2);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("Parameter \"legless\" in \"lion.ini\""), 2);
 }
 
 TEST_F(ObjectDefinitionStoreTest, LoadItemEdgeCases)
 {
-    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    ASSERT_TRUE(UseStore(ObjectDefinitionStoreFixture(), {"init"}, {"init"}));
     ObjectDefinitionStore& store = DATA();
     ASSERT_TRUE(store.SelectItem("animals", "lion"));
     ObjectDefinitionStore::ParameterTable& lion = *store.FindItem("lion", "animals");
@@ -278,7 +278,7 @@ TEST_F(ObjectDefinitionStoreTest, LoadItemEdgeCases)
     EXPECT_FALSE(object.HasVariable(Id("broken")));
     EXPECT_FLOAT_EQ(object.FindFloatVariable(Id("tame"), found), 3.0f);
     EXPECT_FALSE(object.HasBoolVariable(Id("tame")));
-    EXPECT_EQ(CountBoxes("Variable tame exisitert schon an Objekt !"), 1);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("Variable tame exisitert schon an Objekt !"), 1);
     EXPECT_NE(datatest::LogText("debug.log").find("Variable tame exisitert schon an Objekt !"),
               std::string::npos);
     // The old colour was removed and the two-value list added none.
@@ -293,7 +293,7 @@ TEST_F(ObjectDefinitionStoreTest, LoadItemEdgeCases)
 
 TEST_F(ObjectDefinitionStoreTest, SetParameterEntersTextAndType)
 {
-    ASSERT_TRUE(UseStore(Fixture(), {"init"}, {"init"}));
+    ASSERT_TRUE(UseStore(ObjectDefinitionStoreFixture(), {"init"}, {"init"}));
     ObjectDefinitionStore& store = DATA();
     EXPECT_TRUE(store.SetParameter("storetest_speed", 0.5f, "fresh", "animals"));
     EXPECT_TRUE(store.SetParameter("storetest_tint", NiColorA{1, 0.5f, 0, 1}, "fresh", "animals"));
@@ -469,13 +469,13 @@ TEST_F(ObjectDefinitionStoreTest, FailedSavesLoseNothing)
     EXPECT_FALSE(store.SaveObjectFile("unicorn", "animals", "out"));
     EXPECT_EQ(datatest::ReadBytes(base + "/out/animals/unicorn.ini"), "horn = 1\r\n");
     EXPECT_FALSE(datatest::Exists(base + "/out/animals/unicorn.ini.bak"));
-    EXPECT_EQ(CountBoxes("kann nicht gespeichert werden, da keine Daten existieren"), 1);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("kann nicht gespeichert werden, da keine Daten existieren"), 1);
 
     // The file cannot be written: nothing is created, the item stays readable.
     EXPECT_FALSE(store.SaveObjectFile("lion", "animals", "missing"));
     EXPECT_FALSE(datatest::Exists(base + "/missing"));
-    EXPECT_EQ(CountBoxes("kann nicht zum Schreiben ge"), 1);
-    EXPECT_EQ(CountBoxes("ERROR!: "), 2);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("kann nicht zum Schreiben ge"), 1);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("ERROR!: "), 2);
 }
 
 TEST_F(ObjectDefinitionStoreTest, SavedDataTypes)
@@ -488,7 +488,7 @@ TEST_F(ObjectDefinitionStoreTest, SavedDataTypes)
     // An empty table writes nothing and keeps the old file.
     EXPECT_FALSE(DATA().SaveDataTypes("out"));
     EXPECT_EQ(datatest::ReadBytes(base + "/out/datatypes.ini"), "old = long\r\n");
-    EXPECT_EQ(CountBoxes("datatypes.ini\" kann nicht gespeichert werden"), 1);
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("datatypes.ini\" kann nicht gespeichert werden"), 1);
 
     ASSERT_TRUE(DATA().AddParameterType("size", "float"));
     ASSERT_TRUE(DATA().AddParameterType("color", "nicolor"));

@@ -51,7 +51,7 @@ private:
 };
 
 // A language table file in UTF-16 with its byte-order mark.
-void WriteTable(const fs::path& path, const std::u16string& rows)
+void ObjectiveMessagesWriteTable(const fs::path& path, const std::u16string& rows)
 {
     ecotest::WriteUtf16File(path.string(), u"folder\tlabel\ttextual\taudio\r\n" + rows);
 }
@@ -67,7 +67,7 @@ protected:
         fs::create_directories("init");
         std::ofstream("init/arrowshotspot.ini")
             << "arrow_down.png=0.03125,0.08\r\nbroken.png=x\r\n";
-        WriteTable("text/level/tutorial_en.txt",
+        ObjectiveMessagesWriteTable("text/level/tutorial_en.txt",
                    u"Objective\tSettingMessage1\tWelcome to the zoo\t\r\n"
                    u"Objective\tSettingMessage2\tBuild a fence\t\r\n"
                    u"Objective\tSettingMessage3\tWell done\t\r\n");

@@ -39,7 +39,7 @@
 
 namespace
 {
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kDirectCameraControllerPi = std::numbers::pi_v<float>;
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 512;
 constexpr size_t kBindings = 15;
@@ -194,7 +194,7 @@ protected:
 
     float MinDistance() { return Float(*camera, MINDISTANCE); }
     float MaxDistance() { return Float(*camera, MAXDISTANCE); }
-    float StartPitch() { return Float(*camera, STARTPITCH) * kPi / 180.0f; }
+    float StartPitch() { return Float(*camera, STARTPITCH) * kDirectCameraControllerPi / 180.0f; }
     NiPoint3 Move(const char* name)
     {
         bool found = false;
@@ -497,7 +497,7 @@ TEST_F(DirectCameraController, PageDownAndPageUpTurnTheViewAboutItsGroundPoint)
     Frames(2);
     EXPECT_EQ(CURSORSYSTEM().GetCursor(), CursorSystemImpl::CURSOR_ROTATE);
     EXPECT_TRUE(camera->GetBoolVariable(ROTATEMODE));
-    EXPECT_FLOAT_EQ(Vec(*camera, ROTATION).z, kPi / 2.0f);
+    EXPECT_FLOAT_EQ(Vec(*camera, ROTATION).z, kDirectCameraControllerPi / 2.0f);
     EXPECT_NEAR(Distance(Vec(*camera, TRANSLATION)), radius, 0.05f);
     const NiPoint3 turned = GroundPoint();
     EXPECT_NEAR(turned.x, centre.x, 0.5f);
@@ -509,7 +509,7 @@ TEST_F(DirectCameraController, PageDownAndPageUpTurnTheViewAboutItsGroundPoint)
     Queue(evtKeyPress, kPageUp);
     Frames(2);
     Send(evtKeyRelease, kPageUp);
-    EXPECT_FLOAT_EQ(Vec(*camera, ROTATION).z, 1.5f * kPi);
+    EXPECT_FLOAT_EQ(Vec(*camera, ROTATION).z, 1.5f * kDirectCameraControllerPi);
     EXPECT_NEAR(GroundPoint().x, centre.x, 0.5f);
     EXPECT_NEAR(GroundPoint().y, centre.y, 0.5f);
 }

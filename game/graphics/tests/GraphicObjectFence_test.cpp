@@ -15,7 +15,7 @@ namespace
 {
 using namespace graphicstest;
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kGraphicObjectFencePi = 3.14159265358979f;
 
 // "cast/fences/fence.nif": one shape with vertices at x = -1, 0, 1 and a texture 64 x 512.
 void SaveFence()
@@ -84,9 +84,9 @@ TEST_F(FenceTest, TheSegmentStretchesToItsLengthAndShearsByItsSlopes)
     };
     const Case cases[] = {{0.0f, 0.0f},
                           {0.3f, std::tan(0.3f)},
-                          {kPi / 2 - 0.3f, 0.0f},
-                          {-kPi / 2 + 0.39f, 0.0f},
-                          {kPi / 2 - 0.41f, std::tan(kPi / 2 - 0.41f)}};
+                          {kGraphicObjectFencePi / 2 - 0.3f, 0.0f},
+                          {-kGraphicObjectFencePi / 2 + 0.39f, 0.0f},
+                          {kGraphicObjectFencePi / 2 - 0.41f, std::tan(kGraphicObjectFencePi / 2 - 0.41f)}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.backSlope);
@@ -157,7 +157,7 @@ TEST_F(FenceTest, AJambTiltsByItsPositionUntilTheNextPlainTransformChange)
 {
     SaveFence();
     Scan();
-    const float degree = kPi / 180.0f;
+    const float degree = kGraphicObjectFencePi / 180.0f;
     struct Case
     {
         float x, y;

@@ -41,13 +41,13 @@
 namespace
 {
 using namespace graphicstest;
-constexpr float kPi = 3.14159265358979f;
+constexpr float kGraphicUtilPi = 3.14159265358979f;
 
 TEST(GraphicUtil, AnglesFadesColoursAndSettings)
 {
-    EXPECT_FLOAT_EQ(HeadingAngleFromDirection(1.0f, 0.00005f), -kPi / 2.0f);
+    EXPECT_FLOAT_EQ(HeadingAngleFromDirection(1.0f, 0.00005f), -kGraphicUtilPi / 2.0f);
     EXPECT_FLOAT_EQ(HeadingAngleFromDirection(0.0f, 0.0f), 0.0f);
-    EXPECT_FLOAT_EQ(HeadingAngleFromDirection(-1.0f, 0.0f), kPi / 2.0f);
+    EXPECT_FLOAT_EQ(HeadingAngleFromDirection(-1.0f, 0.0f), kGraphicUtilPi / 2.0f);
     struct Fade
     {
         float value, expected;
@@ -64,8 +64,8 @@ TEST(GraphicUtil, AnglesFadesColoursAndSettings)
     for (int32_t setting : {2, 3, -1})
         EXPECT_EQ(FilterTypeFromSetting(setting), 2);
     // Along x the made-up vector is the world up; turned a quarter about the view it lies flat.
-    EXPECT_NEAR(TiltAngle(NiPoint3(1.0f, 0.0f, 0.0f), 0.0f), kPi / 2.0f, 1e-4f);
-    EXPECT_NEAR(TiltAngle(NiPoint3(1.0f, 0.0f, 0.0f), kPi / 2.0f), 0.0f, 1e-4f);
+    EXPECT_NEAR(TiltAngle(NiPoint3(1.0f, 0.0f, 0.0f), 0.0f), kGraphicUtilPi / 2.0f, 1e-4f);
+    EXPECT_NEAR(TiltAngle(NiPoint3(1.0f, 0.0f, 0.0f), kGraphicUtilPi / 2.0f), 0.0f, 1e-4f);
 }
 
 TEST(GraphicUtil, NamesAndPaths)

@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
+constexpr float kLightSystemPi = 3.14159265358979f;
 
 // An object tree "lightobjects" with the light folder's items:
 //   master  the master light (directional; start direction -90, pitch 0)
@@ -111,7 +111,7 @@ TEST_F(LightSystemTest, InitializeBuildsTheMasterAndEveryLightObject)
     EXPECT_EQ(spot->FindVec3Variable(TRANSLATION, found).z, 100000.0f);
     EXPECT_EQ(dark->FindVec3Variable(TRANSLATION, found).z, 0.0f);
     EXPECT_EQ(dark->FindVec3Variable(ROTATION, found).z, 0.0f);
-    EXPECT_NEAR(lamp->FindVec3Variable(ROTATION, found).z, kPi / 4.0f, 1e-5f);
+    EXPECT_NEAR(lamp->FindVec3Variable(ROTATION, found).z, kLightSystemPi / 4.0f, 1e-5f);
     EXPECT_FLOAT_EQ(static_cast<NiPointLight*>(lampLight)->GetLinearAttenuation(), 0.5f);
     EXPECT_FLOAT_EQ(static_cast<NiPointLight*>(lampLight)->GetQuadraticAttenuation(), 0.25f);
 }
@@ -125,7 +125,7 @@ TEST_F(LightSystemTest, TheMasterValuesFollowTheMasterObject)
 
     bool found = false;
     // A start direction of -90 degrees is a z rotation of 3pi/2.
-    EXPECT_NEAR(master->FindVec3Variable(ROTATION, found).z, 1.5f * kPi, 1e-5f);
+    EXPECT_NEAR(master->FindVec3Variable(ROTATION, found).z, 1.5f * kLightSystemPi, 1e-5f);
     EXPECT_NEAR(lights.GetMasterAmbient().g, 0.2f, 1e-6f);
     EXPECT_NEAR(lights.GetMasterDiffuse().b, 0.6f, 1e-6f);
     EXPECT_NEAR(lights.GetMasterSpecular().r, 0.7f, 1e-6f);
@@ -210,7 +210,7 @@ TEST_F(LightSystemTest, StartAnglesWrapIntoOneTurn)
         float degrees, radians;
     };
     const AngleCase cases[] = {
-        {-90.0f, 1.5f * kPi}, {450.0f, 0.5f * kPi}, {360.0f, 0.0f}, {1e30f, -1.0f}};
+        {-90.0f, 1.5f * kLightSystemPi}, {450.0f, 0.5f * kLightSystemPi}, {360.0f, 0.0f}, {1e30f, -1.0f}};
     LightSystemImpl& lights = LIGHTSYSTEM();
     for (const AngleCase& c : cases)
     {
@@ -229,7 +229,7 @@ TEST_F(LightSystemTest, StartAnglesWrapIntoOneTurn)
             if (c.radians < 0.0f)
             {
                 EXPECT_GE(angle, 0.0f);
-                EXPECT_LT(angle, 2.0f * kPi);
+                EXPECT_LT(angle, 2.0f * kLightSystemPi);
             }
             else
                 EXPECT_NEAR(angle, c.radians, 1e-5f);

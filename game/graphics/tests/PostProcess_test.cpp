@@ -158,7 +158,7 @@ TEST_F(PostProcessSettings, TapsFollowTheSideAndAReleasedPassIsMadeAgain)
 
 // ---- on the OpenGL device -------------------------------------------------------------------
 
-int SilentBox(const char*, const char*, uint32_t)
+int PostProcessSilentBox(const char*, const char*, uint32_t)
 {
     return 0;
 }
@@ -177,7 +177,7 @@ protected:
         ClearLogs();
         RemoveTree("shader");
         oldBox = EngineMessageBox;
-        EngineMessageBox = &SilentBox;
+        EngineMessageBox = &PostProcessSilentBox;
         fs::create_directories("shader");
         for (const auto& entry : fs::directory_iterator(TAMBER_SOURCE_DIR "/data/shader"))
             fs::copy_file(entry.path(), fs::path("shader") / entry.path().filename());

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr int32_t kObjects = 5000;
+constexpr int32_t kRadarMapObjects = 5000;
 
 struct RadarWorld
 {
@@ -74,7 +74,7 @@ struct RadarWorld
             std::abort();
 
         GameObjectManager& objects = GAMEOBJECTMANAGER();
-        for (int32_t i = 0; i < kObjects; ++i)
+        for (int32_t i = 0; i < kRadarMapObjects; ++i)
         {
             const bool actor = i < 2000, plant = i >= 2000 && i < 4000;
             auto object = objects.CreateObject("thing", "bench", false, 0);

@@ -29,14 +29,14 @@ using namespace graphicstest;
 namespace fs = std::filesystem;
 using platform::SUCCEEDED;
 
-constexpr uint32_t kWidth = 64;
-constexpr uint32_t kHeight = 48;
+constexpr uint32_t kScreenshotsWidth = 64;
+constexpr uint32_t kScreenshotsHeight = 48;
 
 // The back buffer's texel (x, y): the left and right eighths red and blue, green between,
 // every row's own blue level so that the row order shows.
 uint32_t Texel(uint32_t x, uint32_t y)
 {
-    const uint32_t colour = x < 8 ? 0xFF0000u : x >= kWidth - 8 ? 0x0000FFu : 0x00FF00u;
+    const uint32_t colour = x < 8 ? 0xFF0000u : x >= kScreenshotsWidth - 8 ? 0x0000FFu : 0x00FF00u;
     return 0xFF000000u | (colour & 0xFFFF00u) | ((colour & 0xFFu) ? 0xFFu : y * 4);
 }
 
@@ -55,8 +55,8 @@ protected:
         NiProperty::CreateDefaultProperties();
         NiDX9Initialize();
         NiDX9Renderer::CreationArguments k = graphicstest::RecordingRendererArguments();
-        k.m_uiWidth = kWidth;
-        k.m_uiHeight = kHeight;
+        k.m_uiWidth = kScreenshotsWidth;
+        k.m_uiHeight = kScreenshotsHeight;
         renderer = NiDX9Renderer::Create(k);
         ASSERT_NE(renderer, nullptr);
         previousConverter = NiImageConverter::GetImageConverter();
@@ -92,8 +92,8 @@ protected:
     {
         auto* surface = dynamic_cast<platform::RecordingSurface*>(BackBuffer());
         ASSERT_NE(surface, nullptr);
-        for (uint32_t y = 0; y < kHeight; ++y)
-            for (uint32_t x = 0; x < kWidth; ++x)
+        for (uint32_t y = 0; y < kScreenshotsHeight; ++y)
+            for (uint32_t x = 0; x < kScreenshotsWidth; ++x)
                 reinterpret_cast<uint32_t*>(surface->Bytes().data() + y * surface->Pitch())[x] =
                     Texel(x, y);
     }
@@ -212,12 +212,12 @@ TEST_F(Screenshots, EveryFormatIsWrittenAndDecodesToTheBackBufferTopRowFirst)
         ASSERT_TRUE(fs::exists(path)) << format;
         uint32_t width = 0, height = 0;
         const std::vector<uint32_t> texels = Decode(path, width, height);
-        ASSERT_EQ(width, kWidth) << format;
-        ASSERT_EQ(height, kHeight) << format;
-        ASSERT_EQ(texels.size(), size_t(kWidth) * kHeight) << format;
-        for (uint32_t y : {0u, 1u, kHeight - 1})
-            for (uint32_t x : {0u, 20u, kWidth - 1})
-                EXPECT_EQ(texels[y * kWidth + x] | 0xFF000000u, Texel(x, y))
+        ASSERT_EQ(width, kScreenshotsWidth) << format;
+        ASSERT_EQ(height, kScreenshotsHeight) << format;
+        ASSERT_EQ(texels.size(), size_t(kScreenshotsWidth) * kScreenshotsHeight) << format;
+        for (uint32_t y : {0u, 1u, kScreenshotsHeight - 1})
+            for (uint32_t x : {0u, 20u, kScreenshotsWidth - 1})
+                EXPECT_EQ(texels[y * kScreenshotsWidth + x] | 0xFF000000u, Texel(x, y))
                     << format << " at " << x << ", " << y;
     }
     // JPEG data under the ".jpg" extension.
@@ -296,7 +296,7 @@ TEST_F(Screenshots, CaptureOnlyFillsTheTargetAndWritesNoFile)
 {
     platform::IDirect3DTexture9* texture = nullptr;
     ASSERT_TRUE(SUCCEEDED(renderer->GetD3DDevice()->CreateTexture(
-        kWidth, kHeight, 1, platform::D3DUSAGE_RENDERTARGET, platform::D3DFMT_X8R8G8B8,
+        kScreenshotsWidth, kScreenshotsHeight, 1, platform::D3DUSAGE_RENDERTARGET, platform::D3DFMT_X8R8G8B8,
         platform::D3DPOOL_DEFAULT, &texture)));
     NiPointer<NiDX9Direct3DTexture> target;
     renderer->CreateTextureFromD3D(target, texture);
@@ -307,7 +307,7 @@ TEST_F(Screenshots, CaptureOnlyFillsTheTargetAndWritesNoFile)
     ASSERT_NE(level, nullptr);
     const uint32_t* copied = reinterpret_cast<const uint32_t*>(level->Bytes().data());
     EXPECT_EQ(copied[0] & 0xFFFFFFu, Texel(0, 0) & 0xFFFFFFu);
-    EXPECT_EQ(copied[kWidth - 1] & 0xFFFFFFu, Texel(kWidth - 1, 0) & 0xFFFFFFu);
+    EXPECT_EQ(copied[kScreenshotsWidth - 1] & 0xFFFFFFu, Texel(kScreenshotsWidth - 1, 0) & 0xFFFFFFu);
     target = nullptr;
 }
 } // namespace

@@ -14,7 +14,7 @@
 
 namespace
 {
-const std::string kLayouts = std::string(TAMBER_TEST_DIR) + "/fixtures/layouts";
+const std::string kLayoutLoaderLayouts = std::string(TAMBER_TEST_DIR) + "/fixtures/layouts";
 
 class Layouts : public guitest::WidgetTest
 {
@@ -25,7 +25,7 @@ protected:
         GUI().SetDebugMode(false);
         WidgetTest::TearDown();
     }
-    Layer* Load(const std::string& file) { return GUI().LoadLayer(file, kLayouts); }
+    Layer* Load(const std::string& file) { return GUI().LoadLayer(file, kLayoutLoaderLayouts); }
 };
 
 void ExpectPixels(const GUIBase* widget, int16_t x, int16_t y, uint16_t w, uint16_t h)
@@ -182,7 +182,7 @@ TEST_F(Layouts, ScrollBarPartsAreMadeRelativeToTheBar)
 
 TEST_F(Layouts, HintsComeFromTheParentsFolderAndDebugModeShowsNames)
 {
-    ASSERT_TRUE(LANGUAGE().LoadFromDirectories("en", {kLayouts + "/lang"}));
+    ASSERT_TRUE(LANGUAGE().LoadFromDirectories("en", {kLayoutLoaderLayouts + "/lang"}));
     GUI().SetDebugMode(true);
     Layer* root = Load("screen.txt");
     ASSERT_NE(root, nullptr);

@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const std::string kData = std::string(TAMBER_SOURCE_DIR) + "/data";
+const std::string kLayoutWidgetsData = std::string(TAMBER_SOURCE_DIR) + "/data";
 const std::string kWidgetList = std::string(TAMBER_SOURCE_DIR) + "/tools/layouts/widgets.txt";
-const std::string kFixtures = std::string(TAMBER_TEST_DIR) + "/fixtures/layouts";
+const std::string kLayoutWidgetsFixtures = std::string(TAMBER_TEST_DIR) + "/fixtures/layouts";
 
 std::u16string Wide(const std::string& text)
 {
@@ -201,16 +201,16 @@ std::vector<std::string> ChangedNames(const std::string& folder, const std::stri
 
 TEST_F(LayoutWidgets, DataLayoutsKeepTheNamesOfTheirButtonsAndScrollBars)
 {
-    for (const fs::directory_entry& entry : fs::directory_iterator(kData + "/cast/menu"))
+    for (const fs::directory_entry& entry : fs::directory_iterator(kLayoutWidgetsData + "/cast/menu"))
         if (entry.path().extension() == ".png")
             textures.Add(entry.path().stem().string(), "menu", 8, 8);
     size_t files = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(kData + "/init/menu"))
+    for (const fs::directory_entry& entry : fs::directory_iterator(kLayoutWidgetsData + "/init/menu"))
         if (entry.path().extension() == ".txt")
         {
             ++files;
             for (const std::string& fault :
-                 ChangedNames(kData + "/init/menu", entry.path().filename().string()))
+                 ChangedNames(kLayoutWidgetsData + "/init/menu", entry.path().filename().string()))
                 ADD_FAILURE() << fault;
         }
     EXPECT_GE(files, 10u);
@@ -224,17 +224,17 @@ TEST_F(LayoutWidgets, ReportsNamesTheLoaderChanges)
     const std::vector<std::string> expected = {
         "suffixes.txt: ok_disabled is not built as ok_disabled",
         "suffixes.txt: list_backdrop is not built as list_backdrop"};
-    EXPECT_EQ(ChangedNames(kFixtures, "suffixes.txt"), expected);
+    EXPECT_EQ(ChangedNames(kLayoutWidgetsFixtures, "suffixes.txt"), expected);
 }
 
 TEST_F(LayoutWidgets, DataLayoutsHoldEveryWidgetTheScreensLookUp)
 {
-    for (const fs::directory_entry& entry : fs::directory_iterator(kData + "/cast/menu"))
+    for (const fs::directory_entry& entry : fs::directory_iterator(kLayoutWidgetsData + "/cast/menu"))
         if (entry.path().extension() == ".png")
             textures.Add(entry.path().stem().string(), "menu", 8, 8);
     const std::string list = ReadAll(kWidgetList);
     ASSERT_NE(list.find("PopUpList"), std::string::npos) << kWidgetList;
-    const std::vector<std::string> faults = CheckWidgets(list, kData + "/init/menu");
+    const std::vector<std::string> faults = CheckWidgets(list, kLayoutWidgetsData + "/init/menu");
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
 }
@@ -254,7 +254,7 @@ TEST_F(LayoutWidgets, ReportsEveryWidgetALayoutLacks)
                              "S missing.txt a Picture\n"
                              "S screen.txt panel/title Gadget\n"
                              "S screen.txt panel\n";
-    const std::vector<std::string> faults = CheckWidgets(list, kFixtures);
+    const std::vector<std::string> faults = CheckWidgets(list, kLayoutWidgetsFixtures);
     const std::vector<std::string> expected = {
         "line 5: S: screen.txt has no TextButtonGrid ok",
         "line 6: S: screen.txt has no Picture panel/title",
@@ -274,7 +274,7 @@ std::array<int, 3> PanelColour(const std::string& file)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, (kData + "/cast/menu/" + file).c_str()))
+    if (!png_image_begin_read_from_file(&image, (kLayoutWidgetsData + "/cast/menu/" + file).c_str()))
         return {-1, -1, -1};
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));

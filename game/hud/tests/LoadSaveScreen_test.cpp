@@ -101,7 +101,7 @@ TEST_F(LoadSaveScreenTest, BuildsFromItsLayoutClosedWithOnePageOfTenButtons)
 }
 
 // Where a picture is drawn among the screen's 2D objects (later is on top); -1 when not at all.
-static ptrdiff_t DrawIndex(const Picture* picture)
+static ptrdiff_t LoadSaveScreenDrawIndex(const Picture* picture)
 {
     const auto& list = GraphicObject2D::GetScreenList();
     const auto at = std::find(list.begin(), list.end(), picture ? picture->GetGraphicObject() : nullptr);
@@ -121,8 +121,8 @@ TEST_F(LoadSaveScreenTest, OpensInFrontWithItsFacesOverItsPanel)
     Touch(saves / "Zoo 1.sav");
     screen.Open();
     EXPECT_EQ(GUI().GetLayers().GetBase(0), screen.GetLayer());
-    const ptrdiff_t panel = DrawIndex(screen.GetLayer()->FindPicture(u"loadsaveback"));
-    const ptrdiff_t face = DrawIndex(screen.GetLayer()->FindPicture(u"filenameback"));
+    const ptrdiff_t panel = LoadSaveScreenDrawIndex(screen.GetLayer()->FindPicture(u"loadsaveback"));
+    const ptrdiff_t face = LoadSaveScreenDrawIndex(screen.GetLayer()->FindPicture(u"filenameback"));
     ASSERT_GE(panel, 0);
     EXPECT_GT(face, panel);
 }

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using fs::path;
 
 // n lines "L0" to "L<n-1>", with the credits file's line breaks.
-std::u16string Lines(int n)
+std::u16string CreditLines(int n)
 {
     return menutest::Lines(n, u"\r\n");
 }
@@ -91,15 +91,15 @@ protected:
 
 TEST_F(Credits, InitBuildsTheScreenHiddenWithItsTextsAndTheCreditsFile)
 {
-    WriteCredits(guitest::Utf16File(Lines(3)));
+    WriteCredits(guitest::Utf16File(CreditLines(3)));
     GUICreditsImpl screen;
     Build(screen);
     Layer* root = screen.GetLayer();
     EXPECT_EQ(root->GetName(), u"credits");
     EXPECT_FALSE(root->IsVisible());
     EXPECT_FALSE(root->IgnoresMouse());
-    EXPECT_EQ(screen.GetCreditsText(), Lines(3));
-    EXPECT_EQ(screen.GetCreditsTextWidget()->GetSourceText(), Lines(3));
+    EXPECT_EQ(screen.GetCreditsText(), CreditLines(3));
+    EXPECT_EQ(screen.GetCreditsTextWidget()->GetSourceText(), CreditLines(3));
 
     Text* back = root->FindText(u"backtext");
     EXPECT_EQ(back->GetSourceText(), u"Back");
@@ -123,7 +123,7 @@ TEST_F(Credits, InitBuildsTheScreenHiddenWithItsTextsAndTheCreditsFile)
 
 TEST_F(Credits, TheScrollRangeFollowsTheLinesAndTheScreenReopensWhereItWasLeft)
 {
-    WriteCredits(guitest::Utf16File(Lines(40)));
+    WriteCredits(guitest::Utf16File(CreditLines(40)));
     GUICreditsImpl screen;
     Build(screen);
     screen.Show();
@@ -151,7 +151,7 @@ TEST_F(Credits, TheScrollRangeFollowsTheLinesAndTheScreenReopensWhereItWasLeft)
     for (const auto& [lines, last] : cases)
     {
         SCOPED_TRACE(lines);
-        credits->SetSourceText(Lines(lines));
+        credits->SetSourceText(CreditLines(lines));
         screen.Show();
         EXPECT_EQ(RangeMax(bar), last);
         EXPECT_EQ(bar->GetThumbPos(), last);
@@ -255,7 +255,7 @@ TEST_F(Credits, TheFileIsNamedAfterTheLanguageEnglishWithoutOne)
 
 TEST_F(Credits, TheHiddenExitButtonAsksTheQuitQuestion)
 {
-    WriteCredits(guitest::Utf16File(Lines(2)));
+    WriteCredits(guitest::Utf16File(CreditLines(2)));
     GUICreditsImpl screen;
     Build(screen);
     const std::pair<int, bool> answers[] = {{7, false}, {2, false}, {6, true}};

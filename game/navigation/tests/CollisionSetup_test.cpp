@@ -16,7 +16,7 @@ using collisiontest::CollisionFixture;
 
 namespace
 {
-uint64_t LiveLibraryObjects()
+uint64_t CollisionSetupLiveLibraryObjects()
 {
     return static_cast<platform::pathengine::Root*>(DllExport_GetIPathEngine(nullptr))
         ->LiveObjectCount();
@@ -186,7 +186,7 @@ TEST_F(CollisionFixture, InitTwiceRegistersTheSweepOnceAndReleaseFreesEverything
     // The objects give their handles up before the library objects go.
     EXPECT_FALSE(zebra->GetAgentHandle());
     EXPECT_FALSE(zebra->GetContextHandle());
-    EXPECT_EQ(LiveLibraryObjects(), 0u);
+    EXPECT_EQ(CollisionSetupLiveLibraryObjects(), 0u);
     EXPECT_FALSE(c.GetPathfindingMesh());
     EXPECT_FALSE(c.GetContext("animal", true));
     const int32_t after = c.GetEnvironmentCursor();

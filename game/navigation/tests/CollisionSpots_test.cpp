@@ -12,7 +12,7 @@ using collisiontest::CollisionFixture;
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
+constexpr float kCollisionSpotsPi = 3.14159265f;
 
 class SpotTest : public CollisionFixture
 {
@@ -42,8 +42,8 @@ TEST_F(SpotTest, InteractionSpotsLieOnTheTargetsSides)
         int32_t side;
         int32_t x, y;
         float heading;
-    } cases[] = {{0, 3230, 3000, kPi}, {1, 3000, 2870, 3 * kPi / 2}, {2, 2770, 3000, 0.0f},
-                 {3, 3000, 3130, kPi / 2}};
+    } cases[] = {{0, 3230, 3000, kCollisionSpotsPi}, {1, 3000, 2870, 3 * kCollisionSpotsPi / 2}, {2, 2770, 3000, 0.0f},
+                 {3, 3000, 3130, kCollisionSpotsPi / 2}};
     for (const auto& k : cases)
     {
         cPosition spot;
@@ -55,16 +55,16 @@ TEST_F(SpotTest, InteractionSpotsLieOnTheTargetsSides)
     }
     // A target turned by a quarter: side 2 looks along 3 pi / 2 before facing the target;
     // reversed it stays so, flanked it turns a further quarter.
-    stable->FindVec3Variable(ROTATION)->z = kPi / 2;
+    stable->FindVec3Variable(ROTATION)->z = kCollisionSpotsPi / 2;
     cPosition spot;
     float heading = 0.0f;
     ASSERT_TRUE(c.FindFreePosition(spot, heading, keeper, stable, 2, 1, 0.0f));
-    EXPECT_NEAR(heading, kPi / 2, 1e-4f);
+    EXPECT_NEAR(heading, kCollisionSpotsPi / 2, 1e-4f);
     EXPECT_EQ(spot.x, 3000);
     EXPECT_EQ(spot.y, 3230);
     stable->AddBoolVariable("interactreverse", true);
     ASSERT_TRUE(c.FindFreePosition(spot, heading, keeper, stable, 2, 1, 0.0f));
-    EXPECT_NEAR(heading, 3 * kPi / 2, 1e-4f);
+    EXPECT_NEAR(heading, 3 * kCollisionSpotsPi / 2, 1e-4f);
     stable->AddBoolVariable("interactflank", true);
     ASSERT_TRUE(c.FindFreePosition(spot, heading, keeper, stable, 2, 1, 0.0f));
     EXPECT_NEAR(heading, 0.0f, 1e-4f);
@@ -152,11 +152,11 @@ TEST_F(SpotTest, NextWayPointFollowsTheWayInEightSectors)
         int32_t index;
     } cases[] = {
         {0.1f, true, at(11, 10)},             // straight on
-        {kPi / 4, true, at(10, 9)},           // diagonal free, then its row neighbour
-        {kPi / 2, true, at(10, 9)},
-        {kPi, false, -1},                     // no way there
-        {5 * kPi / 4, false, -1},             // diagonal (9, 11) free, (10, 11) and (9, 10) not
-        {-kPi / 4 + 2 * kPi * 3, false, -1},  // (11, 11): not way
+        {kCollisionSpotsPi / 4, true, at(10, 9)},           // diagonal free, then its row neighbour
+        {kCollisionSpotsPi / 2, true, at(10, 9)},
+        {kCollisionSpotsPi, false, -1},                     // no way there
+        {5 * kCollisionSpotsPi / 4, false, -1},             // diagonal (9, 11) free, (10, 11) and (9, 10) not
+        {-kCollisionSpotsPi / 4 + 2 * kCollisionSpotsPi * 3, false, -1},  // (11, 11): not way
     };
     for (const auto& k : cases)
     {
@@ -168,7 +168,7 @@ TEST_F(SpotTest, NextWayPointFollowsTheWayInEightSectors)
     // The row neighbour taken, the column neighbour as the last candidate.
     SetSurface(at(10, 9), 0);
     int32_t index = 0;
-    EXPECT_TRUE(c.FindNextWayPoint(keeper, kPi / 4, index, "staff", true, -1.0f, -1.0f));
+    EXPECT_TRUE(c.FindNextWayPoint(keeper, kCollisionSpotsPi / 4, index, "staff", true, -1.0f, -1.0f));
     EXPECT_EQ(index, at(11, 10));
     // A locked way point or one with something standing on it is not free.
     SetFlags(at(11, 10), GROUNDCELL_LOCKED);
@@ -194,11 +194,11 @@ TEST_F(SpotTest, StepTestsAndRidingPlaces)
         int32_t cell;
     } cases[] = {
         {0.0f, true, at(11, 10)},
-        {kPi / 4, false, at(11, 9)},      // locked
-        {kPi / 2, true, at(10, 9)},
-        {3 * kPi / 4, true, at(9, 9)},    // (9, 10) and (10, 9) free as well
-        {5 * kPi / 4, false, at(9, 11)},  // the rock stands there
-        {7 * kPi / 4, true, at(11, 11)},
+        {kCollisionSpotsPi / 4, false, at(11, 9)},      // locked
+        {kCollisionSpotsPi / 2, true, at(10, 9)},
+        {3 * kCollisionSpotsPi / 4, true, at(9, 9)},    // (9, 10) and (10, 9) free as well
+        {5 * kCollisionSpotsPi / 4, false, at(9, 11)},  // the rock stands there
+        {7 * kCollisionSpotsPi / 4, true, at(11, 11)},
     };
     for (const auto& k : cases)
     {
@@ -210,11 +210,11 @@ TEST_F(SpotTest, StepTestsAndRidingPlaces)
     // A diagonal whose side neighbour is blocked.
     SetFlags(at(11, 10), GROUNDCELL_LOCKED);
     int32_t cell = 0;
-    EXPECT_FALSE(c.TestStepInDirection(keeper, 7 * kPi / 4, cell, "staff", -1.0f, -1.0f));
+    EXPECT_FALSE(c.TestStepInDirection(keeper, 7 * kCollisionSpotsPi / 4, cell, "staff", -1.0f, -1.0f));
     EXPECT_EQ(cell, at(11, 11));
     // Off the grid.
     c.SetAgentPosition(keeper, c.GetGridPosition(at(0, 5)));
-    EXPECT_FALSE(c.TestStepInDirection(keeper, kPi, cell, "staff", -1.0f, -1.0f));
+    EXPECT_FALSE(c.TestStepInDirection(keeper, kCollisionSpotsPi, cell, "staff", -1.0f, -1.0f));
     EXPECT_EQ(cell, -1);
 
     // Behind an actor, facing it.

@@ -12,7 +12,7 @@ using worldtest::CountBoxes;
 
 namespace
 {
-int32_t Id(const char* name)
+int32_t GameObjectVariablesId(const char* name)
 {
     return SYMBOLTABLE().GetOrAddId(name);
 }
@@ -163,15 +163,15 @@ TEST(GameObjectVariables, FloatListAddsNeedTheRightLength)
     EXPECT_FALSE(object.AddVec3Variable("size", std::vector<float>{1, 2}));
     EXPECT_FALSE(object.AddColorAVariable("glow", std::vector<float>{1, 2, 3}));
     EXPECT_FALSE(object.AddColorVariable("skin", std::vector<float>{}));
-    EXPECT_FALSE(object.HasVariable(Id("size")));
-    EXPECT_FALSE(object.HasVariable(Id("glow")));
+    EXPECT_FALSE(object.HasVariable(GameObjectVariablesId("size")));
+    EXPECT_FALSE(object.HasVariable(GameObjectVariablesId("glow")));
     EXPECT_EQ(CountBoxes("exisitert"), 0);
 
     ASSERT_TRUE(object.AddVec3Variable("size", std::vector<float>{1, 2, 3}));
     ASSERT_TRUE(object.AddColorAVariable("glow", std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
     bool found = false;
-    EXPECT_EQ(object.FindVec3Variable(Id("size"), found), (NiPoint3{1, 2, 3}));
-    EXPECT_EQ(object.FindColorAVariable(Id("glow"), found), (NiColorA{0.1f, 0.2f, 0.3f, 0.4f}));
+    EXPECT_EQ(object.FindVec3Variable(GameObjectVariablesId("size"), found), (NiPoint3{1, 2, 3}));
+    EXPECT_EQ(object.FindColorAVariable(GameObjectVariablesId("glow"), found), (NiColorA{0.1f, 0.2f, 0.3f, 0.4f}));
     EXPECT_FALSE(object.AddVec3Variable("size", std::vector<float>{4, 5, 6}));
     EXPECT_EQ(CountBoxes("LINE: 318"), 1);
 }

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr int kObjects = 5000;
+constexpr int kSaveGameObjects = 5000;
 
 // Rewrites the item file without the lines that set the parameter.
 void DropItemLines(const fs::path& file, const std::string& name)
@@ -83,7 +83,7 @@ std::u16string SetUpGame()
         for (int32_t i = 200; i < 16000; i += 37)
             water.AddWater(i, 1.0f);
         water.Advance(0.6f);
-        for (int i = 0; i < kObjects; ++i)
+        for (int i = 0; i < kSaveGameObjects; ++i)
         {
             const auto object =
                 GAMEOBJECTMANAGER().CreateObject(i % 2 ? "lion" : "visitor", i % 2 ? "animals" : "special", true, 0);
@@ -103,7 +103,7 @@ void BM_Save(benchmark::State& state)
     for (auto _ : state)
         if (!saveGame.Save(u"bench.sav", folder))
             state.SkipWithError("save failed");
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.SetItemsProcessed(state.iterations() * kSaveGameObjects);
 }
 BENCHMARK(BM_Save)->Arg(1)->Arg(0)->ArgName("compressed")->Unit(benchmark::kMillisecond);
 
@@ -119,7 +119,7 @@ void BM_Load(benchmark::State& state)
             state.SkipWithError("load failed");
     state.counters["bytes"] =
         static_cast<double>(fs::file_size(fs::path(WideToNarrow(folder)) / "load.sav"));
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.SetItemsProcessed(state.iterations() * kSaveGameObjects);
 }
 BENCHMARK(BM_Load)->Arg(1)->Arg(0)->ArgName("compressed")->Unit(benchmark::kMillisecond);
 

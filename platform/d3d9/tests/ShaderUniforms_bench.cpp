@@ -49,7 +49,7 @@ std::vector<uint32_t> Words(ID3DXBuffer* b)
     return w;
 }
 
-struct Environment
+struct ShaderUniformsEnvironment
 {
     OpenGLDriver driver{OpenGLPresentation::Headless};
     IDirect3D9* d3d = nullptr;
@@ -59,7 +59,7 @@ struct Environment
     IDirect3DVertexShader9* vs = nullptr;
     IDirect3DPixelShader9* ps = nullptr;
 
-    explicit Environment(bool hlsl)
+    explicit ShaderUniformsEnvironment(bool hlsl)
     {
         driver.Install();
         d3d = LoadDirect3D9()(D3D_SDK_VERSION);
@@ -114,7 +114,7 @@ struct Environment
         device->SetVertexShaderConstantF(0, identity, 4);
     }
 
-    ~Environment()
+    ~ShaderUniformsEnvironment()
     {
         device->SetVertexShader(nullptr);
         device->SetPixelShader(nullptr);
@@ -130,7 +130,7 @@ struct Environment
 
 void UploadsAndDraws(benchmark::State& state, bool hlsl)
 {
-    Environment env(hlsl);
+    ShaderUniformsEnvironment env(hlsl);
     if (!env.vs || !env.ps)
     {
         state.SkipWithError("shaders not created");

@@ -9,15 +9,15 @@
 
 namespace
 {
-void Put16(std::vector<uint8_t>& b, uint32_t v)
+void IconPut16(std::vector<uint8_t>& b, uint32_t v)
 {
     b.push_back(v & 0xFF);
     b.push_back((v >> 8) & 0xFF);
 }
-void Put32(std::vector<uint8_t>& b, uint32_t v)
+void IconPut32(std::vector<uint8_t>& b, uint32_t v)
 {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
+    IconPut16(b, v & 0xFFFF);
+    IconPut16(b, v >> 16);
 }
 
 // A 2 x 2 bitmap image: the bottom row first; each pixel's blue byte is its position
@@ -25,13 +25,13 @@ void Put32(std::vector<uint8_t>& b, uint32_t v)
 std::vector<uint8_t> Bitmap(uint16_t bits, bool alpha)
 {
     std::vector<uint8_t> b;
-    Put32(b, 40);
-    Put32(b, 2);
-    Put32(b, 4); // twice the height
-    Put16(b, 1);
-    Put16(b, bits);
+    IconPut32(b, 40);
+    IconPut32(b, 2);
+    IconPut32(b, 4); // twice the height
+    IconPut16(b, 1);
+    IconPut16(b, bits);
     for (int i = 0; i < 6; ++i)
-        Put32(b, 0);
+        IconPut32(b, 0);
     for (int row = 1; row >= 0; --row)
     {
         size_t rowStart = b.size();
@@ -54,17 +54,17 @@ std::vector<uint8_t> Bitmap(uint16_t bits, bool alpha)
 std::vector<uint8_t> IconFile(const std::vector<std::vector<uint8_t>>& images)
 {
     std::vector<uint8_t> f;
-    Put16(f, 0);
-    Put16(f, 1);
-    Put16(f, static_cast<uint32_t>(images.size()));
+    IconPut16(f, 0);
+    IconPut16(f, 1);
+    IconPut16(f, static_cast<uint32_t>(images.size()));
     uint32_t offset = static_cast<uint32_t>(6 + 16 * images.size());
     for (const auto& image : images)
     {
         f.insert(f.end(), {2, 2, 0, 0});
-        Put16(f, 1);
-        Put16(f, 32);
-        Put32(f, static_cast<uint32_t>(image.size()));
-        Put32(f, offset);
+        IconPut16(f, 1);
+        IconPut16(f, 32);
+        IconPut32(f, static_cast<uint32_t>(image.size()));
+        IconPut32(f, offset);
         offset += static_cast<uint32_t>(image.size());
     }
     for (const auto& image : images)

@@ -1,0 +1,1 @@
+// Holds the precompiled standard library headers that every library and benchmark reuses.
