@@ -438,7 +438,7 @@ TEST_F(LevelBuild, TheCommittedLevelsAreWhatTheirSourcesMake)
                            std::istreambuf_iterator<char>());
     };
     fs::create_directories(Output("fresh"));
-    for (const std::string level : {"mainmenu", "zoo"})
+    for (const std::string level : {"mainmenu", "zoo", "meadow"})
     {
         SCOPED_TRACE(level);
         const std::string text =
