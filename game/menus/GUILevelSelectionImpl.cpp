@@ -111,13 +111,18 @@ void GUILevelSelectionImpl::ReadLevelList()
 
 void GUILevelSelectionImpl::ReadLevelAccess()
 {
-    m_Access.clear();
     // The player's progress in the settings folder; the delivered copy only until it exists.
     const std::string settings = SettingsAccessPath();
-    const std::string path = platform::FileExists(settings) ? settings : DeliveredAccessPath();
+    ReadLevelAccessFile(platform::FileExists(settings) ? settings : DeliveredAccessPath(),
+                        m_Access);
+}
+
+bool GUILevelSelectionImpl::ReadLevelAccessFile(const std::string& path, LevelAccessTable& table)
+{
+    table.clear();
     IniDocument document(false, false);
     if (!document.Load(path, false, false) || !document.BeginKeys())
-        return;
+        return false;
     std::string key;
     while (document.NextKey(key))
     {
@@ -132,8 +137,9 @@ void GUILevelSelectionImpl::ReadLevelAccess()
         RemoveExtension(key);
         for (char& c : key)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        m_Access[NarrowToWide(key)] = solved;
+        table[NarrowToWide(key)] = solved;
     }
+    return true;
 }
 
 void GUILevelSelectionImpl::SaveAccessIni()

@@ -57,6 +57,8 @@ public:
     // The campaign files.
     void ReadLevelList();
     void ReadLevelAccess();
+    // One access file into the table (emptied first); false when it cannot be read.
+    static bool ReadLevelAccessFile(const std::string& path, LevelAccessTable& table);
     void SaveAccessIni();
     // The running level was won: it is solved and the next two campaign levels unlocked; the
     // access file is written.

@@ -11,6 +11,7 @@
 
 namespace
 {
+namespace fs = std::filesystem;
 using menutest::CampaignTest;
 using menutest::LevelSpec;
 using Strings = std::vector<std::string>;

@@ -16,11 +16,13 @@
 #include "game/menus/MissionbriefingImpl.h"
 #include "game/menus/MissionendImpl.h"
 #include "game/menus/tests/CampaignTestSupport.h"
+#include "game/shell/Application.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+namespace fs = std::filesystem;
 using menutest::CampaignTest;
 using menutest::LevelSpec;
 using Strings = std::vector<std::string>;

@@ -13,12 +13,16 @@
 #include "game/menus/MainMenuImpl.h"
 #include "game/menus/MissionbriefingImpl.h"
 #include "game/menus/tests/CampaignTestSupport.h"
+#include "game/shell/Application.h"
 #include "game/menus/tests/MenuTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace
 {
+namespace fs = std::filesystem;
 using menutest::CampaignTest;
 using menutest::LevelSpec;
 using Strings = std::vector<std::string>;
