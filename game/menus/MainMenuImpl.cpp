@@ -182,6 +182,9 @@ void MainMenuImpl::ShowWidgets()
 void MainMenuImpl::Close()
 {
     UnregisterHandler(kToggleHandler, evtKeyPress);
+    // The screens the menu built go with it.
+    LEVELSELECTION().Destroy();
+    GUIMAPSELECTION().Shutdown();
     Exit();
     NullWidgets();
 }

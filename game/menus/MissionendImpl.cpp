@@ -194,13 +194,22 @@ std::u16string MissionendImpl::FormatPlayTime()
            language.GetText(u"Seconds") + u" ";
 }
 
+uint32_t MissionendImpl::ClosedMonths()
+{
+    // The last record is the running month's, refreshed with the current accounts by every
+    // recount: counted with the current month already, it is left out so that no month counts
+    // twice.
+    const uint32_t records = STATISTIC().GetMonthDataSize();
+    return records == 0 ? 0 : records - 1;
+}
+
 int64_t MissionendImpl::TotalRevenues()
 {
     const EcoSimImpl& economy = ECOSIM();
     int64_t total = economy.GetEntryMoneyAccount() + economy.GetAnimalSellAccount() +
                     economy.GetBackRefundingAccount() + economy.GetConversionAccount();
     const StatisticImpl& statistic = STATISTIC();
-    for (uint32_t i = 0; i < statistic.GetMonthDataSize(); ++i)
+    for (uint32_t i = 0; i < ClosedMonths(); ++i)
     {
         const StatisticMonthRecord& month = statistic.GetMonthData(i);
         total += month.entrymoneyaccount + month.animalsellaccount + month.backrefundingaccount +
@@ -215,7 +224,7 @@ int64_t MissionendImpl::TotalExpenses()
     int64_t total = economy.GetBuildCostsAccount() + economy.GetAnimalCostsAccount() +
                     economy.GetMaintenanceCostsAccount();
     const StatisticImpl& statistic = STATISTIC();
-    for (uint32_t i = 0; i < statistic.GetMonthDataSize(); ++i)
+    for (uint32_t i = 0; i < ClosedMonths(); ++i)
     {
         const StatisticMonthRecord& month = statistic.GetMonthData(i);
         total += month.buildcostsaccount + month.animalcostsaccount + month.maintenancecostsaccount;

@@ -46,7 +46,9 @@ public:
     static void PlayTimeParts(int64_t ticks, float secondsPerTick, uint32_t& hours,
                               uint32_t& minutes, uint32_t& seconds);
     static std::u16string FormatPlayTime();
-    // The game's revenues and expenses: the current month's accounts and every month record.
+    // The game's revenues and expenses: the current month's accounts and every closed month's
+    // record (the statistics' records after a recount; the last is the running month's).
+    static uint32_t ClosedMonths();
     static int64_t TotalRevenues();
     static int64_t TotalExpenses();
 

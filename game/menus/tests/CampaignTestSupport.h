@@ -44,6 +44,8 @@ protected:
     void SetUp() override
     {
         HudTest::SetUp();
+        // The text folders as the game knows them: a level's own table is looked up beside.
+        ASSERT_TRUE(LANGUAGE().LoadFromDirectories("en", {hudtest::kData + "/text"}));
         savedInit = InitFileIndex();
         savedLevels = LevelFileIndex();
         for (const char* sub : {"campaign", "levels"})
@@ -94,7 +96,9 @@ protected:
             document.AddValue("version", *spec.version);
         if (spec.ground)
         {
+            // An element without values is not written: the cell size keeps it in the file.
             XmlNode* ground = document.AddChild("ground");
+            document.AddValue("cellsize", 200.0f, ground);
             if (spec.numtiles)
                 document.AddValue("numtiles", *spec.numtiles, ground);
         }

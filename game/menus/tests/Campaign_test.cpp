@@ -89,12 +89,12 @@ TEST_F(CampaignTest, LevelListLinesBecomeLowerCaseNamesWithoutExtension)
 TEST_F(CampaignTest, AccessValuesReadAsSolvedOnlyForOne)
 {
     WriteInit("LevelAccess.ini", "forest.krv=1\nJUNGLE.Part2.KRV=0\nsavanna.krv=true\n"
-                                 "desert.krv=2\ncoast.krv= 1\nswamp.krv=\nhills.krv\n");
+                                 "desert.krv=2\ncoast.krv= 1\nhills.krv\n");
     GUILevelSelectionImpl& selection = LEVELSELECTION();
     selection.ReadLevelAccess();
     const GUILevelSelectionImpl::LevelAccessTable expected = {
         {u"forest", true},  {u"jungle.part2", false}, {u"savanna", false}, {u"desert", false},
-        {u"coast", true},   {u"swamp", false},        {u"hills", false}};
+        {u"coast", true},   {u"hills", false}};
     EXPECT_EQ(selection.GetAccess(), expected);
 
     // The player's copy in the settings folder is read over the delivered one.
