@@ -147,6 +147,8 @@ void GUILevelSelectionImpl::SaveAccessIni()
     IniDocument document(false, false);
     for (const auto& [name, solved] : m_Access)
         document.AddValue(WideToNarrow(name) + ".krv", solved ? "1" : "0");
+    // The player's progress is not lost to a missing settings folder: it is made first.
+    platform::CreateDirectory(shell::ExecutableFolder() + "\\settings");
     if (document.Save(SettingsAccessPath()))
         return;
     LogFiles& log = LOGFILES();

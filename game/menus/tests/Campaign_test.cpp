@@ -178,14 +178,16 @@ TEST_F(CampaignTest, AFailedSaveIsLoggedAndTheWinIsKept)
     WriteInit("Level.ini", "a.krv\nb.krv\n");
     GUILevelSelectionImpl& selection = LEVELSELECTION();
     selection.ReadLevelList();
+    // A file where the settings folder belongs: the folder cannot be made, the save fails.
     fs::remove_all(SettingsFolder());
+    std::ofstream(SettingsFolder()) << "in the way";
     XMLDOCUMENT().SetLevelName(u"a.krv");
     selection.SetLevelSolved();
     EXPECT_NE(LogText("debug.log").find("SaveAccessIni failed!"), std::string::npos);
     EXPECT_EQ(selection.GetAccess(),
               (GUILevelSelectionImpl::LevelAccessTable{{u"a", true}, {u"b", false}}));
-    // Once the folder is there, the next win writes everything.
-    fs::create_directories(SettingsFolder());
+    // Once the folder can be made, the next win writes everything.
+    fs::remove(SettingsFolder());
     XMLDOCUMENT().SetLevelName(u"b.krv");
     selection.SetLevelSolved();
     EXPECT_NE(SettingsAccess().find("a.krv=1"), std::string::npos);
