@@ -661,7 +661,7 @@ void GameObjectivesImpl::Evaluate()
     {
         HUNTERMODE().Leave();
         if (!IsSingleEmptyLevel())
-            MISSIONEND().Show(0);
+            MISSIONEND().Show(false);
     }
 }
 
@@ -686,8 +686,8 @@ void GameObjectivesImpl::AdvanceSetting()
     if (IsSingleEmptyLevel())
         return;
     HUNTERMODE().Leave();
-    LEVELSELECTION().RecordLevelWon();
-    MISSIONEND().Show(1);
+    LEVELSELECTION().SetLevelSolved();
+    MISSIONEND().Show(true);
 }
 
 namespace

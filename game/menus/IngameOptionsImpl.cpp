@@ -14,6 +14,7 @@
 #include "game/hud/GUIMainImpl.h"
 #include "game/menus/GUIOptionsImpl.h"
 #include "game/menus/LastGame.h"
+#include "game/menus/LevelHead.h"
 #include "game/menus/MainMenuImpl.h"
 #include "game/menus/MissionbriefingImpl.h"
 #include "game/shell/EventData.h"
@@ -202,6 +203,13 @@ void IngameOptionsImpl::RestartLevelPressed()
     const std::u16string name = RestartFileName();
     LogAt(187);
     shell::WriteConsoleFormatted(false, u"Lade Spielstand: #", name);
+    // The running game ends only for a level file that is there: a missing one is reported and
+    // the game stays as it was.
+    if (!LevelFileExists(RemoveExtension(name)))
+    {
+        ShowFileErrorBox(u"LoadError", name);
+        return;
+    }
     const std::string folder = LevelFileIndex().FindDirectory(WideToNarrow(name));
     const bool loaded =
         GUIMAIN().GetHost().loadGame(name, NarrowToWide(shell::ExecutableFolder() + "\\" + folder));

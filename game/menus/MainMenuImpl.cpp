@@ -148,8 +148,7 @@ void MainMenuImpl::Enter()
     SetGameServices(false);
     main.SetGameSpeed(1);
     m_Continue->SetDisabled(!LastGameExists());
-    // TODO: the campaign level list, the free-play map list and the options screen have no
-    // layouts yet; their buttons stay disabled until each screen is built.
+    // A screen that could not be built keeps its button disabled.
     m_Campaign->SetDisabled(!LEVELSELECTION().IsInitialised());
     m_FreePlay->SetDisabled(!GUIMAPSELECTION().IsInitialised());
     m_Options->SetDisabled(!GUIOPTIONS().IsInitialised());
@@ -183,6 +182,9 @@ void MainMenuImpl::ShowWidgets()
 void MainMenuImpl::Close()
 {
     UnregisterHandler(kToggleHandler, evtKeyPress);
+    // The screens the menu built go with it.
+    LEVELSELECTION().Destroy();
+    GUIMAPSELECTION().Shutdown();
     Exit();
     NullWidgets();
 }

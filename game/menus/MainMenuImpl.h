@@ -32,7 +32,8 @@ public:
     void Hide();
     // Shows the buttons and their texts again (a screen opened over the menu closed).
     void ShowWidgets();
-    // Removes Shift+Tab and the layout; every widget reference becomes null.
+    // Removes Shift+Tab, the layout and the level and map selections' layouts; every widget
+    // reference becomes null.
     void Close();
 
     // Shift+Tab: outside a game the menu's visibility flips. Never consumes the key.

@@ -30,10 +30,10 @@ namespace
 using hudtest::HudTest;
 using Strings = std::vector<std::string>;
 
-// The main menu builds the credits screen.
-const Strings kMainScreens = {"loadsavemenu.txt",   "mainmenue.txt", "credits.txt",
-                              "optionssetting.txt", "loadbar.txt",   "loadscreen.txt",
-                              "ingameoptions.txt"};
+// The main menu builds the level and map selections and the credits screen.
+const Strings kMainScreens = {"loadsavemenu.txt",   "mainmenue.txt",  "levelselection.txt",
+                              "mapselection.txt",   "credits.txt",    "optionssetting.txt",
+                              "loadbar.txt",        "loadscreen.txt", "ingameoptions.txt"};
 const Strings kGameScreens = {"listings.txt",        "newsmenu.txt",       "frontend.txt",
                               "objectives.txt",      "screenshotlist.txt", "help.txt",
                               "objectinfo.txt",      "statistics.txt",     "lexicon.txt",

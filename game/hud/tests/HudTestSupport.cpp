@@ -2,6 +2,7 @@
 
 #include "game/ai/AISystemImpl.h"
 #include "game/data/LogFiles.h"
+#include "game/economy/GameObjectivesImpl.h"
 #include "game/editor/LeveleditorImpl.h"
 // The developer tools' accessor has the name of the test macro.
 #pragma push_macro("TEST")
@@ -130,6 +131,9 @@ void HudTest::SetUp()
     AISYSTEM().SetGameSpeed(1);
     LEVELEDITOR().SetActive(false);
     shell::InGame() = false;
+    // A level whose first stage has a message: the briefing opens when a game starts.
+    GAMEOBJECTIVES().GetSettings().assign(1, ObjectiveSetting());
+    GAMEOBJECTIVES().GetSettings()[0].message = true;
 
     GUIMainImpl& main = GUIMAIN();
     GUIMainImpl::Host host;
@@ -177,6 +181,7 @@ void HudTest::TearDown()
     screen = nullptr;
     shell::InGame() = false;
     LEVELEDITOR().SetActive(false);
+    GAMEOBJECTIVES().GetSettings().clear();
     AISYSTEM().SetGameSpeed(1);
     GUIImpl::DeleteAllLayers(GUI().GetLayers());
     GUI().DeleteQueuedWidgets();

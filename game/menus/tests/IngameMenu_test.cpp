@@ -251,10 +251,17 @@ TEST_F(IngameMenu, RestartReloadsTheLevelFileAndOffersTheBriefing)
 
 TEST_F(IngameMenu, ARestartThatDoesNotLoadReportsItAndEntersTheMainMenu)
 {
+    guitest::FreshFolder("levels");
+    WriteFile("levels/gone.krv", "<level/>");
+    FileNameIndex kept = LevelFileIndex();
+    LevelFileIndex() = FileNameIndex();
+    LevelFileIndex().AddDirectory(ClimbingPath(fs::path(Folder()) / "levels"));
+    LevelFileIndex().Rebuild();
     XMLDOCUMENT().SetLevelName(u"gone.krv");
     loadResult = false;
     Open();
     Press(u"restartlevel");
+    LevelFileIndex() = kept;
     ASSERT_FALSE(hostCalls.empty());
     EXPECT_EQ(hostCalls.front().rfind(u"load gone.krv|", 0), 0u);
     EXPECT_TRUE(ConsoleHas("Lade Spielstand: gone.krv"));
@@ -263,6 +270,22 @@ TEST_F(IngameMenu, ARestartThatDoesNotLoadReportsItAndEntersTheMainMenu)
     EXPECT_FALSE(INGAMEOPTIONS().IsOpen());
     EXPECT_FALSE(MISSIONBRIEFING().IsOpen());
     EXPECT_FALSE(shell::InGame()) << "the game that did not load does not run on";
+}
+
+// A restart whose level file is missing is reported before anything ends: the game stays as
+// it was, with the menu open, and no last game is written.
+TEST_F(IngameMenu, ARestartWithoutItsLevelFileKeepsTheGame)
+{
+    XMLDOCUMENT().SetLevelName(u"nowhere.krv");
+    Open();
+    hostCalls.clear();
+    TakeBoxes();
+    Press(u"restartlevel");
+    EXPECT_TRUE(hostCalls.empty());
+    EXPECT_EQ(TakeBoxes(), (Strings{"Warning: The game nowhere.krv could not be loaded."}));
+    EXPECT_TRUE(shell::InGame());
+    EXPECT_TRUE(INGAMEOPTIONS().IsOpen());
+    EXPECT_FALSE(MISSIONBRIEFING().IsOpen());
 }
 
 TEST_F(IngameMenu, EachMissingWidgetFailsInitAndTheMenuStaysShut)

@@ -249,10 +249,6 @@ TEST_F(MainMenuTest, ButtonsOfScreensWithoutALayoutAreDisabled)
     EXPECT_FALSE(menu.GetLayer()->FindGraphicButton(u"credits")->IsDisabled());
 
     missing.erase("levelselection.txt");
-    WriteLayout("levelselection.txt",
-                u"Type|Parent|Name|Texture|PixelPosX|PixelPosY|PixelSizeX|PixelSizeY\r\n"
-                u"Text||title||10|10|100|20\r\n");
-    real.insert("levelselection.txt");
     MenuFileIndex().Rebuild();
     ASSERT_TRUE(LEVELSELECTION().Init());
     ASSERT_TRUE(LEVELSELECTION().IsInitialised());

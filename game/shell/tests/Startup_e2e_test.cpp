@@ -480,7 +480,7 @@ TEST_F(GameRun, DrawsTheGUIOverTheLevel)
 namespace point
 {
 constexpr const char* kLoad = "512 272";     // main menu: Load game
-constexpr const char* kCampaign = "512 328"; // main menu: Campaign (no screen yet: disabled)
+constexpr const char* kCampaign = "512 328"; // main menu: Campaign
 constexpr const char* kFreePlay = "512 384";
 constexpr const char* kOptions = "512 440";
 constexpr const char* kCredits = "512 496";
@@ -490,6 +490,10 @@ constexpr const char* kAccept = "352 616";     // load screen: Load
 constexpr const char* kIngameQuit = "512 560"; // in-game menu: Quit game
 constexpr const char* kYes = "382 464";        // the small message box: Yes
 constexpr const char* kCreditsBack = "512 650";
+constexpr const char* kLevelNext = "812 664";   // level and map selection: Start
+constexpr const char* kLevelBack = "212 664";   // level and map selection: Back
+constexpr const char* kBriefingPlay = "512 610"; // mission briefing: Play
+constexpr const char* kIngameMainMenu = "512 504"; // in-game menu: Main menu
 } // namespace point
 
 std::string Click(int frame, const char* at)
@@ -527,13 +531,12 @@ TEST_F(GameRun, PlayerLoadsAGameAndQuitsThroughTheIngameMenu)
     }
 }
 
-// Campaign, free play and options have no screens yet: a click on them changes nothing. The
-// credits open over the menu and close with their back button; Quit asks and ends the program.
+// Options have no screen yet: a click on it changes nothing. The credits open over the menu
+// and close with their back button; Quit asks and ends the program.
 TEST_F(GameRun, PlayerReadsTheCreditsAndQuitsFromTheMainMenu)
 {
     environment = {{"TAMBER_TEST_INPUT",
-                    Click(50, point::kCampaign) + Click(60, point::kFreePlay) +
-                        Click(70, point::kOptions) + "90 shot disabled; " +
+                    Click(70, point::kOptions) + "90 shot disabled; " +
                         Click(100, point::kCredits) + "130 shot credits; " +
                         Click(140, point::kCreditsBack) + Click(170, point::kQuit)}};
     const std::string log = (folder / "run.txt").string();
@@ -548,6 +551,36 @@ TEST_F(GameRun, PlayerReadsTheCreditsAndQuitsFromTheMainMenu)
     const Picture credits = Shot("credits");
     ASSERT_FALSE(credits.pixels.empty()) << text;
     ExpectLike(credits, Golden("credits"), "credits");
+}
+
+// The player opens the campaign, starts the sample zoo, reads its briefing and plays, goes back
+// to the main menu through the in-game menu, looks at free play and quits: no box but the quit
+// question, no error entry, and the screens as their golden images show them.
+TEST_F(GameRun, PlayerStartsTheCampaignsZooAndReturnsToTheMainMenu)
+{
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kCampaign) + "80 shot levelselection; " +
+                        Click(90, point::kLevelNext) + "200 shot briefing; " +
+                        Click(210, point::kBriefingPlay) + "240 key escape; " +
+                        Click(260, point::kIngameMainMenu) + Click(320, point::kFreePlay) +
+                        "350 shot mapselection; " + Click(360, point::kLevelBack) +
+                        Click(380, point::kQuit)}};
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    EXPECT_NE(text.find(kQuitQuestion), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text, kQuitQuestion);
+    // The zoo was loaded from the level folder, and left for the main menu as the last game.
+    const std::string console = ReadAll(folder / "Logging" / "console.log");
+    EXPECT_TRUE(fs::exists(folder / "save" / "last.lst")) << console;
+    for (const char* name : {"levelselection", "briefing", "mapselection"})
+    {
+        const Picture shot = Shot(name);
+        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
+        ExpectLike(shot, Golden(name), name);
+    }
 }
 
 // Closing the window ends the program as Quit does.

@@ -438,7 +438,9 @@ TEST_F(LevelBuild, TheCommittedLevelsAreWhatTheirSourcesMake)
                            std::istreambuf_iterator<char>());
     };
     fs::create_directories(Output("fresh"));
-    for (const std::string level : {"mainmenu", "zoo"})
+    // The levels without objective stages first: a level built after one whose stage sets the
+    // money keeps that money here (the tool itself runs once per level).
+    for (const std::string level : {"mainmenu", "meadow", "zoo"})
     {
         SCOPED_TRACE(level);
         const std::string text =
