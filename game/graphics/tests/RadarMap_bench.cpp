@@ -93,6 +93,15 @@ struct RadarWorld
         if (!RADARMAP().Initialize())
             std::abort();
     }
+    // Made after the systems it fills, so undone before they are destroyed at exit: the
+    // objects leave the partition and the world while both still exist.
+    ~RadarWorld()
+    {
+        RADARMAP().Terminate();
+        GAMEOBJECTMANAGER().Reset();
+        CELLPARTITIONSYSTEM().Clear();
+        WORLD().Shutdown();
+    }
 };
 
 void RadarMapPass(benchmark::State& state)
