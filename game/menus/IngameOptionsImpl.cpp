@@ -134,7 +134,7 @@ void IngameOptionsImpl::Show()
         return;
     GUIMAIN().PauseGame();
     PlayScreenMusic(GetLayer()->GetName());
-    // TODO: the options screen has no layout yet; its button stays disabled until it is built.
+    // The options button works while the options screen was built.
     m_Options->SetDisabled(!GUIOPTIONS().IsInitialised());
     SetShown(true);
     for (GUIBase* widget : std::initializer_list<GUIBase*>{
@@ -188,8 +188,9 @@ void IngameOptionsImpl::MainMenuPressed()
 
 void IngameOptionsImpl::OptionsPressed()
 {
-    GUIOPTIONS().Show();
+    // The menu closes first: closing resumes the game, which the options screen pauses again.
     Hide();
+    GUIOPTIONS().Show();
 }
 
 std::u16string IngameOptionsImpl::RestartFileName()

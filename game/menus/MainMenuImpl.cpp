@@ -148,8 +148,8 @@ void MainMenuImpl::Enter()
     SetGameServices(false);
     main.SetGameSpeed(1);
     m_Continue->SetDisabled(!LastGameExists());
-    // TODO: the campaign level list, the free-play map list and the options screen have no
-    // layouts yet; their buttons stay disabled until each screen is built.
+    // TODO: the campaign level list and the free-play map list have no layouts yet; their
+    // buttons stay disabled until each screen is built.
     m_Campaign->SetDisabled(!LEVELSELECTION().IsInitialised());
     m_FreePlay->SetDisabled(!GUIMAPSELECTION().IsInitialised());
     m_Options->SetDisabled(!GUIOPTIONS().IsInitialised());
