@@ -21,6 +21,7 @@
 #include "game/gui/GUIImpl.h"
 #include "game/gui/LanguageImpl.h"
 #include "game/gui/PopUpList.h"
+#include "game/gui/Text.h"
 #include "game/hud/GUILoadSaveDialog.h"
 #include "game/menus/LastGame.h"
 #include "game/panels/ObjectInfoImpl.h"

@@ -1,5 +1,6 @@
 #include "game/data/Conversions.h"
 #include "game/data/IniDocument.h"
+#include "game/data/LogFiles.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/environment/CExteriorAreaImpl.h"
 #include "game/environment/CWeatherSystemImpl.h"
@@ -16,6 +17,7 @@
 #include "game/gui/PopUpList.h"
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
+#include "game/gui/TextButton.h"
 #include "game/hud/GUILoadSaveDialog.h"
 #include "game/hud/tests/HudTestSupport.h"
 #include "game/menus/GUIOptionsImpl.h"
@@ -454,7 +456,9 @@ TEST_F(Options, TheGameReceiverReachesEverySystem)
     const float delay = GUI().GetToolTipDelay();
     receiver.Receive(T::ToolTipDelay, 1.5f, false);
     if (GUI().GetToolTip())
+    {
         EXPECT_FLOAT_EQ(GUI().GetToolTipDelay(), 1.5f);
+    }
     receiver.Receive(T::ToolTipDelay, delay, false);
 }
 
