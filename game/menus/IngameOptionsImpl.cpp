@@ -188,9 +188,8 @@ void IngameOptionsImpl::MainMenuPressed()
 
 void IngameOptionsImpl::OptionsPressed()
 {
-    // The menu closes first: closing resumes the game, which the options screen pauses again.
-    Hide();
     GUIOPTIONS().Show();
+    Hide();
 }
 
 std::u16string IngameOptionsImpl::RestartFileName()

@@ -283,15 +283,20 @@ TEST_F(Options, FirstStartCopiesTheShippedValuesAndKeepsForeignKeys)
     EXPECT_EQ(KeyOf(copied, "screenresolution"), "1024x768");
     EXPECT_EQ(KeyOf(copied, "grass"), "0");
     EXPECT_EQ(KeyOf(copied, "musicvolume"), "80");
-    EXPECT_EQ(KeyOf(copied, "foo"), "bar");
-    EXPECT_EQ(KeyOf(copied, "nocompression"), "");
     EXPECT_EQ(KeyOf("init/config/medium.cfg", "grass"), "0"); // the shipped file stays
 
-    // The next start reads the settings folder's copy.
-    Write(copied, "nocompression\nscreenresolution=800x600\n");
+    // The next start reads the settings folder's copy; saving it keeps its other keys and
+    // words.
+    Write(copied, "nocompression\nscreenresolution=800x600\nfoo=bar,baz\n");
     GUIOptionsImpl& next = Make();
     EXPECT_EQ(next.GetOptionValue("ScreenResolution"), "800x600");
     EXPECT_EQ(next.GetOptionValue("Grass"), "1");
+    next.FindOption("Grass")->value = "0";
+    EXPECT_TRUE(next.SaveOptionValues("medium.cfg", "settings"));
+    EXPECT_EQ(KeyOf(copied, "grass"), "0");
+    EXPECT_EQ(KeyOf(copied, "foo"), "bar");
+    EXPECT_EQ(KeyOf(copied, "nocompression"), "");
+    EXPECT_NE(Read(copied).find("foo=bar,baz"), std::string::npos);
 }
 
 TEST_F(Options, NoConfigIniKeepsTheDefaultsAndRecordsAnEmptyEntry)
@@ -578,6 +583,7 @@ TEST_F(Options, ChoosingAPresetAppliesItAndOkStoresIt)
     // The "custom" entry loads the settings folder's custom.def.
     options.Show();
     Write("settings/custom.def", "musicvolume=55\n");
+    recorder->calls.clear();
     ChoosePreset("custom");
     EXPECT_EQ(options.GetOptionValue("Musicvolume"), "55");
     EXPECT_EQ(options.FindOption("Musicvolume")->committedValue, "55");
@@ -615,8 +621,8 @@ TEST_F(Options, CancelAfterAPresetReturnsToTheFileInUse)
 TEST_F(Options, ValuesThatAreNotNumbersReadAsZero)
 {
     Write("init/options.ini",
-          Section("Musicvolume", "sound", "80", 1, "Scrollbar", "ValueRange=0,100\n") +
-              Section("TooltipDelay", "interface", "5", 2, "Scrollbar", "ValueRange=0,30\n"));
+          Section("Musicvolume", "gfx", "80", 1, "Scrollbar", "ValueRange=0,100\n") +
+              Section("TooltipDelay", "gfx", "5", 2, "Scrollbar", "ValueRange=0,30\n"));
     Write("init/config/config.ini", "config=bad.cfg\n");
     Write("init/config/bad.cfg", "musicvolume=loud\ntooltipdelay=,\n");
     GUIOptionsImpl& options = MakeScreen();
@@ -696,7 +702,7 @@ TEST_F(Options, RowWidgetsChangeAndApplyTheirOption)
               Section("Blooming", "gfx", "0", 3, "On/Off") +
               Section("TextureFilter", "gfx", "bilinear", 4, "Inc/Dec",
                       "Values=none,bilinear,trilinear\n") +
-              Section("ShadowDetail", "gfx", "odd", 5, "Inc/Dec", "Values=Low,High\nNeedRestart=1\n"));
+              Section("ShadowDetail", "gfx", "odd", 5, "Inc/Dec", "Values=Lo,Hi\nNeedRestart=1\n"));
     GUIOptionsImpl& options = MakeScreen();
     options.Show();
 
@@ -731,8 +737,8 @@ TEST_F(Options, RowWidgetsChangeAndApplyTheirOption)
         {"TextureFilter", "trilinear", GUIBase::EventLeftRepeat, true, "trilinear"},
         {"TextureFilter", "none", GUIBase::EventLeftPressed, false, "none"},
         {"TextureFilter", "trilinear", GUIBase::EventLeftRepeat, false, "bilinear"},
-        {"ShadowDetail", "odd", GUIBase::EventLeftPressed, true, "High"},
-        {"ShadowDetail", "odd", GUIBase::EventLeftPressed, false, "High"},
+        {"ShadowDetail", "odd", GUIBase::EventLeftPressed, true, "Hi"},
+        {"ShadowDetail", "odd", GUIBase::EventLeftPressed, false, "Hi"},
     };
     for (const auto& s : steps)
     {
