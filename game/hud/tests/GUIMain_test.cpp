@@ -31,9 +31,10 @@ using hudtest::HudTest;
 using Strings = std::vector<std::string>;
 
 // The main menu builds the credits screen.
-const Strings kMainScreens = {"loadsavemenu.txt",   "mainmenue.txt", "credits.txt",
-                              "optionssetting.txt", "loadbar.txt",   "loadscreen.txt",
-                              "ingameoptions.txt"};
+// The options screen loads its preset list and its own load/save dialog after its layout.
+const Strings kMainScreens = {"loadsavemenu.txt", "mainmenue.txt",    "credits.txt",
+                              "optionssetting.txt", "popup.txt",      "loadsavemenu.txt",
+                              "loadbar.txt",      "loadscreen.txt",   "ingameoptions.txt"};
 const Strings kGameScreens = {"listings.txt",        "newsmenu.txt",       "frontend.txt",
                               "objectives.txt",      "screenshotlist.txt", "help.txt",
                               "objectinfo.txt",      "statistics.txt",     "lexicon.txt",

@@ -490,6 +490,7 @@ constexpr const char* kAccept = "352 616";     // load screen: Load
 constexpr const char* kIngameQuit = "512 560"; // in-game menu: Quit game
 constexpr const char* kYes = "382 464";        // the small message box: Yes
 constexpr const char* kCreditsBack = "512 650";
+constexpr const char* kOptionsCancel = "742 658"; // options screen: Cancel
 } // namespace point
 
 std::string Click(int frame, const char* at)
@@ -527,13 +528,15 @@ TEST_F(GameRun, PlayerLoadsAGameAndQuitsThroughTheIngameMenu)
     }
 }
 
-// Campaign, free play and options have no screens yet: a click on them changes nothing. The
-// credits open over the menu and close with their back button; Quit asks and ends the program.
+// Campaign and free play have no screens yet: a click on them changes nothing. The options
+// open over the menu and close with their cancel button; the credits open over the menu and
+// close with their back button; Quit asks and ends the program.
 TEST_F(GameRun, PlayerReadsTheCreditsAndQuitsFromTheMainMenu)
 {
     environment = {{"TAMBER_TEST_INPUT",
                     Click(50, point::kCampaign) + Click(60, point::kFreePlay) +
-                        Click(70, point::kOptions) + "90 shot disabled; " +
+                        Click(70, point::kOptions) + "80 shot options; " +
+                        Click(85, point::kOptionsCancel) + "90 shot disabled; " +
                         Click(100, point::kCredits) + "130 shot credits; " +
                         Click(140, point::kCreditsBack) + Click(170, point::kQuit)}};
     const std::string log = (folder / "run.txt").string();
@@ -543,7 +546,10 @@ TEST_F(GameRun, PlayerReadsTheCreditsAndQuitsFromTheMainMenu)
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     EXPECT_NE(text.find(kQuitQuestion), std::string::npos) << text;
     ExpectNoBoxesOrErrors(text, kQuitQuestion);
-    // Still the main menu after the three clicks, as at its first frame.
+    const Picture options = Shot("options");
+    ASSERT_FALSE(options.pixels.empty()) << text;
+    ExpectLike(options, Golden("options"), "options");
+    // Still the main menu after the clicks and the options' cancel, as at its first frame.
     ExpectLike(Shot("disabled"), Golden("mainmenu"), "disabled");
     const Picture credits = Shot("credits");
     ASSERT_FALSE(credits.pixels.empty()) << text;
