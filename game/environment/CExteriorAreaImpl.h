@@ -38,6 +38,23 @@ private:
     std::string m_PanoramaTexture = "panorama";
     std::string m_PanoramaFolder = "environment";
     NiColorA m_SkydomeColor{0.79f, 0.82f, 0.94f, 1.0f};
+
+    // The options' switches of the exterior area's elements; kept until the area reads them.
+public:
+    void SetClouds(bool on) { m_Clouds = on; }
+    bool HasClouds() const { return m_Clouds; }
+    void SetPanorama(bool on) { m_Panorama = on; }
+    bool HasPanorama() const { return m_Panorama; }
+    void SetSkydome(bool on) { m_Skydome = on; }
+    bool HasSkydome() const { return m_Skydome; }
+    void SetGroundEnabled(bool on) { m_GroundEnabled = on; }
+    bool IsGroundEnabled() const { return m_GroundEnabled; }
+
+private:
+    bool m_Clouds = true;
+    bool m_Panorama = true;
+    bool m_Skydome = true;
+    bool m_GroundEnabled = true;
 };
 
 TAMBER_DECLARE_SYSTEM(EXTERIORAREA, CExteriorAreaImpl)

@@ -60,6 +60,14 @@ private:
     float m_FlashIntensity = 0.0f;
     int64_t m_SnowUpdates = 0;
     size_t m_SnowCells = 0;
+
+    // The options' particle switch; kept until the weather particles read it.
+public:
+    void SetParticlesEnabled(bool on) { m_ParticlesEnabled = on; }
+    bool AreParticlesEnabled() const { return m_ParticlesEnabled; }
+
+private:
+    bool m_ParticlesEnabled = true;
 };
 
 TAMBER_DECLARE_SYSTEM(WEATHERSYSTEM, CWeatherSystemImpl)

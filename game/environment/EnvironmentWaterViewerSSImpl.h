@@ -28,6 +28,20 @@ public:
 
 private:
     NiColorA m_WaterColor{60.0f / 255.0f, 160.0f / 255.0f, 200.0f / 255.0f, 1.0f};
+
+    // The options' water switches; kept until the water viewer reads them.
+public:
+    void SetBillows(bool on) { m_Billows = on; }
+    bool HasBillows() const { return m_Billows; }
+    void SetBumpMap(bool on) { m_BumpMap = on; }
+    bool HasBumpMap() const { return m_BumpMap; }
+    void SetWaterfallParticles(bool on) { m_WaterfallParticles = on; }
+    bool HasWaterfallParticles() const { return m_WaterfallParticles; }
+
+private:
+    bool m_Billows = true;
+    bool m_BumpMap = true;
+    bool m_WaterfallParticles = true;
 };
 
 TAMBER_DECLARE_SYSTEM(WATERVIEWER, EnvironmentWaterViewerSSImpl)

@@ -181,8 +181,14 @@ bool CRadarMapImpl::Initialize()
         0, 0, 1);
 
     m_Initialized = true;
-    m_Enabled = true;
+    m_Enabled = m_SwitchedOn;
     return true;
+}
+
+void CRadarMapImpl::SetEnabled(bool on)
+{
+    m_SwitchedOn = on;
+    m_Enabled = on && m_Initialized;
 }
 
 void CRadarMapImpl::Terminate()

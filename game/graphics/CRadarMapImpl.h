@@ -52,6 +52,9 @@ public:
 
     bool IsInitialized() const { return m_Initialized; }
     bool IsEnabled() const { return m_Enabled; }
+    // The options' switch: off stops the painting at once; on paints again while the map is
+    // initialised (an initialisation later follows the switch).
+    void SetEnabled(bool on);
     uint32_t GetTextureSize() const { return m_TextureSize; }
     uint32_t GetGridSize() const { return m_GridSize; }
     uint32_t GetNextRow() const { return m_NextRow; }
@@ -80,6 +83,7 @@ private:
     float m_TextureScale = 0.0f;
     bool m_Initialized = false;
     bool m_Enabled = false;
+    bool m_SwitchedOn = true;
 };
 
 // The radar colour of a ground type, each channel 0 to 1; black for types outside the table.

@@ -128,6 +128,15 @@ private:
     float m_PitchSpeed = 0.0f;
     float m_MaxCameraHeight = 0.0f;
     float m_ZoomVelocity = 0.0f;
+
+    // The options' scroll speed. TODO: the edge and key scrolling still move at the fly speed
+    // of directcameracontroller.ini; the value is kept until they take it.
+public:
+    void SetScrollSpeed(float speed) { m_ScrollSpeed = speed; }
+    float GetScrollSpeed() const { return m_ScrollSpeed; }
+
+private:
+    float m_ScrollSpeed = 1.0f;
 };
 
 TAMBER_DECLARE_SYSTEM(DIRECTCAMERACONTROLLER, DirectCameraControllerImpl)

@@ -135,7 +135,7 @@ void IngameOptionsImpl::Show()
         return;
     GUIMAIN().PauseGame();
     PlayScreenMusic(GetLayer()->GetName());
-    // TODO: the options screen has no layout yet; its button stays disabled until it is built.
+    // The options button works while the options screen was built.
     m_Options->SetDisabled(!GUIOPTIONS().IsInitialised());
     SetShown(true);
     for (GUIBase* widget : std::initializer_list<GUIBase*>{

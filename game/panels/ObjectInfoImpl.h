@@ -27,6 +27,14 @@ public:
 private:
     float m_PriceFactor = 1.0f;
     uint32_t m_Object = 0;
+
+    // The options' switch of the object's rendered picture; kept until the panel reads it.
+public:
+    void SetObjectRenderTexture(bool on) { m_ObjectRenderTexture = on; }
+    bool HasObjectRenderTexture() const { return m_ObjectRenderTexture; }
+
+private:
+    bool m_ObjectRenderTexture = true;
 };
 
 TAMBER_DECLARE_SYSTEM(OBJECTINFO, ObjectInfoImpl)

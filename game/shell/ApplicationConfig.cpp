@@ -1,11 +1,11 @@
 #include "game/shell/ApplicationConfig.h"
 
 #include "game/data/ConfigObject.h"
-#include "game/data/IniDocument.h"
 #include "game/data/LogFiles.h"
 #include "game/audio/CAudioSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/LanguageImpl.h"
+#include "game/menus/GUIOptionsImpl.h"
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/HardwareReport.h"
 
@@ -54,38 +54,9 @@ bool OptionSource::GetFlagOption(std::string_view name)
     return ReadNumber(GetTextOption(name)) != 0;
 }
 
-OptionFileSource::OptionFileSource()
+std::string GUIOptionsSource::GetTextOption(std::string_view name)
 {
-    const char* folders[] = {"settings", "init\\config"};
-    for (const char* folder : folders)
-    {
-        IniDocument config(std::string(folder) + "\\config.ini", false, false);
-        if (!config.IsLoaded())
-            continue;
-        if (const auto* v = config.GetModel().noSection.Find("config"); v && !v->empty())
-            m_file = v->front();
-        break;
-    }
-    if (m_file.empty())
-        return;
-    for (const char* folder : folders)
-    {
-        IniDocument options(std::string(folder) + "\\" + m_file, false, false);
-        if (!options.IsLoaded())
-            continue;
-        for (const auto& entry : options.GetModel().noSection)
-            m_values.emplace_back(entry.key, entry.value.empty() ? std::string() : entry.value.front());
-        break;
-    }
-}
-
-std::string OptionFileSource::GetTextOption(std::string_view name)
-{
-    const std::string key = Lower(name);
-    for (const auto& [k, v] : m_values)
-        if (k == key)
-            return v;
-    return {};
+    return (m_Options ? *m_Options : GUIOPTIONS()).GetOptionValue(name);
 }
 
 bool ResolutionConfigSource::Load(std::vector<int32_t>& values)
@@ -162,7 +133,7 @@ bool ReadResolutionList(ResolutionSource& source)
 
 bool ReadGraphicsSettings()
 {
-    OptionFileSource options;
+    GUIOptionsSource options;
     ResolutionConfigSource resolutions;
     HardwareInfoSource hardware; // the renderer library's description
     return ReadGraphicsSettings(options, resolutions, hardware);

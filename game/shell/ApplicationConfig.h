@@ -43,9 +43,7 @@ using GraphicsSettings = GraphicSettings;
 ApplicationConfig& GetApplicationConfig();
 GraphicsSettings& GetGraphicsSettings();
 
-// The user's options by name. TODO: GUIOPTIONS() (the options store with its option table and
-// defaults) answers these once it exists; until then OptionFileSource reads the options file
-// that "config.ini" names.
+// The user's options by name.
 class OptionSource
 {
 public:
@@ -56,18 +54,17 @@ public:
     virtual bool GetFlagOption(std::string_view name);
 };
 
-// "config.ini" of "settings" (else of "init\config") names the options file, read from the
-// same two folders without sections; keys are the option names in lower case.
-class OptionFileSource : public OptionSource
+// The option table with the user's stored values: by default the singleton GUIOPTIONS(),
+// which reading the first option creates.
+class GUIOptionsImpl;
+class GUIOptionsSource : public OptionSource
 {
 public:
-    OptionFileSource();
+    explicit GUIOptionsSource(GUIOptionsImpl* options = nullptr) : m_Options(options) {}
     std::string GetTextOption(std::string_view name) override;
-    const std::string& GetOptionsFile() const { return m_file; }
 
 private:
-    std::string m_file;
-    std::vector<std::pair<std::string, std::string>> m_values;
+    GUIOptionsImpl* m_Options;
 };
 
 // The integer list "resolutions" of the configuration item "resolution" in the folder

@@ -227,7 +227,17 @@ bool Application::StartupBody()
     graphicData.SetNormalMapping(GetGraphicsSettings().normalMapping);
     if (!graphicData.Initialize())
         return Error(294, u"GRAPHICDATA().Initialize() failed!"), false;
-    if (IsSet(config.replay) &&
+    // Record and replay take bare file names of the logging folder; anything else is refused
+    // (and nothing is recorded or replayed) so that no option reaches another folder.
+    const std::string recordPath = IsSet(config.record) ? shell::LoggingFilePath(config.record) : "";
+    const std::string replayPath = IsSet(config.replay) ? shell::LoggingFilePath(config.replay) : "";
+    if (IsSet(config.record) && recordPath.empty())
+        ErrorAndGoOn(__LINE__, u"Record: not a file name of the logging folder: " +
+                                   shell::ToWideText(config.record));
+    if (IsSet(config.replay) && replayPath.empty())
+        ErrorAndGoOn(__LINE__, u"Replay: not a file name of the logging folder: " +
+                                   shell::ToWideText(config.replay));
+    if (!replayPath.empty() &&
         !CURSORSYSTEM().InitializeRenderCursor(renderer, renderer->GetBufferWidth(),
                                                renderer->GetBufferHeight()))
         ErrorAndGoOn(297, u"CURSORSYSTEM().InitializeRenderCursor() failed!");
@@ -239,12 +249,12 @@ bool Application::StartupBody()
         return Error(303, u"GUI().Initialize() failed!"), false;
     if (!TEST().InitializeAfterGUI())
         return Error(304, u"TEST().InitializeAfterGUI() failed!"), false;
-    if (IsSet(config.record))
-        EVENTSYSTEM().OpenRecordFile("logging\\" + config.record);
+    if (!recordPath.empty())
+        EVENTSYSTEM().OpenRecordFile(recordPath);
     std::string replay;
-    if (IsSet(config.replay))
+    if (!replayPath.empty())
     {
-        EVENTSYSTEM().OpenReplayFile("logging\\" + config.replay);
+        EVENTSYSTEM().OpenReplayFile(replayPath);
         CURSORSYSTEM().m_bRenderCursor = true;
     }
     else if (ms_pkCommand && ms_pkCommand->String("replay", replay))
@@ -399,7 +409,7 @@ bool Application::LoadBarSteps()
     EVENTSYSTEM().Start(GetApplicationTime());
     INPUTSYSTEM().Enable();
     DIRECTINPUTSYSTEM().Enable();
-    GUIOPTIONS().ApplyStoredOptions();
+    GUIOPTIONS().ApplyAtStart();
     const uint32_t soundVolume = CAudioSystemImpl::GetSoundVolume();
     AUDIOSYSTEM().SetSoundVolume(0.0f);
     MAINMENU().Enter();

@@ -58,6 +58,16 @@ bool FileExists(std::string_view name, std::string_view folder)
     return true;
 }
 
+std::string LoggingFilePath(std::string_view name)
+{
+    if (name.empty() || name.find("..") != std::string_view::npos)
+        return {};
+    for (const char c : name)
+        if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20)
+            return {};
+    return "logging\\" + std::string(name);
+}
+
 bool FileExists(std::u16string_view name, std::u16string_view folder)
 {
     return FileExists(platform::Utf16ToCp1252(name), platform::Utf16ToCp1252(folder));

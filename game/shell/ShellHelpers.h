@@ -27,6 +27,12 @@ std::string IconFileOfModule(std::string_view modulePath);
 bool FileExists(std::string_view name, std::string_view folder);
 bool FileExists(std::u16string_view name, std::u16string_view folder);
 
+// The path of a file in the "logging" folder for a name taken from the user's options (the
+// event recording and its replay): "logging\\" + name for a bare file name, empty for anything
+// else (empty, a separator "\\" or "/", a drive ":", "..", or a control character), so that
+// no option value reaches a file outside that folder.
+std::string LoggingFilePath(std::string_view name);
+
 // Deletes every file (not folder) of the folder whose extension, lower-cased, equals the
 // given one. Nothing happens when the folder is empty or does not exist.
 void DeleteFilesWithExtension(std::string_view folder, std::string_view extension);

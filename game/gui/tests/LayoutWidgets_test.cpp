@@ -324,7 +324,7 @@ TEST_F(LayoutWidgets, TextsReadOnTheirPanels)
         {red, "msgbox_back.png"},
         {black, "msgbox_button.png"},      {black, "msgbox_button_down.png"},
         {black, "mainmenu_button.png"},    {black, "mainmenu_button_down.png"},
-        {black, "mainmenu_button_disabled.png"},
+        {black, "mainmenu_button_disabled.png"}, {black, "options_tab_down.png"},
     };
     for (const auto& c : cases)
     {

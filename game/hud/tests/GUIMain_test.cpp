@@ -30,10 +30,12 @@ namespace
 using hudtest::HudTest;
 using Strings = std::vector<std::string>;
 
-// The main menu builds the level and map selections and the credits screen.
-const Strings kMainScreens = {"loadsavemenu.txt",   "mainmenue.txt",  "levelselection.txt",
-                              "mapselection.txt",   "credits.txt",    "optionssetting.txt",
-                              "loadbar.txt",        "loadscreen.txt", "ingameoptions.txt"};
+// The main menu builds the level and map selections and the credits screen; the options
+// screen loads its preset list and its own load/save dialog after its layout.
+const Strings kMainScreens = {"loadsavemenu.txt",   "mainmenue.txt",   "levelselection.txt",
+                              "mapselection.txt",   "credits.txt",     "optionssetting.txt",
+                              "popup.txt",          "loadsavemenu.txt", "loadbar.txt",
+                              "loadscreen.txt",     "ingameoptions.txt"};
 const Strings kGameScreens = {"listings.txt",        "newsmenu.txt",       "frontend.txt",
                               "objectives.txt",      "screenshotlist.txt", "help.txt",
                               "objectinfo.txt",      "statistics.txt",     "lexicon.txt",

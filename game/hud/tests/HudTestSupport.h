@@ -71,9 +71,9 @@ protected:
 
     std::set<std::string> missing;
     // The screens whose Init looks up widgets load their own layouts.
-    std::set<std::string> real = {"ingameoptions.txt",   "credits.txt",     "levelselection.txt",
-                                  "mapselection.txt",    "missionbriefing.txt",
-                                  "missionend.txt"};
+    std::set<std::string> real = {"ingameoptions.txt",  "credits.txt",      "levelselection.txt",
+                                  "mapselection.txt",   "missionbriefing.txt", "missionend.txt",
+                                  "optionssetting.txt", "popup.txt",        "loadsavemenu.txt"};
     std::vector<std::string> loaded;
     ScriptedLoadSaveScreen* screen = nullptr;
     // What the host was asked: "load name|folder", "save name|folder", "exit".

@@ -1,4 +1,5 @@
 #include "game/data/ObjectDefinitionStore.h"
+#include "game/menus/GUIOptionsImpl.h"
 #include "game/shell/ApplicationConfig.h"
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/HardwareReport.h"
@@ -187,6 +188,8 @@ TEST_F(GraphicsSettingsTest, FilesOnDiskConfigIniAndResolutionItem)
     shell::ReadDefinitionFile("game.exe"); // defaults: init folder "init"
     work.Write("init/datatypes.ini", "resolutions=long_vector\n");
     work.Write("init/config/resolution.ini", "resolutions=1024,768,800,600\n");
+    work.Write("init/options.ini", "[Fullscreen]\nDefaultvalue=0\n[ScreenResolution]\n"
+                                   "Defaultvalue=640x480\n[Quality]\nDefaultvalue=High\n");
     work.Write("init/config/config.ini", "config=medium.cfg\n");
     work.Write("init/config/medium.cfg", "fullscreen=0\nscreenresolution=800x600\n");
     work.Write("settings/medium.cfg", "fullscreen=1\nscreenresolution=1024x768\nquality=Low\n");
@@ -194,8 +197,9 @@ TEST_F(GraphicsSettingsTest, FilesOnDiskConfigIniAndResolutionItem)
     DATA().AddObjectDirectory("init");
     DATA().AddDataTypeDirectory("init");
     ASSERT_TRUE(DATA().Init());
-    OptionFileSource files;
-    EXPECT_EQ(files.GetOptionsFile(), "medium.cfg");
+    GUIOptionsImpl table;
+    EXPECT_EQ(table.GetCurrentOptionsFile(), "medium.cfg");
+    GUIOptionsSource files(&table);
     ResolutionConfigSource list;
     ASSERT_TRUE(ReadGraphicsSettings(files, list, card));
     EXPECT_EQ(GetApplicationConfig().width, 1024);

@@ -1,13 +1,15 @@
 // libFuzzer target: the settings readers, one per input, chosen by the input's first byte (the
 // rest is the file): the definition file beside the program, "settings\custom.def", the
-// options ("settings\config.ini" names the options file; the two are separated by "#@@#") read
-// into the graphics settings with "init\config\resolution.ini", the screen music of
+// options ("settings\config.ini" naming the options file, the options file and the option table
+// "init\options.ini", separated by "#@@#") read into the option table and the graphics settings
+// with "init\config\resolution.ini", the screen music of
 // "init\audio.ini", and "init\screenshot.ini" with the screenshot writer. Each input starts
 // from the same files and values.
 #include "game/audio/ScreenMusic.h"
 #include "game/data/LogFiles.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/graphics/ScreenshotWriter.h"
+#include "game/menus/GUIOptionsImpl.h"
 #include "game/shell/ApplicationConfig.h"
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/HardwareReport.h"
@@ -46,17 +48,27 @@ void ReadDefinitions()
     DATA().Init();
 }
 
+// The parts of an input separated by "#@@#": config.ini, the options file it may name
+// ("options.cfg") and the option table "init\options.ini"; missing parts are empty files.
 void Options(std::string_view bytes)
 {
-    const size_t split = bytes.find("#@@#");
-    WriteFile("settings/config.ini", bytes.substr(0, split));
-    WriteFile("settings/options.cfg",
-              split == std::string_view::npos ? std::string_view() : bytes.substr(split + 4));
+    const char* files[] = {"settings/config.ini", "settings/options.cfg", "init/options.ini"};
+    for (const char* file : files)
+    {
+        const size_t split = bytes.find("#@@#");
+        WriteFile(file, bytes.substr(0, split));
+        bytes = split == std::string_view::npos ? std::string_view() : bytes.substr(split + 4);
+    }
     ReadDefinitions();
-    OptionFileSource options;
+    GUIOptionsImpl table;
+    table.FillResolutionValues();
+    table.FillAnisotropyValues();
+    table.FillAntialiasingValues();
+    GUIOptionsSource options(&table);
     ResolutionConfigSource resolutions;
     HardwareInfoSource hardware;
     ReadGraphicsSettings(options, resolutions, hardware);
+    GetApplicationConfig() = ApplicationConfig();
 }
 
 void Screenshot(std::string_view bytes)

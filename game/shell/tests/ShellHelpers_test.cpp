@@ -36,6 +36,32 @@ TEST(ShellHelpers, FileExistsJoinsFolderAndName)
     EXPECT_FALSE(FileExists("b.def", "."));
 }
 
+TEST(ShellHelpers, LoggingFilePathTakesBareFileNamesOnly)
+{
+    const struct
+    {
+        const char* name;
+        const char* path; // empty: refused
+    } cases[] = {
+        {"events.rec", "logging\\events.rec"},
+        {"run 2", "logging\\run 2"},
+        {"", ""},
+        {"..", ""},
+        {"..\\..\\x", ""},
+        {"../x", ""},
+        {"a..b", ""},
+        {"sub\\x", ""},
+        {"sub/x", ""},
+        {"\\x", ""},
+        {"/tmp/x", ""},
+        {"C:x", ""},
+        {"C:\\x", ""},
+        {"a\tb", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoggingFilePath(c.name), c.path) << c.name;
+}
+
 TEST(ShellHelpers, DeleteFilesWithExtensionComparesTheLowerCasedLastExtension)
 {
     TempWorkingFolder work;

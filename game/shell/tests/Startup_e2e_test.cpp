@@ -494,6 +494,7 @@ constexpr const char* kLevelNext = "812 664";   // level and map selection: Star
 constexpr const char* kLevelBack = "212 664";   // level and map selection: Back
 constexpr const char* kBriefingPlay = "512 610"; // mission briefing: Play
 constexpr const char* kIngameMainMenu = "512 504"; // in-game menu: Main menu
+constexpr const char* kOptionsCancel = "742 658"; // options screen: Cancel
 } // namespace point
 
 std::string Click(int frame, const char* at)
@@ -531,12 +532,13 @@ TEST_F(GameRun, PlayerLoadsAGameAndQuitsThroughTheIngameMenu)
     }
 }
 
-// Options have no screen yet: a click on it changes nothing. The credits open over the menu
-// and close with their back button; Quit asks and ends the program.
+// The options open over the menu and close with their cancel button; the credits open over
+// the menu and close with their back button; Quit asks and ends the program.
 TEST_F(GameRun, PlayerReadsTheCreditsAndQuitsFromTheMainMenu)
 {
     environment = {{"TAMBER_TEST_INPUT",
-                    Click(70, point::kOptions) + "90 shot disabled; " +
+                    Click(70, point::kOptions) + "80 shot options; " +
+                        Click(85, point::kOptionsCancel) + "90 shot disabled; " +
                         Click(100, point::kCredits) + "130 shot credits; " +
                         Click(140, point::kCreditsBack) + Click(170, point::kQuit)}};
     const std::string log = (folder / "run.txt").string();
@@ -546,7 +548,10 @@ TEST_F(GameRun, PlayerReadsTheCreditsAndQuitsFromTheMainMenu)
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     EXPECT_NE(text.find(kQuitQuestion), std::string::npos) << text;
     ExpectNoBoxesOrErrors(text, kQuitQuestion);
-    // Still the main menu after the three clicks, as at its first frame.
+    const Picture options = Shot("options");
+    ASSERT_FALSE(options.pixels.empty()) << text;
+    ExpectLike(options, Golden("options"), "options");
+    // Still the main menu after the clicks and the options' cancel, as at its first frame.
     ExpectLike(Shot("disabled"), Golden("mainmenu"), "disabled");
     const Picture credits = Shot("credits");
     ASSERT_FALSE(credits.pixels.empty()) << text;

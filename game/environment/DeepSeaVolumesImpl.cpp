@@ -1,0 +1,3 @@
+#include "game/environment/DeepSeaVolumesImpl.h"
+
+TAMBER_DEFINE_SYSTEM(DEEP_SEA_VOLUMES, DeepSeaVolumesImpl)
