@@ -2,6 +2,7 @@
 
 #include "engine/animation/NiAnimationLibrary.h"
 #include "engine/app/NiApplication.h"
+#include "engine/dx9/NiD3DShaderFactory.h"
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiProperty.h"
@@ -19,6 +20,7 @@
 #include "platform/win32/MessageBox.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -160,6 +162,40 @@ void WriteCastImages(std::initializer_list<const char*> paths)
     for (const char* path : paths)
         WriteFile(path, "BM");
     GRAPHICDATA().Initialize();
+}
+
+ScopedConstants::ScopedConstants(std::initializer_list<const char*> names) : m_Names(names)
+{
+    const uint8_t unset = 0xEE;
+    for (const char* name : m_Names)
+        NiD3DShaderFactory::RegisterGlobalShaderConstant(name, 1, 1, &unset);
+}
+
+ScopedConstants::~ScopedConstants()
+{
+    for (const char* name : m_Names)
+        NiD3DShaderFactory::ReleaseGlobalShaderConstant(name);
+}
+
+std::vector<float> ScopedConstants::Floats(const char* name)
+{
+    uint32_t size = 0;
+    const void* data = nullptr;
+    if (!NiD3DShaderFactory::GetGlobalShaderConstant(name, size, data) || !data)
+        return {};
+    std::vector<float> values(size / sizeof(float));
+    std::memcpy(values.data(), data, values.size() * sizeof(float));
+    return values;
+}
+
+int32_t ScopedConstants::Int(const char* name)
+{
+    uint32_t size = 0;
+    const void* data = nullptr;
+    int32_t value = -1;
+    if (NiD3DShaderFactory::GetGlobalShaderConstant(name, size, data) && data && size == 4)
+        std::memcpy(&value, data, 4);
+    return value;
 }
 
 RecordingRenderer::RecordingRenderer()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <vector>
 #include <string>
 
 namespace envtest
@@ -39,6 +40,23 @@ void UseStoreWith(const std::map<std::string, std::string>& files);
 bool SaveCastModel(const std::string& path, NiNode* root);
 // Empty stand-in images below the work folder's cast folder; the graphic data scans again.
 void WriteCastImages(std::initializer_list<const char*> paths);
+
+// Global shader constants registered for as long as it lives (as the shaders would register
+// them); their values read back as floats or as one int.
+class ScopedConstants
+{
+public:
+    explicit ScopedConstants(std::initializer_list<const char*> names);
+    ~ScopedConstants();
+    ScopedConstants(const ScopedConstants&) = delete;
+    ScopedConstants& operator=(const ScopedConstants&) = delete;
+
+    static std::vector<float> Floats(const char* name);
+    static int32_t Int(const char* name);
+
+private:
+    std::vector<const char*> m_Names;
+};
 
 // A renderer on the recording device for as long as it lives.
 class RecordingRenderer
