@@ -74,11 +74,20 @@ protected:
         envtest::WriteFile("cast/water/sky.dds", Dds(true));
         envtest::ClearLogs();
         viewer = std::make_unique<EnvironmentWaterViewerSSImpl>();
+        // The tiles need their technique; the plain one stands in for the water shaders.
+        NiD3DShaderFactory::Create();
+        NiD3DShaderFactory::GetFactory()->SetRenderer(recorder.renderer);
+        fallBack = new NiShader;
+        fallBack->SetName("EW_SHADER_FALL_BACK");
+        ShaderFactory::GetInstance()->InsertShader(fallBack, 0);
     }
     void TearDown() override
     {
         viewer->Terminate();
         viewer.reset();
+        if (ShaderFactory* factory = ShaderFactory::GetInstance())
+            factory->RemoveShader("EW_SHADER_FALL_BACK", 0);
+        fallBack = nullptr;
         std::filesystem::remove_all(envtest::WorkFolder() + "/cast/water");
         GRAPHICDATA().Initialize();
     }
@@ -87,6 +96,7 @@ protected:
 
     envtest::RecordingRenderer recorder;
     std::unique_ptr<EnvironmentWaterViewerSSImpl> viewer;
+    NiPointer<NiShader> fallBack;
 };
 } // namespace
 
@@ -185,7 +195,6 @@ TEST_F(WaterViewerTest, ResourcesFillTheShaderMapsOrFailWithTheirText)
 
 TEST_F(WaterViewerTest, TheTechniqueFollowsTheSettingsAndFallsBack)
 {
-    NiD3DShaderFactory::Create();
     ShaderFactory* factory = ShaderFactory::GetInstance();
     ASSERT_NE(factory, nullptr);
     std::vector<NiPointer<NiShader>> shaders;
