@@ -15,7 +15,6 @@
 #include "game/shell/EventData.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/GameObject.h"
-#include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
 #include "platform/d3d9/D3D9.h"
 
@@ -210,7 +209,7 @@ void CWeatherSystemImpl::SetCloudiness(float cloudiness)
     if (std::shared_ptr<GameObject> light = LIGHTSYSTEM().GetMasterLight())
     {
         const float dimmer = m_Lightning ? 1.0f : 1.0f - 0.5f * cloudiness;
-        if (float* value = light->FindFloatVariable(DIMMER))
+        if (float* value = light->FindFloatVariableByName("DIMMER"))
             *value = dimmer;
         else
             light->AddFloatVariable("DIMMER", dimmer);

@@ -65,7 +65,7 @@ protected:
               "numnormalmaps=4\nnumbumploopspersec=1\nwaterfallvolumepath=cast\\water\\fall.dds\n"
               "billowsvolumepath=cast\\water\\billows.dds\n"
               "waterenvironmentmappath=cast\\water\\sky.dds\nbillowsinneredge=0.7\n"}});
-        ASSERT_TRUE(WORLD().Initialize(2, 8, 100.0f));
+        ASSERT_TRUE(WORLD().Initialize(2, 17, 100.0f)); // 2 x 2 water tiles
         envtest::WriteCastImages({"cast/water/normalmap00.bmp", "cast/water/normalmap01.bmp",
                                   "cast/water/normalmap02.bmp", "cast/water/normalmap03.bmp",
                                   "cast/water/water.bmp"});
@@ -373,7 +373,12 @@ TEST_F(WaterViewerTest, SteamRisesOverWaterfallCellsAtItsRate)
     cells[0].volume = cells[1].volume = 1.0f;
     cells[0].fallIntoWater = cells[1].fallIntoWater = true;
     ASSERT_TRUE(viewer->Initialize());
+    ASSERT_GT(viewer->GetTileCount(), 1);
     ASSERT_EQ(int32_t(viewer->GetWaterfallNodes().size()), viewer->GetTileCount());
+    // The nodes are made after the first fill: their sources come with the next refill.
+    EXPECT_EQ(viewer->GetWaterfallNodes()[0]->GetEmitter()->GetSources().size(), 0u);
+    viewer->SetAllTilesDirty();
+    viewer->UpdateVisibleDirtyTiles(nullptr);
     WaterfallNode& node = *viewer->GetWaterfallNodes()[0];
     ASSERT_NE(node.GetEmitter(), nullptr);
     ASSERT_EQ(node.GetEmitter()->GetSources().size(), 2u);

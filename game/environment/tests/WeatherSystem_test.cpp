@@ -218,7 +218,7 @@ TEST_F(WeatherTest, CloudinessDimsTheMasterLightAndHidesTheSunsFlare)
         weather.SetLightning(c.lightning);
         weather.SetCloudiness(c.cloudiness);
         bool found = false;
-        EXPECT_FLOAT_EQ(light->FindFloatVariable(DIMMER, found), c.dimmer) << c.cloudiness;
+        EXPECT_FLOAT_EQ(light->FindFloatVariableByName("DIMMER", found), c.dimmer) << c.cloudiness;
         EXPECT_TRUE(found);
         EXPECT_EQ(LENSFLARE().IsSunVisible(), c.sun) << c.cloudiness;
     }
