@@ -393,7 +393,8 @@ TEST_F(D3DXTexture, CubeAndVolumeTexturesFromFiles)
         EXPECT_NE(file, nullptr);
         if (file)
         {
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            if (!bytes.empty())
+                std::fwrite(bytes.data(), 1, bytes.size(), file);
             std::fclose(file);
         }
         return path;
