@@ -17,6 +17,7 @@
 #include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
+#include "game/graphics/GraphicUtil.h"
 #include "game/graphics/LightSystemImpl.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/shell/EventData.h"
@@ -67,17 +68,11 @@ NiTexturingProperty* TexturingOf(NiAVObject* object)
                   : nullptr;
 }
 
+// Through the shader factory, so that the shader prepares the geometry's packing.
 void AssignShader(NiAVObject* object, int32_t shader)
 {
-    NiShader* found = SHADERSYSTEM().GetShader(shader);
-    if (auto* geometry = NiDynamicCast(NiGeometry, object))
-    {
-        geometry->SetShader(found);
-        return;
-    }
-    if (auto* node = NiDynamicCast(NiNode, object))
-        for (uint32_t i = 0; i < node->GetChildCount(); ++i)
-            AssignShader(node->GetChildAt(i), shader);
+    if (NiShader* found = SHADERSYSTEM().GetShader(shader))
+        AssignShaderRecursive(object, found);
 }
 
 void Refresh(NiAVObject* object, bool controllers)
