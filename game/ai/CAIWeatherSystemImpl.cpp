@@ -87,7 +87,7 @@ bool CAIWeatherSystemImpl::Start()
 {
     Stop();
     CWeatherSystemImpl& renderer = WEATHERSYSTEM();
-    renderer.InitDevice();
+    renderer.Initialize();
 
     ResetSettings();
     renderer.SetTemperature(1.0f);

@@ -7,7 +7,6 @@
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiIntegerExtraData.h"
 #include "engine/main/NiNode.h"
-#include "game/environment/CWeatherSystemImpl.h"
 #include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
@@ -78,9 +77,8 @@ uint32_t GraphicSystemImpl::PickObject(uint32_t x, uint32_t y)
     if (!camera || !picker || !picker->HasTargets() || !renderer)
         return 0;
 
-    // No fog while the colours are drawn: each must come out exactly as assigned.
-    CWeatherSystemImpl& weather = WEATHERSYSTEM();
-    weather.SetFogEnabledState(false);
+    // TODO: the weather system's fog switch (off here, on again after the draw) comes with the
+    // weather rendering; until then the picking shaders switch fog off themselves.
     PreparePickingShaders(renderer);
     picker->BeginPick(camera, x, y);
     if (picker->GetCamera())
@@ -121,7 +119,6 @@ uint32_t GraphicSystemImpl::PickObject(uint32_t x, uint32_t y)
         }
     }
     NiAVObject* node = picker->EndPick();
-    weather.SetFogEnabledState(true);
     if (!node)
         return 0;
 

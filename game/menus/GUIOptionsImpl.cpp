@@ -131,13 +131,13 @@ void SystemOptionReceiver::Receive(OptionTarget target, float number, bool flag)
         GROUNDVIEWER().SetDeepSeaEffectEnabled(flag);
         break;
     case OptionTarget::Billows:
-        WATERVIEWER().SetBillowsEnabled(flag);
+        WATERVIEWER().SetBillows(flag);
         break;
     case OptionTarget::WaterBumpMap:
-        WATERVIEWER().SetBumpMapEnabled(flag);
+        WATERVIEWER().SetBumpMap(flag);
         break;
     case OptionTarget::WaterfallParticles:
-        WATERVIEWER().SetWaterfallsEnabled(flag);
+        WATERVIEWER().SetWaterfallParticles(flag);
         break;
     case OptionTarget::RadarMap:
         RADARMAP().SetEnabled(flag);
@@ -161,13 +161,13 @@ void SystemOptionReceiver::Receive(OptionTarget target, float number, bool flag)
         GRAPHICSYSTEM().m_HideDistanceFactor = number;
         break;
     case OptionTarget::Clouds:
-        EXTERIORAREA().SetCloudsEnabled(flag);
+        EXTERIORAREA().SetClouds(flag);
         break;
     case OptionTarget::Panorama:
-        EXTERIORAREA().SetPanoramaEnabled(flag);
+        EXTERIORAREA().SetPanorama(flag);
         break;
     case OptionTarget::Skydome:
-        EXTERIORAREA().SetSkydomeEnabled(flag);
+        EXTERIORAREA().SetSkydome(flag);
         break;
     case OptionTarget::LensFlare:
         LENSFLARE().SetEnabled(flag);

@@ -15,8 +15,6 @@
 #include "game/graphics/CursorSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicSiblings.h"
-#include "game/environment/CExteriorAreaImpl.h"
-#include "game/environment/CWeatherSystemImpl.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
@@ -403,8 +401,8 @@ bool Application::OnDeviceReset(bool before)
         CreateScreenshotTarget(NiRenderer::GetRenderer());
     PERFORMANCESTATISTICS().OnDeviceReset(before);
     GRAPHICSYSTEM().OnDeviceReset(before);
-    // The weather takes the device again and clears its particles.
-    WEATHERSYSTEM().InitDevice();
+    // TODO: the weather rendering's device resources (particles) are not built yet; they get
+    // the notification here.
     return true;
 }
 
@@ -443,8 +441,7 @@ void Application::ExitIngame()
     g_screenshotName.clear();
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
     AUDIOSYSTEM().SetInGame(false);
-    // The sky is shown again, whatever the game had switched off.
-    EXTERIORAREA().m_SkydomeVisible = true;
+    // TODO: the graphic system's display switch is not built yet.
     GUIMAIN().ExitGameGUI();
     GAMEOBJECTIVES().ExitIngame();
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
