@@ -288,8 +288,7 @@ void World::ReinitializeMapSystems()
     EXTERIORAREA().Initialize();
     TERRAFORMSYSTEM().Reset();
     UNDOSYSTEM().Reset();
-    if (PLANTSYSTEM().IsInitialized())
-        PLANTSYSTEM().Restart();
+    PLANTSYSTEM().Initialize();
 }
 
 bool World::CreateNewMap(int32_t tiles, int32_t cellsPerTileSide, float cellSize)

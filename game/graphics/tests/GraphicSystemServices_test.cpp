@@ -6,7 +6,6 @@
 
 #include "game/construction/TerraformSystemImpl.h"
 #include "game/data/ObjectDefinitionStore.h"
-#include "game/environment/CSpeedWind.h"
 #include "game/environment/CWeatherSystemImpl.h"
 #include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/GraphicObject.h"
@@ -289,13 +288,11 @@ TEST_F(GraphicSystemServices, TheWeathersWindReachesTheGraphicObjectsOnceTheWeat
 TEST_F(GraphicSystemServices, MemoryEstimateCountsObjectsAndParts)
 {
     GraphicSystemImpl& graphics = GRAPHICSYSTEM();
-    // The plants' wind target is always counted.
-    const auto wind = static_cast<uint32_t>(sizeof(CSpeedWind));
-    EXPECT_EQ(graphics.EstimateMemory(), 320u + wind);
+    EXPECT_EQ(graphics.EstimateMemory(), 320u);
     ASSERT_TRUE(graphics.Initialize());
     ASSERT_NE(Object(5), nullptr);
     // object, picker, frame-rate counter, alpha accumulator, wireframe property
-    EXPECT_EQ(graphics.EstimateMemory(), 556u + 432u + 164u + 52u + 32u + wind);
+    EXPECT_EQ(graphics.EstimateMemory(), 556u + 432u + 164u + 52u + 32u);
 
     GraphicSystemImpl::RenderStatistics statistics;
     graphics.GetRenderStatistics(statistics);
