@@ -52,6 +52,17 @@ private:
                                 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
                                 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::vector<CSpeedTreeWrapper*> m_Trees;
+
+    // The options' grass switches; kept until the grass reads them.
+public:
+    void SetGrassEnabled(bool on) { m_GrassEnabled = on; }
+    bool IsGrassEnabled() const { return m_GrassEnabled; }
+    void SetGrassAnimated(bool on) { m_GrassAnimated = on; }
+    bool IsGrassAnimated() const { return m_GrassAnimated; }
+
+private:
+    bool m_GrassEnabled = true;
+    bool m_GrassAnimated = true;
 };
 
 TAMBER_DECLARE_SYSTEM(PLANTSYSTEM, PlantSystemImpl)
