@@ -133,15 +133,11 @@ struct Scene
     std::string folder;
 };
 
-Scene& TheScene()
-{
-    static Scene scene;
-    return scene;
-}
-
+// Each benchmark builds and tears down its scene within its run: engine pools made while drawing
+// are static and would be gone before a static scene at exit.
 void BM_TickUpdate(benchmark::State& state)
 {
-    Scene& scene = TheScene();
+    Scene scene;
     GraphicSystemImpl& graphics = GRAPHICSYSTEM();
     float time = 0.0f;
     for (auto _ : state)
@@ -155,7 +151,7 @@ BENCHMARK(BM_TickUpdate)->Unit(benchmark::kMillisecond);
 
 void BM_Render(benchmark::State& state)
 {
-    Scene& scene = TheScene();
+    Scene scene;
     GraphicSystemImpl& graphics = GRAPHICSYSTEM();
     scene.renderer->BeginFrame();
     for (auto _ : state)

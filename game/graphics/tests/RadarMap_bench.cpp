@@ -93,8 +93,7 @@ struct RadarWorld
         if (!RADARMAP().Initialize())
             std::abort();
     }
-    // Made after the systems it fills, so undone before they are destroyed at exit: the
-    // objects leave the partition and the world while both still exist.
+    // The objects leave the partition and the world while both still exist.
     ~RadarWorld()
     {
         RADARMAP().Terminate();
@@ -104,9 +103,11 @@ struct RadarWorld
     }
 };
 
+// Built and torn down within the run: singletons the teardown needs would be gone before a
+// static world at exit.
 void RadarMapPass(benchmark::State& state)
 {
-    static RadarWorld world;
+    RadarWorld world;
     CRadarMapImpl& radar = RADARMAP();
     int calls = 0;
     for (auto _ : state)
