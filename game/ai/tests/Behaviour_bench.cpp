@@ -380,8 +380,9 @@ private:
 // edge): the group in a row with their homes, north of them an enclosure of 600 x 600 fenced on
 // four sides (three wooden fence pieces a side between posts, the middle one of the south side
 // left open as the way in) with a hay rack and a trough inside and four of the world's animals
-// moved in, one of them injured; south of the row four plants (tulips and roses) on dry ground
-// and six pieces of litter. The fences wear ("fencedecay", run as the AI system runs it), the
+// moved in, one of them injured (the animals and the fence pieces get the interaction sides a
+// staff member works at); south of the row four plants (tulips and roses) on dry ground and six
+// pieces of litter. The fences wear ("fencedecay", run as the AI system runs it), the
 // hay racks start half empty. The pools give each trade its jobs: the hay racks to the keepers,
 // the plants to the gardeners, the fence pieces to the workmen, the litter to the garbage men,
 // the enclosures' animals to the doctors, trainers and researchers. The grounds' objects go when
@@ -451,6 +452,10 @@ public:
                 LinkedObjects::LinkBothById(piece->GetId(), a->GetId());
                 LinkedObjects::LinkBothById(piece->GetId(), b->GetId());
                 SetVariable(*piece, "decay", 0.15f * static_cast<float>((p + first) % 5));
+                // A workman mends a piece from whichever side he can reach.
+                for (const char* side :
+                     {"interactorfront", "interactorright", "interactorback", "interactorleft"})
+                    SetVariable(*piece, side, true);
                 m_Jobs[Workman].push_back(piece);
             }
             const ObjectPtr rack = obstacle("hayrack", "buildings", ex - 150.0f, ey + 200.0f,
@@ -465,6 +470,7 @@ public:
                 MoveActor(a, ex - 100.0f + 200.0f * static_cast<float>(n % 2),
                           ey - 100.0f + 200.0f * static_cast<float>(n / 2));
                 SetVariable(*a, "injury", n == 0 ? 0.4f : 0.0f);
+                SetVariable(*a, "interactorfront", true);
                 for (Trade t : {Doctor, Trainer, Researcher})
                     m_Jobs[t].push_back(a);
             }
