@@ -377,16 +377,18 @@ private:
 
 // The grounds of a working zoo about the staff: the staff are shared out in groups of one of
 // each trade, and each group gets a block of the zoo where its keeper stood (kept off the map's
-// edge): the group in a row with their homes, north of them an enclosure of 600 x 600 fenced on
-// four sides (three wooden fence pieces a side between posts, the middle one of the south side
-// left open as the way in) with a hay rack and a trough inside and four of the world's animals
-// moved in, one of them injured (the animals and the fence pieces get the interaction sides a
-// staff member works at); south of the row four plants (tulips and roses) on dry ground and six
-// pieces of litter. The fences wear ("fencedecay", run as the AI system runs it), the
-// hay racks start half empty. The pools give each trade its jobs: the hay racks to the keepers,
-// the plants to the gardeners, the fence pieces to the workmen, the litter to the garbage men,
-// the enclosures' animals to the doctors, trainers and researchers. The grounds' objects go when
-// the object goes; the staff and animals stay where they were moved to.
+// edge). The group stands in a row with their homes. North of them is an enclosure of 600 x 600
+// fenced on four sides: three wooden fence pieces a side between posts, two pieces of the south
+// side left out as the way in, the post between them standing loose. Inside are a hay rack, a
+// trough and four of the world's animals moved in, one of them injured (the animals and the
+// fence pieces get the interaction sides a staff member works at). South of the row are four
+// plants (tulips and roses) on dry ground and six pieces of litter. Every object of the grounds
+// is filed in its partition cell, where the scans find it. The fences wear ("fencedecay", run
+// as the AI system runs it); the hay racks start half empty. The pools give each trade its
+// jobs: the hay racks to the keepers, the plants to the gardeners, the fence pieces to the
+// workmen, the litter to the garbage men, the enclosures' animals to the doctors, trainers and
+// researchers. The grounds' objects go when the object goes; the staff and animals stay where
+// they were moved to.
 class ZooGrounds
 {
 public:
@@ -435,11 +437,15 @@ public:
                     const float along = -kHalfSide + kPiece * static_cast<float>(k);
                     const float px[] = {ex + along, ex + kHalfSide, ex - along, ex - kHalfSide};
                     const float py[] = {ey - kHalfSide, ey + along, ey + kHalfSide, ey - along};
-                    posts.push_back(obstacle("wood_j", "fence", px[side], py[side], 20.0f, 20.0f));
+                    // The post in the way in stands loose.
+                    const bool loose = side == 0 && k == 1;
+                    posts.push_back(
+                        loose ? put("wood_j", "fence", px[side], py[side], 20.0f, 20.0f)
+                              : obstacle("wood_j", "fence", px[side], py[side], 20.0f, 20.0f));
                 }
             for (size_t p = 0; p < posts.size(); ++p)
             {
-                if (p == 1) // the way in: the middle of the south side
+                if (p <= 1) // the way in: two pieces of the south side
                     continue;
                 const ObjectPtr& a = posts[p];
                 const ObjectPtr& b = posts[(p + 1) % posts.size()];
