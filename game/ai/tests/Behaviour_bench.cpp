@@ -19,9 +19,9 @@
 // (the world's and the arrivals present); "working", the staff at a job at the end; "pieces",
 // the track pieces the jeeps drove onto, and "stopped", the jeeps waiting off the track at the
 // end; on the zoo's grounds the jobs done by trade ("racks filled", "plants watered", "animals
-// treated", "fences mended", "litter picked"). A run in which a population never leaves its machine's start state, a visitor present is
-// not run by the visitor machine, or a world visitor or a jeep leaves the zoo, ends with an
-// error.
+// treated", "fences mended", "litter picked"). A run in which a population never leaves its
+// machine's start state, a visitor present is not run by the visitor machine, or a world visitor or
+// a jeep leaves the zoo, ends with an error.
 #include "game/ai/tests/SimulationBench.h"
 
 #include "game/ai/AISystemImpl.h"
@@ -400,8 +400,8 @@ public:
         CollisionSystemImpl& collision = COLLISIONSYSTEM();
         // Every object of the grounds stands in its partition cell, where the object scans
         // find it.
-        const auto put = [&](const char* item, const char* folder, float x, float y, float dx,
-                             float dy)
+        const auto put =
+            [&](const char* item, const char* folder, float x, float y, float dx, float dy)
         {
             const ObjectPtr o = Place(item, folder, x, y, dx, dy);
             const int32_t cell = WORLD().GetCellIndexAt(x, y);
@@ -411,8 +411,8 @@ public:
             m_Objects.push_back(o);
             return o;
         };
-        const auto obstacle = [&](const char* item, const char* folder, float x, float y, float dx,
-                                  float dy)
+        const auto obstacle =
+            [&](const char* item, const char* folder, float x, float y, float dx, float dy)
         {
             const ObjectPtr o = put(item, folder, x, y, dx, dy);
             collision.FixObject(o);
@@ -464,8 +464,8 @@ public:
                     SetVariable(*piece, side, true);
                 m_Jobs[Workman].push_back(piece);
             }
-            const ObjectPtr rack = obstacle("hayrack", "buildings", ex - 150.0f, ey + 200.0f,
-                                            60.0f, 30.0f);
+            const ObjectPtr rack =
+                obstacle("hayrack", "buildings", ex - 150.0f, ey + 200.0f, 60.0f, 30.0f);
             SetVariable(*rack, "decay", 0.5f);
             m_Jobs[Keeper].push_back(rack);
             obstacle("trough", "buildings", ex + 150.0f, ey + 200.0f, 60.0f, 30.0f);
@@ -540,8 +540,8 @@ public:
 
     void Report(benchmark::State& state) const
     {
-        const char* names[] = {"racks filled", "plants watered", "animals treated",
-                               "fences mended", "litter picked"};
+        const char* names[] = {"racks filled", "plants watered", "animals treated", "fences mended",
+                               "litter picked"};
         for (size_t t = Keeper; t <= Garbageman; ++t)
             state.counters[names[t]] = benchmark::Counter(static_cast<double>(m_Done[t]));
     }
