@@ -51,7 +51,8 @@ void GameObjectManager::FileObject(const std::shared_ptr<GameObject>& object)
     if (id < kDenseIds)
     {
         if (id >= m_ById.size())
-            m_ById.resize(std::max<size_t>(id + 1, m_ById.size() * 2), nullptr);
+            m_ById.resize(std::min<size_t>(kDenseIds, std::max<size_t>(id + 1, m_ById.size() * 2)),
+                          nullptr);
         m_ById[id] = &entry;
     }
     for (int32_t flag : m_IndexedFlags)
