@@ -62,7 +62,7 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
     // The OpenGL device showed the main menu over its level under the master camera: the
     // column of buttons on its veiled panel and the version line over the terrain with the goats
     // and the visitor standing on it, textured and lit, as in the golden image.
-    const Picture shot = ReadPicture(folder / "screenshot.png");
+    const e2e::Picture shot = ReadPicture(folder / "screenshot.png");
     ASSERT_FALSE(shot.pixels.empty()) << text;
     EXPECT_GE(shot.width, 640u);
     ExpectLike(shot,
@@ -135,7 +135,7 @@ TEST_F(GameRun, DrawsTheGUIOverTheLevel)
         EXPECT_EQ(Finish(pid, kPatience), 0);
         const std::string text = ReadAll(log);
         EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
-        const Picture shot = ReadPicture(folder / "screenshot.png");
+        const e2e::Picture shot = ReadPicture(folder / "screenshot.png");
         ASSERT_FALSE(shot.pixels.empty()) << text;
         EXPECT_EQ(shot.width, large ? 1280u : 1024u);
         const std::string name = large ? "mainmenu_gui_1280" : "mainmenu_gui";
@@ -166,7 +166,7 @@ TEST_F(GameRun, PlayerLoadsAGameAndQuitsThroughTheIngameMenu)
     EXPECT_NE(console.find("Zoo 1.sav"), std::string::npos) << console;
     for (const char* name : {"loadsave", "loadsave_picked", "ingame"})
     {
-        const Picture shot = Shot(name);
+        const e2e::Picture shot = Shot(name);
         ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
         ExpectLike(shot, Golden(name), name);
     }
@@ -188,12 +188,12 @@ TEST_F(GameRun, PlayerReadsTheCreditsAndQuitsFromTheMainMenu)
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     EXPECT_NE(text.find(kQuitQuestion), std::string::npos) << text;
     ExpectNoBoxesOrErrors(text, kQuitQuestion);
-    const Picture options = Shot("options");
+    const e2e::Picture options = Shot("options");
     ASSERT_FALSE(options.pixels.empty()) << text;
     ExpectLike(options, Golden("options"), "options");
     // Still the main menu after the clicks and the options' cancel, as at its first frame.
     ExpectLike(Shot("disabled"), Golden("mainmenu"), "disabled");
-    const Picture credits = Shot("credits");
+    const e2e::Picture credits = Shot("credits");
     ASSERT_FALSE(credits.pixels.empty()) << text;
     ExpectLike(credits, Golden("credits"), "credits");
 }
@@ -222,7 +222,7 @@ TEST_F(GameRun, PlayerStartsTheCampaignsZooAndReturnsToTheMainMenu)
     EXPECT_TRUE(fs::exists(folder / "save" / "last.lst")) << console;
     for (const char* name : {"levelselection", "briefing", "mapselection"})
     {
-        const Picture shot = Shot(name);
+        const e2e::Picture shot = Shot(name);
         ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
         ExpectLike(shot, Golden(name), name);
     }
@@ -284,7 +284,7 @@ TEST_F(GameRun, WithADisplayThePlayerQuitsWithTheMouse)
         EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
         EXPECT_EQ(text.find("ERROR: LeakSanitizer"), std::string::npos) << text;
         ExpectNoBoxesOrErrors(text);
-        const Picture shot = ReadPicture(folder / "screenshot.png");
+        const e2e::Picture shot = ReadPicture(folder / "screenshot.png");
         ASSERT_FALSE(shot.pixels.empty()) << text;
         ExpectLike(shot, Golden("mainmenu"), "mainmenu_display");
     }
