@@ -1,10 +1,10 @@
 #include "game/shell/TestScreenShot.h"
 
 #include "engine/app/NiApplication.h"
-#include "game/economy/EcoSimImpl.h"
-#include "game/focus/CFocusSystemImpl.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiNode.h"
+#include "game/economy/EcoSimImpl.h"
+#include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicSystemImpl.h"
@@ -191,7 +191,8 @@ bool AimAt(const std::string& item, SDL_Window* window, int& x, int& y)
     const std::string name = slash == std::string::npos ? item : item.substr(slash + 1);
     uint32_t first = 0;
     for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
-        if (object->GetName() == name && object->GetFolder() == folder && (first == 0 || id < first))
+        if (object->GetName() == name && object->GetFolder() == folder &&
+            (first == 0 || id < first))
             first = id;
     GraphicObject* graphic = first != 0 ? GRAPHICSYSTEM().GetGraphicObject(first) : nullptr;
     NiNode* root = graphic ? graphic->GetRoot() : nullptr;
