@@ -386,8 +386,8 @@ bool Application::LoadBarSteps()
     GLOBALDATE().SetTicksPerDay(175);
     GLOBALDATE().SetDate(23, 11, 2004);
     shell::SetWeatherBounds(AIWEATHERSYSTEM());
-    LEVELEDITOR();
-    Pending("LEVELEDITOR().Init");
+    if (!LEVELEDITOR().Init())
+        return Error(__LINE__, u"LEVELEDITOR()().Init() failed!"), false;
 
     Caption(u"GameObjectives");
     if (!GAMEOBJECTIVES().Init())
