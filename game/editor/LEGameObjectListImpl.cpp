@@ -12,6 +12,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -166,6 +167,9 @@ void LEGameObjectListImpl::CollectEntries()
                                             NarrowToWide(object->GetFolder()), object->GetId(),
                                             nullptr});
     }
+    // The manager keeps no order of its own: rows come in the order of the ids.
+    std::sort(m_Entries.begin(), m_Entries.end(),
+              [](const ObjectListEntry& a, const ObjectListEntry& b) { return a.id < b.id; });
 }
 
 std::vector<TextButton*> LEGameObjectListImpl::FillList(ListBox& list,

@@ -1,12 +1,13 @@
 #pragma once
 // The level editor's object list: every game object of the running level, folder by folder.
 // The layout "GameObjectList.txt" holds the inner layer "GameObjectList" with two list boxes
-// side by side: the folders (ascending, each once) and the objects of the chosen folder, each
-// a row "name [IID: id]" whose button carries the id in its user word. While the list is
-// visible a two-second timer rebuilds the entries from the game-object manager; rows and their
-// buttons are reused from one fill to the next, so a checked row stays checked while its text
-// changes. Picking an object selects it in the game (TestImpl::SelectObject, which calls back
-// SelectObject here) and shows it in the browser; the game's selection checks its row.
+// side by side: the folders (ascending, each once) and the objects of the chosen folder in the
+// order of their ids, each a row "name [IID: id]" whose button carries the id in its user word.
+// While the list is visible a two-second timer rebuilds the entries from the game-object
+// manager; rows and their buttons are reused from one fill to the next, so a checked row stays
+// checked while its text changes. Picking an object selects it in the game
+// (TestImpl::SelectObject without the panels) and shows it in the browser; the game's selection
+// and deselection check and clear rows through SelectObject.
 #include "game/shell/Singleton.h"
 
 #include <cstdint>

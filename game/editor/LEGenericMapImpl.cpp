@@ -45,7 +45,7 @@ void Black(Widget& widget)
     widget.SetTextColor(0, 0, 0, 255);
 }
 
-void Show(GUIBase* widget, bool shown)
+void SetShown(GUIBase* widget, bool shown)
 {
     widget->SetVisible(shown);
     widget->Update();
@@ -151,7 +151,7 @@ bool LEGenericMapImpl::Init()
     {
         for (int row = 0; row < kRows; ++row)
             if (row == kHeadingRow)
-                Show(column[row], false);
+                SetShown(column[row], false);
             else if (row != kSizeRow)
             {
                 column[row]->SetDisabled(true);
@@ -179,16 +179,16 @@ bool LEGenericMapImpl::Init()
             m_Values[1][row]->Update();
         }
         else
-            Show(m_Values[1][row], false);
+            SetShown(m_Values[1][row], false);
     if (!CreateButtons(m_Up[1], u"NewMapParam2Up", 0.925f, u"+"))
         return false;
     for (TextButton* button : m_Up[1])
-        Show(button, false);
+        SetShown(button, false);
     if (!CreateButtons(m_Down[1], u"NewMapParam2Down", 0.9625f, u"-"))
         return false;
     for (int row = 0; row < kRows; ++row)
         if (row != kSecondColumnRow)
-            Show(m_Down[1][row], false);
+            SetShown(m_Down[1][row], false);
 
     const float rest = 1.0f - (0.7f + m_CaptionHeight);
     const auto makeButton = [this, rest](const char16_t* name, float x,

@@ -53,12 +53,6 @@ LogFiles& LogAt(uint32_t line)
     return log;
 }
 
-void Refresh(GUIBase* widget)
-{
-    if (widget)
-        widget->Update();
-}
-
 // Binds the handler to the accept and the cancel event of a panel's layer.
 template <class Handler>
 void BindClose(Layer* layer, Handler handler)

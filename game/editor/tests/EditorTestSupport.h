@@ -3,7 +3,11 @@
 // a running in-game GUI (flag only), the game at speed 3, the play commands replaced by a
 // recorder and headless boxes answered from a script. The editor is built by each test.
 #include "game/ai/AISystemImpl.h"
+// The accessor TEST() shares its name with the test macro: the header is read without it.
+#pragma push_macro("TEST")
+#undef TEST
 #include "game/devtools/TestImpl.h"
+#pragma pop_macro("TEST")
 #include "game/devtools/tests/RecordingTargets.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/gui/ButtonBase.h"
@@ -17,6 +21,12 @@
 
 namespace editortest
 {
+// The play commands' object (the accessor without the test macro).
+inline TestImpl& Commands()
+{
+    return (TEST)();
+}
+
 // A player's click: enter, press, release, leave.
 inline void Click(GUIBase* widget)
 {
@@ -38,15 +48,16 @@ protected:
         GUIMAIN().SetGameGUIActive(true);
         auto targets = std::make_unique<RecordingTargets>(&calls);
         recorder = targets.get();
-        TEST().SetTargets(std::move(targets));
+        Commands().SetTargets(std::move(targets));
         platform::ClearShownMessageBoxes();
+        guitest::ResetLogs();
     }
     void TearDown() override
     {
         LEVELEDITOR().Shutdown();
         GUIMAIN().SetGameGUIActive(false);
         LEVELEDITOR().SetActive(false);
-        TEST().SetTargets(std::make_unique<GamePlayCommandTargets>());
+        Commands().SetTargets(std::make_unique<GamePlayCommandTargets>());
         GAMEOBJECTMANAGER().Reset();
         platform::ClearShownMessageBoxes();
         MenuLayoutTest::TearDown();

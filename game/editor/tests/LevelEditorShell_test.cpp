@@ -11,6 +11,7 @@
 #include "game/editor/LEGenericMapImpl.h"
 #include "game/editor/LEPanelStandIns.h"
 #include "game/editor/tests/EditorTestSupport.h"
+#include "game/gui/EditBox.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
 #include "game/gui/LoadSaveDialog.h"
@@ -23,7 +24,10 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <filesystem>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -82,7 +86,7 @@ TEST_F(EditorShell, InitBuildsTheHiddenIconColumnTheLoaderAndThePanels)
     EXPECT_EQ(Editor().GetLayerLoadDialog()->GetExtension(), "txt");
     EXPECT_EQ(Panels(), "0000000");
     EXPECT_FALSE(Editor().IsActive());
-    EXPECT_NE(LogText("profile.log").find("leveleditor init in "), std::string::npos);
+    EXPECT_NE(guitest::LogText("profile.log").find("leveleditor init in "), std::string::npos);
 }
 
 // A panel that cannot be built ends the editor's Init, and with it the start-up.
@@ -98,7 +102,7 @@ TEST_F(EditorShell, InitFailsWhenTheObjectListsLayoutIsMissingOrIncomplete)
     fs::remove(menu / "GameObjectList.txt");
     MenuFileIndex().Rebuild();
     EXPECT_FALSE(Editor().Init());
-    EXPECT_EQ(LogText("profile.log").find("leveleditor init in "), std::string::npos);
+    EXPECT_EQ(guitest::LogText("profile.log").find("leveleditor init in "), std::string::npos);
 }
 
 TEST_F(EditorShell, TheSwitchPausesAndResumesOnlyInAGame)
@@ -147,11 +151,11 @@ TEST_F(EditorShell, TheSwitchPausesAndResumesOnlyInAGame)
 TEST_F(EditorShell, TheEditorKeyCommandTogglesTheEditor)
 {
     ASSERT_TRUE(Editor().Init());
-    TEST().SetTargets(std::make_unique<GamePlayCommandTargets>());
-    TEST().Targets().RunDeveloperCall(DevCall::ToggleLevelEditor);
+    editortest::Commands().SetTargets(std::make_unique<GamePlayCommandTargets>());
+    editortest::Commands().Targets().RunDeveloperCall(DevCall::ToggleLevelEditor);
     EXPECT_TRUE(Editor().IsActive());
     EXPECT_EQ(GUIMAIN().GetGameSpeed(), 0);
-    TEST().Targets().RunDeveloperCall(DevCall::ToggleLevelEditor);
+    editortest::Commands().Targets().RunDeveloperCall(DevCall::ToggleLevelEditor);
     EXPECT_FALSE(Editor().IsActive());
     EXPECT_EQ(GUIMAIN().GetGameSpeed(), 3);
 }
@@ -306,7 +310,7 @@ TEST_F(EditorShell, TheLayerLoaderLoadsAMenuLayoutAsAFreeLayer)
         std::u16string text = candidate->GetSourceText();
         std::transform(text.begin(), text.end(), text.begin(),
                        [](char16_t c) { return c < 128 ? char16_t(std::tolower(c)) : c; });
-        if (text == u"gameobjectlist")
+        if (text == u"gameobjectlist.txt")
             item = candidate;
     }
     ASSERT_NE(item, nullptr);
@@ -323,7 +327,7 @@ TEST_F(EditorShell, TheLayerLoaderLoadsAMenuLayoutAsAFreeLayer)
     const std::u16string caption = loaded->GetCaptionText();
     EXPECT_NE(caption.find(u"init\\menu\\"), std::u16string::npos);
     EXPECT_NE(loaded->FindChildLayer(u"GameObjectList"), nullptr);
-    const std::string console = LogText("console.log");
+    const std::string console = guitest::LogText("console.log");
     EXPECT_NE(console.find("Lade Layer: init\\menu\\"), std::string::npos) << console;
     EXPECT_NE(console.find("Layer geladen"), std::string::npos) << console;
     // Closing the copy leaves the editor's own list alone.
@@ -335,8 +339,9 @@ TEST_F(EditorShell, TheLayerLoaderLoadsAMenuLayoutAsAFreeLayer)
     ClickIcon(Icon::IconLoadLayer);
     fs::remove(menu / "popup.txt");
     dialog->GetNameEdit()->SetSourceText(u"popup");
+    dialog->GetNameEdit()->FireEvent(GUIBase::EventMoved);
     dialog->GetNameEdit()->FireEvent(GUIBase::EventConfirm);
-    EXPECT_NE(LogText("console.log").find("Layer wurde nicht geladen!"), std::string::npos);
+    EXPECT_NE(guitest::LogText("console.log").find("Layer wurde nicht geladen!"), std::string::npos);
     EXPECT_FALSE(Checked(Icon::IconLoadLayer));
 }
 

@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <string>
 
+namespace fs = std::filesystem;
+
 namespace
 {
 using editortest::Click;
@@ -116,7 +118,8 @@ TEST_F(SampleZooEditor, PicksAZebraKeepsImmortalityAndReplacesTheZooByANewMap)
     Click(LEGENERICMAP().GetUpButton(0, 0));
     platform::SetMessageBoxScript({platform::IDYES});
     Click(LEGENERICMAP().GetOkButton());
-    EXPECT_EQ(WORLD().GetNumCellsPerSide(), 32);
+    EXPECT_EQ(WORLD().m_NumTiles, 2);
+    EXPECT_EQ(WORLD().m_NumCellsPerTileSide, 16);
     EXPECT_FLOAT_EQ(WORLD().GetCellSize(), 250.0f);
     EXPECT_FALSE(GAMEOBJECTMANAGER().FindObject(id));
     AdvanceTimers(2.1);
