@@ -26,6 +26,8 @@ constexpr char16_t kInnerLayer[] = u"GameObjectList";
 constexpr char16_t kFolderListName[] = u"GameObjectList_ListBox_Folders";
 constexpr char16_t kObjectListName[] = u"GameObjectList_ListBox_Files";
 constexpr uint8_t kRadioButton = 2;
+// Left, vertically centred.
+constexpr uint8_t kRowAlignment = 13;
 
 uint16_t FontHeight(const TextBase& text)
 {
@@ -193,10 +195,15 @@ std::vector<TextButton*> LEGameObjectListImpl::FillList(ListBox& list,
             button = list.CreateTextButtonCell(0, row, texts[i]);
             if (!button)
                 break;
+            m_RowsMade = true;
             button->SetPixelSize(buttonWidth, FontHeight(*button));
             button->SetButtonType(kRadioButton);
             button->SetUseBorder(false);
             button->SetAutoSize(true);
+            // Dark rows on the light panel, left-aligned; the checked row in red.
+            button->SetTextAlignment(kRowAlignment);
+            button->SetTextColor(0, 0, 0, 255);
+            button->SetSelectColor(200, 0, 0, 255);
             if (objects)
                 button->AddEventHandlerWithSender(GUIBase::EventLeftClick, [this](GUIBase* sender)
                                                   { OnObjectPicked(sender); });
@@ -246,6 +253,13 @@ void LEGameObjectListImpl::FillObjects()
     {
         buttons[i]->SetUserData(shown[i]->id);
         shown[i]->button = buttons[i];
+    }
+    // New rows go to the end of the drawing list, behind the panel's background: the panel is
+    // put in front again, which draws its rows over it.
+    if (m_RowsMade && m_InnerLayer && m_InnerLayer->IsVisibleInHierarchy())
+    {
+        m_RootLayer->BringToFront();
+        m_RowsMade = false;
     }
 }
 

@@ -85,6 +85,8 @@ private:
     uint32_t m_SelectedId = 0;
     uint32_t m_TimerId = 0;
     bool m_TimerRunning = false;
+    // A fill made new rows that are not drawn over the panel yet.
+    bool m_RowsMade = false;
 };
 
 TAMBER_DECLARE_SYSTEM(LEGAMEOBJECTLIST, LEGameObjectListImpl)
