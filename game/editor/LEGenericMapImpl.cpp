@@ -1,6 +1,7 @@
 #include "game/editor/LEGenericMapImpl.h"
 
 #include "game/data/ConfigObject.h"
+#include "game/devtools/TestImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/LanguageImpl.h"
 #include "game/gui/Layer.h"
@@ -280,6 +281,8 @@ void LEGenericMapImpl::OnCreate()
     const std::u16string question = language.GetText(u"NewMap");
     if (GUI().ShowMessageBox(caption, question, kButtonsYesNo, false, 1) != kAnswerYes)
         return;
+    // The selection (its arrow and marker) goes with the old level.
+    TEST().Deselect(EventData());
     ConfigObject config("world", ".");
     bool found = false;
     const int32_t cellSize = Config::GetLong(config, "cellsize", found, 200);
