@@ -9,6 +9,7 @@
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/editor/LEGameObjectBrowserImpl.h"
+#include "game/editor/LEGameObjectListImpl.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CLensFlareImpl.h"
@@ -203,9 +204,9 @@ void GamePlayCommandTargets::BrowserSetGameObject(uint32_t id)
 {
     LEGAMEOBJECTBROWSER().SetGameObject(id);
 }
-void GamePlayCommandTargets::EditorListSelectObject(uint32_t)
+void GamePlayCommandTargets::EditorListSelectObject(uint32_t id)
 {
-    // TODO: the level editor's game-object list (SelectObject) comes with the editor.
+    LEGAMEOBJECTLIST().SelectObject(id);
 }
 
 bool GamePlayCommandTargets::IsEditorActive() { return LEVELEDITOR().IsActive(); }
@@ -330,7 +331,7 @@ void GamePlayCommandTargets::RunDeveloperCall(DevCall call)
         // TODO: the level shot and the object reload come with the level editor's tools.
         break;
     case DevCall::ToggleLevelEditor:
-        LEVELEDITOR().SetActive(!LEVELEDITOR().IsActive());
+        LEVELEDITOR().Toggle(false);
         break;
     }
 }

@@ -18,6 +18,7 @@
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/devtools/TestImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
+#include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/AdvertSystemImpl.h"
 #include "game/graphics/CRadarMapImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
@@ -60,14 +61,15 @@ void Application::Terminate()
     INPUTSYSTEM().Disable();
     EVENTSYSTEM().Stop();
 
-    // TODO (stand-ins): LEVELEDITOR and WEATHERSYSTEM have no shutdown step yet: each is called
-    // here once it has one.
+    // TODO (stand-in): WEATHERSYSTEM has no shutdown step yet: it is called here once it has
+    // one.
     TEST().Terminate();
     // The build tools' auxiliary records (the fence snapper's targets) and the drag-build
     // controllers' borrowed brushes.
     FENCESNAPPER().Shutdown();
     ClearTerraformSettingsStack();
     RADARMAP().Terminate();
+    LEVELEDITOR().Shutdown();
     UNDOSYSTEM().Reset();
     BUILDSYSTEM().Terminate();
     GRAPHICDATA().ClearAll();

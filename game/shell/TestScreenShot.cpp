@@ -155,7 +155,8 @@ SDL_Scancode ScancodeOf(const std::string& name)
         {"escape", SDL_SCANCODE_ESCAPE}, {"return", SDL_SCANCODE_RETURN},
         {"tab", SDL_SCANCODE_TAB},       {"f2", SDL_SCANCODE_F2},
         {"f3", SDL_SCANCODE_F3},         {"q", SDL_SCANCODE_Q},
-        {"f4", SDL_SCANCODE_F4},         {"f12", SDL_SCANCODE_F12},
+        {"f4", SDL_SCANCODE_F4},         {"f9", SDL_SCANCODE_F9},
+        {"f12", SDL_SCANCODE_F12},
         {"delete", SDL_SCANCODE_DELETE}, {"space", SDL_SCANCODE_SPACE},
         {"z", SDL_SCANCODE_Z},           {"y", SDL_SCANCODE_Y},
         {"lctrl", SDL_SCANCODE_LCTRL}};

@@ -1,5 +1,6 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/data/FileNameIndex.h"
+#include "game/editor/LEPanelStandIns.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
@@ -145,9 +146,10 @@ TEST_F(MainGUI, InitGameGUIBuildsTheInGameScreensInOrderOnce)
 
 TEST_F(MainGUI, ExitGameGUIReleasesTheScreensAndKeys)
 {
-    const int closed = LEVELEDITOR().m_CloseCount;
-    GUIMAIN().ExitGameGUI(); // not active: only the level editor closes
-    EXPECT_EQ(LEVELEDITOR().m_CloseCount, closed + 1);
+    // Outside a game the level editor's close does nothing; leaving a game switches it off.
+    LEVELEDITOR().SetActive(true);
+    GUIMAIN().ExitGameGUI();
+    EXPECT_TRUE(LEVELEDITOR().IsActive());
 
     ASSERT_TRUE(InitMainGUI());
     const size_t mainLayers = GUI().GetLayers().GetCount();
@@ -155,7 +157,7 @@ TEST_F(MainGUI, ExitGameGUIReleasesTheScreensAndKeys)
     EXPECT_EQ(GUI().GetLayers().GetCount(), mainLayers + kGameScreens.size());
     DIGITS().SetValue(30);
     GUIMAIN().ExitGameGUI();
-    EXPECT_EQ(LEVELEDITOR().m_CloseCount, closed + 2);
+    EXPECT_FALSE(LEVELEDITOR().IsActive());
     EXPECT_FALSE(GUIMAIN().IsGameGUIActive());
     EXPECT_EQ(GUI().GetLayers().GetCount(), mainLayers);
     EXPECT_EQ(NEWSMENU().GetLayer(), nullptr);
@@ -290,12 +292,13 @@ TEST_F(MainGUI, HideAllScreensClosesTheEditorsScreensWhenAsked)
     ASSERT_TRUE(InitMainGUI());
     ASSERT_TRUE(StartIngame());
     GUILISTINGS().Show();
-    const int before = LEVELEDITOR().m_CloseScreensCount;
+    const int before = LESETTINGS().hides, objectivesBefore = LEOBJECTIVES().hides;
     GUIMAIN().HideAllScreens(false);
     EXPECT_FALSE(GUILISTINGS().IsOpen());
-    EXPECT_EQ(LEVELEDITOR().m_CloseScreensCount, before);
+    EXPECT_EQ(LESETTINGS().hides, before);
     GUIMAIN().HideAllScreens(true);
-    EXPECT_EQ(LEVELEDITOR().m_CloseScreensCount, before + 1);
+    EXPECT_EQ(LESETTINGS().hides, before + 1);
+    EXPECT_EQ(LEOBJECTIVES().hides, objectivesBefore + 1);
 }
 
 TEST_F(MainGUI, ModalScreensOpenOneAtATimeAndFireTheirCloseEvent)

@@ -228,6 +228,66 @@ TEST_F(GameRun, PlayerStartsTheCampaignsZooAndReturnsToTheMainMenu)
     }
 }
 
+// Window points of the level editor (1024 x 768): its icons, the object list's first folder and
+// first object, the new-map panel's "+" of the map size and its OK.
+namespace editorpoint
+{
+constexpr const char* kNewMapIcon = "80 241";
+constexpr const char* kBrowserIcon = "80 333";
+constexpr const char* kFirstFolder = "224 264";
+constexpr const char* kFirstObject = "420 264";
+constexpr const char* kSizeUp = "496 220";
+constexpr const char* kNewMapOk = "282 364";
+} // namespace editorpoint
+
+constexpr char kNewMapQuestion[] =
+    "Warning: Create a new empty map? The running level and all of its objects are lost.";
+
+// In the sample zoo with the editor's word in init/custom.def: F9 shows the editor's icons over
+// the paused game; the object list finds the zoo's folders, "animal" its zebras, a pick shows
+// one in the browser; a new map of two tiles (asked, answered Yes) replaces the zoo; F9 again
+// switches the editor off. On the plain data the same keys and clicks reach no editor.
+TEST_F(GameRun, PlayerUsesTheLevelEditorInTheSampleZoo)
+{
+    using namespace editorpoint;
+    const std::string play = Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
+                             Click(210, point::kBriefingPlay) + "240 key f9; 260 shot editor; " +
+                             Click(280, kBrowserIcon) + Click(300, kFirstFolder) +
+                             Click(330, kFirstObject) + "360 shot editor_pick; " +
+                             Click(365, kBrowserIcon) + Click(370, kNewMapIcon) +
+                             Click(380, kSizeUp) + Click(400, kNewMapOk) + "460 key f9; " +
+                             "480 shot editor_off; 500 close";
+    for (const bool editorWord : {true, false})
+    {
+        if (editorWord)
+            std::ofstream(folder / "init" / "custom.def") << "tobra41\n";
+        else
+            fs::remove(folder / "init" / "custom.def");
+        environment = {{"TAMBER_TEST_INPUT", play}};
+        const std::string log = (folder / (editorWord ? "editor.txt" : "plain.txt")).string();
+        const pid_t pid = Start(log);
+        EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+        const std::string text = ReadAll(log);
+        EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+        if (!editorWord)
+        {
+            ExpectNoBoxesOrErrors(text);
+            EXPECT_EQ(text.find(kNewMapQuestion), std::string::npos) << text;
+            break;
+        }
+        ExpectNoBoxesOrErrors(text, kNewMapQuestion);
+        EXPECT_NE(text.find(kNewMapQuestion), std::string::npos) << text;
+        for (const char* name : {"editor", "editor_pick", "editor_off"})
+        {
+            const Picture shot = Shot(name);
+            ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
+            ExpectLike(shot, Golden(name), name);
+        }
+        for (const char* name : {"editor", "editor_pick", "editor_off"})
+            fs::remove(folder / (std::string(name) + ".png"));
+    }
+}
+
 // Closing the window ends the program as Quit does.
 TEST_F(GameRun, ClosingTheWindowEndsTheProgram)
 {
