@@ -1,7 +1,7 @@
 // The mission briefing and the mission end on their real layouts, in a game started from the
 // main GUI of the HUD's tests, with the sample zoo's mission texts.
 #include "game/ai/AISystemImpl.h"
-#include "game/audio/tests/AudioTestSupport.h"
+#include "game/audio/CAudioSystemImpl.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/economy/LevelDescription.h"
@@ -17,6 +17,7 @@
 #include "game/menus/MissionbriefingImpl.h"
 #include "game/menus/MissionendImpl.h"
 #include "game/menus/tests/CampaignTestSupport.h"
+#include "game/menus/tests/SpeechRecording.h"
 #include "game/shell/Application.h"
 
 #include <gtest/gtest.h>
@@ -125,26 +126,20 @@ TEST_F(MissionScreens, TheBriefingShowsTheDescriptionAndTheFirstMessageUntilPlay
 // and "play" stops it.
 TEST_F(MissionScreens, PlayStopsTheSpokenDescription)
 {
-    const fs::path audioFolder = audiotest::ScratchFolder("tamber_briefing_audio");
-    audiotest::WriteFile(audioFolder / "speech" / "zoo_description.wav",
-                         audiotest::Wave(1, 441000)); // ten seconds: still speaking at "play"
-    {
-        audiotest::RecordingAudio audio(audioFolder);
-        ASSERT_TRUE(AUDIOSYSTEM().Initialize());
-        LEVELDESCRIPTION().DescriptionSound() = "speech\\zoo_description";
-        MISSIONBRIEFING().Show();
-        ASSERT_TRUE(MISSIONBRIEFING().IsOpen());
-        const int32_t voice = AUDIOSYSTEM().GetExclusiveSound();
-        ASSERT_NE(AUDIOSYSTEM().GetSound(voice), nullptr);
-        EXPECT_TRUE(AUDIOSYSTEM().IsSoundPlaying(voice));
-        audio.runtime.Advance(500);
-        EXPECT_TRUE(AUDIOSYSTEM().IsSoundPlaying(voice));
-        MISSIONBRIEFING().GetLayer()->FindGraphicButton(u"play")->FireEvent(
-            GUIBase::EventLeftClick);
-        EXPECT_FALSE(MISSIONBRIEFING().IsOpen());
-        EXPECT_FALSE(AUDIOSYSTEM().IsSoundPlaying(voice));
-    }
-    fs::remove_all(audioFolder);
+    menutest::SpeechRecording audio;
+    audio.AddWave("speech/zoo_description.wav", 10000); // still speaking at "play"
+    ASSERT_TRUE(audio.Start());
+    LEVELDESCRIPTION().DescriptionSound() = "speech\\zoo_description";
+    MISSIONBRIEFING().Show();
+    ASSERT_TRUE(MISSIONBRIEFING().IsOpen());
+    const int32_t voice = AUDIOSYSTEM().GetExclusiveSound();
+    ASSERT_NE(AUDIOSYSTEM().GetSound(voice), nullptr);
+    EXPECT_TRUE(AUDIOSYSTEM().IsSoundPlaying(voice));
+    audio.Advance(500);
+    EXPECT_TRUE(AUDIOSYSTEM().IsSoundPlaying(voice));
+    MISSIONBRIEFING().GetLayer()->FindGraphicButton(u"play")->FireEvent(GUIBase::EventLeftClick);
+    EXPECT_FALSE(MISSIONBRIEFING().IsOpen());
+    EXPECT_FALSE(AUDIOSYSTEM().IsSoundPlaying(voice));
 }
 
 TEST(MissionEndPlayTime, EveryPartIsTruncated)
