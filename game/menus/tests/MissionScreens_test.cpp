@@ -142,6 +142,32 @@ TEST_F(MissionScreens, PlayStopsTheSpokenDescription)
     EXPECT_FALSE(AUDIOSYSTEM().IsSoundPlaying(voice));
 }
 
+// The objectives' timer runs on while the briefing holds the game: a stage met at once is
+// judged only after "play", so the mission end never opens over the briefing.
+TEST_F(MissionScreens, NothingIsJudgedWhileTheBriefingIsOpen)
+{
+    GAMEOBJECTIVES().GetSettings().assign(1, ObjectiveSetting());
+    ObjectiveSetting& stage = GAMEOBJECTIVES().GetSettings()[0];
+    stage.message = true;
+    Objective cash;
+    cash.objectiv = u"Cash";
+    cash.value = 40000;
+    stage.objectives.push_back(cash);
+    ECOSIM().SetMoneyAccount(50000);
+    MISSIONBRIEFING().Show();
+    ASSERT_TRUE(MISSIONBRIEFING().IsOpen());
+    GAMEOBJECTIVES().Evaluate();
+    EXPECT_FALSE(GAMEOBJECTIVES().IsLevelFinished());
+    EXPECT_FALSE(MISSIONEND().IsOpen());
+    MISSIONBRIEFING().GetLayer()->FindGraphicButton(u"play")->FireEvent(GUIBase::EventLeftClick);
+    GAMEOBJECTIVES().Evaluate();
+    EXPECT_TRUE(GAMEOBJECTIVES().IsLevelFinished());
+    EXPECT_TRUE(MISSIONEND().IsOpen());
+    EXPECT_TRUE(MISSIONEND().IsWon());
+    MISSIONEND().Close();
+    GAMEOBJECTIVES().Reset(true);
+}
+
 TEST(MissionEndPlayTime, EveryPartIsTruncated)
 {
     const struct
