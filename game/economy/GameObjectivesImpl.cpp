@@ -18,6 +18,7 @@
 #include "game/hud/Digits.h"
 #include "game/hud/FrontEndImpl.h"
 #include "game/menus/GUILevelSelectionImpl.h"
+#include "game/menus/MissionbriefingImpl.h"
 #include "game/menus/MissionendImpl.h"
 #include "game/menus/NameTables.h"
 #include "game/panels/GUIObjectivesImpl.h"
@@ -638,6 +639,10 @@ bool GameObjectivesImpl::IsSingleEmptyLevel() const
 void GameObjectivesImpl::Evaluate()
 {
     if (LEVELEDITOR().IsActive() || m_LevelFinished || m_LevelLost || m_Settings.empty())
+        return;
+    // The timer runs on while the briefing holds the game: nothing is judged (and no stage
+    // message or mission end opens over it) before the player has pressed "play".
+    if (MISSIONBRIEFING().IsOpen())
         return;
     ClampSettingNr();
     bool all = true;

@@ -362,6 +362,13 @@ constexpr const char* kLevelBack = "212 664";   // level and map selection: Back
 constexpr const char* kBriefingPlay = "512 610"; // mission briefing: Play
 constexpr const char* kIngameMainMenu = "512 504"; // in-game menu: Main menu
 constexpr const char* kOptionsCancel = "742 658"; // options screen: Cancel
+constexpr const char* kOptionsOk = "282 658";     // options screen: OK
+constexpr const char* kAudioTab = "432 130";      // options screen: the audio tab
+constexpr const char* kPresetButton = "676 170";  // options screen: the preset list's button
+constexpr const char* kHighPreset = "580 238";    // the preset list's second entry, "high"
+constexpr const char* kFirstSlider = "560 216";   // options screen: the first row's scroll bar
+constexpr const char* kSummaryToggle = "194 662"; // mission end: the summary's switch
+constexpr const char* kContinue = "562 660";      // mission end: Continue
 } // namespace point
 
 inline std::string Click(int frame, const char* at)

@@ -288,6 +288,94 @@ TEST_F(GameRun, PlayerUsesTheLevelEditorInTheSampleZoo)
     }
 }
 
+
+// The short level "Opening Day" as the whole campaign: its one stage is met as soon as the game
+// runs. The player starts it, plays past the briefing and sees the mission end with its summary,
+// plays on and leaves through the in-game menu: the level counts as solved in the player's
+// progress, the next level's button stays hidden after the last level, and the screens look as
+// their golden images show them.
+TEST_F(GameRun, PlayerWinsTheCampaignsLastLevelAndSeesTheMissionEnd)
+{
+    std::ofstream(folder / "init" / "Level.ini", std::ios::trunc) << "openingday.krv\r\n";
+    std::ofstream(folder / "init" / "LevelAccess.ini", std::ios::trunc) << "openingday.krv=0\r\n";
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
+                        Click(210, point::kBriefingPlay) + "420 shot missionend; " +
+                        Click(430, point::kSummaryToggle) + "450 shot missionend_summary; " +
+                        Click(460, point::kContinue) + "490 key escape; " +
+                        Click(510, point::kIngameMainMenu) + Click(570, point::kQuit)}};
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    EXPECT_NE(text.find(kQuitQuestion), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text, kQuitQuestion);
+    // The win was stored as the player's progress, below the program's folder.
+    EXPECT_NE(ReadAll(folder / "settings" / "LevelAccess.ini").find("openingday.krv=1"),
+              std::string::npos)
+        << ReadAll(folder / "settings" / "LevelAccess.ini");
+    for (const char* name : {"missionend", "missionend_summary"})
+    {
+        const Picture shot = Shot(name);
+        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
+        ExpectLike(shot, Golden(name), name);
+    }
+}
+
+// The restart question after a preset (headless its first button, Yes, is the answer).
+constexpr char kRestartQuestion[] =
+    "Warning: Some of the changed options take effect only after a restart. Quit the game now?";
+
+// The player opens the options, chooses the "high" preset, lowers the music volume with three
+// clicks beside the slider's thumb and accepts: OK writes settings\custom.def and names it in
+// config.ini, the restart question quits the program. The next start runs at the preset's
+// resolution and its options screen shows the lowered music volume.
+TEST_F(GameRun, PlayerChoosesAPresetAndFindsTheOptionsAtTheNextStart)
+{
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kOptions) + Click(70, point::kPresetButton) +
+                        "80 shot options_presets; " + Click(90, point::kHighPreset) +
+                        Click(110, point::kAudioTab) + Click(120, point::kFirstSlider) +
+                        Click(130, point::kFirstSlider) + Click(140, point::kFirstSlider) +
+                        "150 shot options_audio; " + Click(160, point::kOptionsOk)}};
+    const std::string log = (folder / "run.txt").string();
+    EXPECT_EQ(Finish(Start(log), 3 * kPatience), 0) << ReadAll(log);
+    std::string text = ReadAll(log);
+    EXPECT_NE(text.find(kRestartQuestion), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text, kRestartQuestion);
+    EXPECT_NE(text.find("startup: video sequence \"extro\" played"), std::string::npos) << text;
+    // Not in a game: there is no game to keep for the next start.
+    EXPECT_FALSE(fs::exists(folder / "save" / "last.lst"));
+    const std::string custom = ReadAll(folder / "settings" / "custom.def");
+    for (const char* line : {"screenresolution=1280x1024", "anisotropicfilter=4x", "musicvolume=77"})
+        EXPECT_NE(custom.find(line), std::string::npos) << line << "\n" << custom;
+    EXPECT_NE(ReadAll(folder / "settings" / "config.ini").find("config=custom.def"),
+              std::string::npos);
+    for (const char* name : {"options_presets", "options_audio"})
+    {
+        const Picture shot = Shot(name);
+        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
+        ExpectLike(shot, Golden(name), name);
+    }
+
+    // The next start: the preset's resolution, and the audio tab with the lowered music.
+    fs::remove(folder / "screenshot.png");
+    fs::remove_all(folder / "Logging");
+    environment = {{"TAMBER_TEST_INPUT", Click(50, point::kOptions) + Click(70, point::kAudioTab) +
+                                             "90 shot options_found; " +
+                                             Click(100, point::kOptionsCancel) +
+                                             Click(120, point::kQuit)}};
+    const std::string again = (folder / "again.txt").string();
+    EXPECT_EQ(Finish(Start(again), 3 * kPatience), 0) << ReadAll(again);
+    text = ReadAll(again);
+    ExpectNoBoxesOrErrors(text, kQuitQuestion);
+    EXPECT_EQ(ReadPicture(folder / "screenshot.png").width, 1280u) << text;
+    const Picture found = Shot("options_found");
+    ASSERT_FALSE(found.pixels.empty()) << text;
+    ExpectLike(found, Golden("options_found"), "options_found");
+}
+
 // Closing the window ends the program as Quit does.
 TEST_F(GameRun, ClosingTheWindowEndsTheProgram)
 {

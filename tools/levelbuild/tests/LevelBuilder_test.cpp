@@ -440,7 +440,7 @@ TEST_F(LevelBuild, TheCommittedLevelsAreWhatTheirSourcesMake)
     fs::create_directories(Output("fresh"));
     // The levels without objective stages first: a level built after one whose stage sets the
     // money keeps that money here (the tool itself runs once per level).
-    for (const std::string level : {"mainmenu", "meadow", "zoo"})
+    for (const std::string level : {"mainmenu", "meadow", "zoo", "openingday"})
     {
         SCOPED_TRACE(level);
         const std::string text =
