@@ -302,6 +302,22 @@ TEST_F(ObjectivesTest, TheNextButtonCompletesTheStage)
     EXPECT_FALSE(o.GetSettings()[0].objectives[1].forcereached);
 }
 
+namespace
+{
+// Opens every build mode and offers (or withholds) the item at every stage of the level.
+void Offer(const char16_t* folder, const char16_t* name, bool offered)
+{
+    BuildOptions& options = FRONTEND().GetBuildOptions();
+    const size_t stages = GAMEOBJECTIVES().GetSettingCount();
+    for (BuildBits& bits : options.modes)
+        bits.assign(stages, true);
+    BuildItemOptions& item = options.Get(folder, name);
+    item.enabled.assign(stages, offered);
+    item.visible.assign(stages, offered);
+    item.researchable.assign(stages, false);
+}
+} // namespace
+
 TEST_F(ObjectivesTest, AnObjectiveThatCanNoLongerBeMetLosesTheLevel)
 {
     GameObjectivesImpl& o = GAMEOBJECTIVES();
@@ -313,12 +329,17 @@ TEST_F(ObjectivesTest, AnObjectiveThatCanNoLongerBeMetLosesTheLevel)
         for (int i = 0; i < 3; ++i)
             Animal("lion", i < pregnancies);
         STATISTIC().Recount();
+        Offer(u"animal", u"lion", true);
         o.Evaluate();
         // Buildable: never lost.
         EXPECT_FALSE(o.IsLevelLost());
-        frontEnd.SetBuildOptionBlocked("lion", "animal", true);
+        // Researchable only: not lost either.
+        frontEnd.GetBuildOptions().Get(u"animal", u"lion").visible.assign(2, false);
+        frontEnd.GetBuildOptions().Get(u"animal", u"lion").researchable.assign(2, true);
         o.Evaluate();
-        frontEnd.SetBuildOptionBlocked("lion", "animal", false);
+        EXPECT_FALSE(o.IsLevelLost());
+        Offer(u"animal", u"lion", false);
+        o.Evaluate();
         // 3 animals and 1 pregnancy can no longer make 5; with 2 they still may.
         EXPECT_EQ(o.IsLevelLost(), pregnancies == 1) << pregnancies;
     }
@@ -327,9 +348,10 @@ TEST_F(ObjectivesTest, AnObjectiveThatCanNoLongerBeMetLosesTheLevel)
 
     // Any other counting kind is lost as soon as it cannot be built.
     Level({{Make(u"Deco", u"bench", 1, u"decoration")}, {Never()}});
-    frontEnd.SetBuildOptionBlocked("bench", "decoration", true);
+    Offer(u"decoration", u"bench", true);
+    // The decoration build mode closed at this stage: not buildable, whatever the item's bits.
+    frontEnd.GetBuildOptions().modes[8].assign(2, false);
     o.Evaluate();
-    frontEnd.SetBuildOptionBlocked("bench", "decoration", false);
     EXPECT_TRUE(o.IsLevelLost());
     EXPECT_EQ(MissionEnds(), 2);
     EXPECT_FALSE(o.HasOpenObjective(u"Deco"));
