@@ -207,27 +207,31 @@ void ReadItemValues(BuildItem& item)
     const std::string folder = WideToNarrow(item.folder);
     GameObject object(name, folder, true);
     int64_t integer = 0;
-    if (FindInteger(object, "PRICE", integer))
+    if (FindInteger(object, "price", integer))
         item.price = ClampToInt32(integer);
-    FindFloat(object, "MAINTENANCE", item.maintenance);
-    FindFloat(object, "ATTRACTIVENESS", item.attractiveness);
-    if (FindInteger(object, "DEFAULTFEE", integer))
+    if (!FindFloat(object, "maintenance", item.maintenance) &&
+        FindInteger(object, "maintenance", integer))
+        item.maintenance = static_cast<float>(integer);
+    if (!FindFloat(object, "attractiveness", item.attractiveness) &&
+        FindInteger(object, "attractiveness", integer))
+        item.attractiveness = static_cast<float>(integer);
+    if (FindInteger(object, "defaultfee", integer))
         item.defaultFee = ClampToInt32(integer);
     if (item.folder == u"foodproduction")
     {
-        item.offersFish = HasVariable(object, "OFFERFISH");
-        item.offersForage = HasVariable(object, "OFFERFORAGE");
-        item.offersFruit = HasVariable(object, "OFFERFRUIT");
-        item.offersGrain = HasVariable(object, "OFFERGRAIN");
-        item.offersVegetable = HasVariable(object, "OFFERVEGETABLE");
-        item.offersFlesh = HasVariable(object, "OFFERFLESH");
-        item.offersBamboo = HasVariable(object, "OFFERBAMBOO");
-        item.offersEucalyptus = HasVariable(object, "OFFEREUCALYPTUS");
-        item.offersWater = HasVariable(object, "OFFERWATER");
+        item.offersFish = HasVariable(object, "offerfish");
+        item.offersForage = HasVariable(object, "offerforage");
+        item.offersFruit = HasVariable(object, "offerfruit");
+        item.offersGrain = HasVariable(object, "offergrain");
+        item.offersVegetable = HasVariable(object, "offervegetable");
+        item.offersFlesh = HasVariable(object, "offerflesh");
+        item.offersBamboo = HasVariable(object, "offerbamboo");
+        item.offersEucalyptus = HasVariable(object, "offereucalyptus");
+        item.offersWater = HasVariable(object, "offerwater");
     }
-    const int32_t roofing = SYMBOLTABLE().FindId("ROOFING");
+    const int32_t roofing = SYMBOLTABLE().FindId("roofing");
     item.roofing = roofing >= 0 && object.GetBoolVariable(roofing);
-    if (FindInteger(object, "BUILDINDEX", integer) && integer >= 0)
+    if (FindInteger(object, "buildindex", integer) && integer >= 0)
         item.buildIndex = static_cast<uint32_t>(std::min<int64_t>(integer, UINT32_MAX));
 }
 } // namespace
@@ -296,7 +300,7 @@ bool FrontEndImpl::CanAfford(const std::u16string& name, const std::u16string& f
         return true;
     GameObject object(narrowName, narrowFolder, true);
     int64_t price = 0;
-    if (!FindInteger(object, "PRICE", price))
+    if (!FindInteger(object, "price", price))
         return true;
     return eco.GetMoneyAccount() >= price;
 }

@@ -110,6 +110,13 @@ public:
     void UpdateWeatherPictures();
     void UpdateUndoRedoButtons();
     void UpdateZoomButtons();
+    // The temperature shown for degrees Celsius (rounded half up, toward zero below), and the
+    // weather icon for a weather strength and temperature: 0 clouds, 1 cloudysun, 2 lightrain,
+    // 3 lightsnow, 4 rain, 5 snow, 6 storm, 7 sun.
+    static int32_t DisplayedDegrees(float temperature);
+    static int32_t WeatherIcon(float strength, float temperature);
+    // Zoom steps taken by the held zoom buttons.
+    int32_t GetZoomSteps() const { return m_ZoomSteps; }
     // The one-second update of the open bar and the camera turn buttons' per-frame handler.
     void UpdateTimed();
     bool RotationTimed(const EventData& event);
@@ -254,6 +261,7 @@ private:
     float m_ProgressSize[2] = {1.0f, 1.0f};
     float m_ProgressTextureScale[2] = {1.0f, 1.0f};
     uint32_t m_ZoomTimer = 0;
+    int32_t m_ZoomSteps = 0;
     bool m_ObjectIcons = true;
     void ShowRadarFovTexture();
 

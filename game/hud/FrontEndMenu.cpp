@@ -100,7 +100,7 @@ bool HasVariable(GameObject& object, const std::string& name)
 
 bool FindPrice(GameObject& object, int64_t& price)
 {
-    const int32_t id = SYMBOLTABLE().FindId("PRICE");
+    const int32_t id = SYMBOLTABLE().FindId("price");
     if (id < 0)
         return false;
     if (const int32_t* v = object.FindLongVariable(id))
@@ -852,7 +852,7 @@ void FrontEndImpl::SetItemHint(size_t row, size_t column, const std::u16string& 
     if (DATA().HasItem(narrowName, narrowFolder))
     {
         GameObject object(narrowName, narrowFolder, true);
-        const int32_t animal = SYMBOLTABLE().FindId("ANIMAL");
+        const int32_t animal = SYMBOLTABLE().FindId("animal");
         std::u16string need;
         if (animal >= 0 && object.GetBoolVariable(animal))
         {
@@ -989,6 +989,7 @@ void FrontEndImpl::ZoomInTimed()
     if (!m_ZoomInButton || !m_ZoomInButton->IsLeftPressed() || m_ZoomInButton->IsDisabled())
         return;
     DIRECTCAMERACONTROLLER().ZoomIn(10.0f);
+    ++m_ZoomSteps;
     UpdateZoomButtons();
     m_ZoomTimer = TIMER().AddTimer(0.01f, [this](float, float, float) { ZoomInTimed(); }, false);
 }
@@ -998,6 +999,7 @@ void FrontEndImpl::ZoomOutTimed()
     if (!m_ZoomOutButton || !m_ZoomOutButton->IsLeftPressed() || m_ZoomOutButton->IsDisabled())
         return;
     DIRECTCAMERACONTROLLER().ZoomOut(10.0f);
+    ++m_ZoomSteps;
     UpdateZoomButtons();
     m_ZoomTimer = TIMER().AddTimer(0.01f, [this](float, float, float) { ZoomOutTimed(); }, false);
 }
@@ -1096,7 +1098,7 @@ void FrontEndImpl::UpdateTemperature()
 {
     if (!m_TemperatureText)
         return;
-    const int32_t degrees = static_cast<int32_t>(AIWEATHERSYSTEM().GetTemperature() + 0.5f);
+    const int32_t degrees = DisplayedDegrees(AIWEATHERSYSTEM().GetTemperature());
     LanguageImpl& language = LANGUAGE();
     language.SelectFolder(u"Global");
     m_TemperatureText->SetSourceText(NarrowToWide(std::to_string(degrees)) +
@@ -1110,24 +1112,30 @@ void FrontEndImpl::UpdateWeatherPictures()
         LayerVisible(GUIPHOTOALBUM().GetLayer()))
         return;
     CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
-    const int32_t kind =
-        std::min(5, static_cast<int32_t>(5.0f * weather.GetWeather() + 0.5f));
-    const bool freezing = weather.GetTemperature() <= 0.0f;
     const bool open = m_OpenButton && !m_OpenButton->IsVisible();
-    // clouds, cloudysun, lightrain, lightsnow, rain, snow, storm, sun
-    int32_t shown = -1;
-    switch (kind)
-    {
-    case 0: shown = 7; break;
-    case 1: shown = 1; break;
-    case 2: shown = 0; break;
-    case 3: shown = freezing ? 3 : 2; break;
-    case 4: shown = freezing ? 5 : 4; break;
-    case 5: shown = 6; break;
-    default: break;
-    }
+    const int32_t shown = WeatherIcon(weather.GetWeather(), weather.GetTemperature());
     for (int32_t i = 0; i < 8; ++i)
         ShowWidget(m_WeatherIcons[i], open && i == shown);
+}
+
+int32_t FrontEndImpl::DisplayedDegrees(float temperature)
+{
+    return static_cast<int32_t>(temperature + 0.5f);
+}
+
+int32_t FrontEndImpl::WeatherIcon(float strength, float temperature)
+{
+    const int32_t kind = std::min(5, static_cast<int32_t>(5.0f * strength + 0.5f));
+    const bool freezing = temperature <= 0.0f;
+    switch (kind)
+    {
+    case 0: return 7;
+    case 1: return 1;
+    case 2: return 0;
+    case 3: return freezing ? 3 : 2;
+    case 4: return freezing ? 5 : 4;
+    default: return 6;
+    }
 }
 
 void FrontEndImpl::UpdateUndoRedoButtons()
