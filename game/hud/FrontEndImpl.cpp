@@ -320,9 +320,19 @@ void FrontEndImpl::EraseBuildOptionsSetting(uint16_t index)
     m_Options.EraseSetting(index);
 }
 
+namespace
+{
+// The number of option sets a level keeps: one per objective setting, and one for a level
+// without settings (free play), so that its build menu still offers what the level allows.
+uint16_t OptionSets()
+{
+    return std::max<uint16_t>(1, GAMEOBJECTIVES().GetSettingCount());
+}
+} // namespace
+
 bool FrontEndImpl::SaveBuildOptions(int32_t)
 {
-    return m_Options.Save(GAMEOBJECTIVES().GetSettingCount());
+    return m_Options.Save(OptionSets());
 }
 
 bool FrontEndImpl::LoadBuildOptions(int32_t version)
@@ -330,7 +340,7 @@ bool FrontEndImpl::LoadBuildOptions(int32_t version)
     if (!GetLayer() || version < 5)
         return true;
     SetAllBuildOptions(1, 0, 0);
-    const bool loaded = m_Options.Load(version, GAMEOBJECTIVES().GetSettingCount());
+    const bool loaded = m_Options.Load(version, OptionSets());
     if (!loaded)
     {
         SetSource(__LINE__);
