@@ -4,8 +4,7 @@
 
 namespace
 {
-template <class Key>
-void StableSortBy(BuildItemList& list, Key key, bool falling)
+template <class Key> void StableSortBy(BuildItemList& list, Key key, bool falling)
 {
     std::stable_sort(list.begin(), list.end(),
                      [&](const BuildItem& a, const BuildItem& b)
@@ -23,38 +22,45 @@ void StableSortBy(BuildItemList& list, Key key, bool falling)
 
 void SortByNameAndIndex(BuildItemList& list)
 {
-    StableSortBy(list, [](const BuildItem& item) -> const std::u16string& { return item.name; },
-                 false);
-    std::stable_sort(list.begin(), list.end(), [](const BuildItem& a, const BuildItem& b)
+    StableSortBy(
+        list, [](const BuildItem& item) -> const std::u16string& { return item.name; }, false);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const BuildItem& a, const BuildItem& b)
                      { return a.buildIndex < b.buildIndex; });
 }
 } // namespace
 
 void SortBuildList(BuildItemList& list, uint8_t sortKind)
 {
-    StableSortBy(list, [](const BuildItem& item) -> const std::u16string& { return item.name; },
-                 false);
+    StableSortBy(
+        list, [](const BuildItem& item) -> const std::u16string& { return item.name; }, false);
     switch (sortKind)
     {
     case kSortPrice:
-        StableSortBy(list, [](const BuildItem& item) { return item.price; }, false);
+        StableSortBy(
+            list, [](const BuildItem& item) { return item.price; }, false);
         break;
     case kSortDefaultFee:
-        StableSortBy(list, [](const BuildItem& item) { return item.defaultFee; }, false);
+        StableSortBy(
+            list, [](const BuildItem& item) { return item.defaultFee; }, false);
         break;
     case kSortMaintenance:
-        StableSortBy(list, [](const BuildItem& item) { return item.maintenance; }, false);
+        StableSortBy(
+            list, [](const BuildItem& item) { return item.maintenance; }, false);
         break;
     case kSortAttractivenessFalling:
-        StableSortBy(list, [](const BuildItem& item) { return item.attractiveness; }, true);
+        StableSortBy(
+            list, [](const BuildItem& item) { return item.attractiveness; }, true);
         break;
     case kSortAttractivenessRising:
-        StableSortBy(list, [](const BuildItem& item) { return item.attractiveness; }, false);
+        StableSortBy(
+            list, [](const BuildItem& item) { return item.attractiveness; }, false);
         break;
     default:
         break;
     }
-    std::stable_sort(list.begin(), list.end(), [](const BuildItem& a, const BuildItem& b)
+    std::stable_sort(list.begin(), list.end(),
+                     [](const BuildItem& a, const BuildItem& b)
                      { return a.buildIndex < b.buildIndex; });
 }
 
@@ -65,8 +71,8 @@ BuildItemList FilterCategory(const BuildItemList& catalogue, BuildOptions& optio
     for (const BuildItem& item : catalogue)
     {
         const BuildItemOptions& bits = options.Get(item.folder, item.name);
-        if (!editor && (!ReadBuildBit(bits.visible, setting) ||
-                        ReadBuildBit(bits.researchable, setting)))
+        if (!editor &&
+            (!ReadBuildBit(bits.visible, setting) || ReadBuildBit(bits.researchable, setting)))
             continue;
         list.push_back(item);
     }
@@ -74,8 +80,8 @@ BuildItemList FilterCategory(const BuildItemList& catalogue, BuildOptions& optio
     return list;
 }
 
-BuildItemList FilterResearch(const BuildItemList& animals, BuildOptions& options,
-                             uint16_t setting, bool editor)
+BuildItemList FilterResearch(const BuildItemList& animals, BuildOptions& options, uint16_t setting,
+                             bool editor)
 {
     BuildItemList list;
     for (const BuildItem& item : animals)

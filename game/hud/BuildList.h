@@ -54,8 +54,8 @@ void SortBuildList(BuildItemList& list, uint8_t sortKind);
 BuildItemList FilterCategory(const BuildItemList& catalogue, BuildOptions& options,
                              uint16_t setting, bool editor, uint8_t sortKind);
 // The animals still to be researched (all in the editor), by name and build index.
-BuildItemList FilterResearch(const BuildItemList& animals, BuildOptions& options,
-                             uint16_t setting, bool editor);
+BuildItemList FilterResearch(const BuildItemList& animals, BuildOptions& options, uint16_t setting,
+                             bool editor);
 // The visible marketing campaigns but the one named exactly "default".
 BuildItemList FilterMarketing(const BuildItemList& campaigns, BuildOptions& options,
                               uint16_t setting, bool editor);

@@ -46,8 +46,7 @@ void CopyBit(BuildBits& bits, size_t from, size_t to)
         bits[to] = bits[from];
 }
 
-template <class Map>
-std::vector<typename Map::key_type> SortedKeys(const Map& map)
+template <class Map> std::vector<typename Map::key_type> SortedKeys(const Map& map)
 {
     std::vector<typename Map::key_type> keys;
     keys.reserve(map.size());
@@ -345,9 +344,10 @@ bool BuildOptions::Load(int32_t version, uint16_t settingCount)
                     LoadSaveImpl::ScopedSection index(std::to_string(i));
                     if (!index.IsOpen())
                         continue;
-                    const bool read = ReadInto("enabled", options.enabled, i) &&
-                                      ReadInto("visible", options.visible, i) &&
-                                      (version < 14 || ReadInto("researchable", options.researchable, i));
+                    const bool read =
+                        ReadInto("enabled", options.enabled, i) &&
+                        ReadInto("visible", options.visible, i) &&
+                        (version < 14 || ReadInto("researchable", options.researchable, i));
                     if (version < 14)
                         SetBit(options.researchable, i, false);
                     sound &= read;

@@ -64,8 +64,7 @@ public:
     // The item may be built at the setting: its build mode is open and it is enabled and
     // visible. False for a folder of no build mode.
     bool IsAvailable(const std::u16string& name, const std::u16string& folder, uint16_t setting);
-    bool IsResearchable(const std::u16string& name, const std::u16string& folder,
-                        uint16_t setting);
+    bool IsResearchable(const std::u16string& name, const std::u16string& folder, uint16_t setting);
 
     void MakeBackup();
     void DiscardBackup();

@@ -2,13 +2,13 @@
 // list's pages with their overlays, the level editor's toggles and the bar's commands.
 #include "game/hud/FrontEndImpl.h"
 
+#include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/ai/NeedCodes.h"
 #include "game/construction/BuildSystemImpl.h"
 #include "game/construction/UndoSystemImpl.h"
 #include "game/data/Conversions.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/devtools/TestImpl.h"
-#include "game/ai/CAIWeatherSystemImpl.h"
-#include "game/ai/NeedCodes.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/editor/LeveleditorImpl.h"
@@ -80,8 +80,7 @@ bool CollectRequired(Layer* layer, GUIAdmin<T>& (Layer::*list)(), const std::u16
     return !grid.empty();
 }
 
-template <class Grid>
-void ForEachCell(const Grid& grid, const auto& visit)
+template <class Grid> void ForEachCell(const Grid& grid, const auto& visit)
 {
     for (size_t row = 0; row < grid.size(); ++row)
         for (size_t column = 0; column < grid[row].size(); ++column)
@@ -172,8 +171,8 @@ bool FrontEndImpl::BuildWidgets()
         if (!Find(m_WeatherIcons[i], kWeatherNames[i]))
             return false;
     if (!Find(m_ObjectIconsOffButton, u"objecticonsoff") ||
-        !Find(m_ObjectIconsOnButton, u"objecticonson") ||
-        !Find(m_TurnRightButton, u"turnright") || !Find(m_TurnLeftButton, u"turnleft"))
+        !Find(m_ObjectIconsOnButton, u"objecticonson") || !Find(m_TurnRightButton, u"turnright") ||
+        !Find(m_TurnLeftButton, u"turnleft"))
         return false;
 
     m_ZoomInButton->AddEventHandler(GUIBase::EventLeftPressed, [this] { ZoomInPressed(); });
@@ -182,17 +181,14 @@ bool FrontEndImpl::BuildWidgets()
     m_OpenButton->AddEventHandler(GUIBase::EventLeftClick, [this] { OpenPressed(); });
     m_ExitButton->AddEventHandler(GUIBase::EventLeftClick, [this] { ExitPressed(); });
     m_ZoomMaxInButton->AddEventHandler(GUIBase::EventLeftClick, [this] { ZoomMaxInPressed(); });
-    m_ZoomMaxOutButton->AddEventHandler(GUIBase::EventLeftClick,
-                                        [this] { ZoomMaxOutPressed(); });
+    m_ZoomMaxOutButton->AddEventHandler(GUIBase::EventLeftClick, [this] { ZoomMaxOutPressed(); });
     m_UndoButton->AddEventHandler(GUIBase::EventLeftClick, [this] { UndoPressed(); });
     m_RedoButton->AddEventHandler(GUIBase::EventLeftClick, [this] { RedoPressed(); });
     m_BulldozerButton->AddEventHandler(GUIBase::EventLeftClick, [this] { BulldozerPressed(); });
     m_OptionsButton->AddEventHandler(GUIBase::EventLeftClick, [this] { OptionsPressed(); });
-    m_ObjectivesButton->AddEventHandler(GUIBase::EventLeftClick,
-                                        [this] { ObjectivesPressed(); });
+    m_ObjectivesButton->AddEventHandler(GUIBase::EventLeftClick, [this] { ObjectivesPressed(); });
     m_InfoButton->AddEventHandler(GUIBase::EventLeftClick, [this] { InfoPressed(); });
-    m_PhotoAlbumButton->AddEventHandler(GUIBase::EventLeftClick,
-                                        [this] { PhotoAlbumPressed(); });
+    m_PhotoAlbumButton->AddEventHandler(GUIBase::EventLeftClick, [this] { PhotoAlbumPressed(); });
     ShowWidget(m_OpenButton, false);
 
     m_ObjectIconsOffButton->SetUserData(1);
@@ -202,15 +198,15 @@ bool FrontEndImpl::BuildWidgets()
                                           [this](GUIBase* sender) { ObjectIconsPressed(sender); });
     ShowWidget(m_ObjectIconsOffButton, false);
 
-    RegisterHandler("FrontEndImpl::ExitKeyPressed",
-                    [this](const EventData& event) { return ExitKeyPressed(event); }, evtKeyPress,
-                    kTabKey);
+    RegisterHandler(
+        "FrontEndImpl::ExitKeyPressed",
+        [this](const EventData& event) { return ExitKeyPressed(event); }, evtKeyPress, kTabKey);
 
     for (size_t i = 0; i < 6; ++i)
     {
         m_SortButtons[i]->SetUserData(kSortKinds[i]);
-        m_SortButtons[i]->AddEventHandlerWithSender(
-            GUIBase::EventLeftClick, [this](GUIBase* sender) { SortPressed(sender); });
+        m_SortButtons[i]->AddEventHandlerWithSender(GUIBase::EventLeftClick, [this](GUIBase* sender)
+                                                    { SortPressed(sender); });
     }
 
     m_BulldozerButton->SetButtonType(1);
@@ -224,19 +220,24 @@ bool FrontEndImpl::BuildWidgets()
         button->AddEventHandlerWithSender(GUIBase::EventLeftClick,
                                           [this](GUIBase* sender) { CategoryPressed(sender); });
     }
-    ForEachCell(m_ModeEnabledButtons, [this](size_t row, size_t column, GraphicButton* button) {
-        button->SetUserData(CellData(row, column));
-        button->AddEventHandlerWithSender(
-            GUIBase::EventLeftClick, [this](GUIBase* sender) { BuildModeEnabledPressed(sender); });
-        ShowWidget(button, false);
-    });
-    ForEachCell(m_ModeDisabledButtons, [this](size_t row, size_t column, GraphicButton* button) {
-        button->SetUserData(CellData(row, column));
-        button->AddEventHandlerWithSender(
-            GUIBase::EventLeftClick,
-            [this](GUIBase* sender) { BuildModeDisabledPressed(sender); });
-        ShowWidget(button, false);
-    });
+    ForEachCell(m_ModeEnabledButtons,
+                [this](size_t row, size_t column, GraphicButton* button)
+                {
+                    button->SetUserData(CellData(row, column));
+                    button->AddEventHandlerWithSender(GUIBase::EventLeftClick,
+                                                      [this](GUIBase* sender)
+                                                      { BuildModeEnabledPressed(sender); });
+                    ShowWidget(button, false);
+                });
+    ForEachCell(m_ModeDisabledButtons,
+                [this](size_t row, size_t column, GraphicButton* button)
+                {
+                    button->SetUserData(CellData(row, column));
+                    button->AddEventHandlerWithSender(GUIBase::EventLeftClick,
+                                                      [this](GUIBase* sender)
+                                                      { BuildModeDisabledPressed(sender); });
+                    ShowWidget(button, false);
+                });
     return true;
 }
 
@@ -265,11 +266,15 @@ bool FrontEndImpl::BuildListWidgets()
     CollectWidgetGrid(list->GetGraphicButtons(), u"marketing", m_MarketingButtons);
     CollectWidgetGrid(list->GetGraphicButtons(), u"notmarketing", m_NotMarketingButtons);
     const std::pair<const char16_t*, WidgetGrid<Picture>*> pictureGrids[] = {
-        {u"active", &m_ActivePictures},           {u"inactive", &m_InactivePictures},
-        {u"inprogress", &m_InProgressPictures},   {u"paused", &m_PausedPictures},
-        {u"digit", &m_DigitPictures},             {u"bankrupt", &m_BankruptPictures},
+        {u"active", &m_ActivePictures},
+        {u"inactive", &m_InactivePictures},
+        {u"inprogress", &m_InProgressPictures},
+        {u"paused", &m_PausedPictures},
+        {u"digit", &m_DigitPictures},
+        {u"bankrupt", &m_BankruptPictures},
         {u"progressscaleback", &m_ProgressBackPictures},
-        {u"progressscale", &m_ProgressPictures},  {u"locked", &m_LockedPictures},
+        {u"progressscale", &m_ProgressPictures},
+        {u"locked", &m_LockedPictures},
     };
     for (const auto& [prefix, grid] : pictureGrids)
         if (!CollectRequired(list, pictures, prefix, *grid))
@@ -306,15 +311,17 @@ bool FrontEndImpl::BuildListWidgets()
         }
 
     const auto bindToggles = [this](const WidgetGrid<GraphicButton>& grid, uint32_t clear,
-                                     void (FrontEndImpl::*handler)(GUIBase*))
+                                    void (FrontEndImpl::*handler)(GUIBase*))
     {
-        ForEachCell(grid, [&](size_t row, size_t column, GraphicButton* button) {
-            button->SetUserData(CellData(row, column) | clear);
-            button->AddEventHandlerWithSender(GUIBase::EventLeftClick,
-                                              [this, handler](GUIBase* sender)
-                                              { (this->*handler)(sender); });
-            button->SetVisible(false);
-        });
+        ForEachCell(grid,
+                    [&](size_t row, size_t column, GraphicButton* button)
+                    {
+                        button->SetUserData(CellData(row, column) | clear);
+                        button->AddEventHandlerWithSender(GUIBase::EventLeftClick,
+                                                          [this, handler](GUIBase* sender)
+                                                          { (this->*handler)(sender); });
+                        button->SetVisible(false);
+                    });
     };
     bindToggles(m_VisibleButtons, 1, &FrontEndImpl::VisibleTogglePressed);
     bindToggles(m_InvisibleButtons, 0, &FrontEndImpl::VisibleTogglePressed);
@@ -333,8 +340,7 @@ bool FrontEndImpl::BuildListWidgets()
         return false;
     m_ScrollBar->SetAdjustment(0);
     m_ScrollBar->AddEventHandler(GUIBase::EventMoved, [this] { ShowBuildList(); });
-    m_ScrollBar->AddEventHandler(GUIBase::EventMoved,
-                                 [this] { UpdateBuildOptionIcons(); });
+    m_ScrollBar->AddEventHandler(GUIBase::EventMoved, [this] { UpdateBuildOptionIcons(); });
     m_ScrollBar->SetArrowStep(1);
     m_ScrollBar->SetVisible(true);
     m_ScrollBar->Update();
@@ -384,7 +390,8 @@ bool FrontEndImpl::Init()
         toggle->SetPixelPosition(static_cast<int16_t>(x + width - toggleWidth),
                                  static_cast<int16_t>(y + height - toggleHeight));
         toggle->SetPixelSize(toggleWidth, toggleHeight);
-        toggle->SetStateTexture(0, field == &m_BulldozerEnabledButton ? "enabled_tgb" : "disabled_tgb",
+        toggle->SetStateTexture(0,
+                                field == &m_BulldozerEnabledButton ? "enabled_tgb" : "disabled_tgb",
                                 "Menu/buildoptions");
         toggle->SetStateTextureOffset(0, offsetX, offsetY);
         toggle->SetStateTextureScale(0, scaleX, scaleY);
@@ -407,9 +414,11 @@ bool FrontEndImpl::Init()
         albumLayer->AddEventHandler(GUIBase::EventCancel, [this] { PhotoAlbumClosed(); });
     CloseAll();
     UpdateBuildOptionIcons();
-    AddTimer(1.0f, [this] { UpdateTimed(); }, true);
-    RegisterHandler("FrontEndImpl::RotationTimed",
-                    [this](const EventData& event) { return RotationTimed(event); }, evtTimer);
+    AddTimer(
+        1.0f, [this] { UpdateTimed(); }, true);
+    RegisterHandler(
+        "FrontEndImpl::RotationTimed",
+        [this](const EventData& event) { return RotationTimed(event); }, evtTimer);
     return top && objectives && album;
 }
 
@@ -464,13 +473,16 @@ void FrontEndImpl::UpdateBuildModeToggles()
     const bool editor = LEVELEDITOR().IsActive();
     const uint16_t setting = GAMEOBJECTIVES().GetSettingNr();
     size_t mode = 0;
-    ForEachCell(m_ModeEnabledButtons, [&](size_t row, size_t column, GraphicButton* enabled) {
-        const bool shown = editor && mode < kBuildModeCount && !m_Options.modes[mode].empty();
-        const bool open = shown && ReadBuildBit(m_Options.modes[mode], setting);
-        ShowWidget(enabled, shown && open);
-        ShowWidget(GridCell(m_ModeDisabledButtons, row, column), shown && !open);
-        ++mode;
-    });
+    ForEachCell(m_ModeEnabledButtons,
+                [&](size_t row, size_t column, GraphicButton* enabled)
+                {
+                    const bool shown =
+                        editor && mode < kBuildModeCount && !m_Options.modes[mode].empty();
+                    const bool open = shown && ReadBuildBit(m_Options.modes[mode], setting);
+                    ShowWidget(enabled, shown && open);
+                    ShowWidget(GridCell(m_ModeDisabledButtons, row, column), shown && !open);
+                    ++mode;
+                });
 }
 
 void FrontEndImpl::BuildModeEnabledPressed(GUIBase* sender)
@@ -570,11 +582,13 @@ void FrontEndImpl::ShowBuildList()
     }
     if (m_CurrentBuildMode >= kBuildModeCount)
     {
-        ForEachCell(m_ItemButtons, [this](size_t row, size_t column, GraphicButton* button) {
-            button->SetUserData(kNoItem);
-            ShowWidget(button, false);
-            ShowWidget(GridCell(m_ItemTexts, row, column), false);
-        });
+        ForEachCell(m_ItemButtons,
+                    [this](size_t row, size_t column, GraphicButton* button)
+                    {
+                        button->SetUserData(kNoItem);
+                        ShowWidget(button, false);
+                        ShowWidget(GridCell(m_ItemTexts, row, column), false);
+                    });
         m_ScrollBar->SetDisabled(true);
         m_ScrollBar->SetThumbPos(0);
         m_ScrollBar->Update();
@@ -598,28 +612,30 @@ void FrontEndImpl::ShowBuildList()
     }
     m_ScrollBar->Update();
     size_t index = columns * static_cast<size_t>(std::max(0, m_ScrollBar->GetThumbPos()));
-    ForEachCell(m_ItemButtons, [&](size_t row, size_t column, GraphicButton* button) {
-        const bool shown = index < count;
-        Picture* bankrupt = GridCell(m_BankruptPictures, row, column);
-        Picture* locked = GridCell(m_LockedPictures, row, column);
-        Text* text = GridCell(m_ItemTexts, row, column);
-        Picture* inProgress = GridCell(m_InProgressPictures, row, column);
-        Picture* progressBack = GridCell(m_ProgressBackPictures, row, column);
-        Picture* progress = GridCell(m_ProgressPictures, row, column);
-        button->SetVisible(shown);
-        for (GUIBase* widget : std::initializer_list<GUIBase*>{bankrupt, text, inProgress,
-                                                               progressBack, progress, locked})
-            if (widget)
-                widget->SetVisible(shown);
-        button->SetUserData(kNoItem);
-        if (shown)
-            PresentItem(index, row, column);
-        for (GUIBase* widget : std::initializer_list<GUIBase*>{
-                 button, locked, bankrupt, text, inProgress, progressBack, progress})
-            if (widget)
-                widget->Update();
-        ++index;
-    });
+    ForEachCell(m_ItemButtons,
+                [&](size_t row, size_t column, GraphicButton* button)
+                {
+                    const bool shown = index < count;
+                    Picture* bankrupt = GridCell(m_BankruptPictures, row, column);
+                    Picture* locked = GridCell(m_LockedPictures, row, column);
+                    Text* text = GridCell(m_ItemTexts, row, column);
+                    Picture* inProgress = GridCell(m_InProgressPictures, row, column);
+                    Picture* progressBack = GridCell(m_ProgressBackPictures, row, column);
+                    Picture* progress = GridCell(m_ProgressPictures, row, column);
+                    button->SetVisible(shown);
+                    for (GUIBase* widget : std::initializer_list<GUIBase*>{
+                             bankrupt, text, inProgress, progressBack, progress, locked})
+                        if (widget)
+                            widget->SetVisible(shown);
+                    button->SetUserData(kNoItem);
+                    if (shown)
+                        PresentItem(index, row, column);
+                    for (GUIBase* widget : std::initializer_list<GUIBase*>{
+                             button, locked, bankrupt, text, inProgress, progressBack, progress})
+                        if (widget)
+                            widget->Update();
+                    ++index;
+                });
     UpdateItemChecks();
 }
 
@@ -693,31 +709,37 @@ void FrontEndImpl::UpdateBuildOptionIcons()
     const bool marketing = false; // TODO: the object-info panel's marketing mode
     const bool editor = LEVELEDITOR().IsActive();
     const uint16_t setting = GAMEOBJECTIVES().GetSettingNr();
-    ForEachCell(m_ItemButtons, [&](size_t row, size_t column, GraphicButton* button) {
-        const BuildItem* item = ItemOfButton(button);
-        const bool editing = editor && button->IsVisible() && item;
-        bool enabled = false, visible = false, researchable = false;
-        if (editing)
+    ForEachCell(
+        m_ItemButtons,
+        [&](size_t row, size_t column, GraphicButton* button)
         {
-            const BuildItemOptions& options = m_Options.Get(item->folder, item->name);
-            enabled = ReadBuildBit(options.enabled, setting);
-            visible = ReadBuildBit(options.visible, setting);
-            researchable = ReadBuildBit(options.researchable, setting);
-        }
-        const bool plain = editing && !marketing;
-        ShowWidget(GridCell(m_VisibleButtons, row, column), plain && visible && !researchable);
-        ShowWidget(GridCell(m_InvisibleButtons, row, column), plain && !visible && !researchable);
-        ShowWidget(GridCell(m_EnabledButtons, row, column),
-                   plain && enabled && visible && !researchable);
-        ShowWidget(GridCell(m_DisabledButtons, row, column),
-                   plain && !enabled && visible && !researchable);
-        ShowWidget(GridCell(m_ResearchableButtons, row, column), plain && researchable && visible);
-        ShowWidget(GridCell(m_UnresearchableButtons, row, column),
-                   plain && !researchable && visible);
-        ShowWidget(GridCell(m_MarketingButtons, row, column), editing && marketing && visible);
-        ShowWidget(GridCell(m_NotMarketingButtons, row, column), editing && marketing && !visible);
-        ShowWidget(GridCell(m_DigitTexts, row, column), false);
-    });
+            const BuildItem* item = ItemOfButton(button);
+            const bool editing = editor && button->IsVisible() && item;
+            bool enabled = false, visible = false, researchable = false;
+            if (editing)
+            {
+                const BuildItemOptions& options = m_Options.Get(item->folder, item->name);
+                enabled = ReadBuildBit(options.enabled, setting);
+                visible = ReadBuildBit(options.visible, setting);
+                researchable = ReadBuildBit(options.researchable, setting);
+            }
+            const bool plain = editing && !marketing;
+            ShowWidget(GridCell(m_VisibleButtons, row, column), plain && visible && !researchable);
+            ShowWidget(GridCell(m_InvisibleButtons, row, column),
+                       plain && !visible && !researchable);
+            ShowWidget(GridCell(m_EnabledButtons, row, column),
+                       plain && enabled && visible && !researchable);
+            ShowWidget(GridCell(m_DisabledButtons, row, column),
+                       plain && !enabled && visible && !researchable);
+            ShowWidget(GridCell(m_ResearchableButtons, row, column),
+                       plain && researchable && visible);
+            ShowWidget(GridCell(m_UnresearchableButtons, row, column),
+                       plain && !researchable && visible);
+            ShowWidget(GridCell(m_MarketingButtons, row, column), editing && marketing && visible);
+            ShowWidget(GridCell(m_NotMarketingButtons, row, column),
+                       editing && marketing && !visible);
+            ShowWidget(GridCell(m_DigitTexts, row, column), false);
+        });
 }
 
 void FrontEndImpl::ToggleOptionBit(GUIBase* sender, BuildBits BuildItemOptions::*list)
@@ -767,11 +789,9 @@ void FrontEndImpl::UpdateEditorButtons()
     ShowWidget(m_ObjectIconsOnButton, !editor && icons);
     UpdateBuildModeToggles();
     UpdateBuildOptionIcons();
-    if (const ObjectiveSetting* stage = CurrentStage())
-    {
-        ShowWidget(m_BulldozerEnabledButton, editor && stage->bulldozer);
-        ShowWidget(m_BulldozerDisabledButton, editor && !stage->bulldozer);
-    }
+    const ObjectiveSetting* stage = CurrentStage();
+    ShowWidget(m_BulldozerEnabledButton, editor && stage && stage->bulldozer);
+    ShowWidget(m_BulldozerDisabledButton, editor && stage && !stage->bulldozer);
 }
 
 void FrontEndImpl::BulldozerEnabledPressed()
@@ -815,10 +835,12 @@ void FrontEndImpl::ClearChosenItem()
     m_ChosenItemName.clear();
     if (!GetLayer())
         return;
-    ForEachCell(m_ItemButtons, [](size_t, size_t, GraphicButton* button) {
-        button->SetChecked(false);
-        button->Update();
-    });
+    ForEachCell(m_ItemButtons,
+                [](size_t, size_t, GraphicButton* button)
+                {
+                    button->SetChecked(false);
+                    button->Update();
+                });
     if (m_BulldozerButton)
     {
         m_BulldozerButton->SetChecked(false);
@@ -830,12 +852,15 @@ void FrontEndImpl::ClearChosenItem()
 void FrontEndImpl::UpdateItemChecks()
 {
     const bool chosen = !m_ChosenItemFolder.empty() && !m_ChosenItemName.empty();
-    ForEachCell(m_ItemButtons, [&](size_t, size_t, GraphicButton* button) {
-        const BuildItem* item = ItemOfButton(button);
-        button->SetChecked(chosen && item && button->IsVisible() && !button->IsDisabled() &&
-                           item->folder == m_ChosenItemFolder && item->name == m_ChosenItemName);
-        button->Update();
-    });
+    ForEachCell(m_ItemButtons,
+                [&](size_t, size_t, GraphicButton* button)
+                {
+                    const BuildItem* item = ItemOfButton(button);
+                    button->SetChecked(
+                        chosen && item && button->IsVisible() && !button->IsDisabled() &&
+                        item->folder == m_ChosenItemFolder && item->name == m_ChosenItemName);
+                    button->Update();
+                });
 }
 
 void FrontEndImpl::SetItemHint(size_t row, size_t column, const std::u16string& name,
@@ -869,7 +894,8 @@ void FrontEndImpl::SetItemHint(size_t row, size_t column, const std::u16string& 
                 if (!needName.empty() && HasVariable(object, "offer" + needName))
                 {
                     std::u16string label = NarrowToWide(needName);
-                    std::transform(label.begin(), label.end(), label.begin(), [](char16_t c)
+                    std::transform(label.begin(), label.end(), label.begin(),
+                                   [](char16_t c)
                                    { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; });
                     language.SelectFolder(u"need");
                     need = language.GetText(label);
@@ -881,8 +907,8 @@ void FrontEndImpl::SetItemHint(size_t row, size_t column, const std::u16string& 
         if (FindPrice(object, price))
         {
             language.SelectFolder(u"Global");
-            hint += u" (" + language.GetText(u"Price") + u" " + NarrowToWide(std::to_string(price)) +
-                    u")";
+            hint += u" (" + language.GetText(u"Price") + u" " +
+                    NarrowToWide(std::to_string(price)) + u")";
         }
     }
     button->SetHintText(hint);
@@ -976,12 +1002,14 @@ bool FrontEndImpl::ExitKeyPressed(const EventData&)
 
 void FrontEndImpl::ZoomInPressed()
 {
-    m_ZoomTimer = TIMER().AddTimer(0.01f, [this](float, float, float) { ZoomInTimed(); }, false);
+    m_ZoomTimer = TIMER().AddTimer(
+        0.01f, [this](float, float, float) { ZoomInTimed(); }, false);
 }
 
 void FrontEndImpl::ZoomOutPressed()
 {
-    m_ZoomTimer = TIMER().AddTimer(0.01f, [this](float, float, float) { ZoomOutTimed(); }, false);
+    m_ZoomTimer = TIMER().AddTimer(
+        0.01f, [this](float, float, float) { ZoomOutTimed(); }, false);
 }
 
 void FrontEndImpl::ZoomInTimed()
@@ -991,7 +1019,8 @@ void FrontEndImpl::ZoomInTimed()
     DIRECTCAMERACONTROLLER().ZoomIn(10.0f);
     ++m_ZoomSteps;
     UpdateZoomButtons();
-    m_ZoomTimer = TIMER().AddTimer(0.01f, [this](float, float, float) { ZoomInTimed(); }, false);
+    m_ZoomTimer = TIMER().AddTimer(
+        0.01f, [this](float, float, float) { ZoomInTimed(); }, false);
 }
 
 void FrontEndImpl::ZoomOutTimed()
@@ -1001,7 +1030,8 @@ void FrontEndImpl::ZoomOutTimed()
     DIRECTCAMERACONTROLLER().ZoomOut(10.0f);
     ++m_ZoomSteps;
     UpdateZoomButtons();
-    m_ZoomTimer = TIMER().AddTimer(0.01f, [this](float, float, float) { ZoomOutTimed(); }, false);
+    m_ZoomTimer = TIMER().AddTimer(
+        0.01f, [this](float, float, float) { ZoomOutTimed(); }, false);
 }
 
 void FrontEndImpl::CheckSelectedItemAffordable()
@@ -1129,12 +1159,18 @@ int32_t FrontEndImpl::WeatherIcon(float strength, float temperature)
     const bool freezing = temperature <= 0.0f;
     switch (kind)
     {
-    case 0: return 7;
-    case 1: return 1;
-    case 2: return 0;
-    case 3: return freezing ? 3 : 2;
-    case 4: return freezing ? 5 : 4;
-    default: return 6;
+    case 0:
+        return 7;
+    case 1:
+        return 1;
+    case 2:
+        return 0;
+    case 3:
+        return freezing ? 3 : 2;
+    case 4:
+        return freezing ? 5 : 4;
+    default:
+        return 6;
     }
 }
 
@@ -1143,7 +1179,8 @@ void FrontEndImpl::UpdateUndoRedoButtons()
     if (!m_UndoButton || LayerVisible(GUIPHOTOALBUM().GetLayer()))
         return;
     const UndoSystemImpl& undo = UNDOSYSTEM();
-    m_UndoButton->SetDisabled(!(undo.GetUndoCount() > 0 && undo.GetUndoneCount() < undo.GetUndoCount()));
+    m_UndoButton->SetDisabled(
+        !(undo.GetUndoCount() > 0 && undo.GetUndoneCount() < undo.GetUndoCount()));
     m_RedoButton->SetDisabled(!(undo.GetUndoneCount() > 0));
     m_UndoButton->Update();
     m_RedoButton->Update();

@@ -9,8 +9,8 @@
 
 namespace
 {
-BuildItem Item(const char16_t* name, int32_t price = 0, float attractiveness = 0.0f,
-               bool roofing = false, uint32_t buildIndex = 0)
+BuildItem ListItem(const char16_t* name, int32_t price = 0, float attractiveness = 0.0f,
+                   bool roofing = false, uint32_t buildIndex = 0)
 {
     BuildItem item;
     item.folder = u"decoration";
@@ -37,7 +37,7 @@ std::string Names(const BuildItemList& list)
     return names;
 }
 
-BuildBits Bits(const char* text)
+BuildBits ListBits(const char* text)
 {
     BuildBits bits;
     for (const char* c = text; *c; ++c)
@@ -49,9 +49,9 @@ BuildBits Bits(const char* text)
 TEST(BuildList, EachSortKindOrdersByItsKeyThenByBuildIndex)
 {
     const BuildItemList items = {
-        Item(u"pond", 300, 2.0f),     Item(u"aviary", 300, 5.0f, true), Item(u"arch", 300, 5.0f),
-        Item(u"bench", 100, 9.0f),    Item(u"tower", 50, 1.0f, false, 3),
-        Item(u"clock", 200, 2.0f, false, 1),
+        ListItem(u"pond", 300, 2.0f),           ListItem(u"aviary", 300, 5.0f, true),
+        ListItem(u"arch", 300, 5.0f),           ListItem(u"bench", 100, 9.0f),
+        ListItem(u"tower", 50, 1.0f, false, 3), ListItem(u"clock", 200, 2.0f, false, 1),
     };
     struct Case
     {
@@ -84,11 +84,11 @@ TEST(BuildList, EachSortKindOrdersByItsKeyThenByBuildIndex)
 TEST(BuildList, ACategoryShowsTheVisibleItemsThatNeedNoResearch)
 {
     BuildOptions options;
-    const BuildItemList catalogue = {Item(u"bench", 10), Item(u"arch", 20), Item(u"pond", 5),
-                                     Item(u"well", 1)};
-    options.Get(u"decoration", u"bench") = {Bits("11"), Bits("11"), Bits("00")};
-    options.Get(u"decoration", u"arch") = {Bits("11"), Bits("01"), Bits("00")};
-    options.Get(u"decoration", u"pond") = {Bits("11"), Bits("11"), Bits("01")};
+    const BuildItemList catalogue = {ListItem(u"bench", 10), ListItem(u"arch", 20),
+                                     ListItem(u"pond", 5), ListItem(u"well", 1)};
+    options.Get(u"decoration", u"bench") = {ListBits("11"), ListBits("11"), ListBits("00")};
+    options.Get(u"decoration", u"arch") = {ListBits("11"), ListBits("01"), ListBits("00")};
+    options.Get(u"decoration", u"pond") = {ListBits("11"), ListBits("11"), ListBits("01")};
     // "well" has no entry: it gets one and is not shown.
     EXPECT_EQ(Names(FilterCategory(catalogue, options, 0, false, kSortPrice)), "pond bench");
     EXPECT_EQ(Names(FilterCategory(catalogue, options, 1, false, kSortPrice)), "bench arch");
@@ -101,32 +101,33 @@ TEST(BuildList, ACategoryShowsTheVisibleItemsThatNeedNoResearch)
 TEST(BuildList, TheSpecialListsPickResearchMarketingAndProducibleFood)
 {
     BuildOptions options;
-    BuildItemList animals = {Item(u"zebra"), Item(u"lion"), Item(u"okapi")};
+    BuildItemList animals = {ListItem(u"zebra"), ListItem(u"lion"), ListItem(u"okapi")};
     for (BuildItem& item : animals)
         item.folder = u"animal";
-    options.Get(u"animal", u"zebra").researchable = Bits("1");
-    options.Get(u"animal", u"okapi").researchable = Bits("01");
+    options.Get(u"animal", u"zebra").researchable = ListBits("1");
+    options.Get(u"animal", u"okapi").researchable = ListBits("01");
     EXPECT_EQ(Names(FilterResearch(animals, options, 0, false)), "zebra");
     EXPECT_EQ(Names(FilterResearch(animals, options, 0, true)), "lion okapi zebra");
 
-    BuildItemList campaigns = {Item(u"default"), Item(u"Default"), Item(u"radio"),
-                               Item(u"poster")};
+    BuildItemList campaigns = {ListItem(u"default"), ListItem(u"Default"), ListItem(u"radio"),
+                               ListItem(u"poster")};
     for (BuildItem& item : campaigns)
     {
         item.folder = u"marketing";
-        options.Get(item.folder, item.name).visible = Bits("1");
+        options.Get(item.folder, item.name).visible = ListBits("1");
     }
-    options.Get(u"marketing", u"poster").visible = Bits("0");
+    options.Get(u"marketing", u"poster").visible = ListBits("0");
     EXPECT_EQ(Names(FilterMarketing(campaigns, options, 0, false)), "Default radio");
 
-    BuildItemList food = {Item(u"fishfarm"), Item(u"well"), Item(u"field"), Item(u"shed")};
+    BuildItemList food = {ListItem(u"fishfarm"), ListItem(u"well"), ListItem(u"field"),
+                          ListItem(u"shed")};
     food[0].offersFish = food[0].offersWater = true;
     food[1].offersWater = true;
     food[2].offersGrain = true;
     for (BuildItem& item : food)
     {
         item.folder = u"foodproduction";
-        options.Get(item.folder, item.name).visible = Bits("1");
+        options.Get(item.folder, item.name).visible = ListBits("1");
     }
     struct Object
     {

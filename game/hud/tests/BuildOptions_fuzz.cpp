@@ -53,7 +53,8 @@ void WriteSeeds(const std::string& folder)
     fs::create_directories(folder);
     LoadSaveImpl& save = XMLDOCUMENT();
     BuildOptions options = Table();
-    options.Get(u"animal", u"zebra") = {{true, false, true}, {false, true, true}, {true, true, false}};
+    options.Get(u"animal",
+                u"zebra") = {{true, false, true}, {false, true, true}, {true, true, false}};
     options.Get(u"decoration", u"bench") = {{true, true, true}, {true, false, false}, {}};
     for (size_t mode = 0; mode < options.modes.size(); ++mode)
         options.modes[mode] = {mode % 2 == 0, true, false};

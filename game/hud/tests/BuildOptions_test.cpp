@@ -41,8 +41,8 @@ class BuildOptionsSaveTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_File = (fs::temp_directory_path() / ("tamber_buildoptions_" +
-                                               std::to_string(::getpid()) + ".xml"))
+        m_File = (fs::temp_directory_path() /
+                  ("tamber_buildoptions_" + std::to_string(::getpid()) + ".xml"))
                      .u16string();
         Fresh(false);
     }
@@ -123,11 +123,10 @@ TEST(BuildOptions, AnItemIsAvailableOnlyEnabledVisibleAndInAnOpenBuildMode)
     };
     // Animals are mode 4 (open at 1 and 2), decorations mode 8 (the same).
     const Case cases[] = {
-        {u"animal", u"lion", 0, false, false},   // mode closed
-        {u"animal", u"lion", 1, false, true},    // not visible
-        {u"animal", u"lion", 2, false, false},   // not enabled
-        {u"decoration", u"bench", 1, true, false},
-        {u"decoration", u"bench", 2, true, false},
+        {u"animal", u"lion", 0, false, false}, // mode closed
+        {u"animal", u"lion", 1, false, true},  // not visible
+        {u"animal", u"lion", 2, false, false}, // not enabled
+        {u"decoration", u"bench", 1, true, false},  {u"decoration", u"bench", 2, true, false},
         {u"decoration", u"bench", 3, false, false}, // beyond the lists
         {u"Decoration", u"bench", 1, false, false}, // no build mode has the folder
         {u"animal", u"zebra", 1, false, false},     // unknown item: empty lists
@@ -135,8 +134,8 @@ TEST(BuildOptions, AnItemIsAvailableOnlyEnabledVisibleAndInAnOpenBuildMode)
     for (const Case& c : cases)
     {
         EXPECT_EQ(options.IsAvailable(c.name, c.folder, c.setting), c.available)
-            << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name))
-            << " at " << c.setting;
+            << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)) << " at "
+            << c.setting;
         EXPECT_EQ(options.IsResearchable(c.name, c.folder, c.setting), c.researchable);
     }
     // The unknown item was entered with three empty lists.

@@ -26,7 +26,7 @@
 
 namespace
 {
-std::string Narrow(const std::u16string& text)
+std::string MenuText(const std::u16string& text)
 {
     return std::string(text.begin(), text.end());
 }
@@ -43,8 +43,8 @@ protected:
         WriteFile("objects/decoration/bench.ini", "price=100\nofferrest=1\nattractiveness=0.5\n");
         WriteFile("objects/decoration/arch.ini", "price=1000\nattractiveness=0.9\n");
         WriteFile("objects/animal/zebra.ini", "animal=1\nprice=800\nofferstroke=1\nofferrest=1\n");
-        for (const char* item : {"decoration/bench", "decoration/arch", "decoration/well",
-                                 "animal/zebra"})
+        for (const char* item :
+             {"decoration/bench", "decoration/arch", "decoration/well", "animal/zebra"})
             WriteFile(std::string("objects/menu/buildoptions/") + item + ".ini", "");
         DATA() = ObjectDefinitionStore(Folder());
         DATA().AddObjectDirectory("objects");
@@ -90,7 +90,7 @@ protected:
             {
                 const BuildItem* item = FRONTEND().ItemOfButton(Item(row, column));
                 page += page.empty() ? "" : " ";
-                page += item && Item(row, column)->IsVisible() ? Narrow(item->name) : "-";
+                page += item && Item(row, column)->IsVisible() ? MenuText(item->name) : "-";
             }
         return page;
     }
@@ -123,10 +123,10 @@ TEST_F(FrontEndMenuTest, WidgetGridsAreCollectedColumnByColumn)
         std::vector<size_t> lengths;
         for (const auto& row : grid)
             lengths.push_back(row.size());
-        EXPECT_EQ(lengths, c.rowLengths) << Narrow(c.names.front());
+        EXPECT_EQ(lengths, c.rowLengths) << MenuText(c.names.front());
         if (!grid.empty())
         {
-            EXPECT_EQ(Narrow(grid.back().back()->GetName()).substr(0, 2), "b_");
+            EXPECT_EQ(MenuText(grid.back().back()->GetName()).substr(0, 2), "b_");
         }
     }
 }
@@ -149,7 +149,7 @@ TEST_F(FrontEndMenuTest, InitBuildsTheMenuAndItsCatalogueFromTheLayouts)
     // is listed with zeros.
     std::string decorations;
     for (const BuildItem& item : front.GetCatalogue()[8])
-        decorations += Narrow(item.name) + ":" + std::to_string(item.price) + " ";
+        decorations += MenuText(item.name) + ":" + std::to_string(item.price) + " ";
     EXPECT_EQ(decorations, "arch:1000 bench:100 well:0 ");
     ASSERT_EQ(front.GetCatalogue()[4].size(), 1u);
     EXPECT_EQ(front.GetCatalogue()[4][0].folder, u"animal");
@@ -170,12 +170,10 @@ TEST_F(FrontEndMenuTest, InitRefusesLayoutsThatLackAWidgetOrAGrid)
         const char* file;
         const char16_t* removed;
     };
-    const Case cases[] = {{"frontend.txt", u"|zoomin|"},
-                          {"frontend.txt", u"|radarmapfov|"},
-                          {"frontend.txt", u"|enabled_0_0|"},
-                          {"buildoptions.txt", u"|object_0_0|"},
-                          {"buildoptions.txt", u"|locked_0_0|"},
-                          {"buildoptions.txt", u"|scroll|"}};
+    const Case cases[] = {
+        {"frontend.txt", u"|zoomin|"},         {"frontend.txt", u"|radarmapfov|"},
+        {"frontend.txt", u"|enabled_0_0|"},    {"buildoptions.txt", u"|object_0_0|"},
+        {"buildoptions.txt", u"|locked_0_0|"}, {"buildoptions.txt", u"|scroll|"}};
     for (const Case& c : cases)
     {
         // The game's layout without the lines of that widget.
@@ -198,7 +196,7 @@ TEST_F(FrontEndMenuTest, InitRefusesLayoutsThatLackAWidgetOrAGrid)
         }
         const std::u16string original = text;
         WriteLayout(c.file, kept);
-        EXPECT_FALSE(FRONTEND().Init()) << c.file << " " << Narrow(c.removed);
+        EXPECT_FALSE(FRONTEND().Init()) << c.file << " " << MenuText(c.removed);
         FRONTEND().Exit();
         WriteLayout(c.file, original);
     }
@@ -222,7 +220,7 @@ TEST_F(FrontEndMenuTest, ACategoryShowsItsVisibleItemsPageByPage)
     EXPECT_TRUE(Item(0, 1)->IsDisabled());
     EXPECT_FALSE(Item(0, 0)->IsDisabled());
     EXPECT_EQ(Item(0, 0)->GetHintText().find(u"(Price 100)") != std::u16string::npos, true)
-        << Narrow(Item(0, 0)->GetHintText());
+        << MenuText(Item(0, 0)->GetHintText());
 
     // Paging: 5 columns, 2 rows.
     struct Case
@@ -248,8 +246,8 @@ TEST_F(FrontEndMenuTest, ACategoryShowsItsVisibleItemsPageByPage)
             item.folder = u"decoration";
             item.name = u"i" + GUIScreen::Decimal(i);
             item.buildIndex = static_cast<uint32_t>(i);
-            front.GetBuildOptions().Get(item.folder, item.name) = {BuildBits{true},
-                                                                   BuildBits{true}, {}};
+            front.GetBuildOptions().Get(item.folder,
+                                        item.name) = {BuildBits{true}, BuildBits{true}, {}};
             decorations.push_back(item);
         }
         Click(front.GetCategoryButton(8));
@@ -319,22 +317,24 @@ TEST_F(FrontEndMenuTest, TheLevelEditorTogglesTheItemsBitsOfTheCurrentStage)
     front.Show();
     Click(front.GetCategoryButton(8));
     Layer* list = front.GetBuildListLayer();
-    // Every item is listed in the editor.
-    EXPECT_EQ(Page(), "bench arch well - - - - - - -");
-    EXPECT_TRUE(list->FindGraphicButton(u"visible_0_0")->IsVisible());
-    EXPECT_FALSE(list->FindGraphicButton(u"invisible_0_0")->IsVisible());
-    EXPECT_TRUE(list->FindGraphicButton(u"invisible_0_2")->IsVisible());
-    EXPECT_FALSE(list->FindGraphicButton(u"enabled_0_2")->IsVisible()); // invisible item
-
-    Click(list->FindGraphicButton(u"visible_0_0"));
-    EXPECT_EQ(front.GetBuildOptions().Get(u"decoration", u"bench").visible, BuildBits{false});
-    EXPECT_FALSE(list->FindGraphicButton(u"visible_0_0")->IsVisible());
+    // Every item is listed in the editor, the invisible well too.
+    EXPECT_EQ(Page(), "well bench arch - - - - - - -");
+    EXPECT_TRUE(list->FindGraphicButton(u"visible_0_1")->IsVisible());
+    EXPECT_FALSE(list->FindGraphicButton(u"invisible_0_1")->IsVisible());
     EXPECT_TRUE(list->FindGraphicButton(u"invisible_0_0")->IsVisible());
-    EXPECT_FALSE(list->FindGraphicButton(u"enabled_0_0")->IsVisible());
-    Click(list->FindGraphicButton(u"unresearchable_0_1"));
-    EXPECT_EQ(front.GetBuildOptions().Get(u"decoration", u"arch").researchable, BuildBits{true});
+    EXPECT_FALSE(list->FindGraphicButton(u"enabled_0_0")->IsVisible()); // invisible item
+    EXPECT_FALSE(list->FindGraphicButton(u"visible_0_3")->IsVisible()); // no item
+
+    Click(list->FindGraphicButton(u"visible_0_1"));
+    EXPECT_EQ(front.GetBuildOptions().Get(u"decoration", u"bench").visible, BuildBits{false});
+    EXPECT_FALSE(list->FindGraphicButton(u"visible_0_1")->IsVisible());
+    EXPECT_TRUE(list->FindGraphicButton(u"invisible_0_1")->IsVisible());
     EXPECT_FALSE(list->FindGraphicButton(u"enabled_0_1")->IsVisible());
-    EXPECT_FALSE(list->FindGraphicButton(u"disabled_0_1")->IsVisible());
+    Click(list->FindGraphicButton(u"unresearchable_0_2"));
+    EXPECT_EQ(front.GetBuildOptions().Get(u"decoration", u"arch").researchable, BuildBits{true});
+    EXPECT_FALSE(list->FindGraphicButton(u"enabled_0_2")->IsVisible());
+    EXPECT_FALSE(list->FindGraphicButton(u"disabled_0_2")->IsVisible());
+    EXPECT_TRUE(list->FindGraphicButton(u"researchable_0_2")->IsVisible());
 
     // The build-mode toggles of the bar: one of each pair; the decoration mode closes.
     Layer* bar = front.GetLayer();

@@ -495,6 +495,10 @@ constexpr const char* kLevelBack = "212 664";   // level and map selection: Back
 constexpr const char* kBriefingPlay = "512 610"; // mission briefing: Play
 constexpr const char* kIngameMainMenu = "512 504"; // in-game menu: Main menu
 constexpr const char* kOptionsCancel = "742 658"; // options screen: Cancel
+constexpr const char* kAnimals = "204 720";       // build menu: the animal category
+constexpr const char* kFirstItem = "42 598";      // build menu: the list's first item
+constexpr const char* kUndo = "480 720";          // build menu: undo
+constexpr const char* kMeadow = "600 420";        // the zoo's open ground, east of the way
 } // namespace point
 
 std::string Click(int frame, const char* at)
@@ -586,6 +590,28 @@ TEST_F(GameRun, PlayerStartsTheCampaignsZooAndReturnsToTheMainMenu)
         ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
         ExpectLike(shot, Golden(name), name);
     }
+}
+
+// In the campaign's zoo the player opens the animal category of the build menu, chooses the
+// zebra, places one on the meadow and takes it back with undo, then quits.
+TEST_F(GameRun, PlayerBuildsFromTheBuildMenuInTheSampleZoo)
+{
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
+                        Click(210, point::kBriefingPlay) + Click(240, point::kAnimals) +
+                        "260 shot buildmenu; " + Click(270, point::kFirstItem) +
+                        "280 move " + point::kMeadow + "; " + Click(290, point::kMeadow) +
+                        "310 shot placed; " + Click(320, point::kUndo) + "340 shot undone; " +
+                        "350 key escape; " + Click(370, point::kIngameQuit)}};
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text, kQuitQuestion);
+    const Picture shot = Shot("buildmenu");
+    ASSERT_FALSE(shot.pixels.empty()) << text;
+    ExpectLike(shot, Golden("buildmenu"), "buildmenu");
 }
 
 // Closing the window ends the program as Quit does.
