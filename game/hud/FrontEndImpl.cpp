@@ -246,7 +246,8 @@ void FrontEndImpl::ReadCatalogue()
             const std::u16string folder = LowerFolder(tableFolder);
             m_Options.items[folder];
             const std::string path = CatalogueFolder(folder);
-            const uint32_t count = store.CountObjectFiles(path);
+            // A build mode without items of this folder is no error.
+            const uint32_t count = store.HasFolder(path) ? store.CountObjectFiles(path) : 0;
             for (uint32_t i = 0; i < count; ++i)
             {
                 BuildItem item;

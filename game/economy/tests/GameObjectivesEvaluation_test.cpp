@@ -60,16 +60,35 @@ std::shared_ptr<GameObject> Visitor(float satisfaction)
 }
 
 // A level of the given stages; every stage gets the objectives listed for it.
+// Opens every build mode and offers (or withholds) the item at every stage of the level.
+void Offer(const char16_t* folder, const char16_t* name, bool offered)
+{
+    BuildOptions& options = FRONTEND().GetBuildOptions();
+    const size_t stages = GAMEOBJECTIVES().GetSettingCount();
+    for (BuildBits& bits : options.modes)
+        bits.assign(stages, true);
+    BuildItemOptions& item = options.Get(folder, name);
+    item.enabled.assign(stages, offered);
+    item.visible.assign(stages, offered);
+    item.researchable.assign(stages, false);
+}
+
+// A level of these stages whose build menu offers the items its objectives count.
 void Level(std::initializer_list<std::initializer_list<Objective>> stages)
 {
     GameObjectivesImpl& o = GAMEOBJECTIVES();
     o.Reset(false);
+    FRONTEND().GetBuildOptions().ClearItems();
     for (const auto& objectives : stages)
     {
         ObjectiveSetting stage;
         stage.objectives = objectives;
         o.GetSettings().push_back(stage);
     }
+    for (const auto& objectives : stages)
+        for (const Objective& objective : objectives)
+            if (!objective.folder.empty() && !objective.object.empty())
+                Offer(objective.folder.c_str(), objective.object.c_str(), true);
     o.SwitchSetting(0, true);
 }
 
@@ -302,21 +321,6 @@ TEST_F(ObjectivesTest, TheNextButtonCompletesTheStage)
     EXPECT_FALSE(o.GetSettings()[0].objectives[1].forcereached);
 }
 
-namespace
-{
-// Opens every build mode and offers (or withholds) the item at every stage of the level.
-void Offer(const char16_t* folder, const char16_t* name, bool offered)
-{
-    BuildOptions& options = FRONTEND().GetBuildOptions();
-    const size_t stages = GAMEOBJECTIVES().GetSettingCount();
-    for (BuildBits& bits : options.modes)
-        bits.assign(stages, true);
-    BuildItemOptions& item = options.Get(folder, name);
-    item.enabled.assign(stages, offered);
-    item.visible.assign(stages, offered);
-    item.researchable.assign(stages, false);
-}
-} // namespace
 
 TEST_F(ObjectivesTest, AnObjectiveThatCanNoLongerBeMetLosesTheLevel)
 {
@@ -329,7 +333,6 @@ TEST_F(ObjectivesTest, AnObjectiveThatCanNoLongerBeMetLosesTheLevel)
         for (int i = 0; i < 3; ++i)
             Animal("lion", i < pregnancies);
         STATISTIC().Recount();
-        Offer(u"animal", u"lion", true);
         o.Evaluate();
         // Buildable: never lost.
         EXPECT_FALSE(o.IsLevelLost());
@@ -348,7 +351,6 @@ TEST_F(ObjectivesTest, AnObjectiveThatCanNoLongerBeMetLosesTheLevel)
 
     // Any other counting kind is lost as soon as it cannot be built.
     Level({{Make(u"Deco", u"bench", 1, u"decoration")}, {Never()}});
-    Offer(u"decoration", u"bench", true);
     // The decoration build mode closed at this stage: not buildable, whatever the item's bits.
     frontEnd.GetBuildOptions().modes[8].assign(2, false);
     o.Evaluate();

@@ -558,7 +558,8 @@ TEST_F(LevelBuild, OfferedItemsAreOpenInEveryStage)
               (BuildItemOptions{{true, true}, {true, true}, {false, false}}));
     EXPECT_EQ(options.Get(u"decoration", u"bench"),
               (BuildItemOptions{{true, true}, {false, false}, {true, true}}));
-    EXPECT_EQ(options.Get(u"plant", u"rose").visible, (BuildBits{false, false}));
+    // An item the level does not offer is not in it: its options are left as they were.
+    EXPECT_EQ(options.Get(u"plant", u"rose"), BuildItemOptions{});
     for (const BuildBits& mode : options.modes)
         EXPECT_EQ(mode, (BuildBits{true, true}));
 }
