@@ -548,6 +548,24 @@ void FrontEndImpl::OpenBuildList()
         return;
     ShowWidget(list, true);
     ShowWidget(m_BuildListExitButton, true);
+    // In front: the list's panel, then the item buttons, their state pictures, the editor's
+    // toggles and the names.
+    RaiseLayer(list);
+    const auto raise = [](const auto& grid)
+    { ForEachCell(grid, [](size_t, size_t, GUIBase* widget) { widget->BringToFront(); }); };
+    raise(m_ItemButtons);
+    for (const WidgetGrid<Picture>* grid :
+         {&m_ActivePictures, &m_InactivePictures, &m_InProgressPictures, &m_PausedPictures,
+          &m_DigitPictures, &m_BankruptPictures, &m_ProgressBackPictures, &m_ProgressPictures,
+          &m_LockedPictures})
+        raise(*grid);
+    for (const WidgetGrid<GraphicButton>* grid :
+         {&m_EnabledButtons, &m_DisabledButtons, &m_VisibleButtons, &m_InvisibleButtons,
+          &m_ResearchableButtons, &m_UnresearchableButtons, &m_MarketingButtons,
+          &m_NotMarketingButtons})
+        raise(*grid);
+    raise(m_ItemTexts);
+    raise(m_DigitTexts);
     // TODO: the object-info panel's research, marketing and food-production pick modes come
     // with that panel; until then the list is always the open category's.
     FillCategoryList(static_cast<int8_t>(m_CurrentBuildMode));
@@ -951,6 +969,8 @@ void FrontEndImpl::Show()
     for (GraphicButton* sort : m_SortButtons)
         sort->SetVisible(editor);
     ShowWidget(root, true);
+    // The bar's buttons in front of its panel picture.
+    RaiseLayer(root);
     if (editor)
         OpenBuildList();
     else
