@@ -209,6 +209,8 @@ private:
     bool BuildWidgets();
     bool BuildListWidgets();
     void PresentItem(size_t index, size_t row, size_t column);
+    // The list's panel at the back, then its item buttons, state pictures, toggles and names.
+    void RaiseBuildList();
     void ToggleOptionBit(GUIBase* sender, BuildBits BuildItemOptions::*list);
     void ShowWidget(GUIBase* widget, bool visible);
     ObjectiveSetting* CurrentStage() const;

@@ -548,9 +548,29 @@ void FrontEndImpl::OpenBuildList()
         return;
     ShowWidget(list, true);
     ShowWidget(m_BuildListExitButton, true);
+    // TODO: the object-info panel's research, marketing and food-production pick modes come
+    // with that panel; until then the list is always the open category's.
+    FillCategoryList(static_cast<int8_t>(m_CurrentBuildMode));
+    ShowBuildList();
+    UpdateBuildOptionIcons();
+}
+
+// ---- the list's pages -------------------------------------------------------------------------
+
+void FrontEndImpl::RaiseBuildList()
+{
+    Layer* list = m_BuildList.GetLayer();
+    if (!LayerVisible(list))
+        return;
     // In front: the list's panel, then the item buttons, their state pictures, the editor's
     // toggles and the names.
-    RaiseLayer(list);
+    // Within the list only: raising the layer itself would put it over screens opened since.
+    if (Picture* panel = list->FindPicture(u"buildoptionsback"))
+        panel->BringToFront();
+    for (GUIBase* widget :
+         {static_cast<GUIBase*>(m_ScrollBar), static_cast<GUIBase*>(m_BuildListExitButton)})
+        if (widget)
+            widget->BringToFront();
     const auto raise = [](const auto& grid)
     { ForEachCell(grid, [](size_t, size_t, GUIBase* widget) { widget->BringToFront(); }); };
     raise(m_ItemButtons);
@@ -566,14 +586,7 @@ void FrontEndImpl::OpenBuildList()
         raise(*grid);
     raise(m_ItemTexts);
     raise(m_DigitTexts);
-    // TODO: the object-info panel's research, marketing and food-production pick modes come
-    // with that panel; until then the list is always the open category's.
-    FillCategoryList(static_cast<int8_t>(m_CurrentBuildMode));
-    ShowBuildList();
-    UpdateBuildOptionIcons();
 }
-
-// ---- the list's pages -------------------------------------------------------------------------
 
 const BuildItem* FrontEndImpl::ItemOfButton(const GUIBase* button) const
 {
@@ -655,6 +668,7 @@ void FrontEndImpl::ShowBuildList()
                     ++index;
                 });
     UpdateItemChecks();
+    RaiseBuildList();
 }
 
 void FrontEndImpl::PresentItem(size_t index, size_t row, size_t column)
@@ -758,6 +772,7 @@ void FrontEndImpl::UpdateBuildOptionIcons()
                        editing && marketing && !visible);
             ShowWidget(GridCell(m_DigitTexts, row, column), false);
         });
+    RaiseBuildList();
 }
 
 void FrontEndImpl::ToggleOptionBit(GUIBase* sender, BuildBits BuildItemOptions::*list)
@@ -969,8 +984,20 @@ void FrontEndImpl::Show()
     for (GraphicButton* sort : m_SortButtons)
         sort->SetVisible(editor);
     ShowWidget(root, true);
-    // The bar's buttons in front of its panel picture.
-    RaiseLayer(root);
+    // The bar's buttons, pictures and texts in front of its panel (within the bar only: the
+    // layer itself stays where it is among the screens).
+    if (Picture* panel = root->FindPicture(u"frontendback"))
+        panel->BringToFront();
+    for (WidgetList* widgets : std::initializer_list<WidgetList*>{
+             &root->GetPictures(), &root->GetGraphicButtons(), &root->GetTexts()})
+    {
+        std::vector<GUIBase*> all;
+        for (size_t i = 0; i < widgets->GetCount(); ++i)
+            all.push_back(widgets->GetBase(i));
+        for (GUIBase* widget : all)
+            if (widget->GetName() != u"frontendback")
+                widget->BringToFront();
+    }
     if (editor)
         OpenBuildList();
     else
