@@ -992,7 +992,8 @@ void FrontEndImpl::Show()
              &root->GetPictures(), &root->GetGraphicButtons(), &root->GetTexts()})
     {
         std::vector<GUIBase*> all;
-        for (size_t i = 0; i < widgets->GetCount(); ++i)
+        // Back to front, so that each keeps its place among the others.
+        for (size_t i = widgets->GetCount(); i-- > 0;)
             all.push_back(widgets->GetBase(i));
         for (GUIBase* widget : all)
             if (widget->GetName() != u"frontendback")
