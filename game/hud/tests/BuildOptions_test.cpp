@@ -159,7 +159,7 @@ TEST(BuildOptions, TheBackupTellsChangesAndRestoresOnce)
 
     // A build mode's change counts too; a discarded backup restores nothing.
     options.MakeBackup();
-    options.modes[5][0] = true;
+    options.modes[5][1] = true;
     EXPECT_TRUE(options.Changed());
     options.DiscardBackup();
     EXPECT_FALSE(options.Changed());
@@ -252,6 +252,7 @@ TEST_F(BuildOptionsSaveTest, BuildModeFlagsGoToTheSettingOfTheirIndex)
 {
     // Two stored flags for three settings: settings 0 and 1 get them, setting 2 stays closed.
     BuildOptions saved;
+    saved.Get(u"animal", u"lion") = {Bits("11"), Bits("11"), Bits("00")};
     saved.modes.fill(Bits("01"));
     ASSERT_TRUE(saved.Save(2));
     ThroughFile();

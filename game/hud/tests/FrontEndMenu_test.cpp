@@ -34,18 +34,25 @@ std::string MenuText(const std::u16string& text)
 class FrontEndMenuTest : public hudtest::HudTest
 {
 protected:
+    // A file of the scratch folder, its folders made first.
+    void Write(const std::string& relative, const std::string& bytes) const
+    {
+        std::filesystem::create_directories(
+            (std::filesystem::path(Folder()) / relative).parent_path());
+        WriteFile(relative, bytes);
+    }
     void SetUp() override
     {
         HudTest::SetUp();
-        WriteFile("objects/datatypes.ini",
-                  "price=long\nmaintenance=long\nattractiveness=float\nanimal=bool\n"
-                  "offerrest=float\nofferstroke=float\n");
-        WriteFile("objects/decoration/bench.ini", "price=100\nofferrest=1\nattractiveness=0.5\n");
-        WriteFile("objects/decoration/arch.ini", "price=1000\nattractiveness=0.9\n");
-        WriteFile("objects/animal/zebra.ini", "animal=1\nprice=800\nofferstroke=1\nofferrest=1\n");
+        Write("objects/datatypes.ini",
+              "price=long\nmaintenance=long\nattractiveness=float\nanimal=bool\n"
+              "offerrest=float\nofferstroke=float\n");
+        Write("objects/decoration/bench.ini", "price=100\nofferrest=1\nattractiveness=0.5\n");
+        Write("objects/decoration/arch.ini", "price=1000\nattractiveness=0.9\n");
+        Write("objects/animal/zebra.ini", "animal=1\nprice=800\nofferstroke=1\nofferrest=1\n");
         for (const char* item :
              {"decoration/bench", "decoration/arch", "decoration/well", "animal/zebra"})
-            WriteFile(std::string("objects/menu/buildoptions/") + item + ".ini", "");
+            Write(std::string("objects/menu/buildoptions/") + item + ".ini", "");
         DATA() = ObjectDefinitionStore(Folder());
         DATA().AddObjectDirectory("objects");
         DATA().AddDataTypeDirectory("objects");
