@@ -179,11 +179,12 @@ TEST_F(FrontEndMenuTest, InitRefusesLayoutsThatLackAWidgetOrAGrid)
     };
     const Case cases[] = {
         {"frontend.txt", u"|zoomin|"},         {"frontend.txt", u"|radarmapfov|"},
-        {"frontend.txt", u"|enabled_0_0|"},    {"buildoptions.txt", u"|object_0_0|"},
-        {"buildoptions.txt", u"|locked_0_0|"}, {"buildoptions.txt", u"|scroll|"}};
+        {"frontend.txt", u"|enabled_"},    {"buildoptions.txt", u"|object_"},
+        {"buildoptions.txt", u"|locked_"}, {"buildoptions.txt", u"|scroll|"}};
     for (const Case& c : cases)
     {
-        // The game's layout without the lines of that widget.
+        // The game's layout without the lines of that widget or whole grid (a grid missing
+        // only its first cell still collects from column 1 on).
         std::ifstream in(menu / c.file, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         std::u16string text(bytes.size() / 2 - 1, u'\0');
