@@ -99,7 +99,8 @@ void GamePlayCommandTargets::BeginGroundStroke()
 void GamePlayCommandTargets::CompleteBuildAction() { BUILDSYSTEM().CommitPlacement(); }
 void GamePlayCommandTargets::OnBuildActionCompleted()
 {
-    // TODO: the build menu's refresh after a placement comes with the build menus.
+    // Building stops when the money no longer covers the chosen item.
+    FRONTEND().CheckSelectedItemAffordable();
 }
 void GamePlayCommandTargets::FinishToolAction()
 {
@@ -178,11 +179,8 @@ bool GamePlayCommandTargets::ObjectInfoInActionMode()
     // TODO: the panel's move-area, marketing and food-production modes come with the panel.
     return false;
 }
-void GamePlayCommandTargets::CloseAllCategories() { FRONTEND().CloseAll(); }
-void GamePlayCommandTargets::CloseSubMenus()
-{
-    // TODO: the build menus' sub-menus come with the build menus.
-}
+void GamePlayCommandTargets::CloseAllCategories() { FRONTEND().CloseAllCategories(); }
+void GamePlayCommandTargets::CloseSubMenus() { FRONTEND().ClearChosenItem(); }
 void GamePlayCommandTargets::CloseObjectInfo()
 {
     // TODO: closing the object info panel comes with the panel.

@@ -33,14 +33,15 @@ using Strings = std::vector<std::string>;
 
 // The main menu builds the level and map selections and the credits screen; the options
 // screen loads its preset list and its own load/save dialog after its layout.
-const Strings kMainScreens = {"loadsavemenu.txt",   "mainmenue.txt",   "levelselection.txt",
-                              "mapselection.txt",   "credits.txt",     "optionssetting.txt",
-                              "popup.txt",          "loadsavemenu.txt", "loadbar.txt",
-                              "loadscreen.txt",     "ingameoptions.txt"};
-const Strings kGameScreens = {"listings.txt",        "newsmenu.txt",       "frontend.txt",
-                              "objectives.txt",      "screenshotlist.txt", "help.txt",
-                              "objectinfo.txt",      "statistics.txt",     "lexicon.txt",
-                              "missionbriefing.txt", "missionend.txt",     "huntermode.txt"};
+const Strings kMainScreens = {"loadsavemenu.txt", "mainmenue.txt",    "levelselection.txt",
+                              "mapselection.txt", "credits.txt",      "optionssetting.txt",
+                              "popup.txt",        "loadsavemenu.txt", "loadbar.txt",
+                              "loadscreen.txt",   "ingameoptions.txt"};
+// The build menu loads its build list's layout after its bar's.
+const Strings kGameScreens = {
+    "listings.txt",        "newsmenu.txt",   "frontend.txt",   "buildoptions.txt", "objectives.txt",
+    "screenshotlist.txt",  "help.txt",       "objectinfo.txt", "statistics.txt",   "lexicon.txt",
+    "missionbriefing.txt", "missionend.txt", "huntermode.txt"};
 
 class MainGUI : public HudTest
 {
@@ -136,12 +137,13 @@ TEST_F(MainGUI, InitGameGUIBuildsTheInGameScreensInOrderOnce)
     EXPECT_EQ(loaded, kGameScreens);
     EXPECT_TRUE(GUIMAIN().IsGameGUIActive());
     EXPECT_EQ(DIGITS().GetValue(), 0u);
-    EXPECT_EQ(KeyHandlers(), 4u);
+    // Escape, F2, F3, F4 and the build menu's Tab.
+    EXPECT_EQ(KeyHandlers(), 5u);
 
     loaded.clear();
     EXPECT_TRUE(GUIMAIN().InitGameGUI());
     EXPECT_TRUE(loaded.empty());
-    EXPECT_EQ(KeyHandlers(), 4u);
+    EXPECT_EQ(KeyHandlers(), 5u);
 }
 
 TEST_F(MainGUI, ExitGameGUIReleasesTheScreensAndKeys)
@@ -167,7 +169,7 @@ TEST_F(MainGUI, ExitGameGUIReleasesTheScreensAndKeys)
     // A second game builds them again.
     ASSERT_TRUE(GUIMAIN().InitGameGUI());
     EXPECT_NE(NEWSMENU().GetLayer(), nullptr);
-    EXPECT_EQ(KeyHandlers(), 4u);
+    EXPECT_EQ(KeyHandlers(), 5u);
 }
 
 TEST_F(MainGUI, ShutdownReleasesTheMainScreens)

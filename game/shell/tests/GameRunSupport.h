@@ -369,6 +369,10 @@ constexpr const char* kHighPreset = "580 238";    // the preset list's second en
 constexpr const char* kFirstSlider = "560 216";   // options screen: the first row's scroll bar
 constexpr const char* kSummaryToggle = "194 662"; // mission end: the summary's switch
 constexpr const char* kContinue = "562 660";      // mission end: Continue
+constexpr const char* kAnimals = "204 720";       // build menu: the animal category
+constexpr const char* kFirstItem = "42 598";      // build menu: the list's first item
+constexpr const char* kUndo = "480 720";          // build menu: undo
+constexpr const char* kMeadow = "600 420";        // the zoo's open ground, east of the way
 } // namespace point
 
 inline std::string Click(int frame, const char* at)

@@ -374,6 +374,26 @@ TEST_F(GameRun, PlayerChoosesAPresetAndFindsTheOptionsAtTheNextStart)
     const Picture found = Shot("options_found");
     ASSERT_FALSE(found.pixels.empty()) << text;
     ExpectLike(found, Golden("options_found"), "options_found");
+// In the campaign's zoo the player opens the animal category of the build menu, chooses the
+// zebra, places one on the meadow and takes it back with undo, then quits.
+TEST_F(GameRun, PlayerBuildsFromTheBuildMenuInTheSampleZoo)
+{
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
+                        Click(210, point::kBriefingPlay) + Click(240, point::kAnimals) +
+                        "260 shot buildmenu; " + Click(270, point::kFirstItem) +
+                        "280 move " + point::kMeadow + "; " + Click(290, point::kMeadow) +
+                        "310 shot placed; " + Click(320, point::kUndo) + "340 shot undone; " +
+                        "350 key escape; " + Click(370, point::kIngameQuit)}};
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text, kQuitQuestion);
+    const Picture shot = Shot("buildmenu");
+    ASSERT_FALSE(shot.pixels.empty()) << text;
+    ExpectLike(shot, Golden("buildmenu"), "buildmenu");
 }
 
 // Closing the window ends the program as Quit does.
