@@ -374,6 +374,8 @@ TEST_F(GameRun, PlayerChoosesAPresetAndFindsTheOptionsAtTheNextStart)
     const Picture found = Shot("options_found");
     ASSERT_FALSE(found.pixels.empty()) << text;
     ExpectLike(found, Golden("options_found"), "options_found");
+}
+
 // In the campaign's zoo the player opens the animal category of the build menu, chooses the
 // zebra, places one on the meadow and takes it back with undo, then quits.
 TEST_F(GameRun, PlayerBuildsFromTheBuildMenuInTheSampleZoo)
