@@ -778,10 +778,9 @@ void GameObjectivesImpl::EvaluateCount(ObjectiveSetting& setting, Objective& obj
     all &= objective.reached;
     if (objective.reached)
         return;
-    const std::string optionFolder = WideToNarrow(objective.folder);
     FrontEndImpl& frontEnd = FRONTEND();
-    if (frontEnd.IsBuildOptionAvailable(object, optionFolder) ||
-        frontEnd.IsBuildOptionResearchable(object, optionFolder))
+    if (frontEnd.IsItemAvailable(objective.object, objective.folder) ||
+        frontEnd.IsItemResearchable(objective.object, objective.folder))
         return;
     // The stage lets nobody build or research more of it: only pregnancies may still help.
     if (objective.objectiv == u"Animals")

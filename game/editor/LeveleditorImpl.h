@@ -71,9 +71,6 @@ public:
     // Animals do not die while this is set.
     bool IsImmortal() const { return m_Immortality; }
     void SetImmortal(bool immortal) { m_Immortality = immortal; }
-    // The names the animals and the free-play start use.
-    bool IsImmortality() const { return IsImmortal(); }
-    void SetImmortalMode(bool on) { SetImmortal(on); }
 
     // The element "leveleditor" of the save game with the bool "immortality".
     bool Save(int32_t version);

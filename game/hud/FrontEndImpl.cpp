@@ -370,12 +370,3 @@ bool FrontEndImpl::IsItemResearchable(const std::u16string& name, const std::u16
     return m_Options.IsResearchable(name, folder, CurrentSetting());
 }
 
-bool FrontEndImpl::IsBuildOptionAvailable(const std::string& name, const std::string& folder)
-{
-    return IsItemAvailable(NarrowToWide(name), NarrowToWide(folder));
-}
-
-bool FrontEndImpl::IsBuildOptionResearchable(const std::string& name, const std::string& folder)
-{
-    return IsItemResearchable(NarrowToWide(name), NarrowToWide(folder));
-}

@@ -141,8 +141,6 @@ public:
     // build mode) or research the item.
     bool IsItemAvailable(const std::u16string& name, const std::u16string& folder);
     bool IsItemResearchable(const std::u16string& name, const std::u16string& folder);
-    bool IsBuildOptionAvailable(const std::string& name, const std::string& folder);
-    bool IsBuildOptionResearchable(const std::string& name, const std::string& folder);
 
     // The options of every item and build mode, per objective setting.
     BuildOptions& GetBuildOptions() { return m_Options; }

@@ -2,17 +2,13 @@
 // the zoo's zebras, a pick selects one and shows it in the browser; the immortality switch goes
 // through a saved level and back; a new map of the chosen size, with the cell layout of the
 // copy's "world" item, replaces the zoo; switched off, the game runs again.
-#include "engine/main/NiMainLibrary.h"
-#include "engine/system/EngineLibraryRegistry.h"
-#include "game/ai/AnimCodes.h"
-#include "game/ai/NeedCodes.h"
 #include "game/data/Conversions.h"
 #include "game/editor/LEGameObjectBrowserImpl.h"
 #include "game/editor/LEGameObjectListImpl.h"
 #include "game/editor/LEGenericMapImpl.h"
 #include "game/editor/tests/EditorTestSupport.h"
+#include "game/editor/tests/SampleZooData.h"
 #include "game/graphics/CameraSystemImpl.h"
-#include "game/graphics/GraphicDataImpl.h"
 #include "game/gui/ListBox.h"
 #include "game/gui/TextButton.h"
 #include "game/world/LoadSaveImpl.h"
@@ -24,7 +20,6 @@
 #include <filesystem>
 #include <string>
 
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -35,30 +30,15 @@ class SampleZooEditor : public editortest::EditorTest
 protected:
     void SetUp() override
     {
-        static const bool prepared = []
-        {
-            RegisterNiMainLibrary();
-            InitializeEngineLibraries();
-            shell::RegisterVariantNames();
-            AnimCodes::_Initialize();
-            NeedCodes::SetUpTables();
-            return true;
-        }();
-        (void)prepared;
+        editortest::PrepareSampleZoo();
         EditorTest::SetUp();
-        m_Data = guitest::WorkFolder() + "/" + guitest::FreshFolder("zoo_editor") + "/data";
-        fs::copy(kDataFolder, m_Data, fs::copy_options::recursive);
+        m_Data = editortest::CopySampleData("zoo_editor");
         // A cell layout of its own, so that the new map shows where it came from.
         guitest::WriteBytes(m_Data + "/init/world.ini",
                             "cellsize=250\nnumcellspertileside=16\nwaterleakage=0.1\n"
                             "rainirrigation=0.1\nsnowirrigation=0.1\nwatercellirrigation=0.2\n"
                             "secondsperfullmaptraversal=60\n");
-        DATA() = ObjectDefinitionStore(m_Data);
-        DATA().AddObjectDirectory("init");
-        DATA().AddDataTypeDirectory("init");
-        ASSERT_TRUE(DATA().Init());
-        GRAPHICDATA().AddRootFolder(m_Data + "/cast");
-        GRAPHICDATA().Initialize();
+        ASSERT_TRUE(editortest::UseDataFolder(m_Data));
         CAMERASYSTEM().SetMaster(0);
     }
     void TearDown() override
@@ -76,7 +56,6 @@ protected:
         return nullptr;
     }
 
-    const std::string kDataFolder = std::string(TAMBER_SOURCE_DIR) + "/data";
     std::string m_Data;
 };
 
