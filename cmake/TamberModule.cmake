@@ -29,11 +29,9 @@ set(TAMBER_UNITY_BATCH 8 CACHE STRING "Sources per translation unit of the unity
 set(TAMBER_BENCH_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${TAMBER_ROOT}/platform/d3d9/tests/mesa-leaks.supp;ALSOFT_DRIVERS=null")
 
-# Executables not built as unity builds yet: the GUI's and the graphics' tests compile as one
-# batch but then show a different console text and message-box labels than file by file (some
-# file-scope helper or state one test file relies on is shared with another's); until that is
-# found they compile file by file.
-set(TAMBER_UNITY_PENDING game_gui_tests game_graphics_tests)
+# Executables not built as unity builds yet: the graphics' tests (a camera test's console
+# entry differs in one batch).
+set(TAMBER_UNITY_PENDING game_graphics_tests)
 
 function(tamber_unity target)
   if(TAMBER_UNITY AND NOT target IN_LIST TAMBER_UNITY_PENDING)
