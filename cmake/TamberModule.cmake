@@ -29,9 +29,9 @@ set(TAMBER_UNITY_BATCH 8 CACHE STRING "Sources per translation unit of the unity
 set(TAMBER_BENCH_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${TAMBER_ROOT}/platform/d3d9/tests/mesa-leaks.supp;ALSOFT_DRIVERS=null")
 
-# Executables not built as unity builds yet: the graphics' tests (a camera test's console
-# entry differs in one batch).
-set(TAMBER_UNITY_PENDING game_graphics_tests)
+# Executables compiled file by file although unity builds are on (none at present): a test
+# folder whose tests pass alone but not in one batch goes here until it is mended.
+set(TAMBER_UNITY_PENDING)
 
 function(tamber_unity target)
   if(TAMBER_UNITY AND NOT target IN_LIST TAMBER_UNITY_PENDING)
