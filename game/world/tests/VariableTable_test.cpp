@@ -66,8 +66,7 @@ TEST(VariableTable, FollowsAPlainMapThroughAddsRemovalsAndClears)
         case 0:
         case 1:
         case 2:
-            ASSERT_EQ(table.try_emplace(id, value).second,
-                      reference.try_emplace(id, value).second);
+            ASSERT_EQ(table.try_emplace(id, value).second, reference.try_emplace(id, value).second);
             break;
         case 3:
         case 4:
@@ -129,7 +128,7 @@ TEST(VariableTable, CopiesIndexTheirOwnValuesAndMovesKeepThem)
     VarTable moved(std::move(original));
     EXPECT_EQ(moved.Lookup(21), before);
     EXPECT_EQ(moved.size(), 100u);
-    EXPECT_EQ(original.size(), 0u);   // NOLINT(bugprone-use-after-move): left empty
+    EXPECT_EQ(original.size(), 0u); // NOLINT(bugprone-use-after-move): left empty
     EXPECT_EQ(original.Lookup(21), nullptr);
     original.try_emplace(21, 8); // the moved-from table is usable again
     EXPECT_EQ(*original.Lookup(21), 8);
