@@ -36,7 +36,9 @@ void ExpectSameLookups(const VarTable& table, const VarReference& reference,
         const auto it = reference.find(id);
         ASSERT_EQ(value != nullptr, it != reference.end()) << "id " << id;
         if (value)
+        {
             ASSERT_EQ(*value, it->second) << "id " << id;
+        }
         ASSERT_EQ(table.count(id), reference.count(id)) << "id " << id;
     }
 }
