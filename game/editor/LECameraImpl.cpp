@@ -31,7 +31,7 @@ constexpr char16_t kInnerLayer[] = u"Camera";
 constexpr uint8_t kNumberAlignment = 7;
 constexpr uint8_t kCentred = 15;
 
-void Refresh(GUIBase* widget, bool visible)
+void ShowWidget(GUIBase* widget, bool visible)
 {
     widget->SetVisible(visible);
     widget->Update();
@@ -206,7 +206,7 @@ void LECameraImpl::Show()
 {
     for (Layer* layer : {m_LayoutLayer, m_CameraLayer})
         if (layer)
-            Refresh(layer, true);
+            ShowWidget(layer, true);
     Refresh();
 }
 
@@ -214,7 +214,7 @@ void LECameraImpl::Hide()
 {
     for (Layer* layer : {m_LayoutLayer, m_CameraLayer})
         if (layer)
-            Refresh(layer, false);
+            ShowWidget(layer, false);
 }
 
 bool LECameraImpl::IsShown() const
@@ -267,7 +267,7 @@ void LECameraImpl::RefreshRows()
         {
             number->SetChecked(false);
             for (GUIBase* widget : std::initializer_list<GUIBase*>{number, enable, smooth, icon, up, down})
-                Refresh(widget, false);
+                ShowWidget(widget, false);
             continue;
         }
         const ObjectiveCamera& camera = settings[index].camera;
@@ -291,8 +291,8 @@ void LECameraImpl::RefreshRows()
         UpdateFlagCaption(*enable);
         UpdateFlagCaption(*smooth);
     }
-    Refresh(m_Delete, !settings.empty());
-    Refresh(m_Save, !settings.empty());
+    ShowWidget(m_Delete, !settings.empty());
+    ShowWidget(m_Save, !settings.empty());
 }
 
 TextButton* LECameraImpl::GetNumberButton(size_t row) const

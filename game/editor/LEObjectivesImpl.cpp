@@ -95,15 +95,10 @@ void LEObjectivesImpl::Reset()
         family.clear();
     for (auto& family : m_Texts)
         family.clear();
-    // The lists' layers belong to the GUI: they are forgotten here, not destroyed.
-    for (Lists* lists : {&m_CategoryLists, &m_ChoiceLists})
-    {
-        for (auto& block : *lists)
-            for (auto& list : block)
-                (void)list.release();
-        lists->clear();
-    }
-    (void)m_ArrowList.release();
+    // The lists' layers belong to the GUI: they stay there (Release removes them).
+    m_CategoryLists.clear();
+    m_ChoiceLists.clear();
+    m_ArrowList.reset();
     m_ArrowBack = nullptr;
     m_ArrowButton = nullptr;
     m_ArrowText = nullptr;

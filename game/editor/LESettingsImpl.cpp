@@ -45,7 +45,7 @@ constexpr Column kColumns[LESettingsImpl::kFlagCount] = {
     {u"Setting_ArrowSticky", u"Setting_ArrowStickyIcon", u"AS"},
 };
 
-void Refresh(GUIBase* widget, bool visible)
+void ShowWidget(GUIBase* widget, bool visible)
 {
     widget->SetVisible(visible);
     widget->Update();
@@ -203,7 +203,7 @@ void LESettingsImpl::Show()
 {
     for (Layer* layer : {m_LayoutLayer, m_SettingsLayer})
         if (layer)
-            Refresh(layer, true);
+            ShowWidget(layer, true);
     Refresh();
 }
 
@@ -211,7 +211,7 @@ void LESettingsImpl::Hide()
 {
     for (Layer* layer : {m_LayoutLayer, m_SettingsLayer})
         if (layer)
-            Refresh(layer, false);
+            ShowWidget(layer, false);
 }
 
 bool LESettingsImpl::IsShown() const
@@ -257,12 +257,12 @@ void LESettingsImpl::RefreshRows()
         if (index >= settings.size())
         {
             number->SetChecked(false);
-            Refresh(number, false);
+            ShowWidget(number, false);
             for (int flag = 0; flag < kFlagCount; ++flag)
             {
-                Refresh(m_FlagButtons[flag][row][0], false);
+                ShowWidget(m_FlagButtons[flag][row][0], false);
                 if (!m_FlagIcons[flag].empty())
-                    Refresh(m_FlagIcons[flag][row][0], false);
+                    ShowWidget(m_FlagIcons[flag][row][0], false);
             }
             continue;
         }
@@ -280,11 +280,11 @@ void LESettingsImpl::RefreshRows()
             button->SetChecked(FlagOf(setting, Flag(flag)));
             button->Update();
             if (!m_FlagIcons[flag].empty())
-                Refresh(m_FlagIcons[flag][row][0], shown);
+                ShowWidget(m_FlagIcons[flag][row][0], shown);
             UpdateFlagCaption(*button);
         }
     }
-    Refresh(m_Delete, !settings.empty());
+    ShowWidget(m_Delete, !settings.empty());
     // The build menu's stage-dependent buttons.
     FrontEndImpl& frontEnd = FRONTEND();
     if (frontEnd.GetLayer())

@@ -19,6 +19,7 @@
 #include "game/gui/Text.h"
 #include "game/gui/TextButton.h"
 #include "game/world/GameObject.h"
+#include "game/world/ParameterKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -305,8 +306,15 @@ protected:
         StagePanels::SetUp();
         auto camera = std::make_shared<GameObject>("camera", "camera", false);
         camera->SetId(900);
-        for (const char* name : {"translation", "rotation", "offset", "heading"})
-            ASSERT_TRUE(camera->AddVec3Variable(name, std::vector<float>{0, 0, 0}));
+        const std::pair<int32_t, const char*> vectors[] = {
+            {TRANSLATION, "translation"}, {ROTATION, "rotation"}, {OFFSET, "offset"},
+            {HEADING, "heading"}};
+        for (const auto& [id, name] : vectors)
+        {
+            if (!camera->FindVec3Variable(id))
+                camera->AddVec3Variable(name, std::vector<float>{0, 0, 0});
+            ASSERT_NE(camera->FindVec3Variable(id), nullptr) << name;
+        }
         ASSERT_TRUE(GAMEOBJECTMANAGER().AddObject(camera));
         CAMERASYSTEM().SetMaster(900);
         m_Camera = camera.get();
@@ -398,8 +406,10 @@ TEST_F(CameraPath, SwitchesMovesAndTheRowsOfTheFirstAndLastStage)
     Camera().ScrollBarMoved();
     EXPECT_EQ(Camera().GetNumberButton(0)->GetSourceText(), u"3");
     EXPECT_TRUE(Camera().GetMoveButton(0)->IsVisible());
+    Settings()[9].camera.translation = NiPoint3(9, 9, 9);
+    const ObjectiveCamera nine = Settings()[9].camera;
     Click(Camera().GetMoveButton(7 * 2)); // "<" of stage 9
-    EXPECT_EQ(Settings()[8].camera, three);
+    EXPECT_EQ(Settings()[8].camera, nine);
 
     Settings().clear();
     Camera().Refresh();
