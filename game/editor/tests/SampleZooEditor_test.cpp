@@ -11,6 +11,7 @@
 #include "game/editor/LESettingsImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/gui/PopUpList.h"
+#include "game/gui/Text.h"
 #include "game/gui/ScrollBar.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -147,6 +148,10 @@ TEST_F(SampleZooStages, AddsAStageACameraPathAndAFenceObjectiveThatComeBackFromT
 
     // A third stage, with a message.
     Click(stages.GetNumberButton(1));
+    // The editor shows the level's description and the second stage's.
+    const std::u16string description = editor.GetLevelText()->GetSourceText();
+    EXPECT_EQ(description.rfind(u"Welcome to Zebra Meadow!", 0), 0u) << WideToNarrow(description);
+    EXPECT_NE(description.find(u"\n\nKeep the zebras' satisfaction"), std::u16string::npos);
     Click(stages.GetNewButton());
     ASSERT_EQ(objectives.GetSettingCount(), 3);
     EXPECT_EQ(stages.GetNumberButton(2)->GetSourceText(), u"3");
