@@ -212,8 +212,14 @@ bool LEObjectivesImpl::Init()
     language.SelectFolder(u"Global");
     m_OkText->SetSourceText(language.GetText(u"OK"));
     m_CancelText->SetSourceText(language.GetText(u"Cancel"));
-    for (Text* label : {m_OkText, m_CancelText})
+    // The new-objective button's label, where the layout has one.
+    Text* newLabel = m_Layer->FindText(u"newobjectivetext");
+    if (newLabel && language.SelectFolder(u"LevelEditor"))
+        newLabel->SetSourceText(language.GetText(u"NewObjective"));
+    for (Text* label : {m_OkText, m_CancelText, newLabel})
     {
+        if (!label)
+            continue;
         label->SetTextAlignment(kCentred);
         label->SetTextColor(0, 0, 0, 255);
         label->Update();
@@ -308,6 +314,8 @@ void LEObjectivesImpl::Show()
                 button->BringToFront();
     m_OkText->BringToFront();
     m_CancelText->BringToFront();
+    if (Text* newLabel = m_Layer->FindText(u"newobjectivetext"))
+        newLabel->BringToFront();
     for (const auto& family : m_Texts)
         for (const auto& block : family)
             for (Text* text : block)

@@ -271,6 +271,7 @@ void LESettingsImpl::RefreshRows()
         number->SetSourceText(GUIScreen::Decimal(index + 1));
         number->SetChecked(index == objectives.GetSettingNr());
         number->Update();
+        number->BringToFront();
         for (int flag = 0; flag < kFlagCount; ++flag)
         {
             // The first stage has nothing to take over from.
@@ -280,7 +281,10 @@ void LESettingsImpl::RefreshRows()
             button->SetChecked(FlagOf(setting, Flag(flag)));
             button->Update();
             if (!m_FlagIcons[flag].empty())
+            {
                 ShowWidget(m_FlagIcons[flag][row][0], shown);
+                m_FlagIcons[flag][row][0]->BringToFront();
+            }
             UpdateFlagCaption(*button);
         }
     }
