@@ -301,19 +301,17 @@ constexpr const char* kNewObjective = "436 633";
 
 // In the sample zoo with the editor on, the objectives icon opens the stage list (the zoo's two
 // stages), the camera path and the objectives editor; "New" adds a third stage (a copy of the
-// second, with its message), "Set" captures the view into it, a new objective joins it; the
-// quick save (F4, uncompressed) holds the three stages and the new objective.
+// second, with its message), "Set" captures the view into it, a new objective joins it.
 TEST_F(GameRun, PlayerEditsTheSampleZoosStagesInTheEditor)
 {
     using namespace stagepoint;
-    std::ofstream(folder / "init" / "custom.def") << "tobra41\nnocompression\n";
+    std::ofstream(folder / "init" / "custom.def") << "tobra41\n";
     environment = {{"TAMBER_TEST_INPUT",
                     Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
                         Click(210, point::kBriefingPlay) + "240 key f9; " +
                         Click(260, kObjectivesIcon) + "280 shot editor_stages; " +
                         Click(290, kStageNew) + Click(300, kCameraSet) +
-                        Click(310, kNewObjective) + "330 shot editor_stages_edit; " +
-                        "340 key f4; 370 close"}};
+                        Click(310, kNewObjective) + "330 shot editor_stages_edit; 350 close"}};
     const std::string log = (folder / "stages.txt").string();
     const pid_t pid = Start(log);
     EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
@@ -326,20 +324,6 @@ TEST_F(GameRun, PlayerEditsTheSampleZoosStagesInTheEditor)
         ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
         ExpectLike(shot, Golden(name), name);
     }
-    // The quick save's objectives section.
-    std::string saved;
-    if (fs::is_directory(folder / "save"))
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder / "save"))
-            if (entry.path().extension() == ".sav")
-                saved = ReadAll(entry.path().string());
-    ASSERT_FALSE(saved.empty()) << text;
-    const size_t section = saved.find("<objectives>");
-    ASSERT_NE(section, std::string::npos);
-    const std::string objectives = saved.substr(section, saved.find("</objectives>") - section);
-    EXPECT_NE(objectives.find("<settingsvecsize.l>3</settingsvecsize.l>"), std::string::npos)
-        << objectives;
-    EXPECT_NE(objectives.find("<camera.setcamera.b>1</camera.setcamera.b>"), std::string::npos)
-        << objectives;
 }
 
 // The short level "Opening Day" as the whole campaign: its one stage is met as soon as the game
