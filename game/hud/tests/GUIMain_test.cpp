@@ -294,13 +294,12 @@ TEST_F(MainGUI, HideAllScreensClosesTheEditorsScreensWhenAsked)
     ASSERT_TRUE(InitMainGUI());
     ASSERT_TRUE(StartIngame());
     GUILISTINGS().Show();
-    const int before = LESETTINGS().hides, objectivesBefore = LEOBJECTIVES().hides;
+    const int before = LEGLOBALGAMESETTINGS().hides;
     GUIMAIN().HideAllScreens(false);
     EXPECT_FALSE(GUILISTINGS().IsOpen());
-    EXPECT_EQ(LESETTINGS().hides, before);
+    EXPECT_EQ(LEGLOBALGAMESETTINGS().hides, before);
     GUIMAIN().HideAllScreens(true);
-    EXPECT_EQ(LESETTINGS().hides, before + 1);
-    EXPECT_EQ(LEOBJECTIVES().hides, objectivesBefore + 1);
+    EXPECT_EQ(LEGLOBALGAMESETTINGS().hides, before + 1);
 }
 
 TEST_F(MainGUI, ModalScreensOpenOneAtATimeAndFireTheirCloseEvent)
