@@ -101,11 +101,8 @@ std::vector<InputStep> ParseInputScript(const char* text)
             continue;
         }
         bool ok = step.frame > 0;
-        int toX = 0, toY = 0;
         if (step.action == "move" || step.action == "click" || step.action == "rclick")
             ok = ok && static_cast<bool>(words >> step.x >> step.y);
-        else if (step.action == "drag")
-            ok = ok && static_cast<bool>(words >> step.x >> step.y >> toX >> toY);
         else if (step.action == "key" || step.action == "shot" || step.action == "state" ||
                  step.action == "clickon")
             ok = ok && static_cast<bool>(words >> step.name);
@@ -122,18 +119,6 @@ std::vector<InputStep> ParseInputScript(const char* text)
             steps.push_back({step.frame, "aim", 0, 0, step.name});
             steps.push_back({step.frame + 2, "down", 0, 0, {}, true});
             steps.push_back({step.frame + 4, "up", 0, 0, {}, true});
-        }
-        else if (step.action == "drag")
-        {
-            // Pressed on the first point, carried to the second in four moves, released there.
-            constexpr int kMoves = 4;
-            steps.push_back({step.frame, "move", step.x, step.y, {}});
-            steps.push_back({step.frame + 2, "down", step.x, step.y, {}});
-            for (int k = 1; k <= kMoves; ++k)
-                steps.push_back({step.frame + 2 + 2 * k, "move",
-                                 step.x + (toX - step.x) * k / kMoves,
-                                 step.y + (toY - step.y) * k / kMoves, {}});
-            steps.push_back({step.frame + 4 + 2 * kMoves, "up", toX, toY, {}});
         }
         else if (step.action == "click" || step.action == "rclick")
         {
