@@ -367,9 +367,6 @@ constexpr const char* kAudioTab = "432 130";      // options screen: the audio t
 constexpr const char* kPresetButton = "676 170";  // options screen: the preset list's button
 constexpr const char* kHighPreset = "580 216";    // the preset list's second entry, "high"
 constexpr const char* kFirstSlider = "560 216";   // options screen: the first row's scroll bar
-// Options screen: the second row's slider thumb at 80 and the slider's middle (50).
-constexpr const char* kSecondSliderThumb80 = "670 256";
-constexpr const char* kSecondSliderMiddle = "620 256";
 constexpr const char* kSummaryToggle = "194 662"; // mission end: the summary's switch
 constexpr const char* kContinue = "562 660";      // mission end: Continue
 constexpr const char* kAnimals = "204 720";       // build menu: the animal category

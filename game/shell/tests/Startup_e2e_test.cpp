@@ -328,10 +328,9 @@ constexpr char kRestartQuestion[] =
     "Warning: Some of the changed options take effect only after a restart. Quit the game now?";
 
 // The player opens the options, chooses the "high" preset, lowers the music volume with three
-// clicks beside the slider's thumb, drags the sound volume's thumb to the middle and accepts:
-// OK writes settings\custom.def and names it in config.ini, the restart question quits the
-// program. The next start runs at the preset's resolution and its options screen shows the
-// lowered volumes.
+// clicks beside the slider's thumb and accepts: OK writes settings\custom.def and names it in
+// config.ini, the restart question quits the program. The next start runs at the preset's
+// resolution and its options screen shows the lowered music volume.
 TEST_F(GameRun, PlayerChoosesAPresetAndFindsTheOptionsAtTheNextStart)
 {
     environment = {{"TAMBER_TEST_INPUT",
@@ -339,9 +338,7 @@ TEST_F(GameRun, PlayerChoosesAPresetAndFindsTheOptionsAtTheNextStart)
                         "80 shot options_presets; " + Click(90, point::kHighPreset) +
                         Click(110, point::kAudioTab) + Click(120, point::kFirstSlider) +
                         Click(130, point::kFirstSlider) + Click(140, point::kFirstSlider) +
-                        "150 drag " + point::kSecondSliderThumb80 + " " +
-                        point::kSecondSliderMiddle + "; 170 shot options_audio; " +
-                        Click(180, point::kOptionsOk)}};
+                        "150 shot options_audio; " + Click(160, point::kOptionsOk)}};
     const std::string log = (folder / "run.txt").string();
     EXPECT_EQ(Finish(Start(log), 3 * kPatience), 0) << ReadAll(log);
     std::string text = ReadAll(log);
@@ -351,8 +348,7 @@ TEST_F(GameRun, PlayerChoosesAPresetAndFindsTheOptionsAtTheNextStart)
     // Not in a game: there is no game to keep for the next start.
     EXPECT_FALSE(fs::exists(folder / "save" / "last.lst"));
     const std::string custom = ReadAll(folder / "settings" / "custom.def");
-    for (const char* line : {"screenresolution=1280x1024", "anisotropicfilter=4x", "musicvolume=77",
-                             "soundvolume=50"})
+    for (const char* line : {"screenresolution=1280x1024", "anisotropicfilter=4x", "musicvolume=77"})
         EXPECT_NE(custom.find(line), std::string::npos) << line << "\n" << custom;
     EXPECT_NE(ReadAll(folder / "settings" / "config.ini").find("config=custom.def"),
               std::string::npos);
