@@ -448,8 +448,18 @@ void ObjectInfoImpl::UpdatePicture()
     const bool exists =
         m_Object != 0 && GAMEOBJECTMANAGER().GetObjectPtr(m_Object, object) && object;
     bool usePicture = false;
+    if (m_Object == 0 && (m_Name.empty() || m_Folder.empty()))
+    {
+        // Nothing named: no picture to look for.
+        if (m_Preview)
+            m_Preview->ReleaseObject();
+        m_ObjectPicture->SetLinkedWidget(nullptr);
+        SetShownAndUpdate(m_ObjectPicture, false);
+        return;
+    }
     if (m_Object == 0)
-        usePicture = !m_Preview || !m_Preview->SetObject(m_Name, m_Folder, 2);
+        usePicture = !m_Preview || !DATA().HasItem(m_Name, m_Folder) ||
+                     !m_Preview->SetObject(m_Name, m_Folder, 2);
     else if (exists && !object->GetBoolVariable(GRAPHIC))
         usePicture = true;
     else if (!m_Preview || !exists || !m_Preview->SetObjectById(m_Object))

@@ -121,6 +121,12 @@ TEST_F(ObjectInfoTest, ShowsOnlyWhileTheFrontEndIsVisibleAndHonoursNoObjectInfo)
     EXPECT_TRUE(info.GetName().empty());
     info.RefreshTimed();
     EXPECT_FALSE(Open());
+    // A cell outside the world with nothing shown before: open in cell mode, nothing named.
+    info.ShowCell(-1.0e7f, -1.0e7f);
+    EXPECT_TRUE(Open());
+    EXPECT_TRUE(info.IsCellMode());
+    EXPECT_TRUE(info.GetName().empty());
+    info.Close();
 
     // NOOBJECTINFO keeps the panel closed, except in the level editor.
     const auto shy = Place(8);
