@@ -313,6 +313,12 @@ TEST_F(ObjectInfoTest, BuildEntriesFillTheirRowsByKind)
     EXPECT_EQ(PanelUtf8(Info().GetCaption2()->GetSourceText()), Texts("{Sex}"));
     Info().ShowObject("hill", "terraform", true, 0);
     EXPECT_EQ(PanelUtf8(Info().GetCaption2()->GetSourceText()), Texts("{Range}"));
+    // A placed visitor's second line is its money.
+    const auto visitor = Place(50, "visitor", "visitor");
+    visitor->AddBoolVariable("visitor", true);
+    visitor->AddInt64Variable("money", 35);
+    Info().ShowObject("visitor", "visitor", false, 50);
+    EXPECT_EQ(PanelUtf8(Info().GetCaption2()->GetSourceText()), Texts("{Money}: 35"));
 }
 
 TEST_F(ObjectInfoTest, TheThreeActionsShowTheirSubjects)
