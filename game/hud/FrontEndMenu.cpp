@@ -746,7 +746,7 @@ void FrontEndImpl::UpdateBuildOptionIcons()
 {
     if (!LayerVisible(m_BuildList.GetLayer()))
         return;
-    const bool marketing = false; // TODO: the object-info panel's marketing mode
+    const bool marketing = OBJECTINFO().IsMarketingMode();
     const bool editor = LEVELEDITOR().IsActive();
     const uint16_t setting = GAMEOBJECTIVES().GetSettingNr();
     ForEachCell(
@@ -857,7 +857,24 @@ void FrontEndImpl::ItemPressed(GUIBase* sender)
     if (!item)
         return;
     SetChosenItem(item->folder, item->name);
-    // TODO: in the object-info panel's pick modes the item goes to that panel instead.
+    // In an action of the object-info panel the entry is the action's subject: the panel shows
+    // it for the acting object (which clears the action) and the action starts again.
+    ObjectInfoImpl& info = OBJECTINFO();
+    if (info.IsActionMode())
+    {
+        const bool research = info.IsResearchMode();
+        const bool marketing = info.IsMarketingMode();
+        info.ShowObject(WideToNarrow(item->name), WideToNarrow(item->folder), false,
+                        info.GetObject());
+        if (research)
+            info.StartResearchMode();
+        else if (marketing)
+            info.StartMarketingMode();
+        else
+            info.StartFoodProductionMode(false);
+        UpdateItemChecks();
+        return;
+    }
     SelectChosenItem();
     UpdateItemChecks();
 }

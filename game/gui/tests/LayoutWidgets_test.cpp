@@ -319,7 +319,7 @@ TEST_F(LayoutWidgets, TextsReadOnTheirPanels)
     } cases[] = {
         {text, "msgbox_back.png"},         {highlight, "msgbox_back.png"},
         {text, "msgbox_caption.png"},      {text, "popup_back.png"},
-        {text, "editbox_back.png"},
+        {text, "editbox_back.png"},        {text, "help_animal_back.png"},
         {highlight, "popup_back.png"},     {red, "loadscreen_back.png"},
         {red, "msgbox_back.png"},
         {black, "msgbox_button.png"},      {black, "msgbox_button_down.png"},
