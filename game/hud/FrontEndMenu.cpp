@@ -1100,7 +1100,7 @@ void FrontEndImpl::OptionsPressed()
 
 void FrontEndImpl::ObjectivesPressed()
 {
-    GUIOBJECTIVES().Show();
+    GUIOBJECTIVES().Open();
 }
 
 void FrontEndImpl::InfoPressed()
