@@ -176,6 +176,9 @@ bool NewsMenuImpl::ComposeText(const NewsMessage& message, std::u16string& text,
         log.m_File = kSource;
         log.m_Line = static_cast<uint32_t>(line);
         log.WriteDebugEntry(u"Messagesystem has more than 2 Parameters!");
+        // The message's own text with what it can show, never a text left from another one.
+        text = language.GetTextWithTwoArguments(message.label, message.parameters[0],
+                                                message.parameters[1]);
         return false;
     }
     }
@@ -260,8 +263,8 @@ void NewsMenuImpl::UpdateList()
             else
                 row->SetTextColor(255, 255, 0, 255);
             std::u16string text;
-            if (ComposeText(message, text, 286))
-                row->SetSourceText(text);
+            ComposeText(message, text, 286);
+            row->SetSourceText(text);
         }
         row->Update();
         if (used)

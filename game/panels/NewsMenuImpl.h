@@ -60,7 +60,8 @@ public:
     // it.
     static void JumpToObject(uint32_t objectId);
     // A message's text from the language folder "message": its label with "#" replaced by up
-    // to two parameters; false (and a debug-log entry) for a message with more parameters.
+    // to two parameters. A message with more parameters gets a debug-log entry and its text
+    // with the first two; false then (the news line shows nothing for it).
     static bool ComposeText(const NewsMessage& message, std::u16string& text, int32_t line);
 
     // Handlers.
