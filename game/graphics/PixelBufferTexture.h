@@ -8,6 +8,7 @@
 // outside the buffer is clipped. Main thread only.
 #include "engine/main/NiPointer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -4,6 +4,8 @@
 #include "game/devtools/TestImpl.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/graphics/PixelBufferTexture.h"
+
+#include "engine/main/NiSourceTexture.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/LanguageImpl.h"
 #include "game/gui/Layer.h"

@@ -6,6 +6,8 @@
 #include "game/economy/MessageSystemImpl.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/gui/GUIImpl.h"
+#include "game/gui/GraphicButton.h"
+#include "game/gui/TextButton.h"
 #include "game/hud/FrontMenuTopImpl.h"
 #include "game/panels/GUIObjectivesImpl.h"
 #include "game/panels/GUIStatisticImpl.h"
