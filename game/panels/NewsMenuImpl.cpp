@@ -172,13 +172,14 @@ bool NewsMenuImpl::ComposeText(const NewsMessage& message, std::u16string& text,
         return true;
     default:
     {
+        // The message's own text with what it can show, never a text left from another one
+        // (composed first: the log's translation selects a folder of its own).
+        text = language.GetTextWithTwoArguments(message.label, message.parameters[0],
+                                                message.parameters[1]);
         LogFiles& log = LOGFILES();
         log.m_File = kSource;
         log.m_Line = static_cast<uint32_t>(line);
         log.WriteDebugEntry(u"Messagesystem has more than 2 Parameters!");
-        // The message's own text with what it can show, never a text left from another one.
-        text = language.GetTextWithTwoArguments(message.label, message.parameters[0],
-                                                message.parameters[1]);
         return false;
     }
     }

@@ -18,7 +18,7 @@
 
 namespace
 {
-std::string Narrow(const std::u16string& text)
+std::string NewsNarrow(const std::u16string& text)
 {
     return std::string(text.begin(), text.end());
 }
@@ -54,7 +54,7 @@ protected:
     {
         std::vector<std::string> rows;
         for (TextButton* row : NEWSMENU().GetRowTexts())
-            rows.push_back(row->IsVisible() ? Narrow(row->GetSourceText()) : "-");
+            rows.push_back(row->IsVisible() ? NewsNarrow(row->GetSourceText()) : "-");
         return rows;
     }
     // A typed character through the event system.
@@ -82,7 +82,7 @@ TEST_F(NewsMenuTest, TheNewestMessageIsTheNewsLineAndTheRowsShowTheOlderOnes)
     news.UpdateList();
     EXPECT_EQ(Rows(), std::vector<std::string>(12, "-"));
     EXPECT_FALSE(news.GetDeleteAllButton()->IsDisabled());
-    EXPECT_EQ(Narrow(news.GetLatestMessageText()), "m0 is injured.");
+    EXPECT_EQ(NewsNarrow(news.GetLatestMessageText()), "m0 is injured.");
 
     MESSAGESYSTEM().ClearMessages();
     Post(14); // message 0 is m13, message 13 is m0
@@ -150,7 +150,7 @@ TEST_F(NewsMenuTest, DeletingRowsAndAllAndTheTimerFollowTheQueue)
     news.GetRowDeleteButtons()[1]->FireEvent(GUIBase::EventLeftClick);
     std::vector<std::string> messages;
     for (const NewsMessage& message : MESSAGESYSTEM().GetMessages())
-        messages.push_back(Narrow(message.parameters[0]));
+        messages.push_back(NewsNarrow(message.parameters[0]));
     EXPECT_EQ(messages, (std::vector<std::string>{"m5", "m4", "m3", "m1", "m0"}));
 
     // New messages reach an open menu with the next refresh.

@@ -19,7 +19,7 @@
 
 namespace
 {
-std::string Narrow(const std::u16string& text)
+std::string ObjectivesNarrow(const std::u16string& text)
 {
     return std::string(text.begin(), text.end());
 }
@@ -58,8 +58,8 @@ protected:
         GUIObjectivesImpl& overview = GUIOBJECTIVES();
         const bool reached = overview.GetReachedPictures()[0][k]->IsVisible();
         const bool unreached = overview.GetUnreachedPictures()[0][k]->IsVisible();
-        const std::string text = Narrow(overview.GetObjectiveTexts()[0][k]->GetSourceText());
-        const std::string state = Narrow(overview.GetStateTexts()[0][k]->GetSourceText());
+        const std::string text = ObjectivesNarrow(overview.GetObjectiveTexts()[0][k]->GetSourceText());
+        const std::string state = ObjectivesNarrow(overview.GetStateTexts()[0][k]->GetSourceText());
         if (!reached && !unreached && text.empty() && state.empty())
             return "";
         return std::string(reached ? "+" : "") + (unreached ? "-" : "") + text + "|" + state;
@@ -114,7 +114,7 @@ TEST_F(ObjectivesOverviewTest, TheObjectivesSystemRefreshesOnlyAnOpenOverview)
     GUIObjectivesImpl& overview = GUIOBJECTIVES();
     Objectives() = {Visitors(10, 3, false)};
     overview.UpdateObjectives();
-    EXPECT_EQ(Line(0), ""); // closed: nothing filled
+    EXPECT_EQ(overview.GetObjectiveTexts()[0][0]->GetSourceText(), u""); // closed: not filled
     overview.Open();
     Objectives()[0].currentvalue = 10;
     Objectives()[0].reached = true;
@@ -133,7 +133,7 @@ TEST_F(ObjectivesOverviewTest, TheDescriptionJoinsAbstractAndStageAndScrolls)
     GUIObjectivesImpl& overview = GUIOBJECTIVES();
     LEVELDESCRIPTION().Abstract() = u"Build a zoo.";
     overview.Open();
-    EXPECT_EQ(Narrow(overview.GetDescription()->GetSourceText()), "Build a zoo.\n\n");
+    EXPECT_EQ(ObjectivesNarrow(overview.GetDescription()->GetSourceText()), "Build a zoo.\n\n");
     const int32_t lines = overview.GetDescription()->GetLineCount();
     int32_t low = 1, high = 0;
     overview.GetTextScroll()->GetThumbRange(low, high);

@@ -28,7 +28,7 @@
 
 namespace
 {
-std::string Narrow(const std::u16string& text)
+std::string TopBarNarrow(const std::u16string& text)
 {
     return std::string(text.begin(), text.end());
 }
@@ -90,7 +90,7 @@ TEST(TopBarTexts, MoneyIsGroupedByThousandsAndShortenedFromAHundredMillion)
         {INT64_MIN, "-9223372036.8 M"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Narrow(FrontMenuTopImpl::FormatMoney(c.money, u"M")), c.text) << c.money;
+        EXPECT_EQ(TopBarNarrow(FrontMenuTopImpl::FormatMoney(c.money, u"M")), c.text) << c.money;
 }
 
 TEST(TopBarTexts, PercentagesRoundHalfUpAndAMissingMaximumGivesNone)
@@ -104,8 +104,8 @@ TEST(TopBarTexts, PercentagesRoundHalfUpAndAMissingMaximumGivesNone)
     // A park without a maximum value: an empty bar, not a division by zero.
     EXPECT_EQ(FrontMenuTopImpl::ScorePercent(0.0, 0.0), 0);
     EXPECT_EQ(FrontMenuTopImpl::ScorePercent(5.0, 0.0), 0);
-    EXPECT_EQ(Narrow(FrontMenuTopImpl::FormatDate(5, u"Mar", 2006)), "5.Mar.06");
-    EXPECT_EQ(Narrow(FrontMenuTopImpl::FormatDate(30, u"Dec", 7)), "30.Dec.7");
+    EXPECT_EQ(TopBarNarrow(FrontMenuTopImpl::FormatDate(5, u"Mar", 2006)), "5.Mar.06");
+    EXPECT_EQ(TopBarNarrow(FrontMenuTopImpl::FormatDate(30, u"Dec", 7)), "30.Dec.7");
 }
 
 TEST_F(TopBarTest, UpdateShowsMoneyDateNewsAndBars)
@@ -115,19 +115,19 @@ TEST_F(TopBarTest, UpdateShowsMoneyDateNewsAndBars)
     ECOSIM().SetMoneyAccount(-45000);
     GLOBALDATE().SetDate(5, 3, 2006);
     top.Update();
-    EXPECT_EQ(Narrow(top.GetMoneyText()->GetSourceText()), "-45.000");
+    EXPECT_EQ(TopBarNarrow(top.GetMoneyText()->GetSourceText()), "-45.000");
     EXPECT_EQ(top.GetMoneyText()->GetRed(), 255);
     EXPECT_EQ(top.GetMoneyText()->GetGreen(), 0);
-    EXPECT_EQ(Narrow(top.GetDateText()->GetSourceText()), "5.Mar.06");
+    EXPECT_EQ(TopBarNarrow(top.GetDateText()->GetSourceText()), "5.Mar.06");
     EXPECT_EQ(top.GetTextButton(u"message1")->GetSourceText(), u"");
     EXPECT_FALSE(Button(u"deletenews")->IsVisible());
 
     ECOSIM().SetMoneyAccount(1234567);
     MESSAGESYSTEM().AddMessage(u"breakout", 7, false, u"Zebra");
     top.Update();
-    EXPECT_EQ(Narrow(top.GetMoneyText()->GetSourceText()), "1.234.567");
+    EXPECT_EQ(TopBarNarrow(top.GetMoneyText()->GetSourceText()), "1.234.567");
     EXPECT_EQ(top.GetMoneyText()->GetGreen(), 255); // yellow again
-    EXPECT_EQ(Narrow(top.GetTextButton(u"message1")->GetSourceText()), "Zebra has broken out!");
+    EXPECT_EQ(TopBarNarrow(top.GetTextButton(u"message1")->GetSourceText()), "Zebra has broken out!");
     EXPECT_TRUE(Button(u"deletenews")->IsVisible());
 
     // The delete button removes the newest message and hides itself with the last one.
@@ -143,9 +143,9 @@ TEST_F(TopBarTest, UpdateShowsMoneyDateNewsAndBars)
     top.GetPicture(u"parkposscala")->GetPixelSize(width, height);
     EXPECT_EQ(width, 0);
     EXPECT_TRUE(top.GetPicture(u"parkposscala")->IsVisible());
-    EXPECT_EQ(Narrow(top.GetTextButton(u"parkvalue")->GetSourceText()), "0");
-    EXPECT_EQ(Narrow(top.GetTextButton(u"parkvalue")->GetHintText()), "Zoo rating 0 points");
-    EXPECT_EQ(Narrow(top.GetTextButton(u"animalvalue")->GetHintText()), "Animal satisfaction 0%");
+    EXPECT_EQ(TopBarNarrow(top.GetTextButton(u"parkvalue")->GetSourceText()), "0");
+    EXPECT_EQ(TopBarNarrow(top.GetTextButton(u"parkvalue")->GetHintText()), "Zoo rating 0 points");
+    EXPECT_EQ(TopBarNarrow(top.GetTextButton(u"animalvalue")->GetHintText()), "Animal satisfaction 0%");
 }
 
 TEST_F(TopBarTest, BarsShowTheirShareOfTheFullBarAndSwitchPicturesAtTheThreshold)
@@ -238,7 +238,7 @@ TEST_F(TopBarTest, OneListButtonAtATimeAndTheListingsCloseNotificationUnchecksTh
     for (const char16_t* name :
          {u"animallist", u"plantlist", u"visitorlist", u"facilitylist", u"resourcelist",
           u"parkvalue"})
-        EXPECT_FALSE(Button(name)->IsChecked()) << Narrow(name);
+        EXPECT_FALSE(Button(name)->IsChecked()) << TopBarNarrow(name);
 }
 
 TEST_F(TopBarTest, NewsButtonOpensTheMenuAndIsUncheckedHoweverItCloses)
@@ -288,10 +288,10 @@ TEST_F(TopBarTest, TheBarStandsStillWhileThePinBoardIsOpenAndRunsOnItsTimer)
     GUIPINBOARD().Show();
     ECOSIM().SetMoneyAccount(7000);
     AdvanceTimers(1.5);
-    EXPECT_EQ(Narrow(top.GetMoneyText()->GetSourceText()), "5");
+    EXPECT_EQ(TopBarNarrow(top.GetMoneyText()->GetSourceText()), "5");
     GUIPINBOARD().Hide();
     AdvanceTimers(1.5);
-    EXPECT_EQ(Narrow(top.GetMoneyText()->GetSourceText()), "7.000");
+    EXPECT_EQ(TopBarNarrow(top.GetMoneyText()->GetSourceText()), "7.000");
     GUIPINBOARD().Exit();
 
     top.Exit();
