@@ -59,23 +59,23 @@ TEST(PixelBufferTexture, CreateRefusesAnEmptySizeAndStartsBlack)
 TEST(PixelBufferTexture, LinesIncludeBothEndsAndSkipWhatLiesOutside)
 {
     PixelBufferTexture buffer;
-    ASSERT_TRUE(buffer.Create(5, 5));
+    ASSERT_TRUE(buffer.Create(6, 5));
     const struct
     {
         int x0, y0, x1, y1;
         Points expected;
     } cases[] = {
-        {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
-        {4, 2, 0, 0, {{4, 2}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}},
+        {0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+        {5, 2, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
         {2, 0, 2, 4, {{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}}},
         {0, 4, 4, 0, {{0, 4}, {1, 3}, {2, 2}, {3, 1}, {4, 0}}},
         {3, 3, 3, 3, {{3, 3}}},
         // Partly outside: negative coordinates and those past the size are skipped.
-        {-2, 1, 6, 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+        {-2, 1, 7, 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}},
         {1, -3, 1, 1, {{1, 0}, {1, 1}}},
         // Wholly outside.
         {-5, -5, -1, -1, {}},
-        {5, 0, 9, 4, {}},
+        {6, 0, 9, 4, {}},
     };
     for (const auto& c : cases)
     {
