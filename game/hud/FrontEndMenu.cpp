@@ -1131,7 +1131,7 @@ void FrontEndImpl::OptionsPressed()
 
 void FrontEndImpl::ObjectivesPressed()
 {
-    GUIOBJECTIVES().Show();
+    GUIOBJECTIVES().Open();
 }
 
 void FrontEndImpl::InfoPressed()
