@@ -12,11 +12,23 @@
 #include "game/focus/CFocusSystemImpl.h"
 #include "platform/d3d9/D3D9.h"
 
-// TODO: the plant system has no camera, camera pass or tree drawing yet (the trees are drawn
-// through their graphic objects' tree batches).
-void GraphicFrameSiblings::SetPlantCamera(NiCamera*) {}
-void GraphicFrameSiblings::PlantCameraPass(NiCamera*) {}
-void GraphicFrameSiblings::DrawTrees(NiCamera*) {}
+void GraphicFrameSiblings::SetPlantCamera(NiCamera* camera)
+{
+    PLANTSYSTEM().SetCamera(camera);
+}
+
+// The grass follows the camera once a frame.
+void GraphicFrameSiblings::PlantCameraPass(NiCamera* camera)
+{
+    PLANTSYSTEM().UpdateGrass(camera);
+}
+
+// The trees themselves are drawn through their graphic objects' tree batches; the plant system
+// draws the grass.
+void GraphicFrameSiblings::DrawTrees(NiCamera* camera)
+{
+    PLANTSYSTEM().RenderGrass(camera);
+}
 
 void GraphicFrameSiblings::UpdatePlants(float time)
 {

@@ -8,7 +8,9 @@
 #include "game/environment/GroundViewerImpl.h"
 
 #include "game/environment/CExteriorAreaImpl.h"
+#include "game/environment/CSpeedTreeWrapper.h"
 #include "game/environment/PlantSystemImpl.h"
+#include "game/graphics/GraphicObject.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CBillboardSystem.h"
 #include "game/graphics/CLensFlareImpl.h"
@@ -78,6 +80,9 @@ bool GraphicSiblings::Run(Call call)
     case SHADERS_TERMINATE:
         SHADERSYSTEM().ReleaseShaders();
         return true;
+    case PLANTS_TERMINATE:
+        PLANTSYSTEM().ReleaseGrass();
+        return true;
     case LENSFLARE_INITIALIZE:
         return LENSFLARE().Initialize();
     case LENSFLARE_TERMINATE:
@@ -137,17 +142,19 @@ bool GraphicSiblings::Run(Call call)
     }
 }
 
-void GraphicSiblings::SetPlantWindStrength(float)
+void GraphicSiblings::SetPlantWindStrength(float strength)
 {
-    // TODO: the plant system has no wind yet.
+    PLANTSYSTEM().SetWindStrength(strength);
 }
 
-bool GraphicSiblings::InitializePlants(const std::string&, bool, bool, bool)
+// The wind usage decides whether the graphic objects hand the wind matrices to the tree
+// shaders.
+bool GraphicSiblings::InitializePlants(const std::string& windUsage, bool alphaBlend, bool grass,
+                                       bool grassAnimation)
 {
-    // TODO: the plant system takes the wind usage and the tree and grass switches once its
-    // trees, wind and grass exist; until then it only rebuilds for the map.
-    PLANTSYSTEM().Initialize();
-    return true;
+    const bool ok = PLANTSYSTEM().Initialize(windUsage, alphaBlend, grass, grassAnimation);
+    GraphicObject::SetShaderDrivenTrees(g_TreeWindMode == TreeWindHardware);
+    return ok;
 }
 
 void GraphicSiblings::UpdatePlants(float time)

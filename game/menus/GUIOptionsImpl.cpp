@@ -116,7 +116,7 @@ void SystemOptionReceiver::Receive(OptionTarget target, float number, bool flag)
         PLANTSYSTEM().SetGrassEnabled(flag);
         break;
     case OptionTarget::GrassAnimation:
-        PLANTSYSTEM().SetGrassAnimated(flag);
+        PLANTSYSTEM().SetGrassAnimation(flag);
         break;
     case OptionTarget::Shadows:
         GRAPHICSYSTEM().SetShadows(flag);
