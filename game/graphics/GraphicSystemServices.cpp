@@ -343,7 +343,7 @@ void GraphicSystemImpl::SetPostProcessMode(bool on)
     if (!m_PostProcess || on == m_PostProcessMode)
         return;
     m_PostProcessMode = on;
-    ::GetPostProcessValues().highQuality = on;
+    PostProcess::SetHighQuality(on);
     GraphicSiblings& siblings = Siblings();
     siblings.Run(GraphicSiblings::POSTPROCESS_DEVICE_LOST);
     siblings.Run(GraphicSiblings::POSTPROCESS_DEVICE_RESET);

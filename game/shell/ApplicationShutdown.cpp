@@ -7,6 +7,7 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/AnimCodes.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/environment/CWeatherSystemImpl.h"
 #include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NeedCodes.h"
 #include "game/audio/CAudioSystemImpl.h"
@@ -60,9 +61,9 @@ void Application::Terminate()
     INPUTSYSTEM().Disable();
     EVENTSYSTEM().Stop();
 
-    // TODO (stand-ins): LEVELEDITOR and WEATHERSYSTEM have no shutdown step yet: each is called
-    // here once it has one.
+    // TODO (stand-in): LEVELEDITOR has no shutdown step yet: it is called here once it has one.
     TEST().Terminate();
+    WEATHERSYSTEM().Terminate();
     // The build tools' auxiliary records (the fence snapper's targets) and the drag-build
     // controllers' borrowed brushes.
     FENCESNAPPER().Shutdown();
