@@ -87,7 +87,7 @@ bool CAIWeatherSystemImpl::Start()
 {
     Stop();
     CWeatherSystemImpl& renderer = WEATHERSYSTEM();
-    renderer.Initialize();
+    renderer.InitDevice();
 
     ResetSettings();
     renderer.SetTemperature(1.0f);

@@ -164,6 +164,11 @@ bool CLensFlareImpl::Update(const EventData&)
 {
     if (!m_Enabled)
         return false;
+    if (!m_SunVisible)
+    {
+        HideSprites();
+        return false;
+    }
     UpdateFor(CAMERASYSTEM().GetMasterCamera(), LIGHTSYSTEM().GetMasterDirection());
     return false;
 }

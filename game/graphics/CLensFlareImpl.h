@@ -46,6 +46,9 @@ public:
     // Switching on builds everything again; off removes the sprites and the handler.
     void SetEnabled(bool on);
     bool IsEnabled() const { return m_Enabled; }
+    // The weather shows the sun's flare only under a nearly clear sky.
+    void SetSunVisible(bool on) { m_SunVisible = on; }
+    bool IsSunVisible() const { return m_SunVisible; }
     bool IsReady() const { return m_Ready; }
 
     // Tick handler: places the sprites for the master camera and the master light. False, so
@@ -67,6 +70,7 @@ private:
     bool m_Enabled = false;
     bool m_Ready = false;
     bool m_Registered = false;
+    bool m_SunVisible = true;
 };
 
 TAMBER_DECLARE_SYSTEM(LENSFLARE, CLensFlareImpl)

@@ -4,7 +4,9 @@
 
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiRenderer.h"
+#include "game/environment/CExteriorAreaImpl.h"
 #include "game/environment/CWeatherSystemImpl.h"
+#include "game/environment/DeepSeaBubblesImpl.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/GroundSurfaceImpl.h"
 #include "game/environment/GroundViewerImpl.h"
@@ -12,11 +14,23 @@
 #include "game/focus/CFocusSystemImpl.h"
 #include "platform/d3d9/D3D9.h"
 
-// TODO: the plant system has no camera, camera pass or tree drawing yet (the trees are drawn
-// through their graphic objects' tree batches).
-void GraphicFrameSiblings::SetPlantCamera(NiCamera*) {}
-void GraphicFrameSiblings::PlantCameraPass(NiCamera*) {}
-void GraphicFrameSiblings::DrawTrees(NiCamera*) {}
+void GraphicFrameSiblings::SetPlantCamera(NiCamera* camera)
+{
+    PLANTSYSTEM().SetCamera(camera);
+}
+
+// The grass follows the camera once a frame.
+void GraphicFrameSiblings::PlantCameraPass(NiCamera* camera)
+{
+    PLANTSYSTEM().UpdateGrass(camera);
+}
+
+// The trees themselves are drawn through their graphic objects' tree batches; the plant system
+// draws the grass.
+void GraphicFrameSiblings::DrawTrees(NiCamera* camera)
+{
+    PLANTSYSTEM().RenderGrass(camera);
+}
 
 void GraphicFrameSiblings::UpdatePlants(float time)
 {
@@ -28,16 +42,24 @@ const float* GraphicFrameSiblings::GetWindMatrices()
     return PLANTSYSTEM().GetWindMatrices();
 }
 
+// Through the weather system when it has its device, so that the ground viewer's copy follows.
 void GraphicFrameSiblings::SetFog(bool on)
 {
+    CWeatherSystemImpl& weather = WEATHERSYSTEM();
+    if (weather.IsInitialized())
+    {
+        weather.SetFogEnabledState(on);
+        return;
+    }
     auto* renderer = dynamic_cast<NiDX9Renderer*>(NiRenderer::GetRenderer());
     if (renderer && renderer->GetD3DDevice())
         renderer->GetD3DDevice()->SetRenderState(platform::D3DRS_FOGENABLE, on ? 1u : 0u);
 }
 
-// TODO: the sky, the water surface and the deep-sea effects are drawn by the exterior area, the
-// water viewer and the deep-sea systems, none of which draws yet.
-void GraphicFrameSiblings::DrawSky(NiCamera*, bool) {}
+void GraphicFrameSiblings::DrawSky(NiCamera* camera, bool skydome)
+{
+    EXTERIORAREA().Render(camera, skydome, true, true, true);
+}
 
 void GraphicFrameSiblings::DrawTerrain(NiCamera* camera)
 {
@@ -58,14 +80,29 @@ bool GraphicFrameSiblings::PickGround(const NiPoint3& origin, const NiPoint3& di
     return hit;
 }
 
-void GraphicFrameSiblings::DrawWater(NiCamera*) {}
-void GraphicFrameSiblings::DrawWaterFinal(NiCamera*) {}
-void GraphicFrameSiblings::UpdateDeepSeaVolumes(NiCamera*, float, CBillboardSystem*) {}
-void GraphicFrameSiblings::DrawDeepSeaBubbles(NiCamera*) {}
+void GraphicFrameSiblings::DrawWater(NiCamera* camera)
+{
+    WATERVIEWER().PrepareRender(camera);
+}
 
-// TODO: the weather's particles and its fog amount come with the weather rendering; the
-// undimmed flag with the simulated weather's lightning handling.
-void GraphicFrameSiblings::DrawWeatherParticles(NiCamera*) {}
+// The steam over the waterfalls, drawn after everything else.
+void GraphicFrameSiblings::DrawWaterFinal(NiCamera* camera)
+{
+    WATERVIEWER().CullWaterfalls(camera);
+}
+
+// TODO: the deep-sea light-ray volumes are not built yet.
+void GraphicFrameSiblings::UpdateDeepSeaVolumes(NiCamera*, float, CBillboardSystem*) {}
+
+void GraphicFrameSiblings::DrawDeepSeaBubbles(NiCamera* camera)
+{
+    DEEP_SEA_BUBBLES().Cull(camera);
+}
+
+void GraphicFrameSiblings::DrawWeatherParticles(NiCamera* camera)
+{
+    WEATHERSYSTEM().Render(camera);
+}
 float GraphicFrameSiblings::GetCloudCover() const
 {
     return WEATHERSYSTEM().GetCloudiness();
@@ -74,9 +111,10 @@ float GraphicFrameSiblings::GetFogAmount() const
 {
     return WEATHERSYSTEM().GetFogIntensity();
 }
+// A lightning flash lights the scene fully whatever the clouds.
 bool GraphicFrameSiblings::IsUndimmed() const
 {
-    return false;
+    return WEATHERSYSTEM().GetLightning();
 }
 
 void GraphicFrameSiblings::UpdateFocus(float time, NiCamera* camera)

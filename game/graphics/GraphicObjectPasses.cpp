@@ -606,7 +606,7 @@ bool GraphicObject::IsBillboardShown() const
         return false;
     if (m_Kind == GRAPHICDATA_SPT)
     {
-        NiGeometry* billboard = m_TreeInstance ? m_TreeInstance->GetBillboardGeometry() : nullptr;
+        NiAVObject* billboard = m_TreeInstance ? m_TreeInstance->GetBillboardGeometry() : nullptr;
         return billboard && !billboard->GetAppCulled();
     }
     return m_CameraDistance >= m_FarDistance;
@@ -620,7 +620,7 @@ void GraphicObject::RenderForPicking(NiRenderer* context)
         return;
     if (m_Kind == GRAPHICDATA_SPT)
     {
-        NiGeometry* billboard = m_TreeInstance ? m_TreeInstance->GetBillboardGeometry() : nullptr;
+        NiAVObject* billboard = m_TreeInstance ? m_TreeInstance->GetBillboardGeometry() : nullptr;
         if (billboard && !billboard->GetAppCulled())
             return;
         if (ShaderDrivenTrees() && m_TreeInstance)

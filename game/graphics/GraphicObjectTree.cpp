@@ -130,7 +130,7 @@ bool GraphicObject::BuildTree(GraphicDataEntry* entry)
     branchMaterial->AttachChild(m_TreeInstance->GetBranchGeometry());
     leafTexture->AttachChild(leafMaterial);
     leafMaterial->AttachChild(m_TreeInstance->GetLeafGeometry());
-    if (NiGeometry* billboard = m_TreeInstance->GetBillboardGeometry())
+    if (NiAVObject* billboard = m_TreeInstance->GetBillboardGeometry())
     {
         auto* white = new NiMaterialProperty;
         white->SetAmbientColor(NiColor(1, 1, 1));
@@ -191,7 +191,7 @@ void GraphicObject::UpdateTree()
             geometry->SetRotate(m_RotationMatrix);
             geometry->SetScale(scale);
         }
-        if (NiGeometry* billboard = m_TreeInstance->GetBillboardGeometry())
+        if (NiAVObject* billboard = m_TreeInstance->GetBillboardGeometry())
         {
             billboard->SetTranslate(m_Position);
             billboard->SetScale(scale);

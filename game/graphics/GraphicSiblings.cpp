@@ -8,7 +8,13 @@
 #include "game/environment/GroundViewerImpl.h"
 
 #include "game/environment/CExteriorAreaImpl.h"
+#include "game/environment/CSpeedTreeWrapper.h"
+#include "game/environment/CWeatherSystemImpl.h"
+#include "game/environment/CausticsFlipBookImpl.h"
+#include "game/environment/DeepSeaBubblesImpl.h"
+#include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/PlantSystemImpl.h"
+#include "game/graphics/GraphicObject.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CBillboardSystem.h"
 #include "game/graphics/CLensFlareImpl.h"
@@ -78,6 +84,9 @@ bool GraphicSiblings::Run(Call call)
     case SHADERS_TERMINATE:
         SHADERSYSTEM().ReleaseShaders();
         return true;
+    case PLANTS_TERMINATE:
+        PLANTSYSTEM().ReleaseGrass();
+        return true;
     case LENSFLARE_INITIALIZE:
         return LENSFLARE().Initialize();
     case LENSFLARE_TERMINATE:
@@ -85,6 +94,33 @@ bool GraphicSiblings::Run(Call call)
         return true;
     case EXTERIOR_INITIALIZE:
         return EXTERIORAREA().Initialize();
+    case EXTERIOR_TERMINATE:
+        EXTERIORAREA().Terminate();
+        return true;
+    case EXTERIOR_NEEDS_CLEAR:
+        return EXTERIORAREA().NeedsBackgroundClear();
+    case BUBBLES_INITIALIZE:
+        return DEEP_SEA_BUBBLES().Initialize();
+    case BUBBLES_RESET:
+    case BUBBLES_TERMINATE:
+        DEEP_SEA_BUBBLES().Clear();
+        return true;
+    case WATER_REBUILD:
+        if (NiRenderer::GetRenderer())
+            WATERVIEWER().Reinitialize();
+        return true;
+    case WATER_TERMINATE:
+        WATERVIEWER().Terminate();
+        return true;
+    case CAUSTICS_TERMINATE:
+        CAUSTICS_FLIP_BOOK().ReleaseFrames();
+        return true;
+    case WEATHER_FIRST_STATE_OFF:
+        WEATHERSYSTEM().SetPrecipitation(false);
+        return true;
+    case RENDER_BATCHES_CLEAR:
+        GRAPHICSYSTEM().ReleaseRenderLists();
+        return true;
     case BILLBOARDS_INITIALIZE:
         return GRAPHICSYSTEM().InitializeBillboards();
     case BILLBOARDS_CLEAR:
@@ -129,25 +165,25 @@ bool GraphicSiblings::Run(Call call)
         GRAPHICSYSTEM().DeleteScreenshotWriter();
         return true;
     default:
-        // TODO: the deep-sea bubbles and volumes, the water viewer's rebuild
-        // and shut-down, the caustics' shut-down, the weather's
-        // first state flag and the render batch list are not built yet (or have no such
-        // call): their calls do nothing and succeed.
+        // TODO: the deep-sea light-ray volumes are not built yet: their calls do nothing and
+        // succeed.
         return true;
     }
 }
 
-void GraphicSiblings::SetPlantWindStrength(float)
+void GraphicSiblings::SetPlantWindStrength(float strength)
 {
-    // TODO: the plant system has no wind yet.
+    PLANTSYSTEM().SetWindStrength(strength);
 }
 
-bool GraphicSiblings::InitializePlants(const std::string&, bool, bool, bool)
+// The wind usage decides whether the graphic objects hand the wind matrices to the tree
+// shaders.
+bool GraphicSiblings::InitializePlants(const std::string& windUsage, bool alphaBlend, bool grass,
+                                       bool grassAnimation)
 {
-    // TODO: the plant system takes the wind usage and the tree and grass switches once its
-    // trees, wind and grass exist; until then it only rebuilds for the map.
-    PLANTSYSTEM().Initialize();
-    return true;
+    const bool ok = PLANTSYSTEM().Initialize(windUsage, alphaBlend, grass, grassAnimation);
+    GraphicObject::SetShaderDrivenTrees(g_TreeWindMode == TreeWindHardware);
+    return ok;
 }
 
 void GraphicSiblings::UpdatePlants(float time)
@@ -155,10 +191,29 @@ void GraphicSiblings::UpdatePlants(float time)
     PLANTSYSTEM().Update(time);
 }
 
-void GraphicSiblings::Set(Switch, bool)
+void GraphicSiblings::Set(Switch which, bool on)
 {
-    // TODO: the weather's fog, the viewers' and the exterior area's wireframe and ground-view
-    // switches, the lens flare and the water viewer's above-water flag are not built yet.
+    switch (which)
+    {
+    case WEATHER_FOG:
+        WEATHERSYSTEM().SetFogEnabled(on);
+        break;
+    case WIREFRAME:
+        GROUNDVIEWER().m_Wireframe = on;
+        WATERVIEWER().SetWireframe(on);
+        EXTERIORAREA().SetWireframe(on);
+        break;
+    case GROUND_VIEW:
+        // TODO: what the walking camera changes of the sky and the sun's flare is not settled
+        // yet; the exterior area's drawing switches stay as they are.
+        break;
+    case UNDERWATER_FLAGS:
+        WATERVIEWER().SetAboveWater(on);
+        WEATHERSYSTEM().SetParticlesEnabled(on);
+        break;
+    default:
+        break;
+    }
 }
 
 bool GraphicSiblings::IntersectGround(const NiPoint3& origin, const NiPoint3& direction,

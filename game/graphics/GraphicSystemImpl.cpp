@@ -34,3 +34,8 @@ void GraphicSystemImpl::OnCellsChanged(int32_t kind, const std::set<int32_t>&)
     if (kind == 1)
         ++m_HeightNotices;
 }
+
+void GraphicSystemImpl::ReleaseRenderLists()
+{
+    m_RenderLists = std::make_unique<GraphicFrameLists>();
+}

@@ -193,6 +193,8 @@ public:
     // Makes the pass and initialises it; false (and no pass) when that fails.
     bool CreatePostProcess();
     void DeletePostProcess();
+    // Frees the frame's batches and buckets (at shut-down).
+    void ReleaseRenderLists();
     // Release before a device reset (before true), initialise after it.
     void OnPostProcessDeviceReset(bool before);
     // Runs the bloom over the back buffer for the camera when the pass exists and is

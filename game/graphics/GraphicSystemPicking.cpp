@@ -7,6 +7,7 @@
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiIntegerExtraData.h"
 #include "engine/main/NiNode.h"
+#include "game/environment/CWeatherSystemImpl.h"
 #include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
@@ -77,8 +78,9 @@ uint32_t GraphicSystemImpl::PickObject(uint32_t x, uint32_t y)
     if (!camera || !picker || !picker->HasTargets() || !renderer)
         return 0;
 
-    // TODO: the weather system's fog switch (off here, on again after the draw) comes with the
-    // weather rendering; until then the picking shaders switch fog off themselves.
+    // No fog while the colours are drawn: each must come out exactly as assigned.
+    CWeatherSystemImpl& weather = WEATHERSYSTEM();
+    weather.SetFogEnabledState(false);
     PreparePickingShaders(renderer);
     picker->BeginPick(camera, x, y);
     if (picker->GetCamera())
@@ -119,6 +121,7 @@ uint32_t GraphicSystemImpl::PickObject(uint32_t x, uint32_t y)
         }
     }
     NiAVObject* node = picker->EndPick();
+    weather.SetFogEnabledState(true);
     if (!node)
         return 0;
 

@@ -4,6 +4,7 @@
 #include "game/graphics/GraphicSystemImpl.h"
 
 #include "game/construction/TerraformSystemImpl.h"
+#include "game/environment/CSpeedWind.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/GroundViewerImpl.h"
 #include "game/graphics/CBillboardSystem.h"
@@ -54,6 +55,8 @@ constexpr uint32_t kBytesFrameRateMeter = 164;
 constexpr uint32_t kBytesAlphaAccumulator = 52;
 constexpr uint32_t kBytesWireframe = 32;
 constexpr uint32_t kBytesPostProcess = 36;
+// The plants' wind that the trees follow.
+constexpr uint32_t kBytesWindTarget = static_cast<uint32_t>(sizeof(CSpeedWind));
 constexpr uint32_t kBytesSpriteRepository = 92;
 constexpr uint32_t kBytesBillboardSystem = 60;
 
@@ -228,7 +231,7 @@ uint32_t GraphicSystemImpl::EstimateMemory()
     if (m_BillboardSystem)
         bytes += m_BillboardSystem->EstimateMemory() + kBytesBillboardSystem;
     bytes += static_cast<uint32_t>(m_IconSprites.size() * sizeof(uint16_t));
-    // TODO: the wind target's fixed size, once the plants' wind (and with it the target) exists.
+    bytes += kBytesWindTarget;
     return bytes;
 }
 
@@ -340,7 +343,7 @@ void GraphicSystemImpl::SetPostProcessMode(bool on)
     if (!m_PostProcess || on == m_PostProcessMode)
         return;
     m_PostProcessMode = on;
-    ::GetPostProcessValues().highQuality = on;
+    PostProcess::SetHighQuality(on);
     GraphicSiblings& siblings = Siblings();
     siblings.Run(GraphicSiblings::POSTPROCESS_DEVICE_LOST);
     siblings.Run(GraphicSiblings::POSTPROCESS_DEVICE_RESET);

@@ -29,8 +29,10 @@ using namespace platform;
 namespace
 {
 constexpr char kItem[] = "postprocess";
-// 1 / (2 sqrt(2 pi)): the peak of a Gaussian with standard deviation 2.
-constexpr float kCentreWeight = 0.1994711f;
+// 8 pi as a single-precision constant: 2 pi sigma^2 for sigma = 2.
+constexpr float kEightPi = 25.132742f;
+// The edge of the square targets the next initialisation makes.
+uint32_t s_TextureSize = 128;
 
 NiDX9Renderer* Renderer()
 {
@@ -202,7 +204,7 @@ bool PostProcess::Initialize()
     if (FAILED(m_BackBuffer->GetDesc(&back)))
         return false;
 
-    m_Side = SideFor(GetPostProcessValues().highQuality);
+    m_Side = s_TextureSize;
     if (!m_TargetA)
         m_TargetA = NiRenderedTexture::Create(m_Side, m_Side, renderer);
     if (!m_TargetA)
@@ -243,13 +245,35 @@ bool PostProcess::Initialize()
     return true;
 }
 
-void PostProcess::ComputeTaps()
+void PostProcess::SetHighQuality(bool high)
 {
+    GetPostProcessValues().highQuality = high;
+    s_TextureSize = SideFor(high);
+}
+
+uint32_t PostProcess::GetTextureSize()
+{
+    return s_TextureSize;
+}
+
+bool PostProcess::ComputeBlurTaps(uint32_t edge, uint32_t, float* offsets, float* weights, float)
+{
+    if (!offsets || !weights)
+        return false;
+    const long double texel = 1.0L / static_cast<long double>(edge);
+    const long double norm = std::sqrt(static_cast<long double>(kEightPi));
     for (int32_t i = -6; i <= 6; ++i)
     {
-        m_Offsets[size_t(i + 6)] = float(i) / float(m_Side);
-        m_Weights[size_t(i + 6)] = std::exp(-float(i * i) / 8.0f) * kCentreWeight;
+        const size_t k = size_t(i + 6);
+        offsets[k] = static_cast<float>(static_cast<long double>(i) * texel);
+        weights[k] = static_cast<float>(std::exp(-static_cast<long double>(i * i) / 8.0L) / norm);
     }
+    return true;
+}
+
+void PostProcess::ComputeTaps()
+{
+    ComputeBlurTaps(m_Side, m_Side, m_Offsets.data(), m_Weights.data(), 1.0f);
 }
 
 NiPointer<NiScreenGeometry> PostProcess::CreateScreenQuad(uint32_t width, uint32_t height) const

@@ -80,6 +80,17 @@ public:
     bool HasReadSettings() const { return m_SettingsRead; }
     uint32_t GetSide() const { return m_Side; }
     static uint32_t SideFor(bool highQuality) { return highQuality ? 512u : 128u; }
+    // The quality switch: sets the high-quality flag and the edge the next Initialize makes
+    // its square targets with (512 or 128); targets that exist keep their size until then.
+    static void SetHighQuality(bool high);
+    // The edge the next Initialize uses; 128 at program start.
+    static uint32_t GetTextureSize();
+    // The 13 blur taps i = -6 ... 6 into entries i + 6: offsets i / edge (whole texels of an
+    // edge x edge target), weights the normal density of standard deviation 2 at i (not
+    // normalised). The second edge and the multiplier do not enter. False, writing nothing,
+    // when a table is missing.
+    static bool ComputeBlurTaps(uint32_t edge, uint32_t secondEdge, float* offsets,
+                                float* weights, float multiplier);
     const std::array<float, TAP_COUNT>& GetPixelOffsets() const { return m_Offsets; }
     const std::array<float, TAP_COUNT>& GetPixelWeights() const { return m_Weights; }
     NiRenderedTexture* GetTargetA() const;

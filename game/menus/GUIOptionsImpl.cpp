@@ -116,7 +116,7 @@ void SystemOptionReceiver::Receive(OptionTarget target, float number, bool flag)
         PLANTSYSTEM().SetGrassEnabled(flag);
         break;
     case OptionTarget::GrassAnimation:
-        PLANTSYSTEM().SetGrassAnimated(flag);
+        PLANTSYSTEM().SetGrassAnimation(flag);
         break;
     case OptionTarget::Shadows:
         GRAPHICSYSTEM().SetShadows(flag);
@@ -131,13 +131,13 @@ void SystemOptionReceiver::Receive(OptionTarget target, float number, bool flag)
         GROUNDVIEWER().SetDeepSeaEffectEnabled(flag);
         break;
     case OptionTarget::Billows:
-        WATERVIEWER().SetBillows(flag);
+        WATERVIEWER().SetBillowsEnabled(flag);
         break;
     case OptionTarget::WaterBumpMap:
-        WATERVIEWER().SetBumpMap(flag);
+        WATERVIEWER().SetBumpMapEnabled(flag);
         break;
     case OptionTarget::WaterfallParticles:
-        WATERVIEWER().SetWaterfallParticles(flag);
+        WATERVIEWER().SetWaterfallsEnabled(flag);
         break;
     case OptionTarget::RadarMap:
         RADARMAP().SetEnabled(flag);
@@ -161,13 +161,13 @@ void SystemOptionReceiver::Receive(OptionTarget target, float number, bool flag)
         GRAPHICSYSTEM().m_HideDistanceFactor = number;
         break;
     case OptionTarget::Clouds:
-        EXTERIORAREA().SetClouds(flag);
+        EXTERIORAREA().SetCloudsEnabled(flag);
         break;
     case OptionTarget::Panorama:
-        EXTERIORAREA().SetPanorama(flag);
+        EXTERIORAREA().SetPanoramaEnabled(flag);
         break;
     case OptionTarget::Skydome:
-        EXTERIORAREA().SetSkydome(flag);
+        EXTERIORAREA().SetSkydomeEnabled(flag);
         break;
     case OptionTarget::LensFlare:
         LENSFLARE().SetEnabled(flag);

@@ -595,7 +595,7 @@ bool CCellPartitionSystemImpl::MapTraversal(const EventData&)
                                                         static_cast<float>(ticksPerDay)
                                                   : 0.0f;
         UpdateIrrigation(batch, dayFraction);
-        WEATHERSYSTEM().UpdateSnow(batch, m_TraversalRate);
+        WEATHERSYSTEM().UpdateSnowCover(batch, m_TraversalRate);
     }
     return false;
 }

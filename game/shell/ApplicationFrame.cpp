@@ -15,6 +15,8 @@
 #include "game/graphics/CursorSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicSiblings.h"
+#include "game/environment/CExteriorAreaImpl.h"
+#include "game/environment/CWeatherSystemImpl.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
@@ -403,8 +405,8 @@ bool Application::OnDeviceReset(bool before)
         CreateScreenshotTarget(NiRenderer::GetRenderer());
     PERFORMANCESTATISTICS().OnDeviceReset(before);
     GRAPHICSYSTEM().OnDeviceReset(before);
-    // TODO: the weather rendering's device resources (particles) are not built yet; they get
-    // the notification here.
+    // The weather takes the device again and clears its particles.
+    WEATHERSYSTEM().InitDevice();
     return true;
 }
 
@@ -443,7 +445,8 @@ void Application::ExitIngame()
     g_screenshotName.clear();
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
     AUDIOSYSTEM().SetInGame(false);
-    // TODO: the graphic system's display switch is not built yet.
+    // The sky is shown again, whatever the game had switched off.
+    EXTERIORAREA().m_SkydomeVisible = true;
     GUIMAIN().ExitGameGUI();
     GAMEOBJECTIVES().ExitIngame();
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);

@@ -7,6 +7,7 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/AnimCodes.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/environment/CWeatherSystemImpl.h"
 #include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NeedCodes.h"
 #include "game/audio/CAudioSystemImpl.h"
@@ -61,9 +62,8 @@ void Application::Terminate()
     INPUTSYSTEM().Disable();
     EVENTSYSTEM().Stop();
 
-    // TODO (stand-in): WEATHERSYSTEM has no shutdown step yet: it is called here once it has
-    // one.
     TEST().Terminate();
+    WEATHERSYSTEM().Terminate();
     // The build tools' auxiliary records (the fence snapper's targets) and the drag-build
     // controllers' borrowed brushes.
     FENCESNAPPER().Shutdown();

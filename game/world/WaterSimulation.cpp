@@ -169,7 +169,7 @@ void WaterSimulation::Step()
     if (!integrator.CopyToVisual(*this))
         return;
     m_LastVisualUpdate = m_Time;
-    WATERVIEWER().InvalidateAllTiles();
+    WATERVIEWER().SetAllTilesDirty();
     GROUNDVIEWER().FlagAllTilesDeepSeaDirty();
 }
 

@@ -291,7 +291,8 @@ void World::ReinitializeMapSystems()
     EXTERIORAREA().Initialize();
     TERRAFORMSYSTEM().Reset();
     UNDOSYSTEM().Reset();
-    PLANTSYSTEM().Initialize();
+    if (PLANTSYSTEM().IsInitialized())
+        PLANTSYSTEM().Restart();
 }
 
 bool World::CreateNewMap(int32_t tiles, int32_t cellsPerTileSide, float cellSize)

@@ -752,6 +752,32 @@ HRESULT D3DXCreateVolumeTextureFromFileInMemory(IDirect3DDevice9* device, const 
     *texture = made;
     return D3D_OK;
 }
+
+HRESULT D3DXCreateCubeTextureFromFile(IDirect3DDevice9* device, const char* path,
+                                      IDirect3DCubeTexture9** texture)
+{
+    if (!device || !path || !texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes))
+        return D3DXERR_INVALIDDATA;
+    return D3DXCreateCubeTextureFromFileInMemory(device, bytes.data(), uint32_t(bytes.size()),
+                                                 texture);
+}
+
+HRESULT D3DXCreateVolumeTextureFromFile(IDirect3DDevice9* device, const char* path,
+                                        IDirect3DVolumeTexture9** texture)
+{
+    if (!device || !path || !texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes))
+        return D3DXERR_INVALIDDATA;
+    return D3DXCreateVolumeTextureFromFileInMemory(device, bytes.data(), uint32_t(bytes.size()),
+                                                   texture);
+}
 } // namespace platform
 
 namespace platform

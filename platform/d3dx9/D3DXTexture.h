@@ -103,4 +103,11 @@ HRESULT D3DXCreateCubeTextureFromFileInMemory(IDirect3DDevice9* device, const vo
                                               uint32_t size, IDirect3DCubeTexture9** texture);
 HRESULT D3DXCreateVolumeTextureFromFileInMemory(IDirect3DDevice9* device, const void* data,
                                                 uint32_t size, IDirect3DVolumeTexture9** texture);
+
+// The same from a file (a Windows path, through the path layer): D3DXERR_INVALIDDATA for a
+// missing, empty or unreadable file and for a file of another kind or with damaged data.
+HRESULT D3DXCreateCubeTextureFromFile(IDirect3DDevice9* device, const char* path,
+                                      IDirect3DCubeTexture9** texture);
+HRESULT D3DXCreateVolumeTextureFromFile(IDirect3DDevice9* device, const char* path,
+                                        IDirect3DVolumeTexture9** texture);
 } // namespace platform

@@ -7,6 +7,7 @@
 // the same digests and final save.
 #include "game/ai/tests/ScenarioHarness.h"
 
+#include "engine/app/NiApplication.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/economy/EcoSimImpl.h"
@@ -64,9 +65,18 @@ int32_t Animation(const GameObject& o)
 class SampleZooScenario : public aitest::ScenarioTest
 {
 protected:
+    // The game reads its media below the working folder (no media root); the graphic data's
+    // paths here are absolute ones into data/.
+    void SetUp() override
+    {
+        NiApplication::SetMediaRoot("");
+        ScenarioTest::SetUp();
+    }
+
     void TearDown() override
     {
         ScenarioTest::TearDown();
+        NiApplication::SetMediaRoot("./../../Data/");
         // The other behaviour tests read the fixtures' definitions.
         DATA() = ObjectDefinitionStore(std::string(TAMBER_AI_TEST_DIR) + "/fixtures");
         DATA().AddObjectDirectory("init");
@@ -299,5 +309,21 @@ TEST_F(SampleZooScenario, TheShippedZooRunsTenDaysWithVisitorsAnimalsAndStaffAnd
     EXPECT_EQ(replayed.digests, run.digests);
     EXPECT_TRUE(replayed.finalSave == run.finalSave);
     EXPECT_FALSE(run.finalSave.empty());
+}
+
+// A player loads a second level (here the same one) in the same process: nothing the first
+// load left behind may change how it plays.
+TEST_F(SampleZooScenario, TheZooLoadedASecondTimePlaysItsFirstDayAsTheFirstLoadDid)
+{
+    const std::string level = BuildZoo();
+    ASSERT_FALSE(level.empty());
+    std::vector<uint64_t> days[2];
+    for (std::vector<uint64_t>& day : days)
+    {
+        ASSERT_TRUE(Start(level, 77, "", ""));
+        day = RunDays(1, nullptr);
+    }
+    ASSERT_EQ(days[0].size(), 1u);
+    EXPECT_EQ(days[1], days[0]);
 }
 } // namespace

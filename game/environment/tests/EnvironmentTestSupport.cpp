@@ -2,9 +2,13 @@
 
 #include "engine/animation/NiAnimationLibrary.h"
 #include "engine/app/NiApplication.h"
+#include "engine/dx9/NiD3DShaderFactory.h"
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiProperty.h"
+#include "engine/main/NifStream.h"
+#include "engine/particle/NiParticleLibrary.h"
+#include "game/graphics/GraphicDataImpl.h"
 #include "engine/system/EngineLibraryRegistry.h"
 #include "game/ai/AnimCodes.h"
 #include "game/ai/NeedCodes.h"
@@ -16,6 +20,7 @@
 #include "platform/win32/MessageBox.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +42,7 @@ public:
         platform::SetMessageBoxLogSink([](std::string_view) {});
         RegisterNiMainLibrary();
         RegisterNiAnimationLibrary();
+        RegisterNiParticleLibrary();
         InitializeEngineLibraries();
         NiApplication::SetMediaRoot("");
         shell::RegisterVariantNames();
@@ -113,6 +119,83 @@ void ShapeGround(const std::function<float(int32_t, int32_t)>& height)
             heights[static_cast<size_t>(column + row * n)] =
                 height(column, row) * world.m_InvWorldSize;
     world.m_GroundGrid.UpdateDynamicData();
+}
+
+void UseStoreWith(const std::map<std::string, std::string>& files)
+{
+    const fs::path store = fs::path(WorkFolder()) / "envstore";
+    std::error_code ec;
+    fs::remove_all(store, ec);
+    fs::create_directories(store, ec);
+    fs::copy(fs::path(TAMBER_SOURCE_DIR) / "game/world/tests/fixtures/init", store / "init",
+             fs::copy_options::recursive, ec);
+    for (const auto& [path, text] : files)
+    {
+        const fs::path full = store / "init" / path;
+        fs::create_directories(full.parent_path(), ec);
+        if (path == "datatypes.ini")
+            std::ofstream(full, std::ios::binary | std::ios::app) << "\n" << text;
+        else
+            std::ofstream(full, std::ios::binary) << text;
+    }
+    DATA() = ObjectDefinitionStore(store.string());
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
+    DATA().Init();
+    gametest::UseGroundCastFolder(WorkFolder());
+}
+
+bool SaveCastModel(const std::string& path, NiNode* root)
+{
+    const fs::path full = fs::path(WorkFolder()) / path;
+    std::error_code ec;
+    fs::create_directories(full.parent_path(), ec);
+    NifStream stream;
+    stream.InsertObject(root);
+    const bool saved = stream.SaveFile(full.string());
+    GRAPHICDATA().Initialize();
+    return saved;
+}
+
+void WriteCastImages(std::initializer_list<const char*> paths)
+{
+    for (const char* path : paths)
+        WriteFile(path, "BM");
+    GRAPHICDATA().Initialize();
+}
+
+ScopedConstants::ScopedConstants(std::initializer_list<const char*> names) : m_Names(names)
+{
+    const uint8_t unset = 0xEE;
+    for (const char* name : m_Names)
+        NiD3DShaderFactory::RegisterGlobalShaderConstant(name, 1, 1, &unset);
+}
+
+ScopedConstants::~ScopedConstants()
+{
+    for (const char* name : m_Names)
+        NiD3DShaderFactory::ReleaseGlobalShaderConstant(name);
+}
+
+std::vector<float> ScopedConstants::Floats(const char* name)
+{
+    uint32_t size = 0;
+    const void* data = nullptr;
+    if (!NiD3DShaderFactory::GetGlobalShaderConstant(name, size, data) || !data)
+        return {};
+    std::vector<float> values(size / sizeof(float));
+    std::memcpy(values.data(), data, values.size() * sizeof(float));
+    return values;
+}
+
+int32_t ScopedConstants::Int(const char* name)
+{
+    uint32_t size = 0;
+    const void* data = nullptr;
+    int32_t value = -1;
+    if (NiD3DShaderFactory::GetGlobalShaderConstant(name, size, data) && data && size == 4)
+        std::memcpy(&value, data, 4);
+    return value;
 }
 
 RecordingRenderer::RecordingRenderer()

@@ -3,11 +3,15 @@
 // working directory, headless message boxes, the world's fixture store with stand-in images
 // for its ground surfaces, a world built in code, and a renderer on the recording device.
 #include "engine/dx9/NiDX9Renderer.h"
+#include "engine/main/NiNode.h"
 #include "platform/d3d9/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <map>
+#include <vector>
 #include <string>
 
 namespace envtest
@@ -27,6 +31,32 @@ void UseWorldStore();
 bool MakeWorld(int32_t tiles, int32_t cellsPerTileSide);
 // Stored heights from a function of column and row (world units), normals recomputed.
 void ShapeGround(const std::function<float(int32_t column, int32_t row)>& height);
+
+// The world's fixture store copied into the work folder with more files of its init folder
+// (path below "init" -> text; a path "datatypes.ini" is appended to the fixture's).
+void UseStoreWith(const std::map<std::string, std::string>& files);
+// A scene file below the work folder with the root as its one top object; the graphic data
+// scans the cast folder again.
+bool SaveCastModel(const std::string& path, NiNode* root);
+// Empty stand-in images below the work folder's cast folder; the graphic data scans again.
+void WriteCastImages(std::initializer_list<const char*> paths);
+
+// Global shader constants registered for as long as it lives (as the shaders would register
+// them); their values read back as floats or as one int.
+class ScopedConstants
+{
+public:
+    explicit ScopedConstants(std::initializer_list<const char*> names);
+    ~ScopedConstants();
+    ScopedConstants(const ScopedConstants&) = delete;
+    ScopedConstants& operator=(const ScopedConstants&) = delete;
+
+    static std::vector<float> Floats(const char* name);
+    static int32_t Int(const char* name);
+
+private:
+    std::vector<const char*> m_Names;
+};
 
 // A renderer on the recording device for as long as it lives.
 class RecordingRenderer

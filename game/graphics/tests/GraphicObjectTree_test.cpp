@@ -35,6 +35,7 @@ protected:
     {
         WriteFile("cast/plants/oak.spt",
                   "branches 2 2 3 0.5 0.5 45 0.3\n"
+                  "fronds 1 1 2 0.5 0.3\n"
                   "leaves 1 5 0.5 0.2\n"
                   "leafreduction 0.6\n"
                   "lods 1 4 2\n"
@@ -119,7 +120,10 @@ TEST_F(TreeTest, GeometryHangsUnderTextureAndMaterialNodes)
     EXPECT_FLOAT_EQ(nearLimit, 50.0f);
     EXPECT_FLOAT_EQ(farLimit, 400.0f);
     EXPECT_EQ(tree->GetLeafVertexCount(), 40u);
-    EXPECT_EQ(tree->GetFrondVertexCount(), 8u);
+    CSpeedTreeRT::Geometry fronds;
+    instance->GetSpeedTree()->GetGeometry(fronds, CSpeedTreeRT::GEOMETRY_FRONDS, -1, 0);
+    EXPECT_GT(fronds.fronds.vertexCount, 0u);
+    EXPECT_EQ(tree->GetFrondVertexCount(), fronds.fronds.vertexCount);
     EXPECT_TRUE(tree->IsWindDirty());
     EXPECT_EQ(tree->GetLodGeometry(0), instance->GetBranchGeometry()->GetChildAt(0));
 }
@@ -182,7 +186,7 @@ TEST_F(TreeTest, TheUpdatePlacesTheGeometryWithoutTurningAboutZAndFeedsTheWindOn
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(geometry->GetRotate().GetEntry(r, c), expected.GetEntry(r, c), 1e-6f);
     }
-    NiGeometry* billboard = instance->GetBillboardGeometry();
+    NiAVObject* billboard = instance->GetBillboardGeometry();
     EXPECT_EQ(billboard->GetTranslate(), NiPoint3(10, 20, 3));
     EXPECT_FLOAT_EQ(billboard->GetRotate().GetEntry(0, 1), 0.0f);
     EXPECT_EQ(tree->GetRoot()->GetTranslate(), NiPoint3(0, 0, 0));
@@ -203,11 +207,11 @@ TEST_F(TreeTest, TheUpdatePlacesTheGeometryWithoutTurningAboutZAndFeedsTheWindOn
     EXPECT_FLOAT_EQ(nearLimit, 500.0f);
     EXPECT_FLOAT_EQ(farLimit, 600.0f);
 
-    // A tree with a wind of its own is not fed.
+    // A tree with a wind of its own is not fed: it keeps the tree object's starting strength.
     GraphicObjectPtr own = LoadTree();
     own->GetTreeInstance()->m_OwnWind = true;
     own->Update(0.0f, nullptr);
-    EXPECT_FLOAT_EQ(own->GetTreeInstance()->GetSpeedTree()->GetWindStrength(), 0.0f);
+    EXPECT_FLOAT_EQ(own->GetTreeInstance()->GetSpeedTree()->GetWindStrength(), 0.3f);
 }
 
 TEST_F(TreeTest, FrondLevelsOnlyRiseWithDecayAndLeavesThinOutUpToNineTenths)
@@ -238,6 +242,8 @@ TEST_F(TreeTest, FrondLevelsOnlyRiseWithDecayAndLeavesThinOutUpToNineTenths)
     }
 
     NiNode* leaves = tree->GetTreeInstance()->GetLeafGeometry();
+    // Both leaf levels showing, as while the tree fades from one to the other.
+    leaves->GetChildAt(1)->SetAppCulled(false);
     auto active = [leaves](uint32_t level)
     {
         auto* data = static_cast<NiTriBasedGeomData*>(
@@ -280,6 +286,8 @@ TEST_F(TreeTest, TreeGeometryGoesToTheBatchByTypeAndTreesHaveALeafShadow)
     tree->SelectTreeLevel(1, false);
     tree->SubmitTreeGeometryToBatch(1, batch, first);
     EXPECT_EQ(batch.shapes, 1);
+    // Both leaf levels showing, as while the tree fades from one to the other.
+    tree->GetTreeInstance()->GetLeafGeometry()->GetChildAt(1)->SetAppCulled(false);
     EXPECT_EQ(batch.models, 1);
     EXPECT_FALSE(first);
     const uint32_t refreshes = tree->GetTreeInstance()->GetLeafRefreshCount();

@@ -22,6 +22,7 @@
 #include "platform/d3d9/OpenGLDevice.h"
 #include "platform/d3d9/RecordingDevice.h"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,7 @@ protected:
         DATA() = ObjectDefinitionStore(WorkFolder());
         RemoveTree("ppdata");
         GetPostProcessValues() = saved;
+        PostProcess::SetHighQuality(saved.highQuality);
     }
 
     PostProcessValues saved;
@@ -118,7 +120,7 @@ TEST_F(PostProcessSettings, MissingKeysTakeTheirDefaultsAndAreWrittenIntoTheItem
 TEST_F(PostProcessSettings, TapsFollowTheSideAndAReleasedPassIsMadeAgain)
 {
     UseSettings("contrast=1\r\nbrightness=0\r\nluminance=1\r\nthreshold=0\r\ncoloroffset=0\r\n");
-    GetPostProcessValues().highQuality = false;
+    PostProcess::SetHighQuality(false);
     ASSERT_TRUE(system.CreatePostProcess());
     PostProcess& pass = *system.GetPostProcess();
     ASSERT_TRUE(pass.IsInitialized());
@@ -145,7 +147,7 @@ TEST_F(PostProcessSettings, TapsFollowTheSideAndAReleasedPassIsMadeAgain)
     EXPECT_NE(pass.GetTargetB(), nullptr);
 
     // High quality: 512 texels a side after the pass is made again.
-    GetPostProcessValues().highQuality = true;
+    PostProcess::SetHighQuality(true);
     pass.Release();
     ASSERT_TRUE(pass.Initialize());
     EXPECT_EQ(pass.GetTargetB()->GetWidth(), 512u);
@@ -154,6 +156,83 @@ TEST_F(PostProcessSettings, TapsFollowTheSideAndAReleasedPassIsMadeAgain)
     EXPECT_FALSE(pass.RenderPass(4, pass.GetSmallQuad(), false, ""));
     EXPECT_FALSE(pass.RenderPass(-1, pass.GetSmallQuad(), false, ""));
     EXPECT_FALSE(pass.RenderPass(PostProcess::PASS_BLURX, nullptr, false, ""));
+}
+
+TEST(PostProcessTaps, TheThirteenTapsOfBothEdgesAndNothingWithoutATable)
+{
+    const PostProcessValues defaults;
+    EXPECT_FLOAT_EQ(defaults.contrast, 1.47f);
+    EXPECT_FLOAT_EQ(defaults.brightness, 0.09f);
+    EXPECT_FLOAT_EQ(defaults.luminance, 20.0f);
+    EXPECT_FLOAT_EQ(defaults.threshold, 1.19f);
+    EXPECT_FLOAT_EQ(defaults.colorOffset, 0.52f);
+    EXPECT_FALSE(defaults.dumpStages);
+    EXPECT_FALSE(defaults.highQuality);
+
+    // |i|, weight, offset at 512, offset at 128.
+    const float kTable[7][4] = {{0, 0.1994711f, 0.0f, 0.0f},
+                                {1, 0.1760327f, 0.001953125f, 0.0078125f},
+                                {2, 0.1209854f, 0.00390625f, 0.015625f},
+                                {3, 0.0647588f, 0.005859375f, 0.0234375f},
+                                {4, 0.02699548f, 0.0078125f, 0.03125f},
+                                {5, 0.008764151f, 0.009765625f, 0.0390625f},
+                                {6, 0.002215924f, 0.01171875f, 0.046875f}};
+    for (const uint32_t edge : {512u, 128u})
+    {
+        std::array<float, 13> offsets{}, weights{};
+        ASSERT_TRUE(PostProcess::ComputeBlurTaps(edge, edge, offsets.data(), weights.data(), 1.0f));
+        float sum = 0.0f;
+        for (const auto& row : kTable)
+        {
+            const int32_t i = int32_t(row[0]);
+            const float offset = edge == 512 ? row[2] : row[3];
+            for (const int32_t sign : {-1, 1})
+            {
+                const size_t k = size_t(6 + sign * i);
+                EXPECT_FLOAT_EQ(offsets[k], float(sign) * offset) << edge << " " << k;
+                EXPECT_NEAR(weights[k], row[1], 5e-8f) << edge << " " << k;
+            }
+        }
+        for (float w : weights)
+            sum += w;
+        EXPECT_NEAR(sum, 0.99898f, 1e-5f);
+        // Neither the second edge nor the multiplier enters.
+        std::array<float, 13> otherOffsets{}, otherWeights{};
+        ASSERT_TRUE(PostProcess::ComputeBlurTaps(edge, 7, otherOffsets.data(),
+                                                 otherWeights.data(), 2.0f));
+        EXPECT_EQ(otherOffsets, offsets);
+        EXPECT_EQ(otherWeights, weights);
+    }
+    // A missing table: refused, the other one keeps what it held.
+    std::array<float, 13> offsets{};
+    offsets.fill(9.0f);
+    EXPECT_FALSE(PostProcess::ComputeBlurTaps(512, 512, offsets.data(), nullptr, 1.0f));
+    EXPECT_FALSE(PostProcess::ComputeBlurTaps(512, 512, nullptr, offsets.data(), 1.0f));
+    for (float o : offsets)
+        EXPECT_EQ(o, 9.0f);
+}
+
+TEST_F(PostProcessSettings, TheQualitySwitchTakesEffectAtTheNextInitialisation)
+{
+    UseSettings("contrast=1\r\nbrightness=0\r\nluminance=1\r\nthreshold=0\r\ncoloroffset=0\r\n");
+    PostProcess::SetHighQuality(false);
+    EXPECT_EQ(PostProcess::GetTextureSize(), 128u);
+    PostProcess pass;
+    ASSERT_TRUE(pass.Initialize());
+    PostProcess::SetHighQuality(true);
+    EXPECT_TRUE(GetPostProcessValues().highQuality);
+    EXPECT_EQ(PostProcess::GetTextureSize(), 512u);
+    // The targets made keep their edge until the pass is initialised again.
+    EXPECT_EQ(pass.GetSide(), 128u);
+    EXPECT_EQ(pass.GetTargetA()->GetWidth(), 128u);
+    pass.Release();
+    ASSERT_TRUE(pass.Initialize());
+    EXPECT_EQ(pass.GetTargetA()->GetWidth(), 512u);
+    PostProcess::SetHighQuality(true);
+    EXPECT_EQ(PostProcess::GetTextureSize(), 512u);
+    PostProcess::SetHighQuality(false);
+    EXPECT_FALSE(GetPostProcessValues().highQuality);
+    EXPECT_EQ(PostProcess::GetTextureSize(), 128u);
 }
 
 // ---- on the OpenGL device -------------------------------------------------------------------
@@ -209,6 +288,7 @@ protected:
         DATA() = ObjectDefinitionStore(WorkFolder());
         RemoveTree("ppdata");
         GetPostProcessValues() = saved;
+        PostProcess::SetHighQuality(saved.highQuality);
     }
 
     void CompileShaders()

@@ -34,8 +34,9 @@ TEST(TreeResourceData, TheSampleTreeLoadsThroughTheTreeLibrary)
     EXPECT_EQ(tree->GetNumLeafLodLevels(), 3u);
     float box[6];
     tree->GetBoundingBox(box);
-    EXPECT_GT(box[5] - box[2], 9.0f);
-    EXPECT_LT(box[5] - box[2], 16.0f);
+    // About 9.5 m in world units (centimetres), with its crown's leaves.
+    EXPECT_GT(box[5] - box[2], 800.0f);
+    EXPECT_LT(box[5] - box[2], 1300.0f);
     CSpeedTreeRT::Geometry geometry;
     tree->GetGeometry(geometry, CSpeedTreeRT::GEOMETRY_ALL, 0, 0, 0);
     EXPECT_GT(geometry.branches.vertexCount, 100u);

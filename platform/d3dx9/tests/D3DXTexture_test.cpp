@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -374,4 +376,82 @@ TEST_F(D3DXTexture, SurfaceLoadsConvertThroughDxt5AndScaleByPointSampling)
     EXPECT_EQ(Load(other, plain), D3DERR_NOTAVAILABLE);
     for (IDirect3DTexture9* t : {plain, packed, back, big, other})
         t->Release();
+}
+
+TEST_F(D3DXTexture, CubeAndVolumeTexturesFromFiles)
+{
+    const std::vector<uint8_t> kCubeFile = Dds(2, 2, 0, 2, 0, 32, kArgb, kCube, 6 * (16 + 4));
+    const std::vector<uint8_t> kVolumeFile = Dds(2, 2, 2, 2, 0, 32, kArgb, kVolume, 32 + 4);
+    std::vector<uint8_t> kShortVolume = kVolumeFile;
+    kShortVolume.resize(kShortVolume.size() - 3);
+    // The header claims 4 x 4 x 4 but carries the data of 2 x 2 x 2.
+    std::vector<uint8_t> kBigClaim = Dds(4, 4, 4, 1, 0, 32, kArgb, kVolume, 32 + 4);
+    const std::string kFolder = ::testing::TempDir();
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        const std::string path = kFolder + name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        if (file)
+        {
+            if (!bytes.empty())
+                std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+        return path;
+    };
+    const std::string kCubePath = write("tamber_cube.dds", kCubeFile);
+    const std::string kVolumePath = write("tamber_volume.dds", kVolumeFile);
+    const std::string kShortPath = write("tamber_short.dds", kShortVolume);
+    const std::string kBigPath = write("tamber_big.dds", kBigClaim);
+    const std::string kEmptyPath = write("tamber_empty.dds", {});
+    const std::string kMissingPath = kFolder + "tamber_no_such_file.dds";
+
+    struct Case
+    {
+        const std::string& path;
+        bool cube;
+        HRESULT expected;
+    };
+    const Case kCases[] = {
+        {kCubePath, true, D3D_OK},
+        {kVolumePath, false, D3D_OK},
+        {kVolumePath, true, D3DXERR_INVALIDDATA}, // wrong kind
+        {kCubePath, false, D3DXERR_INVALIDDATA},
+        {kShortPath, false, D3DXERR_INVALIDDATA}, // short data
+        {kBigPath, false, D3DXERR_INVALIDDATA},   // sizes that disagree with the data
+        {kEmptyPath, true, D3DXERR_INVALIDDATA},
+        {kMissingPath, false, D3DXERR_INVALIDDATA},
+    };
+    for (const Case& c : kCases)
+    {
+        if (c.cube)
+        {
+            IDirect3DCubeTexture9* pkCube = nullptr;
+            EXPECT_EQ(D3DXCreateCubeTextureFromFile(m_pkDevice, c.path.c_str(), &pkCube),
+                      c.expected)
+                << c.path;
+            EXPECT_EQ(pkCube != nullptr, c.expected == D3D_OK) << c.path;
+            if (pkCube)
+            {
+                EXPECT_EQ(static_cast<RecordingCubeTexture*>(pkCube)->Face(5, 1)->Bytes()[3],
+                          uint8_t(5 * 20 + 16 + 3));
+                pkCube->Release();
+            }
+        }
+        else
+        {
+            IDirect3DVolumeTexture9* pkVolume = nullptr;
+            EXPECT_EQ(D3DXCreateVolumeTextureFromFile(m_pkDevice, c.path.c_str(), &pkVolume),
+                      c.expected)
+                << c.path;
+            EXPECT_EQ(pkVolume != nullptr, c.expected == D3D_OK) << c.path;
+            if (pkVolume)
+            {
+                EXPECT_EQ(static_cast<RecordingVolumeTexture*>(pkVolume)->Bytes(1)[0], 32);
+                pkVolume->Release();
+            }
+        }
+    }
+    IDirect3DCubeTexture9* pkNone = nullptr;
+    EXPECT_EQ(D3DXCreateCubeTextureFromFile(m_pkDevice, nullptr, &pkNone), D3DERR_INVALIDCALL);
 }

@@ -8,6 +8,7 @@
 #include "game/construction/LinkedObjects.h"
 #include "game/data/Conversions.h"
 #include "game/economy/GameObjectivesImpl.h"
+#include "game/environment/CExteriorAreaImpl.h"
 #include "game/hud/FrontEndImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/world/GameObject.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -281,7 +283,7 @@ TEST_F(LevelBuild, TheLevelLoadsBackWithGroundCameraAndObjects)
     std::string error;
     ASSERT_TRUE(Build("map 2 5 100\n"
                       "height 1 1 2 2 50\nheight 2 2 2 2 75\n"
-                      "surface 0 0 8 8 sand\nsurface 3 0 3 1 path\n"
+                      "surface 0 0 8 8 sand\nsurface 3 0 3 3 path\n"
                       "camera translation=400,300,200\n"
                       "object animal menugoat translation=100,150,10 rotation=0,0,1.5 stop=1\n"
                       "object lamp lantern translation=5,6,7\n",
@@ -294,15 +296,20 @@ TEST_F(LevelBuild, TheLevelLoadsBackWithGroundCameraAndObjects)
     World& world = WORLD();
     ASSERT_EQ(world.GetNumCellsPerSide(), 9);
     EXPECT_EQ(world.GetCellSize(), 100.0f);
+    // The surroundings do not build here (their models and textures are not found), so the
+    // border cells stay as the source made them (built surroundings would give the two outermost
+    // rows and columns their ground texture's surface).
+    ASSERT_FALSE(EXTERIORAREA().IsInitialized());
     struct Cell
     {
         int32_t x, y;
         float height;
-        const char* surface;
+        std::string surface;
     };
-    for (const Cell& c :
-         {Cell{0, 0, 10.0f, "sand"}, Cell{1, 1, 50.0f, "sand"}, Cell{2, 2, 75.0f, "sand"},
-          Cell{3, 1, 10.0f, "path"}, Cell{8, 8, 10.0f, "sand"}})
+    for (const Cell& c : {Cell{0, 0, 10.0f, "sand"}, Cell{1, 1, 50.0f, "sand"},
+                          Cell{2, 2, 75.0f, "sand"}, Cell{3, 1, 10.0f, "path"},
+                          Cell{3, 3, 10.0f, "path"}, Cell{6, 5, 10.0f, "sand"},
+                          Cell{8, 8, 10.0f, "sand"}})
     {
         const int32_t index = c.x + c.y * 9;
         EXPECT_NEAR(world.GetGroundHeight(index), c.height, 0.001f) << c.x << "," << c.y;
