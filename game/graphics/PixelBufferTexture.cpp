@@ -1,9 +1,9 @@
 #include "game/graphics/PixelBufferTexture.h"
 
+#include "game/graphics/GraphicUtil.h"
+
 #include "engine/main/NiPixelData.h"
-#include "engine/main/NiRenderer.h"
 #include "engine/main/NiSourceTexture.h"
-#include "engine/main/PixelFormatDesc.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -28,27 +28,12 @@ NiPixelData* PixelBufferTexture::GetPixelData() const
 bool PixelBufferTexture::Create(uint16_t width, uint16_t height)
 {
     Release();
-    if (width == 0 || height == 0)
+    if (!CreateTargetDepthTexture(width, height, m_PixelData, m_Texture))
         return false;
-    NiRenderer* renderer = NiRenderer::GetRenderer();
-    const bool sixteen = renderer && renderer->GetTargetDepthInfo() == 16;
-    m_PixelData = new NiPixelData(
-        width, height, sixteen ? PixelFormatDesc::RGBA16BlueLow() : PixelFormatDesc::RGBA32(), 1);
-    TextureFormatPrefs prefs;
-    prefs.m_uiPixelLayout = TextureFormatPrefs::PIX_DEFAULT;
-    prefs.m_uiMipMapped = TextureFormatPrefs::NO;
-    prefs.m_uiAlphaFormat = TextureFormatPrefs::ALPHA_DEFAULT;
-    m_Texture = NiSourceTexture::CreateFromPixelData(m_PixelData, prefs);
-    if (!m_Texture)
-    {
-        m_PixelData = nullptr;
-        return false;
-    }
     m_Width = width;
     m_Height = height;
     m_BytesPerPixel = m_PixelData->GetPixelStride();
     m_Buffer.assign(size_t(width) * height * m_BytesPerPixel, 0);
-    std::memset(m_PixelData->GetPixels(0), 0, m_PixelData->GetSizeInBytes(0));
     m_PixelData->RaiseRevision();
     m_Created = true;
     return true;
