@@ -1,6 +1,7 @@
 #include "game/hud/FrontMenuTopImpl.h"
 
 #include "game/ai/GlobalDateImpl.h"
+#include "game/data/Conversions.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/gui/GraphicButton.h"
@@ -307,31 +308,16 @@ void FrontMenuTopImpl::ListingsClosed()
 
 // ---- the values ------------------------------------------------------------------------------
 
-std::u16string FrontMenuTopImpl::Number(int64_t value)
-{
-    std::u16string text;
-    const bool negative = value < 0;
-    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do
-    {
-        text.insert(text.begin(), static_cast<char16_t>(u'0' + magnitude % 10));
-        magnitude /= 10;
-    } while (magnitude);
-    if (negative)
-        text.insert(text.begin(), u'-');
-    return text;
-}
-
 std::u16string FrontMenuTopImpl::FormatMoney(int64_t money, const std::u16string& million)
 {
     constexpr int64_t kHundredMillion = 100000000;
     if (money >= kHundredMillion || money <= -kHundredMillion)
     {
-        std::u16string text = Number(money / kHundredMillion);
+        std::u16string text = ValueToWide<int64_t>(money / kHundredMillion);
         text.insert(text.size() - 1, Separator());
         return text + u" " + million;
     }
-    std::u16string text = Number(money);
+    std::u16string text = ValueToWide<int64_t>(money);
     const size_t sign = money < 0 ? 1 : 0;
     if ((money >= 1000000 || money <= -1000000) && text.size() > sign + 6)
         text.insert(text.size() - 6, Separator());
@@ -366,10 +352,10 @@ uint8_t FrontMenuTopImpl::ScorePercent(double score, double maximum)
 
 std::u16string FrontMenuTopImpl::FormatDate(int32_t day, const std::u16string& month, int32_t year)
 {
-    std::u16string yearText = Number(year);
+    std::u16string yearText = ValueToWide<int64_t>(year);
     if (yearText.size() > 2)
         yearText = yearText.substr(yearText.size() - 2);
-    return Number(day) + Separator() + month + Separator() + yearText;
+    return ValueToWide<int64_t>(day) + Separator() + month + Separator() + yearText;
 }
 
 void FrontMenuTopImpl::SetBar(Picture* positive, Picture* negative, Picture* frame,
@@ -431,8 +417,8 @@ void FrontMenuTopImpl::Update()
     for (const auto& s : satisfactions)
     {
         const uint8_t percent = Percent(s.value);
-        const std::u16string hint = language.GetText(s.label) + u" " + Number(percent) +
-                                    language.GetText(u"Percent");
+        const std::u16string hint = language.GetText(s.label) + u" " +
+                                    ValueToWide<int64_t>(percent) + language.GetText(u"Percent");
         s.text->SetHintText(hint);
         s.text->Update();
         SetBar(s.positive, s.negative, s.frame, percent, hint, 100);
@@ -440,7 +426,7 @@ void FrontMenuTopImpl::Update()
     const double score = statistic.GetScore();
     const uint8_t percent = ScorePercent(score, statistic.GetMaxParkValue());
     const std::u16string hint = language.GetText(u"score") + u" " +
-                                Number(static_cast<int64_t>(score + 0.5)) + u" " +
+                                ValueToWide<int64_t>(static_cast<int64_t>(score + 0.5)) + u" " +
                                 language.GetText(u"points");
     m_ParkValue->SetHintText(hint);
     m_ParkValue->Update();
@@ -461,17 +447,18 @@ void FrontMenuTopImpl::UpdateTexts()
         m_MoneyText->SetTextColor(255, 0, 0, 255);
 
     GlobalDateImpl& date = GLOBALDATE();
-    const std::u16string month = language.GetText(u"Month" + Number(date.GetMonth()));
+    const std::u16string month = language.GetText(u"Month" + ValueToWide<int64_t>(date.GetMonth()));
     m_DateText->SetSourceText(FormatDate(date.GetDay(), month, date.GetYear()));
 
     const std::u16string news = NEWSMENU().GetLatestMessageText();
     m_Message->SetSourceText(news);
 
     StatisticImpl& statistic = STATISTIC();
-    m_ParkValue->SetSourceText(Number(static_cast<int64_t>(statistic.GetScore() + 0.5)));
-    m_PlantValue->SetSourceText(Number(Percent(statistic.GetPlantSatisfaction())));
-    m_VisitorValue->SetSourceText(Number(Percent(statistic.GetVisitorSatisfaction())));
-    m_AnimalValue->SetSourceText(Number(Percent(statistic.GetAnimalSatisfaction())));
+    const auto percentText = [](float value) { return ValueToWide<int64_t>(Percent(value)); };
+    m_ParkValue->SetSourceText(ValueToWide(static_cast<int64_t>(statistic.GetScore() + 0.5)));
+    m_PlantValue->SetSourceText(percentText(statistic.GetPlantSatisfaction()));
+    m_VisitorValue->SetSourceText(percentText(statistic.GetVisitorSatisfaction()));
+    m_AnimalValue->SetSourceText(percentText(statistic.GetAnimalSatisfaction()));
     for (GUIBase* widget : std::initializer_list<GUIBase*>{
              m_AnimalValue, m_MoneyText, m_DateText, m_Message, m_ParkValue, m_PlantValue,
              m_VisitorValue})

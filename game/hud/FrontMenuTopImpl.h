@@ -69,8 +69,6 @@ public:
     static uint8_t ScorePercent(double score, double maximum);
     // "day.month.year" with the month's text and the year's last two digits.
     static std::u16string FormatDate(int32_t day, const std::u16string& month, int32_t year);
-    // Plain decimal with a leading "-".
-    static std::u16string Number(int64_t value);
 
     GraphicButton* GetButton(const std::u16string& name) const;
     Picture* GetPicture(const std::u16string& name) const;

@@ -1,6 +1,7 @@
 #include "game/panels/GUIStatisticImpl.h"
 
 #include "game/audio/ScreenMusic.h"
+#include "game/data/Conversions.h"
 #include "game/devtools/TestImpl.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/graphics/PixelBufferTexture.h"
@@ -35,27 +36,12 @@ struct Category
     std::u16string (*text)(const StatisticMonthRecord&);
 };
 
-std::u16string Decimal64(int64_t value)
-{
-    std::u16string text;
-    const bool negative = value < 0;
-    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do
-    {
-        text.insert(text.begin(), static_cast<char16_t>(u'0' + magnitude % 10));
-        magnitude /= 10;
-    } while (magnitude);
-    if (negative)
-        text.insert(text.begin(), u'-');
-    return text;
-}
-
 #define MONEY(field)                                                                              \
     [](const StatisticMonthRecord& r) { return static_cast<double>(r.field); },                  \
-        [](const StatisticMonthRecord& r) { return Decimal64(r.field); }
+        [](const StatisticMonthRecord& r) { return ValueToWide<int64_t>(r.field); }
 #define COUNT(field)                                                                              \
     [](const StatisticMonthRecord& r) { return static_cast<double>(r.field); },                  \
-        [](const StatisticMonthRecord& r) { return Decimal64(int64_t(r.field)); }
+        [](const StatisticMonthRecord& r) { return ValueToWide<int64_t>(int64_t(r.field)); }
 
 const Category kIncome[5] = {
     {u"IncomeEntrance", 0, MONEY(entrymoneyaccount)},
@@ -446,10 +432,10 @@ std::u16string GUIStatisticImpl::MonthCaption(const StatisticMonthRecord& record
 {
     LanguageImpl& language = LANGUAGE();
     language.SelectFolder(u"Global");
-    std::u16string year = Decimal64(record.year);
+    std::u16string year = ValueToWide<int64_t>(record.year);
     if (year.size() > 2)
         year = year.substr(year.size() - 2);
-    return language.GetText(u"Month" + Decimal64(record.month)) + u"/" + year;
+    return language.GetText(u"Month" + ValueToWide<int64_t>(record.month)) + u"/" + year;
 }
 
 void GUIStatisticImpl::SetMonthHeaders(uint32_t first, uint32_t step, uint32_t count)
@@ -622,8 +608,8 @@ void GUIStatisticImpl::DrawGraph()
             low = std::min(low, v);
             high = std::max(high, v);
         }
-    SetText(m_MaxLine, Decimal64(static_cast<int64_t>(high)));
-    SetText(m_MinLine, Decimal64(static_cast<int64_t>(low)));
+    SetText(m_MaxLine, ValueToWide<int64_t>(static_cast<int64_t>(high)));
+    SetText(m_MinLine, ValueToWide<int64_t>(static_cast<int64_t>(low)));
     m_MaxLine->Update();
     m_MinLine->Update();
     const double range = high - low;

@@ -3,6 +3,7 @@
 #include "engine/main/NiColor.h"
 #include "engine/main/NiPoint3.h"
 #include "game/ai/AnimCodes.h"
+#include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NeedCodes.h"
 #include "game/data/Conversions.h"
 #include "game/data/ObjectDefinitionStore.h"
@@ -478,6 +479,8 @@ bool Build(const LevelSource& source, const std::string& dataFolder, const std::
                        BuildOffers(source, error);
     if (built)
     {
+        // The level's calendar starts on its date; the game reads it back when the level loads.
+        GLOBALDATE().SetDate(source.day, source.month, source.year);
         LoadSaveImpl& saveGame = XMLDOCUMENT();
         saveGame.SetCompression(!plain);
         std::filesystem::path folder = output.parent_path();

@@ -29,6 +29,9 @@ constexpr int32_t kMaxCellsPerTileSide = 33;
 constexpr int32_t kMaxCellsPerSide = 257;
 constexpr float kMaxCellSize = 10000.0f;
 constexpr float kMaxHeight = 100000.0f;
+constexpr int32_t kDaysPerMonth = 30;
+constexpr int32_t kMonthsPerYear = 12;
+constexpr int32_t kMaxYear = 9999;
 
 std::vector<std::string> Words(const std::string& line)
 {
@@ -351,6 +354,25 @@ bool ParseLine(const std::vector<std::string>& words, LevelSource& source, std::
         if (source.waters.size() == kMaxAreas)
             return reason = "too many water lines", false;
         source.waters.push_back(area);
+        return true;
+    }
+    if (kind == "date")
+    {
+        if (source.dateGiven)
+            return reason = "date given twice", false;
+        if (words.size() != 4)
+            return reason = "date needs a day, a month and a year", false;
+        int32_t day = 0, month = 0, year = 0;
+        if (!ReadInt(words[1], day) || day < 1 || day > kDaysPerMonth)
+            return reason = "the day must be 1 to 30: " + words[1], false;
+        if (!ReadInt(words[2], month) || month < 1 || month > kMonthsPerYear)
+            return reason = "the month must be 1 to 12: " + words[2], false;
+        if (!ReadInt(words[3], year) || year < 1 || year > kMaxYear)
+            return reason = "the year must be 1 to 9999: " + words[3], false;
+        source.day = day;
+        source.month = month;
+        source.year = year;
+        source.dateGiven = true;
         return true;
     }
     if (kind == "camera")

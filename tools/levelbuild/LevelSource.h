@@ -22,6 +22,10 @@
 //       when the level is built. The outer ring of cells is the map's wall to the water and
 //       cannot be given. The water is kept in the save game as the game keeps it and flows
 //       like any other once the level runs, so a pond wants a hollow to lie in
+//   date <day> <month> <year>
+//       the day the level's calendar starts on: day 1 to 30, month 1 to 12 (the calendar's
+//       months have 30 days), year 1 to 9999; at most once. Without it the level starts on
+//       1.6.2000, the date a new map gets in the game
 //   camera <key>=<value>[,<value>...] ...
 //       changes variables of the "master" camera after the camera system has placed it
 //   object <folder> <item> [@<label>] [<key>=<value>[,<value>...]] ...
@@ -125,6 +129,9 @@ struct LevelSource
     int32_t tiles = 0;
     int32_t cellsPerTileSide = 0;
     float cellSize = 0.0f;
+    // The calendar's start date (the "date" statement, else a new map's date).
+    int32_t day = 1, month = 6, year = 2000;
+    bool dateGiven = false;
     // Cells per side of the map: (cells per tile side - 1) x tiles + 1.
     int32_t CellsPerSide() const { return (cellsPerTileSide - 1) * tiles + 1; }
 

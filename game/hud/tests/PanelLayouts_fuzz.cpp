@@ -1,71 +1,28 @@
 // libFuzzer target: a layout file of any content stands in for the top bar's, the news menu's,
 // the objectives overview's and the statistics screen's layouts; each screen is built from it
 // (or refuses it) and, built or not, shown, updated, driven through its handlers and ended.
-#include "game/data/FileNameIndex.h"
-#include "game/data/LogFiles.h"
 #include "game/economy/MessageSystemImpl.h"
 #include "game/economy/StatisticImpl.h"
-#include "game/gui/GUIImpl.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/TextButton.h"
+#include "game/gui/tests/LayoutFuzzSupport.h"
 #include "game/hud/FrontMenuTopImpl.h"
 #include "game/panels/GUIObjectivesImpl.h"
 #include "game/panels/GUIStatisticImpl.h"
 #include "game/panels/NewsMenuImpl.h"
 #include "game/shell/EventData.h"
-#include "game/shell/ShellHelpers.h"
-#include "platform/win32/MessageBox.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
+#include <initializer_list>
 
 namespace
 {
-const char* const kLayouts[] = {"frontendtop.txt", "newsmenu.txt", "objectives.txt",
-                                "statistics.txt"};
-
-std::string ClimbingPath(const fs::path& absolute)
-{
-    std::string path;
-    for (const fs::path& from : {fs::current_path(), fs::path(shell::ExecutableFolder())})
-        for (const auto& part : from)
-            if (part != from.root_path())
-                path += "..\\";
-    return path + absolute.relative_path().string();
-}
-
-void Write(const char* path, const uint8_t* data, size_t size)
-{
-    if (FILE* file = std::fopen(path, "wb"))
-    {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
-}
+constexpr std::initializer_list<const char*> kLayouts = {"frontendtop.txt", "newsmenu.txt",
+                                                         "objectives.txt", "statistics.txt"};
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string folder = (fs::temp_directory_path() / "tamber_fuzz_XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        std::abort();
-    fs::current_path(folder);
-    fs::create_directories("init/menu");
-    platform::SetHeadless(true);
-    platform::SetMessageBoxLogSink([](std::string_view) {});
-    platform::SetMessageBoxScript({});
-    LOGFILES().SetVerbose(false);
-    for (const char* name : kLayouts)
-        Write((std::string("init/menu/") + name).c_str(), nullptr, 0);
-    MenuFileIndex().AddDirectory(ClimbingPath(fs::current_path() / "init" / "menu"));
-    MenuFileIndex().Rebuild();
+    layoutfuzz::SetUpScratchMenu(kLayouts);
     // A few messages and months for the lists, the table and the graph.
     for (int i = 0; i < 15; ++i)
         MESSAGESYSTEM().AddMessage(u"injured", uint32_t(i), false, u"Gnu");
@@ -75,8 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    for (const char* name : kLayouts)
-        Write((std::string("init/menu/") + name).c_str(), data, size);
+    layoutfuzz::WriteLayouts(kLayouts, data, size);
 
     NewsMenuImpl news;
     news.Init();
@@ -125,9 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     statistics.Hide();
     statistics.Exit();
 
-    while (GUI().GetLayers().GetCount() > 0)
-        GUI().RemoveLayer(GUI().GetLayers().GetAt(0));
-    GUI().Update();
-    platform::ClearShownMessageBoxes();
+    layoutfuzz::ClearScreens();
     return 0;
 }

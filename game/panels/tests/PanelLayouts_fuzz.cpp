@@ -3,67 +3,19 @@
 // driven through its operations (show, refresh, ratings, bars, shortcomings, production
 // buttons, help lines) before its layer is removed.
 #include "game/ai/NeedCodes.h"
-#include "game/data/FileNameIndex.h"
-#include "game/data/LogFiles.h"
 #include "game/economy/MessageSystemImpl.h"
-#include "game/gui/GUIImpl.h"
+#include "game/gui/tests/LayoutFuzzSupport.h"
 #include "game/menus/GUIHelpImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
-#include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
-#include "platform/win32/MessageBox.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
-
-namespace
-{
-// A folder path that means the same from the program's folder and from the working folder.
-std::string ClimbingPath(const fs::path& absolute)
-{
-    std::string path;
-    for (const fs::path& from : {fs::current_path(), fs::path(shell::ExecutableFolder())})
-        for (const auto& part : from)
-            if (part != from.root_path())
-                path += "..\\";
-    return path + absolute.relative_path().string();
-}
-
-void Write(const char* path, const uint8_t* data, size_t size)
-{
-    if (FILE* file = std::fopen(path, "wb"))
-    {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
-}
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::string folder = (fs::temp_directory_path() / "tamber_fuzz_XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        std::abort();
-    fs::current_path(folder);
-    fs::create_directories("init/menu");
-    platform::SetHeadless(true);
-    platform::SetMessageBoxLogSink([](std::string_view) {});
-    platform::SetMessageBoxScript({});
-    LOGFILES().SetVerbose(false);
+    layoutfuzz::SetUpScratchMenu({"objectinfo.txt", "help.txt"});
     NeedCodes::SetUpTables();
-    for (const char* name : {"objectinfo.txt", "help.txt"})
-        Write((std::string("init/menu/") + name).c_str(), nullptr, 0);
-    MenuFileIndex().AddDirectory(ClimbingPath(fs::current_path() / "init" / "menu"));
-    MenuFileIndex().Rebuild();
     // A placed animal with a few shortcomings, one of them with too many parameters.
     auto animal = std::make_shared<GameObject>("zebra", "animal", false);
     animal->SetId(5);
@@ -81,8 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    for (const char* name : {"objectinfo.txt", "help.txt"})
-        Write((std::string("init/menu/") + name).c_str(), data, size);
+    layoutfuzz::WriteLayouts({"objectinfo.txt", "help.txt"}, data, size);
 
     ObjectInfoImpl& info = OBJECTINFO();
     info.Init();
@@ -111,9 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     help.Shutdown();
 
     // Layers left by refused builds go too.
-    while (GUI().GetLayers().GetCount() > 0)
-        GUI().RemoveLayer(GUI().GetLayers().GetAt(0));
-    GUI().Update();
-    platform::ClearShownMessageBoxes();
+    layoutfuzz::ClearScreens();
     return 0;
 }

@@ -294,9 +294,9 @@ TEST_F(GameRun, PlayerUsesTheLevelEditorInTheSampleZoo)
 namespace stagepoint
 {
 constexpr const char* kObjectivesIcon = "80 287";
-constexpr const char* kStageNew = "208 247";
-constexpr const char* kCameraSet = "794 247";
-constexpr const char* kNewObjective = "436 633";
+constexpr const char* kStageNew = "208 259";
+constexpr const char* kCameraSet = "794 259";
+constexpr const char* kNewObjective = "436 637";
 } // namespace stagepoint
 
 // In the sample zoo with the editor on, the objectives icon opens the stage list (the zoo's two

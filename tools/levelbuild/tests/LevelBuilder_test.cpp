@@ -5,6 +5,7 @@
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiMainLibrary.h"
 #include "engine/system/EngineLibraryRegistry.h"
+#include "game/ai/GlobalDateImpl.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/data/Conversions.h"
 #include "game/economy/GameObjectivesImpl.h"
@@ -229,6 +230,13 @@ TEST(LevelSource, BadLinesAreRefusedWithTheirNumber)
         {"map 1 17 200\noffer animal zebra\noffer Animal Zebra",
          "line 3: item offered twice: Animal Zebra"},
         {"map 1 17 200\noffer ../animal zebra", "line 2: bad folder: ../animal"},
+        {"map 1 17 200\ndate 1 6", "line 2: date needs a day, a month and a year"},
+        {"map 1 17 200\ndate 0 6 2000", "line 2: the day must be 1 to 30: 0"},
+        {"map 1 17 200\ndate 31 6 2000", "line 2: the day must be 1 to 30: 31"},
+        {"map 1 17 200\ndate 1 13 2000", "line 2: the month must be 1 to 12: 13"},
+        {"map 1 17 200\ndate 1 6 0", "line 2: the year must be 1 to 9999: 0"},
+        {"map 1 17 200\ndate 1 6 10000", "line 2: the year must be 1 to 9999: 10000"},
+        {"map 1 17 200\ndate 1 6 2000\ndate 2 6 2000", "line 3: date given twice"},
         {longLine.c_str(), "line 2: line too long"},
     };
     for (const Case& c : cases)
@@ -341,6 +349,32 @@ TEST_F(LevelBuild, TheLevelLoadsBackWithGroundCameraAndObjects)
     // A loaded light is raised above the scene by the light system.
     EXPECT_EQ(lamps[0]->FindVec3Variable(TRANSLATION, found).z, 100000.0f);
     EXPECT_EQ(lamps[0]->FindColorVariable(DIFFUSE, found), NiColor(1.0f, 0.8f, 0.5f));
+}
+
+// The game's calendar starts on the level's date when the level loads; a source without one
+// gets the date of a new map.
+TEST_F(LevelBuild, TheCalendarStartsOnTheLevelsDate)
+{
+    struct Case
+    {
+        const char* line;
+        int32_t day, month, year;
+    };
+    for (const Case& c : {Case{"date 14 3 2004\n", 14, 3, 2004}, Case{"date 30 12 1\n", 30, 12, 1},
+                          Case{"", 1, 6, 2000}})
+    {
+        const std::string file = Output("dated.krv");
+        std::string error;
+        ASSERT_TRUE(Build(std::string("map 1 5 100\n") + c.line, file, error)) << error;
+        GLOBALDATE().SetDate(0, 0, 0);
+        ASSERT_TRUE(Load(file)) << c.line;
+        int32_t day = 0, month = 0, year = 0;
+        GLOBALDATE().GetStartDate(day, month, year);
+        EXPECT_EQ(day, c.day) << c.line;
+        EXPECT_EQ(month, c.month) << c.line;
+        EXPECT_EQ(year, c.year) << c.line;
+        EXPECT_EQ(GLOBALDATE().GetMonth(), c.month) << c.line;
+    }
 }
 
 TEST_F(LevelBuild, HillsRaiseTheGroundAlongACosineInLineOrder)
