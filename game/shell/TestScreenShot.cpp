@@ -4,6 +4,7 @@
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiNode.h"
 #include "game/economy/EcoSimImpl.h"
+#include "game/economy/GameObjectivesImpl.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicObject.h"
@@ -178,9 +179,13 @@ void PrintTestState(const std::string& item)
     std::shared_ptr<GameObject> object;
     if (focused != 0 && GAMEOBJECTMANAGER().GetObjectById(focused, object) && object)
         shown = object->GetFolder() + "/" + object->GetName();
-    std::fprintf(stderr, "test state: focused %s money %lld paused %d %s %d\n", shown.c_str(),
-                 static_cast<long long>(ECOSIM().GetMoneyAccount()), GUIMAIN().IsPaused() ? 1 : 0,
-                 item.c_str(), GAMEOBJECTMANAGER().CountObjects(name, folder));
+    const GameObjectivesImpl& objectives = GAMEOBJECTIVES();
+    std::fprintf(stderr, "test state: focused %s money %lld paused %d %s %d stage %d of %d\n",
+                 shown.c_str(), static_cast<long long>(ECOSIM().GetMoneyAccount()),
+                 GUIMAIN().IsPaused() ? 1 : 0, item.c_str(),
+                 GAMEOBJECTMANAGER().CountObjects(name, folder),
+                 static_cast<int>(objectives.GetSettingNr()) + 1,
+                 static_cast<int>(objectives.GetSettingCount()));
 }
 
 // The window point of the middle of the first object (lowest id) of an item ("folder/name"), as

@@ -16,6 +16,8 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace e2e;
 
@@ -299,19 +301,33 @@ constexpr const char* kCameraSet = "794 259";
 constexpr const char* kNewObjective = "436 637";
 } // namespace stagepoint
 
+// The playing stage and the stage count of each "test state" line.
+std::vector<std::pair<int, int>> Stages(const std::string& log)
+{
+    std::vector<std::pair<int, int>> stages;
+    const std::regex line("test state: .* stage ([0-9]+) of ([0-9]+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+         ++it)
+        stages.emplace_back(std::stoi((*it)[1].str()), std::stoi((*it)[2].str()));
+    return stages;
+}
+
 // In the sample zoo with the editor on, the objectives icon opens the stage list (the zoo's two
 // stages), the camera path and the objectives editor; "New" adds a third stage (a copy of the
-// second, with its message), "Set" captures the view into it, a new objective joins it.
+// second, with its message), "Set" captures the view into it, a new objective joins it. The
+// quick save (F4, uncompressed) holds the three stages, the captured view and the objective; a
+// second run loads it from the main menu and plays the third stage.
 TEST_F(GameRun, PlayerEditsTheSampleZoosStagesInTheEditor)
 {
     using namespace stagepoint;
-    std::ofstream(folder / "init" / "custom.def") << "tobra41\n";
+    std::ofstream(folder / "init" / "custom.def") << "tobra41\nnocompression\n";
     environment = {{"TAMBER_TEST_INPUT",
                     Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
                         Click(210, point::kBriefingPlay) + "240 key f9; " +
                         Click(260, kObjectivesIcon) + "280 shot editor_stages; " +
                         Click(290, kStageNew) + Click(300, kCameraSet) +
-                        Click(310, kNewObjective) + "330 shot editor_stages_edit; 350 close"}};
+                        Click(310, kNewObjective) + "330 shot editor_stages_edit; " +
+                        "340 key f4; 350 state animal/zebra; 360 close"}};
     const std::string log = (folder / "stages.txt").string();
     const pid_t pid = Start(log);
     EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
@@ -324,6 +340,41 @@ TEST_F(GameRun, PlayerEditsTheSampleZoosStagesInTheEditor)
         ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
         ExpectLike(shot, Golden(name), name);
     }
+    EXPECT_EQ(Stages(text), (std::vector<std::pair<int, int>>{{3, 3}})) << text;
+
+    // The quick save (named from the time, so it starts with a digit) and its objectives.
+    std::string saved;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder / "save"))
+    {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".sav" && name[0] >= '0' && name[0] <= '9')
+        {
+            EXPECT_TRUE(saved.empty()) << name;
+            saved = ReadAll(entry.path().string());
+        }
+    }
+    ASSERT_FALSE(saved.empty()) << text;
+    const size_t begin = saved.find("\n<objectives>");
+    const size_t end = saved.find("\n</objectives>");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string objectives = saved.substr(begin, end - begin);
+    for (const char* expected :
+         {"<settingsvecsize.l>3</settingsvecsize.l>", "<settingnr.us>2</settingnr.us>",
+          "<camera.setcamera.b>1</camera.setcamera.b>",
+          "<objectivvecsize.l>3</objectivvecsize.l>"})
+        EXPECT_NE(objectives.find(expected), std::string::npos) << expected << "\n" << objectives;
+
+    // Loaded from the main menu, the game plays the third stage.
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kLoad) + Click(90, point::kFirstFile) +
+                        Click(110, point::kAccept) + Click(220, point::kBriefingPlay) +
+                        "260 state animal/zebra; 280 close"}};
+    const std::string loadLog = (folder / "loaded.txt").string();
+    EXPECT_EQ(Finish(Start(loadLog), 3 * kPatience), 0) << ReadAll(loadLog);
+    const std::string loaded = ReadAll(loadLog);
+    ExpectNoBoxesOrErrors(loaded);
+    EXPECT_EQ(Stages(loaded), (std::vector<std::pair<int, int>>{{3, 3}})) << loaded;
 }
 
 // The short level "Opening Day" as the whole campaign: its one stage is met as soon as the game
