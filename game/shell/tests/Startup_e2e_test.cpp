@@ -299,7 +299,6 @@ constexpr const char* kObjectivesIcon = "80 287";
 constexpr const char* kStageNew = "208 259";
 constexpr const char* kCameraSet = "794 259";
 constexpr const char* kNewObjective = "436 637";
-} // namespace stagepoint
 
 // The playing stage and the stage count of each "test state" line.
 std::vector<std::pair<int, int>> Stages(const std::string& log)
@@ -311,10 +310,12 @@ std::vector<std::pair<int, int>> Stages(const std::string& log)
         stages.emplace_back(std::stoi((*it)[1].str()), std::stoi((*it)[2].str()));
     return stages;
 }
+} // namespace stagepoint
 
 // In the sample zoo with the editor on, the objectives icon opens the stage list (the zoo's two
 // stages), the camera path and the objectives editor; "New" adds a third stage (a copy of the
-// second, with its message), "Set" captures the view into it, a new objective joins it. The
+// current first one, with its message), "Set" captures the view into it, a new objective joins
+// it. The
 // quick save (F4, uncompressed) holds the three stages, the captured view and the objective; a
 // second run loads it from the main menu and plays the third stage.
 TEST_F(GameRun, PlayerEditsTheSampleZoosStagesInTheEditor)
@@ -359,13 +360,21 @@ TEST_F(GameRun, PlayerEditsTheSampleZoosStagesInTheEditor)
     ASSERT_NE(begin, std::string::npos);
     ASSERT_NE(end, std::string::npos);
     const std::string objectives = saved.substr(begin, end - begin);
-    for (const char* expected :
-         {"<settingsvecsize.l>3</settingsvecsize.l>", "<settingnr.us>2</settingnr.us>",
-          "<camera.setcamera.b>1</camera.setcamera.b>",
-          "<objectivvecsize.l>3</objectivvecsize.l>"})
+    for (const char* expected : {"<settingsvecsize.l>3</settingsvecsize.l>",
+                                 "<settingnr.us>2</settingnr.us>"})
         EXPECT_NE(objectives.find(expected), std::string::npos) << expected << "\n" << objectives;
+    // The third stage: the captured view and, after the copied stage's objective, the new one
+    // (the first category, "Animals", in UTF-16 digits).
+    const size_t third = objectives.find("<s2>");
+    ASSERT_NE(third, std::string::npos) << objectives;
+    const std::string stage = objectives.substr(third, objectives.find("</s2>") - third);
+    for (const char* expected : {"<camera.setcamera.b>1</camera.setcamera.b>",
+                                 "<objectivvecsize.l>2</objectivvecsize.l>",
+                                 "<objectiv.wst>41006e0069006d0061006c007300</objectiv.wst>"})
+        EXPECT_NE(stage.find(expected), std::string::npos) << expected << "\n" << stage;
 
-    // Loaded from the main menu, the game plays the third stage.
+    // Loaded from the main menu, the game plays the third stage: its message (the new stage has
+    // no text of its own) comes up.
     environment = {{"TAMBER_TEST_INPUT",
                     Click(50, point::kLoad) + Click(90, point::kFirstFile) +
                         Click(110, point::kAccept) + Click(220, point::kBriefingPlay) +
@@ -373,7 +382,8 @@ TEST_F(GameRun, PlayerEditsTheSampleZoosStagesInTheEditor)
     const std::string loadLog = (folder / "loaded.txt").string();
     EXPECT_EQ(Finish(Start(loadLog), 3 * kPatience), 0) << ReadAll(loadLog);
     const std::string loaded = ReadAll(loadLog);
-    ExpectNoBoxesOrErrors(loaded);
+    EXPECT_NE(loaded.find("[message box] Message: \n"), std::string::npos) << loaded;
+    ExpectNoBoxesOrErrors(loaded, "Message: ");
     EXPECT_EQ(Stages(loaded), (std::vector<std::pair<int, int>>{{3, 3}})) << loaded;
 }
 
