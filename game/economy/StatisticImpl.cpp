@@ -597,6 +597,8 @@ bool StatisticImpl::Load(int32_t version)
     m_BirthCounter = std::move(births);
     m_MaxVisitors = maxVisitors;
     m_MonthData = std::move(records);
+    // The running month is the loaded calendar's, not the one of the game played before.
+    StampDate();
     Recount();
     return true;
 }
