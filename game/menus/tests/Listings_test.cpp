@@ -360,7 +360,9 @@ TEST_F(ListingsTest, TheScrollBarFitsTheEntriesAndPullsBackWhenTheyGo)
     // A line press reaches the entry at the scroll position plus the line.
     Listings().GetLine(11)->FireEvent(GUIBase::EventLeftPressed);
     EXPECT_EQ(FOCUSSYSTEM().GetFocusedObject(), 15u);
+    Listings().Refresh();
     EXPECT_TRUE(Listings().GetLine(11)->IsChecked());
+    EXPECT_FALSE(Listings().GetLine(10)->IsChecked());
     for (uint32_t id = 1; id <= 13; ++id)
         GAMEOBJECTMANAGER().DestroyObject(id);
     Listings().Refresh();
