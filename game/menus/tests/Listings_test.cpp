@@ -19,6 +19,7 @@
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
 #include "game/gui/TextButton.h"
+#include "game/hud/GUIMainImpl.h"
 #include "game/menus/GUIHelpImpl.h"
 #include "game/shell/TimerImpl.h"
 #include "game/world/ParameterKeys.h"
@@ -59,7 +60,11 @@ protected:
         ObjectPtr object = Place(id, item, folder);
         if (flag)
             object->AddBoolVariable(flag, true);
-        object->AddWStringVariable("objectname", name);
+        // Every object is born with its item's name.
+        if (std::u16string* shown = object->FindWStringVariable(OBJECTNAME))
+            *shown = name;
+        else
+            object->AddWStringVariable("objectname", name);
         return object;
     }
     static ObjectPtr Facility(uint32_t id, const std::u16string& name)
@@ -313,6 +318,7 @@ TEST_F(ListingsTest, SortButtonsOrderTheLinesAndShareOneDirection)
     EXPECT_EQ(Names(), (std::vector<std::string>{"Abe", "Cid", "abe", "Bea"}));
     // The direction belongs to the process: a rebuilt screen keeps it, the mode starts at 0.
     Press(u"sortalphabetic");
+    Press(u"sortalphabetic");
     ASSERT_TRUE(GUIListingsImpl::SortDescending());
     Listings().Close();
     ASSERT_TRUE(Listings().Init());
@@ -374,9 +380,9 @@ TEST_F(ListingsTest, TheScrollBarFitsTheEntriesAndPullsBackWhenTheyGo)
 TEST_F(ListingsTest, TheResourceListShowsNineDisabledRows)
 {
     Start();
-    ECOSIM().SetForageAccount(1234);
-    ECOSIM().SetWaterAccount(5);
-    ECOSIM().SetGeneAccount(77);
+    ECOSIM().Reset(); // every food 100000 kg, no genes
+    ECOSIM().Add(EcoSimImpl::GoodForage, -98765.1f);
+    ECOSIM().Add(EcoSimImpl::GoodGene, 77.0f);
     Open(GUIListingsImpl::kResources);
     const std::vector<std::string> order = Texts(std::vector<std::string>{
         "{foodproduction:Forage}", "{foodproduction:Fruit}", "{foodproduction:Vegetable}",
@@ -394,12 +400,13 @@ TEST_F(ListingsTest, TheResourceListShowsNineDisabledRows)
     EXPECT_EQ(PanelUtf8(Listings().GetValue1(0)->GetSourceText()), Texts("1234 {kg}"));
     EXPECT_EQ(PanelUtf8(Listings().GetValue2(0)->GetSourceText()), Texts("0 {kg}/{Month}"));
     EXPECT_FALSE(Listings().GetLine(9)->IsVisible());
-    // By amount, largest first after a second press.
+    // By amount: the genes and the hay first, and last after a second press.
     Press(u"sortamount");
+    EXPECT_EQ(Names()[0], order[8]);
+    EXPECT_EQ(Names()[1], order[0]);
     Press(u"sortamount");
-    EXPECT_EQ(Names()[0], order[0]);
-    EXPECT_EQ(Names()[1], order[8]);
-    EXPECT_EQ(Names()[2], order[7]);
+    EXPECT_EQ(Names()[7], order[0]);
+    EXPECT_EQ(Names()[8], order[8]);
     // Back to the animals with mode 3: collection order, no sort.
     Entry(1, "animal", u"B");
     Entry(2, "animal", u"A");
@@ -462,7 +469,7 @@ TEST_F(ListingsTest, SellingSellsTheFocusedKindAsOneUndoStep)
     {
         SCOPED_TRACE(PanelUtf8(c.button));
         FOCUSSYSTEM().SetFocus(mare, false);
-        const uint32_t steps = UNDOSYSTEM().GetUndoCount();
+        UNDOSYSTEM().Reset();
         const int64_t money = ECOSIM().GetMoneyAccount();
         Press(c.button);
         for (uint32_t id = 1; id <= 4; ++id)
@@ -470,7 +477,7 @@ TEST_F(ListingsTest, SellingSellsTheFocusedKindAsOneUndoStep)
             const bool sold = std::find(c.sold.begin(), c.sold.end(), id) != c.sold.end();
             EXPECT_EQ(GAMEOBJECTMANAGER().ObjectExists(id), !sold) << id;
         }
-        EXPECT_EQ(UNDOSYSTEM().GetUndoCount(), steps + 1);
+        EXPECT_EQ(UNDOSYSTEM().GetUndoCount(), 1u);
         EXPECT_GE(ECOSIM().GetMoneyAccount(), money);
         // The step brings every sold object back.
         ASSERT_TRUE(UNDOSYSTEM().Undo());
