@@ -297,6 +297,7 @@ TEST_F(MainGUI, HideAllScreensClosesTheEditorsScreensWhenAsked)
     ASSERT_TRUE(InitMainGUI());
     ASSERT_TRUE(StartIngame());
     GUILISTINGS().Show();
+    ASSERT_TRUE(GUILISTINGS().IsOpen());
     const int before = LEGLOBALGAMESETTINGS().hides;
     GUIMAIN().HideAllScreens(false);
     EXPECT_FALSE(GUILISTINGS().IsOpen());
