@@ -189,7 +189,7 @@ void GamePlayCommandTargets::ResetPieMenu()
 {
     // TODO: the pie menu's reset comes with the pie menu.
 }
-void GamePlayCommandTargets::HideListings() { GUILISTINGS().Hide(); }
+void GamePlayCommandTargets::UncheckListingLines() { GUILISTINGS().UncheckAllLines(); }
 void GamePlayCommandTargets::ShowObjectInfo(uint32_t id)
 {
     const std::shared_ptr<GameObject> object = Find(id);

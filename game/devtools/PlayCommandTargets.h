@@ -112,7 +112,7 @@ public:
     virtual void CloseSubMenus() = 0;
     virtual void CloseObjectInfo() = 0;
     virtual void ResetPieMenu() = 0;
-    virtual void HideListings() = 0;
+    virtual void UncheckListingLines() = 0;
     virtual void ShowObjectInfo(uint32_t id) = 0;
     virtual void ShowCell(float x, float y) = 0;
     virtual void BrowserSetGameObject(uint32_t id) = 0;
@@ -190,7 +190,7 @@ public:
     void CloseSubMenus() override;
     void CloseObjectInfo() override;
     void ResetPieMenu() override;
-    void HideListings() override;
+    void UncheckListingLines() override;
     void ShowObjectInfo(uint32_t id) override;
     void ShowCell(float x, float y) override;
     void BrowserSetGameObject(uint32_t id) override;

@@ -208,7 +208,7 @@ bool TestImpl::Deselect(EventData)
     t.CloseSubMenus();
     t.CloseObjectInfo();
     t.ResetPieMenu();
-    t.HideListings();
+    t.UncheckListingLines();
     return false;
 }
 

@@ -1136,11 +1136,7 @@ void FrontEndImpl::ObjectivesPressed()
 
 void FrontEndImpl::InfoPressed()
 {
-    GUILexiconImpl& lexicon = GUILEXICON();
-    if (LayerVisible(lexicon.GetLayer()))
-        lexicon.Hide();
-    else
-        lexicon.Show();
+    GUILEXICON().Toggle();
 }
 
 void FrontEndImpl::PhotoAlbumPressed()

@@ -288,10 +288,7 @@ void FrontMenuTopImpl::ListPressed(uint8_t kind)
             ListButton(other)->Update();
         }
     listings.SetListKind(kind);
-    // An open listings screen only changes its list: opening it again would close it first
-    // and, through its close notification, uncheck the button just pressed.
-    if (!listings.IsOpen())
-        listings.Show();
+    listings.Show();
 }
 
 void FrontMenuTopImpl::ListingsClosed()

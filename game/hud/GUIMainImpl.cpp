@@ -207,13 +207,13 @@ void GUIMainImpl::ExitGameGUI()
     DIGITS().Clear();
     MISSIONEND().Exit();
     MISSIONBRIEFING().Exit();
-    GUILEXICON().Exit();
+    GUILEXICON().Shutdown();
     GUISTATISTIC().Exit();
     NEWSMENU().Exit();
     OBJECTINFO().Destroy();
     GUIHELP().Shutdown();
     FRONTEND().Exit();
-    GUILISTINGS().Exit();
+    GUILISTINGS().Close();
     m_GameGUIActive = false;
 }
 
@@ -272,7 +272,7 @@ void GUIMainImpl::HideAllScreens(bool closeEditorScreens)
     if (closeEditorScreens)
         LEVELEDITOR().HidePanels();
     GUISTATISTIC().Hide();
-    GUILEXICON().Hide();
+    GUILEXICON().Close();
     GUIHELP().Hide();
     GUIPHOTOALBUM().Hide();
     GUIOPTIONS().Hide();

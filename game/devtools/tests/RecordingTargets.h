@@ -115,7 +115,7 @@ struct RecordingTargets : PlayCommandTargets
     void CloseSubMenus() override { Rec("CloseSubMenus"); }
     void CloseObjectInfo() override { Rec("CloseObjectInfo"); }
     void ResetPieMenu() override { Rec("ResetPieMenu"); }
-    void HideListings() override { Rec("HideListings"); }
+    void UncheckListingLines() override { Rec("UncheckListingLines"); }
     void ShowObjectInfo(uint32_t id) override { Rec("ShowObjectInfo", id); }
     void ShowCell(float x, float y) override { Rec("ShowCell", x, y); }
     void BrowserSetGameObject(uint32_t id) override { Rec("BrowserSetGameObject", id); }

@@ -122,7 +122,7 @@ std::string Registered(int32_t kind, uint16_t level)
 const Log kDeselectAll = {"ClosePhotoAlbum()", "CloseAllCategories()",   "EndBuildAction()",
                           "BrowserSetGameObject(0)", "EditorListSelectObject(0)",
                           "CloseSubMenus()",   "CloseObjectInfo()",      "ResetPieMenu()",
-                          "HideListings()"};
+                          "UncheckListingLines()"};
 Log Concat(Log a, const Log& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -339,7 +339,7 @@ TEST_F(Commands, DeselectStepsInOrder)
          true, 0, 0, true, false, false,
          {"ClosePhotoAlbum()", "EndBuildAction()", "BrowserSetGameObject(0)",
           "EditorListSelectObject(0)", "CloseSubMenus()", "CloseObjectInfo()", "ResetPieMenu()",
-          "HideListings()"}},
+          "UncheckListingLines()"}},
         {"info panel in an action mode", true, 0, 0, true, false, true, kDeselectAll},
     };
     for (const Case& c : cases)

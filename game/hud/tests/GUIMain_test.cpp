@@ -17,6 +17,7 @@
 #include "game/menus/MainMenuImpl.h"
 #include "game/menus/MissionbriefingImpl.h"
 #include "game/menus/MissionendImpl.h"
+#include "game/panels/GUIStatisticImpl.h"
 #include "game/panels/NewsMenuImpl.h"
 #include "game/shell/Application.h"
 #include "game/shell/DefinitionFiles.h"
@@ -296,6 +297,7 @@ TEST_F(MainGUI, HideAllScreensClosesTheEditorsScreensWhenAsked)
     ASSERT_TRUE(InitMainGUI());
     ASSERT_TRUE(StartIngame());
     GUILISTINGS().Show();
+    ASSERT_TRUE(GUILISTINGS().IsOpen());
     const int before = LEGLOBALGAMESETTINGS().hides;
     GUIMAIN().HideAllScreens(false);
     EXPECT_FALSE(GUILISTINGS().IsOpen());
@@ -309,17 +311,17 @@ TEST_F(MainGUI, ModalScreensOpenOneAtATimeAndFireTheirCloseEvent)
     ASSERT_TRUE(InitMainGUI());
     ASSERT_TRUE(StartIngame());
     int closed = 0;
-    GUILISTINGS().GetLayer()->AddEventHandler(15, [&closed] { ++closed; });
+    GUISTATISTIC().GetLayer()->AddEventHandler(15, [&closed] { ++closed; });
     const int deselects = hudtest::DeselectCount();
-    GUILISTINGS().Show();
+    GUISTATISTIC().Show();
     EXPECT_EQ(hudtest::DeselectCount(), deselects + 1);
     EXPECT_TRUE(GUIMAIN().IsPaused());
-    GUILEXICON().Show();
-    EXPECT_FALSE(GUILISTINGS().IsOpen());
+    GUILEXICON().Open();
+    EXPECT_FALSE(GUISTATISTIC().IsOpen());
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(GUILEXICON().IsOpen());
     EXPECT_TRUE(GUIMAIN().IsPaused());
-    GUILEXICON().Hide();
+    GUILEXICON().Close();
     EXPECT_EQ(GUIMAIN().GetGameSpeed(), 1);
 }
 

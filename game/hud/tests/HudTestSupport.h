@@ -75,7 +75,8 @@ protected:
                                   "mapselection.txt",   "missionbriefing.txt", "missionend.txt",
                                   "optionssetting.txt", "popup.txt",        "loadsavemenu.txt",
                                   "frontend.txt",       "buildoptions.txt", "frontendtop.txt",
-                                  "newsmenu.txt",       "objectives.txt",   "statistics.txt"};
+                                  "newsmenu.txt",       "objectives.txt",   "statistics.txt",
+                                  "listings.txt",       "lexicon.txt"};
     std::vector<std::string> loaded;
     ScriptedLoadSaveScreen* screen = nullptr;
     // What the host was asked: "load name|folder", "save name|folder", "exit".
