@@ -32,6 +32,7 @@
 #include "game/panels/HuntermodeImpl.h"
 #include "game/panels/NewsMenuImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
+#include "game/panels/ObjectInfoSubPanels.h"
 #include "game/shell/EventData.h"
 #include "game/shell/TimerImpl.h"
 #include "game/world/GameObject.h"
@@ -737,7 +738,9 @@ void FrontEndImpl::PresentItem(size_t index, size_t row, size_t column)
 void FrontEndImpl::RefreshBuildPanels()
 {
     ShowBuildList();
-    // TODO: the object-info build panel's refresh comes with that panel.
+    ObjectInfoBuildImpl& panel = OBJECTINFOBUILD();
+    if (panel.IsShown())
+        panel.Show(true);
 }
 
 // ---- level editor -----------------------------------------------------------------------------
@@ -883,8 +886,10 @@ void FrontEndImpl::SelectChosenItem()
 {
     BuildSystemImpl& build = BUILDSYSTEM();
     build.SelectFolder(WideToNarrow(m_ChosenItemFolder));
-    // TODO: the build-object panel's "female" button chooses the sex; until then male.
-    build.SelectTool(WideToNarrow(m_ChosenItemName), 0.0f, 1);
+    // The build-object panel's sex buttons choose the sex of an animal: male unless "female"
+    // is checked.
+    build.SelectTool(WideToNarrow(m_ChosenItemName), 0.0f,
+                     OBJECTINFOBUILD().IsFemaleChecked() ? 0 : 1);
 }
 
 void FrontEndImpl::ClearChosenItem()
