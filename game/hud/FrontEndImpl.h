@@ -157,6 +157,19 @@ public:
     void FillCategoryList(int8_t mode);
     void FillResearchList();
     void FillMarketingList();
+    // The food-production items that the object-info panel's shown producer can make.
+    void FillFoodProductionList();
+    // What an item of the list shows in the object-info panel's pick modes: a running
+    // campaign, the research target (with the share done, -1 when unknown), a product in
+    // production.
+    struct ActionOverlay
+    {
+        bool running = false;
+        bool researching = false;
+        bool producing = false;
+        float progress = -1.0f;
+    };
+    ActionOverlay ItemOverlay(const BuildItem& item) const;
     void SetSortKind(uint8_t kind) { m_SortKind = kind; }
     uint8_t GetSortKind() const { return m_SortKind; }
     void SetCurrentBuildMode(uint8_t mode) { m_CurrentBuildMode = mode; }
