@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <sstream>
 
 TAMBER_DEFINE_SYSTEM(OBJECTINFOBUILD, ObjectInfoBuildImpl)
@@ -88,8 +89,12 @@ void Put(GameObject& object, int32_t id, const VariableValue<K>& value)
         *existing = value;
         return;
     }
+    // The symbol table knows the keys by their lower-case names.
+    std::string name = kParameterKeyNames[id];
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     bool created = false;
-    object.Create<K>(kParameterKeyNames[id], created) = value;
+    object.Create<K>(name, created) = value;
 }
 
 void SetShownAndUpdate(GUIBase* widget, bool visible)
@@ -141,6 +146,14 @@ std::u16string NeedLabel(const std::string& name)
     std::u16string text = language.GetText(NarrowToWide(label));
     language.SelectFolder(u"Global");
     return text;
+}
+
+// A gestation runs while the animal's GESTATIONCOUNT is there and not -1.
+bool Gestating(const GameObject& animal)
+{
+    bool found = false;
+    const int64_t count = animal.FindInt64Variable(GESTATIONCOUNT, found);
+    return found && count != -1;
 }
 
 bool IsGood(int32_t code)
@@ -537,7 +550,14 @@ void ObjectInfoBuildImpl::ProducerOpenChanged(uint32_t producer)
     if (producer == 0 || info.GetObject() != producer)
         return;
     if (info.IsFoodProductionMode())
+    {
+        // The cancel must not take the closed (or opened) look the open state just gave.
+        const ObjectPtr object = FindObject(producer);
+        const int32_t look = object ? object->GetRenderMode() : 0;
         CancelPressed();
+        if (object)
+            object->SetRenderMode(look);
+    }
     else if (IsShown())
         UpdateButtons();
 }
@@ -1207,7 +1227,7 @@ void ObjectInfoSelectImpl::AnimalRule(const std::shared_ptr<GameObject>& subject
                 SetLabel(row, NeedLabel(name));
                 Bar(row, sat, 0, 50);
             }
-            else if (AnimalAgeController::IsGestating(subject))
+            else if (Gestating(s))
             {
                 LANGUAGE().SelectFolder(u"Global");
                 SetLabel(row, LANGUAGE().GetTextWithArgument(

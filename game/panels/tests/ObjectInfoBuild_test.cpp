@@ -286,7 +286,7 @@ TEST_F(ObjectInfoBuildTest, OpeningOrClosingAProducerCancelsOnlyItsShownProducti
     // The shown producer closes: its production of the shown kind is cancelled.
     kitchen->SetOpen(false, false);
     EXPECT_FALSE(Bool(kitchen, PRODFISHSTART));
-    EXPECT_EQ(kitchen->GetRenderMode(), 6); // closed
+    EXPECT_EQ(kitchen->GetRenderMode(), 6); // it keeps the look of a closed building
 
     // A producer that also researches, shown in research: its research is left alone.
     kitchen->SetOpen(true, false);
@@ -384,7 +384,7 @@ TEST_F(ObjectInfoBuildTest, ASecondGameHasOneRotationHandlerOneLayerPerPanelAndO
     EXPECT_EQ(OBJECTINFOSELECT().GetLayer(), nullptr);
     EXPECT_FALSE(OBJECTINFOSELECT().HasPieMenu());
     EXPECT_EQ(Panel().GetHandlerCount(), 0u);
-    ASSERT_TRUE(StartIngame());
+    ASSERT_TRUE(GUIMAIN().InitGameGUI()); // the next game's GUI
     EXPECT_EQ(GUI().GetLayers().GetCount(), layers);
     EXPECT_TRUE(OBJECTINFOSELECT().HasPieMenu());
     EXPECT_EQ(Panel().GetHandlerCount(), 1u);

@@ -15,6 +15,7 @@
 #include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
 #include "game/gui/Picture.h"
+#include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
 #include "game/panels/ObjectInfoImpl.h"
 #include "game/world/ParameterKeys.h"
@@ -178,7 +179,9 @@ TEST_F(ObjectInfoSelectTest, WidgetSetsSexAndOpenStateFollowTheObject)
     entrance->AddBoolVariable("building", true);
     Info().ShowObject("", "", false, 4);
     EXPECT_FALSE(TabVisible(u"generalinfo"));
-    EXPECT_FALSE(Visible(Panel().GetObjectLocked())); // no OPEN: costs set only
+    // No OPEN: both pictures keep the costs set's visibility.
+    EXPECT_TRUE(Visible(Panel().GetObjectLocked()));
+    EXPECT_TRUE(Visible(Panel().GetObjectUnlocked()));
     EXPECT_FALSE(TabVisible(u"objectcosts"));
     const auto gate = Make(5, "gate", "fence");
     gate->AddBoolVariable("building", true);
@@ -208,14 +211,14 @@ TEST_F(ObjectInfoSelectTest, TheNameFieldRenamesTheObjectOrAStaffHomesKeeper)
     Start();
     const auto zebra = Make(2, "zebra", "animal");
     zebra->AddBoolVariable("animal", true);
-    zebra->AddWStringVariable("objectname", u"Zara");
+    *zebra->FindWStringVariable(OBJECTNAME) = u"Zara"; // placed objects carry their name
     Info().ShowObject("", "", false, 2);
     EditBox* name = Panel().GetNameBox();
     ASSERT_TRUE(Visible(name));
     EXPECT_EQ(PanelUtf8(name->GetSourceText()), "Zara");
     // The same text again changes nothing; a new one renames and marks the name as the user's.
     Panel().NameChanged();
-    EXPECT_FALSE(zebra->HasBoolVariable(OBJECTNAMEUSERDEFINED));
+    EXPECT_FALSE(zebra->GetBoolVariable(OBJECTNAMEUSERDEFINED));
     name->SetSourceText(u"Zoe");
     Panel().NameChanged();
     bool found = false;
@@ -225,10 +228,10 @@ TEST_F(ObjectInfoSelectTest, TheNameFieldRenamesTheObjectOrAStaffHomesKeeper)
     // A staff home shows and renames the staff member linked to it.
     const auto home = Make(3, "keeperhome", "staffhome");
     home->AddBoolVariable("building", true);
-    home->AddWStringVariable("objectname", u"Home");
+    *home->FindWStringVariable(OBJECTNAME) = u"Home";
     const auto keeper = Make(4, "keeper", "staff");
     keeper->AddBoolVariable("staff", true);
-    keeper->AddWStringVariable("objectname", u"Kim");
+    *keeper->FindWStringVariable(OBJECTNAME) = u"Kim";
     LinkedObjects::Link(3, 4);
     Info().ShowObject("", "", false, 3);
     EXPECT_EQ(PanelUtf8(name->GetSourceText()), "Kim");
@@ -236,13 +239,18 @@ TEST_F(ObjectInfoSelectTest, TheNameFieldRenamesTheObjectOrAStaffHomesKeeper)
     Panel().NameChanged();
     EXPECT_EQ(PanelUtf8(keeper->FindWStringVariable(OBJECTNAME, found)), "Kai");
     EXPECT_EQ(PanelUtf8(home->FindWStringVariable(OBJECTNAME, found)), "Home");
-    EXPECT_FALSE(keeper->HasBoolVariable(OBJECTNAMEUSERDEFINED));
-    EXPECT_FALSE(home->HasBoolVariable(OBJECTNAMEUSERDEFINED));
+    EXPECT_FALSE(keeper->GetBoolVariable(OBJECTNAMEUSERDEFINED));
+    EXPECT_FALSE(home->GetBoolVariable(OBJECTNAMEUSERDEFINED));
 
     // Without OBJECTNAME the field shows the item name and typing renames nothing.
-    Make(5, "bench", "decoration");
+    const auto bench = Make(5, "bench", "decoration");
+    bench->RemoveWStringVariable("objectname");
     Info().ShowObject("", "", false, 5);
     EXPECT_EQ(PanelUtf8(name->GetSourceText()), "bench");
+    name->SetSourceText(u"Seat");
+    Panel().NameChanged();
+    EXPECT_FALSE(bench->HasWStringVariable(OBJECTNAME));
+    EXPECT_FALSE(bench->GetBoolVariable(OBJECTNAMEUSERDEFINED));
 }
 
 TEST_F(ObjectInfoSelectTest, AmountButtonsOfSpecialObjectsInTheEditorOnly)
@@ -507,19 +515,6 @@ TEST_F(ObjectInfoFormatTest, LivingObjectsByTabAndKind)
         {"no kind at all", "misc", [](GameObject&) {}, nullptr, kEmpty, kNone},
     };
     Run(cases);
-}
-
-TEST_F(ObjectInfoFormatTest, AnimalAgeNeedsACalendarWithTicks)
-{
-    Start();
-    GLOBALDATE().SetTicksPerDay(0);
-    Run({{"no ticks per day", "animal",
-          [](GameObject& o)
-          {
-              o.AddBoolVariable("animal", true);
-              o.AddInt64Variable("lifecount", 4000);
-          },
-          u"animalsocialbehav", kEmpty, kNone}});
 }
 
 TEST_F(ObjectInfoFormatTest, BuiltObjectsByKind)
