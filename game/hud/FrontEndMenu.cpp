@@ -959,11 +959,14 @@ void FrontEndImpl::ItemPressed(GUIBase* sender)
 void FrontEndImpl::SelectChosenItem()
 {
     BuildSystemImpl& build = BUILDSYSTEM();
-    build.SelectFolder(WideToNarrow(m_ChosenItemFolder));
+    const std::string folder = WideToNarrow(m_ChosenItemFolder);
+    const std::string name = WideToNarrow(m_ChosenItemName);
+    build.SelectFolder(folder);
     // The build-object panel's sex buttons choose the sex of an animal: male unless "female"
     // is checked.
-    build.SelectTool(WideToNarrow(m_ChosenItemName), 0.0f,
-                     OBJECTINFOBUILD().IsFemaleChecked() ? 0 : 1);
+    build.SelectTool(name, 0.0f, OBJECTINFOBUILD().IsFemaleChecked() ? 0 : 1);
+    // The object-info panel describes the entry being placed, with its build-object panel.
+    OBJECTINFO().ShowObject(name, folder, true, build.PreviewObject());
 }
 
 void FrontEndImpl::ClearChosenItem()
@@ -972,6 +975,7 @@ void FrontEndImpl::ClearChosenItem()
     m_ChosenItemName.clear();
     if (!GetLayer())
         return;
+    OBJECTINFO().Close();
     ForEachCell(m_ItemButtons,
                 [](size_t, size_t, GraphicButton* button)
                 {

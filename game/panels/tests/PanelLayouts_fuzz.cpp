@@ -1,7 +1,8 @@
-// libFuzzer target: a layout file of any content stands in for the object-information panel's
-// and the help screen's layouts; each screen is built from it (or refuses it) and, when built,
-// driven through its operations (show, refresh, ratings, bars, shortcomings, production
-// buttons, help lines) before its layer is removed.
+// libFuzzer target: a layout file of any content stands in for the object-information panel's,
+// its build-object and selection panels' and the help screen's layouts; each screen is built
+// from it (or refuses it) and, when built, driven through its operations (show, refresh,
+// ratings, bars, shortcomings, production buttons, tabs, name, actions, help lines) before its
+// layer is removed.
 #include "game/ai/NeedCodes.h"
 #include "game/data/FileNameIndex.h"
 #include "game/data/LogFiles.h"
@@ -9,6 +10,8 @@
 #include "game/gui/GUIImpl.h"
 #include "game/menus/GUIHelpImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
+#include "game/panels/ObjectInfoSubPanels.h"
+#include "game/shell/EventData.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -27,6 +30,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
+const char* const kLayouts[] = {"objectinfo.txt", "help.txt", "objectinfobuild.txt",
+                                "objectinfoselect.txt"};
+
 // A folder path that means the same from the program's folder and from the working folder.
 std::string ClimbingPath(const fs::path& absolute)
 {
@@ -60,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     platform::SetMessageBoxScript({});
     LOGFILES().SetVerbose(false);
     NeedCodes::SetUpTables();
-    for (const char* name : {"objectinfo.txt", "help.txt"})
+    for (const char* name : kLayouts)
         Write((std::string("init/menu/") + name).c_str(), nullptr, 0);
     MenuFileIndex().AddDirectory(ClimbingPath(fs::current_path() / "init" / "menu"));
     MenuFileIndex().Rebuild();
@@ -81,7 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    for (const char* name : {"objectinfo.txt", "help.txt"})
+    for (const char* name : kLayouts)
         Write((std::string("init/menu/") + name).c_str(), data, size);
 
     ObjectInfoImpl& info = OBJECTINFO();
@@ -95,12 +101,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         info.ShowScale(row, static_cast<uint8_t>(row * 40), 20, 80);
     }
     info.ShowShortcomings();
+    ObjectInfoSelectImpl& select = OBJECTINFOSELECT();
+    select.TabPressed();
+    select.NameChanged();
+    select.IncreasePressed();
+    select.DecreasePressed();
+    select.LexiconPressed();
+    select.HelpClosed();
+    ObjectInfoBuildImpl& build = OBJECTINFOBUILD();
+    info.ShowObject("zebra", "animal", true, 0);
+    build.MalePressed();
+    build.FemalePressed();
+    build.RotationTimed(EventData{evtTimer});
+    build.LexiconPressed();
+    info.StartResearchMode();
+    build.StartPressed();
+    build.PausePressed();
+    build.CancelPressed();
+    build.ProducerOpenChanged(5);
     info.StartFoodProductionMode(false);
     info.IncreasePressed(nullptr);
     info.DecreasePressed(nullptr);
     info.ShowCell(1.0e9f, -1.0e9f);
     info.SetFenceLength(3.0f);
     info.Close();
+    build.Exit();
+    select.Exit();
     info.Destroy();
 
     GUIHelpImpl& help = GUIHELP();
