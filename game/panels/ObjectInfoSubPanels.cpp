@@ -317,7 +317,11 @@ void ObjectInfoBuildImpl::Show(bool keepLayer)
     if (!IsInitialised())
         return;
     if (!keepLayer)
+    {
         SetShownAndUpdate(GetLayer(), true);
+        // Over the object-information panel whose area it shares.
+        RaiseLayer(GetLayer());
+    }
     UpdateButtons();
     for (GraphicButton* button : {m_Decrease, m_Increase, m_Female, m_Male, m_RotateLeft,
                                   m_RotateRight, m_Lexicon, m_Cancel, m_Pause, m_Start})
@@ -814,7 +818,10 @@ void ObjectInfoSelectImpl::Show(bool timed)
         m_Name->Update();
     }
     if (!timed)
+    {
         SetShownAndUpdate(GetLayer(), true);
+        RaiseLayer(GetLayer());
+    }
 }
 
 void ObjectInfoSelectImpl::Hide()
