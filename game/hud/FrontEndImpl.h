@@ -122,6 +122,9 @@ public:
 
     Layer* GetBuildListLayer() const { return m_BuildList.GetLayer(); }
     const WidgetGrid<GraphicButton>& GetItemButtons() const { return m_ItemButtons; }
+    const WidgetGrid<Picture>& GetInProgressPictures() const { return m_InProgressPictures; }
+    const WidgetGrid<Picture>& GetProgressPictures() const { return m_ProgressPictures; }
+    float GetProgressWidth() const { return m_ProgressSize[0]; }
     const WidgetGrid<Text>& GetItemTexts() const { return m_ItemTexts; }
     GraphicButton* GetCategoryButton(size_t mode) const;
     GraphicButton* GetOpenButton() const { return m_OpenButton; }
