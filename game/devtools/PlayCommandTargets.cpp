@@ -176,7 +176,8 @@ bool GamePlayCommandTargets::ObjectInfoShowsNothing()
 }
 bool GamePlayCommandTargets::ObjectInfoInActionMode()
 {
-    // TODO: the move-area mode comes with the selection panel.
+    // The panel's three pick modes: research (the developer tools' "move influence area"
+    // slot; the selection panel has no mode of its own), marketing and food production.
     return OBJECTINFO().IsActionMode();
 }
 void GamePlayCommandTargets::CloseAllCategories() { FRONTEND().CloseAllCategories(); }

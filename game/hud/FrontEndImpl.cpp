@@ -22,6 +22,8 @@
 #include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/panels/ObjectInfoImpl.h"
 #include "game/world/SymbolTable.h"
 
 #include "engine/main/NiTexture.h"
@@ -290,6 +292,18 @@ void FrontEndImpl::FillMarketingList()
 {
     m_CurrentList =
         FilterMarketing(m_Catalogue[9], m_Options, CurrentSetting(), LEVELEDITOR().IsActive());
+}
+
+void FrontEndImpl::FillFoodProductionList()
+{
+    std::shared_ptr<GameObject> producer;
+    const uint32_t id = OBJECTINFO().GetObject();
+    if (id == 0 || !GAMEOBJECTMANAGER().GetObjectPtr(id, producer))
+        producer.reset();
+    const ProducesFunction produces = [](const void* object, const char* variable)
+    { return static_cast<const GameObject*>(object)->HasFloatVariableByName(variable); };
+    m_CurrentList = FilterFoodProduction(m_Catalogue[10], m_Options, CurrentSetting(),
+                                         LEVELEDITOR().IsActive(), producer.get(), produces);
 }
 
 void FrontEndImpl::SetChosenItem(const std::u16string& folder, const std::u16string& name)

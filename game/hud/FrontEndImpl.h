@@ -122,6 +122,9 @@ public:
 
     Layer* GetBuildListLayer() const { return m_BuildList.GetLayer(); }
     const WidgetGrid<GraphicButton>& GetItemButtons() const { return m_ItemButtons; }
+    const WidgetGrid<Picture>& GetInProgressPictures() const { return m_InProgressPictures; }
+    const WidgetGrid<Picture>& GetProgressPictures() const { return m_ProgressPictures; }
+    float GetProgressWidth() const { return m_ProgressSize[0]; }
     const WidgetGrid<Text>& GetItemTexts() const { return m_ItemTexts; }
     GraphicButton* GetCategoryButton(size_t mode) const;
     GraphicButton* GetOpenButton() const { return m_OpenButton; }
@@ -157,6 +160,19 @@ public:
     void FillCategoryList(int8_t mode);
     void FillResearchList();
     void FillMarketingList();
+    // The food-production items that the object-info panel's shown producer can make.
+    void FillFoodProductionList();
+    // What an item of the list shows in the object-info panel's pick modes: a running
+    // campaign, the research target (with the share done, -1 when unknown), a product in
+    // production.
+    struct ActionOverlay
+    {
+        bool running = false;
+        bool researching = false;
+        bool producing = false;
+        float progress = -1.0f;
+    };
+    ActionOverlay ItemOverlay(const BuildItem& item) const;
     void SetSortKind(uint8_t kind) { m_SortKind = kind; }
     uint8_t GetSortKind() const { return m_SortKind; }
     void SetCurrentBuildMode(uint8_t mode) { m_CurrentBuildMode = mode; }

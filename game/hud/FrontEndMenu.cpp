@@ -7,6 +7,7 @@
 #include "game/construction/BuildSystemImpl.h"
 #include "game/construction/UndoSystemImpl.h"
 #include "game/data/Conversions.h"
+#include "game/ai/AIMarketingSystemImpl.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/devtools/TestImpl.h"
 #include "game/economy/EcoSimImpl.h"
@@ -32,10 +33,12 @@
 #include "game/panels/HuntermodeImpl.h"
 #include "game/panels/NewsMenuImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
+#include "game/panels/ObjectInfoSubPanels.h"
 #include "game/shell/EventData.h"
 #include "game/shell/TimerImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
 #include "game/world/SymbolTable.h"
 
 #include <algorithm>
@@ -551,9 +554,17 @@ void FrontEndImpl::OpenBuildList()
         return;
     ShowWidget(list, true);
     ShowWidget(m_BuildListExitButton, true);
-    // TODO: the object-info panel's research, marketing and food-production pick modes come
-    // with that panel; until then the list is always the open category's.
-    FillCategoryList(static_cast<int8_t>(m_CurrentBuildMode));
+    // The object-info panel's pick modes list what the shown object can research, advertise
+    // or produce; otherwise the open category.
+    const ObjectInfoImpl& info = OBJECTINFO();
+    if (info.IsResearchMode())
+        FillResearchList();
+    else if (info.IsMarketingMode())
+        FillMarketingList();
+    else if (info.IsFoodProductionMode())
+        FillFoodProductionList();
+    else
+        FillCategoryList(static_cast<int8_t>(m_CurrentBuildMode));
     ShowBuildList();
     UpdateBuildOptionIcons();
 }
@@ -688,9 +699,10 @@ void FrontEndImpl::PresentItem(size_t index, size_t row, size_t column)
     Text* text = GridCell(m_ItemTexts, row, column);
     const uint16_t setting = GAMEOBJECTIVES().GetSettingNr();
     const BuildItemOptions& options = m_Options.Get(item.folder, item.name);
-    const bool enabled = ReadBuildBit(options.enabled, setting);
+    const ObjectInfoImpl& info = OBJECTINFO();
+    const bool enabled = ReadBuildBit(options.enabled, setting) || info.IsMarketingMode();
     const bool visible = ReadBuildBit(options.visible, setting);
-    const bool affordable = CanAfford(item.name, item.folder);
+    const bool affordable = info.IsResearchMode() || CanAfford(item.name, item.folder);
     const bool usable = enabled && affordable;
     if (bankrupt)
         bankrupt->SetVisible(!affordable);
@@ -706,12 +718,22 @@ void FrontEndImpl::PresentItem(size_t index, size_t row, size_t column)
         button->SetStateTexture(state, textureName, textureFolder);
     if (text)
         text->SetVisible(!item.hasIcon);
-    // TODO: the research, production and campaign overlays need the object-info panel's
-    // pick modes; outside them none of the three is shown.
-    for (const WidgetGrid<Picture>* grid :
-         {&m_InProgressPictures, &m_ProgressBackPictures, &m_ProgressPictures})
+    // The pick modes' overlays: a running campaign, the research target with its progress, a
+    // product in production.
+    const ActionOverlay overlay = ItemOverlay(item);
+    if (Picture* progress = GridCell(m_ProgressPictures, row, column);
+        progress && overlay.researching && overlay.progress >= 0.0f)
+    {
+        progress->SetSize(overlay.progress * m_ProgressSize[0], m_ProgressSize[1]);
+        progress->SetTextureScale(overlay.progress * m_ProgressTextureScale[0],
+                                  m_ProgressTextureScale[1]);
+    }
+    const bool busy = overlay.running || overlay.producing || overlay.researching;
+    if (Picture* picture = GridCell(m_InProgressPictures, row, column))
+        picture->SetVisible(busy);
+    for (const WidgetGrid<Picture>* grid : {&m_ProgressBackPictures, &m_ProgressPictures})
         if (Picture* picture = GridCell(*grid, row, column))
-            picture->SetVisible(false);
+            picture->SetVisible(overlay.researching);
 
     SetItemHint(row, column, item.name, item.folder);
     if (text)
@@ -734,10 +756,65 @@ void FrontEndImpl::PresentItem(size_t index, size_t row, size_t column)
         locked->SetVisible(!usable);
 }
 
+FrontEndImpl::ActionOverlay FrontEndImpl::ItemOverlay(const BuildItem& item) const
+{
+    ActionOverlay overlay;
+    const ObjectInfoImpl& info = OBJECTINFO();
+    const std::string name = WideToNarrow(item.name);
+    const std::string folder = WideToNarrow(item.folder);
+    if (info.IsMarketingMode())
+        overlay.running = AIMARKETINGSYSTEM().IsRunning(name);
+    if (!info.IsResearchMode() && !info.IsFoodProductionMode())
+        return overlay;
+    std::shared_ptr<GameObject> shown;
+    if (info.GetObject() == 0 || !GAMEOBJECTMANAGER().GetObjectPtr(info.GetObject(), shown) ||
+        !shown)
+        return overlay;
+    const bool defined = DATA().HasItem(name, folder);
+    bool found = false;
+    if (info.IsResearchMode())
+    {
+        overlay.researching = shown->GetBoolVariable(RESEARCHACTIVATE);
+        if (overlay.researching && defined)
+            overlay.researching = shown->FindStringVariable(RESEARCHNAME, found) == name &&
+                                  shown->FindStringVariable(RESEARCHFOLDER, found) == folder;
+        if (overlay.researching && defined)
+        {
+            const GameObject definition(name, folder, true);
+            bool hasRequired = false, hasProgress = false;
+            const float required = definition.FindFloatVariable(GENEREQUIRED, hasRequired);
+            const float progress = shown->FindFloatVariable(RESEARCHPROGRESS, hasProgress);
+            // A requirement of 0 or below, or progress past it, keeps the bar within 0..1.
+            if (hasRequired && hasProgress)
+                overlay.progress =
+                    required > 0.0f ? std::clamp(1.0f - progress / required, 0.0f, 1.0f) : 0.0f;
+        }
+    }
+    else if (shown->GetBoolVariable(FOODPRODUCTION) && defined)
+    {
+        static constexpr std::pair<int32_t, int32_t> kPairs[] = {
+            {OFFERFISH, PRODFISHSTART},           {OFFERFORAGE, PRODFORAGESTART},
+            {OFFERFRUIT, PRODFRUITSTART},         {OFFERGRAIN, PRODGRAINSTART},
+            {OFFERVEGETABLE, PRODVEGETABLESTART}, {OFFERFLESH, PRODFLESHSTART},
+            {OFFERBAMBOO, PRODBAMBOOSTART},       {OFFEREUCALYPTUS, PRODEUCALYPTUSSTART},
+            {OFFERWATER, PRODWATERSTART}};
+        const GameObject definition(name, folder, true);
+        for (const auto& [offer, start] : kPairs)
+            if (definition.HasFloatVariable(offer) && shown->HasBoolVariable(start))
+            {
+                overlay.producing = shown->GetBoolVariable(start);
+                break;
+            }
+    }
+    return overlay;
+}
+
 void FrontEndImpl::RefreshBuildPanels()
 {
     ShowBuildList();
-    // TODO: the object-info build panel's refresh comes with that panel.
+    ObjectInfoBuildImpl& panel = OBJECTINFOBUILD();
+    if (panel.IsShown())
+        panel.Show(true);
 }
 
 // ---- level editor -----------------------------------------------------------------------------
@@ -882,9 +959,14 @@ void FrontEndImpl::ItemPressed(GUIBase* sender)
 void FrontEndImpl::SelectChosenItem()
 {
     BuildSystemImpl& build = BUILDSYSTEM();
-    build.SelectFolder(WideToNarrow(m_ChosenItemFolder));
-    // TODO: the build-object panel's "female" button chooses the sex; until then male.
-    build.SelectTool(WideToNarrow(m_ChosenItemName), 0.0f, 1);
+    const std::string folder = WideToNarrow(m_ChosenItemFolder);
+    const std::string name = WideToNarrow(m_ChosenItemName);
+    build.SelectFolder(folder);
+    // The build-object panel's sex buttons choose the sex of an animal: male unless "female"
+    // is checked.
+    build.SelectTool(name, 0.0f, OBJECTINFOBUILD().IsFemaleChecked() ? 0 : 1);
+    // The object-info panel describes the entry being placed, with its build-object panel.
+    OBJECTINFO().ShowObject(name, folder, true, build.PreviewObject());
 }
 
 void FrontEndImpl::ClearChosenItem()
@@ -893,6 +975,7 @@ void FrontEndImpl::ClearChosenItem()
     m_ChosenItemName.clear();
     if (!GetLayer())
         return;
+    OBJECTINFO().Close();
     ForEachCell(m_ItemButtons,
                 [](size_t, size_t, GraphicButton* button)
                 {

@@ -26,6 +26,7 @@
 #include "game/panels/HuntermodeImpl.h"
 #include "game/panels/NewsMenuImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
+#include "game/panels/ObjectInfoSubPanels.h"
 #include "game/shell/Application.h"
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/EventData.h"
@@ -210,6 +211,8 @@ void GUIMainImpl::ExitGameGUI()
     GUILEXICON().Shutdown();
     GUISTATISTIC().Exit();
     NEWSMENU().Exit();
+    OBJECTINFOBUILD().Exit();
+    OBJECTINFOSELECT().Exit();
     OBJECTINFO().Destroy();
     GUIHELP().Shutdown();
     FRONTEND().Exit();

@@ -327,7 +327,7 @@ void ObjectInfoImpl::ShowObject(const std::string& name, const std::string& fold
     if (id != 0 && GAMEOBJECTMANAGER().GetObjectPtr(id, object) && object &&
         !LEVELEDITOR().IsActive() && object->GetBoolVariable(NOOBJECTINFO))
         return;
-    OBJECTINFOSELECT().PrepareTabs(id);
+    OBJECTINFOSELECT().SelectDefaultTab();
     Refresh(false);
     GUIHelpImpl& help = GUIHELP();
     if (help.GetLayer() && help.GetLayer()->IsVisible())
@@ -382,13 +382,12 @@ void ObjectInfoImpl::Refresh(bool timed)
             OBJECTINFOSELECT().Hide();
             // TODO: the pie menu shows itself again here in an action mode once it has its
             // widgets.
-            OBJECTINFOBUILD().Show();
-            OBJECTINFOBUILD().RefreshWidgets();
+            OBJECTINFOBUILD().Show(false);
         }
         else
         {
             OBJECTINFOBUILD().Hide();
-            OBJECTINFOSELECT().Show(m_Object);
+            OBJECTINFOSELECT().Show(false);
         }
     }
     UpdatePicture();
@@ -722,7 +721,7 @@ void ObjectInfoImpl::UpdateValues()
         else if (m_BuildOption)
             BuildOptionValues(subject);
         else if (subject)
-            OBJECTINFOSELECT().FormatValues(subject, m_CellMode);
+            OBJECTINFOSELECT().ShowValues(subject);
     }
 
     for (size_t i = 0; i < kRows; ++i)

@@ -7,6 +7,7 @@
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/graphics/PathInterpolator.h"
 #include "game/gui/LanguageImpl.h"
+#include "game/panels/ObjectInfoSubPanels.h"
 #include "game/shell/FormattedLog.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/ParameterKeys.h"
@@ -886,8 +887,10 @@ void GameObject::SetOpen(bool open, bool playArgument)
         StopObjectEffectById(m_Id);
         m_RenderMode = 6;
     }
-    // TODO: for an object of the family FOODPRODUCTION the build-information panel refreshes
-    // its controls here (ObjectInfoBuildImpl::RefreshControls) once the in-game panels exist.
+    // A food producer's production controls follow its open state; the build-object panel
+    // cancels production only when it shows this producer in food-production mode.
+    if (GetBoolVariable(FOODPRODUCTION))
+        OBJECTINFOBUILD().ProducerOpenChanged(m_Id);
 }
 
 std::string ByteToHex(uint8_t byte)

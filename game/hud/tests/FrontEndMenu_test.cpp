@@ -22,6 +22,10 @@
 #include "game/gui/Text.h"
 #include "game/shell/EventData.h"
 #include "game/shell/EventSystemImpl.h"
+#include "game/panels/ObjectInfoImpl.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
 
 #include <fstream>
 #include <iterator>
@@ -49,10 +53,11 @@ protected:
         HudTest::SetUp();
         Write("objects/datatypes.ini",
               "price=long\nmaintenance=long\nattractiveness=float\nanimal=bool\n"
-              "offerrest=float\nofferstroke=float\n");
+              "offerrest=float\nofferstroke=float\ngenerequired=float\n");
         Write("objects/decoration/bench.ini", "price=100\nofferrest=1\nattractiveness=0.5\n");
         Write("objects/decoration/arch.ini", "price=1000\nattractiveness=0.9\n");
-        Write("objects/animal/zebra.ini", "animal=1\nprice=800\nofferstroke=1\nofferrest=1\n");
+        Write("objects/animal/zebra.ini",
+              "animal=1\nprice=800\nofferstroke=1\nofferrest=1\ngenerequired=120\n");
         for (const char* item :
              {"decoration/bench", "decoration/arch", "decoration/well", "animal/zebra"})
             Write(std::string("objects/menu/buildoptions/") + item + ".ini", "");
@@ -527,3 +532,48 @@ TEST(FrontEndDisplay, TemperatureAndWeatherIcons)
             << w.strength << " " << w.temperature;
 }
 } // namespace
+
+// The research pick mode lists the animals to research; the building's research target shows
+// the "in progress" picture and a bar as long as the share done, kept within 0..1.
+TEST_F(FrontEndMenuTest, TheResearchModeListsItsAnimalsWithTheProgressOfTheTarget)
+{
+    Start();
+    FrontEndImpl& front = FRONTEND();
+    Click(front.GetCategoryButton(8));
+    front.GetBuildOptions().items[u"animal"][u"zebra"] = {BuildBits{true}, BuildBits{true},
+                                                          BuildBits{true}};
+    auto lab = std::make_shared<GameObject>("lab", "animalhome", false);
+    lab->SetId(7);
+    lab->AddBoolVariable("researchactivate", true);
+    lab->AddStringVariable("researchname", "zebra");
+    lab->AddStringVariable("researchfolder", "animal");
+    lab->AddFloatVariable("researchprogress", 30.0f);
+    GAMEOBJECTMANAGER().AddObject(lab);
+    ObjectInfoImpl& info = OBJECTINFO();
+    info.ShowObject("lab", "animalhome", false, 7);
+    struct Case
+    {
+        float progress;
+        float share;
+    };
+    for (const Case& c : {Case{30.0f, 0.75f}, Case{150.0f, 0.0f}, Case{-40.0f, 1.0f}})
+    {
+        SCOPED_TRACE(c.progress);
+        *lab->FindFloatVariable(RESEARCHPROGRESS) = c.progress;
+        info.StartResearchMode();
+        EXPECT_EQ(Page(), "zebra - - - - - - - - -");
+        Picture* inProgress = GridCell(front.GetInProgressPictures(), 0, 0);
+        Picture* bar = GridCell(front.GetProgressPictures(), 0, 0);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(inProgress->IsVisible());
+        EXPECT_TRUE(bar->IsVisible());
+        float width = 0.0f, height = 0.0f;
+        bar->GetSize(width, height);
+        EXPECT_NEAR(width, c.share * front.GetProgressWidth(), 0.01f);
+    }
+    // Another target: no overlay.
+    *lab->FindStringVariable(RESEARCHNAME) = "okapi";
+    info.StartResearchMode();
+    EXPECT_FALSE(GridCell(front.GetInProgressPictures(), 0, 0)->IsVisible());
+    GAMEOBJECTMANAGER().DestroyAllObjects();
+}

@@ -458,6 +458,7 @@ TEST_F(ObjectInfoTest, ShortcomingsListFromTheScrollPositionWithTheirArguments)
     Place(30);
     Place(31);
     info.ShowObject("thing", "special", false, 30);
+    info.ShowShortcomings(); // a "special" object opens on its costs tab
     ScrollBar* scroll = info.GetScroll();
     int32_t low = -1, high = -1;
     // No message: range 0 .. 0, disabled, empty.
@@ -477,6 +478,7 @@ TEST_F(ObjectInfoTest, ShortcomingsListFromTheScrollPositionWithTheirArguments)
     messages.AddObjectMessage2(u"two", 31, 7, u"B");
     scroll->SetThumbPos(5); // left over from another object
     info.ShowObject("thing", "special", false, 31);
+    info.ShowShortcomings();
     scroll->GetThumbRange(low, high);
     EXPECT_EQ(high, 2);
     EXPECT_FALSE(scroll->IsDisabled());

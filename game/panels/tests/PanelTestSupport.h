@@ -73,6 +73,8 @@ protected:
         NeedCodes::SetUpTables();
         real.insert("objectinfo.txt");
         real.insert("help.txt");
+        real.insert("objectinfobuild.txt");
+        real.insert("objectinfoselect.txt");
         Write("objects/datatypes.ini",
               "price=long\nmaintenance=long\nhardness=long\nattractiveness=float\nanimal=bool\n"
               "plant=bool\nstability=float\ndimension=vec3float\ngenerequired=float\n"

@@ -5,7 +5,15 @@
 
 #include "game/panels/tests/PanelTestSupport.h"
 
+#include "game/ai/PopulationControllers.h"
+#include "game/construction/LinkedObjects.h"
 #include "game/editor/tests/SampleZooData.h"
+#include "game/gui/EditBox.h"
+#include "game/gui/GraphicButton.h"
+#include "game/hud/FrontEndImpl.h"
+#include "game/hud/GUIMainImpl.h"
+#include "game/panels/ObjectInfoSubPanels.h"
+#include "game/world/ParameterKeys.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/gui/Layer.h"
 #include "game/gui/Text.h"
@@ -101,5 +109,106 @@ TEST_F(SampleZooPanel, SelectingTheZebraShowsItAndTheHelpListsItsNeeds)
     (TEST)().Deselect(EventData());
     EXPECT_FALSE(info.GetLayer()->IsVisible());
     EXPECT_FALSE(GUIHELP().GetLayer()->IsVisible());
+}
+} // namespace
+
+namespace
+{
+uint32_t FindPlaced(const std::string& folder, const std::string& name)
+{
+    for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
+        if (object->GetFolder() == folder && object->GetName() == name)
+            return id;
+    return 0;
+}
+
+// In the sample zoo: choosing the zebra in the build menu opens the build-object panel with the
+// sex and rotation buttons; selecting a zebra shows its tabs and takes a new name; the keeper's
+// home names its keeper and renames him; the snack stand opens on its takings. Leaving the game
+// and entering the zoo again leaves one rotation handler, one layer per panel and one pie menu.
+TEST_F(SampleZooPanel, ThePanelsOverTheZoosAnimalsStaffAndSnackStand)
+{
+    ASSERT_TRUE(InitMainGUI());
+    for (int entry = 0; entry < 2; ++entry)
+    {
+        SCOPED_TRACE(entry);
+        if (entry == 1)
+        {
+            GUIMAIN().ExitGameGUI();
+            ASSERT_TRUE(GUIMAIN().InitGameGUI());
+        }
+        else
+            ASSERT_TRUE(StartIngame());
+        ASSERT_TRUE(XMLDOCUMENT().Load(u"zoo.krv", platform::Cp1252ToUtf16(m_Data + "/level")));
+        ObjectInfoImpl& info = OBJECTINFO();
+        ObjectInfoBuildImpl& build = OBJECTINFOBUILD();
+        ObjectInfoSelectImpl& select = OBJECTINFOSELECT();
+        ASSERT_TRUE(build.IsInitialised());
+        ASSERT_TRUE(select.IsInitialised());
+        EXPECT_EQ(build.GetHandlerCount(), 1u);
+        EXPECT_TRUE(select.HasPieMenu());
+
+        // The build menu's zebra: the build-object panel with the sex and rotation buttons.
+        FRONTEND().SetChosenItem(u"animal", u"zebra");
+        FRONTEND().SelectChosenItem();
+        ASSERT_TRUE(info.GetLayer()->IsVisible());
+        EXPECT_TRUE(build.IsShown());
+        EXPECT_FALSE(select.IsShown());
+        for (GraphicButton* button : {build.GetFemale(), build.GetMale(), build.GetRotateLeft(),
+                                      build.GetRotateRight(), build.GetLexicon()})
+            EXPECT_TRUE(button->IsVisible());
+        EXPECT_FALSE(build.GetStart()->IsVisible());
+        (TEST)().Deselect(EventData());
+
+        // A zebra: its shortcoming tab, its sex, a new name typed into the field.
+        const uint32_t zebra = FindPlaced("animal", "zebra");
+        ASSERT_TRUE((TEST)().SelectObject(zebra, false));
+        EXPECT_TRUE(select.IsShown());
+        EXPECT_FALSE(build.IsShown());
+        EXPECT_TRUE(select.GetTab(u"animallack")->IsChecked());
+        EXPECT_TRUE(select.GetTab(u"animalsocialbehav")->IsVisible());
+        EXPECT_TRUE(select.GetAnimalMale()->IsVisible() || select.GetAnimalFemale()->IsVisible());
+        select.GetNameBox()->SetSourceText(u"Stripes");
+        select.GetNameBox()->FireEvent(GUIBase::EventMoved);
+        std::shared_ptr<GameObject> object;
+        ASSERT_TRUE(GAMEOBJECTMANAGER().GetObjectPtr(zebra, object));
+        bool found = false;
+        EXPECT_EQ(PanelUtf8(object->FindWStringVariable(OBJECTNAME, found)), "Stripes");
+        EXPECT_TRUE(object->GetBoolVariable(OBJECTNAMEUSERDEFINED));
+        // Its social tab: the age row.
+        select.GetTab(u"animalsocialbehav")->SetChecked(true);
+        select.GetTab(u"animallack")->SetChecked(false);
+        select.TabPressed();
+        EXPECT_EQ(PanelUtf8(info.GetLabel(0)->GetSourceText()), Texts("{Age}"));
+
+        // The keeper's home shows and renames its keeper.
+        const uint32_t home = FindPlaced("staffhome", "keeper");
+        ASSERT_NE(home, 0u);
+        // The home employs its keeper on its first AI update.
+        std::shared_ptr<GameObject> homeObject;
+        ASSERT_TRUE(GAMEOBJECTMANAGER().GetObjectPtr(home, homeObject));
+        if (LinkedObjects::FindFirstById(home, STAFF, 0) == 0)
+            StaffHomeController().UpdateObject(homeObject);
+        const uint32_t keeperId = LinkedObjects::FindFirstById(home, STAFF, 0);
+        ASSERT_NE(keeperId, 0u);
+        std::shared_ptr<GameObject> keeper;
+        ASSERT_TRUE(GAMEOBJECTMANAGER().GetObjectPtr(keeperId, keeper));
+        ASSERT_TRUE((TEST)().SelectObject(home, false));
+        EXPECT_EQ(select.GetNameBox()->GetSourceText(),
+                  keeper->FindWStringVariable(OBJECTNAME, found));
+        select.GetNameBox()->SetSourceText(u"Kim");
+        select.GetNameBox()->FireEvent(GUIBase::EventMoved);
+        EXPECT_EQ(PanelUtf8(keeper->FindWStringVariable(OBJECTNAME, found)), "Kim");
+
+        // The snack stand opens on its takings.
+        const uint32_t stand = FindPlaced("service", "snackstand");
+        ASSERT_TRUE((TEST)().SelectObject(stand, false));
+        EXPECT_TRUE(select.GetTab(u"objectcosts")->IsChecked());
+        EXPECT_TRUE(select.GetTab(u"generalinfo")->IsVisible());
+        EXPECT_EQ(PanelUtf8(info.GetLabel(2)->GetSourceText()), Texts("{Income}"));
+        EXPECT_EQ(PanelUtf8(info.GetValueA(2)->GetSourceText()), "0");
+        EXPECT_EQ(PanelUtf8(info.GetValueB(2)->GetSourceText()), "0");
+        (TEST)().Deselect(EventData());
+    }
 }
 } // namespace

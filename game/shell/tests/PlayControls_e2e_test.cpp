@@ -107,3 +107,30 @@ TEST_F(GameRun, PlayerSelectsSellsUndoesPausesAndKeepsAPicture)
         ExpectLike(shot, Golden(name), name);
     }
 }
+
+// The object-information panel's two sub-panels in the running sample zoo: choosing the zebra
+// in the build menu shows the build-object panel (sex, help and rotation buttons) beside the
+// entry's picture; a click on a zebra shows the selection panel with the animal's tabs, its sex
+// and its name field over the shortcoming list.
+TEST_F(GameRun, PlayerSeesTheBuildAndSelectionPanelsInTheSampleZoo)
+{
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
+                        Click(210, point::kBriefingPlay) + "250 key space; " +
+                        Click(260, point::kAnimals) + Click(280, point::kFirstItem) +
+                        "300 shot buildpanel; 310 rclick 600 600; "
+                        "330 clickon animal/zebra; 350 shot selectpanel; "
+                        "360 key escape; " + Click(380, point::kIngameQuit)}};
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text, kQuitQuestion);
+    for (const char* name : {"buildpanel", "selectpanel"})
+    {
+        const e2e::Picture shot = Shot(name);
+        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
+        ExpectLike(shot, Golden(name), name);
+    }
+}
