@@ -75,7 +75,9 @@ protected:
                                   "mapselection.txt",   "missionbriefing.txt", "missionend.txt",
                                   "optionssetting.txt", "popup.txt",        "loadsavemenu.txt",
                                   "frontend.txt",       "buildoptions.txt", "frontendtop.txt",
-                                  "newsmenu.txt",       "objectives.txt",   "statistics.txt"};
+                                  "newsmenu.txt",       "objectives.txt",   "statistics.txt",
+                                  "screenshotlist.txt", "pinboard.txt",    "huntermode.txt",
+                                  "piemenu.txt"};
     std::vector<std::string> loaded;
     ScriptedLoadSaveScreen* screen = nullptr;
     // What the host was asked: "load name|folder", "save name|folder", "exit".
