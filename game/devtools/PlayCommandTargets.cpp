@@ -19,6 +19,7 @@
 #include "game/hud/GUIMainImpl.h"
 #include "game/menus/GUIListingsImpl.h"
 #include "game/panels/GUIPhotoalbumImpl.h"
+#include "game/panels/GUIPieMenuImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
 #include "game/shell/Application.h"
 #include "game/shell/ApplicationConfig.h"
@@ -187,7 +188,7 @@ void GamePlayCommandTargets::CloseObjectInfo()
 }
 void GamePlayCommandTargets::ResetPieMenu()
 {
-    // TODO: the pie menu's reset comes with the pie menu.
+    PIEMENU().StopObserving();
 }
 void GamePlayCommandTargets::HideListings() { GUILISTINGS().Hide(); }
 void GamePlayCommandTargets::ShowObjectInfo(uint32_t id)

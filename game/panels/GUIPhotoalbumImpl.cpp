@@ -56,6 +56,8 @@ void GUIPhotoalbumImpl::ResetMembers()
 
 bool GUIPhotoalbumImpl::Init()
 {
+    if (m_FullScreenLayer)
+        GUI().RemoveLayer(m_FullScreenLayer);
     ResetMembers();
     if (!LoadLayout() || !Find(m_Background, u"screenshotlistback1"))
         return false;

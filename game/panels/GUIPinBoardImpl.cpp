@@ -67,19 +67,26 @@ void GUIPinBoardImpl::SetDialogFactory(DialogFactory factory)
     Factory() = std::move(factory);
 }
 
-void GUIPinBoardImpl::ReadSettings(const std::string& iniPath)
+bool GUIPinBoardImpl::ReadMaxPictures(const std::string& iniPath, uint16_t& value)
 {
     IniDocument ini(false, false);
     if (!ini.Load(iniPath, false, false) || !ini.FindKey("MaxPictures"))
-        return;
-    const std::string& value = ini.GetValue(0);
-    if (value.empty())
-        return;
-    std::istringstream stream(value);
-    unsigned long number = 0;
-    if (!(stream >> number) || number > 0xFFFFu)
-        return;
-    m_MaxPictures = static_cast<uint16_t>(number);
+        return false;
+    const std::string& text = ini.GetValue(0);
+    // Digits only: a sign, a fraction or a number past 65535 is refused.
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long number = std::stoul(text);
+    if (number > 0xFFFFu)
+        return false;
+    value = static_cast<uint16_t>(number);
+    return true;
+}
+
+void GUIPinBoardImpl::ReadSettings(const std::string& iniPath)
+{
+    ReadMaxPictures(iniPath, m_MaxPictures);
 }
 
 void GUIPinBoardImpl::ClearWidgets()
@@ -95,6 +102,8 @@ bool GUIPinBoardImpl::Init()
 {
     Clear();
     ClearWidgets();
+    if (auto* dialog = dynamic_cast<GUILoadSaveDialog*>(m_Dialog.get()))
+        dialog->DestroyLayout();
     m_Dialog.reset();
     if (!LoadLayout() || !Find(m_Background, u"pinboardback1") || !Find(m_ExitButton, u"exit") ||
         !Find(m_LoadButton, u"loadpinboard") || !Find(m_SaveButton, u"savepinboard") ||
@@ -386,13 +395,12 @@ bool GUIPinBoardImpl::SaveBoard(const std::string& path) const
     return ini.Save(path);
 }
 
-void GUIPinBoardImpl::LoadBoard(const std::string& path)
+bool GUIPinBoardImpl::ReadBoardFile(const std::string& path, std::vector<BoardEntry>& entries)
 {
-    Clear();
-    UpdatePictureCount();
+    entries.clear();
     IniDocument ini(false, true);
     if (!ini.Load(path, false, true))
-        return;
+        return false;
     std::vector<std::string> sections;
     for (const auto& entry : ini.GetModel().sections)
         sections.push_back(entry.key);
@@ -410,10 +418,20 @@ void GUIPinBoardImpl::LoadBoard(const std::string& path)
                     values[k] = NarrowToValue(ini.GetValue(0));
                     present[k] = std::isfinite(values[k]);
                 }
-        // A picture needs all four numbers and a size; anything else is skipped.
         if (!present[0] || !present[1] || !present[2] || !present[3] || !(values[2] > 0.0f) ||
             !(values[3] > 0.0f))
             continue;
-        AddPicture(section, values[0], values[1], values[2], values[3], false);
+        entries.push_back({section, values[0], values[1], values[2], values[3]});
     }
+    return true;
+}
+
+void GUIPinBoardImpl::LoadBoard(const std::string& path)
+{
+    Clear();
+    UpdatePictureCount();
+    std::vector<BoardEntry> entries;
+    ReadBoardFile(path, entries);
+    for (const BoardEntry& entry : entries)
+        AddPicture(entry.name, entry.x, entry.y, entry.w, entry.h, false);
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class GUIBase;
 class GraphicButton;
@@ -69,6 +70,19 @@ public:
     // when a character has no Windows-1252 form, when the name is not a plain file name, or
     // when the folder is not the boards' folder.
     static std::string BoardPath(const std::u16string& folder, const std::u16string& name);
+
+    // One picture of a board file.
+    struct BoardEntry
+    {
+        std::string name;
+        float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+    };
+    // The pictures of a board file in the order the document yields its sections; a section
+    // without all four finite numbers or with a size that is not positive is left out. False
+    // when the file cannot be read.
+    static bool ReadBoardFile(const std::string& path, std::vector<BoardEntry>& entries);
+    // "MaxPictures" of a settings file; false (value untouched) when missing or unreadable.
+    static bool ReadMaxPictures(const std::string& iniPath, uint16_t& value);
 
     static void SetDialogFactory(DialogFactory factory);
     LoadSaveScreen* GetDialog() const { return m_Dialog.get(); }
