@@ -135,6 +135,9 @@ const std::vector<std::string>* GUIPieMenuImpl::GetActions(const std::string& fo
 
 bool GUIPieMenuImpl::Init()
 {
+    // A second Init builds the ring afresh: the first one's layers and timer go.
+    if (m_PieLayer || m_Text.GetLayer() || m_TimerActive)
+        Exit();
     Reset();
     GUIImpl& gui = GUI();
     m_PieLayer = gui.GetLayers().CreateWidget(u"piemenulayer", nullptr);
