@@ -7,6 +7,7 @@
 #include "game/hud/GUIScreen.h"
 #include "game/shell/Singleton.h"
 #include "engine/main/NiPointer.h"
+#include "engine/main/NiTexture.h"
 
 #include <memory>
 #include <string>

@@ -688,12 +688,21 @@ void GUIPieMenuImpl::UpdateRatings()
 {
     if (!m_PieLayer)
         return;
-    RatingBar satisfaction{m_Bars[PosScale], m_Bars[AverageScale], m_Bars[NegScale],
-                           m_Bars[DefScale]};
-    RatingBar stars{m_Bars[PosStars], nullptr, m_Bars[NegStars], m_Bars[DefStars]};
-    RatingBar trained{m_Bars[PosTrained], nullptr, m_Bars[NegTrained], m_Bars[DefTrained]};
-    for (RatingBar* bar : {&satisfaction, &stars, &trained})
-        ShowRatingBar(*bar);
+    const auto bar = [](Picture* positive, Picture* average, Picture* negative,
+                        Picture* background) {
+        RatingBar request;
+        request.positive = positive;
+        request.average = average;
+        request.negative = negative;
+        request.background = background;
+        return request;
+    };
+    RatingBar satisfaction =
+        bar(m_Bars[PosScale], m_Bars[AverageScale], m_Bars[NegScale], m_Bars[DefScale]);
+    RatingBar stars = bar(m_Bars[PosStars], nullptr, m_Bars[NegStars], m_Bars[DefStars]);
+    RatingBar trained = bar(m_Bars[PosTrained], nullptr, m_Bars[NegTrained], m_Bars[DefTrained]);
+    for (RatingBar* request : {&satisfaction, &stars, &trained})
+        ShowRatingBar(*request);
     if (!PiemenuAllowed())
         return;
     const std::shared_ptr<GameObject> object = SelectedObject();
@@ -702,11 +711,11 @@ void GUIPieMenuImpl::UpdateRatings()
     const uint8_t low = object->GetBoolVariable(ANIMAL) ? 49 : 0;
     LanguageImpl& language = LANGUAGE();
     language.SelectFolder(u"Global");
-    for (RatingBar* bar : {&satisfaction, &stars, &trained})
+    for (RatingBar* request : {&satisfaction, &stars, &trained})
     {
-        bar->show = true;
-        bar->fullWidth = kBarWidth;
-        bar->fullTexScale = kBarTexScale;
+        request->show = true;
+        request->fullWidth = kBarWidth;
+        request->fullTexScale = kBarTexScale;
     }
     bool hasSatisfaction = false;
     const float satisfactionValue = object->FindFloatVariable(SATISFACTION, hasSatisfaction);

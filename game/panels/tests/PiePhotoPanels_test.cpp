@@ -28,6 +28,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
 #include "platform/win32/MessageBox.h"
 
 #include <gtest/gtest.h>
