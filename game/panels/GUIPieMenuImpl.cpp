@@ -590,10 +590,14 @@ void GUIPieMenuImpl::OnButton(GUIBase* sender)
         DIRECTCAMERACONTROLLER().SetFollowedObject(id);
         m_ReopenPending = true;
     }
-    else if (name == "go2home")
-        JumpToLinked(id, BUILDING);
-    else if (name == "go2staff")
-        JumpToLinked(id, STAFF);
+    else if (name == "go2home" || name == "go2staff")
+    {
+        // The selection rebuilds the ring, and with it the button whose handler runs now: the
+        // jump waits for the next timer step.
+        const int32_t flag = name == "go2home" ? BUILDING : STAFF;
+        TIMER().AddTimer(
+            0.0f, [this, id, flag](float, float, float) { JumpToLinked(id, flag); }, false);
+    }
     else if (name == "close" || name == "open")
     {
         if (!object || !object->HasBoolVariable(OPEN))
@@ -606,12 +610,24 @@ void GUIPieMenuImpl::OnButton(GUIBase* sender)
         StepField(name, id);
     else if (name == "increaseprice" || name == "decreaseprice")
         StepPrice(name, id);
-    else if (name == "researchplant" || name == "researchanimal")
-        OBJECTINFO().StartResearchMode();
-    else if (name == "marketing")
-        OBJECTINFO().StartMarketingMode();
-    else if (name == "foodproduction")
-        OBJECTINFO().StartFoodProductionMode(false);
+    else if (name == "researchplant" || name == "researchanimal" || name == "marketing" ||
+             name == "foodproduction")
+    {
+        // The panel's action mode shows the ring again (a rebuild): as for the jumps, the mode
+        // starts at the next timer step, once this button's handler has returned.
+        TIMER().AddTimer(
+            0.0f,
+            [name](float, float, float) {
+                ObjectInfoImpl& info = OBJECTINFO();
+                if (name == "marketing")
+                    info.StartMarketingMode();
+                else if (name == "foodproduction")
+                    info.StartFoodProductionMode(false);
+                else
+                    info.StartResearchMode();
+            },
+            false);
+    }
     else if (name == "equalizeprices")
     {
         bool found = false;

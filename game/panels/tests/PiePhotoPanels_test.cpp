@@ -10,6 +10,7 @@
 
 #include "game/panels/tests/PanelTestSupport.h"
 
+#include "game/construction/LinkedObjects.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/ImageTextureLoader.h"
@@ -195,6 +196,25 @@ TEST_F(PieMenuTest, ObserveIsDisabledInGroundModeAndTheRingComesBackAfterObservi
     DIRECTCAMERACONTROLLER().SetFollowedObject(9);
     Press("pick");
     EXPECT_EQ(DIRECTCAMERACONTROLLER().GetFollowedObject(), 0u);
+}
+
+TEST_F(PieMenuTest, HomeJumpsToTheLinkedBuildingAtTheNextTimerStepWithoutMovingTheRing)
+{
+    auto home = Place(31, "keeperhouse", "staffhome");
+    home->AddBoolVariable("building", true);
+    Select(30, "staff", "keeper");
+    LinkedObjects::Link(30, 31);
+    Pie().Show();
+    Pie().GetPieMenu()->SetCenter(300, 200);
+    Press("go2home");
+    EXPECT_EQ(OBJECTINFO().GetObject(), 30u); // not yet: the button's handler still runs
+    AdvanceTimers(0.1);
+    EXPECT_EQ(OBJECTINFO().GetObject(), 31u);
+    EXPECT_EQ(DIRECTCAMERACONTROLLER().GetFollowedObject(), 31u);
+    uint16_t x = 0, y = 0;
+    Pie().GetPieMenu()->GetCenter(x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair<uint16_t, uint16_t>(300, 200));
+    EXPECT_FALSE(Pie().IsHoldPosition());
 }
 
 TEST_F(PieMenuTest, FeesStepWithinTheirLimitsAndFasterAfterTenRepeats)
