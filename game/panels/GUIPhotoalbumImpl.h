@@ -71,6 +71,8 @@ public:
     void ThumbnailPressed(GUIBase* sender);
     void PinBoardClosed();
 
+    // The loader Init made, replaced (tests).
+    void SetTextureLoader(std::unique_ptr<ImageTextureLoader> loader) { m_Loader = std::move(loader); }
     // The folder the photos are read from ("screenshots").
     void SetPhotoFolder(const std::string& folder) { m_PhotoFolder = folder; }
     const std::string& GetPhotoFolder() const { return m_PhotoFolder; }

@@ -55,6 +55,13 @@ void HuntermodeImpl::Reset()
 
 bool HuntermodeImpl::Init()
 {
+    // Built again: the handlers of the first build go first, so that each is there once.
+    if (m_Registered)
+    {
+        EVENTSYSTEM().UnregisterHandler(kUpdateHandler, evtTimer);
+        EVENTSYSTEM().UnregisterHandler(kPressHandler, evtKeyRelease);
+        m_Registered = false;
+    }
     Reset();
     if (!LoadLayout() || !Find(m_AnesthesiaBack, u"anesthesiamodeback") ||
         !Find(m_FotoBack, u"fotomodeback") || !Find(m_ObserverBack, u"observermodeback") ||

@@ -31,6 +31,8 @@
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
 #include "platform/win32/MessageBox.h"
+#include "engine/main/NiPixelData.h"
+#include "engine/main/NiSourceTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +215,8 @@ TEST_F(PieMenuTest, HomeJumpsToTheLinkedBuildingAtTheNextTimerStepWithoutMovingT
     EXPECT_EQ(DIRECTCAMERACONTROLLER().GetFollowedObject(), 31u);
     uint16_t x = 0, y = 0;
     Pie().GetPieMenu()->GetCenter(x, y);
-    EXPECT_EQ(std::make_pair(x, y), std::make_pair<uint16_t, uint16_t>(300, 200));
+    EXPECT_EQ(x, 300u);
+    EXPECT_EQ(y, 200u);
     EXPECT_FALSE(Pie().IsHoldPosition());
 }
 
@@ -494,6 +497,22 @@ TEST_F(HunterTest, AStageAskingForBothModesEndsInTheHunterModeWithoutCycling)
 
 // ---- photo album and pin board ------------------------------------------------------------------
 
+// Pictures as the album's loader gives them: a small texture for a file that starts like a PNG
+// picture, none for anything else (the test device decodes no files).
+class SignatureLoader : public ImageTextureLoader
+{
+public:
+    NiPointer<NiTexture> LoadTexture(const std::string& path, bool, bool) const override
+    {
+        char head[4] = {};
+        std::ifstream(path, std::ios::binary).read(head, 4);
+        if (std::string(head, 4) != "\x89PNG")
+            return nullptr;
+        NiPointer<NiPixelData> pixels = new NiPixelData(8, 8, PixelFormatDesc::RGBA32());
+        return NiSourceTexture::CreateFromPixelData(pixels, TextureFormatPrefs());
+    }
+};
+
 class AlbumTest : public paneltest::PanelTest
 {
 protected:
@@ -501,8 +520,10 @@ protected:
     {
         PanelTest::SetUp();
         photos = fs::path(Folder()) / "screenshots";
+        fs::remove_all(photos);
         fs::create_directories(photos);
         Start();
+        Album().SetTextureLoader(std::make_unique<SignatureLoader>());
     }
     void TearDown() override
     {
@@ -545,8 +566,10 @@ protected:
     static Picture* Thumbnail(size_t row) { return Album().GetThumbnails()[row][0]; }
     static void Click(GraphicButton* tool)
     {
+        tool->OnMouseEnter();
         tool->OnLeftPressed(0, 0);
         tool->OnLeftReleased();
+        tool->OnMouseLeave();
     }
 
     fs::path photos;
@@ -555,14 +578,19 @@ protected:
 TEST_F(AlbumTest, ImageFilesAreRecognisedByTheirExactExtension)
 {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"a.jpg", true},  {"x.jpg", true},      {"pic.png", true},   {"pic.bmp", true},
-        {"pic.tga", true}, {"pic.dds", true},   {".jpg", false},     {"pic.JPG", false},
-        {"pic.gif", false}, {"pic", false},     {"a.b.png", true},   {"png", false},
+        {"a.jpg", true},   {"pic.png", true},  {"pic.bmp", true}, {"pic.tga", true},
+        {"pic.dds", true}, {"a.b.png", true},  {".jpg", false},   {"pic.JPG", false},
+        {"pic.gif", false}, {"picture", false}, {"pic.jpeg", false},
     };
     for (const auto& [path, image] : cases)
-        EXPECT_EQ(ImageTextureLoader::IsImageFile("screenshots/" + path), image) << path;
-    EXPECT_FALSE(ImageTextureLoader::IsImageFile("a.jpg")); // four characters are too short
-    EXPECT_TRUE(ImageTextureLoader::IsImageFile("ab.jpg"));
+        EXPECT_EQ(ImageTextureLoader::IsImageFile(path), image) << path;
+    // The album lists files whose names are longer than four characters (".jpg" is not).
+    for (const auto& [name, image] : cases)
+        Photo(name);
+    Photo("x.png");
+    Album().Open();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.b.png", "a.jpg", "pic.bmp", "pic.dds",
+                                                 "pic.png", "pic.tga", "x.png"}));
 }
 
 TEST_F(AlbumTest, PagesOfThumbnailsFollowTheScrollBar)
@@ -782,6 +810,7 @@ TEST_F(AlbumTest, BoardsAreSavedAndLoadedThroughTheBoardsFolder)
 {
     GUIPinBoardImpl::SetDialogFactory([] { return std::make_unique<TypedNameScreen>(); });
     ASSERT_TRUE(Album().Init());
+    Album().SetTextureLoader(std::make_unique<SignatureLoader>());
     for (const char* name : {"shot0.png", "shot1.png", "shot2.png"})
         Photo(name);
     Album().Open();
