@@ -19,6 +19,7 @@
 #include "game/hud/GUIMainImpl.h"
 #include "game/menus/GUIListingsImpl.h"
 #include "game/panels/GUIPhotoalbumImpl.h"
+#include "game/panels/GUIPieMenuImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
 #include "game/shell/Application.h"
 #include "game/shell/ApplicationConfig.h"
@@ -185,10 +186,12 @@ void GamePlayCommandTargets::CloseSubMenus() { FRONTEND().ClearChosenItem(); }
 void GamePlayCommandTargets::CloseObjectInfo()
 {
     OBJECTINFO().Close();
+    // The selection panel closes the ring with itself; until it does, the selection does.
+    PIEMENU().Hide();
 }
 void GamePlayCommandTargets::ResetPieMenu()
 {
-    // TODO: the pie menu's reset comes with the pie menu.
+    PIEMENU().StopObserving();
 }
 void GamePlayCommandTargets::UncheckListingLines() { GUILISTINGS().UncheckAllLines(); }
 void GamePlayCommandTargets::ShowObjectInfo(uint32_t id)
@@ -196,6 +199,9 @@ void GamePlayCommandTargets::ShowObjectInfo(uint32_t id)
     const std::shared_ptr<GameObject> object = Find(id);
     OBJECTINFO().ShowObject(object ? object->GetName() : std::string(),
                             object ? object->GetFolder() : std::string(), false, id);
+    // The selection panel opens the ring with itself; until it does, the selection does (a
+    // second Show only rebuilds the ring).
+    PIEMENU().Show();
 }
 void GamePlayCommandTargets::ShowCell(float x, float y)
 {

@@ -9,6 +9,7 @@
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GUIMessageBoxBig.h"
+#include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
 #include "game/gui/Picture.h"
 #include "game/menus/MainMenuImpl.h"

@@ -1148,7 +1148,8 @@ void FrontEndImpl::ExitPressed()
         HuntermodeImpl& hunter = HUNTERMODE();
         if (stage->huntermode && hunter.GetMode() != 1)
             hunter.SetMode(1);
-        else if (stage->fotomode && hunter.GetMode() != 2)
+        // A stage that asks for both modes gets the hunter mode.
+        else if (stage->fotomode && !stage->huntermode && hunter.GetMode() != 2)
             hunter.SetMode(2);
     }
 }
@@ -1225,7 +1226,7 @@ void FrontEndImpl::InfoPressed()
 void FrontEndImpl::PhotoAlbumPressed()
 {
     CloseAll();
-    GUIPHOTOALBUM().Show();
+    GUIPHOTOALBUM().Open();
 }
 
 void FrontEndImpl::ScreenshotPressed()

@@ -1,9 +1,20 @@
 #pragma once
-// The hunter overlay of the anaesthesia, photo and observer modes.
-// TODO: only the layout and the calls the main GUI makes: the modes and their per-frame handler
-// come with the hunter overlay.
+// The full-screen overlay of the mission stages that take the player out of the building view:
+// mode 1 (anaesthesia) shows a crosshair at the screen centre that tells whether an object is
+// aimed at, and each release of the right mouse button fires a "bullet"; mode 2 (photo) takes a
+// photo of the view at each release; mode 3 (observer) only shows its frame. The build menu and
+// the objectives enter and leave the modes; the main GUI calls Init and Exit.
 #include "game/hud/GUIScreen.h"
 #include "game/shell/Singleton.h"
+#include "engine/main/NiPointer.h"
+
+#include <cstdint>
+
+class GraphicButton;
+class NiScreenGeometry;
+class NiTexture;
+class Picture;
+struct EventData;
 
 class HuntermodeImpl : public GUIScreen
 {
@@ -11,33 +22,59 @@ public:
     HuntermodeImpl();
     ~HuntermodeImpl() override;
 
-    // Loads "huntermode.txt"; false when it does not load.
+    // Loads "huntermode.txt", registers the two handlers and makes the crosshair; false on a
+    // missing layer, picture or button (before the handlers) or without a renderer (after).
     bool Init();
-    // Opens the screen modally (every other screen closes, the game pauses).
-    void Show();
-    // Closes it when it is open (the game resumes).
-    void Hide();
-
-    // The overlay's mode: 0 none, 1 hunter (anaesthesia), 2 photo.
-    // TODO: the modes, their layer and what entering and leaving them does come with the
-    // overlay; until then the mode is only kept. The overlay counts as present once its layer
-    // exists or SetPresent (tests) says so, and as shown while present and in a mode.
+    // Takes the handlers and the layer away, then Reset.
+    void Exit();
+    // Forgets the widgets, the mode and the aimed object and releases the crosshair.
+    void Reset();
+    // Enters the mode: its frame picture, the build menu closed, the crosshair in mode 1.
+    void SetMode(int32_t mode);
+    // Back to the building view: mode 0, the build menu open again, the arrow cursor.
+    void Leave();
     int32_t GetMode() const { return m_Mode; }
-    void SetMode(int32_t mode) { m_Mode = mode; }
-    // Leaves the current mode.
-    void Leave()
-    {
-        m_Mode = 0;
-        ++m_LeaveCount;
-    }
+
+    bool OnUpdate(const EventData& event);
+    bool OnMouseRPress(const EventData& event);
+
+    // The overlay counts as present once its layer exists (or a test says so), and as shown
+    // while present and in a mode.
     bool IsPresent() const { return GetLayer() != nullptr || m_Present; }
-    bool IsShown() const { return IsOpen() || (m_Present && m_Mode != 0); }
+    bool IsShown() const { return IsPresent() && m_Mode != 0; }
     void SetPresent(bool present) { m_Present = present; }
+    // How often Leave ran (tests).
     int32_t m_LeaveCount = 0;
 
+    // For the frame and the tests.
+    uint32_t GetAimedObject() const { return m_AimedObject; }
+    NiScreenGeometry* GetCrosshair() const { return m_Crosshair; }
+    NiTexture* GetCrosshairTexture() const { return m_CrosshairTexture; }
+    NiTexture* GetCrosshairHit() const { return m_CrosshairHit; }
+    NiTexture* GetCrosshairFail() const { return m_CrosshairFail; }
+    bool IsCrosshairOnScreen() const { return m_CrosshairAttached; }
+
 private:
+    // The object under the screen centre (0: none).
+    static uint32_t AimedAt();
+    void SetCrosshairTexture(NiTexture* texture);
+    void ReleaseCrosshairTextures();
+
+    Picture* m_AnesthesiaBack = nullptr;
+    Picture* m_FotoBack = nullptr;
+    Picture* m_ObserverBack = nullptr;
+    GraphicButton* m_ExitButton = nullptr;
     int32_t m_Mode = 0;
+    NiPointer<NiTexture> m_CrosshairFail;
+    NiPointer<NiTexture> m_CrosshairHit;
+    NiPointer<NiScreenGeometry> m_Crosshair;
+    NiTexture* m_CrosshairTexture = nullptr;
+    bool m_CrosshairAttached = false;
+    uint32_t m_AimedObject = 0;
     bool m_Present = false;
+    bool m_Registered = false;
+    // Set while SetMode runs the build menu's close handler, which may ask for a mode again.
+    bool m_Entering = false;
 };
 
 TAMBER_DECLARE_SYSTEM(HUNTERMODE, HuntermodeImpl)

@@ -19,6 +19,7 @@
 #include "game/hud/FrontEndImpl.h"
 #include "game/menus/GUIHelpImpl.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
+#include "game/panels/GUIPieMenuImpl.h"
 #include "game/panels/ObjectInfoSubPanels.h"
 #include "game/shell/EventData.h"
 #include "game/world/GameObject.h"
@@ -380,8 +381,9 @@ void ObjectInfoImpl::Refresh(bool timed)
         if (m_BuildOption || IsActionMode())
         {
             OBJECTINFOSELECT().Hide();
-            // TODO: the pie menu shows itself again here in an action mode once it has its
-            // widgets.
+            // Hiding the selection panel closed the ring; an action keeps its object's ring.
+            if (IsActionMode())
+                PIEMENU().Show();
             OBJECTINFOBUILD().Show(false);
         }
         else

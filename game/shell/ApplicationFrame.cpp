@@ -21,6 +21,7 @@
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/hud/GUIMainImpl.h"
+#include "game/panels/GUIPieMenuImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
 #include "game/shell/DirectInputSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
@@ -211,7 +212,8 @@ void Application::RenderFrame()
     // The tutorial arrow follows the widget it points at.
     GAMEOBJECTIVES().PositionStickyArrow();
     GUI().Update();
-    // TODO: the pie menu's rebuild is not built yet.
+    // The ring shows again once "observe" has handed the camera to its object.
+    PIEMENU().ShowIfObserving();
     OBJECTINFO().RenderPreview();
     NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
     const bool master = camera != nullptr;
@@ -238,7 +240,9 @@ void Application::RenderFrame()
             renderer->BeginFrame();
         }
     }
-    // TODO: the pie menu is drawn here once it exists.
+    // The line from the pie menu's centre to its object, in the scene under the GUI.
+    if (camera)
+        PIEMENU().DrawConnectingLine(camera);
     if (master && g_screenshotRequested && !g_screenshotWithGUI)
         TakeRequestedScreenshot();
     GUIGRAPHICSYSTEM().Render();

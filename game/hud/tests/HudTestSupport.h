@@ -76,7 +76,9 @@ protected:
                                   "optionssetting.txt", "popup.txt",        "loadsavemenu.txt",
                                   "frontend.txt",       "buildoptions.txt", "frontendtop.txt",
                                   "newsmenu.txt",       "objectives.txt",   "statistics.txt",
-                                  "listings.txt",       "lexicon.txt"};
+                                  "listings.txt",       "lexicon.txt",
+                                  "screenshotlist.txt", "pinboard.txt",    "huntermode.txt",
+                                  "piemenu.txt"};
     std::vector<std::string> loaded;
     ScriptedLoadSaveScreen* screen = nullptr;
     // What the host was asked: "load name|folder", "save name|folder", "exit".
