@@ -2,6 +2,7 @@
 
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiRenderer.h"
+#include "engine/main/NiTexture.h"
 #include "game/ai/AISystemImpl.h"
 #include "game/construction/FenceBuildController.h"
 #include "game/data/Conversions.h"

@@ -790,7 +790,7 @@ void LEGlobalGameSettingsImpl::OnWeatherSlider(GUIBase* sender)
     const size_t minmax = WordRow(sender->GetUserData());
     if (minmax > 1)
         return;
-    const auto* bar = static_cast<ScrollBar*>(sender);
+    const ScrollBar* bar = m_Scroll[minmax][0];
     m_Weather[minmax] = static_cast<float>(bar->GetThumbPos()) / 100.0f;
     if (minmax == 0)
         m_Weather[1] = std::max(m_Weather[1], m_Weather[0]);
@@ -820,8 +820,12 @@ void LEGlobalGameSettingsImpl::TogglePopUp(GUIBase* sender)
     PopUpList* list = GetPopUpOf(sender);
     if (!list)
         return;
-    if (static_cast<ButtonBase*>(m_PopUps[sender->GetUserData()].button)->IsChecked())
+    if (m_PopUps[sender->GetUserData()].button->IsChecked())
+    {
+        // In front of the panel, which may have come forward since the list was made.
+        list->ShowAll();
         list->Open();
+    }
     else
         list->Close();
 }

@@ -24,12 +24,15 @@ class TuningDialogs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        light = std::make_shared<GameObject>("master", "light", false);
-        light->AddBoolVariable("light", true);
-        light->AddColorVariable("ambient", std::vector<float>{0.1f, 0.2f, 0.3f});
-        light->AddColorVariable("diffuse", std::vector<float>{0.5f, 0.5f, 0.5f});
-        ASSERT_TRUE(LIGHTSYSTEM().CreateLight(light));
-        ASSERT_EQ(LIGHTSYSTEM().GetMasterLight(), light);
+        ASSERT_TRUE(LIGHTSYSTEM().Initialize());
+        light = LIGHTSYSTEM().GetMasterLight();
+        ASSERT_TRUE(light);
+        if (!light->HasColorVariable(AMBIENT))
+            ASSERT_TRUE(light->AddColorVariable("ambient", std::vector<float>{0, 0, 0}));
+        if (!light->HasColorVariable(DIFFUSE))
+            ASSERT_TRUE(light->AddColorVariable("diffuse", std::vector<float>{0, 0, 0}));
+        *light->FindColorVariable(AMBIENT) = NiColor(0.1f, 0.2f, 0.3f);
+        *light->FindColorVariable(DIFFUSE) = NiColor(0.5f, 0.5f, 0.5f);
         EXTERIORAREA().SetSkydomeColor(0.2f, 0.4f, 0.6f, 1.0f);
         WATERVIEWER().SetWaterColor(0.0f, 0.3f, 0.5f);
         GROUNDVIEWER().SetWaterGroundColor(0.4f, 0.3f, 0.2f);

@@ -334,7 +334,7 @@ TEST_F(EnvironmentPanel, InitRefusesMissingWidgetsAndShortGrids)
     for (const char16_t* dropped :
          {u"GraphicButton||listpopup_0_13|", u"Text||blue_0_13|", u"GraphicButton||valueincrease_1_2|",
           u"ScrollBar||scroll_1_0|", u"Text||precipitationfrequencyvalue|",
-          u"GraphicButton||savebutton_up|"})
+          u"GraphicButton||exit|"})
     {
         SCOPED_TRACE(WideToNarrow(dropped));
         std::u16string text = original;

@@ -91,6 +91,8 @@ protected:
         LOGFILES().SetVerbose(false);
         EditorTest::TearDown();
     }
+
+public:
     static size_t LevelShotObjects()
     {
         size_t count = 0;
