@@ -53,13 +53,13 @@ TEST_F(GameRun, PlayerSetsTheZoosEnvironmentAndTakesALevelShot)
     const std::string text = ReadAll(log);
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     ExpectNoBoxesOrErrors(text);
-    const Picture shot = Shot("editor_environment");
+    const e2e::Picture shot = Shot("editor_environment");
     ASSERT_FALSE(shot.pixels.empty()) << text;
     ExpectLike(shot, Golden("editor_environment"), "editor_environment");
     // One picture, named after the level file, square.
     const std::vector<fs::path> shots = LevelShots(folder);
     ASSERT_EQ(shots.size(), 1u) << text;
-    const Picture levelShot = ReadPicture(shots[0]);
+    const e2e::Picture levelShot = ReadPicture(shots[0]);
     EXPECT_FALSE(levelShot.pixels.empty());
     EXPECT_EQ(levelShot.width, levelShot.height);
 }
