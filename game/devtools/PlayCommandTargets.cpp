@@ -6,6 +6,7 @@
 #include "game/construction/BuildSystemImpl.h"
 #include "game/construction/BuildTools.h"
 #include "game/construction/TerraformSystemImpl.h"
+#include "game/devtools/LevelShot.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/editor/LEGameObjectBrowserImpl.h"
@@ -334,8 +335,10 @@ void GamePlayCommandTargets::RunDeveloperCall(DevCall call)
         // the path-finding tests.
         break;
     case DevCall::TakeLevelShot:
+        devtools::TakeLevelShot(devtools::GameLevelShotScreen());
+        break;
     case DevCall::Reload:
-        // TODO: the level shot and the object reload come with the level editor's tools.
+        devtools::ReloadObjects();
         break;
     case DevCall::ToggleLevelEditor:
         LEVELEDITOR().Toggle(false);

@@ -497,7 +497,9 @@ bool TestImpl::ToggleDialog(std::unique_ptr<Dialog>& member, bool (TestImpl::*to
         return true;
     }
     member = std::make_unique<Dialog>();
-    member->Show(shell::PublishedWindowHandle(), [this, toggle]() { (this->*toggle)(EventData()); });
+    // A dialog that closes itself runs the same toggle, which deletes it.
+    member->Show(shell::PublishedWindowHandle(), nullptr,
+                 [this, toggle]() { (this->*toggle)(EventData()); });
     return true;
 }
 

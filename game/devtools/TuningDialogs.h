@@ -1,44 +1,105 @@
 #pragma once
-// The developer tuning dialogs the developer keys open and close.
-// TODO: the dialogs' windows and their controls (colour, post-processing and water tuning) come
-// with the tuning dialogs; until then a dialog only keeps its close callback, which CloseWindow
-// runs as the window's close button would.
+// The developer tuning dialogs, opened and closed by the developer keys: the colour dialog
+// (ambient and diffuse colour of the master light, sky, water and the ground under water), the
+// post-processing dialog (the bright-pass and bloom parameters, the stage dump) and the water
+// dialog (bump speed and radius, transparency). Every slider movement goes at once into the
+// system that owns the value; the dialogs keep no settings of their own. They are modeless
+// dialogs of platform/win32 built from templates 102, 103 and 104.
+#include "platform/win32/Dialog.h"
+
+#include <cstdint>
 #include <functional>
-#include <utility>
+#include <memory>
 
 class CDialog
 {
 public:
-    virtual ~CDialog() = default;
-    // Opens the window; onClose runs when the user closes it.
-    void Show(void* owner, std::function<void()> onClose)
-    {
-        m_Owner = owner;
-        m_OnClose = std::move(onClose);
-        m_Shown = true;
-    }
-    bool IsShown() const { return m_Shown; }
-    // The window's close button.
-    void CloseWindow()
-    {
-        // The callback destroys this dialog: it runs from a copy.
-        const std::function<void()> onClose = m_OnClose;
-        if (onClose)
-            onClose();
-    }
+    CDialog() = default;
+    virtual ~CDialog();
+    CDialog(const CDialog&) = delete;
+    CDialog& operator=(const CDialog&) = delete;
 
-private:
-    void* m_Owner = nullptr;
+    // Makes and shows the window (once); a second call keeps the first callback. onClose runs
+    // when the dialog closes itself. False when no window could be made.
+    bool Show(platform::HWND owner, void* instance, std::function<void()> onClose);
+    // Ends the window (result 1) and forgets it; nothing of it reaches the dialog afterwards.
+    void Close();
+    bool IsShown() const { return m_Window && m_Window->IsVisible(); }
+    platform::DialogWindow* GetWindow() const { return m_Window.get(); }
+
+protected:
+    // Creates the window from the class's template; null when it cannot be made.
+    virtual std::unique_ptr<platform::DialogWindow> Create() = 0;
+    // Close, then the close callback (from a copy: it may delete this dialog).
+    void CloseAndNotify();
+
+    std::unique_ptr<platform::DialogWindow> m_Window;
+    platform::HWND m_Owner = nullptr;
+    bool m_Loading = false;
     std::function<void()> m_OnClose;
-    bool m_Shown = false;
 };
 
 class CColorDialog : public CDialog
 {
+public:
+    enum Target
+    {
+        Ambient,
+        Diffuse,
+        Sky,
+        Water,
+        WaterGround,
+        kTargetCount
+    };
+    ~CColorDialog() override;
+    intptr_t HandleMessage(platform::DialogWindow& window, uint32_t message, platform::WPARAM wParam);
+
+    void SaveColors();
+    void RestoreColors();
+    // Apply: the sliders into the selected target; load: the target's colour onto the sliders.
+    void TransferColor(platform::DialogWindow& window, bool apply);
+    Target SelectedTarget(const platform::DialogWindow& window) const;
+    uint8_t GetRed() const { return m_Red; }
+    uint8_t GetGreen() const { return m_Green; }
+    uint8_t GetBlue() const { return m_Blue; }
+
+protected:
+    std::unique_ptr<platform::DialogWindow> Create() override;
+
+private:
+    void LoadSliders(platform::DialogWindow& window);
+
+    float m_Saved[kTargetCount][3] = {};
+    uint32_t m_InitialColor = 0x00FFFFFF;
+    uint32_t m_CustomColors[16] = {};
+    uint8_t m_Red = 0, m_Green = 0, m_Blue = 0;
 };
+
 class CPostProcessDialog : public CDialog
 {
+public:
+    ~CPostProcessDialog() override;
+    intptr_t HandleMessage(platform::DialogWindow& window, uint32_t message, platform::WPARAM wParam);
+
+protected:
+    std::unique_ptr<platform::DialogWindow> Create() override;
 };
+
 class CWaterDialog : public CDialog
 {
+public:
+    ~CWaterDialog() override;
+    intptr_t HandleMessage(platform::DialogWindow& window, uint32_t message, platform::WPARAM wParam);
+
+protected:
+    std::unique_ptr<platform::DialogWindow> Create() override;
+
+private:
+    void LoadSliders(platform::DialogWindow& window);
+    float m_Speed = 0.0f, m_Radius = 0.0f, m_Transparency = 0.0f;
 };
+
+// The dialog templates (102 colour, 103 post-processing, 104 water).
+const platform::DialogTemplate& ColorDialogTemplate();
+const platform::DialogTemplate& PostProcessDialogTemplate();
+const platform::DialogTemplate& WaterDialogTemplate();

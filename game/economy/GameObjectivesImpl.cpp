@@ -11,6 +11,7 @@
 #include "game/economy/LevelDescription.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/editor/LECameraImpl.h"
+#include "game/editor/LEGlobalGameSettingsImpl.h"
 #include "game/editor/LEObjectivesImpl.h"
 #include "game/editor/LESettingsImpl.h"
 #include "game/editor/LeveleditorImpl.h"
@@ -251,8 +252,10 @@ void GameObjectivesImpl::ApplySetting(uint16_t index)
     }
     if (weather.usemoney)
         ECOSIM().SetMoneyAccount(weather.startmoney);
-    // TODO: the level editor's environment screen (LEGlobalGameSettingsImpl::Refresh when its
-    // layer is visible) comes with the level editor.
+    // The open environment panel shows the switched values (its Show reads them afresh).
+    LEGlobalGameSettingsImpl& environment = LEGLOBALGAMESETTINGS();
+    if (environment.IsShown())
+        environment.Show();
 }
 
 namespace

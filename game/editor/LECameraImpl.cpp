@@ -31,11 +31,6 @@ constexpr char16_t kInnerLayer[] = u"Camera";
 constexpr uint8_t kNumberAlignment = 7;
 constexpr uint8_t kCentred = 15;
 
-void ShowWidget(GUIBase* widget, bool visible)
-{
-    widget->SetVisible(visible);
-    widget->Update();
-}
 
 // The master camera object's four view vectors, or nothing when the object or one of them is
 // missing.
@@ -64,7 +59,7 @@ LECameraImpl::~LECameraImpl() = default;
 
 void LECameraImpl::Reset()
 {
-    m_LayoutLayer = m_CameraLayer = nullptr;
+    m_Layers.Forget();
     for (auto* table : {&m_Numbers, &m_Enables, &m_Smooths, &m_Moves, &m_Sets})
         table->clear();
     m_SmoothIcons.clear();
@@ -77,13 +72,9 @@ void LECameraImpl::Reset()
 bool LECameraImpl::Init()
 {
     Reset();
-    m_LayoutLayer = GUI().LoadLayer(kLayoutFile, MenuFileIndex().FindDirectory(kLayoutFile));
-    if (!m_LayoutLayer)
+    if (!m_Layers.Load(kLayoutFile, kInnerLayer))
         return false;
-    m_CameraLayer = m_LayoutLayer->FindChildLayer(kInnerLayer);
-    if (!m_CameraLayer)
-        return false;
-    Layer& layer = *m_CameraLayer;
+    Layer& layer = *m_Layers.GetPanel();
     if (!CollectButtons(layer, u"Camera_Nr", 1, m_Numbers))
         return false;
     const size_t rows = m_Numbers.size();
@@ -166,13 +157,7 @@ bool LECameraImpl::Init()
             button->Update();
         }
 
-    m_ScrollBar->SetAdjustment(0);
-    m_ScrollBar->SetUseColorBackground(true);
-    m_ScrollBar->SetAutoPosition(true);
-    m_ScrollBar->AddEventHandler(GUIBase::EventMoved, [this] { ScrollBarMoved(); });
-    m_ScrollBar->SetArrowStep(1);
-    m_ScrollBar->SetThumbStep(static_cast<int32_t>(rows));
-    m_ScrollBar->Update();
+    SetUpRowScrollBar(*m_ScrollBar, static_cast<int32_t>(rows), [this] { ScrollBarMoved(); });
 
     const std::pair<TextButton*, const char16_t*> commands[] = {
         {m_Insert, u"New"}, {m_Delete, u"Del"}, {m_Save, u"Set"}};
@@ -204,22 +189,18 @@ bool LECameraImpl::Init()
 
 void LECameraImpl::Show()
 {
-    for (Layer* layer : {m_LayoutLayer, m_CameraLayer})
-        if (layer)
-            ShowWidget(layer, true);
+    m_Layers.SetShown(true);
     Refresh();
 }
 
 void LECameraImpl::Hide()
 {
-    for (Layer* layer : {m_LayoutLayer, m_CameraLayer})
-        if (layer)
-            ShowWidget(layer, false);
+    m_Layers.SetShown(false);
 }
 
 bool LECameraImpl::IsShown() const
 {
-    return m_CameraLayer && m_CameraLayer->IsVisibleInHierarchy();
+    return m_Layers.IsShown();
 }
 
 void LECameraImpl::Refresh()
@@ -230,8 +211,7 @@ void LECameraImpl::Refresh()
 
 void LECameraImpl::Shutdown()
 {
-    if (m_LayoutLayer)
-        GUI().RemoveLayer(m_LayoutLayer);
+    m_Layers.Remove();
     Reset();
 }
 
@@ -248,7 +228,7 @@ void LECameraImpl::UpdateScrollBar()
 
 void LECameraImpl::RefreshRows()
 {
-    if (!m_CameraLayer)
+    if (!m_Layers.GetPanel())
         return;
     GameObjectivesImpl& objectives = GAMEOBJECTIVES();
     std::vector<ObjectiveSetting>& settings = objectives.GetSettings();
@@ -409,8 +389,8 @@ void LECameraImpl::MovePressed(GUIBase* sender)
 
 void LECameraImpl::ScrollBarMoved()
 {
-    if (m_CameraLayer)
-        m_CameraLayer->UncheckRadioButtons();
+    if (Layer* layer = m_Layers.GetPanel())
+        layer->UncheckRadioButtons();
     RefreshRows();
 }
 

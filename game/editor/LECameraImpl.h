@@ -11,6 +11,7 @@
 // keeps no data of its own and refreshes the stage list and the objectives editor.
 // The layout "CameraLayer.txt" holds the inner layer "Camera"; the move table has two rows per
 // number row (2r: "<", 2r + 1: ">"). Init refuses a layout whose tables are shorter.
+#include "game/editor/LEPanel.h"
 #include "game/editor/LEStageTables.h"
 #include "game/shell/Singleton.h"
 
@@ -34,7 +35,7 @@ public:
     void Show();
     void Hide();
     void Refresh();
-    Layer* GetLayer() const { return m_CameraLayer; }
+    Layer* GetLayer() const { return m_Layers.GetPanel(); }
     bool IsShown() const;
     void Shutdown();
     void Reset();
@@ -56,7 +57,7 @@ public:
     void DeletePressed();
     void SavePressed();
 
-    Layer* GetLayoutLayer() const { return m_LayoutLayer; }
+    Layer* GetLayoutLayer() const { return m_Layers.GetRoot(); }
     size_t GetRowCount() const { return m_Numbers.size(); }
     TextButton* GetNumberButton(size_t row) const;
     TextButton* GetEnableButton(size_t row) const;
@@ -77,8 +78,7 @@ private:
     void RefreshOthers();
     uint16_t FirstRow() const;
 
-    Layer* m_LayoutLayer = nullptr;
-    Layer* m_CameraLayer = nullptr;
+    LEPanelLayers m_Layers;
     editorpanel::Table<TextButton> m_Numbers;
     editorpanel::Table<TextButton> m_Enables;
     editorpanel::Table<TextButton> m_Smooths;

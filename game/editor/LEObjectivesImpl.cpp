@@ -46,19 +46,6 @@ void Shown(GUIBase* widget, bool visible)
     widget->SetVisible(visible);
 }
 
-// The thumb range 0 .. maximum (never below 0), the position clamped into it.
-int32_t ClampScroll(ScrollBar& bar, int32_t maximum)
-{
-    maximum = std::max(maximum, 0);
-    bar.SetThumbRange(0, maximum);
-    if (bar.GetThumbPos() > maximum)
-        bar.SetThumbPos(maximum);
-    if (bar.GetThumbPos() < 0)
-        bar.SetThumbPos(0);
-    bar.Update();
-    return bar.GetThumbPos();
-}
-
 // The current stage's objectives, or null without stages.
 std::vector<Objective>* CurrentObjectives()
 {
@@ -85,6 +72,7 @@ LEObjectivesImpl::~LEObjectivesImpl() = default;
 
 void LEObjectivesImpl::Reset()
 {
+    m_Layers.Forget();
     m_Layer = nullptr;
     m_Back = nullptr;
     m_Ok = m_Cancel = m_Exit = m_NewObjective = nullptr;
@@ -154,15 +142,7 @@ bool LEObjectivesImpl::FindWidgets()
 
 bool LEObjectivesImpl::PlaceList(PopUpList& list, GUIBase& button)
 {
-    if (!list.Init(kPopupLayout, kPopupFolder))
-        return false;
-    float x, y, width, height, listWidth, listHeight;
-    button.GetPosition(x, y);
-    button.GetSize(width, height);
-    list.GetSize(listWidth, listHeight);
-    list.SetPosition(x + width - listWidth, y + height);
-    list.Close();
-    return true;
+    return editorpanel::PlacePopUpList(list, button, kPopupLayout, kPopupFolder);
 }
 
 bool LEObjectivesImpl::CreateLists(Lists& lists, editorpanel::Table<GraphicButton>& buttons,
@@ -194,8 +174,10 @@ bool LEObjectivesImpl::CreateLists(Lists& lists, editorpanel::Table<GraphicButto
 bool LEObjectivesImpl::Init()
 {
     Reset();
-    m_Layer = GUI().LoadLayer(kLayoutFile, MenuFileIndex().FindDirectory(kLayoutFile));
-    if (!m_Layer || !FindWidgets())
+    if (!m_Layers.Load(kLayoutFile))
+        return false;
+    m_Layer = m_Layers.GetPanel();
+    if (!FindWidgets())
         return false;
     m_Layer->SetUseCaption(false);
     m_Layer->SetUseCaptionExit(false);
@@ -301,8 +283,7 @@ void LEObjectivesImpl::Show()
 {
     if (!m_Layer)
         return;
-    m_Layer->SetVisible(true);
-    m_Layer->Update();
+    m_Layers.SetShown(true);
     Refresh();
     for (GUIBase* widget : std::initializer_list<GUIBase*>{m_Ok, m_Cancel, m_Exit, m_NewObjective,
                                                            m_ObjectivesScroll, m_TextScroll,
@@ -334,8 +315,7 @@ void LEObjectivesImpl::Hide()
 {
     if (!m_Layer)
         return;
-    m_Layer->SetVisible(false);
-    m_Layer->Update();
+    m_Layers.SetShown(false);
     for (Lists* lists : {&m_CategoryLists, &m_ChoiceLists})
         for (const auto& block : *lists)
             for (const auto& list : block)
@@ -344,7 +324,7 @@ void LEObjectivesImpl::Hide()
 
 bool LEObjectivesImpl::IsShown() const
 {
-    return m_Layer && m_Layer->IsVisible();
+    return m_Layers.IsShown();
 }
 
 void LEObjectivesImpl::Release()
@@ -365,8 +345,7 @@ void LEObjectivesImpl::Release()
         m_ArrowList->Destroy();
         m_ArrowList.reset();
     }
-    if (m_Layer)
-        GUI().RemoveLayer(m_Layer);
+    m_Layers.Remove();
     Reset();
 }
 
@@ -425,7 +404,7 @@ void LEObjectivesImpl::Refresh()
     std::vector<Objective>* list = CurrentObjectives();
     const size_t count = list ? list->size() : 0;
     const uint16_t first = static_cast<uint16_t>(
-        ClampScroll(*m_ObjectivesScroll, static_cast<int32_t>(count) - static_cast<int32_t>(rows)));
+        editorpanel::ClampThumb(*m_ObjectivesScroll, static_cast<int32_t>(count) - static_cast<int32_t>(rows)));
     const uint16_t setting = objectives.GetSettingNr();
     const std::u16string arrow =
         list ? NarrowToWide(objectives.GetSettings()[setting].arrowname) : std::u16string();
@@ -524,22 +503,7 @@ std::string LEObjectivesImpl::ArrowFolder()
 
 std::set<std::string> LEObjectivesImpl::CollectArrowNames(const std::string& folder)
 {
-    std::set<std::string> names;
-    for (const platform::FoundFile& file : platform::FindFiles(folder, "*"))
-    {
-        if (file.isDirectory)
-            continue;
-        std::string name = file.name;
-        for (char& ch : name)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (name.find("nif") != std::string::npos)
-            continue;
-        const size_t dot = name.rfind('.');
-        if (dot != std::string::npos)
-            name.erase(dot);
-        names.insert(name);
-    }
-    return names;
+    return editorpanel::ScanFolder(folder);
 }
 
 void LEObjectivesImpl::FillArrowList()
@@ -566,7 +530,7 @@ void LEObjectivesImpl::FillLevelText()
         text += description.GetSettingDescription(objectives.GetSettingNr());
     m_LevelText->SetSourceText(text);
     m_LevelText->Update();
-    ClampScroll(*m_TextScroll, m_LevelText->GetLineCount() - 1);
+    editorpanel::ClampThumb(*m_TextScroll, m_LevelText->GetLineCount() - 1);
 }
 
 void LEObjectivesImpl::RefreshAll()

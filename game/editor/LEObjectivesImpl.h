@@ -10,6 +10,7 @@
 // The layout "objectivesettings.txt" holds the families name_0_row; Init refuses a layout
 // whose families have fewer rows than the delete buttons.
 #include "game/editor/LEStageTables.h"
+#include "game/editor/LEPanel.h"
 #include "game/shell/Singleton.h"
 
 #include <cstdint>
@@ -141,7 +142,8 @@ private:
     PopUpList* ListOfCode(const Lists& lists, uint32_t code) const;
     uint16_t FirstObjective() const;
 
-    Layer* m_Layer = nullptr;
+    LEPanelLayers m_Layers;
+    Layer* m_Layer = nullptr; // the layout's root, the panel itself
     Picture* m_Back = nullptr;
     GraphicButton* m_Ok = nullptr;
     GraphicButton* m_Cancel = nullptr;

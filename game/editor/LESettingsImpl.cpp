@@ -45,11 +45,6 @@ constexpr Column kColumns[LESettingsImpl::kFlagCount] = {
     {u"Setting_ArrowSticky", u"Setting_ArrowStickyIcon", u"AS"},
 };
 
-void ShowWidget(GUIBase* widget, bool visible)
-{
-    widget->SetVisible(visible);
-    widget->Update();
-}
 } // namespace
 
 LESettingsImpl::LESettingsImpl()
@@ -61,8 +56,7 @@ LESettingsImpl::~LESettingsImpl() = default;
 
 void LESettingsImpl::Reset()
 {
-    m_LayoutLayer = nullptr;
-    m_SettingsLayer = nullptr;
+    m_Layers.Forget();
     m_Numbers.clear();
     for (auto& table : m_FlagButtons)
         table.clear();
@@ -102,13 +96,9 @@ bool& LESettingsImpl::FlagOf(ObjectiveSetting& setting, Flag flag)
 bool LESettingsImpl::Init()
 {
     Reset();
-    m_LayoutLayer = GUI().LoadLayer(kLayoutFile, MenuFileIndex().FindDirectory(kLayoutFile));
-    if (!m_LayoutLayer)
+    if (!m_Layers.Load(kLayoutFile, kInnerLayer))
         return false;
-    m_SettingsLayer = m_LayoutLayer->FindChildLayer(kInnerLayer);
-    if (!m_SettingsLayer)
-        return false;
-    Layer& layer = *m_SettingsLayer;
+    Layer& layer = *m_Layers.GetPanel();
 
     // Every table serves the number buttons' rows: a shorter one is a broken layout.
     if (!CollectButtons(layer, u"Setting_Nr", 1, m_Numbers))
@@ -173,13 +163,7 @@ bool LESettingsImpl::Init()
                 icon->Update();
             }
 
-    m_ScrollBar->SetAdjustment(0);
-    m_ScrollBar->SetUseColorBackground(true);
-    m_ScrollBar->SetAutoPosition(true);
-    m_ScrollBar->AddEventHandler(GUIBase::EventMoved, [this] { ScrollBarMoved(); });
-    m_ScrollBar->SetArrowStep(1);
-    m_ScrollBar->SetThumbStep(static_cast<int32_t>(rows));
-    m_ScrollBar->Update();
+    SetUpRowScrollBar(*m_ScrollBar, static_cast<int32_t>(rows), [this] { ScrollBarMoved(); });
 
     const auto command = [](TextButton* button, const char16_t* caption, auto handler)
     {
@@ -201,22 +185,18 @@ bool LESettingsImpl::Init()
 
 void LESettingsImpl::Show()
 {
-    for (Layer* layer : {m_LayoutLayer, m_SettingsLayer})
-        if (layer)
-            ShowWidget(layer, true);
+    m_Layers.SetShown(true);
     Refresh();
 }
 
 void LESettingsImpl::Hide()
 {
-    for (Layer* layer : {m_LayoutLayer, m_SettingsLayer})
-        if (layer)
-            ShowWidget(layer, false);
+    m_Layers.SetShown(false);
 }
 
 bool LESettingsImpl::IsShown() const
 {
-    return m_SettingsLayer && m_SettingsLayer->IsVisibleInHierarchy();
+    return m_Layers.IsShown();
 }
 
 void LESettingsImpl::Refresh()
@@ -227,8 +207,7 @@ void LESettingsImpl::Refresh()
 
 void LESettingsImpl::Shutdown()
 {
-    if (m_LayoutLayer)
-        GUI().RemoveLayer(m_LayoutLayer);
+    m_Layers.Remove();
     Reset();
 }
 
@@ -245,7 +224,7 @@ void LESettingsImpl::UpdateScrollBar()
 
 void LESettingsImpl::RefreshRows()
 {
-    if (!m_SettingsLayer)
+    if (!m_Layers.GetPanel())
         return;
     GameObjectivesImpl& objectives = GAMEOBJECTIVES();
     std::vector<ObjectiveSetting>& settings = objectives.GetSettings();
@@ -362,8 +341,8 @@ void LESettingsImpl::FlagPressed(GUIBase* sender, Flag flag)
 
 void LESettingsImpl::ScrollBarMoved()
 {
-    if (m_SettingsLayer)
-        m_SettingsLayer->UncheckRadioButtons();
+    if (Layer* layer = m_Layers.GetPanel())
+        layer->UncheckRadioButtons();
     RefreshRows();
     RefreshOthers();
 }

@@ -8,6 +8,7 @@
 // The layout "SettingsLayer.txt" holds the inner layer "Settings" with the tables
 // Setting_<column>_<row>_0 and the single widgets; Init refuses a layout whose tables have
 // fewer rows than the number buttons.
+#include "game/editor/LEPanel.h"
 #include "game/editor/LEStageTables.h"
 #include "game/shell/Singleton.h"
 
@@ -49,7 +50,7 @@ public:
     void Hide();
     // The scroll bar, then the rows, from the objectives system.
     void Refresh();
-    Layer* GetLayer() const { return m_SettingsLayer; }
+    Layer* GetLayer() const { return m_Layers.GetPanel(); }
     bool IsShown() const;
     void Shutdown();
     void Reset();
@@ -76,7 +77,7 @@ public:
     // The stage's flag of a column.
     static bool& FlagOf(ObjectiveSetting& setting, Flag flag);
 
-    Layer* GetLayoutLayer() const { return m_LayoutLayer; }
+    Layer* GetLayoutLayer() const { return m_Layers.GetRoot(); }
     size_t GetRowCount() const { return m_Numbers.size(); }
     TextButton* GetNumberButton(size_t row) const;
     TextButton* GetFlagButton(Flag flag, size_t row) const;
@@ -95,8 +96,7 @@ private:
     void RefreshOthers();
     uint16_t FirstRow() const;
 
-    Layer* m_LayoutLayer = nullptr;
-    Layer* m_SettingsLayer = nullptr;
+    LEPanelLayers m_Layers;
     editorpanel::Table<TextButton> m_Numbers;
     std::array<editorpanel::Table<TextButton>, kFlagCount> m_FlagButtons;
     std::array<editorpanel::Table<Text>, kFlagCount> m_FlagIcons; // none for FlagEnable

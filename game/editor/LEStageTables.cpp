@@ -1,5 +1,6 @@
 #include "game/editor/LEStageTables.h"
 
+#include "game/editor/LEPanel.h"
 #include "game/gui/Layer.h"
 #include "game/gui/Text.h"
 #include "game/hud/GUIScreen.h"
@@ -49,20 +50,15 @@ void UpdateStageScrollBar(ScrollBar& bar, size_t count, size_t rows)
 {
     if (count > rows)
     {
-        const int32_t maximum = static_cast<int32_t>(count - rows);
         bar.SetVisible(true);
-        bar.SetThumbRange(0, maximum);
-        if (bar.GetThumbPos() > maximum)
-            bar.SetThumbPos(maximum);
-        if (bar.GetThumbPos() < 0)
-            bar.SetThumbPos(0);
+        ClampThumb(bar, static_cast<int32_t>(count - rows));
     }
     else
     {
         bar.SetVisible(false);
         bar.SetThumbPos(0);
+        bar.Update();
     }
-    bar.Update();
 }
 
 uint16_t FirstRow(const ScrollBar* bar)

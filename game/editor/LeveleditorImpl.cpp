@@ -9,7 +9,7 @@
 #include "game/editor/LEGenericMapImpl.h"
 #include "game/editor/LECameraImpl.h"
 #include "game/editor/LEObjectivesImpl.h"
-#include "game/editor/LEPanelStandIns.h"
+#include "game/editor/LEGlobalGameSettingsImpl.h"
 #include "game/editor/LESettingsImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/LanguageImpl.h"

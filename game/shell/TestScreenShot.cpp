@@ -131,18 +131,25 @@ std::vector<InputStep> ParseInputScript(const char* text)
         }
         else if (step.action == "key")
         {
-            // "ctrl+z": Control is held around the key.
+            // "ctrl+z", "shift+f12": the modifier is held around the key.
             std::string key = step.name;
-            const bool control = key.rfind("ctrl+", 0) == 0;
-            if (control)
+            std::string modifier;
+            if (key.rfind("ctrl+", 0) == 0)
             {
+                modifier = "lctrl";
                 key = key.substr(5);
-                steps.push_back({step.frame, "keydown", 0, 0, "lctrl"});
             }
+            else if (key.rfind("shift+", 0) == 0)
+            {
+                modifier = "lshift";
+                key = key.substr(6);
+            }
+            if (!modifier.empty())
+                steps.push_back({step.frame, "keydown", 0, 0, modifier});
             steps.push_back({step.frame, "keydown", 0, 0, key});
             steps.push_back({step.frame + 2, "keyup", 0, 0, key});
-            if (control)
-                steps.push_back({step.frame + 2, "keyup", 0, 0, "lctrl"});
+            if (!modifier.empty())
+                steps.push_back({step.frame + 2, "keyup", 0, 0, modifier});
         }
         else
             steps.push_back(step);
@@ -160,7 +167,7 @@ SDL_Scancode ScancodeOf(const std::string& name)
         {"f12", SDL_SCANCODE_F12},
         {"delete", SDL_SCANCODE_DELETE}, {"space", SDL_SCANCODE_SPACE},
         {"z", SDL_SCANCODE_Z},           {"y", SDL_SCANCODE_Y},
-        {"lctrl", SDL_SCANCODE_LCTRL}};
+        {"lctrl", SDL_SCANCODE_LCTRL},   {"lshift", SDL_SCANCODE_LSHIFT}};
     for (const auto& [key, code] : kKeys)
         if (name == key)
             return code;
@@ -276,6 +283,8 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
         event.key.keysym.sym = SDL_GetKeyFromScancode(code);
         if (code == SDL_SCANCODE_LCTRL)
             event.key.keysym.mod = step.action == "keydown" ? KMOD_LCTRL : KMOD_NONE;
+        if (code == SDL_SCANCODE_LSHIFT)
+            event.key.keysym.mod = step.action == "keydown" ? KMOD_LSHIFT : KMOD_NONE;
         if (code == SDL_SCANCODE_SPACE && step.action == "keydown")
         {
             // The typed character follows the key, as SDL's text input sends it.

@@ -289,7 +289,7 @@ TEST_F(Commands, DialogKeysOpenAndCloseOnReleaseAndAreConsumedWithoutDebug)
     EXPECT_EQ(test->GetColorDialog(), nullptr) << "a second Shift+K closes it";
     Stroke({SHIFT}, 'K');
     ASSERT_NE(test->GetColorDialog(), nullptr);
-    test->GetColorDialog()->CloseWindow();
+    test->GetColorDialog()->GetWindow()->PressCloseBox();
     EXPECT_EQ(test->GetColorDialog(), nullptr) << "closing the window destroys it";
 
     Stroke({SHIFT}, 'I');

@@ -11,6 +11,7 @@
 #include "game/devtools/tests/RecordingTargets.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/gui/ButtonBase.h"
+#include "game/gui/TextButton.h"
 #include "game/hud/GUIMainImpl.h"
 #include "game/hud/tests/MenuLayoutFixture.h"
 #include "game/world/GameObjectManager.h"

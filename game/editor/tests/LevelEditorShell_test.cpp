@@ -11,7 +11,7 @@
 #include "game/editor/LEGenericMapImpl.h"
 #include "game/editor/LECameraImpl.h"
 #include "game/editor/LEObjectivesImpl.h"
-#include "game/editor/LEPanelStandIns.h"
+#include "game/editor/LEGlobalGameSettingsImpl.h"
 #include "game/editor/LESettingsImpl.h"
 #include "game/editor/tests/EditorTestSupport.h"
 #include "game/gui/EditBox.h"

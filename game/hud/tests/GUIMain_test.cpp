@@ -1,6 +1,6 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/data/FileNameIndex.h"
-#include "game/editor/LEPanelStandIns.h"
+#include "game/editor/LEGlobalGameSettingsImpl.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
@@ -296,14 +296,17 @@ TEST_F(MainGUI, HideAllScreensClosesTheEditorsScreensWhenAsked)
 {
     ASSERT_TRUE(InitMainGUI());
     ASSERT_TRUE(StartIngame());
+    LEGlobalGameSettingsImpl& environment = LEGLOBALGAMESETTINGS();
+    ASSERT_TRUE(environment.Init());
+    environment.Show();
     GUILISTINGS().Show();
     ASSERT_TRUE(GUILISTINGS().IsOpen());
-    const int before = LEGLOBALGAMESETTINGS().hides;
     GUIMAIN().HideAllScreens(false);
     EXPECT_FALSE(GUILISTINGS().IsOpen());
-    EXPECT_EQ(LEGLOBALGAMESETTINGS().hides, before);
+    EXPECT_TRUE(environment.IsShown());
     GUIMAIN().HideAllScreens(true);
-    EXPECT_EQ(LEGLOBALGAMESETTINGS().hides, before + 1);
+    EXPECT_FALSE(environment.IsShown());
+    environment.Destroy();
 }
 
 TEST_F(MainGUI, ModalScreensOpenOneAtATimeAndFireTheirCloseEvent)
