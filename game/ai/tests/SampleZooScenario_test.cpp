@@ -8,13 +8,24 @@
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "engine/app/NiApplication.h"
+#include "engine/main/NiCamera.h"
+#include "engine/particle/NiPSysData.h"
+#include "engine/particle/NiParticleLibrary.h"
+#include "engine/particle/NiParticleSystem.h"
+#include "engine/system/EngineLibraryRegistry.h"
+#include "game/ai/AISystemImpl.h"
+#include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/economy/EcoSimImpl.h"
+#include "game/environment/CWeatherSystemImpl.h"
+#include "game/environment/WeatherParticles.h"
+#include "game/graphics/CameraSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
+#include "game/world/WaterSimulation.h"
 #include "platform/win32/MessageBox.h"
 #include "tools/levelbuild/LevelBuilder.h"
 
@@ -325,5 +336,105 @@ TEST_F(SampleZooScenario, TheZooLoadedASecondTimePlaysItsFirstDayAsTheFirstLoadD
     }
     ASSERT_EQ(days[0].size(), 1u);
     EXPECT_EQ(days[1], days[0]);
+}
+
+// The simulated weather held at rain, then at frost, then at a thaw over the shipped zoo. The
+// weather's renderer runs without a device (no picture here: the end-to-end test
+// RainFallsOverThePondThenSnowSettlesInTheFrost takes one): its particles follow the level's
+// camera, and the ground's round (one pass over every cell a minute) lays the snow and takes it.
+TEST_F(SampleZooScenario, RainThenFrostDropsFallInViewSnowSettlesAndMeltsAgain)
+{
+    static const bool particles = []
+    {
+        RegisterNiParticleLibrary();
+        InitializeEngineLibraries();
+        return true;
+    }();
+    (void)particles;
+    const std::string level = BuildZoo();
+    ASSERT_FALSE(level.empty());
+    ASSERT_TRUE(Start(level, 77, "", ""));
+    CWeatherSystemImpl& renderer = WEATHERSYSTEM();
+    ASSERT_TRUE(renderer.ReadIniData());
+    renderer.SetInitialized(true);
+    struct Restore
+    {
+        CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
+        std::map<std::string, float> settings = weather.GetSettings();
+        ~Restore()
+        {
+            for (const auto& [key, value] : settings)
+                weather.GetSetting(key) = value;
+            WEATHERSYSTEM().Terminate();
+            WEATHERSYSTEM().SetInitialized(false);
+        }
+    } restore;
+    CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
+    NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
+    ASSERT_NE(camera, nullptr);
+
+    // What falls now and how many of its particles the camera shows.
+    const auto falling = [&](int32_t slot)
+    {
+        const CWeatherParticleSystem* system = renderer.GetParticleSystem(slot);
+        uint32_t inView = 0;
+        if (!system || !system->IsActive())
+            return inView;
+        camera->Update(0.0f);
+        const NiPSysData* data = system->GetParticleSystem()->GetPSysData();
+        float x = 0.0f, y = 0.0f;
+        for (uint32_t i = 0; i < data->GetActiveVertexCount(); ++i)
+            inView += camera->WorldToScreen(data->GetVertices()[i], x, y) ? 1 : 0;
+        return inView;
+    };
+    const auto everyTick = [&](int64_t)
+    { renderer.UpdateParticles(AISYSTEM().GetSimulationTime(), camera); };
+    const std::vector<GroundCell>& cells = WORLD().m_GroundGrid.GetCells();
+    // The cells the snow lies on: grass and the like (not rock), dry.
+    const auto snowCells = [&](bool all)
+    {
+        size_t covered = 0, open = 0;
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
+            const bool takes = cells[i].shownSurface >= 4 && WORLD().IsCellDry(int32_t(i));
+            open += takes;
+            covered += cells[i].layer[0] > 0.0f;
+            if (!takes)
+                EXPECT_EQ(cells[i].layer[0], 0.0f) << i;
+        }
+        return all ? covered == open : covered;
+    };
+    // A full round of the ground: the whole map within a minute of game time, and a day more.
+    const int32_t round =
+        static_cast<int32_t>(60.0f / AISYSTEM().GetSecondsPerTick()) / kTicksPerDay + 2;
+
+    // Rain: drops fall in view; no snow anywhere.
+    weather.HoldWeather(1.0f, 10.0f);
+    RunDays(1, everyTick);
+    EXPECT_TRUE(renderer.GetPrecipitation());
+    EXPECT_GT(falling(CWeatherSystemImpl::kRainSlot), 100u);
+    EXPECT_EQ(falling(CWeatherSystemImpl::kSnowSlot), 0u);
+    EXPECT_EQ(snowCells(false), 0u);
+
+    // Frost: snow falls in view instead and settles on every dry, open cell (the pond's stay
+    // bare).
+    weather.HoldWeather(1.0f, -10.0f);
+    RunDays(round, everyTick);
+    EXPECT_LT(renderer.GetTemperature(), 0.0f);
+    EXPECT_EQ(falling(CWeatherSystemImpl::kRainSlot), 0u);
+    EXPECT_GT(falling(CWeatherSystemImpl::kSnowSlot), 10u);
+    EXPECT_GT(snowCells(false), cells.size() / 2);
+    EXPECT_TRUE(snowCells(true));
+    size_t wet = 0;
+    for (size_t i = 0; i < cells.size(); ++i)
+        wet += !WORLD().IsCellDry(int32_t(i));
+    EXPECT_GT(wet, 0u);
+
+    // Thaw: nothing falls, and the next round melts all the snow again.
+    weather.HoldWeather(0.0f, 10.0f);
+    RunDays(round, everyTick);
+    EXPECT_FALSE(renderer.GetPrecipitation());
+    EXPECT_EQ(falling(CWeatherSystemImpl::kSnowSlot), 0u);
+    EXPECT_EQ(snowCells(false), 0u);
 }
 } // namespace
