@@ -400,7 +400,9 @@ TEST_F(SampleZooScenario, RainThenFrostDropsFallInViewSnowSettlesAndMeltsAgain)
             open += takes;
             covered += cells[i].layer[0] > 0.0f;
             if (!takes)
+            {
                 EXPECT_EQ(cells[i].layer[0], 0.0f) << i;
+            }
         }
         return all ? covered == open : covered;
     };
