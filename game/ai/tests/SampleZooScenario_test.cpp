@@ -8,24 +8,16 @@
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "engine/app/NiApplication.h"
-#include "engine/main/NiCamera.h"
-#include "engine/particle/NiPSysData.h"
-#include "engine/particle/NiParticleLibrary.h"
-#include "engine/particle/NiParticleSystem.h"
-#include "engine/system/EngineLibraryRegistry.h"
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/environment/CWeatherSystemImpl.h"
-#include "game/environment/WeatherParticles.h"
-#include "game/graphics/CameraSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
-#include "game/world/WaterSimulation.h"
 #include "platform/win32/MessageBox.h"
 #include "tools/levelbuild/LevelBuilder.h"
 
@@ -339,23 +331,16 @@ TEST_F(SampleZooScenario, TheZooLoadedASecondTimePlaysItsFirstDayAsTheFirstLoadD
 }
 
 // The simulated weather held at rain, then at frost, then at a thaw over the shipped zoo. The
-// weather's renderer runs without a device (no picture here: the end-to-end test
-// RainFallsOverThePondThenSnowSettlesInTheFrost takes one): its particles follow the level's
-// camera, and the ground's round (one pass over every cell a minute) lays the snow and takes it.
-TEST_F(SampleZooScenario, RainThenFrostDropsFallInViewSnowSettlesAndMeltsAgain)
+// weather's renderer runs without a device and without models (the drops in view and the picture
+// are the end-to-end test RainFallsOverThePondThenSnowSettlesInTheFrost's): the ground's round
+// (one pass over every cell a minute) lays the snow on every open dry cell under frost and takes
+// it again in the thaw.
+TEST_F(SampleZooScenario, RainThenFrostSnowSettlesOnTheOpenCellsAndMeltsAgain)
 {
-    static const bool particles = []
-    {
-        RegisterNiParticleLibrary();
-        InitializeEngineLibraries();
-        return true;
-    }();
-    (void)particles;
     const std::string level = BuildZoo();
     ASSERT_FALSE(level.empty());
     ASSERT_TRUE(Start(level, 77, "", ""));
     CWeatherSystemImpl& renderer = WEATHERSYSTEM();
-    ASSERT_TRUE(renderer.ReadIniData());
     renderer.SetInitialized(true);
     struct Restore
     {
@@ -365,38 +350,20 @@ TEST_F(SampleZooScenario, RainThenFrostDropsFallInViewSnowSettlesAndMeltsAgain)
         {
             for (const auto& [key, value] : settings)
                 weather.GetSetting(key) = value;
-            WEATHERSYSTEM().Terminate();
+            WEATHERSYSTEM().SetPrecipitation(false);
             WEATHERSYSTEM().SetInitialized(false);
         }
     } restore;
     CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
-    NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
-    ASSERT_NE(camera, nullptr);
-
-    // What falls now and how many of its particles the camera shows.
-    const auto falling = [&](int32_t slot)
-    {
-        const CWeatherParticleSystem* system = renderer.GetParticleSystem(slot);
-        uint32_t inView = 0;
-        if (!system || !system->IsActive())
-            return inView;
-        camera->Update(0.0f);
-        const NiPSysData* data = system->GetParticleSystem()->GetPSysData();
-        float x = 0.0f, y = 0.0f;
-        for (uint32_t i = 0; i < data->GetActiveVertexCount(); ++i)
-            inView += camera->WorldToScreen(data->GetVertices()[i], x, y) ? 1 : 0;
-        return inView;
-    };
-    const auto everyTick = [&](int64_t)
-    { renderer.UpdateParticles(AISYSTEM().GetSimulationTime(), camera); };
-    const std::vector<GroundCell>& cells = WORLD().m_GroundGrid.GetCells();
-    // The cells the snow lies on: grass and the like (not rock), dry.
+    World& world = WORLD();
+    const std::vector<GroundCell>& cells = world.m_GroundGrid.GetCells();
+    // The cells under snow; with `all` whether they are exactly the open (not rock) dry ones.
     const auto snowCells = [&](bool all)
     {
         size_t covered = 0, open = 0;
         for (size_t i = 0; i < cells.size(); ++i)
         {
-            const bool takes = cells[i].shownSurface >= 4 && WORLD().IsCellDry(int32_t(i));
+            const bool takes = cells[i].shownSurface >= 4 && world.IsCellDry(int32_t(i));
             open += takes;
             covered += cells[i].layer[0] > 0.0f;
             if (!takes)
@@ -406,37 +373,49 @@ TEST_F(SampleZooScenario, RainThenFrostDropsFallInViewSnowSettlesAndMeltsAgain)
         }
         return all ? covered == open : covered;
     };
+    const auto state = [&]
+    {
+        size_t open = 0, wet = 0;
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
+            open += cells[i].shownSurface >= 4;
+            wet += !world.IsCellDry(int32_t(i));
+        }
+        return "cells " + std::to_string(cells.size()) + " open " + std::to_string(open) +
+               " wet " + std::to_string(wet) + " rounds' batches " +
+               std::to_string(renderer.GetSnowUpdateCount()) + " cells visited " +
+               std::to_string(renderer.GetSnowUpdateCells()) + " temperature " +
+               std::to_string(renderer.GetTemperature()) + " falling " +
+               std::to_string(renderer.GetPrecipitation()) + " speed " +
+               std::to_string(AISYSTEM().GetGameSpeed());
+    };
     // A full round of the ground: the whole map within a minute of game time, and a day more.
     const int32_t round =
         static_cast<int32_t>(60.0f / AISYSTEM().GetSecondsPerTick()) / kTicksPerDay + 2;
 
-    // Rain: drops fall in view; no snow anywhere.
+    // Rain: it falls, and no snow lies anywhere.
     weather.HoldWeather(1.0f, 10.0f);
-    RunDays(1, everyTick);
-    EXPECT_TRUE(renderer.GetPrecipitation());
-    EXPECT_GT(falling(CWeatherSystemImpl::kRainSlot), 100u);
-    EXPECT_EQ(falling(CWeatherSystemImpl::kSnowSlot), 0u);
-    EXPECT_EQ(snowCells(false), 0u);
+    RunDays(1, nullptr);
+    EXPECT_TRUE(renderer.GetPrecipitation()) << state();
+    EXPECT_EQ(renderer.GetTemperature(), 10.0f);
+    EXPECT_EQ(snowCells(false), 0u) << state();
 
-    // Frost: snow falls in view instead and settles on every dry, open cell (the pond's stay
-    // bare).
+    // Frost: snow falls and settles on every open dry cell (the pond's stay bare).
     weather.HoldWeather(1.0f, -10.0f);
-    RunDays(round, everyTick);
-    EXPECT_LT(renderer.GetTemperature(), 0.0f);
-    EXPECT_EQ(falling(CWeatherSystemImpl::kRainSlot), 0u);
-    EXPECT_GT(falling(CWeatherSystemImpl::kSnowSlot), 10u);
-    EXPECT_GT(snowCells(false), cells.size() / 2);
-    EXPECT_TRUE(snowCells(true));
+    RunDays(round, nullptr);
+    EXPECT_TRUE(renderer.GetPrecipitation());
+    EXPECT_EQ(renderer.GetTemperature(), -10.0f);
+    EXPECT_GT(snowCells(false), cells.size() / 2) << state();
+    EXPECT_TRUE(snowCells(true)) << state();
     size_t wet = 0;
     for (size_t i = 0; i < cells.size(); ++i)
-        wet += !WORLD().IsCellDry(int32_t(i));
+        wet += !world.IsCellDry(int32_t(i));
     EXPECT_GT(wet, 0u);
 
     // Thaw: nothing falls, and the next round melts all the snow again.
     weather.HoldWeather(0.0f, 10.0f);
-    RunDays(round, everyTick);
+    RunDays(round, nullptr);
     EXPECT_FALSE(renderer.GetPrecipitation());
-    EXPECT_EQ(falling(CWeatherSystemImpl::kSnowSlot), 0u);
-    EXPECT_EQ(snowCells(false), 0u);
+    EXPECT_EQ(snowCells(false), 0u) << state();
 }
 } // namespace
