@@ -14,6 +14,7 @@
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/environment/CWeatherSystemImpl.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
@@ -340,6 +341,9 @@ TEST_F(SampleZooScenario, RainThenFrostSnowSettlesOnTheOpenCellsAndMeltsAgain)
     const std::string level = BuildZoo();
     ASSERT_FALSE(level.empty());
     ASSERT_TRUE(Start(level, 77, "", ""));
+    // The harness starts its events afresh, which drops the ground's round that the game's
+    // start-up registers: registered again here as the start-up does.
+    ASSERT_TRUE(CELLPARTITIONSYSTEM().Initialize());
     CWeatherSystemImpl& renderer = WEATHERSYSTEM();
     renderer.SetInitialized(true);
     struct Restore
