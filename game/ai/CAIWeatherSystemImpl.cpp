@@ -349,6 +349,21 @@ void CAIWeatherSystemImpl::StepFog(bool up)
     WEATHERSYSTEM().SetFog(m_Fog);
 }
 
+void CAIWeatherSystemImpl::HoldWeather(float weather, float temperature)
+{
+    weather = std::clamp(weather, 0.0f, 1.0f);
+    m_Settings["minweather"] = m_Settings["maxweather"] = weather;
+    m_Settings["mintemp"] = m_Settings["maxtemp"] = temperature;
+    m_Temperature = m_TargetTemperature = temperature;
+    m_Weather = m_TargetWeather = weather;
+    WEATHERSYSTEM().SetTemperature(m_Temperature);
+    UpdateWeather(EventData{});
+    // A paused game skips the step: the renderer still gets the held weather.
+    m_Rain = m_Weather > 0.75f ? m_Weather : 0.0f;
+    WEATHERSYSTEM().SetPrecipitation(m_Rain > 0.75f);
+    WEATHERSYSTEM().SetCloudiness(m_Weather);
+}
+
 bool CAIWeatherSystemImpl::Save()
 {
     LoadSaveImpl::ScopedSection section(kSection);

@@ -54,6 +54,10 @@ public:
     void StepWeather(bool up);
     void StepWind(bool up);
     void StepFog(bool up);
+    // Holds the weather (0 fine to 1 foul) and the temperature where they are given: the
+    // settings' ranges closed on them and the current values and targets moved there at once,
+    // with the renderer told (the simulated weather's step then keeps them).
+    void HoldWeather(float weather, float temperature);
 
     int32_t GetRainFrequency() const { return m_RainFrequency; }
     void SetRainFrequency(int32_t frequency) { m_RainFrequency = frequency; }

@@ -3,8 +3,13 @@
 #include "engine/app/NiApplication.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiNode.h"
+#include "engine/particle/NiPSysData.h"
+#include "engine/particle/NiParticleSystem.h"
+#include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
+#include "game/environment/CWeatherSystemImpl.h"
+#include "game/environment/WeatherParticles.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicObject.h"
@@ -15,6 +20,7 @@
 #include "game/shell/Application.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
+#include "game/world/World.h"
 #include "platform/win32/CodePage.h"
 
 #include <SDL2/SDL.h>
@@ -105,7 +111,7 @@ std::vector<InputStep> ParseInputScript(const char* text)
         if (step.action == "move" || step.action == "click" || step.action == "rclick")
             ok = ok && static_cast<bool>(words >> step.x >> step.y);
         else if (step.action == "key" || step.action == "shot" || step.action == "state" ||
-                 step.action == "clickon")
+                 step.action == "clickon" || step.action == "weather")
             ok = ok && static_cast<bool>(words >> step.name);
         else if (step.action != "close")
             ok = false;
@@ -193,6 +199,49 @@ void PrintTestState(const std::string& item)
                  GAMEOBJECTMANAGER().CountObjects(name, folder),
                  static_cast<int>(objectives.GetSettingNr()) + 1,
                  static_cast<int>(objectives.GetSettingCount()));
+}
+
+// "weather rain|frost|thaw" holds the simulated weather at foul and 10 degrees, foul and -10
+// degrees, or fine and 10 degrees; "weather state" prints a line with the temperature, whether
+// it rains, snows or stays dry, the falling particles and how many of them the master camera
+// shows, and the ground cells under snow.
+void TestWeather(const std::string& what)
+{
+    CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
+    if (what == "rain")
+        weather.HoldWeather(1.0f, 10.0f);
+    else if (what == "frost")
+        weather.HoldWeather(1.0f, -10.0f);
+    else if (what == "thaw")
+        weather.HoldWeather(0.0f, 10.0f);
+    else if (what != "state")
+    {
+        std::fprintf(stderr, "test input: unknown weather \"%s\"\n", what.c_str());
+        return;
+    }
+    if (what != "state")
+        return;
+    const CWeatherSystemImpl& renderer = WEATHERSYSTEM();
+    const bool freezing = renderer.GetTemperature() < 0.0f;
+    const char* falling = !renderer.GetPrecipitation() ? "none" : freezing ? "snow" : "rain";
+    const CWeatherParticleSystem* system = renderer.GetParticleSystem(
+        freezing ? CWeatherSystemImpl::kSnowSlot : CWeatherSystemImpl::kRainSlot);
+    const NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
+    uint32_t live = 0, inView = 0;
+    if (system && system->IsActive() && system->GetParticleSystem())
+    {
+        const NiPSysData* data = system->GetParticleSystem()->GetPSysData();
+        live = data->GetActiveVertexCount();
+        float x = 0.0f, y = 0.0f;
+        for (uint32_t i = 0; camera && i < live; ++i)
+            inView += camera->WorldToScreen(data->GetVertices()[i], x, y) ? 1 : 0;
+    }
+    int32_t snowy = 0;
+    for (const GroundCell& cell : WORLD().m_GroundGrid.GetCells())
+        snowy += cell.layer[0] > 0.0f ? 1 : 0;
+    std::fprintf(stderr,
+                 "test weather: temperature %.1f falling %s particles %u inview %u snowcells %d\n",
+                 static_cast<double>(renderer.GetTemperature()), falling, live, inView, snowy);
 }
 
 // The window point of the middle of the first object (lowest id) of an item ("folder/name"), as
@@ -306,6 +355,11 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
     else if (step.action == "state")
     {
         PrintTestState(step.name);
+        return;
+    }
+    else if (step.action == "weather")
+    {
+        TestWeather(step.name);
         return;
     }
     else if (step.action == "shot")

@@ -8,9 +8,13 @@
 #include "game/ai/tests/ScenarioHarness.h"
 
 #include "engine/app/NiApplication.h"
+#include "game/ai/AISystemImpl.h"
+#include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/economy/EcoSimImpl.h"
+#include "game/environment/CWeatherSystemImpl.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
@@ -325,5 +329,97 @@ TEST_F(SampleZooScenario, TheZooLoadedASecondTimePlaysItsFirstDayAsTheFirstLoadD
     }
     ASSERT_EQ(days[0].size(), 1u);
     EXPECT_EQ(days[1], days[0]);
+}
+
+// The simulated weather held at rain, then at frost, then at a thaw over the shipped zoo. The
+// weather's renderer runs without a device and without models (the drops in view and the picture
+// are the end-to-end test RainFallsOverThePondThenSnowSettlesInTheFrost's): the ground's round
+// (one pass over every cell a minute) lays the snow on every open dry cell under frost and takes
+// it again in the thaw.
+TEST_F(SampleZooScenario, RainThenFrostSnowSettlesOnTheOpenCellsAndMeltsAgain)
+{
+    const std::string level = BuildZoo();
+    ASSERT_FALSE(level.empty());
+    ASSERT_TRUE(Start(level, 77, "", ""));
+    // The harness starts its events afresh, which drops the ground's round that the game's
+    // start-up registers: registered again here as the start-up does.
+    ASSERT_TRUE(CELLPARTITIONSYSTEM().Initialize());
+    CWeatherSystemImpl& renderer = WEATHERSYSTEM();
+    renderer.SetInitialized(true);
+    struct Restore
+    {
+        CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
+        std::map<std::string, float> settings = weather.GetSettings();
+        ~Restore()
+        {
+            for (const auto& [key, value] : settings)
+                weather.GetSetting(key) = value;
+            WEATHERSYSTEM().SetPrecipitation(false);
+            WEATHERSYSTEM().SetInitialized(false);
+        }
+    } restore;
+    CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
+    World& world = WORLD();
+    const std::vector<GroundCell>& cells = world.m_GroundGrid.GetCells();
+    // The cells under snow; with `all` whether they are exactly the open (not rock) dry ones.
+    const auto snowCells = [&](bool all)
+    {
+        size_t covered = 0, open = 0;
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
+            const bool takes = cells[i].shownSurface >= 4 && world.IsCellDry(int32_t(i));
+            open += takes;
+            covered += cells[i].layer[0] > 0.0f;
+            if (!takes)
+            {
+                EXPECT_EQ(cells[i].layer[0], 0.0f) << i;
+            }
+        }
+        return all ? covered == open : covered;
+    };
+    const auto state = [&]
+    {
+        size_t open = 0, wet = 0;
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
+            open += cells[i].shownSurface >= 4;
+            wet += !world.IsCellDry(int32_t(i));
+        }
+        return "cells " + std::to_string(cells.size()) + " open " + std::to_string(open) +
+               " wet " + std::to_string(wet) + " rounds' batches " +
+               std::to_string(renderer.GetSnowUpdateCount()) + " cells visited " +
+               std::to_string(renderer.GetSnowUpdateCells()) + " temperature " +
+               std::to_string(renderer.GetTemperature()) + " falling " +
+               std::to_string(renderer.GetPrecipitation()) + " speed " +
+               std::to_string(AISYSTEM().GetGameSpeed());
+    };
+    // A full round of the ground: the whole map within a minute of game time, and a day more.
+    const int32_t round =
+        static_cast<int32_t>(60.0f / AISYSTEM().GetSecondsPerTick()) / kTicksPerDay + 2;
+
+    // Rain: it falls, and no snow lies anywhere.
+    weather.HoldWeather(1.0f, 10.0f);
+    RunDays(1, nullptr);
+    EXPECT_TRUE(renderer.GetPrecipitation()) << state();
+    EXPECT_EQ(renderer.GetTemperature(), 10.0f);
+    EXPECT_EQ(snowCells(false), 0u) << state();
+
+    // Frost: snow falls and settles on every open dry cell (the pond's stay bare).
+    weather.HoldWeather(1.0f, -10.0f);
+    RunDays(round, nullptr);
+    EXPECT_TRUE(renderer.GetPrecipitation());
+    EXPECT_EQ(renderer.GetTemperature(), -10.0f);
+    EXPECT_GT(snowCells(false), cells.size() / 2) << state();
+    EXPECT_TRUE(snowCells(true)) << state();
+    size_t wet = 0;
+    for (size_t i = 0; i < cells.size(); ++i)
+        wet += !world.IsCellDry(int32_t(i));
+    EXPECT_GT(wet, 0u);
+
+    // Thaw: nothing falls, and the next round melts all the snow again.
+    weather.HoldWeather(0.0f, 10.0f);
+    RunDays(round, nullptr);
+    EXPECT_FALSE(renderer.GetPrecipitation());
+    EXPECT_EQ(snowCells(false), 0u) << state();
 }
 } // namespace

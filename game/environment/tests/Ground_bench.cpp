@@ -1,61 +1,21 @@
 // The ground of a 129 x 129-cell world (8 x 8 tiles of 17 x 17 vertices): building every tile
 // from the ground grid, and refreshing the tiles of one terrain edit (a round hill of radius 6
 // cells raised where four tiles meet, passed through the world's height notice).
-#include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiTriStrips.h"
-#include "engine/system/EngineLibraryRegistry.h"
-#include "game/ai/AnimCodes.h"
-#include "game/ai/NeedCodes.h"
-#include "game/data/ObjectDefinitionStore.h"
 #include "game/environment/GroundViewerImpl.h"
-#include "game/graphics/tests/GroundCastFolder.h"
-#include "game/shell/ShellHelpers.h"
+#include "game/environment/tests/BenchWorld.h"
 #include "game/world/GroundGrid.h"
 #include "game/world/World.h"
-#include "platform/win32/MessageBox.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-
-namespace fs = std::filesystem;
 
 namespace
 {
-void SetUpWorld()
-{
-    static const bool ready = []
-    {
-        std::string pattern = (fs::temp_directory_path() / "tamber_ground_bench_XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        fs::create_directories(fs::path(pattern) / "Logging");
-        fs::current_path(pattern);
-        platform::SetHeadless(true);
-        platform::SetMessageBoxLogSink([](std::string_view) {});
-        RegisterNiMainLibrary();
-        InitializeEngineLibraries();
-        shell::RegisterVariantNames();
-        AnimCodes::_Initialize();
-        NeedCodes::SetUpTables();
-        DATA() =
-            ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/game/world/tests/fixtures");
-        DATA().AddObjectDirectory("init");
-        DATA().AddDataTypeDirectory("init");
-        DATA().Init();
-        gametest::UseGroundCastFolder(pattern);
-        if (!WORLD().Initialize(8, 17, 100.0f) || WORLD().GetNumCellsPerSide() != 129)
-            std::abort();
-        return true;
-    }();
-    (void)ready;
-}
-
 void BM_BuildGround(benchmark::State& state)
 {
-    SetUpWorld();
+    benchworld::SetUp();
     GroundViewerImpl& viewer = GROUNDVIEWER();
     for (auto _ : state)
     {
@@ -69,7 +29,7 @@ BENCHMARK(BM_BuildGround)->Unit(benchmark::kMillisecond);
 
 void BM_RefreshTerrainEdit(benchmark::State& state)
 {
-    SetUpWorld();
+    benchworld::SetUp();
     World& world = WORLD();
     GroundViewerImpl& viewer = GROUNDVIEWER();
     if (!viewer.Build())

@@ -2,68 +2,27 @@
 // records, half of the cells wet and some of them waterfalls; and one frame of precipitation at
 // full strength (2500 particles a second, so 100 births a tick, each placed in view).
 #include "engine/main/NiCamera.h"
-#include "engine/main/NiMainLibrary.h"
 #include "engine/main/NiTriStrips.h"
 #include "engine/particle/NiPSysData.h"
-#include "engine/particle/NiParticleLibrary.h"
 #include "engine/particle/NiParticleSystem.h"
-#include "engine/system/EngineLibraryRegistry.h"
 #include "game/ai/AISystemImpl.h"
-#include "game/ai/AnimCodes.h"
-#include "game/ai/NeedCodes.h"
-#include "game/data/ObjectDefinitionStore.h"
 #include "game/environment/EnvironmentModels.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/WeatherParticles.h"
-#include "game/graphics/tests/GroundCastFolder.h"
-#include "game/shell/ShellHelpers.h"
+#include "game/environment/tests/BenchWorld.h"
 #include "game/world/WaterSimulation.h"
 #include "game/world/World.h"
-#include "platform/win32/MessageBox.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-
-namespace fs = std::filesystem;
+#include <vector>
 
 namespace
 {
-void SetUpWaterWorld()
-{
-    static const bool ready = []
-    {
-        std::string pattern = (fs::temp_directory_path() / "tamber_water_bench_XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        fs::create_directories(fs::path(pattern) / "Logging");
-        fs::current_path(pattern);
-        platform::SetHeadless(true);
-        platform::SetMessageBoxLogSink([](std::string_view) {});
-        RegisterNiMainLibrary();
-        RegisterNiParticleLibrary();
-        InitializeEngineLibraries();
-        shell::RegisterVariantNames();
-        AnimCodes::_Initialize();
-        NeedCodes::SetUpTables();
-        DATA() =
-            ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/game/world/tests/fixtures");
-        DATA().AddObjectDirectory("init");
-        DATA().AddDataTypeDirectory("init");
-        DATA().Init();
-        gametest::UseGroundCastFolder(pattern);
-        if (!WORLD().Initialize(8, 17, 100.0f) || WORLD().GetNumCellsPerSide() != 129)
-            std::abort();
-        return true;
-    }();
-    (void)ready;
-}
-
 void BM_RefillAllWaterTiles(benchmark::State& state)
 {
-    SetUpWaterWorld();
+    benchworld::SetUp();
     std::vector<WaterCell>& cells = WaterSimulationOfWorld()->GetCells();
     for (size_t i = 0; i < cells.size(); ++i)
     {
@@ -86,7 +45,7 @@ BENCHMARK(BM_RefillAllWaterTiles)->Unit(benchmark::kMicrosecond);
 
 void BM_WeatherFrameAtFullStrength(benchmark::State& state)
 {
-    SetUpWaterWorld();
+    benchworld::SetUp();
     AISYSTEM().SetGameSpeed(1);
     ParticleModelSpec spec;
     spec.capacity = 4000;

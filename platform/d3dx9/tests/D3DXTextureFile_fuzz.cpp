@@ -1,5 +1,6 @@
 // libFuzzer target: textures from image files converted to A8R8G8B8 and DXT5 with their mip
-// chains, and surface loads between the results, on the recording device.
+// chains, and surface loads between the results, on the recording device; the same file read
+// as a cube and as a volume texture.
 #include "platform/d3d9/RecordingDevice.h"
 #include "platform/d3dx9/D3DXTexture.h"
 
@@ -89,6 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (IDirect3DTexture9* texture : {plain, packed, own})
         if (texture)
             texture->Release();
+    IDirect3DCubeTexture9* cube = nullptr;
+    if (D3DXCreateCubeTextureFromFile(Device(), FilePath().c_str(), &cube) == D3D_OK && cube)
+        cube->Release();
+    IDirect3DVolumeTexture9* volume = nullptr;
+    if (D3DXCreateVolumeTextureFromFile(Device(), FilePath().c_str(), &volume) == D3D_OK && volume)
+        volume->Release();
     std::remove(FilePath().c_str());
     Driver().ClearLog();
     return 0;

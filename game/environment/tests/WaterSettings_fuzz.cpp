@@ -1,0 +1,100 @@
+// libFuzzer target: the water's settings item "environmentwaterviewerss" of any text, read with
+// the game's typed keys. The read keeps every key in the item (missing ones written back with
+// their defaults), and what it took never breaks the bump frame's choice.
+// With TAMBER_FUZZ_WRITE_SEEDS=<folder> the target writes its seed files there and ends.
+#include "game/environment/EnvironmentWaterViewerSSImpl.h"
+
+#include "engine/main/NiMainLibrary.h"
+#include "engine/system/EngineLibraryRegistry.h"
+#include "game/data/ConfigObject.h"
+#include "game/data/ObjectDefinitionStore.h"
+#include "game/graphics/tests/FuzzWorkFolder.h"
+#include "game/shell/ShellHelpers.h"
+#include "game/world/GameObject.h"
+#include "platform/win32/MessageBox.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteSeeds(const std::string& folder)
+{
+    const fs::path out(folder);
+    WriteBytes(out / "shipped",
+               ReadBytes(fs::path(TAMBER_SOURCE_DIR) / "data/init/environmentwaterviewerss.ini"));
+    WriteBytes(out / "few", "numnormalmaps=0\r\nnumbumploopspersec=-3\r\nenablebillows=1\r\n");
+    WriteBytes(out / "odd", "numnormalmaps=99999999999\nwaveamplitude=nan\r\ninitialcolor=1,2\r\n"
+                            "waterfallvolumepath=\r\n=\r\nlifespan\r\n");
+}
+
+const std::string& DataTypes()
+{
+    static const std::string types =
+        ReadBytes(fs::path(TAMBER_SOURCE_DIR) / "data/init/datatypes.ini");
+    return types;
+}
+
+bool Initialize()
+{
+    platform::SetHeadless(true);
+    platform::SetMessageBoxLogSink([](std::string_view) {});
+    RegisterNiMainLibrary();
+    InitializeEngineLibraries();
+    shell::RegisterVariantNames();
+    DataTypes();
+    fuzztest::EnterWorkFolder("tamber_watersettings_fuzz", WriteSeeds);
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = Initialize();
+    (void)ready;
+    fs::remove_all("store");
+    WriteBytes(fs::path("store") / "init" / "datatypes.ini", DataTypes());
+    WriteBytes(fs::path("store") / "init" / "environmentwaterviewerss.ini",
+               std::string(reinterpret_cast<const char*>(data), size));
+    DATA() = ObjectDefinitionStore("store");
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
+    DATA().Init();
+
+    EnvironmentWaterViewerSSImpl viewer;
+    viewer.LoadSettings();
+    ConfigObject config("environmentwaterviewerss", ".");
+    GameObject* item = config.GetObject();
+    if (!item)
+        std::abort();
+    for (const char* key : {"surfaceiterationsperunit", "numnormalmaps", "numbumploopspersec",
+                            "enablebillows", "waterfallremoveartistemitters", "lifespanvar"})
+        if (!item->HasVariableByName(key))
+            std::abort();
+    // No normal maps are loaded here: the bump frame stays off whatever the settings say.
+    for (const float t : {0.0f, 1.5f, 1e30f})
+        if (viewer.GetNormalMapIndex(t) != -1)
+            std::abort();
+    return 0;
+}
