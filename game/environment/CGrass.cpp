@@ -1,6 +1,7 @@
 #include "game/environment/CGrass.h"
 
 #include "engine/dx9/NiD3DShaderFactory.h"
+#include "engine/main/ShaderFactory.h"
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiColor.h"
@@ -92,8 +93,10 @@ void BindGrassShader(NiTriShape& shape, NiTexturingProperty& texturing, NiTextur
         shape.AddProperty(alpha);
         alpha = nullptr;
     }
+    // Through the factory, which readies the shader and lays out the vertices for it.
     NiShader* shader = SHADERSYSTEM().GetShader(SHADER_GRASS);
-    shape.SetShader(shader);
+    if (!shader || !ShaderFactory::AssignShader(&shape, shader))
+        shape.SetShader(shader);
     if (shader)
         return;
     if (alpha)

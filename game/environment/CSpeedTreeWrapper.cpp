@@ -2,6 +2,7 @@
 
 #include "engine/dx9/NiD3DShaderFactory.h"
 #include "engine/main/Matrix33.h"
+#include "engine/main/ShaderFactory.h"
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiBillboardNode.h"
 #include "engine/main/NiColor.h"
@@ -57,6 +58,14 @@ uint8_t AlphaRef(float value)
 NiShader* Shader(EShader kind)
 {
     return SHADERSYSTEM().GetShader(kind);
+}
+
+// Binds a shader through the factory, which readies it and lays out the geometry's vertices
+// for it; where the factory cannot (no renderer yet) the shader is only set.
+void BindShader(NiGeometry* geometry, NiShader* shader)
+{
+    if (!shader || !ShaderFactory::AssignShader(geometry, shader))
+        geometry->SetShader(shader);
 }
 
 // The branch or frond data of one level, laid out for the wind mode.
@@ -442,7 +451,7 @@ void CSpeedTreeWrapper::BuildSceneGraph()
                 continue;
             geometry->SetAppCulled(!(lod == 0 && shown));
             if (hardware)
-                geometry->SetShader(shader);
+                BindShader(geometry, shader);
         }
     };
     m_spBranchNode = new NiNode;
@@ -719,18 +728,18 @@ void CSpeedTreeWrapper::SetShaders(bool normal)
         return;
     const int32_t branch = m_pTree->GetDiscreteBranchLodLevel(m_pTree->GetLodLevel());
     if (NiGeometry* geometry = branch >= 0 ? GetBranchLod(uint32_t(branch)) : nullptr)
-        geometry->SetShader(Shader(m_BranchNormalMap
-                                       ? (normal ? SHADER_BRANCHNBT : SHADER_BRANCHNBTPICK)
-                                       : (normal ? SHADER_BRANCH : SHADER_BRANCHPICK)));
+        BindShader(geometry, Shader(m_BranchNormalMap
+                                        ? (normal ? SHADER_BRANCHNBT : SHADER_BRANCHNBTPICK)
+                                        : (normal ? SHADER_BRANCH : SHADER_BRANCHPICK)));
     for (Lod& lod : m_Fronds)
         if (lod.geometry)
-            lod.geometry->SetShader(Shader(normal ? SHADER_FROND : SHADER_FRONDPICK));
+            BindShader(lod.geometry, Shader(normal ? SHADER_FROND : SHADER_FRONDPICK));
     CSpeedTreeRT::Geometry geometry;
     FetchGeometry(geometry, CSpeedTreeRT::GEOMETRY_LEAVES, -1, -1, -1);
     for (const CSpeedTreeRT::Leaves& layer : geometry.leaves)
         if (layer.active && layer.lod >= 0)
             if (NiGeometry* leaves = GetLeafLod(uint32_t(layer.lod)))
-                leaves->SetShader(Shader(normal ? SHADER_LEAF : SHADER_LEAFPICK));
+                BindShader(leaves, Shader(normal ? SHADER_LEAF : SHADER_LEAFPICK));
 }
 
 void CSpeedTreeWrapper::UploadLeafClusters() const
