@@ -110,8 +110,10 @@ TEST_F(TreeWrapperTest, LayoutsFollowTheWindMode)
             EXPECT_FLOAT_EQ(strips->GetTextureSet(1)[last].y, geometry.branches.windWeights[last]);
         }
         if (c.nbt)
+        {
             EXPECT_FLOAT_EQ(strips->GetNormals()[strips->GetVertexCount() * 2 + last].x,
                             geometry.branches.tangents[last * 3]);
+        }
         auto* frondData = Data(wrapper->GetFrondLod(0));
         EXPECT_EQ(frondData->GetTextureSetCount(), c.indexedSets);
         EXPECT_EQ(frondData->GetDataFlags() & 0xF000, 0); // fronds never carry binormals
@@ -282,7 +284,9 @@ TEST_F(TreeWrapperTest, BadlyExportedTreesWarnAndLeaveTheirKindEmpty)
             for (uint32_t lod = 0; lod < 3; ++lod)
             {
                 if (NiGeometry* geometry = wrapper->GetBranchLod(lod))
+                {
                     EXPECT_TRUE(geometry->GetAppCulled()) << lod;
+                }
             }
         }
         // Every step of the update skips the kind that has no geometry.
