@@ -360,6 +360,8 @@ private:
     friend class AreaMarker;
     // Render textures destroy the graphics they make for their previews.
     friend class RenderTexture;
+    // Sprite sources render temporary graphics into their pictures and destroy them after.
+    friend class SpriteSource;
 
     // Releases the graphic's shadows, lighting and "ID" datum; the caller drops its reference.
     void DestroyGraphicObject(GraphicObject* graphic);
