@@ -39,7 +39,8 @@ set(TAMBER_UNITY_PENDING engine_shaders_tests game_gui_tests game_graphics_tests
 # The graphics' frame benchmarks and its bloom chain each start and shut down the renderer; a
 # second shutdown in one process meets the pools the first one released, so they run in
 # processes of their own until the renderer's shutdown can be repeated.
-set(TAMBER_BENCH_APART_game_graphics "BM_TickUpdate" "BM_Render" "BM_BloomChain" "RadarMapPass")
+set(TAMBER_BENCH_APART_game_graphics "BM_TickUpdate" "BM_Render" "BM_BloomChain" "RadarMapPass"
+    "BM_Billboard")
 
 function(tamber_unity target)
   if(TAMBER_UNITY AND NOT target IN_LIST TAMBER_UNITY_PENDING)

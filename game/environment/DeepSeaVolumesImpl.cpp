@@ -22,7 +22,7 @@ float Uniform(float a, float b)
 
 bool DeepSeaVolumesImpl::Initialize()
 {
-    m_Volumes.clear();
+    Clear();
     return LoadSettings();
 }
 

@@ -34,7 +34,13 @@ public:
 
     // Removes every volume and reads the settings.
     bool Initialize();
-    void Clear() { m_Volumes.clear(); }
+    // Removes every volume; the sprite is looked up again at the next render (the billboard
+    // system may have been made anew).
+    void Clear()
+    {
+        m_Volumes.clear();
+        m_Sprite = 0;
+    }
     // Disabling removes every volume.
     void SetEnabled(bool on);
     bool IsEnabled() const { return m_Enabled; }
