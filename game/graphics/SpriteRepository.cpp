@@ -19,6 +19,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "platform/d3dx9/D3DXImageWriter.h"
 #include "platform/d3dx9/D3DXTexture.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Paths.h"
@@ -340,13 +341,19 @@ bool SpriteTextureSet::BuildPages(uint16_t setIndex, std::vector<SpriteInfo>& sp
                         const uint32_t y = spriteSize * uint32_t(stages * r + s);
                         if (picture->kind == 1 && picture->target)
                         {
+                            platform::IDirect3DSurface9* surface = nullptr;
                             platform::D3DLOCKED_RECT locked{};
-                            if (platform::SUCCEEDED(canvas->LockRect(0, &locked, nullptr, 0)))
+                            if (platform::SUCCEEDED(canvas->GetSurfaceLevel(0, &surface)) &&
+                                surface)
                             {
-                                CopyRenderedPicture(device, picture->target,
-                                                    static_cast<uint8_t*>(locked.pBits),
-                                                    uint32_t(locked.Pitch), x, y);
-                                canvas->UnlockRect(0);
+                                if (platform::SUCCEEDED(surface->LockRect(&locked, nullptr, 0)))
+                                {
+                                    CopyRenderedPicture(device, picture->target,
+                                                        static_cast<uint8_t*>(locked.pBits),
+                                                        uint32_t(locked.Pitch), x, y);
+                                    surface->UnlockRect();
+                                }
+                                surface->Release();
                             }
                         }
                         else if (picture->kind == 0 && picture->texture)

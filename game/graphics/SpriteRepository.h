@@ -7,6 +7,8 @@
 // compressed unless switched off) beside the pages as DDS files, used as long as no source is
 // newer than the time stored in it.
 #include "engine/main/NiPointer.h"
+#include "engine/main/NiRenderedTexture.h"
+#include "engine/main/NiTexture.h"
 
 #include <cstdint>
 #include <deque>

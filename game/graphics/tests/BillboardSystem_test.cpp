@@ -3,6 +3,7 @@
 // registrations, the batch bounds and the pick quad.
 #include "game/graphics/CBillboardSystem.h"
 
+#include "engine/main/NiPoint2.h"
 #include "engine/main/NiTexture.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "game/graphics/GraphicUtil.h"
