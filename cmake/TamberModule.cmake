@@ -34,7 +34,8 @@ set(TAMBER_BENCH_ENVIRONMENT
 # compile as one batch but then show a different console text and message-box labels than
 # file by file (some file-scope helper or state one test file relies on is shared with
 # another's); until that is found they compile file by file.
-set(TAMBER_UNITY_PENDING engine_shaders_tests game_gui_tests game_graphics_tests)
+set(TAMBER_UNITY_PENDING engine_shaders_tests game_gui_tests game_graphics_tests
+    game_environment_tests)
 
 # The graphics' frame benchmarks and its bloom chain each start and shut down the renderer; a
 # second shutdown in one process meets the pools the first one released, so they run in

@@ -20,7 +20,7 @@
 
 namespace
 {
-constexpr char kTypes[] =
+constexpr char kVolumeTypes[] =
     "alphafactor=float\nfadeinoutfactor=float\nhidedistance=float\nisenabled=bool\n"
     "maxnumvolumes=long\nmaxvolumegrowfactor=float\nmaxvolumelifetime=float\n"
     "maxvolumevelocity=float\nmaxvolumewidth=float\nminvolumelifetime=float\n"
@@ -64,7 +64,7 @@ protected:
     }
     static void UseSettings(const std::string& text)
     {
-        envtest::UseStoreWith({{"datatypes.ini", kTypes}, {"deepseavolumes.ini", text}});
+        envtest::UseStoreWith({{"datatypes.ini", kVolumeTypes}, {"deepseavolumes.ini", text}});
         ASSERT_TRUE(DEEP_SEA_VOLUMES().Initialize());
     }
     static void SetDepth(float depth)
