@@ -5,6 +5,7 @@
 
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiTexture.h"
+#include "engine/main/NiGeometryData.h"
 #include "engine/main/NiTriShape.h"
 #include "game/data/ConfigObject.h"
 #include "game/graphics/CBillboardSystem.h"

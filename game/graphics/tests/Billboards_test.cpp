@@ -226,10 +226,8 @@ TEST_F(Billboards, EachIconIndexHasItsSpriteAndIndexZeroNone)
     for (size_t i = 1; i < 9; ++i)
     {
         uint16_t index = 0;
-        if (sprites.FindSprite(kIcons[i - 1], "ObjectIcons", index)) // any letter case
-            EXPECT_EQ(table[i], index) << i;
-        else
-            EXPECT_EQ(table[i], 0) << i;
+        const bool found = sprites.FindSprite(kIcons[i - 1], "ObjectIcons", index); // any case
+        EXPECT_EQ(table[i], found ? index : 0) << i;
     }
     EXPECT_EQ(sprites.GetSprites()[table[1]].name, "happy");
     EXPECT_EQ(table[2], 0); // no image "unsatisfied"

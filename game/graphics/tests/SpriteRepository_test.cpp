@@ -241,7 +241,9 @@ TEST_F(SpriteCache, StaleOrDamagedCachesAreRefusedAndLeaveNothing)
         EXPECT_EQ(repository->TryLoadCache(c.newest), c.loads);
         EXPECT_EQ(repository->GetSprites().size(), c.sprites);
         if (!c.loads)
+        {
             EXPECT_EQ(repository->GetSetCount(), 0);
+        }
     }
 }
 
