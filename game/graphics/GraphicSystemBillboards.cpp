@@ -117,7 +117,14 @@ bool GraphicSystemImpl::InitializeBillboards()
     m_BillboardSystem = std::make_unique<CBillboardSystem>(m_SpriteRepository.get());
     m_BillboardSystem->CreateBatches(SHADERSYSTEM().GetShader(kBillboardPickShader));
     if (!textureLayer.empty())
-        m_TagSprite = m_BillboardSystem->AddSprite(textureLayer, kEnvironment);
+    {
+        // The tag and icon tables hold the sprite index plus one: 0 is a real sprite index.
+        uint16_t sprite = 0;
+        if (m_SpriteRepository->FindSprite(textureLayer, kEnvironment, sprite))
+            m_TagSprite = static_cast<uint16_t>(m_BillboardSystem->AddSprite(textureLayer,
+                                                                             kEnvironment) +
+                                                1);
+    }
     InitializeObjectIcons();
     return true;
 }
@@ -128,7 +135,12 @@ bool GraphicSystemImpl::InitializeObjectIcons()
     if (!m_BillboardSystem)
         return true;
     for (size_t i = 1; i < kIconNames.size(); ++i)
-        m_IconSprites[i] = m_BillboardSystem->AddSprite(kIconNames[i], kIconFolder);
+    {
+        uint16_t sprite = 0;
+        if (m_SpriteRepository->FindSprite(kIconNames[i], kIconFolder, sprite))
+            m_IconSprites[i] =
+                static_cast<uint16_t>(m_BillboardSystem->AddSprite(kIconNames[i], kIconFolder) + 1);
+    }
     return true;
 }
 

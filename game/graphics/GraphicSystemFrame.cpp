@@ -168,7 +168,7 @@ bool GraphicSystemImpl::UpdateFrame(NiCamera* camera, float time)
             bool inView = false;
             if (!out)
             {
-                if (billboards && graphic && !m_TagName.empty() &&
+                if (billboards && graphic && m_TagSprite != 0 && !m_TagName.empty() &&
                     m_TagName == platform::Cp1252ToUtf16(o.GetName()))
                 {
                     bool found = false;
@@ -177,7 +177,7 @@ bool GraphicSystemImpl::UpdateFrame(NiCamera* camera, float time)
                     {
                         NiPoint3 at = graphic->GetPosition();
                         at.z += 2.0f * graphic->GetDimension().z;
-                        billboards->DrawSprite(m_TagSprite, at, m_TagWidth, m_TagHeight, eye, 1.0f,
+                        billboards->DrawSprite(m_TagSprite - 1, at, m_TagWidth, m_TagHeight, eye, 1.0f,
                                                1.0f, 1.0f, m_TagAlpha, true);
                     }
                 }
@@ -241,7 +241,9 @@ void GraphicSystemImpl::QueueIcon(const VisibleEntry& entry, const NiPoint3& eye
     NiPoint3 at = graphic->GetPosition();
     at.z += kIconRaise * graphic->GetDimension().z;
     const float size = std::max(distance * kIconSizePerDistance, kIconMinimumSize);
-    m_BillboardSystem->DrawSprite(m_IconSprites[entry.icon], at, size, size, eye, 1.0f, 1.0f, 1.0f,
+    if (m_IconSprites[entry.icon] == 0)
+        return;
+    m_BillboardSystem->DrawSprite(m_IconSprites[entry.icon] - 1, at, size, size, eye, 1.0f, 1.0f, 1.0f,
                                   fade, false);
 }
 

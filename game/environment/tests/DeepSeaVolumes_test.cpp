@@ -138,7 +138,7 @@ TEST_F(DeepSeaVolumesTest, RaysSpawnOnDeepCellsAndAreDrawnUntilTheirLifeEnds)
     ASSERT_EQ(volumes.GetVolumes().size(), 1u);
     EXPECT_EQ(Drawn(), 0u); // spawned after the draws
     const DeepSeaVolumesImpl::Volume first = volumes.GetVolumes().front();
-    EXPECT_EQ(first.height, 8.0f); // 80 % of the depth
+    EXPECT_NEAR(first.height, 8.0f, 1e-4f); // 80 % of the depth
     EXPECT_GE(first.baseWidth, 10.0f);
     EXPECT_LE(first.baseWidth, 100.0f);
     Frame(0.0f);

@@ -31,7 +31,7 @@ protected:
         RemoveTree("settings");
         WriteFile("bbdata/init/datatypes.ini",
                   "texturelayer=string\r\nwidth=ulong\r\nheight=ulong\r\nalphafactor=float\r\n"
-                  "billboard=bool\r\n");
+                  "billboard=bool\r\ngraphic=bool\r\n");
         WriteFile("bbdata/init/plant/fern.ini", "graphic=1\r\n");
         WriteFile("bbdata/init/decoration/statue.ini", "graphic=1\r\nbillboard=0\r\n");
         WriteFile("bbdata/init/decoration/bench.ini", "graphic=1\r\n");
@@ -210,7 +210,7 @@ TEST_F(Billboards, TheTagSettingsComeFromTheObjectiveTextureItem)
     EXPECT_EQ(Names(2), (std::vector<std::string>{"beam", "lightray"}));
     uint16_t beam = 0;
     ASSERT_TRUE(system.GetSpriteRepository()->FindSprite("beam", "environment", beam));
-    EXPECT_EQ(system.m_TagSprite, beam);
+    EXPECT_EQ(system.m_TagSprite, beam + 1); // the table holds the index plus one
     EXPECT_EQ(system.m_TagWidth, 0.0f); // a missing width is 0
     EXPECT_EQ(system.m_TagHeight, 500.0f);
     EXPECT_EQ(system.m_TagAlpha, 0.75f);
@@ -227,11 +227,11 @@ TEST_F(Billboards, EachIconIndexHasItsSpriteAndIndexZeroNone)
     {
         uint16_t index = 0;
         const bool found = sprites.FindSprite(kIcons[i - 1], "ObjectIcons", index); // any case
-        EXPECT_EQ(table[i], found ? index : 0) << i;
+        EXPECT_EQ(table[i], found ? index + 1 : 0) << i;
     }
-    EXPECT_EQ(sprites.GetSprites()[table[1]].name, "happy");
+    EXPECT_EQ(sprites.GetSprites()[table[1] - 1].name, "happy");
     EXPECT_EQ(table[2], 0); // no image "unsatisfied"
-    EXPECT_EQ(sprites.GetSprites()[table[8]].name, "production");
+    EXPECT_EQ(sprites.GetSprites()[table[8] - 1].name, "production");
 }
 
 class DrawnBillboards : public Billboards

@@ -176,7 +176,7 @@ TEST_F(FrameUpdate, TheTagStandsOverObjectsOfTheTagNameOnOpenCells)
     CBillboardSystem* billboards = system.GetBillboardSystem();
     ASSERT_NE(billboards, nullptr);
     billboards->SetSunDirection(NiPoint3(0, 0, -1));
-    system.m_TagSprite = billboards->AddSprite("lightray", "environment");
+    system.m_TagSprite = uint16_t(billboards->AddSprite("lightray", "environment") + 1);
     const auto Tags = [&] { return Quads(*billboards, 2, 0); };
     auto crate = Crate(1, {150, 0, 0});
     auto other = Crate(2, {200, 0, 0});

@@ -89,11 +89,11 @@ protected:
         document.SetCompression(true);
         ASSERT_TRUE(document.SaveXMLFile(platform::Cp1252ToUtf16(SpriteRepository::kCacheFile)));
     }
-    static XmlNode* Path(XmlDocument& document, std::initializer_list<const char*> names)
+    static XmlNode* Path(XmlDocument& document, const std::vector<std::string>& names)
     {
-        XmlNode* node = nullptr;
-        for (const char* name : names)
-            node = document.FindChild(name, node);
+        XmlNode* node = &document.GetRoot();
+        for (const std::string& name : names)
+            node = node ? document.FindChild(name, node) : nullptr;
         return node;
     }
     static void Remove(XmlNode* node, const char* name)
@@ -187,7 +187,7 @@ TEST_F(SpriteCache, StaleOrDamagedCachesAreRefusedAndLeaveNothing)
         bool loads;
         size_t sprites;
     };
-    const auto setValue = [](std::initializer_list<const char*> path, const char* name,
+    const auto setValue = [](std::vector<std::string> path, const char* name,
                              auto value) {
         return [=](XmlDocument& d) {
             XmlNode* node = Path(d, path);
