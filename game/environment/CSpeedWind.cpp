@@ -289,6 +289,9 @@ void CSpeedWind::Reset()
     resetLeaves(m_RockStates, m_Params.RockLowWind);
     resetLeaves(m_RustleStates, m_Params.RustleLowWind);
     m_Gust.Clear();
+    // The clock may start again from 0 (a new game): a gust time of the old clock would hold
+    // every gust back until the new one caught up with it.
+    m_NextGustTime = 0.0f;
     m_FirstStep = true;
 }
 

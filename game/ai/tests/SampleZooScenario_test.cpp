@@ -7,6 +7,7 @@
 // the same digests and final save.
 #include "game/ai/tests/ScenarioHarness.h"
 
+#include "engine/app/NiApplication.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/economy/EcoSimImpl.h"
@@ -64,9 +65,18 @@ int32_t Animation(const GameObject& o)
 class SampleZooScenario : public aitest::ScenarioTest
 {
 protected:
+    // The game reads its media below the working folder (no media root); the graphic data's
+    // paths here are absolute ones into data/.
+    void SetUp() override
+    {
+        NiApplication::SetMediaRoot("");
+        ScenarioTest::SetUp();
+    }
+
     void TearDown() override
     {
         ScenarioTest::TearDown();
+        NiApplication::SetMediaRoot("./../../Data/");
         // The other behaviour tests read the fixtures' definitions.
         DATA() = ObjectDefinitionStore(std::string(TAMBER_AI_TEST_DIR) + "/fixtures");
         DATA().AddObjectDirectory("init");

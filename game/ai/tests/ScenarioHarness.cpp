@@ -8,6 +8,8 @@
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/MessageSystemImpl.h"
 #include "game/economy/StatisticImpl.h"
+#include "game/environment/CExteriorAreaImpl.h"
+#include "game/environment/PlantSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/AIControllerPrototypes.h"
@@ -80,6 +82,9 @@ void ScenarioTest::TearDown()
     GAMEOBJECTMANAGER().Reset();
     CAMERASYSTEM().SetMaster(0);
     COLLISIONSYSTEM().Release();
+    // A loaded world builds the surroundings; the next test starts without them, as the game
+    // does after its shutdown.
+    EXTERIORAREA().Terminate();
     WORLD().Shutdown();
     platform::SetClockSource(nullptr);
     m_Clock.reset();
@@ -120,8 +125,16 @@ bool ScenarioTest::Start(const std::string& level, uint32_t seed, const std::str
     EVENTSYSTEM().Clear();
     GAMEOBJECTMANAGER().Reset();
     CAMERASYSTEM().SetMaster(0);
-    // A new game's start: the clock, the calendar at the game's day length, the books.
+    // A new game's start: the clock, the calendar at the game's day length, the books, and
+    // the trees' wind, which draws from the game's random numbers on every update (a restart
+    // without grass resets it).
     ai.SetTickCount(0);
+    PlantSystemImpl& plants = PLANTSYSTEM();
+    const bool grass = plants.IsGrassEnabled();
+    plants.SetGrassEnabled(false);
+    plants.Restart();
+    plants.ReleaseGrass();
+    plants.SetGrassEnabled(grass);
     GLOBALDATE().SetTicksPerDay(kTicksPerDay);
     GLOBALDATE().SetDate(1, 1, 2000);
     STATISTIC().Reset();

@@ -20,7 +20,7 @@
 
 namespace
 {
-constexpr char kTypes[] =
+constexpr char kBubbleTypes[] =
     "isenabled=bool\nmaxnumbubblesources=long\nminbubblesourcelifetime=float\n"
     "maxbubblesourcelifetime=float\nminbubblewaterdepth=float\nminbubblespawndepth=float\n"
     "numbubblespersecond=float\nemitterradius=float\nbubblespeed=float\nbubbleradius=float\n"
@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         envtest::UseStoreWith(
-            {{"datatypes.ini", kTypes},
+            {{"datatypes.ini", kBubbleTypes},
              {"deepseabubbles.ini",
               "isenabled=1\nmaxnumbubblesources=2\nminbubblesourcelifetime=1\n"
               "maxbubblesourcelifetime=1\nminbubblewaterdepth=5\nminbubblespawndepth=1\n"

@@ -2,6 +2,7 @@
 // software and in hardware wind; one frame of each grass method over a 129 x 129-cell world
 // (cells of 100 units): alpha-tested nodes at full density (20 blades per cell), swaying, the
 // camera moving; alpha-blended grass at the largest density its one shape holds (7).
+#include "engine/app/NiApplication.h"
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiCamera.h"
@@ -72,6 +73,8 @@ void SetUp()
         fs::current_path(g_work);
         platform::SetHeadless(true);
         platform::SetMessageBoxLogSink([](std::string_view) {});
+        // Media below the working folder, as the game reads them.
+        NiApplication::SetMediaRoot("");
         RegisterNiMainLibrary();
         InitializeEngineLibraries();
         shell::RegisterVariantNames();

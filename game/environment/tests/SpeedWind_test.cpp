@@ -234,6 +234,15 @@ TEST(SpeedWindMotion, GustsNeverLiftTheStrengthAboveOne)
     for (int k = 2; k < 400; ++k)
         EXPECT_LE(wind.Advance(0.02f * float(k), 0.9f, 1, 0, 0), 1.0f);
     EXPECT_FLOAT_EQ(wind.GetBranchFactor(), std::pow(0.9f, 3.0f));
+    // A new game restarts the clock from 0: after a reset its first moving step may start a
+    // gust again rather than wait for the old clock's gust time.
+    ASSERT_GT(wind.GetNextGustTime(), 1.0f);
+    wind.Reset();
+    EXPECT_EQ(wind.GetNextGustTime(), 0.0f);
+    wind.Advance(0.0f, 0.5f, 1, 0, 0);
+    wind.Advance(0.02f, 0.5f, 1, 0, 0);
+    EXPECT_NEAR(wind.GetGust().target, 0.3, 1e-6);
+    EXPECT_FLOAT_EQ(wind.GetNextGustTime(), 2.02f);
     // At a weak strength the gust keeps its full 0.3.
     CSpeedWind calm;
     ASSERT_TRUE(LoadText(calm, "GustsPerMinute=1000000\nGustStrength.min=0.3\n"

@@ -32,7 +32,7 @@
 
 namespace
 {
-constexpr char kTypes[] =
+constexpr char kWaterTypes[] =
     "numnormalmaps=long\nnumbumploopspersec=float\nwaterfallvolumepath=string\n"
     "billowsvolumepath=string\nwaterenvironmentmappath=string\nbillowsinneredge=float\n"
     "wavespeed=float\nbillowspeed=float\nwaterfallspeed=float\nenablebillows=bool\n"
@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         envtest::UseStoreWith(
-            {{"datatypes.ini", kTypes},
+            {{"datatypes.ini", kWaterTypes},
              {"environmentwaterviewerss.ini",
               "numnormalmaps=4\nnumbumploopspersec=1\nwaterfallvolumepath=cast\\water\\fall.dds\n"
               "billowsvolumepath=cast\\water\\billows.dds\n"

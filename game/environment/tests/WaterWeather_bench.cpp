@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-void SetUpWorld()
+void SetUpWaterWorld()
 {
     static const bool ready = []
     {
@@ -63,7 +63,7 @@ void SetUpWorld()
 
 void BM_RefillAllWaterTiles(benchmark::State& state)
 {
-    SetUpWorld();
+    SetUpWaterWorld();
     std::vector<WaterCell>& cells = WaterSimulationOfWorld()->GetCells();
     for (size_t i = 0; i < cells.size(); ++i)
     {
@@ -86,7 +86,7 @@ BENCHMARK(BM_RefillAllWaterTiles)->Unit(benchmark::kMicrosecond);
 
 void BM_WeatherFrameAtFullStrength(benchmark::State& state)
 {
-    SetUpWorld();
+    SetUpWaterWorld();
     AISYSTEM().SetGameSpeed(1);
     ParticleModelSpec spec;
     spec.capacity = 4000;

@@ -27,7 +27,7 @@
 
 namespace
 {
-constexpr char kTypes[] = "weather=string_vector\nflashprobability=uchar\nnumpps=float\n"
+constexpr char kWeatherTypes[] = "weather=string_vector\nflashprobability=uchar\nnumpps=float\n"
                           "speed=float\nspeedvar=float\nlifespan=float\nlifespanvar=float\n"
                           "emitterradius=float\ninitialradius=float\ninitialcolor=nicolora\n";
 
@@ -67,7 +67,7 @@ protected:
     static void UseWeather(const std::string& weather)
     {
         std::map<std::string, std::string> files = {
-            {"datatypes.ini", kTypes},
+            {"datatypes.ini", kWeatherTypes},
             {"particle/rain.ini",
              "numpps=100\nspeed=0\nspeedvar=0\nlifespan=2\nlifespanvar=0\nemitterradius=3000\n"},
             {"particle/broken.ini", "numpps=100\n"}};

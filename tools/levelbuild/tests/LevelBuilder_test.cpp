@@ -8,6 +8,7 @@
 #include "game/construction/LinkedObjects.h"
 #include "game/data/Conversions.h"
 #include "game/economy/GameObjectivesImpl.h"
+#include "game/environment/CExteriorAreaImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -272,7 +274,7 @@ TEST_F(LevelBuild, TheLevelLoadsBackWithGroundCameraAndObjects)
     std::string error;
     ASSERT_TRUE(Build("map 2 5 100\n"
                       "height 1 1 2 2 50\nheight 2 2 2 2 75\n"
-                      "surface 0 0 8 8 sand\nsurface 3 0 3 1 path\n"
+                      "surface 0 0 8 8 sand\nsurface 3 0 3 3 path\n"
                       "camera translation=400,300,200\n"
                       "object animal menugoat translation=100,150,10 rotation=0,0,1.5 stop=1\n"
                       "object lamp lantern translation=5,6,7\n",
@@ -285,15 +287,23 @@ TEST_F(LevelBuild, TheLevelLoadsBackWithGroundCameraAndObjects)
     World& world = WORLD();
     ASSERT_EQ(world.GetNumCellsPerSide(), 9);
     EXPECT_EQ(world.GetCellSize(), 100.0f);
+    // The loaded world's surroundings give the two outermost rows and columns the surface of
+    // their ground texture (the first surface for a name the surface list does not hold).
+    std::string groundName, groundFolder;
+    EXTERIORAREA().GetGroundTexture(groundName, groundFolder);
+    const std::string border = GROUNDSURFACEMANAGER().GetSurfaceName(
+        std::max(0, GROUNDSURFACEMANAGER().FindSurfaceIndex(groundName)));
+    ASSERT_NE(border, "sand");
     struct Cell
     {
         int32_t x, y;
         float height;
-        const char* surface;
+        std::string surface;
     };
-    for (const Cell& c :
-         {Cell{0, 0, 10.0f, "sand"}, Cell{1, 1, 50.0f, "sand"}, Cell{2, 2, 75.0f, "sand"},
-          Cell{3, 1, 10.0f, "path"}, Cell{8, 8, 10.0f, "sand"}})
+    for (const Cell& c : {Cell{0, 0, 10.0f, border}, Cell{1, 1, 50.0f, border},
+                          Cell{2, 2, 75.0f, "sand"}, Cell{3, 1, 10.0f, border},
+                          Cell{3, 3, 10.0f, "path"}, Cell{6, 5, 10.0f, "sand"},
+                          Cell{8, 8, 10.0f, border}})
     {
         const int32_t index = c.x + c.y * 9;
         EXPECT_NEAR(world.GetGroundHeight(index), c.height, 0.001f) << c.x << "," << c.y;
