@@ -64,8 +64,11 @@ bool GraphicSystemImpl::InitializeBillboards()
     m_SpriteRepository = std::make_unique<SpriteRepository>();
     SpriteRepository& sprites = *m_SpriteRepository;
     sprites.SetCompression(XMLDOCUMENT().GetCompression());
+    LogFiles& log = LOGFILES();
+    log.m_File = u"GraphicSystemBillboards.cpp";
+    log.m_Line = __LINE__;
     if (sprites.TryLoadCache(stamp))
-        LOGFILES().WriteConsoleEntry(u"billboard pages loaded from the cache");
+        log.WriteConsoleEntry(u"billboard pages loaded from the cache");
     else
     {
         const uint8_t stages = std::max<uint8_t>(m_AlphaSteps, 1);
@@ -111,7 +114,9 @@ bool GraphicSystemImpl::InitializeBillboards()
         }
         sprites.BuildTextureSet(objects);
         sprites.SaveCache(stamp);
-        LOGFILES().WriteConsoleEntry(u"billboard pages built");
+        log.m_File = u"GraphicSystemBillboards.cpp";
+        log.m_Line = __LINE__;
+        log.WriteConsoleEntry(u"billboard pages built");
     }
 
     m_BillboardSystem = std::make_unique<CBillboardSystem>(m_SpriteRepository.get());
