@@ -7,6 +7,7 @@
 #include "game/environment/CExteriorAreaImpl.h"
 #include "game/environment/CWeatherSystemImpl.h"
 #include "game/environment/DeepSeaBubblesImpl.h"
+#include "game/environment/DeepSeaVolumesImpl.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/GroundSurfaceImpl.h"
 #include "game/environment/GroundViewerImpl.h"
@@ -92,7 +93,11 @@ void GraphicFrameSiblings::DrawWaterFinal(NiCamera* camera)
 }
 
 // TODO: the deep-sea light-ray volumes are not built yet.
-void GraphicFrameSiblings::UpdateDeepSeaVolumes(NiCamera*, float, CBillboardSystem*) {}
+void GraphicFrameSiblings::UpdateDeepSeaVolumes(NiCamera* camera, float time,
+                                                CBillboardSystem* billboards)
+{
+    DEEP_SEA_VOLUMES().Render(camera, time, billboards);
+}
 
 void GraphicFrameSiblings::DrawDeepSeaBubbles(NiCamera* camera)
 {
