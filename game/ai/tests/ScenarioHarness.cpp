@@ -123,6 +123,9 @@ bool ScenarioTest::Start(const std::string& level, uint32_t seed, const std::str
         ai.Stop();
     shell::RegisterControllerPrototypes(ai);
     EVENTSYSTEM().Clear();
+    // The level's load builds the surroundings and registers their timer handler: a run that
+    // follows another in the process starts without them, as the first did.
+    EXTERIORAREA().Terminate();
     GAMEOBJECTMANAGER().Reset();
     CAMERASYSTEM().SetMaster(0);
     // A new game's start: the clock, the calendar at the game's day length, the books, and

@@ -127,6 +127,10 @@ void UseGrassSettings(int density)
           "density=" + std::to_string(density) +
               "\nrepeats=2\nheight=90\nvariation=45\nfardistance=2200\nhidedistance=3000\n"
               "texturesize=64\nnumcellspergrassnodeside=8\n");
+    // A new store: one that has read the item keeps its values.
+    DATA() = ObjectDefinitionStore((g_work / "store").string());
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
     DATA().Init();
 }
 
