@@ -4,13 +4,17 @@
 #include "game/graphics/tests/FrameTestSupport.h"
 
 #include "engine/main/NiTexture.h"
+#include "engine/main/NiTexturingProperty.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/graphics/CBillboardSystem.h"
+#include "game/graphics/CameraSystemImpl.h"
+#include "game/graphics/ColorPicker.h"
 #include "game/graphics/SpriteRepository.h"
 #include "game/graphics/tests/GraphicObjectFixture.h"
 #include "game/world/ParameterKeys.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -335,5 +339,82 @@ TEST_F(DrawnBillboards, ObjectsWithASpriteAreDrawnAsBillboardsPastTheirFarDistan
 
     system.RemoveObject(7);
     EXPECT_FALSE(billboards->HasObjectBillboard(7));
+}
+
+TEST_F(DrawnBillboards, AnObjectShownAsABillboardIsPickedThroughItsQuad)
+{
+    auto kiosk = std::make_shared<GameObject>("kiosk", "service", false);
+    kiosk->SetId(7);
+    Bool(*kiosk, "graphic", true);
+    *kiosk->FindVec3VariableByName("translation") = NiPoint3{600, 0, 0};
+    kiosk->AddFloatVariable("hidedistance", 1000.0f);
+    kiosk->AddFloatVariable("fardistance", 500.0f);
+    kiosk->ReadDistanceSettings();
+    ASSERT_TRUE(GAMEOBJECTMANAGER().AddObject(kiosk));
+    ASSERT_TRUE(system.AddObject(kiosk));
+    // The master camera stands where the frame's camera does: at the origin, along +x.
+    auto master = std::make_shared<GameObject>("master", "camera", false);
+    master->SetId(1);
+    master->AddBoolVariable("camera", true);
+    master->AddFloatVariable("zoom", 1.0f);
+    master->AddFloatVariable("nearplane", 1.0f);
+    master->AddFloatVariable("farplane", 100000.0f);
+    ASSERT_TRUE(GAMEOBJECTMANAGER().AddObject(master));
+    CAMERASYSTEM().RemoveAllCameras();
+    struct Restore
+    {
+        GraphicSystemImpl& system;
+        ~Restore()
+        {
+            ColorPicker::SetDrawnHook(nullptr);
+            CAMERASYSTEM().RemoveAllCameras();
+            CAMERASYSTEM().SetMaster(0);
+            system.ReleaseCaptures();
+        }
+    } restore{system};
+    ASSERT_TRUE(CAMERASYSTEM().AddCamera(master));
+    CAMERASYSTEM().SetMaster(1);
+    ASSERT_TRUE(system.CreateColorPicker());
+
+    system.UpdateFrame(camera, 0.0f);
+    GraphicObject* graphic = system.GetGraphicObject(7);
+    ASSERT_TRUE(graphic->IsBillboardShown());
+    const auto quads = Quads(*billboards, 3, 0);
+    ASSERT_EQ(quads.size(), 1u);
+
+    // The pick draws the quad alone, in the kiosk's colour; the hook "reads" that colour back.
+    platform::RecordingDevice* recorder = device->driver.LastDevice();
+    ASSERT_NE(recorder, nullptr);
+    const uint32_t drawsBefore = recorder->DrawCount();
+    uint32_t drawsInPick = 0;
+    ColorPicker::SetDrawnHook(
+        [&](ColorPicker& picker)
+        {
+            drawsInPick = recorder->DrawCount() - drawsBefore;
+            const uint32_t pixel = 0xFF000000u | picker.FindNumber(graphic->GetRoot());
+            auto* texture = dynamic_cast<platform::RecordingTexture*>(picker.GetTargetTexture());
+            ASSERT_NE(texture, nullptr);
+            platform::RecordingSurface* level = texture->Level(0);
+            std::memcpy(level->Bytes().data() + 16 * level->Pitch() + 16 * 4, &pixel, 4);
+        });
+    const ColorPicker& picker = *system.GetColorPicker();
+    const uint32_t picked = system.PickObject(picker.GetScreenWidth() / 2,
+                                              picker.GetScreenHeight() / 2);
+    EXPECT_EQ(picked, 7u);
+    EXPECT_EQ(drawsInPick, 1u);
+    NiTriShape* pick = billboards->GetPickShape();
+    ASSERT_NE(pick, nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR((pick->GetModelData()->GetVertices()[i] - quads[0].corners[i]).Length(), 0.0f,
+                    1e-4f)
+            << i;
+    uint16_t sprite = 0;
+    ASSERT_TRUE(system.GetSpriteRepository()->FindSprite("kiosk", "service", sprite));
+    auto* texturing =
+        static_cast<NiTexturingProperty*>(pick->FindPropertyOfType(NiProperty::TEXTURING));
+    ASSERT_NE(texturing, nullptr);
+    ASSERT_NE(texturing->GetShaderMap(0), nullptr);
+    EXPECT_EQ(texturing->GetShaderMap(0)->GetTexture(),
+              system.GetSpriteRepository()->GetTextureForSprite(sprite));
 }
 } // namespace
