@@ -36,11 +36,6 @@ set(TAMBER_BENCH_ENVIRONMENT
 # another's); until that is found they compile file by file.
 set(TAMBER_UNITY_PENDING engine_shaders_tests game_gui_tests game_graphics_tests)
 
-# The graphics' frame benchmarks and its bloom chain each start and shut down the renderer; a
-# second shutdown in one process meets the pools the first one released, so they run in
-# processes of their own until the renderer's shutdown can be repeated.
-set(TAMBER_BENCH_APART_game_graphics "BM_TickUpdate" "BM_Render" "BM_BloomChain" "RadarMapPass")
-
 function(tamber_unity target)
   if(TAMBER_UNITY AND NOT target IN_LIST TAMBER_UNITY_PENDING)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
@@ -139,27 +134,13 @@ function(tamber_tests name)
       if(TAMBER_TESTS)
         # A smoke run, not a measurement: every benchmark once, for one iteration (a minimum
         # time of zero stops after the first), its figures never compared with anything.
-        # Executables whose benchmarks cannot share a process run as several tests, one
-        # benchmark filter each (TAMBER_BENCH_APART_<name>).
-        set(_filters "${TAMBER_BENCH_APART_${name}}")
-        if(NOT _filters)
-          set(_filters ".")
-        endif()
-        set(_index 0)
-        foreach(_filter IN LISTS _filters)
-          set(_test ${name}_bench)
-          if(_index GREATER 0)
-            set(_test ${name}_bench_${_index})
-          endif()
-          math(EXPR _index "${_index} + 1")
-          add_test(NAME ${_test} COMMAND ${name}_bench --benchmark_min_time=0
-                   --benchmark_repetitions=1 --benchmark_filter=${_filter}
-                   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-          # A benchmark that skips with an error still exits with 0: its report fails the test.
-          set_tests_properties(${_test} PROPERTIES TIMEOUT 900 LABELS bench
-                               FAIL_REGULAR_EXPRESSION "ERROR OCCURRED"
-                               ENVIRONMENT "${TAMBER_BENCH_ENVIRONMENT}")
-        endforeach()
+        add_test(NAME ${name}_bench COMMAND ${name}_bench --benchmark_min_time=0
+                 --benchmark_repetitions=1
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        # A benchmark that skips with an error still exits with 0: its report fails the test.
+        set_tests_properties(${name}_bench PROPERTIES TIMEOUT 900 LABELS bench
+                             FAIL_REGULAR_EXPRESSION "ERROR OCCURRED"
+                             ENVIRONMENT "${TAMBER_BENCH_ENVIRONMENT}")
       endif()
     endif()
   endif()

@@ -4,6 +4,7 @@
 #include "game/construction/BuildSystemImpl.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/EconomyHelpers.h"
+#include "game/hud/FrontEndImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
@@ -69,8 +70,7 @@ void FoodProductionController::UpdateObject(const ObjectPtr& building)
             *total += cost;
         producing = true;
     }
-    // TODO: refresh the information panels (FrontEndImpl::RefreshDisplays) once the in-game
-    // panels exist; until then nothing shows the production.
+    FRONTEND().RefreshBuildPanels();
     if (producing)
         o.SetConditionCode(kProducing);
 }

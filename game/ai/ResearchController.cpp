@@ -7,6 +7,7 @@
 #include "game/construction/BuildTools.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/MessageSystemImpl.h"
+#include "game/hud/FrontEndImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
@@ -39,8 +40,7 @@ void ResearchController::UpdateObject(const ObjectPtr& building)
         Consume(o);
     else
         Complete(building);
-    // TODO: refresh the information panels (FrontEndImpl::RefreshDisplays) once the in-game
-    // panels exist; until then nothing shows the research.
+    FRONTEND().RefreshBuildPanels();
 }
 
 void ResearchController::Consume(GameObject& building)

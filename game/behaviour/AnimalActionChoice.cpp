@@ -124,7 +124,7 @@ SpecialList FindSpecialList(const GameObject& animal, int32_t need)
     }
     case kNeedFlesh:
     case kNeedFish:
-        if (!LEVELEDITOR().IsImmortality())
+        if (!LEVELEDITOR().IsImmortal())
             list.idLists = {LISTFLESHACTOR, LISTFISHACTOR};
         break;
     case kNeedInsect:

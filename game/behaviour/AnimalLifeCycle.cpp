@@ -105,7 +105,7 @@ bool AnimalAIController::IsStarving(const GameObject& animal, float limit, bool 
 
 bool AnimalAIController::CheckDeath(const ObjectPtr& animal)
 {
-    if (LEVELEDITOR().IsImmortality())
+    if (LEVELEDITOR().IsImmortal())
         return false;
     const char16_t* cause = DeathCause(animal);
     if (!cause)

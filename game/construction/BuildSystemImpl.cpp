@@ -1029,8 +1029,15 @@ bool BuildSystemImpl::IsObjectCellLocked(const ObjectPtr& object) const
     if (!object)
         return false;
     bool found = false;
-    const int32_t cell = object->FindIntVariable(CELL, found);
-    return WORLD().IsCellLocked(found ? cell : 0);
+    int32_t cell = object->FindIntVariable(CELL, found);
+    if (!found)
+        cell = 0;
+    // An object that no system has filed in its cell yet (-1, as every object of a level that
+    // was just loaded) stands on the cell under its position.
+    if (cell < 0)
+        if (const NiPoint3* at = object->FindVec3Variable(TRANSLATION))
+            cell = WORLD().GetCellIndexAt(at->x, at->y);
+    return WORLD().IsCellLocked(cell);
 }
 
 // Removing ------------------------------------------------------------------------------------

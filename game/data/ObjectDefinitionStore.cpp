@@ -291,6 +291,11 @@ bool ObjectDefinitionStore::HasItem(const std::string& item, const std::string& 
     return it != m_Folders.end() && it->second.count(item) != 0;
 }
 
+bool ObjectDefinitionStore::HasFolder(const std::string& folder) const
+{
+    return m_Folders.count(folder) != 0;
+}
+
 uint32_t ObjectDefinitionStore::CountObjectFiles(const std::string& folder) const
 {
     auto it = m_Folders.find(folder);

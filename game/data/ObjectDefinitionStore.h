@@ -54,6 +54,8 @@ public:
     bool AddParameterType(const std::string& name, const std::string& type);
 
     bool HasItem(const std::string& item, const std::string& folder) const;
+    // Whether the folder is listed (silent).
+    bool HasFolder(const std::string& folder) const;
     // The number of items of the folder; 0 (after a debug entry) for an unknown folder.
     uint32_t CountObjectFiles(const std::string& folder) const;
     // The item at the index, in ascending order; "" after an entry for an unknown folder or an

@@ -9,6 +9,7 @@
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/editor/LEGameObjectBrowserImpl.h"
+#include "game/editor/LEGameObjectListImpl.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CLensFlareImpl.h"
@@ -98,7 +99,8 @@ void GamePlayCommandTargets::BeginGroundStroke()
 void GamePlayCommandTargets::CompleteBuildAction() { BUILDSYSTEM().CommitPlacement(); }
 void GamePlayCommandTargets::OnBuildActionCompleted()
 {
-    // TODO: the build menu's refresh after a placement comes with the build menus.
+    // Building stops when the money no longer covers the chosen item.
+    FRONTEND().CheckSelectedItemAffordable();
 }
 void GamePlayCommandTargets::FinishToolAction()
 {
@@ -177,11 +179,8 @@ bool GamePlayCommandTargets::ObjectInfoInActionMode()
     // TODO: the panel's move-area, marketing and food-production modes come with the panel.
     return false;
 }
-void GamePlayCommandTargets::CloseAllCategories() { FRONTEND().CloseAll(); }
-void GamePlayCommandTargets::CloseSubMenus()
-{
-    // TODO: the build menus' sub-menus come with the build menus.
-}
+void GamePlayCommandTargets::CloseAllCategories() { FRONTEND().CloseAllCategories(); }
+void GamePlayCommandTargets::CloseSubMenus() { FRONTEND().ClearChosenItem(); }
 void GamePlayCommandTargets::CloseObjectInfo()
 {
     // TODO: closing the object info panel comes with the panel.
@@ -203,9 +202,9 @@ void GamePlayCommandTargets::BrowserSetGameObject(uint32_t id)
 {
     LEGAMEOBJECTBROWSER().SetGameObject(id);
 }
-void GamePlayCommandTargets::EditorListSelectObject(uint32_t)
+void GamePlayCommandTargets::EditorListSelectObject(uint32_t id)
 {
-    // TODO: the level editor's game-object list (SelectObject) comes with the editor.
+    LEGAMEOBJECTLIST().SelectObject(id);
 }
 
 bool GamePlayCommandTargets::IsEditorActive() { return LEVELEDITOR().IsActive(); }
@@ -330,7 +329,7 @@ void GamePlayCommandTargets::RunDeveloperCall(DevCall call)
         // TODO: the level shot and the object reload come with the level editor's tools.
         break;
     case DevCall::ToggleLevelEditor:
-        LEVELEDITOR().SetActive(!LEVELEDITOR().IsActive());
+        LEVELEDITOR().Toggle(false);
         break;
     }
 }

@@ -18,6 +18,7 @@
 #include "game/hud/Digits.h"
 #include "game/hud/FrontEndImpl.h"
 #include "game/menus/GUILevelSelectionImpl.h"
+#include "game/menus/MissionbriefingImpl.h"
 #include "game/menus/MissionendImpl.h"
 #include "game/menus/NameTables.h"
 #include "game/panels/GUIObjectivesImpl.h"
@@ -639,6 +640,10 @@ void GameObjectivesImpl::Evaluate()
 {
     if (LEVELEDITOR().IsActive() || m_LevelFinished || m_LevelLost || m_Settings.empty())
         return;
+    // The timer runs on while the briefing holds the game: nothing is judged (and no stage
+    // message or mission end opens over it) before the player has pressed "play".
+    if (MISSIONBRIEFING().IsOpen())
+        return;
     ClampSettingNr();
     bool all = true;
     ShowStageMessage();
@@ -773,10 +778,9 @@ void GameObjectivesImpl::EvaluateCount(ObjectiveSetting& setting, Objective& obj
     all &= objective.reached;
     if (objective.reached)
         return;
-    const std::string optionFolder = WideToNarrow(objective.folder);
     FrontEndImpl& frontEnd = FRONTEND();
-    if (frontEnd.IsBuildOptionAvailable(object, optionFolder) ||
-        frontEnd.IsBuildOptionResearchable(object, optionFolder))
+    if (frontEnd.IsItemAvailable(objective.object, objective.folder) ||
+        frontEnd.IsItemResearchable(objective.object, objective.folder))
         return;
     // The stage lets nobody build or research more of it: only pregnancies may still help.
     if (objective.objectiv == u"Animals")

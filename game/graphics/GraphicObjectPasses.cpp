@@ -7,6 +7,7 @@
 #include "game/environment/CSpeedTreeWrapper.h"
 #include "game/environment/PlantSystemImpl.h"
 #include "game/environment/ShadowGeometry.h"
+#include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/GraphicUtil.h"
 #include "game/navigation/CollisionSystemImpl.h"
@@ -644,8 +645,16 @@ void GraphicObject::RenderForPicking(NiRenderer* context)
             DrawWithShader(context, m_Root, shader);
         return;
     }
-    NiShader* shader = GetShader(PickingShaderOf(m_ShaderNumber));
+    const int32_t picking = PickingShaderOf(m_ShaderNumber);
+    NiShader* shader = GetShader(picking);
     if (m_Kind == GRAPHICDATA_KFM && !shader)
         return;
-    DrawWithShader(context, m_Root, shader);
+    // A model's parts without a skin (props, cards) cannot be drawn by a skinning shader: they
+    // take its rigid counterpart.
+    NiShader* rigid = shader;
+    if (picking == SHADER_SKINNEDPICKING)
+        rigid = GetShader(SHADER_UNSKINNEDPICKING);
+    else if (picking == SHADER_SKINNEDPICKINGNBT)
+        rigid = GetShader(SHADER_UNSKINNEDPICKINGNBT);
+    DrawWithShaders(context, m_Root, shader, rigid);
 }

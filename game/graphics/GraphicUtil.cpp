@@ -366,12 +366,18 @@ void PrecacheGeometry(NiAVObject* node)
 
 void DrawWithShader(NiRenderer* renderer, NiAVObject* node, NiShader* shader)
 {
+    DrawWithShaders(renderer, node, shader, shader);
+}
+
+void DrawWithShaders(NiRenderer* renderer, NiAVObject* node, NiShader* skinned, NiShader* rigid)
+{
     if (!renderer)
         return;
     Walk(node, [&](NiAVObject* object) {
         NiTriBasedGeom* geometry = DrawableTriGeometry(object);
         if (!geometry)
             return;
+        NiShader* shader = geometry->GetSkinInstance() ? skinned : rigid;
         NiPointer<NiShader> previous = geometry->GetShader();
         if (shader)
             geometry->SetShader(shader);

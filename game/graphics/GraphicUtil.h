@@ -60,6 +60,9 @@ void PrecacheGeometry(NiAVObject* node);
 // Draws every triangle shape and strip that is not app-culled, with the shader for this draw
 // only when one is given.
 void DrawWithShader(NiRenderer* renderer, NiAVObject* node, NiShader* shader);
+// The same with a shader for skinned geometry and one for geometry without a skin (a model's
+// rigid parts); either may be null, then that geometry keeps its own.
+void DrawWithShaders(NiRenderer* renderer, NiAVObject* node, NiShader* skinned, NiShader* rigid);
 // Gives every such geometry the shader and draws it directly; first receives the first one met.
 void DrawTriGeometryWithShader(NiRenderer* renderer, NiAVObject* node, NiShader* shader,
                                NiPointer<NiGeometry>& first);

@@ -1,28 +1,37 @@
 #pragma once
-// The in-game front end: the build menus and their build options.
-// TODO: only the save game's and the world's calls: the elements "buildoptions" and
-// "buildmodeoptions" are written empty and read without values, and the bits of the last
-// SetAllBuildOptions are kept. The build menus and the options themselves come with the HUD;
-// Init loads the bar's layout "frontend.txt" and builds the objectives overview and the photo
-// album it owns, Exit releases them.
+// The in-game front end: the HUD bar with the build menu. It holds the catalogue of buildable
+// items (one list per build mode), the build options of every objective setting with their
+// save-game sections and the editor's backup, the filtered and sorted list the build-list
+// panel shows, the chosen item, and the radar pictures of the bar.
 // The radar hooks are whole: the pictures "radarmap" and "radarmapfov" are taken from the bar's
 // layout when it has them.
-// TODO: the build-menu issue replaces this stand-in; its layout builder requires both pictures,
-// binds them and runs the one-second UpdateTimed, which takes over UpdateRadarPictures.
+// TODO: the widgets of the build menu are not built yet: Init loads "frontend.txt" (radar
+// pictures, objectives overview, photo album) but neither the category, tool and sort buttons
+// nor the build-list panel "buildoptions.txt" with its item buttons, overlays and editor
+// toggles; FindBuildOption has no button to return until then.
+#include "game/hud/BuildList.h"
+#include "game/hud/BuildOptions.h"
 #include "game/hud/GUIScreen.h"
+#include "game/menus/MenuGrids.h"
 #include "game/shell/Singleton.h"
 
 #include "engine/main/NiPointer.h"
 
+#include <array>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+struct EventData;
 class GUIBase;
+class GraphicButton;
+class Layer;
 class NiTexture;
 class Picture;
+class ScrollBar;
+struct ObjectiveSetting;
+class Text;
 
 class FrontEndImpl : public GUIScreen
 {
@@ -34,30 +43,138 @@ public:
     // layout does not load.
     bool Init();
     void Exit();
-    // Shows the bar / closes the build categories, lists and panels it opened.
+    // Shows and refreshes the bar (not while the in-game GUI is inactive or the hunter
+    // overlay runs a mode); in the level editor also the build list.
     void Show();
+    // Collapses the HUD bar: top bar, news, the bar itself and every category; no category.
     void CloseAll();
+    // Unchecks the categories and hides the build list.
+    void CloseAllCategories();
+    // Category buttons follow the current stage's build modes (all usable in the editor).
+    void UpdateCategoryButtons();
+    void UpdateBuildModeToggles();
+    // The bar collapsed by "exitfrontend" and opened again by "openfrontend" or Tab.
+    void ExitPressed();
+    void OpenPressed();
+    bool ExitKeyPressed(const EventData& event);
+    // Opens the build list of a category / chooses the sort kind (the sender's user data).
+    void CategoryPressed(GUIBase* sender);
+    void SortPressed(GUIBase* sender);
+    void OpenBuildList();
+    // Puts the page of the current list chosen by the scroll bar on the item buttons.
+    void ShowBuildList();
+    // The level editor's toggles over the shown items.
+    void UpdateBuildOptionIcons();
+    void UpdateEditorButtons();
+    void VisibleTogglePressed(GUIBase* sender);
+    void EnabledTogglePressed(GUIBase* sender);
+    void ResearchableTogglePressed(GUIBase* sender);
+    void MarketingTogglePressed(GUIBase* sender);
+    void BuildModeEnabledPressed(GUIBase* sender);
+    void BuildModeDisabledPressed(GUIBase* sender);
+    void BulldozerEnabledPressed();
+    void BulldozerDisabledPressed();
+    // An item button's click: the item becomes the chosen item and its placement starts.
+    void ItemPressed(GUIBase* sender);
+    void SelectChosenItem();
+    // The chosen item's button is checked, every other one is not.
+    void UpdateItemChecks();
+    void SetItemHint(size_t row, size_t column, const std::u16string& name,
+                     const std::u16string& folder);
+    // The visible, enabled item button of the open list that shows the item; null otherwise.
+    GraphicButton* FindItemButton(const std::string& folder, const std::string& name) const;
+    // The item a shown item button stands for (its user data is the item's index in the
+    // current list); null for a button that shows none.
+    const BuildItem* ItemOfButton(const GUIBase* button) const;
+
+    // The tool and panel buttons of the bar.
+    void OptionsPressed();
+    void ObjectivesPressed();
+    void InfoPressed();
+    void PhotoAlbumPressed();
+    void PhotoAlbumClosed() { Show(); }
+    void ScreenshotPressed();
+    void BulldozerPressed();
+    void UndoPressed();
+    void RedoPressed();
+    void ZoomMaxInPressed();
+    void ZoomMaxOutPressed();
+    void ZoomInPressed();
+    void ZoomOutPressed();
+    void ZoomInTimed();
+    void ZoomOutTimed();
+    void BuildListExitPressed();
+    void ObjectIconsPressed(GUIBase* sender);
+    // Refreshes of the bar.
+    void UpdateTemperature();
+    void UpdateWeatherPictures();
+    void UpdateUndoRedoButtons();
+    void UpdateZoomButtons();
+    // The temperature shown for degrees Celsius (rounded half up, toward zero below), and the
+    // weather icon for a weather strength and temperature: 0 clouds, 1 cloudysun, 2 lightrain,
+    // 3 lightsnow, 4 rain, 5 snow, 6 storm, 7 sun.
+    static int32_t DisplayedDegrees(float temperature);
+    static int32_t WeatherIcon(float strength, float temperature);
+    // Zoom steps taken by the held zoom buttons.
+    int32_t GetZoomSteps() const { return m_ZoomSteps; }
+    // The one-second update of the open bar and the camera turn buttons' per-frame handler.
+    void UpdateTimed();
+    bool RotationTimed(const EventData& event);
+
+    Layer* GetBuildListLayer() const { return m_BuildList.GetLayer(); }
+    const WidgetGrid<GraphicButton>& GetItemButtons() const { return m_ItemButtons; }
+    const WidgetGrid<Text>& GetItemTexts() const { return m_ItemTexts; }
+    GraphicButton* GetCategoryButton(size_t mode) const;
+    GraphicButton* GetOpenButton() const { return m_OpenButton; }
 
     bool SaveBuildOptions(int32_t version);
+    // Reads the options of a save game of that version (every item enabled, nothing visible
+    // or researchable, every build mode open where the save game holds nothing); true and
+    // nothing changed while the front end is not built or below version 5.
     bool LoadBuildOptions(int32_t version);
-    // Sets the bits on every build option of every objective setting.
+    // Sets the bits on every build option of every objective setting; every build mode opens.
     void SetAllBuildOptions(int32_t enabled, int32_t visible, int32_t researchable);
-    // The build-menu button of an item of a build folder; null when the menu has none.
-    // TODO: the build menus' buttons come with the build menus; until then there is none.
-    GUIBase* FindBuildOption(const std::string& name, const std::string& folder) const
-    {
-        (void)name;
-        (void)folder;
-        return nullptr;
-    }
-    // Whether the current stage lets the player build (enabled and visible within an enabled
+    // The build-menu button of an item of a build folder: the first visible, enabled item
+    // button of the open build list that shows it; null when the list is closed or lacks it.
+    GUIBase* FindBuildOption(const std::string& name, const std::string& folder) const;
+    // Whether the current stage lets the player build (enabled and visible within an open
     // build mode) or research the item.
-    // TODO: the per-stage build options come with the build menus; until then every item is
-    // available unless SetBuildOptionBlocked (level tools, tests) blocked it, and a blocked
-    // item is not researchable.
-    bool IsBuildOptionAvailable(const std::string& name, const std::string& folder) const;
-    bool IsBuildOptionResearchable(const std::string& name, const std::string& folder) const;
-    void SetBuildOptionBlocked(const std::string& name, const std::string& folder, bool blocked);
+    bool IsItemAvailable(const std::u16string& name, const std::u16string& folder);
+    bool IsItemResearchable(const std::u16string& name, const std::u16string& folder);
+
+    // The options of every item and build mode, per objective setting.
+    BuildOptions& GetBuildOptions() { return m_Options; }
+    // The catalogue of every buildable item, one list per build mode, read by Init.
+    std::array<BuildItemList, kBuildModeCount>& GetCatalogue() { return m_Catalogue; }
+    // Reads the catalogue from the object definitions: the items of every build mode's
+    // folders under "menu\buildoptions", their values from their object definitions; every
+    // item gets an options entry with its enabled bits set and its visible bits cleared.
+    void ReadCatalogue();
+
+    // The list the build-list panel shows and how it is filled and sorted.
+    const BuildItemList& GetCurrentList() const { return m_CurrentList; }
+    // Fills the current list from a build mode's catalogue list; a mode outside 0 to 10
+    // leaves it unchanged.
+    void FillCategoryList(int8_t mode);
+    void FillResearchList();
+    void FillMarketingList();
+    void SetSortKind(uint8_t kind) { m_SortKind = kind; }
+    uint8_t GetSortKind() const { return m_SortKind; }
+    void SetCurrentBuildMode(uint8_t mode) { m_CurrentBuildMode = mode; }
+    uint8_t GetCurrentBuildMode() const { return m_CurrentBuildMode; }
+    // The research and food-production controllers' refresh of the shown build list.
+    void RefreshBuildPanels();
+    // After a placement: building stops when the money no longer covers the chosen item
+    // (outside the level editor and sandbox mode).
+    void CheckSelectedItemAffordable();
+    // The item the player chose to place (folder and name; empty when none).
+    void SetChosenItem(const std::u16string& folder, const std::u16string& name);
+    void ClearChosenItem();
+    const std::u16string& GetChosenItemFolder() const { return m_ChosenItemFolder; }
+    const std::u16string& GetChosenItemName() const { return m_ChosenItemName; }
+    // True in sandbox mode, for items without an object definition or without a price, and
+    // when the balance covers the price.
+    bool CanAfford(const std::u16string& name, const std::u16string& folder) const;
 
     // The radar map's textures: the map with its texture-coordinate extent, shown by the
     // "radarmap" picture, and the view outline, shown by "radarmapfov". The front end keeps a
@@ -76,27 +193,76 @@ public:
     NiTexture* GetRadarFovTexture() const { return m_RadarFovTexture; }
 
     // The build options of each objective setting follow the objectives' stage editing.
-    // TODO: counted until the build options exist; nothing has changed while there are none.
-    void AppendBuildOptionsSetting() { ++m_BuildOptionsAppended; }
-    void InsertBuildOptionsSetting(uint16_t index) { m_BuildOptionsInserted.push_back(index); }
-    void EraseBuildOptionsSetting(uint16_t index) { m_BuildOptionsErased.push_back(index); }
-    void BackupBuildOptions() { ++m_BuildOptionsBackups; }
-    void RestoreBuildOptionsBackup() { ++m_BuildOptionsRestores; }
-    void DiscardBuildOptionsBackup() { ++m_BuildOptionsDiscards; }
-    bool BuildOptionsChanged() const { return false; }
-    int32_t m_BuildOptionsAppended = 0;
-    std::vector<uint16_t> m_BuildOptionsInserted;
-    std::vector<uint16_t> m_BuildOptionsErased;
-    int32_t m_BuildOptionsBackups = 0;
-    int32_t m_BuildOptionsRestores = 0;
-    int32_t m_BuildOptionsDiscards = 0;
-    int32_t m_AllEnabled = 0;
-    int32_t m_AllVisible = 0;
-    int32_t m_AllResearchable = 0;
+    void AppendBuildOptionsSetting();
+    void InsertBuildOptionsSetting(uint16_t index);
+    void EraseBuildOptionsSetting(uint16_t index);
+    void CopyBuildOptionFlags(uint16_t from, uint16_t to) { m_Options.CopyFlags(from, to); }
+    void BackupBuildOptions() { m_Options.MakeBackup(); }
+    void RestoreBuildOptionsBackup() { m_Options.RestoreBackup(); }
+    void DiscardBuildOptionsBackup() { m_Options.DiscardBackup(); }
+    bool BuildOptionsChanged() { return m_Options.Changed(); }
 
 private:
     void ShowRadarTexture();
-    std::set<std::pair<std::string, std::string>> m_BlockedOptions;
+    bool BuildWidgets();
+    bool BuildListWidgets();
+    void PresentItem(size_t index, size_t row, size_t column);
+    // The list's panel at the back, then its item buttons, state pictures, toggles and names.
+    void RaiseBuildList();
+    void ToggleOptionBit(GUIBase* sender, BuildBits BuildItemOptions::*list);
+    void ShowWidget(GUIBase* widget, bool visible);
+    ObjectiveSetting* CurrentStage() const;
+    // Clears the build menu's state: no category, price sort, empty lists and item tables.
+    void Reset();
+    BuildOptions m_Options;
+    std::array<BuildItemList, kBuildModeCount> m_Catalogue;
+    BuildItemList m_CurrentList;
+    uint8_t m_SortKind = kSortPrice;
+    uint8_t m_CurrentBuildMode = 255;
+    std::u16string m_ChosenItemFolder;
+    std::u16string m_ChosenItemName;
+
+    GUIScreen m_BuildList{"buildoptions.txt"};
+    GraphicButton* m_CategoryButtons[9] = {};
+    GraphicButton* m_OptionsButton = nullptr;
+    GraphicButton* m_BulldozerButton = nullptr;
+    GraphicButton* m_BulldozerEnabledButton = nullptr;
+    GraphicButton* m_BulldozerDisabledButton = nullptr;
+    GraphicButton* m_ExitButton = nullptr;
+    GraphicButton* m_OpenButton = nullptr;
+    GraphicButton* m_InfoButton = nullptr;
+    GraphicButton* m_PhotoAlbumButton = nullptr;
+    GraphicButton* m_ObjectivesButton = nullptr;
+    GraphicButton* m_ScreenshotButton = nullptr;
+    GraphicButton* m_SortButtons[6] = {};
+    GraphicButton* m_UndoButton = nullptr;
+    GraphicButton* m_RedoButton = nullptr;
+    GraphicButton* m_ZoomInButton = nullptr;
+    GraphicButton* m_ZoomOutButton = nullptr;
+    GraphicButton* m_ZoomMaxInButton = nullptr;
+    GraphicButton* m_ZoomMaxOutButton = nullptr;
+    Text* m_TemperatureText = nullptr;
+    GraphicButton* m_TurnRightButton = nullptr;
+    GraphicButton* m_TurnLeftButton = nullptr;
+    ScrollBar* m_ScrollBar = nullptr;
+    GraphicButton* m_BuildListExitButton = nullptr;
+    GraphicButton* m_ObjectIconsOffButton = nullptr;
+    GraphicButton* m_ObjectIconsOnButton = nullptr;
+    Picture* m_WeatherIcons[8] = {};
+    WidgetGrid<GraphicButton> m_ItemButtons, m_EnabledButtons, m_DisabledButtons,
+        m_VisibleButtons, m_InvisibleButtons, m_ModeEnabledButtons, m_ModeDisabledButtons,
+        m_ResearchableButtons, m_UnresearchableButtons, m_MarketingButtons, m_NotMarketingButtons;
+    WidgetGrid<Text> m_ItemTexts, m_DigitTexts;
+    WidgetGrid<Picture> m_ActivePictures, m_InactivePictures, m_InProgressPictures,
+        m_PausedPictures, m_DigitPictures, m_BankruptPictures, m_ProgressBackPictures,
+        m_ProgressPictures, m_LockedPictures;
+    std::string m_DefaultItemTexture;
+    std::string m_DefaultItemFolder;
+    float m_ProgressSize[2] = {1.0f, 1.0f};
+    float m_ProgressTextureScale[2] = {1.0f, 1.0f};
+    uint32_t m_ZoomTimer = 0;
+    int32_t m_ZoomSteps = 0;
+    bool m_ObjectIcons = true;
     void ShowRadarFovTexture();
 
     Picture* m_RadarMap = nullptr;

@@ -270,7 +270,7 @@ void GUIMainImpl::UnregisterKeys()
 void GUIMainImpl::HideAllScreens(bool closeEditorScreens)
 {
     if (closeEditorScreens)
-        LEVELEDITOR().CloseScreens();
+        LEVELEDITOR().HidePanels();
     GUISTATISTIC().Hide();
     GUILEXICON().Hide();
     GUIHELP().Hide();

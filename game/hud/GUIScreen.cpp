@@ -245,3 +245,14 @@ void GUIScreen::Exit()
     m_Layer = nullptr;
     m_Initialised = false;
 }
+
+std::u16string GUIScreen::Decimal(size_t value)
+{
+    std::u16string text;
+    do
+    {
+        text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
+        value /= 10;
+    } while (value);
+    return text;
+}

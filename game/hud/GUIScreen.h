@@ -27,6 +27,8 @@ class Picture;
 class ScrollBar;
 class Text;
 class TextButton;
+template <class T>
+class GUIAdmin;
 
 class GUIScreen
 {
@@ -90,6 +92,9 @@ public:
     size_t GetTimerCount() const { return m_Timers.size(); }
     size_t GetHandlerCount() const { return m_Handlers.size(); }
 
+    // Decimal digits of the value.
+    static std::u16string Decimal(size_t value);
+
     // Puts a shown root layer in front of every other layer (it takes the mouse first) and its
     // widgets in drawing order: pictures at the back, then buttons, scroll bars, boxes and lists,
     // texts on top. Nothing for a missing or hidden layer.
@@ -106,3 +111,30 @@ private:
     std::vector<uint32_t> m_Timers;
     std::vector<std::pair<std::string, int32_t>> m_Handlers;
 };
+
+// Collects the widgets of one of a layer's typed lists named prefix + "_" + row + "_" + column
+// (decimal, from 0) into a table of rows, column by column: a column ends at its first missing
+// row; a column without row 0 ends the collection, except column 0, after which column 1 is
+// still tried. Cell [r][c] of a grid whose columns are all complete holds prefix_r_c.
+template <class T>
+void CollectWidgetGrid(const GUIAdmin<T>& list, const std::u16string& prefix,
+                       std::vector<std::vector<T*>>& grid)
+{
+    for (size_t column = 0;; ++column)
+    {
+        bool found = false;
+        for (size_t row = 0;; ++row)
+        {
+            T* widget = list.FindByName(prefix + u"_" + GUIScreen::Decimal(row) + u"_" +
+                                        GUIScreen::Decimal(column));
+            if (!widget)
+                break;
+            found = true;
+            if (grid.size() < row + 1)
+                grid.resize(row + 1);
+            grid[row].push_back(widget);
+        }
+        if (!found && column != 0)
+            break;
+    }
+}

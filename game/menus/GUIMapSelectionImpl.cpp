@@ -377,7 +377,7 @@ void GUIMapSelectionImpl::NextPressed()
     }
     ECOSIM().SetSandboxMode(m_Sandbox->IsChecked());
     ECOSIM().SetMoneyAccount(m_StartCredits);
-    LEVELEDITOR().SetImmortalMode(m_Immortal->IsChecked());
+    LEVELEDITOR().SetImmortal(m_Immortal->IsChecked());
     Hide();
     MAINMENU().Hide();
     MISSIONBRIEFING().Show();

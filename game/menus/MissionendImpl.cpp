@@ -44,7 +44,8 @@ LogFiles& LogAt(uint32_t line)
     return log;
 }
 
-std::u16string Decimal(int64_t value)
+// Signed: the screen's own Decimal of GUIScreen takes sizes only.
+std::u16string SignedDecimal(int64_t value)
 {
     return NarrowToWide(std::to_string(value));
 }
@@ -189,8 +190,8 @@ std::u16string MissionendImpl::FormatPlayTime()
     PlayTimeParts(ai.GetTickCount(), ai.GetSecondsPerTick(), hours, minutes, seconds);
     LanguageImpl& language = LANGUAGE();
     language.SelectFolder(u"Global");
-    return Decimal(hours) + u" " + language.GetText(u"Hours") + u" " + Decimal(minutes) + u" " +
-           language.GetText(u"Minutes") + u" " + Decimal(seconds) + u" " +
+    return SignedDecimal(hours) + u" " + language.GetText(u"Hours") + u" " + SignedDecimal(minutes) + u" " +
+           language.GetText(u"Minutes") + u" " + SignedDecimal(seconds) + u" " +
            language.GetText(u"Seconds") + u" ";
 }
 
@@ -284,14 +285,14 @@ void MissionendImpl::Show(bool won)
     const int64_t expenses = TotalExpenses();
     const std::pair<size_t, std::u16string> values[] = {
         {0, FormatPlayTime()},
-        {2, Decimal(statistic.GetTotalAnimals())},
-        {4, Decimal(statistic.GetTotalVisitors())},
-        {6, Decimal(statistic.GetTotalHiredStaff())},
-        {8, Decimal(statistic.GetTotalBuildingsAndDevices())},
-        {10, Decimal(statistic.GetTotalPlants())},
-        {12, Decimal(revenues)},
-        {14, Decimal(expenses)},
-        {16, Decimal(revenues - expenses)}};
+        {2, SignedDecimal(statistic.GetTotalAnimals())},
+        {4, SignedDecimal(statistic.GetTotalVisitors())},
+        {6, SignedDecimal(statistic.GetTotalHiredStaff())},
+        {8, SignedDecimal(statistic.GetTotalBuildingsAndDevices())},
+        {10, SignedDecimal(statistic.GetTotalPlants())},
+        {12, SignedDecimal(revenues)},
+        {14, SignedDecimal(expenses)},
+        {16, SignedDecimal(revenues - expenses)}};
     for (const auto& [column, text] : values)
     {
         m_Values[0][column]->SetSourceText(text);

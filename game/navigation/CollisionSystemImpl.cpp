@@ -330,6 +330,10 @@ bool CollisionSystemImpl::Init(int32_t tiles, int32_t cellsPerTileSide, int32_t 
     m_PointsPerSide = static_cast<int32_t>(points);
     m_PointCount = m_PointsPerSide * m_PointsPerSide;
     m_CellSize = cellSize;
+    // A new map's sweep starts at its beginning: a cursor left by the map before would make
+    // the order in which later ground changes reach the features depend on what was played
+    // before (a level loaded second would play differently from the same level loaded first).
+    m_EnvCursor = 0;
 
     iErrorHandler* handler = GetErrorHandler();
     iPathEngine* root = LoadPathEngine(m_LibraryName.c_str(), handler);

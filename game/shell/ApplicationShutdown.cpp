@@ -19,6 +19,7 @@
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/devtools/TestImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
+#include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/AdvertSystemImpl.h"
 #include "game/graphics/CRadarMapImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
@@ -61,7 +62,6 @@ void Application::Terminate()
     INPUTSYSTEM().Disable();
     EVENTSYSTEM().Stop();
 
-    // TODO (stand-in): LEVELEDITOR has no shutdown step yet: it is called here once it has one.
     TEST().Terminate();
     WEATHERSYSTEM().Terminate();
     // The build tools' auxiliary records (the fence snapper's targets) and the drag-build
@@ -69,6 +69,7 @@ void Application::Terminate()
     FENCESNAPPER().Shutdown();
     ClearTerraformSettingsStack();
     RADARMAP().Terminate();
+    LEVELEDITOR().Shutdown();
     UNDOSYSTEM().Reset();
     BUILDSYSTEM().Terminate();
     GRAPHICDATA().ClearAll();

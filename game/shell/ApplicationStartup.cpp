@@ -95,10 +95,6 @@ void ErrorAndGoOn(uint32_t line, std::u16string_view text)
         platform::ClearQuitRequest();
 }
 
-// A step not built yet: reached through its accessor (so the order of first use stands), the
-// missing call named in the trace.
-void Pending(const char* call) { shell::StartupTrace(std::string("stand-in: ") + call); }
-
 bool HasNoAudioKey()
 {
     IniDocument custom("settings\\custom.def", false, false);
@@ -386,8 +382,8 @@ bool Application::LoadBarSteps()
     GLOBALDATE().SetTicksPerDay(175);
     GLOBALDATE().SetDate(23, 11, 2004);
     shell::SetWeatherBounds(AIWEATHERSYSTEM());
-    LEVELEDITOR();
-    Pending("LEVELEDITOR().Init");
+    if (!LEVELEDITOR().Init())
+        return Error(__LINE__, u"LEVELEDITOR()().Init() failed!"), false;
 
     Caption(u"GameObjectives");
     if (!GAMEOBJECTIVES().Init())

@@ -1,9 +1,19 @@
 #include "game/shell/TestScreenShot.h"
 
+#include "engine/app/NiApplication.h"
+#include "engine/main/NiCamera.h"
+#include "engine/main/NiNode.h"
+#include "game/economy/EcoSimImpl.h"
+#include "game/focus/CFocusSystemImpl.h"
+#include "game/graphics/CameraSystemImpl.h"
+#include "game/graphics/GraphicObject.h"
+#include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GUIMessageBoxBig.h"
-#include "engine/app/NiApplication.h"
+#include "game/hud/GUIMainImpl.h"
 #include "game/shell/Application.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
 #include "platform/win32/CodePage.h"
 
 #include <SDL2/SDL.h>
@@ -68,7 +78,12 @@ struct InputStep
     std::string action;
     int x = 0, y = 0;
     std::string name;
+    // The mouse goes to the point found by the last "aim" step instead of x, y.
+    bool aimed = false;
 };
+
+// Where the last "aim" step found its object in the window.
+int g_aimX = 0, g_aimY = 0;
 
 std::vector<InputStep> ParseInputScript(const char* text)
 {
@@ -88,7 +103,8 @@ std::vector<InputStep> ParseInputScript(const char* text)
         bool ok = step.frame > 0;
         if (step.action == "move" || step.action == "click" || step.action == "rclick")
             ok = ok && static_cast<bool>(words >> step.x >> step.y);
-        else if (step.action == "key" || step.action == "shot")
+        else if (step.action == "key" || step.action == "shot" || step.action == "state" ||
+                 step.action == "clickon")
             ok = ok && static_cast<bool>(words >> step.name);
         else if (step.action != "close")
             ok = false;
@@ -97,7 +113,14 @@ std::vector<InputStep> ParseInputScript(const char* text)
             std::fprintf(stderr, "test input: unreadable step \"%s\"\n", item.c_str());
             continue;
         }
-        if (step.action == "click" || step.action == "rclick")
+        if (step.action == "clickon")
+        {
+            // Aimed at the object's middle when the frame comes: animals do not keep still.
+            steps.push_back({step.frame, "aim", 0, 0, step.name});
+            steps.push_back({step.frame + 2, "down", 0, 0, {}, true});
+            steps.push_back({step.frame + 4, "up", 0, 0, {}, true});
+        }
+        else if (step.action == "click" || step.action == "rclick")
         {
             // Moved first, then pressed and released on later frames, as a hand does.
             const std::string button = step.action == "click" ? "" : "right";
@@ -132,7 +155,8 @@ SDL_Scancode ScancodeOf(const std::string& name)
         {"escape", SDL_SCANCODE_ESCAPE}, {"return", SDL_SCANCODE_RETURN},
         {"tab", SDL_SCANCODE_TAB},       {"f2", SDL_SCANCODE_F2},
         {"f3", SDL_SCANCODE_F3},         {"q", SDL_SCANCODE_Q},
-        {"f4", SDL_SCANCODE_F4},         {"f12", SDL_SCANCODE_F12},
+        {"f4", SDL_SCANCODE_F4},         {"f9", SDL_SCANCODE_F9},
+        {"f12", SDL_SCANCODE_F12},
         {"delete", SDL_SCANCODE_DELETE}, {"space", SDL_SCANCODE_SPACE},
         {"z", SDL_SCANCODE_Z},           {"y", SDL_SCANCODE_Y},
         {"lctrl", SDL_SCANCODE_LCTRL}};
@@ -142,19 +166,85 @@ SDL_Scancode ScancodeOf(const std::string& name)
     return SDL_SCANCODE_UNKNOWN;
 }
 
-void PushStep(const InputStep& step, uint32_t windowId, int& mouseX, int& mouseY)
+// One line on standard error with what a player sees of the game: the focused object, the
+// money, whether the game is paused and how many objects of one item ("folder/name") exist.
+void PrintTestState(const std::string& item)
 {
+    const size_t slash = item.find('/');
+    const std::string folder = slash == std::string::npos ? std::string() : item.substr(0, slash);
+    const std::string name = slash == std::string::npos ? item : item.substr(slash + 1);
+    const uint32_t focused = FOCUSSYSTEM().GetFocusedObject();
+    std::string shown = "-";
+    std::shared_ptr<GameObject> object;
+    if (focused != 0 && GAMEOBJECTMANAGER().GetObjectById(focused, object) && object)
+        shown = object->GetFolder() + "/" + object->GetName();
+    std::fprintf(stderr, "test state: focused %s money %lld paused %d %s %d\n", shown.c_str(),
+                 static_cast<long long>(ECOSIM().GetMoneyAccount()), GUIMAIN().IsPaused() ? 1 : 0,
+                 item.c_str(), GAMEOBJECTMANAGER().CountObjects(name, folder));
+}
+
+// The window point of the middle of the first object (lowest id) of an item ("folder/name"), as
+// the master camera shows it; false when there is none or it is not in view.
+bool AimAt(const std::string& item, SDL_Window* window, int& x, int& y)
+{
+    const size_t slash = item.find('/');
+    const std::string folder = slash == std::string::npos ? std::string() : item.substr(0, slash);
+    const std::string name = slash == std::string::npos ? item : item.substr(slash + 1);
+    uint32_t first = 0;
+    for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
+        if (object->GetName() == name && object->GetFolder() == folder &&
+            (first == 0 || id < first))
+            first = id;
+    GraphicObject* graphic = first != 0 ? GRAPHICSYSTEM().GetGraphicObject(first) : nullptr;
+    NiNode* root = graphic ? graphic->GetRoot() : nullptr;
+    NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
+    int width = 0, height = 0;
+    if (window)
+        SDL_GetWindowSize(window, &width, &height);
+    float portX = 0.0f, portY = 0.0f;
+    if (!root || !camera || width <= 0 ||
+        !camera->WorldToScreen(root->GetWorldBound().GetCenter(), portX, portY))
+        return false;
+    x = static_cast<int>(portX * float(width));
+    y = static_cast<int>((1.0f - portY) * float(height));
+    return true;
+}
+
+void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouseY)
+{
+    const uint32_t windowId = window ? SDL_GetWindowID(window) : 0;
     SDL_Event event{};
+    if (step.action == "aim")
+    {
+        if (!AimAt(step.name, window, g_aimX, g_aimY))
+        {
+            std::fprintf(stderr, "test input: no \"%s\" in view\n", step.name.c_str());
+            g_aimX = g_aimY = -1;
+            return;
+        }
+        std::fprintf(stderr, "test input: aimed at %s (%d, %d)\n", step.name.c_str(), g_aimX,
+                     g_aimY);
+        InputStep move = step;
+        move.action = "move";
+        move.x = g_aimX;
+        move.y = g_aimY;
+        PushStep(move, window, mouseX, mouseY);
+        return;
+    }
+    if (step.aimed && g_aimX < 0)
+        return;
+    const int stepX = step.aimed ? g_aimX : step.x;
+    const int stepY = step.aimed ? g_aimY : step.y;
     if (step.action == "move")
     {
         event.type = SDL_MOUSEMOTION;
         event.motion.windowID = windowId;
-        event.motion.x = step.x;
-        event.motion.y = step.y;
-        event.motion.xrel = step.x - mouseX;
-        event.motion.yrel = step.y - mouseY;
-        mouseX = step.x;
-        mouseY = step.y;
+        event.motion.x = stepX;
+        event.motion.y = stepY;
+        event.motion.xrel = stepX - mouseX;
+        event.motion.yrel = stepY - mouseY;
+        mouseX = stepX;
+        mouseY = stepY;
     }
     else if (step.action == "down" || step.action == "up")
     {
@@ -163,8 +253,8 @@ void PushStep(const InputStep& step, uint32_t windowId, int& mouseX, int& mouseY
         event.button.button = step.name == "right" ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
         event.button.state = step.action == "down" ? SDL_PRESSED : SDL_RELEASED;
         event.button.clicks = 1;
-        event.button.x = step.x;
-        event.button.y = step.y;
+        event.button.x = stepX;
+        event.button.y = stepY;
     }
     else if (step.action == "keydown" || step.action == "keyup")
     {
@@ -199,6 +289,11 @@ void PushStep(const InputStep& step, uint32_t windowId, int& mouseX, int& mouseY
         event.window.windowID = windowId;
         event.window.event = SDL_WINDOWEVENT_CLOSE;
     }
+    else if (step.action == "state")
+    {
+        PrintTestState(step.name);
+        return;
+    }
     else if (step.action == "shot")
     {
         const char* path = std::getenv("TAMBER_TEST_SCREENSHOT");
@@ -231,8 +326,7 @@ void RunTestInputScript()
     NiApplication* application = NiApplication::ms_pkApplication;
     SDL_Window* window =
         application ? static_cast<SDL_Window*>(application->GetWindowReference()) : nullptr;
-    const uint32_t windowId = window ? SDL_GetWindowID(window) : 0;
     for (const InputStep& step : steps)
         if (step.frame == frames)
-            PushStep(step, windowId, mouseX, mouseY);
+            PushStep(step, window, mouseX, mouseY);
 }

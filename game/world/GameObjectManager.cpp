@@ -11,6 +11,8 @@
 #include "game/world/WaterSimulation.h"
 #include "game/world/World.h"
 
+#include <algorithm>
+
 TAMBER_DEFINE_SYSTEM(GAMEOBJECTMANAGER, GameObjectManager)
 
 uint32_t GameObjectManager::s_MaxId = 0;
@@ -44,7 +46,15 @@ bool GameObjectManager::Init()
 void GameObjectManager::FileObject(const std::shared_ptr<GameObject>& object)
 {
     const uint32_t id = object->GetId();
-    m_Objects[id] = object;
+    std::shared_ptr<GameObject>& entry = m_Objects[id];
+    entry = object;
+    if (id < kDenseIds)
+    {
+        if (id >= m_ById.size())
+            m_ById.resize(std::min<size_t>(kDenseIds, std::max<size_t>(id + 1, m_ById.size() * 2)),
+                          nullptr);
+        m_ById[id] = &entry;
+    }
     for (int32_t flag : m_IndexedFlags)
         if (object->GetBoolVariable(flag))
             m_FlagIndex[flag][id] = object;
@@ -95,6 +105,7 @@ void GameObjectManager::DestroyObject(uint32_t id)
         m_FlagIndex[flag].erase(id);
     m_FolderIndex[object->GetFolder()].erase(id);
     --m_NameCounts[object->GetName()];
+    Unfile(id);
     m_Objects.erase(it);
     // `object` holds the last manager-side reference until here.
 }
@@ -113,6 +124,7 @@ void GameObjectManager::DestroyAllObjects()
     {
         const uint32_t id = m_Objects.begin()->first;
         RunRemovalSteps(id);
+        Unfile(id);
         m_Objects.erase(id);
     }
     m_FlagIndex.clear();
@@ -125,20 +137,35 @@ void GameObjectManager::Reset()
     // A fresh table: the walk order of the objects (and so the order of a save game's objects)
     // then depends only on what happens after the reset, as after the program's start.
     m_Objects = ObjectMap();
+    m_ById = {};
     m_IndexedFlags.clear();
+}
+
+void GameObjectManager::Unfile(uint32_t id)
+{
+    if (id < m_ById.size())
+        m_ById[id] = nullptr;
+}
+
+const std::shared_ptr<GameObject>* GameObjectManager::Lookup(uint32_t id) const
+{
+    if (id < kDenseIds)
+        return id < m_ById.size() ? m_ById[id] : nullptr;
+    auto it = m_Objects.find(id);
+    return it == m_Objects.end() ? nullptr : &it->second;
 }
 
 bool GameObjectManager::ObjectExists(uint32_t id) const
 {
-    return m_Objects.count(id) != 0;
+    return Lookup(id) != nullptr;
 }
 
 bool GameObjectManager::GetObjectById(uint32_t id, std::shared_ptr<GameObject>& object) const
 {
-    auto it = m_Objects.find(id);
-    if (it == m_Objects.end())
+    const std::shared_ptr<GameObject>* entry = Lookup(id);
+    if (!entry)
         return false;
-    object = it->second;
+    object = *entry;
     return true;
 }
 

@@ -96,8 +96,18 @@ public:
 private:
     void RunRemovalSteps(uint32_t id);
     void FileObject(const std::shared_ptr<GameObject>& object);
+    // The entry of m_Objects filed under the id, through the dense table below for the ids it
+    // covers; null when there is none.
+    const std::shared_ptr<GameObject>* Lookup(uint32_t id) const;
+    void Unfile(uint32_t id);
 
+    // Ids are handed out one after another, so the objects are found by position in a table
+    // beside the map: the map owns them and keeps their walk order; the table points at its
+    // entries (which stay where they are while the map rehashes) for every id below
+    // kDenseIds, so that the many look-ups of a tick need no hashing.
+    static constexpr uint32_t kDenseIds = 1u << 20;
     ObjectMap m_Objects;
+    std::vector<const std::shared_ptr<GameObject>*> m_ById;
     std::unordered_map<int32_t, ObjectMap> m_FlagIndex;
     std::unordered_map<std::string, ObjectMap> m_FolderIndex;
     std::unordered_set<int32_t> m_IndexedFlags;

@@ -1,5 +1,6 @@
 #include "game/world/World.h"
 
+#include "engine/main/NiNode.h"
 #include "game/ai/AIMarketingSystemImpl.h"
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
@@ -16,9 +17,11 @@
 #include "game/editor/LeveleditorImpl.h"
 #include "game/environment/CExteriorAreaImpl.h"
 #include "game/environment/PlantSystemImpl.h"
+#include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CRadarMapImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/CursorSystemImpl.h"
+#include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/graphics/LightSystemImpl.h"
 #include "game/hud/FrontEndImpl.h"
@@ -309,7 +312,18 @@ bool World::CreateNewMap(int32_t tiles, int32_t cellsPerTileSide, float cellSize
     GRAPHICSYSTEM().NotifyNewGround();
     CELLPARTITIONSYSTEM().ReInit(true);
     COLLISIONSYSTEM().Init(m_NumTiles, m_NumCellsPerTileSide, static_cast<int32_t>(m_CellSize));
-    LIGHTSYSTEM().Initialize();
+    // The lights are made anew: the graphic objects that remain and the focus arrow let go of
+    // the old ones and take the new ones (their geometry keeps plain pointers to its lights).
+    GraphicObject* arrow = FOCUSSYSTEM().GetArrow();
+    NiNode* arrowRoot = arrow ? arrow->GetRoot() : nullptr;
+    if (arrowRoot)
+        LIGHTSYSTEM().DetachAffectedNode(arrowRoot);
+    GRAPHICSYSTEM().ReassignLights();
+    if (arrowRoot)
+    {
+        LIGHTSYSTEM().AttachAffectedNode(arrowRoot);
+        arrowRoot->UpdateEffects();
+    }
     ReinitializeMapSystems();
     AISystemImpl& ai = AISYSTEM();
     ai.SetTickCount(0);

@@ -10,6 +10,7 @@
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
+#include "game/hud/FrontEndImpl.h"
 #include "game/construction/LinkedObjects.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicDataImpl.h"
@@ -404,6 +405,37 @@ bool BuildObjectives(const LevelSource& source, std::string& error)
         objectives.SwitchSetting(0, true);
     return true;
 }
+
+// The build options the level's game starts with: every build mode open and the offered items
+// enabled and visible (or to be researched) in every stage.
+bool BuildOffers(const LevelSource& source, std::string& error)
+{
+    BuildOptions& options = FRONTEND().GetBuildOptions();
+    options.ClearItems();
+    const size_t stages = std::max<size_t>(1, GAMEOBJECTIVES().GetSettingCount());
+    for (BuildBits& mode : options.modes)
+        mode.assign(stages, true);
+    for (const BuildOffer& offer : source.offers)
+    {
+        if (!DATA().HasItem(offer.item, "menu\\buildoptions\\" + offer.folder))
+            return error = "line " + std::to_string(offer.line) +
+                           ": the build menu has no item " + offer.folder + " " + offer.item,
+                   false;
+        BuildItemOptions& bits = options.Get(NarrowToWide(offer.folder), NarrowToWide(offer.item));
+        bits.enabled.assign(stages, true);
+        bits.visible.assign(stages, !offer.researchable);
+        bits.researchable.assign(stages, offer.researchable);
+    }
+    return true;
+}
+
+void ForgetOffers()
+{
+    BuildOptions& options = FRONTEND().GetBuildOptions();
+    options.ClearItems();
+    for (BuildBits& mode : options.modes)
+        mode.clear();
+}
 } // namespace
 
 bool Build(const LevelSource& source, const std::string& dataFolder, const std::string& outputFile,
@@ -442,7 +474,8 @@ bool Build(const LevelSource& source, const std::string& dataFolder, const std::
     std::map<std::string, uint32_t> labelled;
     const bool built = ShapeGround(source, error) && FillWater(source, error) &&
                        PlaceCamera(source, error) && PlaceObjects(source, labelled, error) &&
-                       LinkObjects(source, labelled, error) && BuildObjectives(source, error);
+                       LinkObjects(source, labelled, error) && BuildObjectives(source, error) &&
+                       BuildOffers(source, error);
     if (built)
     {
         LoadSaveImpl& saveGame = XMLDOCUMENT();
@@ -456,11 +489,13 @@ bool Build(const LevelSource& source, const std::string& dataFolder, const std::
         {
             GAMEOBJECTMANAGER().Reset();
             GAMEOBJECTIVES().Reset(false);
+            ForgetOffers();
             return true;
         }
     }
     GAMEOBJECTMANAGER().Reset();
     GAMEOBJECTIVES().Reset(false);
+    ForgetOffers();
     return false;
 }
 void PrepareGameSystems()

@@ -430,6 +430,34 @@ bool ParseLine(const std::vector<std::string>& words, LevelSource& source, std::
         setting.objectives.push_back(std::move(objective));
         return true;
     }
+    if (kind == "offer")
+    {
+        if (words.size() < 3 || words.size() > 4)
+            return reason = "offer needs a folder and an item", false;
+        if (source.offers.size() == kMaxSettings)
+            return reason = "more than 4096 offered items", false;
+        BuildOffer offer;
+        offer.folder = Lower(words[1]);
+        offer.item = Lower(words[2]);
+        if (!IsName(offer.folder, false))
+            return reason = "bad folder: " + words[1], false;
+        if (!IsName(offer.item, false))
+            return reason = "bad item: " + words[2], false;
+        if (words.size() == 4)
+        {
+            std::vector<Variable> keys;
+            if (!ReadVariables(words, 3, keys, reason))
+                return false;
+            if (keys[0].key != "researchable" || keys[0].values.size() != 1 ||
+                !ReadFlag(keys[0].values[0], offer.researchable))
+                return reason = "offer takes researchable=0 or 1: " + words[3], false;
+        }
+        for (const BuildOffer& other : source.offers)
+            if (other.folder == offer.folder && other.item == offer.item)
+                return reason = "item offered twice: " + words[1] + " " + words[2], false;
+        source.offers.push_back(std::move(offer));
+        return true;
+    }
     return reason = "unknown statement: " + kind, false;
 }
 } // namespace
@@ -466,6 +494,8 @@ bool ParseSource(const std::string& text, LevelSource& source, std::string& erro
                     parsed.objects.back().line = lineNumber;
                 if (!parsed.links.empty() && parsed.links.back().line == 0)
                     parsed.links.back().line = lineNumber;
+                if (!parsed.offers.empty() && parsed.offers.back().line == 0)
+                    parsed.offers.back().line = lineNumber;
                 if (!parsed.settings.empty())
                 {
                     LevelSetting& setting = parsed.settings.back();

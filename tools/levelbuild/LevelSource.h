@@ -42,6 +42,12 @@
 //       ("Animals", "Visitors", "Cash", ...; checked when the level is built), the keys folder,
 //       object and parameter (a text each), value (the target, 0 to 4294967295), enabled and
 //       visible (0 or 1). At most 4096 objectives a stage
+//   offer <folder> <item> [researchable=0|1]
+//       the build menu offers the item (an entry of the build menu's catalogue,
+//       "init\menu\buildoptions\<folder>\<item>.ini"; checked when the level is built) in
+//       every stage: enabled and visible, or, with researchable=1, to be researched first.
+//       Every build mode is open in every stage; a level without stages keeps one set of
+//       options. At most 4096 items
 //
 // Variables: only the run-time variables an object has can be given (translation, rotation,
 // offset, heading, stop ...), read as the object keeps them; the save game stores those, while
@@ -106,6 +112,14 @@ struct LevelSetting
     int32_t line = 0;
 };
 
+struct BuildOffer
+{
+    std::string folder;
+    std::string item;
+    bool researchable = false;
+    int32_t line = 0;
+};
+
 struct LevelSource
 {
     int32_t tiles = 0;
@@ -121,6 +135,7 @@ struct LevelSource
     std::vector<LevelObject> objects;
     std::vector<Link> links;
     std::vector<LevelSetting> settings;
+    std::vector<BuildOffer> offers;
 };
 
 // Parses the source text; false with "line N: reason" in `error` for the first bad line (or

@@ -10,33 +10,46 @@
 //     with a home of its own and the animals about it as the candidates of its work.
 //   BM_ZooJeepRailTick: the same with ten jeeps carrying passengers round a rail loop of 40
 //     pieces and 40 junctions ("jeeprailai"), each leaving from a station of its own.
+//   BM_ZooFullTick: the same on the grounds of a working zoo (ZooGrounds): fenced enclosures
+//     with hay racks, troughs and animals, plants, litter and the fences' wear, each trade
+//     finding its jobs there; every world actor also runs the perception the game's items
+//     attach ("objectscan", "interactorlist", and "celllist" for the animals).
 // Counters: "ticks/s"; "s/day", the time of one game day of the calendar (175 ticks); "moving",
 // the visitors and staff walking at the end; "visitorai objects", the visitors the machine holds
 // (the world's and the arrivals present); "working", the staff at a job at the end; "pieces",
 // the track pieces the jeeps drove onto, and "stopped", the jeeps waiting off the track at the
-// end. A run in which a population never leaves its machine's start state, a visitor present is
-// not run by the visitor machine, or a world visitor or a jeep leaves the zoo, ends with an
-// error.
+// end; on the zoo's grounds the jobs done by trade ("racks filled", "plants watered", "animals
+// treated", "fences mended", "litter picked"). A run in which a population never leaves its
+// machine's start state, a visitor present is not run by the visitor machine, or a world visitor or
+// a jeep leaves the zoo, ends with an error.
 #include "game/ai/tests/SimulationBench.h"
 
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/CellListController.h"
+#include "game/ai/FenceDecayController.h"
 #include "game/ai/GlobalDateImpl.h"
+#include "game/ai/InteractorListController.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NeedCodes.h"
+#include "game/ai/ObjectScanController.h"
 #include "game/behaviour/AnimalAIController.h"
 #include "game/behaviour/JeepRailAIController.h"
 #include "game/behaviour/StaffTrades.h"
 #include "game/behaviour/VisitorAIController.h"
 #include "game/construction/BuildTools.h"
 #include "game/construction/LinkedObjects.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
+#include "game/world/GroundGrid.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -150,16 +163,33 @@ void GiveStaffStates(Game& g)
     }
 }
 
+// The staff trades in the order in which the staff are shared out among them: staff member i
+// is of trade i % kTrades.
+enum Trade : size_t
+{
+    Keeper,
+    Gardener,
+    Doctor,
+    Workman,
+    Garbageman,
+    Trainer,
+    Researcher,
+    kTrades
+};
+// The objects that are jobs for each trade.
+using JobPools = std::array<std::vector<ObjectPtr>, kTrades>;
+
 // The areas a run gives the world's actors, which the other benchmarks of the executable would
 // meet (the interactor lists search within a visitor's reach and about a staff member's home),
 // taken back when the run ends: the visitors get the game's visitors' reach; every staff member
 // a home of its own where it stands (a work area of 1,500 and idle walks within 2,000), the wish
-// to work and, as its candidates, the animals that were within its work area, nearest first, at
-// most ten.
+// to work and, as its candidates, the objects of its trade's pool (the animals without pools)
+// that were within its work area, nearest first, at most ten.
 class RunAreas
 {
 public:
-    RunAreas(Game& g, const std::vector<ObjectPtr>& visitors, const std::vector<ObjectPtr>& staff)
+    RunAreas(Game& g, const std::vector<ObjectPtr>& visitors, const std::vector<ObjectPtr>& staff,
+             const JobPools* jobs = nullptr)
     {
         for (const ObjectPtr& visitor : visitors)
         {
@@ -168,8 +198,9 @@ public:
             SetVariable(*visitor, "influenceradius", 4000.0f);
         }
         const std::string work = NeedCodes::GetName(kNeedWork);
-        for (const ObjectPtr& member : staff)
+        for (size_t m = 0; m < staff.size(); ++m)
         {
+            const ObjectPtr& member = staff[m];
             GameObject& s = *member;
             const NiPoint3 at = *s.FindVec3Variable(TRANSLATION);
             const ObjectPtr home =
@@ -184,9 +215,9 @@ public:
             SetVariable(s, "needlist", needs);
             SetVariable(s, "sat" + work, 0.0f);
             std::vector<ObjectPtr> near;
-            for (const ObjectPtr& animal : g.animals)
-                if (SquaredDistance(*home, *animal) <= kHomeRadius * kHomeRadius)
-                    near.push_back(animal);
+            for (const ObjectPtr& job : jobs ? (*jobs)[m % kTrades] : g.animals)
+                if (SquaredDistance(*home, *job) <= kHomeRadius * kHomeRadius)
+                    near.push_back(job);
             std::sort(near.begin(), near.end(),
                       [&](const ObjectPtr& a, const ObjectPtr& b)
                       { return SquaredDistance(*home, *a) < SquaredDistance(*home, *b); });
@@ -344,11 +375,238 @@ private:
     std::vector<uint32_t> m_Seen;
 };
 
+// The grounds of a working zoo about the staff: the staff are shared out in groups of one of
+// each trade, and each group gets a block of the zoo where its keeper stood (kept off the map's
+// edge). The group stands in a row with their homes. North of them is an enclosure of 600 x 600
+// fenced on four sides: three wooden fence pieces a side between posts, two pieces of the south
+// side left out as the way in, the post between them standing loose. Inside are a hay rack, a
+// trough and four of the world's animals moved in, one of them injured (the animals and the
+// fence pieces get the interaction sides a staff member works at). South of the row are four
+// plants (tulips and roses) on dry ground and six pieces of litter. Every object of the grounds
+// is filed in its partition cell, where the scans find it. The fences wear ("fencedecay", run
+// as the AI system runs it); the hay racks start half empty. The pools give each trade its
+// jobs: the hay racks to the keepers, the plants to the gardeners, the fence pieces to the
+// workmen, the litter to the garbage men, the enclosures' animals to the doctors, trainers and
+// researchers. The grounds' objects go when the object goes; the staff and animals stay where
+// they were moved to.
+class ZooGrounds
+{
+public:
+    static constexpr float kHalfSide = 300.0f, kPiece = 200.0f;
+    static constexpr int32_t kAnimalsPerEnclosure = 4, kPlants = 4, kLitter = 6;
+
+    ZooGrounds(Game& g, const std::vector<ObjectPtr>& staff)
+    {
+        CollisionSystemImpl& collision = COLLISIONSYSTEM();
+        // Every object of the grounds stands in its partition cell, where the object scans
+        // find it.
+        const auto put =
+            [&](const char* item, const char* folder, float x, float y, float dx, float dy)
+        {
+            const ObjectPtr o = Place(item, folder, x, y, dx, dy);
+            const int32_t cell = WORLD().GetCellIndexAt(x, y);
+            if (int32_t* at = o->FindIntVariable(CELL))
+                *at = cell;
+            CELLPARTITIONSYSTEM().AddOccupant(cell, o->GetId());
+            m_Objects.push_back(o);
+            return o;
+        };
+        const auto obstacle =
+            [&](const char* item, const char* folder, float x, float y, float dx, float dy)
+        {
+            const ObjectPtr o = put(item, folder, x, y, dx, dy);
+            collision.FixObject(o);
+            return o;
+        };
+        size_t animal = 0;
+        for (size_t first = 0; first < staff.size(); first += kTrades)
+        {
+            const NiPoint3 at = *staff[first]->FindVec3Variable(TRANSLATION);
+            const float cx = std::clamp(at.x, 1500.0f, 24100.0f);
+            const float cy = std::clamp(at.y, 1500.0f, 23700.0f);
+            // The group in a row, 200 apart.
+            for (size_t t = 0; t < kTrades && first + t < staff.size(); ++t)
+                MoveActor(staff[first + t], cx - 600.0f + 200.0f * static_cast<float>(t), cy);
+            // The enclosure: posts every 200, pieces between them, linked both ways.
+            const float ex = cx, ey = cy + 800.0f;
+            std::vector<ObjectPtr> posts;
+            for (int32_t side = 0; side < 4; ++side)
+                for (int32_t k = 0; k < 3; ++k)
+                {
+                    // Clockwise from the south-west corner: south, east, north, west.
+                    const float along = -kHalfSide + kPiece * static_cast<float>(k);
+                    const float px[] = {ex + along, ex + kHalfSide, ex - along, ex - kHalfSide};
+                    const float py[] = {ey - kHalfSide, ey + along, ey + kHalfSide, ey - along};
+                    // The post in the way in stands loose.
+                    const bool loose = side == 0 && k == 1;
+                    posts.push_back(
+                        loose ? put("wood_j", "fence", px[side], py[side], 20.0f, 20.0f)
+                              : obstacle("wood_j", "fence", px[side], py[side], 20.0f, 20.0f));
+                }
+            for (size_t p = 0; p < posts.size(); ++p)
+            {
+                if (p <= 1) // the way in: two pieces of the south side
+                    continue;
+                const ObjectPtr& a = posts[p];
+                const ObjectPtr& b = posts[(p + 1) % posts.size()];
+                const NiPoint3 pa = *a->FindVec3Variable(TRANSLATION);
+                const NiPoint3 pb = *b->FindVec3Variable(TRANSLATION);
+                const bool across = pa.y == pb.y;
+                const ObjectPtr piece =
+                    obstacle("wood_f", "fence", (pa.x + pb.x) / 2.0f, (pa.y + pb.y) / 2.0f,
+                             across ? kPiece : 20.0f, across ? 20.0f : kPiece);
+                LinkedObjects::LinkBothById(piece->GetId(), a->GetId());
+                LinkedObjects::LinkBothById(piece->GetId(), b->GetId());
+                SetVariable(*piece, "decay", 0.15f * static_cast<float>((p + first) % 5));
+                // A workman mends a piece from whichever side he can reach.
+                for (const char* side :
+                     {"interactorfront", "interactorright", "interactorback", "interactorleft"})
+                    SetVariable(*piece, side, true);
+                m_Jobs[Workman].push_back(piece);
+            }
+            const ObjectPtr rack =
+                obstacle("hayrack", "buildings", ex - 150.0f, ey + 200.0f, 60.0f, 30.0f);
+            SetVariable(*rack, "decay", 0.5f);
+            m_Jobs[Keeper].push_back(rack);
+            obstacle("trough", "buildings", ex + 150.0f, ey + 200.0f, 60.0f, 30.0f);
+            for (int32_t n = 0; n < kAnimalsPerEnclosure && animal < g.animals.size();
+                 ++n, ++animal)
+            {
+                const ObjectPtr& a = g.animals[animal];
+                MoveActor(a, ex - 100.0f + 200.0f * static_cast<float>(n % 2),
+                          ey - 100.0f + 200.0f * static_cast<float>(n / 2));
+                SetVariable(*a, "injury", n == 0 ? 0.4f : 0.0f);
+                SetVariable(*a, "interactorfront", true);
+                for (Trade t : {Doctor, Trainer, Researcher})
+                    m_Jobs[t].push_back(a);
+            }
+            // South of the row: plants on dry ground, and litter.
+            for (int32_t n = 0; n < kPlants; ++n)
+            {
+                const float x = cx - 450.0f + 300.0f * static_cast<float>(n), y = cy - 400.0f;
+                const ObjectPtr plant = put(n % 2 ? "rose" : "tulip", "plant", x, y, 30.0f, 30.0f);
+                if (GroundCell* ground = Ground(WORLD().GetCellIndexAt(x, y)))
+                    ground->irrigation = 0.0f;
+                m_Jobs[Gardener].push_back(plant);
+            }
+            for (int32_t n = 0; n < kLitter; ++n)
+            {
+                const ObjectPtr litter = put("litter", "special", cx + g.Coordinate(-900, 900),
+                                             cy - g.Coordinate(500, 1000), 20.0f, 20.0f);
+                SetVariable(*litter, "decay", 1.0f);
+                m_Jobs[Garbageman].push_back(litter);
+            }
+        }
+        for (const std::vector<ObjectPtr>& pool : m_Jobs)
+            for (const ObjectPtr& job : pool)
+                m_Last.push_back(Condition(*job));
+    }
+
+    ~ZooGrounds()
+    {
+        for (const ObjectPtr& object : m_Objects)
+        {
+            bool found = false;
+            CELLPARTITIONSYSTEM().RemoveOccupant(object->FindIntVariable(CELL, found),
+                                                 object->GetId());
+            if (GAMEOBJECTMANAGER().HasObject(object->GetId()))
+            {
+                LinkedObjects::RemoveFromPartners(object);
+                GAMEOBJECTMANAGER().DestroyObject(object->GetId());
+            }
+        }
+    }
+    ZooGrounds(const ZooGrounds&) = delete;
+    ZooGrounds& operator=(const ZooGrounds&) = delete;
+
+    const JobPools& Jobs() const { return m_Jobs; }
+
+    // After a tick: the jobs done since the last one, by trade (a hay rack filled, a plant's
+    // ground watered, an animal's injury treated, a fence piece mended, a piece of litter
+    // picked up; the trainers' and researchers' work leaves nothing seen here).
+    void Watch()
+    {
+        size_t i = 0;
+        for (size_t t = 0; t < kTrades; ++t)
+            for (const ObjectPtr& job : m_Jobs[t])
+            {
+                const float now = Condition(*job);
+                // The condition falls as the job is done (the litter's to -1 when it is gone).
+                if (now < m_Last[i] && (t != Trainer && t != Researcher))
+                    ++m_Done[t];
+                m_Last[i++] = now;
+            }
+    }
+
+    void Report(benchmark::State& state) const
+    {
+        const char* names[] = {"racks filled", "plants watered", "animals treated", "fences mended",
+                               "litter picked"};
+        for (size_t t = Keeper; t <= Garbageman; ++t)
+            state.counters[names[t]] = benchmark::Counter(static_cast<double>(m_Done[t]));
+    }
+
+private:
+    static GroundCell* Ground(int32_t cell)
+    {
+        std::vector<GroundCell>& cells = WORLD().m_GroundGrid.GetCells();
+        return cell >= 0 && static_cast<size_t>(cell) < cells.size()
+                   ? &cells[static_cast<size_t>(cell)]
+                   : nullptr;
+    }
+
+    // What a job of the object's kind lowers: a rack's, fence's or litter's DECAY (-1 once the
+    // litter is gone), a plant's dryness, an animal's INJURY.
+    static float Condition(const GameObject& job)
+    {
+        if (!GAMEOBJECTMANAGER().HasObject(job.GetId()))
+            return -1.0f;
+        bool found = false;
+        if (job.GetBoolVariable(PLANT))
+        {
+            const GroundCell* ground = Ground(job.FindIntVariable(CELL, found));
+            return ground ? 1.0f - ground->irrigation : 0.0f;
+        }
+        if (job.GetBoolVariable(ANIMAL))
+            return job.FindFloatVariable(INJURY, found);
+        return job.FindFloatVariable(DECAY, found);
+    }
+
+    std::vector<ObjectPtr> m_Objects;
+    JobPools m_Jobs;
+    std::vector<float> m_Last;
+    std::array<int64_t, kTrades> m_Done{};
+};
+
+// The candidate lists of an actor's needs that objects serve, as the game's data types give
+// them (the entries, their values and the cursor), for the interactor lists to keep; the lists
+// it has already stay.
+void GiveCandidateLists(GameObject& actor)
+{
+    const std::vector<NeedCode>* needs = actor.FindNeedListVariable(NEEDLIST);
+    if (!needs)
+        return;
+    for (const NeedCode code : *needs)
+    {
+        if (!NeedCodes::HasObjectList(code))
+            continue;
+        const std::string list = "list" + NeedCodes::GetName(code);
+        if (!actor.HasULongVectorVariableByName(list))
+            actor.AddULongVectorVariable(list, {});
+        if (!actor.HasFloatVectorVariableByName(list + "value"))
+            actor.AddFloatVectorVariable(list + "value", {});
+        if (!actor.HasULongVariableByName(list + "pos"))
+            actor.AddULongVariable(list + "pos", 0);
+    }
+}
+
 enum class Populations
 {
     VisitorsAndAnimals,
     All,
-    AllWithJeeps
+    AllWithJeeps,
+    // AllWithJeeps on the zoo's grounds.
+    FullZoo
 };
 
 void RunZoo(benchmark::State& state, Populations populations)
@@ -366,7 +624,12 @@ void RunZoo(benchmark::State& state, Populations populations)
             visitors.push_back(actor);
         else if (IsIn(*actor, STAFF))
             staff.push_back(actor);
-    const RunAreas areas(g, visitors, staffBehave ? staff : std::vector<ObjectPtr>{});
+    const bool grounds = populations == Populations::FullZoo;
+    std::unique_ptr<ZooGrounds> zooGrounds;
+    if (grounds)
+        zooGrounds = std::make_unique<ZooGrounds>(g, staff);
+    const RunAreas areas(g, visitors, staffBehave ? staff : std::vector<ObjectPtr>{},
+                         zooGrounds ? &zooGrounds->Jobs() : nullptr);
     Behaving behaving;
     for (const ObjectPtr& actor : visitors)
         behaving.insert(actor.get());
@@ -378,7 +641,7 @@ void RunZoo(benchmark::State& state, Populations populations)
     machines.push_back(std::make_unique<Machine>(new AnimalAIController, "animalai", g.animals));
     if (staffBehave)
     {
-        // The seven trades in turn.
+        // The seven trades in turn (the order of Trade).
         const struct
         {
             const char* name;
@@ -392,7 +655,7 @@ void RunZoo(benchmark::State& state, Populations populations)
             {"trainerai", [] { return static_cast<AIController*>(new TrainerAIController); }},
             {"researcherai", [] { return static_cast<AIController*>(new ResearcherAIController); }},
         };
-        constexpr size_t kTrades = sizeof(trades) / sizeof(trades[0]);
+        static_assert(sizeof(trades) / sizeof(trades[0]) == kTrades);
         for (size_t t = 0; t < kTrades; ++t)
         {
             std::vector<ObjectPtr> members;
@@ -404,8 +667,26 @@ void RunZoo(benchmark::State& state, Populations populations)
         for (const ObjectPtr& member : staff)
             behaving.insert(member.get());
     }
+    if (zooGrounds)
+    {
+        machines.push_back(std::make_unique<Machine>(new FenceDecayController, "fencedecay",
+                                                     zooGrounds->Jobs()[Workman]));
+        // The perception the game's items attach: every visitor, animal and staff member
+        // scans for objects and keeps its candidate lists, the animals their ground cells too.
+        std::vector<ObjectPtr> perceiving = visitors;
+        perceiving.insert(perceiving.end(), g.animals.begin(), g.animals.end());
+        perceiving.insert(perceiving.end(), staff.begin(), staff.end());
+        for (const ObjectPtr& actor : perceiving)
+            GiveCandidateLists(*actor);
+        machines.push_back(
+            std::make_unique<Machine>(new ObjectScanController, "objectscan", perceiving));
+        machines.push_back(
+            std::make_unique<Machine>(new InteractorListController, "interactorlist", perceiving));
+        machines.push_back(
+            std::make_unique<Machine>(new CellListController, "celllist", g.animals));
+    }
     std::unique_ptr<RailLoop> rail;
-    if (populations == Populations::AllWithJeeps)
+    if (populations == Populations::AllWithJeeps || populations == Populations::FullZoo)
     {
         rail = std::make_unique<RailLoop>(g);
         for (const ObjectPtr& jeep : rail->Jeeps())
@@ -442,6 +723,8 @@ void RunZoo(benchmark::State& state, Populations populations)
                 kept = kept && GAMEOBJECTMANAGER().HasObject(visitor->GetId());
             if (rail)
                 kept = kept && rail->Watch(pieces, stopped);
+            if (zooGrounds)
+                zooGrounds->Watch();
             if (!kept)
                 break;
         }
@@ -490,6 +773,8 @@ void RunZoo(benchmark::State& state, Populations populations)
                 working += GetAIState(*member) == StaffState::Work ? 1 : 0;
             state.counters["working"] = benchmark::Counter(static_cast<double>(working));
         }
+        if (zooGrounds)
+            zooGrounds->Report(state);
         state.counters["visitorai objects"] = benchmark::Counter(static_cast<double>(attached));
         if (rail)
         {
@@ -516,4 +801,10 @@ void BM_ZooJeepRailTick(benchmark::State& state)
     RunZoo(state, Populations::AllWithJeeps);
 }
 BENCHMARK(BM_ZooJeepRailTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
+
+void BM_ZooFullTick(benchmark::State& state)
+{
+    RunZoo(state, Populations::FullZoo);
+}
+BENCHMARK(BM_ZooFullTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 } // namespace

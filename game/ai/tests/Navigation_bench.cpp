@@ -157,6 +157,17 @@ void MoveOutOfRocks(const ObjectPtr& actor)
     at.y = static_cast<float>(free.y);
 }
 
+void MoveActor(const ObjectPtr& actor, float x, float y)
+{
+    StopMoving(actor);
+    CollisionSystemImpl& c = COLLISIONSYSTEM();
+    c.SetAgentPosition(actor, c.PositionAt(x, y));
+    NiPoint3& at = *actor->FindVec3Variable(TRANSLATION);
+    at.x = x;
+    at.y = y;
+    MoveOutOfRocks(actor);
+}
+
 int32_t Scaled(int32_t count)
 {
     static const int32_t visitors = []

@@ -310,4 +310,20 @@ TEST_F(SampleZooScenario, TheShippedZooRunsTenDaysWithVisitorsAnimalsAndStaffAnd
     EXPECT_TRUE(replayed.finalSave == run.finalSave);
     EXPECT_FALSE(run.finalSave.empty());
 }
+
+// A player loads a second level (here the same one) in the same process: nothing the first
+// load left behind may change how it plays.
+TEST_F(SampleZooScenario, TheZooLoadedASecondTimePlaysItsFirstDayAsTheFirstLoadDid)
+{
+    const std::string level = BuildZoo();
+    ASSERT_FALSE(level.empty());
+    std::vector<uint64_t> days[2];
+    for (std::vector<uint64_t>& day : days)
+    {
+        ASSERT_TRUE(Start(level, 77, "", ""));
+        day = RunDays(1, nullptr);
+    }
+    ASSERT_EQ(days[0].size(), 1u);
+    EXPECT_EQ(days[1], days[0]);
+}
 } // namespace

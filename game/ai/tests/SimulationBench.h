@@ -77,6 +77,8 @@ Game& SetUpGame();
 // collision system; aborts when the fixture lacks the item.
 std::shared_ptr<GameObject> Place(const char* item, const char* folder, float x, float y, float dx,
                                   float dy);
+// The actor, stopped, standing at (x, y), or at the closest free point when an obstacle is there.
+void MoveActor(const std::shared_ptr<GameObject>& actor, float x, float y);
 // One tick of every actor's navigation, with a new order for each one that stands and is not
 // behaving; the orders given.
 int64_t NavigationTick(Game& g, const Behaving* behaving = nullptr);

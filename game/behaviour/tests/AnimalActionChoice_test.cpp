@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        LEVELEDITOR().SetImmortalMode(false);
+        LEVELEDITOR().SetImmortal(false);
         animal.reset();
         machine = nullptr;
         NavigationWorldTest::TearDown();
@@ -307,9 +307,9 @@ TEST_F(AnimalActionChoiceTest, ImmortalityStopsTheHuntButNotTheInsectEaters)
     GiveNeed(*animal, kFlesh, 0.1f);
     const ObjectPtr prey = Member(kFlesh, 1400, 1000);
     SetIds(animal, "listfleshactor", {prey->GetId()});
-    LEVELEDITOR().SetImmortalMode(true);
+    LEVELEDITOR().SetImmortal(true);
     EXPECT_FALSE(Choose().started);
-    LEVELEDITOR().SetImmortalMode(false);
+    LEVELEDITOR().SetImmortal(false);
     Choice c = Choose();
     ASSERT_TRUE(c.started);
     EXPECT_EQ(TargetAnim(), 117); // it is stronger: fight
@@ -319,7 +319,7 @@ TEST_F(AnimalActionChoiceTest, ImmortalityStopsTheHuntButNotTheInsectEaters)
     GiveNeed(*animal, kInsect, 0.1f);
     const ObjectPtr beetle = Offering(kInsect, 600, 1000);
     SetIds(animal, "listinsectactor", {beetle->GetId()});
-    LEVELEDITOR().SetImmortalMode(true);
+    LEVELEDITOR().SetImmortal(true);
     Forget();
     c = Choose();
     ASSERT_TRUE(c.started);

@@ -70,11 +70,11 @@ protected:
         MakeWorld();
         MESSAGESYSTEM().ClearMessages();
         STATISTIC().Reset();
-        LEVELEDITOR().SetImmortalMode(false);
+        LEVELEDITOR().SetImmortal(false);
     }
     void TearDown() override
     {
-        LEVELEDITOR().SetImmortalMode(false);
+        LEVELEDITOR().SetImmortal(false);
         MESSAGESYSTEM().ClearMessages();
         STATISTIC().Reset();
         NavigationWorldTest::TearDown();
@@ -205,14 +205,14 @@ TEST_F(LifeCycleTest, WildAnimalsDieSilentlyAndNothingDiesWhileImmortal)
     EXPECT_TRUE(machine.CheckDeath(wild));
     EXPECT_TRUE(News().empty());
 
-    LEVELEDITOR().SetImmortalMode(true);
+    LEVELEDITOR().SetImmortal(true);
     const ObjectPtr doomed = MakeAnimal();
     *doomed->FindFloatVariable(HEALTH) = 0.0f;
     *doomed->FindFloatVariable(INJURY) = 2.0f;
     *doomed->FindFloatVariable(HEAT) = 5.0f;
     EXPECT_FALSE(machine.CheckDeath(doomed));
     EXPECT_TRUE(News().empty());
-    LEVELEDITOR().SetImmortalMode(false);
+    LEVELEDITOR().SetImmortal(false);
     EXPECT_TRUE(machine.CheckDeath(doomed));
 }
 

@@ -201,6 +201,22 @@ TEST_F(BuildCommandsTest, SellingTheFocusedObjectRefundsItUnlessItsCellIsLocked)
     EXPECT_EQ(Balance(), balance + 500); // half the price
     EXPECT_EQ(focus.GetFocusedObject(), 0u);
     EXPECT_EQ(UNDOSYSTEM().GetUndoCount(), 1u);
+
+    // Not filed in a cell yet (as after a level's load): the cell under the object decides.
+    for (const bool locked : {false, true})
+    {
+        SCOPED_TRACE(locked ? "locked" : "free");
+        const ObjectPtr bench = Place("stable", "buildings", 3000.0f, 3000.0f);
+        int32_t* cell = bench->FindIntVariable(CELL);
+        ASSERT_NE(cell, nullptr);
+        *cell = -1;
+        if (locked)
+            LockCell(CellAt(3000.0f, 3000.0f));
+        EXPECT_EQ(build.IsObjectCellLocked(bench), locked);
+        focus.SetFocus(bench, true);
+        build.DeleteSelection();
+        EXPECT_EQ(Find(bench->GetId()) != nullptr, locked);
+    }
 }
 
 TEST_F(BuildCommandsTest, TheBulldozerOpensAStepThatLeavingTheToolCommits)

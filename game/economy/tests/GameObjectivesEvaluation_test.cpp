@@ -60,16 +60,35 @@ std::shared_ptr<GameObject> Visitor(float satisfaction)
 }
 
 // A level of the given stages; every stage gets the objectives listed for it.
+// Opens every build mode and offers (or withholds) the item at every stage of the level.
+void Offer(const char16_t* folder, const char16_t* name, bool offered)
+{
+    BuildOptions& options = FRONTEND().GetBuildOptions();
+    const size_t stages = GAMEOBJECTIVES().GetSettingCount();
+    for (BuildBits& bits : options.modes)
+        bits.assign(stages, true);
+    BuildItemOptions& item = options.Get(folder, name);
+    item.enabled.assign(stages, offered);
+    item.visible.assign(stages, offered);
+    item.researchable.assign(stages, false);
+}
+
+// A level of these stages whose build menu offers the items its objectives count.
 void Level(std::initializer_list<std::initializer_list<Objective>> stages)
 {
     GameObjectivesImpl& o = GAMEOBJECTIVES();
     o.Reset(false);
+    FRONTEND().GetBuildOptions().ClearItems();
     for (const auto& objectives : stages)
     {
         ObjectiveSetting stage;
         stage.objectives = objectives;
         o.GetSettings().push_back(stage);
     }
+    for (const auto& objectives : stages)
+        for (const Objective& objective : objectives)
+            if (!objective.folder.empty() && !objective.object.empty())
+                Offer(objective.folder.c_str(), objective.object.c_str(), true);
     o.SwitchSetting(0, true);
 }
 
@@ -302,6 +321,7 @@ TEST_F(ObjectivesTest, TheNextButtonCompletesTheStage)
     EXPECT_FALSE(o.GetSettings()[0].objectives[1].forcereached);
 }
 
+
 TEST_F(ObjectivesTest, AnObjectiveThatCanNoLongerBeMetLosesTheLevel)
 {
     GameObjectivesImpl& o = GAMEOBJECTIVES();
@@ -316,9 +336,13 @@ TEST_F(ObjectivesTest, AnObjectiveThatCanNoLongerBeMetLosesTheLevel)
         o.Evaluate();
         // Buildable: never lost.
         EXPECT_FALSE(o.IsLevelLost());
-        frontEnd.SetBuildOptionBlocked("lion", "animal", true);
+        // Researchable only: not lost either.
+        frontEnd.GetBuildOptions().Get(u"animal", u"lion").visible.assign(2, false);
+        frontEnd.GetBuildOptions().Get(u"animal", u"lion").researchable.assign(2, true);
         o.Evaluate();
-        frontEnd.SetBuildOptionBlocked("lion", "animal", false);
+        EXPECT_FALSE(o.IsLevelLost());
+        Offer(u"animal", u"lion", false);
+        o.Evaluate();
         // 3 animals and 1 pregnancy can no longer make 5; with 2 they still may.
         EXPECT_EQ(o.IsLevelLost(), pregnancies == 1) << pregnancies;
     }
@@ -327,9 +351,9 @@ TEST_F(ObjectivesTest, AnObjectiveThatCanNoLongerBeMetLosesTheLevel)
 
     // Any other counting kind is lost as soon as it cannot be built.
     Level({{Make(u"Deco", u"bench", 1, u"decoration")}, {Never()}});
-    frontEnd.SetBuildOptionBlocked("bench", "decoration", true);
+    // The decoration build mode closed at this stage: not buildable, whatever the item's bits.
+    frontEnd.GetBuildOptions().modes[8].assign(2, false);
     o.Evaluate();
-    frontEnd.SetBuildOptionBlocked("bench", "decoration", false);
     EXPECT_TRUE(o.IsLevelLost());
     EXPECT_EQ(MissionEnds(), 2);
     EXPECT_FALSE(o.HasOpenObjective(u"Deco"));

@@ -1,20 +1,15 @@
 // The browser over the shipped sample zoo (a copy of data/): a zebra is shown, one of its
 // parameters edited and saved into the copy's object file, which reads back with the value
 // and with its lists whole; "LoadIni" then gives every zebra the new value.
-#include "engine/main/NiMainLibrary.h"
-#include "engine/system/EngineLibraryRegistry.h"
-#include "game/ai/AnimCodes.h"
-#include "game/ai/NeedCodes.h"
 #include "game/editor/LEGameObjectBrowserImpl.h"
+#include "game/editor/tests/SampleZooData.h"
 #include "game/graphics/CameraSystemImpl.h"
-#include "game/graphics/GraphicDataImpl.h"
 #include "game/gui/EditBox.h"
 #include "game/gui/ListBox.h"
 #include "game/gui/Text.h"
 #include "game/gui/TextButton.h"
 #include "game/gui/tests/GuiTestSupport.h"
 #include "game/gui/tests/WidgetTestSupport.h"
-#include "game/shell/ShellHelpers.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/LoadSaveImpl.h"
 #include "game/world/World.h"
@@ -35,25 +30,10 @@ class SampleZooBrowser : public guitest::WidgetTest
 protected:
     void SetUp() override
     {
-        static const bool prepared = []
-        {
-            RegisterNiMainLibrary();
-            InitializeEngineLibraries();
-            shell::RegisterVariantNames();
-            AnimCodes::_Initialize();
-            NeedCodes::SetUpTables();
-            return true;
-        }();
-        (void)prepared;
+        editortest::PrepareSampleZoo();
         WidgetTest::SetUp();
-        m_Data = guitest::WorkFolder() + "/" + guitest::FreshFolder("zoo_data") + "/data";
-        fs::copy(std::string(TAMBER_SOURCE_DIR) + "/data", m_Data, fs::copy_options::recursive);
-        DATA() = ObjectDefinitionStore(m_Data);
-        DATA().AddObjectDirectory("init");
-        DATA().AddDataTypeDirectory("init");
-        ASSERT_TRUE(DATA().Init());
-        GRAPHICDATA().AddRootFolder(m_Data + "/cast");
-        GRAPHICDATA().Initialize();
+        m_Data = editortest::CopySampleData("zoo_data");
+        ASSERT_TRUE(editortest::UseDataFolder(m_Data));
         GAMEOBJECTMANAGER().Reset();
         CAMERASYSTEM().SetMaster(0);
     }

@@ -1,6 +1,7 @@
 // One real frame picked on the headless OpenGL device: the game's picking text shaders
 // (data/shader) compiled at start-up as the application does, a graphic object in front of the
-// master camera drawn into the pick target in its id colour and found again under the centre.
+// master camera drawn into the pick target in its id colour and found again under the centre;
+// the same for a model whose geometry has no skin (the sample cast's cards).
 #include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/ColorPicker.h"
@@ -12,6 +13,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 
+#include "engine/animation/KFMTool.h"
 #include "engine/dx9/NiD3DShaderInterface.h"
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
@@ -68,6 +70,13 @@ protected:
         NiNodePtr root = new NiNode;
         root->AttachChild(shape);
         ASSERT_TRUE(SaveScene("cast/props/wall.nif", {root}));
+        // The same wall as a model: a card with no skin, as tools/castbuild makes them.
+        root->SetName("Root");
+        ASSERT_TRUE(SaveScene("cast/animal/card_mdl.nif", {root}));
+        KFMToolPtr tool = new KFMTool;
+        tool->SetModelPath("card_mdl.nif");
+        tool->SetModelRoot("Root");
+        ASSERT_EQ(tool->SaveFile("cast/animal/card.kfm", true), KFMTool::Success);
         GRAPHICDATA().AddRootFolder("cast");
         ASSERT_TRUE(GRAPHICDATA().Initialize());
 
@@ -113,25 +122,42 @@ TEST_F(PickingOnOpenGL, TheShadersCompileAndTheObjectUnderTheCentreIsFound)
     for (int32_t shader : {SHADER_SKINNEDPICKING, SHADER_UNSKINNEDPICKING, SHADER_PICKGROUNDTILE})
         EXPECT_NE(SHADERSYSTEM().GetShader(shader), nullptr)
             << CShaderSystemImpl::GetShaderName(shader);
-
-    auto wall = std::make_shared<GameObject>("wall", "props", false);
-    wall->SetId(20);
-    if (bool* graphicVariable = wall->FindBoolVariableByName("graphic"))
-        *graphicVariable = true;
-    else
-        ASSERT_TRUE(wall->AddBoolVariable("graphic", true));
-    GAMEOBJECTMANAGER().AddObject(wall);
-    ASSERT_TRUE(system.AddObject(wall));
-    GraphicObject* graphic = system.GetGraphicObject(20);
-    ASSERT_NE(graphic, nullptr);
-    ASSERT_NE(graphic->GetRoot(), nullptr);
-    graphic->GetRoot()->SetTranslate(NiPoint3(500.0f, 0.0f, 0.0f));
-    graphic->GetRoot()->Update(0.0f);
-
     ASSERT_TRUE(system.CreateColorPicker());
     ASSERT_TRUE(system.GetColorPicker()->HasTargets());
-    EXPECT_EQ(system.PickObject(32, 32), 20u);
-    EXPECT_EQ(system.PickObject(2, 60), 20u);
+
+    // A scene file drawn with the rigid picking shader, and a model, whose objects draw with the
+    // skinning shaders, with rigid geometry only: its parts take the rigid picking shader too.
+    struct Case
+    {
+        const char* folder;
+        const char* name;
+        uint32_t id;
+    };
+    for (const Case& c : {Case{"props", "wall", 20}, Case{"animal", "card", 21}})
+    {
+        SCOPED_TRACE(c.name);
+        auto object = std::make_shared<GameObject>(c.name, c.folder, false);
+        object->SetId(c.id);
+        if (bool* graphicVariable = object->FindBoolVariableByName("graphic"))
+            *graphicVariable = true;
+        else
+            ASSERT_TRUE(object->AddBoolVariable("graphic", true));
+        GAMEOBJECTMANAGER().AddObject(object);
+        ASSERT_TRUE(system.AddObject(object));
+        GraphicObject* graphic = system.GetGraphicObject(c.id);
+        ASSERT_NE(graphic, nullptr);
+        ASSERT_NE(graphic->GetRoot(), nullptr);
+        graphic->GetRoot()->SetTranslate(NiPoint3(500.0f, 0.0f, 0.0f));
+        graphic->GetRoot()->Update(0.0f);
+
+        EXPECT_EQ(system.PickObject(32, 32), c.id);
+        EXPECT_EQ(system.PickObject(2, 60), c.id);
+        // With its shape hidden nothing is drawn: the cleared background names no object.
+        graphic->GetRoot()->GetChildAt(0)->SetAppCulled(true);
+        EXPECT_EQ(system.PickObject(32, 32), 0u);
+        system.RemoveObject(c.id);
+        GAMEOBJECTMANAGER().DestroyObject(c.id);
+    }
     // Every picking shader was made ready with its programs, the skinned one included.
     for (int32_t shader : {SHADER_SKINNEDPICKING, SHADER_UNSKINNEDPICKING, SHADER_PICKGROUNDTILE})
     {
@@ -141,9 +167,6 @@ TEST_F(PickingOnOpenGL, TheShadersCompileAndTheObjectUnderTheCentreIsFound)
         EXPECT_TRUE(ready->AllPassesHaveVertexShader()) << CShaderSystemImpl::GetShaderName(shader);
         EXPECT_TRUE(ready->AllPassesHavePixelShader()) << CShaderSystemImpl::GetShaderName(shader);
     }
-    // With its shape hidden nothing is drawn: the cleared background names no object.
-    graphic->GetRoot()->GetChildAt(0)->SetAppCulled(true);
-    EXPECT_EQ(system.PickObject(32, 32), 0u);
     EXPECT_EQ(LogText("error.log"), "");
 }
 } // namespace

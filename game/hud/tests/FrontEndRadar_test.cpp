@@ -1,6 +1,7 @@
-// The front end's radar hooks: the two radar pictures of its bar, the textures the radar map
-// hands over (kept alive by the front end, and given to pictures that appear later), the
-// pictures shown only while the radar map is enabled, and a press on the radar picture.
+// The front end's radar hooks: the two radar pictures of its bar (the game's layouts), the
+// textures the radar map hands over (kept alive by the front end, and given to pictures that
+// appear later), the pictures shown only while the radar map is enabled, and a press on the
+// radar picture.
 #include "game/hud/FrontEndImpl.h"
 
 #include "game/hud/tests/HudTestSupport.h"
@@ -19,26 +20,6 @@ namespace
 class FrontEndRadarTest : public hudtest::HudTest
 {
 protected:
-    void SetUp() override
-    {
-        HudTest::SetUp();
-        gui::SetLayoutLoader(
-            [](const std::string& fileName, const std::string&) -> Layer*
-            {
-                Layer* layer = GUI().GetLayers().CreateWidget(u"frontend", nullptr);
-                layer->SetVisible(false);
-                if (fileName == "frontend.txt")
-                {
-                    for (const char16_t* name : {u"radarmap", u"radarmapfov"})
-                    {
-                        Picture* picture = layer->CreatePicture(name);
-                        picture->SetPixelPosition(100, 100);
-                        picture->SetPixelSize(200, 100);
-                    }
-                }
-                return layer;
-            });
-    }
     void TearDown() override
     {
         FRONTEND().Exit();
@@ -102,7 +83,7 @@ TEST_F(FrontEndRadarTest, WithoutTheRadarPicturesTheHooksKeepTheTexturesOnly)
     gui::SetLayoutLoader([](const std::string&, const std::string&) -> Layer*
                          { return GUI().GetLayers().CreateWidget(u"frontend", nullptr); });
     FrontEndImpl& front = FRONTEND();
-    ASSERT_TRUE(front.Init());
+    EXPECT_FALSE(front.Init()); // a bar without its widgets
     EXPECT_EQ(front.GetRadarMap(), nullptr);
     NiPointer<NiSourceTexture> texture = Texture();
     front.SetRadarMapTexture(texture, 1.0f, 1.0f);

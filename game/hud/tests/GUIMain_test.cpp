@@ -1,5 +1,6 @@
 #include "game/ai/AISystemImpl.h"
 #include "game/data/FileNameIndex.h"
+#include "game/editor/LEPanelStandIns.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
@@ -32,14 +33,15 @@ using Strings = std::vector<std::string>;
 
 // The main menu builds the level and map selections and the credits screen; the options
 // screen loads its preset list and its own load/save dialog after its layout.
-const Strings kMainScreens = {"loadsavemenu.txt",   "mainmenue.txt",   "levelselection.txt",
-                              "mapselection.txt",   "credits.txt",     "optionssetting.txt",
-                              "popup.txt",          "loadsavemenu.txt", "loadbar.txt",
-                              "loadscreen.txt",     "ingameoptions.txt"};
-const Strings kGameScreens = {"listings.txt",        "newsmenu.txt",       "frontend.txt",
-                              "objectives.txt",      "screenshotlist.txt", "help.txt",
-                              "objectinfo.txt",      "statistics.txt",     "lexicon.txt",
-                              "missionbriefing.txt", "missionend.txt",     "huntermode.txt"};
+const Strings kMainScreens = {"loadsavemenu.txt", "mainmenue.txt",    "levelselection.txt",
+                              "mapselection.txt", "credits.txt",      "optionssetting.txt",
+                              "popup.txt",        "loadsavemenu.txt", "loadbar.txt",
+                              "loadscreen.txt",   "ingameoptions.txt"};
+// The build menu loads its build list's layout after its bar's.
+const Strings kGameScreens = {
+    "listings.txt",        "newsmenu.txt",   "frontend.txt",   "buildoptions.txt", "objectives.txt",
+    "screenshotlist.txt",  "help.txt",       "objectinfo.txt", "statistics.txt",   "lexicon.txt",
+    "missionbriefing.txt", "missionend.txt", "huntermode.txt"};
 
 class MainGUI : public HudTest
 {
@@ -135,19 +137,21 @@ TEST_F(MainGUI, InitGameGUIBuildsTheInGameScreensInOrderOnce)
     EXPECT_EQ(loaded, kGameScreens);
     EXPECT_TRUE(GUIMAIN().IsGameGUIActive());
     EXPECT_EQ(DIGITS().GetValue(), 0u);
-    EXPECT_EQ(KeyHandlers(), 4u);
+    // Escape, F2, F3, F4 and the build menu's Tab.
+    EXPECT_EQ(KeyHandlers(), 5u);
 
     loaded.clear();
     EXPECT_TRUE(GUIMAIN().InitGameGUI());
     EXPECT_TRUE(loaded.empty());
-    EXPECT_EQ(KeyHandlers(), 4u);
+    EXPECT_EQ(KeyHandlers(), 5u);
 }
 
 TEST_F(MainGUI, ExitGameGUIReleasesTheScreensAndKeys)
 {
-    const int closed = LEVELEDITOR().m_CloseCount;
-    GUIMAIN().ExitGameGUI(); // not active: only the level editor closes
-    EXPECT_EQ(LEVELEDITOR().m_CloseCount, closed + 1);
+    // Outside a game the level editor's close does nothing; leaving a game switches it off.
+    LEVELEDITOR().SetActive(true);
+    GUIMAIN().ExitGameGUI();
+    EXPECT_TRUE(LEVELEDITOR().IsActive());
 
     ASSERT_TRUE(InitMainGUI());
     const size_t mainLayers = GUI().GetLayers().GetCount();
@@ -155,7 +159,7 @@ TEST_F(MainGUI, ExitGameGUIReleasesTheScreensAndKeys)
     EXPECT_EQ(GUI().GetLayers().GetCount(), mainLayers + kGameScreens.size());
     DIGITS().SetValue(30);
     GUIMAIN().ExitGameGUI();
-    EXPECT_EQ(LEVELEDITOR().m_CloseCount, closed + 2);
+    EXPECT_FALSE(LEVELEDITOR().IsActive());
     EXPECT_FALSE(GUIMAIN().IsGameGUIActive());
     EXPECT_EQ(GUI().GetLayers().GetCount(), mainLayers);
     EXPECT_EQ(NEWSMENU().GetLayer(), nullptr);
@@ -165,7 +169,7 @@ TEST_F(MainGUI, ExitGameGUIReleasesTheScreensAndKeys)
     // A second game builds them again.
     ASSERT_TRUE(GUIMAIN().InitGameGUI());
     EXPECT_NE(NEWSMENU().GetLayer(), nullptr);
-    EXPECT_EQ(KeyHandlers(), 4u);
+    EXPECT_EQ(KeyHandlers(), 5u);
 }
 
 TEST_F(MainGUI, ShutdownReleasesTheMainScreens)
@@ -290,12 +294,13 @@ TEST_F(MainGUI, HideAllScreensClosesTheEditorsScreensWhenAsked)
     ASSERT_TRUE(InitMainGUI());
     ASSERT_TRUE(StartIngame());
     GUILISTINGS().Show();
-    const int before = LEVELEDITOR().m_CloseScreensCount;
+    const int before = LESETTINGS().hides, objectivesBefore = LEOBJECTIVES().hides;
     GUIMAIN().HideAllScreens(false);
     EXPECT_FALSE(GUILISTINGS().IsOpen());
-    EXPECT_EQ(LEVELEDITOR().m_CloseScreensCount, before);
+    EXPECT_EQ(LESETTINGS().hides, before);
     GUIMAIN().HideAllScreens(true);
-    EXPECT_EQ(LEVELEDITOR().m_CloseScreensCount, before + 1);
+    EXPECT_EQ(LESETTINGS().hides, before + 1);
+    EXPECT_EQ(LEOBJECTIVES().hides, objectivesBefore + 1);
 }
 
 TEST_F(MainGUI, ModalScreensOpenOneAtATimeAndFireTheirCloseEvent)

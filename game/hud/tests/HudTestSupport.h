@@ -73,7 +73,8 @@ protected:
     // The screens whose Init looks up widgets load their own layouts.
     std::set<std::string> real = {"ingameoptions.txt",  "credits.txt",      "levelselection.txt",
                                   "mapselection.txt",   "missionbriefing.txt", "missionend.txt",
-                                  "optionssetting.txt", "popup.txt",        "loadsavemenu.txt"};
+                                  "optionssetting.txt", "popup.txt",        "loadsavemenu.txt",
+                                  "frontend.txt",       "buildoptions.txt"};
     std::vector<std::string> loaded;
     ScriptedLoadSaveScreen* screen = nullptr;
     // What the host was asked: "load name|folder", "save name|folder", "exit".

@@ -1,6 +1,7 @@
 // The mission briefing and the mission end on their real layouts, in a game started from the
 // main GUI of the HUD's tests, with the sample zoo's mission texts.
 #include "game/ai/AISystemImpl.h"
+#include "game/audio/CAudioSystemImpl.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/economy/LevelDescription.h"
@@ -16,6 +17,7 @@
 #include "game/menus/MissionbriefingImpl.h"
 #include "game/menus/MissionendImpl.h"
 #include "game/menus/tests/CampaignTestSupport.h"
+#include "game/menus/tests/SpeechRecording.h"
 #include "game/shell/Application.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +120,52 @@ TEST_F(MissionScreens, TheBriefingShowsTheDescriptionAndTheFirstMessageUntilPlay
     MISSIONBRIEFING().GetLayer()->FindGraphicButton(u"play")->FireEvent(GUIBase::EventLeftClick);
     EXPECT_FALSE(MISSIONBRIEFING().IsOpen());
     EXPECT_EQ(AISYSTEM().GetGameSpeed(), 3);
+}
+
+// The level's spoken description plays as the one exclusive voice while the briefing is open,
+// and "play" stops it.
+TEST_F(MissionScreens, PlayStopsTheSpokenDescription)
+{
+    menutest::SpeechRecording audio;
+    audio.AddWave("speech/zoo_description.wav", 10000); // still speaking at "play"
+    ASSERT_TRUE(audio.Start());
+    LEVELDESCRIPTION().DescriptionSound() = "speech\\zoo_description";
+    MISSIONBRIEFING().Show();
+    ASSERT_TRUE(MISSIONBRIEFING().IsOpen());
+    const int32_t voice = AUDIOSYSTEM().GetExclusiveSound();
+    ASSERT_NE(AUDIOSYSTEM().GetSound(voice), nullptr);
+    EXPECT_TRUE(AUDIOSYSTEM().IsSoundPlaying(voice));
+    audio.Advance(500);
+    EXPECT_TRUE(AUDIOSYSTEM().IsSoundPlaying(voice));
+    MISSIONBRIEFING().GetLayer()->FindGraphicButton(u"play")->FireEvent(GUIBase::EventLeftClick);
+    EXPECT_FALSE(MISSIONBRIEFING().IsOpen());
+    EXPECT_FALSE(AUDIOSYSTEM().IsSoundPlaying(voice));
+}
+
+// The objectives' timer runs on while the briefing holds the game: a stage met at once is
+// judged only after "play", so the mission end never opens over the briefing.
+TEST_F(MissionScreens, NothingIsJudgedWhileTheBriefingIsOpen)
+{
+    GAMEOBJECTIVES().GetSettings().assign(1, ObjectiveSetting());
+    ObjectiveSetting& stage = GAMEOBJECTIVES().GetSettings()[0];
+    stage.message = true;
+    Objective cash;
+    cash.objectiv = u"Cash";
+    cash.value = 40000;
+    stage.objectives.push_back(cash);
+    ECOSIM().SetMoneyAccount(50000);
+    MISSIONBRIEFING().Show();
+    ASSERT_TRUE(MISSIONBRIEFING().IsOpen());
+    GAMEOBJECTIVES().Evaluate();
+    EXPECT_FALSE(GAMEOBJECTIVES().IsLevelFinished());
+    EXPECT_FALSE(MISSIONEND().IsOpen());
+    MISSIONBRIEFING().GetLayer()->FindGraphicButton(u"play")->FireEvent(GUIBase::EventLeftClick);
+    GAMEOBJECTIVES().Evaluate();
+    EXPECT_TRUE(GAMEOBJECTIVES().IsLevelFinished());
+    EXPECT_TRUE(MISSIONEND().IsOpen());
+    EXPECT_TRUE(MISSIONEND().IsWon());
+    MISSIONEND().Close();
+    GAMEOBJECTIVES().Reset(true);
 }
 
 TEST(MissionEndPlayTime, EveryPartIsTruncated)

@@ -44,7 +44,7 @@ protected:
     {
         CampaignTest::SetUp();
         ECOSIM().Reset();
-        LEVELEDITOR().SetImmortalMode(false);
+        LEVELEDITOR().SetImmortal(false);
     }
     // n levels l00 .. l<n-1> in "Level.ini"; the files of the listed ones exist.
     void Campaign(int n, std::initializer_list<int> files = {})
@@ -107,7 +107,7 @@ protected:
                             (LEVELSELECTION().IsOpen() ? ", selection open" : "") +
                             (GUIMAPSELECTION().IsOpen() ? ", map selection open" : "") +
                             (ECOSIM().GetSandboxMode() ? ", sandbox" : "") +
-                            (LEVELEDITOR().IsImmortality() ? ", immortal" : ""));
+                            (LEVELEDITOR().IsImmortal() ? ", immortal" : ""));
             return load(name, folder);
         };
         GUIMAIN().SetHost(host);
@@ -325,7 +325,7 @@ TEST_F(SelectionScreens, FreePlayAppliesItsSettingsAfterTheLoad)
     maps.NextPressed();
     EXPECT_EQ(TakeBoxes(), Strings{"Warning: The game meadow.krv could not be loaded."});
     EXPECT_FALSE(ECOSIM().GetSandboxMode());
-    EXPECT_FALSE(LEVELEDITOR().IsImmortality());
+    EXPECT_FALSE(LEVELEDITOR().IsImmortal());
     EXPECT_NE(ECOSIM().GetMoneyAccount(), 50000);
     EXPECT_TRUE(MenuShown());
     EXPECT_FALSE(MISSIONBRIEFING().IsOpen());
@@ -336,7 +336,7 @@ TEST_F(SelectionScreens, FreePlayAppliesItsSettingsAfterTheLoad)
     maps.NextPressed();
     EXPECT_EQ(order, Strings{"load in game, map selection open"});
     EXPECT_TRUE(ECOSIM().GetSandboxMode());
-    EXPECT_TRUE(LEVELEDITOR().IsImmortality());
+    EXPECT_TRUE(LEVELEDITOR().IsImmortal());
     EXPECT_EQ(ECOSIM().GetMoneyAccount(), 50000);
     EXPECT_FALSE(maps.IsOpen());
     EXPECT_FALSE(MenuShown());

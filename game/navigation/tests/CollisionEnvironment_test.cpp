@@ -235,3 +235,27 @@ TEST_F(EnvironmentTest, WaterDepthIsKeptInStepsOf40AndMudAndLawnAreFlags)
                             [](const std::string& s) { return s.rfind("rescan", 0) == 0; }),
               1);
 }
+
+// A ground change that no notice reports reaches the features with the sweep. Each new map's
+// sweep starts at the grid's beginning, so the change arrives in the same frame after a second
+// map as after the first, whatever the map before left the sweep at.
+TEST_F(EnvironmentTest, EachNewMapsSweepStartsAtTheGridsBeginning)
+{
+    CollisionSystemImpl& c = collision();
+    const int32_t centre = At(4, 4); // point 40: 2 points a frame reach it in frame 20
+    for (int32_t map = 0; map < 2; ++map)
+    {
+        SCOPED_TRACE(map);
+        SetSurface(centre, 0);
+        ASSERT_TRUE(c.Init(1, 9, 200));
+        SetSurface(centre, 7);
+        for (int32_t frame = 0; frame < 19; ++frame)
+            c.Update(EventData{});
+        EXPECT_FALSE(c.HasEnvironment(centre, CollisionSystemImpl::ENV_LAWN));
+        c.Update(EventData{});
+        EXPECT_TRUE(c.HasEnvironment(centre, CollisionSystemImpl::ENV_LAWN));
+        // The map is played on: the sweep stands past the centre when the next map comes.
+        for (int32_t frame = 0; frame < 3; ++frame)
+            c.Update(EventData{});
+    }
+}

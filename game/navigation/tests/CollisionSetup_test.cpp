@@ -277,10 +277,10 @@ TEST_F(CollisionFixture, SweepVisitsAFixedShareOfTheGridPerFrame)
     c.Update(EventData{});
     EXPECT_EQ(c.GetEnvironmentCursor(), last + 76 - 9409);
     EXPECT_LT(frames, 125);
-    // The cursor keeps its value across Init.
-    const int32_t kept = c.GetEnvironmentCursor();
+    // A new map's sweep starts at its beginning, wherever the map before left it.
+    ASSERT_NE(c.GetEnvironmentCursor(), 0);
     ASSERT_TRUE(c.Init(3, 33, 200));
-    EXPECT_EQ(c.GetEnvironmentCursor(), kept);
+    EXPECT_EQ(c.GetEnvironmentCursor(), 0);
 }
 
 TEST_F(CollisionFixture, MemoryEstimateCountsTheTables)

@@ -5,352 +5,19 @@
 // run on a virtual display driven from outside.
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/IntegrityCheck.h"
+#include "game/shell/tests/GameRunSupport.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstdio>
-#include <link.h>
-#include <regex>
-#include <csignal>
-#include <cstdint>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-#include <utility>
-#include <vector>
 
-namespace fs = std::filesystem;
-
-namespace
-{
-// How long a step of the program may take before it counts as stuck. A sanitised build on a
-// loaded two-core machine starts far slower than a desktop (the OpenGL driver on llvmpipe
-// included); the waits end as soon as the step is seen, so a generous bound costs nothing
-// when all is well.
-constexpr double kPatience = 120.0;
-
-fs::path FindProgram()
-{
-    const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
-    for (const fs::path& candidate : {self / "tamberlund2", self.parent_path() / "tamberlund2",
-                                      self.parent_path() / "game" / "tamberlund2"})
-        if (fs::exists(candidate))
-            return candidate;
-    return {};
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Picture
-{
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> pixels; // RGB rows
-};
-
-// Empty pixels when the file cannot be read as PNG.
-Picture ReadPicture(const fs::path& path)
-{
-    Picture picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return picture;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return picture;
-    picture.width = image.width;
-    picture.height = image.height;
-    picture.pixels = std::move(pixels);
-    return picture;
-}
-
-void WritePicture(const fs::path& path, const Picture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.format = PNG_FORMAT_RGB;
-    png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(), 0, nullptr);
-}
-
-// A loose comparison: another driver may rasterise edges and blend a little differently, so a
-// pixel counts as different only beyond a small tolerance, and a few such pixels are allowed.
-// On a failure the actual picture and an amplified difference are written beside the tests.
-void ExpectLike(const Picture& actual, const Picture& golden, const std::string& name)
-{
-    const fs::path out = fs::read_symlink("/proc/self/exe").parent_path();
-    if (std::getenv("TAMBER_WRITE_GOLDEN") && !actual.pixels.empty())
-    {
-        WritePicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden" / (name + ".png"),
-                     actual);
-        return;
-    }
-    if (golden.pixels.empty())
-    {
-        WritePicture(out / (name + "_actual.png"), actual);
-        FAIL() << "golden image " << name << " is missing; see "
-               << (out / (name + "_actual.png")).string();
-    }
-    constexpr int kTolerance = 24;
-    constexpr double kAllowedShare = 0.01;
-    bool alike = actual.width == golden.width && actual.height == golden.height;
-    size_t different = 0;
-    Picture difference = golden;
-    if (alike)
-    {
-        for (size_t i = 0; i < actual.pixels.size(); i += 3)
-        {
-            int worst = 0;
-            for (size_t c = 0; c < 3; ++c)
-            {
-                const int d = std::abs(int(actual.pixels[i + c]) - int(golden.pixels[i + c]));
-                worst = std::max(worst, d);
-                difference.pixels[i + c] = static_cast<uint8_t>(std::min(255, d * 4));
-            }
-            if (worst > kTolerance)
-                ++different;
-        }
-        alike = different <= size_t(double(actual.pixels.size() / 3) * kAllowedShare);
-    }
-    if (alike)
-        return;
-    WritePicture(out / (name + "_actual.png"), actual);
-    if (actual.width == golden.width && actual.height == golden.height)
-        WritePicture(out / (name + "_difference.png"), difference);
-    ADD_FAILURE() << name << ": " << actual.width << "x" << actual.height << " against "
-                  << golden.width << "x" << golden.height << ", " << different
-                  << " pixels differ; see " << (out / (name + "_actual.png")).string();
-}
-
-Picture Golden(const std::string& name)
-{
-    return ReadPicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden" / (name + ".png"));
-}
-
-// The shared library a sanitised program must load first ("" when this build has none).
-std::string SanitizerRuntime()
-{
-    std::string found;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            const std::string name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.find("libasan.so") != std::string::npos)
-                *static_cast<std::string*>(data) = name;
-            return 0;
-        },
-        &found);
-    return found;
-}
-
-// An X server of its own (Xvfb picks a free display number) for the runs with a display.
-class VirtualDisplay
-{
-public:
-    VirtualDisplay()
-    {
-        if (!fs::exists("/usr/bin/Xvfb"))
-            return;
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0)
-        {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-                    "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(90);
-        }
-        ::close(fds[1]);
-        char text[16] = {};
-        const ssize_t got = ::read(fds[0], text, sizeof text - 1);
-        ::close(fds[0]);
-        if (got > 0)
-            m_name = ":" + std::to_string(std::atoi(text));
-    }
-    ~VirtualDisplay()
-    {
-        if (m_pid > 0)
-        {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // ":N", or empty without Xvfb.
-    const std::string& Name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
-
-// Runs a command with DISPLAY set; its exit status.
-int RunOnDisplay(const std::string& display, const std::string& command)
-{
-    return std::system(("DISPLAY=" + display + " " + command + " >/dev/null 2>&1").c_str());
-}
-
-// A copy of data/ with the program beside it, and a private lock folder.
-class GameRun : public ::testing::Test
-{
-protected:
-    fs::path folder;
-    fs::path lockFolder;
-    // Set in the program's environment besides the usual variables.
-    std::vector<std::pair<std::string, std::string>> environment;
-    // The X display to run on (":N"); empty: headless.
-    std::string display;
-
-    void SetUp() override
-    {
-        const fs::path program = FindProgram();
-        ASSERT_FALSE(program.empty()) << "tamberlund2 is not built next to the tests";
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder = fs::temp_directory_path() / ("tamber_e2e_" + std::to_string(::getpid()) + name);
-        lockFolder = folder.string() + "_locks";
-        fs::remove_all(folder);
-        fs::remove_all(lockFolder);
-        fs::create_directories(lockFolder);
-        fs::copy(fs::path(TAMBER_SOURCE_DIR) / "data", folder, fs::copy_options::recursive);
-        // scripts/play leaves its own build of the program in data/: this build replaces it.
-        fs::copy_file(program, folder / "tamberlund2", fs::copy_options::overwrite_existing);
-        // One save game for the load screen to list (the background level, saved as a game).
-        fs::create_directories(folder / "save");
-        fs::copy_file(folder / "level" / "mainmenu.krv", folder / "save" / "Zoo 1.sav");
-    }
-    void TearDown() override
-    {
-        fs::remove_all(folder);
-        fs::remove_all(lockFolder);
-    }
-
-    // Starts the program; its standard error goes to `log`.
-    pid_t Start(const std::string& log)
-    {
-        const pid_t pid = ::fork();
-        if (pid == 0)
-        {
-            if (::chdir(folder.c_str()) != 0)
-                ::_exit(90);
-            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 2);
-            ::dup2(fd, 1);
-            ::setenv("XDG_RUNTIME_DIR", lockFolder.c_str(), 1);
-            ::setenv("ASAN_OPTIONS", "detect_leaks=1", 0);
-            if (display.empty())
-            {
-                ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-                // Mesa's OpenGL drivers keep allocations of their own until the process ends.
-                ::setenv("LSAN_OPTIONS",
-                         "suppressions=" TAMBER_SOURCE_DIR "/platform/d3d9/tests/mesa-leaks.supp",
-                         0);
-            }
-            else
-            {
-                ::unsetenv("SDL_VIDEODRIVER");
-                ::setenv("DISPLAY", display.c_str(), 1);
-                // On a display the window's OpenGL driver is unloaded before the leak report,
-                // which would then name none of its allocations: it stays loaded, so that the
-                // suppressions (Mesa's and the session bus library's) find it.
-                ::setenv("LSAN_OPTIONS",
-                         "suppressions=" TAMBER_SOURCE_DIR "/game/shell/tests/display-leaks.supp",
-                         1);
-                const std::string runtime = SanitizerRuntime();
-                if (!runtime.empty())
-                    ::setenv("LD_PRELOAD",
-                             (runtime + " /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so").c_str(),
-                             1);
-            }
-            ::setenv("TAMBER_TEST_SCREENSHOT", (folder / "screenshot.png").c_str(), 1);
-            ::setenv("TAMBER_TEST_SCREENSHOT_FRAME", "60", 1);
-            for (const auto& [name, value] : environment)
-                ::setenv(name.c_str(), value.c_str(), 1);
-            ::execl("./tamberlund2", "./tamberlund2", static_cast<char*>(nullptr));
-            ::_exit(91);
-        }
-        return pid;
-    }
-
-    // Waits up to `seconds` for the text in the log; false when it never came.
-    bool WaitFor(const std::string& log, const std::string& text, double seconds)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end)
-        {
-            if (ReadAll(log).find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    // The exit status, or -1 after killing a program that did not end within `seconds`.
-    int Finish(pid_t pid, double seconds)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        int status = 0;
-        while (std::chrono::steady_clock::now() < end)
-        {
-            if (::waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return -1;
-    }
-
-    // A screenshot the run took (the writer's own format, see data/init/screenshot.ini).
-    Picture Shot(const std::string& name) const { return ReadPicture(folder / (name + ".png")); }
-
-    // The start-up and every level load went without a message box or an error entry: the
-    // run's log names every box a headless run answers, the logs every error and debug entry
-    // (each of which shows a box on a display).
-    // `asked` is a box the player's own action opened (headless runs answer it at once with
-    // its first button, which the test relies on).
-    void ExpectNoBoxesOrErrors(std::string text, const std::string& asked = {}) const
-    {
-        if (!asked.empty())
-            for (size_t at; (at = text.find("[message box] " + asked)) != std::string::npos;)
-                text.erase(at, asked.size() + 14);
-        EXPECT_EQ(text.find("[message box]"), std::string::npos) << text;
-        EXPECT_EQ(text.find("ERROR!"), std::string::npos) << text;
-        EXPECT_EQ(ReadAll(folder / "Logging" / "error.log"), "");
-        EXPECT_EQ(ReadAll(folder / "Logging" / "debug.log"), "");
-    }
-
-    // Waits for the kept screenshot (at most the patience), then a few frames more.
-    void WaitForScreenshot() const
-    {
-        const auto shown =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
-        while (!fs::exists(folder / "screenshot.png") && std::chrono::steady_clock::now() < shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-};
-} // namespace
+using namespace e2e;
 
 TEST_F(GameRun, StartsRunsAndClosesOnTermination)
 {
@@ -395,7 +62,7 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
     // The OpenGL device showed the main menu over its level under the master camera: the
     // column of buttons on its veiled panel and the version line over the terrain with the goats
     // and the visitor standing on it, textured and lit, as in the golden image.
-    const Picture shot = ReadPicture(folder / "screenshot.png");
+    const e2e::Picture shot = ReadPicture(folder / "screenshot.png");
     ASSERT_FALSE(shot.pixels.empty()) << text;
     EXPECT_GE(shot.width, 640u);
     ExpectLike(shot,
@@ -468,7 +135,7 @@ TEST_F(GameRun, DrawsTheGUIOverTheLevel)
         EXPECT_EQ(Finish(pid, kPatience), 0);
         const std::string text = ReadAll(log);
         EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
-        const Picture shot = ReadPicture(folder / "screenshot.png");
+        const e2e::Picture shot = ReadPicture(folder / "screenshot.png");
         ASSERT_FALSE(shot.pixels.empty()) << text;
         EXPECT_EQ(shot.width, large ? 1280u : 1024u);
         const std::string name = large ? "mainmenu_gui_1280" : "mainmenu_gui";
@@ -477,33 +144,6 @@ TEST_F(GameRun, DrawsTheGUIOverTheLevel)
 }
 
 // Window points of the screens' widgets (data/init/menu, 1024 x 768).
-namespace point
-{
-constexpr const char* kLoad = "512 272";     // main menu: Load game
-constexpr const char* kCampaign = "512 328"; // main menu: Campaign
-constexpr const char* kFreePlay = "512 384";
-constexpr const char* kOptions = "512 440";
-constexpr const char* kCredits = "512 496";
-constexpr const char* kQuit = "512 552";
-constexpr const char* kFirstFile = "482 178";  // load screen: the first file of the list
-constexpr const char* kAccept = "352 616";     // load screen: Load
-constexpr const char* kIngameQuit = "512 560"; // in-game menu: Quit game
-constexpr const char* kYes = "382 464";        // the small message box: Yes
-constexpr const char* kCreditsBack = "512 650";
-constexpr const char* kLevelNext = "812 664";   // level and map selection: Start
-constexpr const char* kLevelBack = "212 664";   // level and map selection: Back
-constexpr const char* kBriefingPlay = "512 610"; // mission briefing: Play
-constexpr const char* kIngameMainMenu = "512 504"; // in-game menu: Main menu
-constexpr const char* kOptionsCancel = "742 658"; // options screen: Cancel
-} // namespace point
-
-std::string Click(int frame, const char* at)
-{
-    return std::to_string(frame) + " click " + at + "; ";
-}
-
-// The quit question (a box: headless it is answered at once with its first button, Yes).
-constexpr char kQuitQuestion[] = "Warning: Do you really want to quit Tamberlund 2?";
 
 // The player opens the load screen from the main menu, picks the save game with the mouse and
 // loads it, opens the in-game menu with Escape and quits through it: every screen takes the
@@ -526,7 +166,7 @@ TEST_F(GameRun, PlayerLoadsAGameAndQuitsThroughTheIngameMenu)
     EXPECT_NE(console.find("Zoo 1.sav"), std::string::npos) << console;
     for (const char* name : {"loadsave", "loadsave_picked", "ingame"})
     {
-        const Picture shot = Shot(name);
+        const e2e::Picture shot = Shot(name);
         ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
         ExpectLike(shot, Golden(name), name);
     }
@@ -548,12 +188,12 @@ TEST_F(GameRun, PlayerReadsTheCreditsAndQuitsFromTheMainMenu)
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     EXPECT_NE(text.find(kQuitQuestion), std::string::npos) << text;
     ExpectNoBoxesOrErrors(text, kQuitQuestion);
-    const Picture options = Shot("options");
+    const e2e::Picture options = Shot("options");
     ASSERT_FALSE(options.pixels.empty()) << text;
     ExpectLike(options, Golden("options"), "options");
     // Still the main menu after the clicks and the options' cancel, as at its first frame.
     ExpectLike(Shot("disabled"), Golden("mainmenu"), "disabled");
-    const Picture credits = Shot("credits");
+    const e2e::Picture credits = Shot("credits");
     ASSERT_FALSE(credits.pixels.empty()) << text;
     ExpectLike(credits, Golden("credits"), "credits");
 }
@@ -582,10 +222,180 @@ TEST_F(GameRun, PlayerStartsTheCampaignsZooAndReturnsToTheMainMenu)
     EXPECT_TRUE(fs::exists(folder / "save" / "last.lst")) << console;
     for (const char* name : {"levelselection", "briefing", "mapselection"})
     {
+        const e2e::Picture shot = Shot(name);
+        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
+        ExpectLike(shot, Golden(name), name);
+    }
+}
+
+// Window points of the level editor (1024 x 768): its icons, the object list's first folder and
+// first object, the new-map panel's "+" of the map size and its OK.
+namespace editorpoint
+{
+constexpr const char* kNewMapIcon = "80 241";
+constexpr const char* kBrowserIcon = "80 333";
+constexpr const char* kFirstFolder = "224 264";
+constexpr const char* kFirstObject = "420 264";
+constexpr const char* kSizeUp = "496 220";
+constexpr const char* kNewMapOk = "282 364";
+} // namespace editorpoint
+
+constexpr char kNewMapQuestion[] =
+    "Warning: Create a new empty map? The running level and all of its objects are lost.";
+
+// In the sample zoo with the editor's word in init/custom.def: F9 shows the editor's icons over
+// the paused game; the object list finds the zoo's folders, "animal" its zebras, a pick shows
+// one in the browser; a new map of two tiles (asked, answered Yes) replaces the zoo; F9 again
+// switches the editor off. On the plain data the same keys and clicks reach no editor.
+TEST_F(GameRun, PlayerUsesTheLevelEditorInTheSampleZoo)
+{
+    using namespace editorpoint;
+    const std::string play = Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
+                             Click(210, point::kBriefingPlay) + "240 key f9; 260 shot editor; " +
+                             Click(280, kBrowserIcon) + Click(300, kFirstFolder) +
+                             Click(330, kFirstObject) + "360 shot editor_pick; " +
+                             Click(365, kBrowserIcon) + Click(370, kNewMapIcon) +
+                             Click(380, kSizeUp) + Click(400, kNewMapOk) + "460 key f9; " +
+                             "480 shot editor_off; 500 close";
+    for (const bool editorWord : {true, false})
+    {
+        if (editorWord)
+            std::ofstream(folder / "init" / "custom.def") << "tobra41\n";
+        else
+            fs::remove(folder / "init" / "custom.def");
+        environment = {{"TAMBER_TEST_INPUT", play}};
+        const std::string log = (folder / (editorWord ? "editor.txt" : "plain.txt")).string();
+        const pid_t pid = Start(log);
+        EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+        const std::string text = ReadAll(log);
+        EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+        if (!editorWord)
+        {
+            ExpectNoBoxesOrErrors(text);
+            EXPECT_EQ(text.find(kNewMapQuestion), std::string::npos) << text;
+            break;
+        }
+        ExpectNoBoxesOrErrors(text, kNewMapQuestion);
+        EXPECT_NE(text.find(kNewMapQuestion), std::string::npos) << text;
+        for (const char* name : {"editor", "editor_pick", "editor_off"})
+        {
+            const Picture shot = Shot(name);
+            ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
+            ExpectLike(shot, Golden(name), name);
+        }
+        for (const char* name : {"editor", "editor_pick", "editor_off"})
+            fs::remove(folder / (std::string(name) + ".png"));
+    }
+}
+
+
+// The short level "Opening Day" as the whole campaign: its one stage is met as soon as the game
+// runs. The player starts it, plays past the briefing and sees the mission end with its summary,
+// plays on and leaves through the in-game menu: the level counts as solved in the player's
+// progress, the next level's button stays hidden after the last level, and the screens look as
+// their golden images show them.
+TEST_F(GameRun, PlayerWinsTheCampaignsLastLevelAndSeesTheMissionEnd)
+{
+    std::ofstream(folder / "init" / "Level.ini", std::ios::trunc) << "openingday.krv\r\n";
+    std::ofstream(folder / "init" / "LevelAccess.ini", std::ios::trunc) << "openingday.krv=0\r\n";
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
+                        Click(210, point::kBriefingPlay) + "420 shot missionend; " +
+                        Click(430, point::kSummaryToggle) + "450 shot missionend_summary; " +
+                        Click(460, point::kContinue) + "490 key escape; " +
+                        Click(510, point::kIngameMainMenu) + Click(570, point::kQuit)}};
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    EXPECT_NE(text.find(kQuitQuestion), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text, kQuitQuestion);
+    // The win was stored as the player's progress, below the program's folder.
+    EXPECT_NE(ReadAll(folder / "settings" / "LevelAccess.ini").find("openingday.krv=1"),
+              std::string::npos)
+        << ReadAll(folder / "settings" / "LevelAccess.ini");
+    for (const char* name : {"missionend", "missionend_summary"})
+    {
         const Picture shot = Shot(name);
         ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
         ExpectLike(shot, Golden(name), name);
     }
+}
+
+// The restart question after a preset (headless its first button, Yes, is the answer).
+constexpr char kRestartQuestion[] =
+    "Warning: Some of the changed options take effect only after a restart. Quit the game now?";
+
+// The player opens the options, chooses the "high" preset, lowers the music volume with three
+// clicks beside the slider's thumb and accepts: OK writes settings\custom.def and names it in
+// config.ini, the restart question quits the program. The next start runs at the preset's
+// resolution and its options screen shows the lowered music volume.
+TEST_F(GameRun, PlayerChoosesAPresetAndFindsTheOptionsAtTheNextStart)
+{
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kOptions) + Click(70, point::kPresetButton) +
+                        "80 shot options_presets; " + Click(90, point::kHighPreset) +
+                        Click(110, point::kAudioTab) + Click(120, point::kFirstSlider) +
+                        Click(130, point::kFirstSlider) + Click(140, point::kFirstSlider) +
+                        "150 shot options_audio; " + Click(160, point::kOptionsOk)}};
+    const std::string log = (folder / "run.txt").string();
+    EXPECT_EQ(Finish(Start(log), 3 * kPatience), 0) << ReadAll(log);
+    std::string text = ReadAll(log);
+    EXPECT_NE(text.find(kRestartQuestion), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text, kRestartQuestion);
+    EXPECT_NE(text.find("startup: video sequence \"extro\" played"), std::string::npos) << text;
+    // Not in a game: there is no game to keep for the next start.
+    EXPECT_FALSE(fs::exists(folder / "save" / "last.lst"));
+    const std::string custom = ReadAll(folder / "settings" / "custom.def");
+    for (const char* line : {"screenresolution=1280x1024", "anisotropicfilter=4x", "musicvolume=77"})
+        EXPECT_NE(custom.find(line), std::string::npos) << line << "\n" << custom;
+    EXPECT_NE(ReadAll(folder / "settings" / "config.ini").find("config=custom.def"),
+              std::string::npos);
+    for (const char* name : {"options_presets", "options_audio"})
+    {
+        const Picture shot = Shot(name);
+        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
+        ExpectLike(shot, Golden(name), name);
+    }
+
+    // The next start: the preset's resolution, and the audio tab with the lowered music.
+    fs::remove(folder / "screenshot.png");
+    fs::remove_all(folder / "Logging");
+    environment = {{"TAMBER_TEST_INPUT", Click(50, point::kOptions) + Click(70, point::kAudioTab) +
+                                             "90 shot options_found; " +
+                                             Click(100, point::kOptionsCancel) +
+                                             Click(120, point::kQuit)}};
+    const std::string again = (folder / "again.txt").string();
+    EXPECT_EQ(Finish(Start(again), 3 * kPatience), 0) << ReadAll(again);
+    text = ReadAll(again);
+    ExpectNoBoxesOrErrors(text, kQuitQuestion);
+    EXPECT_EQ(ReadPicture(folder / "screenshot.png").width, 1280u) << text;
+    const Picture found = Shot("options_found");
+    ASSERT_FALSE(found.pixels.empty()) << text;
+    ExpectLike(found, Golden("options_found"), "options_found");
+}
+
+// In the campaign's zoo the player opens the animal category of the build menu, chooses the
+// zebra, places one on the meadow and takes it back with undo, then quits.
+TEST_F(GameRun, PlayerBuildsFromTheBuildMenuInTheSampleZoo)
+{
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
+                        Click(210, point::kBriefingPlay) + Click(240, point::kAnimals) +
+                        "260 shot buildmenu; " + Click(270, point::kFirstItem) +
+                        "280 move " + point::kMeadow + "; " + Click(290, point::kMeadow) +
+                        "310 shot placed; " + Click(320, point::kUndo) + "340 shot undone; " +
+                        "350 key escape; " + Click(370, point::kIngameQuit)}};
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text, kQuitQuestion);
+    const Picture shot = Shot("buildmenu");
+    ASSERT_FALSE(shot.pixels.empty()) << text;
+    ExpectLike(shot, Golden("buildmenu"), "buildmenu");
 }
 
 // Closing the window ends the program as Quit does.
@@ -644,7 +454,7 @@ TEST_F(GameRun, WithADisplayThePlayerQuitsWithTheMouse)
         EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
         EXPECT_EQ(text.find("ERROR: LeakSanitizer"), std::string::npos) << text;
         ExpectNoBoxesOrErrors(text);
-        const Picture shot = ReadPicture(folder / "screenshot.png");
+        const e2e::Picture shot = ReadPicture(folder / "screenshot.png");
         ASSERT_FALSE(shot.pixels.empty()) << text;
         ExpectLike(shot, Golden("mainmenu"), "mainmenu_display");
     }

@@ -162,6 +162,52 @@ TEST_F(GameObjectManagerTest, AddObjectFilesUnderItsOwnId)
     EXPECT_EQ(GameObjectManager::GetMaxId(), 0u);
 }
 
+// Look-ups by id stay right for small and very large ids while the table grows past many
+// rehashes, when an id is filed again, after a destroy and after a reset.
+TEST_F(GameObjectManagerTest, LookUpsFollowFilingDestroyAndReset)
+{
+    std::vector<std::shared_ptr<GameObject>> objects;
+    for (uint32_t id : {1u, 2u, 3000u, (1u << 20) - 1, 1u << 20, 4000000000u})
+    {
+        auto object = std::make_shared<GameObject>();
+        object->SetId(id);
+        ASSERT_TRUE(manager.AddObject(object));
+        objects.push_back(object);
+    }
+    GameObjectManager::SetMaxId(5000);
+    for (int i = 0; i < 5000; ++i) // ids 5001-10000; the map rehashes many times over
+        manager.CreateObject("kiosk", "building", true, 0);
+    for (const auto& object : objects)
+    {
+        std::shared_ptr<GameObject> found;
+        ASSERT_TRUE(manager.GetObjectById(object->GetId(), found)) << object->GetId();
+        EXPECT_EQ(found, object);
+    }
+    for (uint32_t absent : {0u, 4999u, 10001u, 2999999u, 4000000001u})
+        EXPECT_FALSE(manager.ObjectExists(absent)) << absent;
+
+    auto replacement = std::make_shared<GameObject>();
+    replacement->SetId(3000);
+    manager.AddObject(replacement);
+    EXPECT_EQ(manager.FindObject(3000), replacement);
+
+    for (uint32_t id : {2u, 1u << 20, 4000000000u})
+    {
+        manager.DestroyObject(id);
+        EXPECT_FALSE(manager.ObjectExists(id)) << id;
+        EXPECT_EQ(manager.FindObject(id), nullptr) << id;
+    }
+    EXPECT_TRUE(manager.ObjectExists(1));
+
+    manager.Reset();
+    for (uint32_t id : {1u, 3000u, (1u << 20) - 1, 4000u})
+        EXPECT_FALSE(manager.ObjectExists(id)) << id;
+    auto again = std::make_shared<GameObject>();
+    again->SetId(1);
+    manager.AddObject(again);
+    EXPECT_EQ(manager.FindObject(1), again);
+}
+
 TEST_F(GameObjectManagerTest, RemovalStepsRunInOrderEvenForUnknownIds)
 {
     RecordSteps();

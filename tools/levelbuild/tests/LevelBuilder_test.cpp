@@ -9,6 +9,7 @@
 #include "game/data/Conversions.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/environment/CExteriorAreaImpl.h"
+#include "game/hud/FrontEndImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -220,6 +221,14 @@ TEST(LevelSource, BadLinesAreRefusedWithTheirNumber)
         {"map 1 17 200\nsetting\nobjective Cash colour=red", "line 3: unknown objective key: colour"},
         {"map 1 17 200\nsetting\nobjective Animals object=a,b",
          "line 3: one text of at most 256 characters for object"},
+        {"map 1 17 200\noffer animal", "line 2: offer needs a folder and an item"},
+        {"map 1 17 200\noffer animal zebra researchable=2",
+         "line 2: offer takes researchable=0 or 1: researchable=2"},
+        {"map 1 17 200\noffer animal zebra colour=1",
+         "line 2: offer takes researchable=0 or 1: colour=1"},
+        {"map 1 17 200\noffer animal zebra\noffer Animal Zebra",
+         "line 3: item offered twice: Animal Zebra"},
+        {"map 1 17 200\noffer ../animal zebra", "line 2: bad folder: ../animal"},
         {longLine.c_str(), "line 2: line too long"},
     };
     for (const Case& c : cases)
@@ -450,7 +459,7 @@ TEST_F(LevelBuild, TheCommittedLevelsAreWhatTheirSourcesMake)
     fs::create_directories(Output("fresh"));
     // The levels without objective stages first: a level built after one whose stage sets the
     // money keeps that money here (the tool itself runs once per level).
-    for (const std::string level : {"mainmenu", "meadow", "zoo"})
+    for (const std::string level : {"mainmenu", "meadow", "zoo", "openingday"})
     {
         SCOPED_TRACE(level);
         const std::string text =
@@ -529,3 +538,38 @@ TEST_F(LevelBuild, LinksAndObjectiveStagesLoadBack)
     objectives.Reset(false);
 }
 } // namespace
+
+TEST_F(LevelBuild, OfferedItemsAreOpenInEveryStage)
+{
+    const std::string file = Output("offers.krv");
+    std::string error;
+    EXPECT_FALSE(Build("map 1 5 100\nsetting\noffer animal lion\n", file, error));
+    EXPECT_EQ(error, "line 3: the build menu has no item animal lion");
+    EXPECT_FALSE(fs::exists(file));
+    ASSERT_TRUE(Build("map 1 5 100\n"
+                      "offer animal zebra\n"
+                      "offer decoration bench researchable=1\n"
+                      "setting\nsetting\n",
+                      file, error))
+        << error;
+    // What the tool held for the level is gone once it is written.
+    EXPECT_TRUE(FRONTEND().GetBuildOptions().items.empty());
+
+    LoadSaveImpl& save = XMLDOCUMENT();
+    ASSERT_TRUE(save.OpenFile(NarrowToWide(file)));
+    save.StartSections(true);
+    BuildOptions options;
+    options.Get(u"animal", u"zebra");
+    options.Get(u"decoration", u"bench");
+    options.Get(u"plant", u"rose");
+    EXPECT_TRUE(options.Load(LoadSaveImpl::kVersion, 2));
+    save.ClearFileBuffer();
+    EXPECT_EQ(options.Get(u"animal", u"zebra"),
+              (BuildItemOptions{{true, true}, {true, true}, {false, false}}));
+    EXPECT_EQ(options.Get(u"decoration", u"bench"),
+              (BuildItemOptions{{true, true}, {false, false}, {true, true}}));
+    // An item the level does not offer is not in it: its options are left as they were.
+    EXPECT_EQ(options.Get(u"plant", u"rose"), BuildItemOptions{});
+    for (const BuildBits& mode : options.modes)
+        EXPECT_EQ(mode, (BuildBits{true, true}));
+}

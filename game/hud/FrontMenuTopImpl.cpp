@@ -1,0 +1,3 @@
+#include "game/hud/FrontMenuTopImpl.h"
+
+TAMBER_DEFINE_SYSTEM(FRONTMENUTOP, FrontMenuTopImpl)

@@ -1,0 +1,385 @@
+#pragma once
+// The end-to-end runs' fixture: the program built beside the tests, started headless (or on a
+// virtual display) in a copy of data/, with its log, screenshots and golden images; the window
+// points of the screens a player clicks through.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <link.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace e2e
+{
+namespace fs = std::filesystem;
+
+// How long a step of the program may take before it counts as stuck. A sanitised build on a
+// loaded two-core machine starts far slower than a desktop (the OpenGL driver on llvmpipe
+// included); the waits end as soon as the step is seen, so a generous bound costs nothing
+// when all is well.
+constexpr double kPatience = 120.0;
+
+inline fs::path FindProgram()
+{
+    const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
+    for (const fs::path& candidate : {self / "tamberlund2", self.parent_path() / "tamberlund2",
+                                      self.parent_path() / "game" / "tamberlund2"})
+        if (fs::exists(candidate))
+            return candidate;
+    return {};
+}
+
+inline std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Picture
+{
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels; // RGB rows
+};
+
+// Empty pixels when the file cannot be read as PNG.
+inline Picture ReadPicture(const fs::path& path)
+{
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.pixels = std::move(pixels);
+    return picture;
+}
+
+inline void WritePicture(const fs::path& path, const Picture& picture)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.format = PNG_FORMAT_RGB;
+    png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(), 0, nullptr);
+}
+
+// A loose comparison: another driver may rasterise edges and blend a little differently, so a
+// pixel counts as different only beyond a small tolerance, and a few such pixels are allowed.
+// On a failure the actual picture and an amplified difference are written beside the tests.
+inline void ExpectLike(const Picture& actual, const Picture& golden, const std::string& name)
+{
+    const fs::path out = fs::read_symlink("/proc/self/exe").parent_path();
+    if (std::getenv("TAMBER_WRITE_GOLDEN") && !actual.pixels.empty())
+    {
+        WritePicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden" / (name + ".png"),
+                     actual);
+        return;
+    }
+    if (golden.pixels.empty())
+    {
+        WritePicture(out / (name + "_actual.png"), actual);
+        FAIL() << "golden image " << name << " is missing; see "
+               << (out / (name + "_actual.png")).string();
+    }
+    constexpr int kTolerance = 24;
+    constexpr double kAllowedShare = 0.01;
+    bool alike = actual.width == golden.width && actual.height == golden.height;
+    size_t different = 0;
+    Picture difference = golden;
+    if (alike)
+    {
+        for (size_t i = 0; i < actual.pixels.size(); i += 3)
+        {
+            int worst = 0;
+            for (size_t c = 0; c < 3; ++c)
+            {
+                const int d = std::abs(int(actual.pixels[i + c]) - int(golden.pixels[i + c]));
+                worst = std::max(worst, d);
+                difference.pixels[i + c] = static_cast<uint8_t>(std::min(255, d * 4));
+            }
+            if (worst > kTolerance)
+                ++different;
+        }
+        alike = different <= size_t(double(actual.pixels.size() / 3) * kAllowedShare);
+    }
+    if (alike)
+        return;
+    WritePicture(out / (name + "_actual.png"), actual);
+    if (actual.width == golden.width && actual.height == golden.height)
+        WritePicture(out / (name + "_difference.png"), difference);
+    ADD_FAILURE() << name << ": " << actual.width << "x" << actual.height << " against "
+                  << golden.width << "x" << golden.height << ", " << different
+                  << " pixels differ; see " << (out / (name + "_actual.png")).string();
+}
+
+inline Picture Golden(const std::string& name)
+{
+    return ReadPicture(fs::path(TAMBER_SOURCE_DIR) / "game/shell/tests/golden" / (name + ".png"));
+}
+
+// The shared library a sanitised program must load first ("" when this build has none).
+inline std::string SanitizerRuntime()
+{
+    std::string found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("libasan.so") != std::string::npos)
+                *static_cast<std::string*>(data) = name;
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+// An X server of its own (Xvfb picks a free display number) for the runs with a display.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        if (!fs::exists("/usr/bin/Xvfb"))
+            return;
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0)
+        {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
+                    "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(90);
+        }
+        ::close(fds[1]);
+        char text[16] = {};
+        const ssize_t got = ::read(fds[0], text, sizeof text - 1);
+        ::close(fds[0]);
+        if (got > 0)
+            m_name = ":" + std::to_string(std::atoi(text));
+    }
+    ~VirtualDisplay()
+    {
+        if (m_pid > 0)
+        {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // ":N", or empty without Xvfb.
+    const std::string& Name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+// Runs a command with DISPLAY set; its exit status.
+inline int RunOnDisplay(const std::string& display, const std::string& command)
+{
+    return std::system(("DISPLAY=" + display + " " + command + " >/dev/null 2>&1").c_str());
+}
+
+// A copy of data/ with the program beside it, and a private lock folder.
+class GameRun : public ::testing::Test
+{
+protected:
+    fs::path folder;
+    fs::path lockFolder;
+    // Set in the program's environment besides the usual variables.
+    std::vector<std::pair<std::string, std::string>> environment;
+    // The X display to run on (":N"); empty: headless.
+    std::string display;
+
+    void SetUp() override
+    {
+        const fs::path program = FindProgram();
+        ASSERT_FALSE(program.empty()) << "tamberlund2 is not built next to the tests";
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = fs::temp_directory_path() / ("tamber_e2e_" + std::to_string(::getpid()) + name);
+        lockFolder = folder.string() + "_locks";
+        fs::remove_all(folder);
+        fs::remove_all(lockFolder);
+        fs::create_directories(lockFolder);
+        fs::copy(fs::path(TAMBER_SOURCE_DIR) / "data", folder, fs::copy_options::recursive);
+        // scripts/play leaves its own build of the program in data/: this build replaces it.
+        fs::copy_file(program, folder / "tamberlund2", fs::copy_options::overwrite_existing);
+        // One save game for the load screen to list (the background level, saved as a game).
+        fs::create_directories(folder / "save");
+        fs::copy_file(folder / "level" / "mainmenu.krv", folder / "save" / "Zoo 1.sav");
+    }
+    void TearDown() override
+    {
+        fs::remove_all(folder);
+        fs::remove_all(lockFolder);
+    }
+
+    // Starts the program; its standard error goes to `log`.
+    pid_t Start(const std::string& log)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            if (::chdir(folder.c_str()) != 0)
+                ::_exit(90);
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 2);
+            ::dup2(fd, 1);
+            ::setenv("XDG_RUNTIME_DIR", lockFolder.c_str(), 1);
+            ::setenv("ASAN_OPTIONS", "detect_leaks=1", 0);
+            if (display.empty())
+            {
+                ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+                // Mesa's OpenGL drivers keep allocations of their own until the process ends.
+                ::setenv("LSAN_OPTIONS",
+                         "suppressions=" TAMBER_SOURCE_DIR "/platform/d3d9/tests/mesa-leaks.supp",
+                         0);
+            }
+            else
+            {
+                ::unsetenv("SDL_VIDEODRIVER");
+                ::setenv("DISPLAY", display.c_str(), 1);
+                // On a display the window's OpenGL driver is unloaded before the leak report,
+                // which would then name none of its allocations: it stays loaded, so that the
+                // suppressions (Mesa's and the session bus library's) find it.
+                ::setenv("LSAN_OPTIONS",
+                         "suppressions=" TAMBER_SOURCE_DIR "/game/shell/tests/display-leaks.supp",
+                         1);
+                const std::string runtime = SanitizerRuntime();
+                if (!runtime.empty())
+                    ::setenv("LD_PRELOAD",
+                             (runtime + " /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so").c_str(),
+                             1);
+            }
+            ::setenv("TAMBER_TEST_SCREENSHOT", (folder / "screenshot.png").c_str(), 1);
+            ::setenv("TAMBER_TEST_SCREENSHOT_FRAME", "60", 1);
+            for (const auto& [name, value] : environment)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            ::execl("./tamberlund2", "./tamberlund2", static_cast<char*>(nullptr));
+            ::_exit(91);
+        }
+        return pid;
+    }
+
+    // Waits up to `seconds` for the text in the log; false when it never came.
+    bool WaitFor(const std::string& log, const std::string& text, double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (ReadAll(log).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // The exit status, or -1 after killing a program that did not end within `seconds`.
+    int Finish(pid_t pid, double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+
+    // A screenshot the run took (the writer's own format, see data/init/screenshot.ini).
+    Picture Shot(const std::string& name) const { return ReadPicture(folder / (name + ".png")); }
+
+    // The start-up and every level load went without a message box or an error entry: the
+    // run's log names every box a headless run answers, the logs every error and debug entry
+    // (each of which shows a box on a display).
+    // `asked` is a box the player's own action opened (headless runs answer it at once with
+    // its first button, which the test relies on).
+    void ExpectNoBoxesOrErrors(std::string text, const std::string& asked = {}) const
+    {
+        if (!asked.empty())
+            for (size_t at; (at = text.find("[message box] " + asked)) != std::string::npos;)
+                text.erase(at, asked.size() + 14);
+        EXPECT_EQ(text.find("[message box]"), std::string::npos) << text;
+        EXPECT_EQ(text.find("ERROR!"), std::string::npos) << text;
+        EXPECT_EQ(ReadAll(folder / "Logging" / "error.log"), "");
+        EXPECT_EQ(ReadAll(folder / "Logging" / "debug.log"), "");
+    }
+
+    // Waits for the kept screenshot (at most the patience), then a few frames more.
+    void WaitForScreenshot() const
+    {
+        const auto shown =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+        while (!fs::exists(folder / "screenshot.png") && std::chrono::steady_clock::now() < shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+};
+
+namespace point
+{
+constexpr const char* kLoad = "512 272";     // main menu: Load game
+constexpr const char* kCampaign = "512 328"; // main menu: Campaign
+constexpr const char* kFreePlay = "512 384";
+constexpr const char* kOptions = "512 440";
+constexpr const char* kCredits = "512 496";
+constexpr const char* kQuit = "512 552";
+constexpr const char* kFirstFile = "482 178";  // load screen: the first file of the list
+constexpr const char* kAccept = "352 616";     // load screen: Load
+constexpr const char* kIngameQuit = "512 560"; // in-game menu: Quit game
+constexpr const char* kYes = "382 464";        // the small message box: Yes
+constexpr const char* kCreditsBack = "512 650";
+constexpr const char* kLevelNext = "812 664";   // level and map selection: Start
+constexpr const char* kLevelBack = "212 664";   // level and map selection: Back
+constexpr const char* kBriefingPlay = "512 610"; // mission briefing: Play
+constexpr const char* kIngameMainMenu = "512 504"; // in-game menu: Main menu
+constexpr const char* kOptionsCancel = "742 658"; // options screen: Cancel
+constexpr const char* kOptionsOk = "282 658";     // options screen: OK
+constexpr const char* kAudioTab = "432 130";      // options screen: the audio tab
+constexpr const char* kPresetButton = "676 170";  // options screen: the preset list's button
+constexpr const char* kHighPreset = "580 238";    // the preset list's second entry, "high"
+constexpr const char* kFirstSlider = "560 216";   // options screen: the first row's scroll bar
+constexpr const char* kSummaryToggle = "194 662"; // mission end: the summary's switch
+constexpr const char* kContinue = "562 660";      // mission end: Continue
+constexpr const char* kAnimals = "204 720";       // build menu: the animal category
+constexpr const char* kFirstItem = "42 598";      // build menu: the list's first item
+constexpr const char* kUndo = "480 720";          // build menu: undo
+constexpr const char* kMeadow = "600 420";        // the zoo's open ground, east of the way
+} // namespace point
+
+inline std::string Click(int frame, const char* at)
+{
+    return std::to_string(frame) + " click " + at + "; ";
+}
+
+// The quit question (a box: headless it is answered at once with its first button, Yes).
+constexpr char kQuitQuestion[] = "Warning: Do you really want to quit Tamberlund 2?";
+} // namespace e2e

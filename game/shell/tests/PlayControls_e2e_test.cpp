@@ -1,0 +1,109 @@
+// The play controls in the running sample zoo, replayed through the program's test input: the
+// player pauses, clicks a zebra (arrow and marker), sells it with Delete, takes the sale back and
+// does it again with Ctrl+Z and Ctrl+Y, marks a ground cell with a click, deselects with the
+// right button, resumes with space and keeps a picture with F12. The "test state" lines the
+// program prints after each step give the selection, the money, the pause and the zebras.
+#include "game/shell/tests/GameRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace
+{
+struct PlayState
+{
+    std::string focused;
+    long long money = 0;
+    int paused = 0;
+    int zebras = 0;
+};
+
+std::vector<PlayState> PlayStates(const std::string& log)
+{
+    std::vector<PlayState> states;
+    const std::regex line("test state: focused (\\S+) money (-?[0-9]+) paused ([01]) "
+                          "animal/zebra ([0-9]+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+         ++it)
+        states.push_back({(*it)[1].str(), std::stoll((*it)[2].str()), std::stoi((*it)[3].str()),
+                          std::stoi((*it)[4].str())});
+    return states;
+}
+} // namespace
+
+TEST_F(GameRun, PlayerSelectsSellsUndoesPausesAndKeepsAPicture)
+{
+    // Campaign -> Start -> Play: the sample zoo; then the play itself.
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
+                        Click(210, point::kBriefingPlay) +
+                        "250 key space; 270 state animal/zebra; "
+                        "280 clickon animal/zebra; 300 state animal/zebra; 305 shot selected; "
+                        "310 key delete; 330 state animal/zebra; "
+                        "340 key ctrl+z; 360 state animal/zebra; "
+                        "370 key ctrl+y; 390 state animal/zebra; "
+                        "400 click 600 600; 420 state animal/zebra; 425 shot cell; "
+                        "430 rclick 600 600; 450 state animal/zebra; 455 shot deselected; "
+                        "460 key space; 480 state animal/zebra; "
+                        "490 key f12; 520 close"}};
+    const std::string log = (folder / "run.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text);
+    EXPECT_NE(text.find("test input: aimed at animal/zebra"), std::string::npos) << text;
+
+    const std::vector<PlayState> s = PlayStates(text);
+    ASSERT_EQ(s.size(), 8u) << text;
+    // Space paused the zoo: nothing earns or spends while the player works.
+    EXPECT_EQ(s[0].focused, "-");
+    EXPECT_EQ(s[0].paused, 1);
+    EXPECT_EQ(s[0].zebras, 6);
+    // The click on the zebra selected it.
+    EXPECT_EQ(s[1].focused, "animal/zebra");
+    EXPECT_EQ(s[1].money, s[0].money);
+    // Delete sold it: one zebra fewer, its refund in the account, nothing selected.
+    EXPECT_EQ(s[2].focused, "-");
+    EXPECT_EQ(s[2].zebras, 5);
+    EXPECT_GT(s[2].money, s[1].money);
+    // Ctrl+Z brought it back and took the refund back; Ctrl+Y sold it again.
+    EXPECT_EQ(s[3].zebras, 6);
+    EXPECT_EQ(s[3].money, s[1].money);
+    EXPECT_EQ(s[4].zebras, 5);
+    EXPECT_EQ(s[4].money, s[2].money);
+    // The ground click and the right button select no object; still paused throughout.
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(s[i].paused, 1) << i;
+    EXPECT_EQ(s[5].focused, "-");
+    EXPECT_EQ(s[6].focused, "-");
+    EXPECT_EQ(s[6].money, s[4].money);
+    // Space again: the zoo runs on.
+    EXPECT_EQ(s[7].paused, 0);
+
+    // F12 kept a picture of the whole window in "screenshots".
+    std::vector<fs::path> pictures;
+    if (fs::exists(folder / "screenshots"))
+        for (const auto& entry : fs::directory_iterator(folder / "screenshots"))
+            pictures.push_back(entry.path());
+    ASSERT_EQ(pictures.size(), 1u) << text;
+    EXPECT_EQ(pictures[0].extension(), ".png");
+    const e2e::Picture picture = ReadPicture(pictures[0]);
+    EXPECT_EQ(picture.width, 1024u);
+    EXPECT_EQ(picture.height, 768u);
+
+    // The selected zebra under its arrow with the marker at its feet; the marked ground cell;
+    // after the right click neither.
+    for (const char* name : {"selected", "cell", "deselected"})
+    {
+        const e2e::Picture shot = Shot(name);
+        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
+        ExpectLike(shot, Golden(name), name);
+    }
+}
