@@ -29,12 +29,9 @@ set(TAMBER_UNITY_BATCH 8 CACHE STRING "Sources per translation unit of the unity
 set(TAMBER_BENCH_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${TAMBER_ROOT}/platform/d3d9/tests/mesa-leaks.supp;ALSOFT_DRIVERS=null")
 
-# Executables not built as unity builds yet: the shader tests bring in two support namespaces,
-# both with Fixture and Reports, through using-directives; the GUI's and the graphics' tests
-# compile as one batch but then show a different console text and message-box labels than
-# file by file (some file-scope helper or state one test file relies on is shared with
-# another's); until that is found they compile file by file.
-set(TAMBER_UNITY_PENDING engine_shaders_tests game_gui_tests game_graphics_tests)
+# Executables compiled file by file although unity builds are on (none at present): a test
+# folder whose tests pass alone but not in one batch goes here until it is mended.
+set(TAMBER_UNITY_PENDING)
 
 function(tamber_unity target)
   if(TAMBER_UNITY AND NOT target IN_LIST TAMBER_UNITY_PENDING)

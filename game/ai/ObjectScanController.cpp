@@ -101,9 +101,8 @@ void ObjectScanController::VisitCell(const ObjectPtr& scanner, int32_t cell)
     const bool groundCell = IsGroundCellObject(q);
     const int32_t ownCell = IntOf(q, CELL, -1);
     GameObjectManager& objects = GAMEOBJECTMANAGER();
-    // Copied: nothing here changes the partition, but the walk stays safe all the same.
-    const CCellPartitionSystemImpl::IdSet ids = record->occupants;
-    for (uint32_t id : ids)
+    // Walked in place: nothing below moves an object between cells or files a new one.
+    for (const uint32_t id : record->occupants)
     {
         if (id == q.GetId())
             continue;

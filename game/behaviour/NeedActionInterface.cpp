@@ -7,6 +7,8 @@
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,27 +17,44 @@ namespace
 constexpr char16_t kSourceFile[] = u".\\Source\\StateMachine";
 
 // The actor's needs in list order, without 0 and without codes outside the need table (each of
-// those is reported).
-std::vector<NeedCode> ValidNeeds(const GameObject& actor)
+// those is reported). A copy, since the actions asked for may reorder the actor's list; kept
+// on the stack for lists of the usual length, so that asking allocates nothing.
+class ValidNeeds
 {
-    bool found = false;
-    const std::vector<NeedCode>& list = actor.FindNeedListVariable(NEEDLIST, found);
-    std::vector<NeedCode> needs;
-    needs.reserve(list.size());
-    for (NeedCode need : list)
+public:
+    explicit ValidNeeds(const GameObject& actor)
     {
-        if (need == NEED_NONE)
-            continue;
-        if (!NeedTables::IsValidNeedCode(need))
+        bool found = false;
+        const std::vector<NeedCode>& list = actor.FindNeedListVariable(NEEDLIST, found);
+        if (list.size() > m_Small.size())
+            m_Large.reserve(list.size());
+        for (NeedCode need : list)
         {
-            ai::LogConsoleNumber(kSourceFile, 40, u"StateMachine: invalid need code # dropped",
-                                 need);
-            continue;
+            if (need == NEED_NONE)
+                continue;
+            if (!NeedTables::IsValidNeedCode(need))
+            {
+                ai::LogConsoleNumber(kSourceFile, 40, u"StateMachine: invalid need code # dropped",
+                                     need);
+                continue;
+            }
+            if (list.size() > m_Small.size())
+                m_Large.push_back(need);
+            else
+                m_Small[m_Count++] = need;
         }
-        needs.push_back(need);
     }
-    return needs;
-}
+    const NeedCode* begin() const { return m_Large.empty() ? m_Small.data() : m_Large.data(); }
+    const NeedCode* end() const
+    {
+        return m_Large.empty() ? m_Small.data() + m_Count : m_Large.data() + m_Large.size();
+    }
+
+private:
+    std::array<NeedCode, 64> m_Small{};
+    size_t m_Count = 0;
+    std::vector<NeedCode> m_Large;
+};
 } // namespace
 
 AnimCode NeedActionInterface::FindObjectAction(const std::shared_ptr<GameObject>& actor,

@@ -117,7 +117,7 @@ bool FenceBuildController::Preview(ObjectPtr buildObject)
     FitSegments(points);
     // The panel shows the price of the stretch as it now stands.
     if (!m_Segments.empty())
-        OBJECTINFO().SetPriceFactor(StretchLength() * 0.01f);
+        OBJECTINFO().SetFenceLength(StretchLength() * 0.01f);
     if (!m_Posts.empty())
         if (const ObjectPtr last = Resolve(m_Posts.back()))
             FOCUSSYSTEM().SetFocus(last, false);

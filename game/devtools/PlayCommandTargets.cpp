@@ -171,32 +171,34 @@ void GamePlayCommandTargets::AnimateFocus(float time) { FOCUSSYSTEM().AnimateFoc
 void GamePlayCommandTargets::ClosePhotoAlbum() { GUIPHOTOALBUM().Hide(); }
 bool GamePlayCommandTargets::ObjectInfoShowsNothing()
 {
-    // TODO: the panel's two name texts come with the object info panel.
-    return OBJECTINFO().GetObject() == 0;
+    const ObjectInfoImpl& info = OBJECTINFO();
+    return info.GetName().empty() && info.GetFolder().empty();
 }
 bool GamePlayCommandTargets::ObjectInfoInActionMode()
 {
-    // TODO: the panel's move-area, marketing and food-production modes come with the panel.
-    return false;
+    // TODO: the move-area mode comes with the selection panel.
+    return OBJECTINFO().IsActionMode();
 }
 void GamePlayCommandTargets::CloseAllCategories() { FRONTEND().CloseAllCategories(); }
 void GamePlayCommandTargets::CloseSubMenus() { FRONTEND().ClearChosenItem(); }
 void GamePlayCommandTargets::CloseObjectInfo()
 {
-    // TODO: closing the object info panel comes with the panel.
+    OBJECTINFO().Close();
 }
 void GamePlayCommandTargets::ResetPieMenu()
 {
     // TODO: the pie menu's reset comes with the pie menu.
 }
 void GamePlayCommandTargets::HideListings() { GUILISTINGS().Hide(); }
-void GamePlayCommandTargets::ShowObjectInfo(uint32_t)
+void GamePlayCommandTargets::ShowObjectInfo(uint32_t id)
 {
-    // TODO: the object info panel's ShowObject comes with the panel.
+    const std::shared_ptr<GameObject> object = Find(id);
+    OBJECTINFO().ShowObject(object ? object->GetName() : std::string(),
+                            object ? object->GetFolder() : std::string(), false, id);
 }
-void GamePlayCommandTargets::ShowCell(float, float)
+void GamePlayCommandTargets::ShowCell(float x, float y)
 {
-    // TODO: the object info panel's ShowCell comes with the panel.
+    OBJECTINFO().ShowCell(x, y);
 }
 void GamePlayCommandTargets::BrowserSetGameObject(uint32_t id)
 {

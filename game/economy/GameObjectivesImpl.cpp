@@ -10,11 +10,15 @@
 #include "game/economy/GlobalNames.h"
 #include "game/economy/LevelDescription.h"
 #include "game/economy/StatisticImpl.h"
+#include "game/editor/LECameraImpl.h"
+#include "game/editor/LEObjectivesImpl.h"
+#include "game/editor/LESettingsImpl.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/gui/GUIBase.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GUIMessageBoxBig.h"
+#include "game/gui/Layer.h"
 #include "game/hud/Digits.h"
 #include "game/hud/FrontEndImpl.h"
 #include "game/menus/GUILevelSelectionImpl.h"
@@ -357,8 +361,6 @@ void GameObjectivesImpl::Reset(bool createDefault)
     if (!createDefault)
         return;
     AppendSetting();
-    // TODO: the level editor's stage list (LESettingsImpl::Refresh when its layer is visible)
-    // comes with the level editor.
     AddObjective(0);
     Objective& objective = m_Settings[0].objectives.back();
     objective.objectiv = u"Button";
@@ -366,6 +368,10 @@ void GameObjectivesImpl::Reset(bool createDefault)
     objective.object = u"missionbriefing>play";
     objective.folder = objective.object;
     m_Settings[0].message = true;
+    // The editor's stage list shows the fresh stage.
+    LESettingsImpl& stageList = LESETTINGS();
+    if (stageList.GetLayer() && stageList.GetLayer()->IsVisibleInHierarchy())
+        stageList.Refresh();
 }
 
 bool GameObjectivesImpl::RegisterTimers()
@@ -609,15 +615,21 @@ bool GameObjectivesImpl::Load(int32_t version, bool resetFirst)
                     return false;
         }
     }
-    // TODO: the level editor's camera panel, objectives editor and stage list
-    // (LECameraImpl, LEObjectivesImpl, LESettingsImpl::Refresh when their layers are visible)
-    // come with the level editor.
     UpdateSelectionHighlight();
     LEVELDESCRIPTION().Load(WideToNarrow(XMLDOCUMENT().GetLevelName()), GetSettingCount());
     // A stored index past the stages names the last one; without stages nothing is switched.
     ClampSettingNr();
     if (!m_Settings.empty())
         SwitchSetting(m_SettingNr, false);
+    // The editor's panels that are open show the loaded stages.
+    if (LEObjectivesImpl& editor = LEOBJECTIVES(); editor.GetLayer() && editor.GetLayer()->IsVisible())
+        editor.Refresh();
+    if (LESettingsImpl& stageList = LESETTINGS();
+        stageList.GetLayer() && stageList.GetLayer()->IsVisibleInHierarchy())
+        stageList.Refresh();
+    if (LECameraImpl& cameraPath = LECAMERA();
+        cameraPath.GetLayer() && cameraPath.GetLayer()->IsVisibleInHierarchy())
+        cameraPath.Refresh();
     return true;
 }
 

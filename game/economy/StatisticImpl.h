@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class GameObject;
@@ -85,6 +86,10 @@ public:
 
     // Month records -------------------------------------------------------------------------
     uint32_t GetMonthDataSize() const { return static_cast<uint32_t>(m_MonthData.size()); }
+    // Replaces the month records and the ceiling of the zoo value (a made history: the
+    // statistics screen's tests).
+    void SetMonthData(std::vector<StatisticMonthRecord> records) { m_MonthData = std::move(records); }
+    void SetMaxParkValue(float value) { m_MaxParkValue = value; }
     // The record at the index; past the end an empty record, after a debug-log entry.
     const StatisticMonthRecord& GetMonthData(uint32_t index) const;
     // The average of a good's monthly consumption (EcoSimImpl::Good) over at most three closed

@@ -3,10 +3,7 @@
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
 
-TAMBER_DEFINE_SYSTEM(LESETTINGS, LESettingsImpl)
-TAMBER_DEFINE_SYSTEM(LECAMERA, LECameraImpl)
 TAMBER_DEFINE_SYSTEM(LEGLOBALGAMESETTINGS, LEGlobalGameSettingsImpl)
-TAMBER_DEFINE_SYSTEM(LEOBJECTIVES, LEObjectivesImpl)
 
 LEPanelStandIn::LEPanelStandIn(std::u16string layerName) : m_LayerName(std::move(layerName)) {}
 

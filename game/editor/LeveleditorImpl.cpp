@@ -7,7 +7,10 @@
 #include "game/editor/LEGameObjectBrowserImpl.h"
 #include "game/editor/LEGameObjectListImpl.h"
 #include "game/editor/LEGenericMapImpl.h"
+#include "game/editor/LECameraImpl.h"
+#include "game/editor/LEObjectivesImpl.h"
 #include "game/editor/LEPanelStandIns.h"
+#include "game/editor/LESettingsImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/LanguageImpl.h"
 #include "game/gui/Layer.h"
@@ -170,13 +173,16 @@ bool LeveleditorImpl::Init()
         return false;
     BindClose(newMap.GetLayer(), [this] { OnNewMapPanelClosed(); });
 
-    for (LEPanelStandIn* panel : std::initializer_list<LEPanelStandIn*>{&LESETTINGS(), &LECAMERA()})
-    {
-        if (!panel->Init())
-            return false;
-        panel->Hide();
-        BindClose(panel->GetLayer(), [this] { OnObjectivesPanelClosed(); });
-    }
+    LESettingsImpl& settings = LESETTINGS();
+    if (!settings.Init())
+        return false;
+    settings.Hide();
+    BindClose(settings.GetLayer(), [this] { OnObjectivesPanelClosed(); });
+    LECameraImpl& camera = LECAMERA();
+    if (!camera.Init())
+        return false;
+    camera.Hide();
+    BindClose(camera.GetLayer(), [this] { OnObjectivesPanelClosed(); });
     LEGlobalGameSettingsImpl& environment = LEGLOBALGAMESETTINGS();
     if (!environment.Init())
         return false;

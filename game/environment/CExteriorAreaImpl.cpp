@@ -459,7 +459,9 @@ void CExteriorAreaImpl::SetPanoramaTexture(const std::string& name, const std::s
     if (name.empty())
         return;
     const std::string group = folder.empty() ? "environment" : folder;
-    if (m_Panorama)
+    // Only built surroundings take a texture at once: the objects a failed build left behind
+    // are no surroundings, and the pair is kept for the next build.
+    if (m_Panorama && m_Initialized)
     {
         GraphicDataImpl& data = GRAPHICDATA();
         NiTexture* texture = data.GetTexture(name, group);
@@ -479,7 +481,7 @@ void CExteriorAreaImpl::SetGroundTexture(const std::string& name, const std::str
     if (name.empty())
         return;
     const std::string group = folder.empty() ? "ground" : folder;
-    if (m_Ground)
+    if (m_Ground && m_Initialized)
     {
         GraphicDataImpl& data = GRAPHICDATA();
         NiTexture* texture = data.GetTexture(name, group);
@@ -492,7 +494,7 @@ void CExteriorAreaImpl::SetGroundTexture(const std::string& name, const std::str
     }
     m_GroundTexture = name;
     m_GroundFolder = group;
-    if (m_Ground)
+    if (m_Ground && m_Initialized)
     {
         const int32_t surface = GROUNDSURFACEMANAGER().FindSurfaceIndex(name);
         CELLPARTITIONSYSTEM().SetBorderSurface(surface < 0 ? 0 : surface);

@@ -727,8 +727,15 @@ void DirectCameraControllerImpl::ContinueRotation(const ObjectPtr& camera, int32
         const int64_t moved = int64_t(EVENTSYSTEM().GetLastMouseX()) - GetLong(o, ROTATEPOSX);
         angle = GetFloat(o, ROTATESTART) + static_cast<float>(moved) * m_TurnSpeed - current;
     }
-    if (angle == 0.0f || !std::isfinite(angle))
+    TurnBy(camera, angle);
+}
+
+void DirectCameraControllerImpl::TurnBy(const ObjectPtr& camera, float angle)
+{
+    GameObject& o = *camera;
+    if (!GetBool(o, ROTATEMODE) || angle == 0.0f || !std::isfinite(angle))
         return;
+    const float current = GetVec3(o, ROTATION).z;
     NiPoint3* translation = o.FindVec3Variable(TRANSLATION);
     NiPoint3* rotation = o.FindVec3Variable(ROTATION);
     if (!translation || !rotation)
@@ -745,6 +752,24 @@ void DirectCameraControllerImpl::EndRotation(const ObjectPtr& camera)
 {
     SetBool(*camera, ROTATEMODE, false);
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
+}
+
+void DirectCameraControllerImpl::BeginRotation()
+{
+    if (const ObjectPtr camera = GetMaster())
+        StartRotation(camera);
+}
+
+void DirectCameraControllerImpl::Rotate(float angle)
+{
+    if (const ObjectPtr camera = GetMaster())
+        TurnBy(camera, angle);
+}
+
+void DirectCameraControllerImpl::EndRotation()
+{
+    if (const ObjectPtr camera = GetMaster())
+        EndRotation(camera);
 }
 
 void DirectCameraControllerImpl::StartDrag(const ObjectPtr& camera)

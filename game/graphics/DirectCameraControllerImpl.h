@@ -71,6 +71,14 @@ public:
     void SetGravityMode(bool on);
     bool IsGravityMode() const;
 
+    // Turning the view from outside (the HUD's turn buttons): BeginRotation takes the centre
+    // as the rotation keys do (ground mode: the pivot, free mode: the ground point in the middle
+    // of the view), Rotate turns the camera about it by the angle in radians (a positive angle
+    // raises the heading), EndRotation ends the turn. Rotate outside a begun turn does nothing.
+    void BeginRotation();
+    void Rotate(float angle);
+    void EndRotation();
+
     // Moves the camera to look at the point (ground mode: the pivot goes there), then keeps
     // the view on the map.
     void JumpTo(const NiPoint3& point);
@@ -112,6 +120,8 @@ private:
     void Zoom(const ObjectPtr& camera, float amount, bool in);
     void StartRotation(const ObjectPtr& camera);
     void ContinueRotation(const ObjectPtr& camera, int32_t key);
+    // Turns the camera about ROTATECENTER by the angle; nothing outside a turn.
+    void TurnBy(const ObjectPtr& camera, float angle);
     void EndRotation(const ObjectPtr& camera);
     void StartDrag(const ObjectPtr& camera);
     void MouseLook(const ObjectPtr& camera, const EventData& event);

@@ -230,7 +230,8 @@ bool GraphicSystemImpl::UpdateFrame(NiCamera* camera, float time)
 void GraphicSystemImpl::QueueIcon(const VisibleEntry& entry, const NiPoint3& eye)
 {
     // Icon indexes past the sprite table show nothing.
-    if (!(GetGraphicSettings().enabledFeatures & kIconFeature) || !m_BillboardSystem || entry.icon == 0 ||
+    if (!(GetGraphicSettings().enabledFeatures & kIconFeature) ||
+        !(m_DisplayFlags & kDisplayObjectIcons) || !m_BillboardSystem || entry.icon == 0 ||
         entry.icon >= kIconCount || entry.icon >= m_IconSprites.size())
         return;
     GraphicObject* graphic = entry.object;

@@ -113,6 +113,9 @@ public:
     bool m_ShadowsSwitch = true;
     bool m_SkydomeSwitch = true;
     bool m_FogSwitch = true;
+    // The display flag word: bit 0 draws the object icons (the HUD's icon switch).
+    static constexpr uint32_t kDisplayObjectIcons = 1;
+    uint32_t m_DisplayFlags = kDisplayObjectIcons;
     uint8_t m_ShadowDetail = 8; // taken from the settings at start-up
     float m_GlobalScale = 1.0f; // 0 to 10
     float m_FarDistanceFactor = 1.0f;

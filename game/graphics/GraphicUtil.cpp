@@ -906,33 +906,43 @@ NiSourceTexture* PixelCanvas::GetTexture() const
     return m_Texture;
 }
 
-bool PixelCanvas::Create(uint32_t width, uint32_t height)
+bool CreateTargetDepthTexture(uint32_t width, uint32_t height, NiPointer<NiPixelData>& pixelData,
+                              NiPointer<NiSourceTexture>& texture)
 {
+    pixelData = nullptr;
+    texture = nullptr;
     if (width == 0 || height == 0)
         return false;
-    Release();
-    // The canvas follows the depth of what is drawn into: 16-bit (A1R5G5B5) while the
-    // renderer's current target has 16 bits per pixel, else 32-bit.
     NiRenderer* renderer = NiRenderer::GetRenderer();
     const bool sixteen = renderer && renderer->GetTargetDepthInfo() == 16;
-    m_PixelData = new NiPixelData(
+    pixelData = new NiPixelData(
         width, height, sixteen ? PixelFormatDesc::RGBA16BlueLow() : PixelFormatDesc::RGBA32(), 1);
     TextureFormatPrefs prefs;
     prefs.m_uiPixelLayout = TextureFormatPrefs::PIX_DEFAULT;
     prefs.m_uiMipMapped = TextureFormatPrefs::NO;
     prefs.m_uiAlphaFormat = TextureFormatPrefs::ALPHA_DEFAULT;
-    m_Texture = NiSourceTexture::CreateFromPixelData(m_PixelData, prefs);
-    if (!m_Texture)
+    texture = NiSourceTexture::CreateFromPixelData(pixelData, prefs);
+    if (!texture)
     {
-        m_PixelData = nullptr;
+        pixelData = nullptr;
         return false;
     }
+    std::memset(pixelData->GetPixels(0), 0, pixelData->GetSizeInBytes(0));
+    return true;
+}
+
+bool PixelCanvas::Create(uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0)
+        return false;
+    Release();
+    if (!CreateTargetDepthTexture(width, height, m_PixelData, m_Texture))
+        return false;
     m_Width = width;
     m_Height = height;
     m_BytesPerPixel = m_PixelData->GetPixelStride();
     m_ImageBytes = m_PixelData->GetSizeInBytes(0);
     m_Pixels.assign(m_ImageBytes, 0);
-    std::memset(m_PixelData->GetPixels(0), 0, m_ImageBytes);
     m_PixelData->RaiseRevision();
     m_Created = true;
     return true;

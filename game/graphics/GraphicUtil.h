@@ -132,6 +132,12 @@ void LogWithArgument(bool translate, const std::u16string& message,
                      const std::u16string& argument);
 
 // ---- pixel canvas ------------------------------------------------------------------------------
+// A one-level texture over fresh, cleared pixel data in the depth of what is drawn into:
+// 16-bit (A1R5G5B5) while the renderer's current target has 16 bits per pixel, else 32-bit.
+// False, with both left empty, for a zero size or when the texture cannot be made.
+bool CreateTargetDepthTexture(uint32_t width, uint32_t height, NiPointer<NiPixelData>& pixelData,
+                              NiPointer<NiSourceTexture>& texture);
+
 class PixelCanvas
 {
 public:

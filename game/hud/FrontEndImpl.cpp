@@ -165,6 +165,13 @@ std::string CatalogueFolder(const std::u16string& folder)
     return "menu\\buildoptions\\" + WideToNarrow(folder);
 }
 
+// The group of the items' icons in the graphic-resource table (cast folder
+// menu/buildoptions/<folder>, where the build list's buttons load them from).
+std::string IconGroup(const std::u16string& folder)
+{
+    return "menu/buildoptions/" + WideToNarrow(folder);
+}
+
 bool FindFloat(GameObject& object, const char* name, float& value)
 {
     const int32_t id = SYMBOLTABLE().FindId(name);
@@ -253,7 +260,8 @@ void FrontEndImpl::ReadCatalogue()
                 BuildItem item;
                 item.folder = folder;
                 item.name = NarrowToWide(store.GetObjectFileName(i, path));
-                item.hasIcon = GRAPHICDATA().FindEntry(WideToNarrow(item.name), path) != nullptr;
+                item.hasIcon =
+                    GRAPHICDATA().FindEntry(WideToNarrow(item.name), IconGroup(folder)) != nullptr;
                 if (store.HasItem(WideToNarrow(item.name), WideToNarrow(folder)))
                     ReadItemValues(item);
                 BuildItemOptions& options = m_Options.Get(folder, item.name);

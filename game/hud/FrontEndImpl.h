@@ -5,10 +5,9 @@
 // panel shows, the chosen item, and the radar pictures of the bar.
 // The radar hooks are whole: the pictures "radarmap" and "radarmapfov" are taken from the bar's
 // layout when it has them.
-// TODO: the widgets of the build menu are not built yet: Init loads "frontend.txt" (radar
-// pictures, objectives overview, photo album) but neither the category, tool and sort buttons
-// nor the build-list panel "buildoptions.txt" with its item buttons, overlays and editor
-// toggles; FindBuildOption has no button to return until then.
+// The bar ("frontend.txt") and the build list ("buildoptions.txt") come from their layouts; the
+// object-icon switch sets bit 0 of the graphic system's display flag word and the held turn
+// buttons turn the camera through the camera controller's rotation steps.
 #include "game/hud/BuildList.h"
 #include "game/hud/BuildOptions.h"
 #include "game/hud/GUIScreen.h"
@@ -262,7 +261,6 @@ private:
     float m_ProgressTextureScale[2] = {1.0f, 1.0f};
     uint32_t m_ZoomTimer = 0;
     int32_t m_ZoomSteps = 0;
-    bool m_ObjectIcons = true;
     void ShowRadarFovTexture();
 
     Picture* m_RadarMap = nullptr;

@@ -14,6 +14,7 @@
 #include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
+#include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/LanguageImpl.h"
@@ -45,6 +46,8 @@ namespace
 {
 constexpr uint32_t kNoItem = 0xFFFFFFFFu;
 constexpr int32_t kTabKey = 9;
+// Radians the camera turns per rotation tick while a turn button is held.
+constexpr float kTurnStep = 0.02f;
 
 const char16_t* const kCategoryNames[9] = {u"terraform", u"wayground", u"plant",
                                            u"fence",     u"animal",    u"device",
@@ -613,12 +616,17 @@ void FrontEndImpl::ShowBuildList()
     }
     if (m_CurrentBuildMode >= kBuildModeCount)
     {
+        // No category: empty cells, without their names and overlays.
         ForEachCell(m_ItemButtons,
                     [this](size_t row, size_t column, GraphicButton* button)
                     {
                         button->SetUserData(kNoItem);
                         ShowWidget(button, false);
                         ShowWidget(GridCell(m_ItemTexts, row, column), false);
+                        for (const WidgetGrid<Picture>* grid :
+                             {&m_BankruptPictures, &m_LockedPictures, &m_InProgressPictures,
+                              &m_ProgressBackPictures, &m_ProgressPictures})
+                            ShowWidget(GridCell(*grid, row, column), false);
                     });
         m_ScrollBar->SetDisabled(true);
         m_ScrollBar->SetThumbPos(0);
@@ -738,7 +746,7 @@ void FrontEndImpl::UpdateBuildOptionIcons()
 {
     if (!LayerVisible(m_BuildList.GetLayer()))
         return;
-    const bool marketing = false; // TODO: the object-info panel's marketing mode
+    const bool marketing = OBJECTINFO().IsMarketingMode();
     const bool editor = LEVELEDITOR().IsActive();
     const uint16_t setting = GAMEOBJECTIVES().GetSettingNr();
     ForEachCell(
@@ -817,7 +825,7 @@ void FrontEndImpl::UpdateEditorButtons()
     if (!GetLayer() || !m_ObjectIconsOffButton)
         return;
     const bool editor = LEVELEDITOR().IsActive();
-    const bool icons = m_ObjectIcons;
+    const bool icons = (GRAPHICSYSTEM().m_DisplayFlags & GraphicSystemImpl::kDisplayObjectIcons) != 0;
     ShowWidget(m_ObjectIconsOffButton, !editor && !icons);
     ShowWidget(m_ObjectIconsOnButton, !editor && icons);
     UpdateBuildModeToggles();
@@ -849,7 +857,24 @@ void FrontEndImpl::ItemPressed(GUIBase* sender)
     if (!item)
         return;
     SetChosenItem(item->folder, item->name);
-    // TODO: in the object-info panel's pick modes the item goes to that panel instead.
+    // In an action of the object-info panel the entry is the action's subject: the panel shows
+    // it for the acting object (which clears the action) and the action starts again.
+    ObjectInfoImpl& info = OBJECTINFO();
+    if (info.IsActionMode())
+    {
+        const bool research = info.IsResearchMode();
+        const bool marketing = info.IsMarketingMode();
+        info.ShowObject(WideToNarrow(item->name), WideToNarrow(item->folder), false,
+                        info.GetObject());
+        if (research)
+            info.StartResearchMode();
+        else if (marketing)
+            info.StartMarketingMode();
+        else
+            info.StartFoodProductionMode(false);
+        UpdateItemChecks();
+        return;
+    }
     SelectChosenItem();
     UpdateItemChecks();
 }
@@ -1002,7 +1027,13 @@ void FrontEndImpl::Show()
     if (editor)
         OpenBuildList();
     else
+    {
         FillCategoryList(static_cast<int8_t>(m_CurrentBuildMode));
+        // The list the level editor keeps open goes with the editor unless a category is open.
+        if (m_CurrentBuildMode >= kBuildModeCount)
+            if (Layer* list = m_BuildList.GetLayer())
+                ShowWidget(list, false);
+    }
     UpdateCategoryButtons();
     ShowBuildList();
     UpdateEditorButtons();
@@ -1100,7 +1131,7 @@ void FrontEndImpl::OptionsPressed()
 
 void FrontEndImpl::ObjectivesPressed()
 {
-    GUIOBJECTIVES().Show();
+    GUIOBJECTIVES().Open();
 }
 
 void FrontEndImpl::InfoPressed()
@@ -1165,9 +1196,9 @@ void FrontEndImpl::ObjectIconsPressed(GUIBase* sender)
     if (!sender)
         return;
     const uint32_t data = sender->GetUserData();
-    // TODO: the graphic system's display flag word (whose bit 0 also switches the drawing of
-    // the object icons) is not built yet; the switch is kept here.
-    m_ObjectIcons = (data & 1) != 0;
+    uint32_t& flags = GRAPHICSYSTEM().m_DisplayFlags;
+    flags = (flags & ~GraphicSystemImpl::kDisplayObjectIcons) |
+            (data & GraphicSystemImpl::kDisplayObjectIcons);
     ShowWidget(m_ObjectIconsOffButton, data == 0);
     ShowWidget(m_ObjectIconsOnButton, data == 1);
 }
@@ -1280,8 +1311,9 @@ bool FrontEndImpl::RotationTimed(const EventData&)
     const bool left = m_TurnLeftButton->IsLeftPressed();
     if (!left && !m_TurnRightButton->IsLeftPressed())
         return false;
-    // TODO: the camera controller has no rotation step callable from outside yet (its own
-    // rotation keys turn it); the turn buttons do nothing until it has one.
-    (void)left;
+    DirectCameraControllerImpl& camera = DIRECTCAMERACONTROLLER();
+    camera.BeginRotation();
+    camera.Rotate(left ? -kTurnStep : kTurnStep);
+    camera.EndRotation();
     return false;
 }

@@ -210,8 +210,8 @@ void GUIMainImpl::ExitGameGUI()
     GUILEXICON().Exit();
     GUISTATISTIC().Exit();
     NEWSMENU().Exit();
-    OBJECTINFO().Exit();
-    GUIHELP().Exit();
+    OBJECTINFO().Destroy();
+    GUIHELP().Shutdown();
     FRONTEND().Exit();
     GUILISTINGS().Exit();
     m_GameGUIActive = false;

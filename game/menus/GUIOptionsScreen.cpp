@@ -199,6 +199,8 @@ bool GUIOptionsImpl::BindWidgets()
     {
         slot.name->SetTextAlignment(kCaptionAlignment);
         slot.value->SetTextAlignment(kCaptionAlignment);
+        // The rows' bars lie along their rows: a layout bar without part rows is vertical.
+        slot.scroll->SetAdjustment(0);
         slot.scroll->SetArrowStep(1);
         slot.scroll->SetPageStep(1);
         slot.scroll->AddEventHandlerWithSender(GUIBase::EventMoved,

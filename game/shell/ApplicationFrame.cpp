@@ -21,6 +21,7 @@
 #include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/hud/GUIMainImpl.h"
+#include "game/panels/ObjectInfoImpl.h"
 #include "game/shell/DirectInputSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/shell/InputSystemImpl.h"
@@ -210,7 +211,8 @@ void Application::RenderFrame()
     // The tutorial arrow follows the widget it points at.
     GAMEOBJECTIVES().PositionStickyArrow();
     GUI().Update();
-    // TODO: the pie menu's rebuild and the object info's refresh are not built yet.
+    // TODO: the pie menu's rebuild is not built yet.
+    OBJECTINFO().RenderPreview();
     NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
     const bool master = camera != nullptr;
     const bool covered = master && GRAPHICSYSTEM().CoversScreen();

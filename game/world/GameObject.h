@@ -20,6 +20,7 @@
 // The shared defaults are only ever handed out read-only, so a write meant for an absent
 // variable can never change what other reads of absent variables return.
 #include "game/world/VariableKinds.h"
+#include "game/world/VariableTable.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,7 +49,7 @@ public:
     };
 
     template <VariableKind K>
-    using Table = std::unordered_map<int32_t, VariableValue<K>>;
+    using Table = VariableTable<VariableValue<K>>;
 
     // An object for the item `name` of the folder `folder`: with loadItem the item's
     // parameters become variables, then the built-in variables are added
@@ -146,22 +147,19 @@ public:
     template <VariableKind K>
     bool Has(int32_t id) const
     {
-        return GetTable<K>().count(id) != 0;
+        return GetTable<K>().Lookup(id) != nullptr;
     }
     template <VariableKind K>
     const VariableValue<K>& Find(int32_t id, bool& found) const
     {
-        const Table<K>& table = GetTable<K>();
-        auto it = table.find(id);
-        found = it != table.end();
-        return found ? it->second : DefaultValue<K>();
+        const VariableValue<K>* value = GetTable<K>().Lookup(id);
+        found = value != nullptr;
+        return found ? *value : DefaultValue<K>();
     }
     template <VariableKind K>
     VariableValue<K>* Find(int32_t id)
     {
-        Table<K>& table = TableOf<K>();
-        auto it = table.find(id);
-        return it == table.end() ? nullptr : &it->second;
+        return TableOf<K>().Lookup(id);
     }
     template <VariableKind K>
     bool Add(std::string_view name, const VariableValue<K>& value);

@@ -29,7 +29,7 @@ class EffectLibrary : public EffectTest
 protected:
     NiD3DXEffectShaderLib* Load(const char* pcFolder, bool bRecurse)
     {
-        const std::string kFolder = Fixture(pcFolder);
+        const std::string kFolder = EffectFixture(pcFolder);
         const char* apcFolders[] = {kFolder.c_str()};
         ShaderLibraryBase* pkLibrary = nullptr;
         const bool bMade =
@@ -44,7 +44,7 @@ protected:
     {
         library = new NiD3DXEffectShaderLib;
         library->SetRenderer(renderer);
-        NiD3DXEffectFile* pkFile = NiD3DXEffectFactory::GetOrLoad(Fixture(pcName).c_str());
+        NiD3DXEffectFile* pkFile = NiD3DXEffectFactory::GetOrLoad(EffectFixture(pcName).c_str());
         EXPECT_NE(pkFile, nullptr);
         if (pkFile)
         {
@@ -95,14 +95,14 @@ TEST_F(EffectLibrary, RecursionFindsSubFoldersAndAnEmptyFolderMakesNoLibrary)
     EXPECT_NE(Shader("Deep", 0), nullptr);
 
     std::vector<std::string> kPaths;
-    EXPECT_EQ(ShaderFileLoader::FindFiles(Fixture("lib") + "/", ".fx", true, kPaths), 3u)
+    EXPECT_EQ(ShaderFileLoader::FindFiles(EffectFixture("lib") + "/", ".fx", true, kPaths), 3u)
         << "a trailing separator finds the same files; every case of the extension matches";
     EXPECT_EQ(ShaderFileLoader::FindFiles("", ".FX", true, kPaths), 0u);
 
     library = nullptr;
     EXPECT_EQ(Load("lib/sub/none", false), nullptr);
     ShaderLibraryBase* pkLibrary = reinterpret_cast<ShaderLibraryBase*>(0x1);
-    const std::string kFolder = Fixture("lib");
+    const std::string kFolder = EffectFixture("lib");
     const char* apcFolders[] = {kFolder.c_str()};
     EXPECT_FALSE(NiD3DXEffectShaderLibClassCreate(nullptr, 1, apcFolders, false, &pkLibrary));
     EXPECT_EQ(pkLibrary, nullptr) << "no renderer, no library";
@@ -174,18 +174,18 @@ TEST_F(EffectLibrary, ShadersAreFoundBySetNameImplementationOrTheBestThatValidat
 TEST_F(EffectLibrary, TheFactoryKeepsOneFilePerPathAndReportsWhatItCannotLoad)
 {
     NiD3DXEffectFile* pkFile = LoadFile("Sets.fx");
-    EXPECT_EQ(NiD3DXEffectFactory::GetOrLoad(Fixture("Sets.fx").c_str()), pkFile);
+    EXPECT_EQ(NiD3DXEffectFactory::GetOrLoad(EffectFixture("Sets.fx").c_str()), pkFile);
     EXPECT_FALSE(library->InsertEffectFile(pkFile)) << "already in the list";
     EXPECT_EQ(library->GetFileCount(), 1u);
 
     EXPECT_EQ(NiD3DXEffectFactory::GetOrLoad("missing\\Nowhere.fx"), nullptr);
     EXPECT_TRUE(Reported("Invalid or no D3D Effect directory\n"));
-    EXPECT_EQ(NiD3DXEffectFactory::GetOrLoad(Fixture("lib/Compiled.fxo").c_str()), nullptr);
+    EXPECT_EQ(NiD3DXEffectFactory::GetOrLoad(EffectFixture("lib/Compiled.fxo").c_str()), nullptr);
     EXPECT_TRUE(Reported("Invalid D3D Effect file "));
     EXPECT_EQ(NiD3DXEffectFactory::GetOrLoad(""), nullptr);
 
     // A folder to look in: the file name is found there whatever folder the path names.
-    NiD3DXEffectFactory::SetEffectFolder(Fixture("lib").c_str());
+    NiD3DXEffectFactory::SetEffectFolder(EffectFixture("lib").c_str());
     NiD3DXEffectFile* pkMoved = NiD3DXEffectFactory::GetOrLoad("elsewhere\\First.FX");
     ASSERT_NE(pkMoved, nullptr);
     EXPECT_TRUE(library->InsertEffectFile(pkMoved));
@@ -196,7 +196,7 @@ TEST_F(EffectLibrary, TheFactoryKeepsOneFilePerPathAndReportsWhatItCannotLoad)
 TEST_F(EffectLibrary, FilesReadWithoutADeviceAreRecompiledForTheFirstShader)
 {
     // No renderer yet: the file is only reflected.
-    NiD3DXEffectFile* pkFile = NiD3DXEffectFactory::GetOrLoad(Fixture("Sets.fx").c_str());
+    NiD3DXEffectFile* pkFile = NiD3DXEffectFactory::GetOrLoad(EffectFixture("Sets.fx").c_str());
     ASSERT_NE(pkFile, nullptr);
     EXPECT_EQ(pkFile->GetEffect(), nullptr);
     EXPECT_TRUE(pkFile->IsParsed());

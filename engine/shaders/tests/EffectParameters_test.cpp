@@ -33,8 +33,8 @@ protected:
         EffectTest::SetUp();
         // The effect compiler reads the file: no device is held by the factory.
         NiD3DXEffectFile* pkFile = nullptr;
-        ASSERT_TRUE(NiD3DXEffectFactory::LoadEffectFile(Fixture("Params.fx").c_str(), pkFile))
-            << (Reports().empty() ? "" : Reports().back());
+        ASSERT_TRUE(NiD3DXEffectFactory::LoadEffectFile(EffectFixture("Params.fx").c_str(), pkFile))
+            << (EffectReports().empty() ? "" : EffectReports().back());
         file.reset(pkFile);
     }
     void TearDown() override
@@ -230,7 +230,7 @@ TEST_F(ParsedParams, TexturesBindToMapsShaderMapsFilesOrFunctions)
 
     // The next file counts its shader maps from 0 again.
     NiD3DXEffectFile* pkSecond = nullptr;
-    ASSERT_TRUE(NiD3DXEffectFactory::LoadEffectFile(Fixture("Params.fx").c_str(), pkSecond));
+    ASSERT_TRUE(NiD3DXEffectFactory::LoadEffectFile(EffectFixture("Params.fx").c_str(), pkSecond));
     std::unique_ptr<NiD3DXEffectFile> spSecond(pkSecond);
     EXPECT_EQ(spSecond->FindParameter("AutoA")->GetMapCode(),
               NiD3DXEffectParameter::MAP_SHADER | 0u);

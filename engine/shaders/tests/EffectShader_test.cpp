@@ -32,8 +32,8 @@ protected:
         EffectTest::SetUp();
         library = new NiD3DXEffectShaderLib;
         library->SetRenderer(renderer);
-        NiD3DXEffectFile* pkFile = NiD3DXEffectFactory::GetOrLoad(Fixture("Programs.fx").c_str());
-        ASSERT_NE(pkFile, nullptr) << (Reports().empty() ? "" : Reports().back());
+        NiD3DXEffectFile* pkFile = NiD3DXEffectFactory::GetOrLoad(EffectFixture("Programs.fx").c_str());
+        ASSERT_NE(pkFile, nullptr) << (EffectReports().empty() ? "" : EffectReports().back());
         ASSERT_TRUE(library->InsertEffectFile(pkFile));
         shader = static_cast<NiD3DXEffectShader*>(library->GetShader(renderer, "Programs", 0));
         ASSERT_NE(shader, nullptr);

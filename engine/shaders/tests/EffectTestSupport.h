@@ -12,12 +12,12 @@
 
 namespace effecttest
 {
-inline std::string Fixture(const char* pcName)
+inline std::string EffectFixture(const char* pcName)
 {
     return std::string(TAMBER_TEST_DIR) + "/effects/" + pcName;
 }
 
-inline std::vector<std::string>& Reports()
+inline std::vector<std::string>& EffectReports()
 {
     static std::vector<std::string> s_kReports;
     return s_kReports;
@@ -25,7 +25,7 @@ inline std::vector<std::string>& Reports()
 
 inline int32_t CollectReport(const char* pcMessage, uint32_t, uint32_t)
 {
-    Reports().push_back(pcMessage);
+    EffectReports().push_back(pcMessage);
     return 0;
 }
 
@@ -36,7 +36,7 @@ protected:
     {
         DrawTest::SetUp();
         NiD3DXEffectShaderLibInitialize();
-        Reports().clear();
+        EffectReports().clear();
         ShaderFactory::SetErrorCallback(&CollectReport);
     }
 
@@ -50,7 +50,7 @@ protected:
 
     bool Reported(const std::string& kText) const
     {
-        for (const std::string& kReport : Reports())
+        for (const std::string& kReport : EffectReports())
             if (kReport.find(kText) != std::string::npos)
                 return true;
         return false;

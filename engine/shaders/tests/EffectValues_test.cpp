@@ -43,8 +43,8 @@ protected:
         EffectTest::SetUp();
         library = new NiD3DXEffectShaderLib;
         library->SetRenderer(renderer);
-        file = NiD3DXEffectFactory::GetOrLoad(Fixture("Values.fx").c_str());
-        ASSERT_NE(file, nullptr) << (Reports().empty() ? "" : Reports().back());
+        file = NiD3DXEffectFactory::GetOrLoad(EffectFixture("Values.fx").c_str());
+        ASSERT_NE(file, nullptr) << (EffectReports().empty() ? "" : EffectReports().back());
         ASSERT_TRUE(library->InsertEffectFile(file));
         void* pvEffect = nullptr;
         ASSERT_TRUE(SUCCEEDED(file->GetEffect()->QueryInterface(IID_ID3DXEffect, &pvEffect)));

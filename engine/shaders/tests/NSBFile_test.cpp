@@ -50,15 +50,15 @@ void PutU32(std::vector<uint8_t>& kBytes, size_t uiAt, uint32_t uiValue)
         kBytes[uiAt + i] = uint8_t(uiValue >> (8 * i));
 }
 
-class TempFolder
+class NsbScratchFolder
 {
 public:
-    TempFolder()
+    NsbScratchFolder()
     {
         char acTemplate[] = "/tmp/nsbfile.XXXXXX";
         m_kPath = mkdtemp(acTemplate);
     }
-    ~TempFolder() { std::filesystem::remove_all(m_kPath); }
+    ~NsbScratchFolder() { std::filesystem::remove_all(m_kPath); }
     std::string operator/(const char* pcName) const { return m_kPath + "/" + pcName; }
     size_t Count() const
     {
@@ -267,7 +267,7 @@ TEST_F(NSBTest, FileEdgeCases)
 
 TEST_F(NSBTest, SavingReplacesTheFileOnlyWhenTheWholeFileWasWritten)
 {
-    TempFolder kFolder;
+    NsbScratchFolder kFolder;
     NSBShaderPtr spShader = nsbtest::MakeRichShader();
     const std::string kPath = kFolder / "Rich.nsb";
     ASSERT_TRUE(spShader->Save(kPath));

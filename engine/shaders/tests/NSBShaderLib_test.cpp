@@ -34,15 +34,15 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class TempFolder
+class LibraryFolder
 {
 public:
-    TempFolder()
+    LibraryFolder()
     {
         char acTemplate[] = "/tmp/nsblib.XXXXXX";
         m_kPath = mkdtemp(acTemplate);
     }
-    ~TempFolder() { fs::remove_all(m_kPath); }
+    ~LibraryFolder() { fs::remove_all(m_kPath); }
     std::string Path(const std::string& kName = "") const { return m_kPath + "/" + kName; }
     void Touch(const std::string& kName) const
     {
@@ -67,7 +67,7 @@ NSBShader* MakeShader(const char* pcName, uint32_t uiPixel = 0, uint32_t uiVerte
     return pkShader;
 }
 
-bool CreateLibrary(const char* pcLibraryName, NiRenderer* pkRenderer, uint32_t uiCount,
+bool CreateOnlyNsbLibrary(const char* pcLibraryName, NiRenderer* pkRenderer, uint32_t uiCount,
                    const char* const* ppcFolders, bool bRecurse, ShaderLibraryBase** ppkLibrary)
 {
     if (std::string(pcLibraryName) != "NSBShaderLib")
@@ -86,7 +86,7 @@ uint32_t ControllerCount(NiObjectNET& kObject)
 
 TEST(ShaderFileLoader, FindsFilesByExtensionInAnyCase)
 {
-    TempFolder kFolder;
+    LibraryFolder kFolder;
     kFolder.Touch("a.nsb");
     kFolder.Touch("B.NSB");
     kFolder.Touch("c.nsf");
@@ -127,7 +127,7 @@ TEST(ShaderFileLoader, FindsFilesByExtensionInAnyCase)
 TEST_F(NSBTest, FolderOfShaderFilesBecomesALibrary)
 {
     ASSERT_NE(Create(Windowed()), nullptr) << NiDX9Renderer::GetLastErrorString();
-    TempFolder kFolder;
+    LibraryFolder kFolder;
     ASSERT_TRUE(
         NSBShaderPtr(MakeShader("Water", 0xFFFF0101, 0xFFFE0101))->Save(kFolder.Path("Water.nsb")));
     fs::create_directory(kFolder.Path("sub"));
@@ -140,7 +140,7 @@ TEST_F(NSBTest, FolderOfShaderFilesBecomesALibrary)
 
     ShaderFactory* pkFactory = ShaderFactory::GetInstance();
     ASSERT_NE(pkFactory, nullptr);
-    ASSERT_TRUE(ShaderFactory::SetClassCreateCallback(&CreateLibrary));
+    ASSERT_TRUE(ShaderFactory::SetClassCreateCallback(&CreateOnlyNsbLibrary));
     // The same folder twice: each file is loaded once.
     const std::string kPath = kFolder.Path("");
     const char* const apcFolders[] = {kPath.c_str(), kPath.c_str()};
@@ -175,7 +175,7 @@ TEST_F(NSBTest, FolderOfShaderFilesBecomesALibrary)
     ShaderFactory::RemoveAllLibraries();
 
     // Folders without binary shaders give no library.
-    TempFolder kEmpty;
+    LibraryFolder kEmpty;
     const std::string kEmptyPath = kEmpty.Path("");
     const char* const apcEmpty[] = {kEmptyPath.c_str()};
     NiPointer<NSBShaderLib> spDummy = new NSBShaderLib;

@@ -22,10 +22,10 @@
 
 namespace
 {
-const char kVertexHLSL[] = "float4x4 WorldViewProj;\n"
+const char kGreenVertexHLSL[] = "float4x4 WorldViewProj;\n"
                            "float4 main(float4 p : POSITION) : POSITION\n"
                            "{ return mul(p, WorldViewProj); }\n";
-const char kPixelAsm[] = "ps_2_0\nmov oC0, c2\n";
+const char kGreenPixelAsm[] = "ps_2_0\nmov oC0, c2\n";
 const char kShaderText[] = "// A quad in one colour.\n"
                            "NSFShader Green\n"
                            "{\n"
@@ -63,8 +63,8 @@ class NSFDrawing : public shadertest::DrawingTest
 
 TEST_F(NSFDrawing, ACompiledTextShaderDrawsItsImage)
 {
-    WriteText(folder + "/green.hlsl", kVertexHLSL);
-    WriteText(folder + "/green.psh", kPixelAsm);
+    WriteText(folder + "/green.hlsl", kGreenVertexHLSL);
+    WriteText(folder + "/green.psh", kGreenPixelAsm);
     std::filesystem::create_directories(folder + "/text");
     WriteText(folder + "/text/green.nsf", kShaderText);
 

@@ -43,7 +43,7 @@ std::string Dump(const std::string& kPath)
     return kText;
 }
 
-void WriteText(const fs::path& kPath, const std::string& kText)
+void WriteSource(const fs::path& kPath, const std::string& kText)
 {
     fs::create_directories(kPath.parent_path());
     FILE* pkFile = std::fopen(kPath.c_str(), "wb");
@@ -448,10 +448,10 @@ TEST_F(NSFParserTest, SemanticProblemsAreReportedWithoutFailing)
 TEST_F(NSFParserTest, FolderRunWritesOneFilePerShaderBesideItsFile)
 {
     const fs::path kRoot(m_kFolder);
-    WriteText(kRoot / "Pair.NsF", "NSFShader A { } NSFShader B { }");
-    WriteText(kRoot / "Water.nsf.bak", "NSFShader Bak { }");
-    WriteText(kRoot / "sub" / "deep.nsf", "NSFShader Deep { }");
-    WriteText(kRoot / "broken.nsf", "NSFShader Broken { Implementation }");
+    WriteSource(kRoot / "Pair.NsF", "NSFShader A { } NSFShader B { }");
+    WriteSource(kRoot / "Water.nsf.bak", "NSFShader Bak { }");
+    WriteSource(kRoot / "sub" / "deep.nsf", "NSFShader Deep { }");
+    WriteSource(kRoot / "broken.nsf", "NSFShader Broken { Implementation }");
     testing::internal::CaptureStdout();
     EXPECT_EQ(NSFParserLibRunParser(m_kFolder.c_str(), false), 2u);
     EXPECT_TRUE(fs::exists(kRoot / "A.NSB"));
@@ -487,7 +487,7 @@ TEST_F(NSFParserTest, LongFolderPathsAreWalked)
     fs::path kDeep(m_kFolder);
     for (int i = 0; i < 6; ++i)
         kDeep /= std::string(60, char('a' + i));
-    WriteText(kDeep / "long.nsf", "NSFShader Long { }");
+    WriteSource(kDeep / "long.nsf", "NSFShader Long { }");
     ASSERT_GT(kDeep.string().size(), 300u);
     EXPECT_EQ(NSFParserLibRunParser(m_kFolder.c_str(), true), 1u);
     EXPECT_TRUE(fs::exists(kDeep / "Long.NSB"));

@@ -50,7 +50,7 @@ TEST_F(FenceBuildTest, StretchIsLaidPricedLinkedAndUndoneAsOneStep)
     EXPECT_FLOAT_EQ(Vec3(first, DIMENSION).x, 95.0f);
     EXPECT_NEAR(Vec3(first, FRONTTRANSLATION).x, 1195.0f, 0.01f);
     EXPECT_NEAR(Vec3(first, BACKTRANSLATION).x, 1005.0f, 0.01f);
-    EXPECT_NEAR(OBJECTINFO().GetPriceFactor(), 7.6f, 1e-4f);
+    EXPECT_NEAR(OBJECTINFO().GetFenceLength(), 7.6f, 1e-4f);
     EXPECT_EQ(Balance(), start); // the preview costs nothing
 
     // 760 units at 40 per 100.

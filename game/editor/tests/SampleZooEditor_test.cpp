@@ -6,6 +6,17 @@
 #include "game/editor/LEGameObjectBrowserImpl.h"
 #include "game/editor/LEGameObjectListImpl.h"
 #include "game/editor/LEGenericMapImpl.h"
+#include "game/editor/LECameraImpl.h"
+#include "game/editor/LEObjectivesImpl.h"
+#include "game/editor/LESettingsImpl.h"
+#include "game/economy/GameObjectivesImpl.h"
+#include "game/gui/GraphicButton.h"
+#include "game/gui/PopUpList.h"
+#include "game/gui/Text.h"
+#include "game/gui/ScrollBar.h"
+#include "game/world/GameObject.h"
+#include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
 #include "game/editor/tests/EditorTestSupport.h"
 #include "game/editor/tests/SampleZooData.h"
 #include "game/graphics/CameraSystemImpl.h"
@@ -18,6 +29,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
 
@@ -107,5 +121,107 @@ TEST_F(SampleZooEditor, PicksAZebraKeepsImmortalityAndReplacesTheZooByANewMap)
     LEVELEDITOR().Toggle(false);
     EXPECT_FALSE(LEVELEDITOR().IsActive());
     EXPECT_EQ(GUIMAIN().GetGameSpeed(), 3);
+}
+
+
+// The sample zoo's two stages in the editor's stage list; a third with a message, a camera
+// path of two captured views that come back on their stages' numbers, and a fence objective
+// on the new stage; saved as a level and loaded again, the zoo keeps all of it.
+class SampleZooStages : public SampleZooEditor
+{
+};
+
+TEST_F(SampleZooStages, AddsAStageACameraPathAndAFenceObjectiveThatComeBackFromTheLevel)
+{
+    // The kinds as the objectives system's start-up enters them.
+    GAMEOBJECTIVES().BuildKindTable();
+    LoadSaveImpl& save = XMLDOCUMENT();
+    ASSERT_TRUE(save.Load(u"zoo.krv", NarrowToWide(m_Data + "/level")));
+    ASSERT_TRUE(LEVELEDITOR().Init());
+    LEVELEDITOR().Toggle(false);
+    Click(LEVELEDITOR().GetIcon(LeveleditorImpl::IconObjectives));
+    LESettingsImpl& stages = LESETTINGS();
+    LECameraImpl& path = LECAMERA();
+    LEObjectivesImpl& editor = LEOBJECTIVES();
+    ASSERT_TRUE(stages.IsShown() && path.IsShown() && editor.IsShown());
+    GameObjectivesImpl& objectives = GAMEOBJECTIVES();
+    ASSERT_EQ(objectives.GetSettingCount(), 2);
+    EXPECT_TRUE(stages.GetNumberButton(1)->IsVisible());
+    EXPECT_FALSE(stages.GetNumberButton(2)->IsVisible());
+
+    // A third stage, with a message.
+    Click(stages.GetNumberButton(1));
+    Click(stages.GetNewButton());
+    ASSERT_EQ(objectives.GetSettingCount(), 3);
+    EXPECT_EQ(stages.GetNumberButton(2)->GetSourceText(), u"3");
+    if (objectives.GetSettings()[2].message)
+        Click(stages.GetFlagButton(LESettingsImpl::FlagMessage, 2));
+    Click(stages.GetFlagButton(LESettingsImpl::FlagMessage, 2));
+    EXPECT_TRUE(objectives.GetSettings()[2].message);
+
+    // Two views along the path: stage 2 and stage 3.
+    std::shared_ptr<GameObject> camera;
+    if (!GAMEOBJECTMANAGER().GetObjectPtr(CAMERASYSTEM().GetMaster(), camera) || !camera)
+    {
+        camera = std::make_shared<GameObject>("camera", "camera", false);
+        camera->SetId(9000);
+        ASSERT_TRUE(GAMEOBJECTMANAGER().AddObject(camera));
+        CAMERASYSTEM().SetMaster(9000);
+    }
+    const std::pair<int32_t, const char*> names[] = {{TRANSLATION, "translation"},
+                                                      {ROTATION, "rotation"},
+                                                      {OFFSET, "offset"},
+                                                      {HEADING, "heading"}};
+    for (const auto& [id, name] : names)
+        if (!camera->FindVec3Variable(id))
+            camera->AddVec3Variable(name, std::vector<float>{0, 0, 0});
+    const auto look = [&](float x)
+    {
+        for (const auto& [id, name] : names)
+            *camera->FindVec3Variable(id) = NiPoint3(x, x + 1, x + 2);
+    };
+    path.GetNumberButton(1)->OnLeftPressed(1, 1);
+    look(100);
+    Click(path.GetSaveButton());
+    path.GetNumberButton(2)->OnLeftPressed(1, 1);
+    look(200);
+    Click(path.GetSaveButton());
+    // Played back: each number puts its view on the camera.
+    path.GetNumberButton(1)->OnLeftPressed(1, 1);
+    EXPECT_EQ(*camera->FindVec3Variable(TRANSLATION), NiPoint3(100, 101, 102));
+    path.GetNumberButton(2)->OnLeftPressed(1, 1);
+    EXPECT_EQ(*camera->FindVec3Variable(HEADING), NiPoint3(200, 201, 202));
+    EXPECT_EQ(objectives.GetSettingNr(), 2);
+
+    // "Two more fences" on the new stage.
+    const size_t before = objectives.GetObjectiveCount(2);
+    Click(editor.GetNewObjectiveButton());
+    ASSERT_EQ(objectives.GetObjectiveCount(2), before + 1);
+    const size_t row = before;
+    PopUpList* categories = editor.GetCategoryList(row);
+    ASSERT_NE(categories, nullptr);
+    categories->Open();
+    categories->GetScrollBar()->SetThumbPos(17);
+    categories->OnEntryPressed(categories->GetEntryButtons()[0]);
+    for (int i = 0; i < 2; ++i)
+        editor.GetButton(LEObjectivesImpl::Increase, row)->FireEvent(GUIBase::EventLeftPressed);
+    const Objective fence = objectives.GetSettings()[2].objectives[row];
+    EXPECT_EQ(fence.objectiv, u"Fence");
+    EXPECT_EQ(fence.value, 2u);
+
+    ASSERT_TRUE(save.Save(u"staged.krv", NarrowToWide(m_Data + "/level")));
+    objectives.Reset(true);
+    EXPECT_EQ(stages.GetNumberButton(1)->IsVisible(), false); // the open list follows
+    ASSERT_TRUE(save.Load(u"staged.krv", NarrowToWide(m_Data + "/level")));
+    ASSERT_EQ(objectives.GetSettingCount(), 3);
+    EXPECT_TRUE(stages.GetNumberButton(2)->IsVisible());
+    const std::vector<ObjectiveSetting>& loaded = objectives.GetSettings();
+    EXPECT_TRUE(loaded[2].message);
+    EXPECT_TRUE(loaded[1].camera.setcamera);
+    EXPECT_EQ(loaded[1].camera.translation, NiPoint3(100, 101, 102));
+    EXPECT_EQ(loaded[2].camera.heading, NiPoint3(200, 201, 202));
+    ASSERT_EQ(loaded[2].objectives.size(), before + 1);
+    EXPECT_EQ(loaded[2].objectives[row], fence);
+    LEVELEDITOR().Toggle(false);
 }
 } // namespace

@@ -179,6 +179,15 @@ TEST_F(ExteriorAreaTest, AMissingResourceStopsTheBuildAndIsLogged)
             EXPECT_NE(envtest::LogText("debug.log").find(c.debug), std::string::npos)
                 << envtest::LogText("debug.log");
         }
+        // What a failed build left behind is no surroundings: a level's textures are kept for
+        // the next build.
+        exterior.SetGroundTexture("sand", "");
+        exterior.SetPanoramaTexture("hills", "");
+        std::string name, folder;
+        exterior.GetGroundTexture(name, folder);
+        EXPECT_EQ(name, "sand") << c.missing;
+        exterior.GetPanoramaTexture(name, folder);
+        EXPECT_EQ(name, "hills") << c.missing;
         exterior.Terminate();
     }
 }

@@ -291,13 +291,27 @@ TEST_F(DrawnBillboards, IconsShowByIndexSizeAndFade)
     }
 }
 
-TEST_F(DrawnBillboards, IconsNeedTheIconFeature)
+TEST_F(DrawnBillboards, IconsNeedTheIconFeatureAndTheDisplayFlag)
 {
     auto crate = Crate(1, {100, 0, 0});
     *crate->FindULongVariable(OBJECTICON) = 1;
-    GetGraphicSettings().enabledFeatures &= ~0x01u;
-    system.UpdateFrame(camera, 0.0f);
-    EXPECT_TRUE(Quads(*billboards, 1, 0).empty());
+    const uint32_t features = GetGraphicSettings().enabledFeatures;
+    struct Case
+    {
+        bool feature, flag, shown;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false},
+                          Case{true, false, false}})
+    {
+        SCOPED_TRACE(::testing::Message() << "feature " << c.feature << ", flag " << c.flag);
+        GetGraphicSettings().enabledFeatures = c.feature ? (features | 0x01u) : (features & ~0x01u);
+        system.m_DisplayFlags = c.flag ? GraphicSystemImpl::kDisplayObjectIcons : 0u;
+        system.UpdateFrame(camera, 0.0f);
+        system.UpdateFrame(camera, 0.0f);
+        EXPECT_EQ(Quads(*billboards, 1, 0).size(), c.shown ? 1u : 0u);
+    }
+    GetGraphicSettings().enabledFeatures = features;
+}
 }
 
 TEST_F(DrawnBillboards, ObjectsWithASpriteAreDrawnAsBillboardsPastTheirFarDistance)

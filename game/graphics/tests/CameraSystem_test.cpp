@@ -13,6 +13,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
 #include "platform/d3d9/RecordingDevice.h"
 
 #include <cmath>
@@ -264,6 +265,8 @@ protected:
     void SetUp() override
     {
         CameraSystem::SetUp();
+        // No map (side 1): the world keeps the size of the last map an earlier test made.
+        WORLD().m_WorldSize = 1.0f;
         using graphicstest::WriteFile;
         WriteFile("camdata/init/datatypes.ini",
                   "camera=bool\r\nstartdirection=float\r\nstartpitch=float\r\n"

@@ -249,6 +249,9 @@ TEST_F(DirectCameraController, WithoutAMasterCameraNothingMovesAndTheQueriesAnsw
     Send(evtMouseWheel, 0, -120);
     Send(evtKeyPress, kPageDown);
     Send(evtKeyRelease, kPageDown);
+    dcc.BeginRotation();
+    dcc.Rotate(0.5f);
+    dcc.EndRotation();
     Frames(3);
     EXPECT_FALSE(dcc.CanZoomIn());
     EXPECT_FALSE(dcc.CanZoomOut());
@@ -512,6 +515,38 @@ TEST_F(DirectCameraController, PageDownAndPageUpTurnTheViewAboutItsGroundPoint)
     EXPECT_FLOAT_EQ(Vec(*camera, ROTATION).z, 1.5f * kDirectCameraControllerPi);
     EXPECT_NEAR(GroundPoint().x, centre.x, 0.5f);
     EXPECT_NEAR(GroundPoint().y, centre.y, 0.5f);
+}
+
+TEST_F(DirectCameraController, StepsFromOutsideTurnTheViewAboutItsGroundPointOnlyWithinATurn)
+{
+    DirectCameraControllerImpl& dcc = DIRECTCAMERACONTROLLER();
+    Vec(*camera, TRANSLATION) = NiPoint3(3000.0f, 3200.0f, 1000.0f);
+    Frames(1);
+    const NiPoint3 d = CAMERASYSTEM().GetMasterRotation().MultiplyVector(NiPoint3(1, 0, 0));
+    const NiPoint3 o = CAMERASYSTEM().GetMasterTranslation();
+    const NiPoint3 centre(o.x - o.z / d.z * d.x, o.y - o.z / d.z * d.y, 0.0f);
+    const auto Distance = [&](const NiPoint3& p)
+    { return std::hypot(p.x - centre.x, p.y - centre.y); };
+    const float radius = Distance(Vec(*camera, TRANSLATION));
+    const float start = Vec(*camera, ROTATION).z;
+
+    // Not within a turn: nothing moves.
+    dcc.Rotate(0.02f);
+    EXPECT_EQ(Vec(*camera, ROTATION).z, start);
+
+    dcc.BeginRotation();
+    EXPECT_EQ(CURSORSYSTEM().GetCursor(), CursorSystemImpl::CURSOR_ROTATE);
+    dcc.Rotate(0.02f);
+    dcc.Rotate(0.02f);
+    dcc.Rotate(-0.01f);
+    EXPECT_NEAR(Vec(*camera, ROTATION).z, start + 0.03f, 1e-5f);
+    EXPECT_NEAR(Distance(Vec(*camera, TRANSLATION)), radius, 0.05f);
+    dcc.EndRotation();
+    EXPECT_FALSE(camera->GetBoolVariable(ROTATEMODE));
+    EXPECT_EQ(CURSORSYSTEM().GetCursor(), CursorSystemImpl::CURSOR_ARROW);
+    const NiPoint3 after = Vec(*camera, TRANSLATION);
+    dcc.Rotate(0.02f);
+    EXPECT_EQ(Vec(*camera, TRANSLATION), after);
 }
 
 TEST_F(DirectCameraController, TheMiddleButtonTurnsWithTheMouse)

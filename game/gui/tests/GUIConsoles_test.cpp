@@ -23,7 +23,13 @@ protected:
         renderer = nullptr;
         ASSERT_NE(Create(FullScreen(1024, 768, 60)), nullptr);
         EVENTSYSTEM().Clear();
+        // Once the language tables exist (made by whichever test came first), the GUI's
+        // start-up writes its time into the console; the console under test starts empty.
+        LogFiles& log = LOGFILES();
+        const bool verbose = log.IsVerbose();
+        log.SetVerbose(false);
         GUI().Initialize();
+        log.SetVerbose(verbose);
     }
     void TearDown() override
     {

@@ -311,7 +311,7 @@ TEST_F(LayoutWidgets, TextsReadOnTheirPanels)
     const std::array<int, 3> text = {r, g, b};
     fresh.GetHighlightColor(r, g, b, a);
     const std::array<int, 3> highlight = {r, g, b};
-    const std::array<int, 3> black = {0, 0, 0}, red = {255, 0, 0};
+    const std::array<int, 3> black = {0, 0, 0}, red = {255, 0, 0}, yellow = {255, 255, 0};
     const struct
     {
         std::array<int, 3> colour;
@@ -319,12 +319,15 @@ TEST_F(LayoutWidgets, TextsReadOnTheirPanels)
     } cases[] = {
         {text, "msgbox_back.png"},         {highlight, "msgbox_back.png"},
         {text, "msgbox_caption.png"},      {text, "popup_back.png"},
-        {text, "editbox_back.png"},
+        {text, "editbox_back.png"},        {text, "help_animal_back.png"},
         {highlight, "popup_back.png"},     {red, "loadscreen_back.png"},
         {red, "msgbox_back.png"},
         {black, "msgbox_button.png"},      {black, "msgbox_button_down.png"},
         {black, "mainmenu_button.png"},    {black, "mainmenu_button_down.png"},
         {black, "mainmenu_button_disabled.png"}, {black, "options_tab_down.png"},
+        // The top bar's values on their bars, the statistics' row captions in the graph view.
+        {yellow, "top_bar_pos.png"},       {yellow, "top_bar_neg.png"},
+        {yellow, "top_bar_park.png"},      {yellow, "hud_back.png"},
     };
     for (const auto& c : cases)
     {

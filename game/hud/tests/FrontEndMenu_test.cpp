@@ -6,10 +6,13 @@
 
 #include "game/hud/tests/HudTestSupport.h"
 
+#include "game/data/Conversions.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/editor/LeveleditorImpl.h"
+#include "game/graphics/GraphicDataImpl.h"
+#include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
@@ -362,6 +365,90 @@ TEST_F(FrontEndMenuTest, TheLevelEditorTogglesTheItemsBitsOfTheCurrentStage)
     EXPECT_FALSE(front.GetBuildListLayer()->IsVisible());
     front.UpdateBuildModeToggles();
     EXPECT_FALSE(mode8->IsVisible());
+}
+
+TEST_F(FrontEndMenuTest, TheEditorsListGoesWithTheEditorUnlessACategoryIsOpen)
+{
+    Start();
+    FrontEndImpl& front = FRONTEND();
+    Layer* list = front.GetBuildListLayer();
+    const auto ShownCells = [list]
+    {
+        std::string shown;
+        for (const char* prefix : {"bankrupt_", "locked_"})
+            for (int column = 0; column < 5; ++column)
+            {
+                const std::u16string name =
+                    NarrowToWide(std::string(prefix) + "0_" + std::to_string(column));
+                if (Picture* picture = list->FindPicture(name); picture && picture->IsVisible())
+                    shown += WideToNarrow(name) + " ";
+            }
+        return shown;
+    };
+
+    // Switched on without a category: an empty list, no cell overlays; off again: closed.
+    LEVELEDITOR().SetActive(true);
+    front.Show();
+    EXPECT_TRUE(list->IsVisible());
+    EXPECT_EQ(Page(), "- - - - - - - - - -");
+    EXPECT_EQ(ShownCells(), "");
+    LEVELEDITOR().SetActive(false);
+    front.Show();
+    EXPECT_FALSE(list->IsVisible());
+
+    // With a category open the list stays, now with the player's items.
+    LEVELEDITOR().SetActive(true);
+    front.Show();
+    Click(front.GetCategoryButton(8));
+    LEVELEDITOR().SetActive(false);
+    front.Show();
+    EXPECT_TRUE(list->IsVisible());
+    EXPECT_EQ(Page(), "well bench arch - - - - - - -"); // by price; the well has none
+}
+
+TEST_F(FrontEndMenuTest, AnItemWithAnIconShowsItInPlaceOfItsName)
+{
+    GraphicDataImpl& graphics = GRAPHICDATA();
+    ASSERT_TRUE(graphics.AddEntry("menu/buildoptions/decoration", "bench",
+                                  "cast/menu/buildoptions/decoration/bench.png", "PNG", 0));
+    Start();
+    graphics.ClearGroup("menu/buildoptions/decoration");
+    FrontEndImpl& front = FRONTEND();
+    front.GetBuildOptions().Get(u"decoration", u"well").visible = BuildBits{false};
+    Click(front.GetCategoryButton(8));
+    ASSERT_EQ(Page(), "bench arch - - - - - - - -");
+    std::string file, folder;
+    Item(0, 0)->GetStateTexture(0, file, folder);
+    EXPECT_EQ(file + " " + folder, "bench menu/buildoptions/decoration");
+    EXPECT_FALSE(GridCell(front.GetItemTexts(), 0, 0)->IsVisible());
+    Item(0, 1)->GetStateTexture(0, file, folder);
+    EXPECT_NE(file, "arch");
+    EXPECT_TRUE(GridCell(front.GetItemTexts(), 0, 1)->IsVisible());
+    EXPECT_EQ(GridCell(front.GetItemTexts(), 0, 1)->GetSourceText(), u"arch");
+}
+
+TEST_F(FrontEndMenuTest, TheIconSwitchSetsTheGraphicSystemsDisplayFlag)
+{
+    Start();
+    FrontEndImpl& front = FRONTEND();
+    front.Show();
+    uint32_t& flags = GRAPHICSYSTEM().m_DisplayFlags;
+    const uint32_t saved = flags;
+    flags = GraphicSystemImpl::kDisplayObjectIcons | 0x40u;
+    front.UpdateEditorButtons();
+    GraphicButton* off = front.GetLayer()->FindGraphicButton(u"objecticonsoff");
+    GraphicButton* on = front.GetLayer()->FindGraphicButton(u"objecticonson");
+    EXPECT_FALSE(off->IsVisible());
+    EXPECT_TRUE(on->IsVisible());
+    Click(on);
+    EXPECT_EQ(flags, 0x40u); // the other bits stay
+    EXPECT_TRUE(off->IsVisible());
+    EXPECT_FALSE(on->IsVisible());
+    Click(off);
+    EXPECT_EQ(flags, GraphicSystemImpl::kDisplayObjectIcons | 0x40u);
+    EXPECT_FALSE(off->IsVisible());
+    EXPECT_TRUE(on->IsVisible());
+    flags = saved;
 }
 
 TEST_F(FrontEndMenuTest, TheBarCollapsesAndTabOpensItAgain)

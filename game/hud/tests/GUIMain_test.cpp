@@ -11,6 +11,7 @@
 #include "game/hud/LoadSaveScreen.h"
 #include "game/hud/tests/HudTestSupport.h"
 #include "game/menus/GUICreditsImpl.h"
+#include "game/menus/GUILexiconImpl.h"
 #include "game/menus/GUIListingsImpl.h"
 #include "game/menus/IngameOptionsImpl.h"
 #include "game/menus/MainMenuImpl.h"
@@ -39,7 +40,8 @@ const Strings kMainScreens = {"loadsavemenu.txt", "mainmenue.txt",    "levelsele
                               "loadscreen.txt",   "ingameoptions.txt"};
 // The build menu loads its build list's layout after its bar's.
 const Strings kGameScreens = {
-    "listings.txt",        "newsmenu.txt",   "frontend.txt",   "buildoptions.txt", "objectives.txt",
+    "listings.txt",        "newsmenu.txt",   "frontend.txt",   "buildoptions.txt", "frontendtop.txt",
+    "objectives.txt",
     "screenshotlist.txt",  "help.txt",       "objectinfo.txt", "statistics.txt",   "lexicon.txt",
     "missionbriefing.txt", "missionend.txt", "huntermode.txt"};
 
@@ -294,13 +296,12 @@ TEST_F(MainGUI, HideAllScreensClosesTheEditorsScreensWhenAsked)
     ASSERT_TRUE(InitMainGUI());
     ASSERT_TRUE(StartIngame());
     GUILISTINGS().Show();
-    const int before = LESETTINGS().hides, objectivesBefore = LEOBJECTIVES().hides;
+    const int before = LEGLOBALGAMESETTINGS().hides;
     GUIMAIN().HideAllScreens(false);
     EXPECT_FALSE(GUILISTINGS().IsOpen());
-    EXPECT_EQ(LESETTINGS().hides, before);
+    EXPECT_EQ(LEGLOBALGAMESETTINGS().hides, before);
     GUIMAIN().HideAllScreens(true);
-    EXPECT_EQ(LESETTINGS().hides, before + 1);
-    EXPECT_EQ(LEOBJECTIVES().hides, objectivesBefore + 1);
+    EXPECT_EQ(LEGLOBALGAMESETTINGS().hides, before + 1);
 }
 
 TEST_F(MainGUI, ModalScreensOpenOneAtATimeAndFireTheirCloseEvent)
@@ -313,12 +314,12 @@ TEST_F(MainGUI, ModalScreensOpenOneAtATimeAndFireTheirCloseEvent)
     GUILISTINGS().Show();
     EXPECT_EQ(hudtest::DeselectCount(), deselects + 1);
     EXPECT_TRUE(GUIMAIN().IsPaused());
-    NEWSMENU().Show();
+    GUILEXICON().Show();
     EXPECT_FALSE(GUILISTINGS().IsOpen());
     EXPECT_EQ(closed, 1);
-    EXPECT_TRUE(NEWSMENU().IsOpen());
+    EXPECT_TRUE(GUILEXICON().IsOpen());
     EXPECT_TRUE(GUIMAIN().IsPaused());
-    NEWSMENU().Hide();
+    GUILEXICON().Hide();
     EXPECT_EQ(GUIMAIN().GetGameSpeed(), 1);
 }
 

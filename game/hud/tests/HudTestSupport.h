@@ -74,7 +74,8 @@ protected:
     std::set<std::string> real = {"ingameoptions.txt",  "credits.txt",      "levelselection.txt",
                                   "mapselection.txt",   "missionbriefing.txt", "missionend.txt",
                                   "optionssetting.txt", "popup.txt",        "loadsavemenu.txt",
-                                  "frontend.txt",       "buildoptions.txt"};
+                                  "frontend.txt",       "buildoptions.txt", "frontendtop.txt",
+                                  "newsmenu.txt",       "objectives.txt",   "statistics.txt"};
     std::vector<std::string> loaded;
     ScriptedLoadSaveScreen* screen = nullptr;
     // What the host was asked: "load name|folder", "save name|folder", "exit".

@@ -14,6 +14,7 @@
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
+#include "game/gui/Picture.h"
 #include "game/gui/PopUpList.h"
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
@@ -752,6 +753,104 @@ TEST_F(Options, RowWidgetsChangeAndApplyTheirOption)
     }
     EXPECT_TRUE(options.IsRestartPending());
     options.Cancel();
+}
+
+namespace
+{
+// Screen rectangles of the widgets, in pixels.
+struct OptionsRect
+{
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Holds(const OptionsRect& inner) const
+    {
+        return inner.x0 >= x0 && inner.y0 >= y0 && inner.x1 <= x1 && inner.y1 <= y1;
+    }
+};
+
+OptionsRect OptionsRectOf(const GUIBase& widget)
+{
+    int16_t x, y;
+    uint16_t w, h;
+    widget.GetAbsolutePixelPosition(x, y);
+    widget.GetPixelSize(w, h);
+    return OptionsRect{x, y, x + w, y + h};
+}
+
+std::ostream& operator<<(std::ostream& out, const OptionsRect& box)
+{
+    return out << box.x0 << "," << box.y0 << ".." << box.x1 << "," << box.y1;
+}
+} // namespace
+
+TEST_F(Options, TheRowsSlidersLieInTheirRowsWithTheThumbAtTheValue)
+{
+    Write("init/options.ini",
+          Section("Low", "gfx", "0", 1, "Scrollbar", "ValueRange=0,100\n") +
+              Section("Half", "gfx", "50", 2, "Scrollbar", "ValueRange=0,100\n") +
+              Section("High", "gfx", "100", 3, "Scrollbar", "ValueRange=0,100\n") +
+              Section("Shifted", "gfx", "15", 4, "Scrollbar", "ValueRange=10,20\n") +
+              Section("Switch", "gfx", "1", 5, "On/Off"));
+    GUIOptionsImpl& options = MakeScreen();
+    options.Show();
+    const OptionsRect panel = OptionsRectOf(*options.GetLayer()->FindPicture(u"optionssettingback1"));
+
+    // Thumb's left edge as a share of the free track between the two arrows.
+    const std::pair<const char*, double> sliders[] = {
+        {"Low", 0.0}, {"Half", 0.5}, {"High", 1.0}, {"Shifted", 0.5}};
+    for (const auto& [name, share] : sliders)
+    {
+        SCOPED_TRACE(name);
+        ScrollBar* bar = SlotOf(name).scroll;
+        ASSERT_TRUE(bar->IsVisibleInHierarchy());
+        const OptionsRect row = OptionsRectOf(*bar);
+        EXPECT_GT(row.x1 - row.x0, row.y1 - row.y0) << row;
+        EXPECT_TRUE(panel.Holds(row)) << row;
+        OptionsRect parts[4];
+        for (int32_t part = 0; part < 4; ++part)
+        {
+            ASSERT_NE(bar->GetPart(part), nullptr);
+            parts[part] = OptionsRectOf(*bar->GetPart(part));
+            EXPECT_TRUE(row.Holds(parts[part])) << part << ": " << parts[part] << " in " << row;
+        }
+        const OptionsRect& left = parts[ScrollBar::PartLeft];
+        const OptionsRect& right = parts[ScrollBar::PartRight];
+        const OptionsRect& thumb = parts[ScrollBar::PartThumb];
+        EXPECT_EQ(left.x0, row.x0);
+        EXPECT_EQ(right.x1, row.x1);
+        const double free = (right.x0 - left.x1) - (thumb.x1 - thumb.x0);
+        ASSERT_GT(free, 0.0);
+        EXPECT_NEAR((thumb.x0 - left.x1) / free, share, 1.0 / free) << thumb;
+    }
+
+    // The bars of rows without a slider, and of rows past the table, leave nothing on screen.
+    for (const GUIOptionsImpl::Slot& slot : options.GetSlots())
+    {
+        if (slot.scroll->IsVisible())
+            continue;
+        for (int32_t part = 0; part < 4; ++part)
+            if (ButtonBase* button = slot.scroll->GetPart(part))
+                EXPECT_FALSE(button->IsVisibleInHierarchy()) << OptionsRectOf(*slot.scroll);
+    }
+}
+
+TEST_F(Options, ThePresetListHangsUnderItsButtonOnABackgroundCoveringEveryEntry)
+{
+    WriteFlowTable();
+    Write("init/config/high.cfg", "musicvolume=90\n");
+    GUIOptionsImpl& options = MakeScreen();
+    options.Show();
+    options.GetLayer()->FindGraphicButton(u"selectpreoptionsetting")
+        ->FireEvent(GUIBase::EventLeftClick);
+    PopUpList* list = options.GetPresetList();
+    ASSERT_TRUE(list->GetListLayer()->IsVisible());
+    const OptionsRect button = OptionsRectOf(*options.GetLayer()->FindGraphicButton(u"selectpreoptionsetting"));
+    const OptionsRect back = OptionsRectOf(*list->GetListLayer()->FindPicture(u"popupbackmid"));
+    EXPECT_EQ(back.x1, button.x1);
+    EXPECT_EQ(back.y0, button.y1);
+    for (TextButton* entry : list->GetEntryButtons())
+        EXPECT_TRUE(back.Holds(OptionsRectOf(*entry))) << OptionsRectOf(*entry) << " on " << back;
+    EXPECT_TRUE(back.Holds(OptionsRectOf(*list->GetScrollBar()))) << OptionsRectOf(*list->GetScrollBar());
+    EXPECT_EQ(list->GetEntryButtons()[1]->GetSourceText(), u"high");
 }
 
 TEST_F(Options, LoadAndSaveGoThroughTheDialogsFolder)

@@ -289,6 +289,43 @@ TEST_F(GameRun, PlayerUsesTheLevelEditorInTheSampleZoo)
 }
 
 
+// Window points of the editor's stage panels (1024 x 768): the objectives icon, the stage
+// list's "New", the camera path's "Set" and the objectives editor's new-objective button.
+namespace stagepoint
+{
+constexpr const char* kObjectivesIcon = "80 287";
+constexpr const char* kStageNew = "208 247";
+constexpr const char* kCameraSet = "794 247";
+constexpr const char* kNewObjective = "436 633";
+} // namespace stagepoint
+
+// In the sample zoo with the editor on, the objectives icon opens the stage list (the zoo's two
+// stages), the camera path and the objectives editor; "New" adds a third stage (a copy of the
+// second, with its message), "Set" captures the view into it, a new objective joins it.
+TEST_F(GameRun, PlayerEditsTheSampleZoosStagesInTheEditor)
+{
+    using namespace stagepoint;
+    std::ofstream(folder / "init" / "custom.def") << "tobra41\n";
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
+                        Click(210, point::kBriefingPlay) + "240 key f9; " +
+                        Click(260, kObjectivesIcon) + "280 shot editor_stages; " +
+                        Click(290, kStageNew) + Click(300, kCameraSet) +
+                        Click(310, kNewObjective) + "330 shot editor_stages_edit; 350 close"}};
+    const std::string log = (folder / "stages.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    ExpectNoBoxesOrErrors(text);
+    for (const char* name : {"editor_stages", "editor_stages_edit"})
+    {
+        const Picture shot = Shot(name);
+        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
+        ExpectLike(shot, Golden(name), name);
+    }
+}
+
 // The short level "Opening Day" as the whole campaign: its one stage is met as soon as the game
 // runs. The player starts it, plays past the briefing and sees the mission end with its summary,
 // plays on and leaves through the in-game menu: the level counts as solved in the player's

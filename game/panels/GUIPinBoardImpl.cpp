@@ -1,0 +1,3 @@
+#include "game/panels/GUIPinBoardImpl.h"
+
+TAMBER_DEFINE_SYSTEM(GUIPINBOARD, GUIPinBoardImpl)

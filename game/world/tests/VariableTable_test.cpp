@@ -1,0 +1,139 @@
+#include "game/world/VariableTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using VarTable = VariableTable<int32_t>;
+using VarReference = std::unordered_map<int32_t, int32_t>;
+
+// The table's walk (the order the save game writes) next to the plain map's.
+std::vector<std::pair<int32_t, int32_t>> WalkOf(const VarTable& table)
+{
+    return {table.begin(), table.end()};
+}
+std::vector<std::pair<int32_t, int32_t>> WalkOf(const VarReference& map)
+{
+    return {map.begin(), map.end()};
+}
+
+// Every id of the range is found exactly when the reference holds it, with its value.
+void ExpectSameLookups(const VarTable& table, const VarReference& reference,
+                       const std::vector<int32_t>& ids)
+{
+    ASSERT_EQ(table.size(), reference.size());
+    for (const int32_t id : ids)
+    {
+        const int32_t* value = table.Lookup(id);
+        const auto it = reference.find(id);
+        ASSERT_EQ(value != nullptr, it != reference.end()) << "id " << id;
+        if (value)
+        {
+            ASSERT_EQ(*value, it->second) << "id " << id;
+        }
+        ASSERT_EQ(table.count(id), reference.count(id)) << "id " << id;
+    }
+}
+
+// Random adds, writes and removals over ids that share index slots (multiples of a power of
+// two, negatives, the smallest int): the lookups always agree with a plain map given the same
+// steps, and the walk order is that map's own.
+TEST(VariableTable, FollowsAPlainMapThroughAddsRemovalsAndClears)
+{
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < 200; ++i)
+        ids.push_back(i * 64);
+    for (int32_t i = 1; i < 40; ++i)
+        ids.push_back(-i);
+    ids.push_back(std::numeric_limits<int32_t>::min());
+    ids.push_back(std::numeric_limits<int32_t>::max());
+
+    std::mt19937 random(95);
+    VarTable table;
+    VarReference reference;
+    for (int step = 0; step < 20000; ++step)
+    {
+        const int32_t id = ids[random() % ids.size()];
+        const int32_t value = static_cast<int32_t>(random() % 1000);
+        switch (random() % 10)
+        {
+        case 0:
+        case 1:
+        case 2:
+            ASSERT_EQ(table.try_emplace(id, value).second, reference.try_emplace(id, value).second);
+            break;
+        case 3:
+        case 4:
+            ASSERT_EQ(table.emplace(id, value).second, reference.emplace(id, value).second);
+            break;
+        case 5:
+            table[id] = value;
+            reference[id] = value;
+            break;
+        case 6:
+        case 7:
+        case 8:
+            ASSERT_EQ(table.erase(id), reference.erase(id));
+            break;
+        default:
+            // A write through the looked-up value lands in the map's entry.
+            if (int32_t* found = table.Lookup(id))
+            {
+                *found = value;
+                reference[id] = value;
+            }
+            if (step % 5000 == 9)
+            {
+                table.clear();
+                reference.clear();
+            }
+            break;
+        }
+        if (step % 97 == 0)
+        {
+            ExpectSameLookups(table, reference, ids);
+            ASSERT_EQ(WalkOf(table), WalkOf(reference));
+        }
+    }
+    ExpectSameLookups(table, reference, ids);
+    ASSERT_EQ(WalkOf(table), WalkOf(reference));
+}
+
+// Copies find their own values (not the original's) and moves keep the values where they were.
+TEST(VariableTable, CopiesIndexTheirOwnValuesAndMovesKeepThem)
+{
+    VarTable original;
+    for (int32_t id = 0; id < 100; ++id)
+        original.try_emplace(id * 7, id);
+    const int32_t* before = original.Lookup(21);
+    ASSERT_NE(before, nullptr);
+
+    VarTable copy(original);
+    *copy.Lookup(21) = -1;
+    EXPECT_EQ(*original.Lookup(21), 3);
+    EXPECT_EQ(*copy.Lookup(21), -1);
+    VarTable assigned;
+    assigned.try_emplace(5, 5);
+    assigned = copy;
+    EXPECT_EQ(assigned.Lookup(5), nullptr);
+    EXPECT_EQ(*assigned.Lookup(21), -1);
+    EXPECT_NE(assigned.Lookup(21), copy.Lookup(21));
+
+    VarTable moved(std::move(original));
+    EXPECT_EQ(moved.Lookup(21), before);
+    EXPECT_EQ(moved.size(), 100u);
+    EXPECT_EQ(original.size(), 0u); // NOLINT(bugprone-use-after-move): left empty
+    EXPECT_EQ(original.Lookup(21), nullptr);
+    original.try_emplace(21, 8); // the moved-from table is usable again
+    EXPECT_EQ(*original.Lookup(21), 8);
+    EXPECT_EQ(*moved.Lookup(21), 3);
+}
+} // namespace
