@@ -92,7 +92,7 @@ void GraphicFrameSiblings::DrawWaterFinal(NiCamera* camera)
     WATERVIEWER().CullWaterfalls(camera);
 }
 
-// TODO: the deep-sea light-ray volumes are not built yet.
+// The deep-sea light rays: spawned, aged and queued as billboards for this frame.
 void GraphicFrameSiblings::UpdateDeepSeaVolumes(NiCamera* camera, float time,
                                                 CBillboardSystem* billboards)
 {

@@ -42,8 +42,8 @@ protected:
         WriteFile("bbdata/init/service/kiosk.ini", "graphic=1\r\nbillboard=1\r\n");
         WriteFile("bbdata/init/props/crate.ini", "graphic=1\r\n");
         UseData();
-        for (const char* model : {"plant/fern", "decoration/statue", "decoration/bench",
-                                  "service/kiosk"})
+        for (const char* model :
+             {"plant/fern", "decoration/statue", "decoration/bench", "service/kiosk"})
         {
             NiNodePtr root = new NiNode;
             root->AttachChild(TexturedShape("crate.dds"));
@@ -166,9 +166,9 @@ TEST_F(Billboards, AStaleCacheIsRebuilt)
     system.TerminateBillboards();
     // A newer object file makes the cache stale.
     WriteFile("bbdata/init/plant/oak.ini", "graphic=1\r\n");
-    std::filesystem::last_write_time(
-        WorkFolder() + "/bbdata/init/plant/oak.ini",
-        std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    std::filesystem::last_write_time(WorkFolder() + "/bbdata/init/plant/oak.ini",
+                                     std::filesystem::file_time_type::clock::now() +
+                                         std::chrono::hours(1));
     UseData();
     ClearLogs();
     ASSERT_TRUE(system.InitializeBillboards());
@@ -215,7 +215,7 @@ TEST_F(Billboards, TheTagSettingsComeFromTheObjectiveTextureItem)
     uint16_t beam = 0;
     ASSERT_TRUE(system.GetSpriteRepository()->FindSprite("beam", "environment", beam));
     EXPECT_EQ(system.m_TagSprite, beam + 1); // the table holds the index plus one
-    EXPECT_EQ(system.m_TagWidth, 0.0f); // a missing width is 0
+    EXPECT_EQ(system.m_TagWidth, 0.0f);      // a missing width is 0
     EXPECT_EQ(system.m_TagHeight, 500.0f);
     EXPECT_EQ(system.m_TagAlpha, 0.75f);
 }
@@ -300,8 +300,8 @@ TEST_F(DrawnBillboards, IconsNeedTheIconFeatureAndTheDisplayFlag)
     {
         bool feature, flag, shown;
     };
-    for (const Case& c : {Case{true, true, true}, Case{false, true, false},
-                          Case{true, false, false}})
+    for (const Case& c :
+         {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}})
     {
         SCOPED_TRACE(::testing::Message() << "feature " << c.feature << ", flag " << c.flag);
         GetGraphicSettings().enabledFeatures = c.feature ? (features | 0x01u) : (features & ~0x01u);
@@ -311,7 +311,6 @@ TEST_F(DrawnBillboards, IconsNeedTheIconFeatureAndTheDisplayFlag)
         EXPECT_EQ(Quads(*billboards, 1, 0).size(), c.shown ? 1u : 0u);
     }
     GetGraphicSettings().enabledFeatures = features;
-}
 }
 
 TEST_F(DrawnBillboards, ObjectsWithASpriteAreDrawnAsBillboardsPastTheirFarDistance)
@@ -412,8 +411,8 @@ TEST_F(DrawnBillboards, AnObjectShownAsABillboardIsPickedThroughItsQuad)
             std::memcpy(level->Bytes().data() + 16 * level->Pitch() + 16 * 4, &pixel, 4);
         });
     const ColorPicker& picker = *system.GetColorPicker();
-    const uint32_t picked = system.PickObject(picker.GetScreenWidth() / 2,
-                                              picker.GetScreenHeight() / 2);
+    const uint32_t picked =
+        system.PickObject(picker.GetScreenWidth() / 2, picker.GetScreenHeight() / 2);
     EXPECT_EQ(picked, 7u);
     EXPECT_EQ(drawsInPick, 1u);
     NiTriShape* pick = billboards->GetPickShape();
