@@ -12,19 +12,21 @@
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/Matrix33.h"
-#include "engine/main/ShaderFactory.h"
+#include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiNode.h"
-#include "engine/main/NiPoint2.h"
 #include "engine/main/NiPixelData.h"
+#include "engine/main/NiPoint2.h"
 #include "engine/main/NiProperty.h"
 #include "engine/main/NiSourceTexture.h"
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/main/NiTriShapeData.h"
+#include "engine/main/ShaderFactory.h"
 #include "engine/system/EngineMessageBox.h"
 #include "platform/d3d9/OpenGLDevice.h"
+#include "platform/speedtree/CSpeedTreeRT.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,6 @@ int PlantShadersSilentBox(const char*, const char*, uint32_t)
 
 constexpr uint32_t kPlantShotSide = 64;
 const std::string kPlantFolder = TAMBER_SOURCE_DIR "/data/cast/plant/";
-
 
 // A shot's pixels as 0xRRGGBB, rows from the top.
 struct PlantShot
@@ -139,8 +140,20 @@ protected:
         return NiSourceTexture::CreateFromPixelData(pixels, prefs);
     }
 
+    // An 8 x 8 texture without mipmaps: white, of the given alpha.
+    static NiTexture* WhiteOfAlpha(uint8_t alpha)
+    {
+        NiPixelData* pixels = new NiPixelData(8, 8, PixelFormatDesc::RGBA32());
+        std::memset(pixels->GetPixels(0), 0xFF, 8 * 8 * 4);
+        for (uint32_t i = 0; i < 8 * 8; ++i)
+            pixels->GetPixels(0)[4 * i + 3] = alpha;
+        TextureFormatPrefs prefs;
+        prefs.m_uiMipMapped = TextureFormatPrefs::NO;
+        return NiSourceTexture::CreateFromPixelData(pixels, prefs);
+    }
+
     // The linden in hardware wind under a node with white base and self-shadow maps.
-    void GrowLinden(bool leaves)
+    void GrowLinden(bool leaves, NiTexture* base = nullptr)
     {
         tree = std::make_unique<CSpeedTreeWrapper>(0);
         ASSERT_TRUE(tree->LoadTree(kPlantFolder + "linden.spt"));
@@ -149,10 +162,9 @@ protected:
         auto* texturing = new NiTexturingProperty;
         texturing->SetApplyMode(NiTexturingProperty::APPLY_MODULATE);
         texturing->SetMap(NiTexturingProperty::BASE_INDEX,
-                          new NiTexturingProperty::Map(
-                              White(),
-                              NiTexturingProperty::WRAP_S_WRAP_T,
-                              NiTexturingProperty::FILTER_BILERP, 0));
+                          new NiTexturingProperty::Map(base ? base : White(),
+                                                       NiTexturingProperty::WRAP_S_WRAP_T,
+                                                       NiTexturingProperty::FILTER_BILERP, 0));
         SetPlantShaderMap(*texturing, 0, White());
         scene->AddProperty(texturing);
         auto* material = new NiMaterialProperty;
@@ -188,18 +200,20 @@ protected:
 
 TEST_F(PlantShadersOnOpenGL, TreesAreBoundToTheirShadersAndDrawnThroughThem)
 {
-    for (int32_t shader : {SHADER_BRANCH, SHADER_BRANCHNBT, SHADER_FROND, SHADER_LEAF,
-                           SHADER_BRANCHPICK, SHADER_BRANCHNBTPICK, SHADER_FRONDPICK,
-                           SHADER_LEAFPICK, SHADER_GRASS})
+    for (int32_t shader :
+         {SHADER_BRANCH, SHADER_BRANCHNBT, SHADER_FROND, SHADER_LEAF, SHADER_BRANCHPICK,
+          SHADER_BRANCHNBTPICK, SHADER_FRONDPICK, SHADER_LEAFPICK, SHADER_GRASS})
         ASSERT_NE(SHADERSYSTEM().GetShader(shader), nullptr)
             << CShaderSystemImpl::GetShaderName(shader);
     GrowLinden(false);
     if (HasFatalFailure())
         return;
-    ASSERT_NE(tree->GetBranchLod(0), nullptr);
-    ASSERT_NE(tree->GetLeafLod(0), nullptr);
-    EXPECT_EQ(tree->GetBranchLod(0)->GetShader(), SHADERSYSTEM().GetShader(SHADER_BRANCH));
-    EXPECT_EQ(tree->GetLeafLod(0)->GetShader(), SHADERSYSTEM().GetShader(SHADER_LEAF));
+    ASSERT_NE(tree->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0), nullptr);
+    ASSERT_NE(tree->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0), nullptr);
+    EXPECT_EQ(tree->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0)->GetShader(),
+              SHADERSYSTEM().GetShader(SHADER_BRANCH));
+    EXPECT_EQ(tree->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0)->GetShader(),
+              SHADERSYSTEM().GetShader(SHADER_LEAF));
     for (int32_t shader : {SHADER_BRANCH, SHADER_LEAF})
     {
         auto* ready = NiDynamicCast(NiD3DShaderInterface, SHADERSYSTEM().GetShader(shader));
@@ -240,6 +254,33 @@ TEST_F(PlantShadersOnOpenGL, GrassIsBoundToItsShaderAndDrawnThroughIt)
     ASSERT_NE(shot.pixels, nullptr);
     EXPECT_NE(shot.At(32, 32), 0x0000FFu) << "the quad in the middle";
     EXPECT_EQ(shot.At(1, 1), 0x0000FFu) << "the background in the corner";
+    EXPECT_EQ(LogText("error.log"), "");
+}
+
+// The plant system gives the library the direction towards the camera; the leaves turned
+// by it face the camera, so the fixed pipeline does not cull them as back faces.
+TEST_F(PlantShadersOnOpenGL, SoftwareWindLeavesFaceTheCamera)
+{
+    g_TreeWindMode = TreeWindSoftware;
+    CSpeedTreeWrapper::ResetSharedWind();
+    for (uint8_t alpha : {uint8_t(255), uint8_t(120)})
+    {
+        SCOPED_TRACE(int(alpha));
+        GrowLinden(true, WhiteOfAlpha(alpha));
+        if (HasFatalFailure())
+            return;
+        const float eye[3] = {-2500.0f, 0.0f, 475.0f};
+        const float towards[3] = {-1.0f, 0.0f, 0.0f};
+        CSpeedTreeRT::SetCamera(eye, towards);
+        tree->Update(nullptr);
+        scene->Update(0.0f);
+        ASSERT_NE(tree->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0), nullptr);
+        EXPECT_EQ(tree->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0)->GetShader(), nullptr)
+            << "the fixed pipeline";
+        const PlantShot shot = Draw();
+        ASSERT_NE(shot.pixels, nullptr);
+        EXPECT_GT(shot.Covered(), 40u) << "the crown's leaves";
+    }
     EXPECT_EQ(LogText("error.log"), "");
 }
 } // namespace
