@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 #include <strings.h>
 
 using namespace platform;
@@ -537,8 +538,23 @@ uint32_t NiD3DShaderConstantMap::SetGlobalConstant(NiD3DShaderProgram* pkProgram
     }
     if (!pvData)
         return NISHADERERR_ENTRYNOTFOUND;
+    // A table of vectors or matrices (more registers than one value holds) goes whole, as far as
+    // the global's data reaches; registers past its end are zero.
+    const uint32_t uiType = pkEntry->GetAttributeType();
+    const uint32_t uiRegisters = pkEntry->GetRegisterCount();
+    if ((uiType == Entry::ATTRIB_TYPE_POINT4 || uiType == Entry::ATTRIB_TYPE_COLOR ||
+         uiType == Entry::ATTRIB_TYPE_MATRIX4) &&
+        uiRegisters > 4)
+    {
+        std::vector<float> kTable(size_t(std::min(uiRegisters, 256u)) * 4, 0.0f);
+        std::memcpy(kTable.data(), pvData, std::min<size_t>(uiSize, kTable.size() * 4));
+        return SendToProgram(pkProgram, pkEntry, kTable.data(),
+                             static_cast<uint32_t>(kTable.size() / 4))
+                   ? NISHADERERR_OK
+                   : NISHADERERR_SETCONSTANTFAILED;
+    }
     float afValue[16] = {};
-    switch (pkEntry->GetAttributeType())
+    switch (uiType)
     {
     case Entry::ATTRIB_TYPE_BOOL:
     {

@@ -1,6 +1,7 @@
 #include "game/environment/CGrass.h"
 
 #include "engine/dx9/NiD3DShaderFactory.h"
+#include "engine/main/ShaderFactory.h"
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiColor.h"
@@ -76,20 +77,13 @@ void SetLightColor(float alphaBlend)
     NiD3DShaderFactory::UpdateGlobalShaderConstant("AlphaBlend", 1, &blend);
 }
 
-// Binds the "Grass" shader. Without one (a shader folder that lacks it) the grass still shows
-// through the fixed pipeline: the atlas as base map, the blades unlit and alpha-tested (or
-// blended).
+// Binds the "Grass" shader, which reads the atlas from shader map 0 and blends when the
+// global "AlphaBlend" is set. Alpha-tested blades get their test either way. Without a shader
+// (a shader folder that lacks it) the grass still shows through the fixed pipeline: the atlas
+// as base map, the blades unlit and blended by their own property.
 void BindGrassShader(NiTriShape& shape, NiTexturingProperty& texturing, NiTexture* atlas,
                      NiAlphaProperty* alpha)
 {
-    NiShader* shader = SHADERSYSTEM().GetShader(SHADER_GRASS);
-    shape.SetShader(shader);
-    if (shader)
-        return;
-    texturing.SetMap(NiTexturingProperty::BASE_INDEX,
-                     new NiTexturingProperty::Map(atlas, NiTexturingProperty::WRAP_S_WRAP_T,
-                                                  NiTexturingProperty::FILTER_BILERP, 0));
-    texturing.SetApplyMode(NiTexturingProperty::APPLY_MODULATE);
     if (!alpha)
     {
         alpha = new NiAlphaProperty;
@@ -97,9 +91,20 @@ void BindGrassShader(NiTriShape& shape, NiTexturingProperty& texturing, NiTextur
         alpha->SetTestMode(NiAlphaProperty::TEST_GREATER);
         alpha->SetTestRef(84);
         shape.AddProperty(alpha);
+        alpha = nullptr;
     }
-    else
+    // Through the factory, which readies the shader and lays out the vertices for it.
+    NiShader* shader = SHADERSYSTEM().GetShader(SHADER_GRASS);
+    if (!shader || !ShaderFactory::AssignShader(&shape, shader))
+        shape.SetShader(shader);
+    if (shader)
+        return;
+    if (alpha)
         alpha->SetAlphaBlending(true);
+    texturing.SetMap(NiTexturingProperty::BASE_INDEX,
+                     new NiTexturingProperty::Map(atlas, NiTexturingProperty::WRAP_S_WRAP_T,
+                                                  NiTexturingProperty::FILTER_BILERP, 0));
+    texturing.SetApplyMode(NiTexturingProperty::APPLY_MODULATE);
     auto* colors = new NiVertexColorProperty;
     colors->SetSourceMode(NiVertexColorProperty::SOURCE_EMISSIVE);
     colors->SetLightingMode(NiVertexColorProperty::LIGHTING_E);

@@ -13,6 +13,7 @@
 #include "engine/main/NiTriShapeDynamicData.h"
 #include "engine/main/NiTriStrips.h"
 #include "engine/main/NiTriStripsData.h"
+#include "engine/main/ShaderFactory.h"
 #include "game/graphics/CShaderSystemImpl.h"
 #include "platform/win32/MessageBox.h"
 
@@ -57,6 +58,14 @@ uint8_t AlphaRef(float value)
 NiShader* Shader(EShader kind)
 {
     return SHADERSYSTEM().GetShader(kind);
+}
+
+// Binds a shader through the factory, which readies it and lays out the geometry's vertices
+// for it; where the factory cannot (no renderer yet) the shader is only set.
+void BindShader(NiGeometry* geometry, NiShader* shader)
+{
+    if (!shader || !ShaderFactory::AssignShader(geometry, shader))
+        geometry->SetShader(shader);
 }
 
 // The branch or frond data of one level, laid out for the wind mode.
@@ -300,6 +309,9 @@ void CSpeedTreeWrapper::WriteLeafPositions(uint32_t lod, const CSpeedTreeRT::Lea
                                                centre[1] + (offset ? offset[1] : 0.0f),
                                                centre[2] + (offset ? offset[2] : 0.0f));
         }
+    // The corners move with the camera and the wind: the bound follows them, or the leaves
+    // would be culled by the bound the data had when it was made.
+    data->ComputeBound(data->GetVertexCount());
 }
 
 void CSpeedTreeWrapper::BuildLeaves(const CSpeedTreeWrapper* base)
@@ -442,7 +454,7 @@ void CSpeedTreeWrapper::BuildSceneGraph()
                 continue;
             geometry->SetAppCulled(!(lod == 0 && shown));
             if (hardware)
-                geometry->SetShader(shader);
+                BindShader(geometry, shader);
         }
     };
     m_spBranchNode = new NiNode;
@@ -529,49 +541,26 @@ NiAVObject* CSpeedTreeWrapper::GetBillboardGeometry() const
     return m_spBillboardNode;
 }
 
-namespace
+const CSpeedTreeWrapper::Lod* CSpeedTreeWrapper::FindLod(EPart part, uint32_t lod) const
 {
-template <class L> NiGeometry* LodGeometry(const std::vector<L>& lods, uint32_t lod)
-{
-    return lod < lods.size() ? static_cast<NiGeometry*>(lods[lod].geometry) : nullptr;
+    if (part == PART_BILLBOARDS)
+        return lod < 2 ? &m_Billboards[lod] : nullptr;
+    const std::vector<Lod>& lods = part == PART_BRANCHES ? m_Branches
+                                   : part == PART_FRONDS ? m_Fronds
+                                                         : m_Leaves;
+    return lod < lods.size() ? &lods[lod] : nullptr;
 }
-template <class L> NiAlphaProperty* LodAlpha(const std::vector<L>& lods, uint32_t lod)
-{
-    return lod < lods.size() ? static_cast<NiAlphaProperty*>(lods[lod].alpha) : nullptr;
-}
-} // namespace
 
-NiGeometry* CSpeedTreeWrapper::GetBranchLod(uint32_t lod) const
+NiGeometry* CSpeedTreeWrapper::GetLod(EPart part, uint32_t lod) const
 {
-    return LodGeometry(m_Branches, lod);
+    const Lod* found = FindLod(part, lod);
+    return found ? static_cast<NiGeometry*>(found->geometry) : nullptr;
 }
-NiGeometry* CSpeedTreeWrapper::GetFrondLod(uint32_t lod) const
+
+NiAlphaProperty* CSpeedTreeWrapper::GetAlpha(EPart part, uint32_t lod) const
 {
-    return LodGeometry(m_Fronds, lod);
-}
-NiGeometry* CSpeedTreeWrapper::GetLeafLod(uint32_t lod) const
-{
-    return LodGeometry(m_Leaves, lod);
-}
-NiGeometry* CSpeedTreeWrapper::GetBillboard(uint32_t k) const
-{
-    return k < 2 ? static_cast<NiGeometry*>(m_Billboards[k].geometry) : nullptr;
-}
-NiAlphaProperty* CSpeedTreeWrapper::GetBranchAlpha(uint32_t lod) const
-{
-    return LodAlpha(m_Branches, lod);
-}
-NiAlphaProperty* CSpeedTreeWrapper::GetFrondAlpha(uint32_t lod) const
-{
-    return LodAlpha(m_Fronds, lod);
-}
-NiAlphaProperty* CSpeedTreeWrapper::GetLeafAlpha(uint32_t lod) const
-{
-    return LodAlpha(m_Leaves, lod);
-}
-NiAlphaProperty* CSpeedTreeWrapper::GetBillboardAlpha(uint32_t k) const
-{
-    return k < 2 ? static_cast<NiAlphaProperty*>(m_Billboards[k].alpha) : nullptr;
+    const Lod* found = FindLod(part, lod);
+    return found ? static_cast<NiAlphaProperty*>(found->alpha) : nullptr;
 }
 
 uint32_t CSpeedTreeWrapper::GetLeafCount(uint32_t level) const
@@ -718,19 +707,19 @@ void CSpeedTreeWrapper::SetShaders(bool normal)
     if (g_TreeWindMode != TreeWindHardware || !m_pTree)
         return;
     const int32_t branch = m_pTree->GetDiscreteBranchLodLevel(m_pTree->GetLodLevel());
-    if (NiGeometry* geometry = branch >= 0 ? GetBranchLod(uint32_t(branch)) : nullptr)
-        geometry->SetShader(Shader(m_BranchNormalMap
-                                       ? (normal ? SHADER_BRANCHNBT : SHADER_BRANCHNBTPICK)
-                                       : (normal ? SHADER_BRANCH : SHADER_BRANCHPICK)));
+    if (NiGeometry* geometry = branch >= 0 ? GetLod(PART_BRANCHES, uint32_t(branch)) : nullptr)
+        BindShader(geometry,
+                   Shader(m_BranchNormalMap ? (normal ? SHADER_BRANCHNBT : SHADER_BRANCHNBTPICK)
+                                            : (normal ? SHADER_BRANCH : SHADER_BRANCHPICK)));
     for (Lod& lod : m_Fronds)
         if (lod.geometry)
-            lod.geometry->SetShader(Shader(normal ? SHADER_FROND : SHADER_FRONDPICK));
+            BindShader(lod.geometry, Shader(normal ? SHADER_FROND : SHADER_FRONDPICK));
     CSpeedTreeRT::Geometry geometry;
     FetchGeometry(geometry, CSpeedTreeRT::GEOMETRY_LEAVES, -1, -1, -1);
     for (const CSpeedTreeRT::Leaves& layer : geometry.leaves)
         if (layer.active && layer.lod >= 0)
-            if (NiGeometry* leaves = GetLeafLod(uint32_t(layer.lod)))
-                leaves->SetShader(Shader(normal ? SHADER_LEAF : SHADER_LEAFPICK));
+            if (NiGeometry* leaves = GetLod(PART_LEAVES, uint32_t(layer.lod)))
+                BindShader(leaves, Shader(normal ? SHADER_LEAF : SHADER_LEAFPICK));
 }
 
 void CSpeedTreeWrapper::UploadLeafClusters() const

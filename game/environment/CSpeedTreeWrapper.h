@@ -104,14 +104,17 @@ public:
     NiNode* GetLeafGeometry() const;
     NiBillboardNode* GetBillboardNode() const;
     NiAVObject* GetBillboardGeometry() const;
-    NiGeometry* GetBranchLod(uint32_t lod) const;
-    NiGeometry* GetFrondLod(uint32_t lod) const;
-    NiGeometry* GetLeafLod(uint32_t lod) const;
-    NiGeometry* GetBillboard(uint32_t k) const;
-    NiAlphaProperty* GetBranchAlpha(uint32_t lod) const;
-    NiAlphaProperty* GetFrondAlpha(uint32_t lod) const;
-    NiAlphaProperty* GetLeafAlpha(uint32_t lod) const;
-    NiAlphaProperty* GetBillboardAlpha(uint32_t k) const;
+    // One level of detail of a part (for billboards: the first or second board) and its
+    // alpha property; null past the part's levels or where the level is empty.
+    enum EPart
+    {
+        PART_BRANCHES,
+        PART_FRONDS,
+        PART_LEAVES,
+        PART_BILLBOARDS
+    };
+    NiGeometry* GetLod(EPart part, uint32_t lod) const;
+    NiAlphaProperty* GetAlpha(EPart part, uint32_t lod) const;
     // The number of leaves of a leaf level (0 past the last level or before Setup).
     uint32_t GetLeafCount(uint32_t level) const;
 
@@ -154,6 +157,7 @@ private:
         NiPointer<NiAlphaProperty> alpha;
     };
 
+    const Lod* FindLod(EPart part, uint32_t lod) const;
     void Build(const CSpeedTreeWrapper* base);
     void BuildIndexed(const CSpeedTreeWrapper* base, bool fronds);
     void BuildLeaves(const CSpeedTreeWrapper* base);

@@ -1,90 +1,101 @@
 #pragma once
-// The billboard system: camera-facing sprites of the sprite repository's sets. Objects with a
-// sprite of their own are registered by id and can be drawn as their billboard; icons and tags
-// are queued as free sprites. Each frame queues anew between BeginFrame and EndFrame; Draw
-// shows the queued sprites of the sets of one type.
-// TODO: the sprite textures are not packed yet (see SpriteRepository), so Draw shows nothing:
-// the queues are kept for the frame and counted per type.
-#include "engine/main/NiColor.h"
+// Sprites of the sprite repository drawn as flat quads in the scene. Object billboards stand in
+// for objects far from the camera (registered by object id); free sprites (icons, light rays,
+// the objective texture layer) are drawn at any place, turned towards the camera about the
+// vertical axis or leaning with the sun. All quads on one atlas page go into one dynamic shape
+// (a batch) per frame: one draw per page. Each frame: ResetBatches, the draws, UpdateBounds,
+// then Render from the render pass and RenderPick while picking.
 #include "engine/main/NiPoint3.h"
+#include "engine/main/NiPointer.h"
+#include "engine/main/NiTMap.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class NiCamera;
 class NiShader;
+class NiTexturingProperty;
+class NiTriShape;
 class SpriteRepository;
 
 class CBillboardSystem
 {
 public:
-    struct QueuedSprite
+    static constexpr uint16_t kMaxQuads = 2048;
+    static constexpr uint16_t kVertices = 4 * kMaxQuads;
+    static constexpr uint32_t kObjectBuckets = 4001;
+    static constexpr uint32_t kSpriteBuckets = 37;
+    static constexpr float kBoundRadius = 100000.0f;
+
+    struct TObjBillboard
     {
-        uint16_t sprite = 0;
-        NiPoint3 position;
-        float width = 0.0f;
-        float height = 0.0f;
-        NiPoint3 cameraPosition;
-        NiColor color;
-        float alpha = 0.0f;
-        bool last = false;
+        uint16_t spriteIndex = 0;
+        uint16_t slot = 0; // first vertex of the quad written last for the entry
+        int32_t setIndex = 0;
+        int32_t textureIndex = 0;
+        float size = 0.0f; // object billboards: the sprite's object size; free sprites 0
     };
-    struct QueuedObject
+
+    struct BillboardBatch
     {
-        uint32_t id = 0;
-        NiPoint3 position;
-        NiPoint3 cameraPosition;
-        int32_t step = 0;
-        NiColor color;
-        float alpha = 0.0f;
+        uint16_t setIndex = 0;
+        uint16_t textureIndex = 0;
+        NiPointer<NiTriShape> shape;
+        uint16_t quadCount = 0;
     };
 
     // The repository is not owned and must outlive the system.
     explicit CBillboardSystem(SpriteRepository* repository);
+    ~CBillboardSystem();
     CBillboardSystem(const CBillboardSystem&) = delete;
     CBillboardSystem& operator=(const CBillboardSystem&) = delete;
 
-    void SetPickShader(NiShader* shader) { m_PickShader = shader; }
-    NiShader* GetPickShader() const { return m_PickShader; }
+    // One batch per page of every set, and the pick shape (with the pick shader when given).
+    bool CreateBatches(NiShader* pickShader);
 
-    // Empties the queues.
-    void BeginFrame();
-    void EndFrame(NiCamera* camera);
-    // Draws the queued sprites and objects of the sets of the type.
-    void Draw(NiCamera* camera, int32_t setType);
+    bool AddObjectBillboard(uint32_t id, const std::string& name, const std::string& folder);
+    // The sprite's index (registered once); 0 when the repository has no such sprite.
+    uint16_t AddSprite(const std::string& name, const std::string& folder);
+    bool RemoveObjectBillboard(uint32_t id);
+    void RemoveAllObjectBillboards();
+    bool HasObjectBillboard(uint32_t id) const;
 
-    // Whether the object (item, folder) has a sprite; the id is then registered for it.
-    bool RegisterObject(uint32_t id, const std::string& name, const std::string& folder);
-    void Remove(uint32_t id);
-    bool IsRegistered(uint32_t id) const { return m_Objects.count(id) != 0; }
-    void Clear();
-
-    // An object drawn as its billboard; nothing for an id that is not registered.
-    void QueueObject(uint32_t id, const NiPoint3& position, const NiPoint3& cameraPosition,
-                     int32_t step, const NiColor& color, float alpha);
-    // A free sprite; a last one is drawn after the others of its type.
-    void QueueSprite(uint16_t sprite, const NiPoint3& position, float width, float height,
-                     const NiPoint3& cameraPosition, const NiColor& color, float alpha,
-                     bool last);
-    // The index of the image sprite (name, folder); 0 when the repository has none.
-    uint16_t FindSprite(const std::string& name, const std::string& folder) const;
-
-    const std::vector<QueuedSprite>& GetQueuedSprites() const { return m_Sprites; }
-    const std::vector<QueuedObject>& GetQueuedObjects() const { return m_QueuedObjects; }
-    int32_t GetFrameCount() const { return m_Frames; }
-    // Bytes held: the system, its object billboards and the frame's queues.
+    void ResetBatches();
+    void DrawObjectBillboard(uint32_t id, const NiPoint3& position, const NiPoint3& camera,
+                             uint32_t stage, float r, float g, float b, float a);
+    void DrawSprite(uint16_t sprite, const NiPoint3& position, float width, float height,
+                    const NiPoint3& camera, float r, float g, float b, float a, bool sunLeaning);
+    void UpdateBounds(NiCamera* camera);
+    // Draws the batches of the sets of the type (1 rendered sprites, 0 loaded graphics, -1 all).
+    void Render(NiCamera* camera, int32_t setType);
+    void RenderSet(uint16_t set, NiCamera* camera);
+    void RenderPick(uint32_t id, NiCamera* camera);
     uint32_t EstimateMemory() const;
-    // The draws asked for, per set type (0 and 1).
-    int32_t GetDrawCount(int32_t setType) const;
+
+    // The batch of a page, null when there is none.
+    const BillboardBatch* GetBatch(uint16_t set, uint16_t texture) const;
+    NiTriShape* GetPickShape() const { return m_PickShape; }
+    uint32_t GetObjectBillboardCount() const { return m_Objects.GetCount(); }
+
+    // The sun's direction used by sun-leaning sprites; the light system's master light unless
+    // set (tests and tools without the light system).
+    void SetSunDirection(const NiPoint3& direction);
 
 private:
+    BillboardBatch* BatchOf(const TObjBillboard& entry);
+    // Writes the quad's corners, colours and texture coordinates; false when the batch is full.
+    bool AddQuad(TObjBillboard& entry, const NiPoint3 corners[4], float r, float g, float b,
+                 float a, uint32_t stage);
+    NiPoint3 SunDirection() const;
+
     SpriteRepository* m_Repository = nullptr;
-    NiShader* m_PickShader = nullptr;
-    std::unordered_map<uint32_t, uint16_t> m_Objects;
-    std::vector<QueuedSprite> m_Sprites;
-    std::vector<QueuedObject> m_QueuedObjects;
-    int32_t m_Frames = 0;
-    int32_t m_Draws[2] = {0, 0};
+    NiTPointerMap<uint32_t, TObjBillboard*> m_Objects;
+    NiTPointerMap<uint16_t, TObjBillboard*> m_Sprites;
+    std::vector<std::vector<std::unique_ptr<BillboardBatch>>> m_Batches;
+    NiPointer<NiTriShape> m_PickShape;
+    NiPointer<NiTexturingProperty> m_PickTexturing;
+    bool m_SunSet = false;
+    NiPoint3 m_Sun;
 };

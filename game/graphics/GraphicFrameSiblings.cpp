@@ -7,6 +7,7 @@
 #include "game/environment/CExteriorAreaImpl.h"
 #include "game/environment/CWeatherSystemImpl.h"
 #include "game/environment/DeepSeaBubblesImpl.h"
+#include "game/environment/DeepSeaVolumesImpl.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/GroundSurfaceImpl.h"
 #include "game/environment/GroundViewerImpl.h"
@@ -91,8 +92,12 @@ void GraphicFrameSiblings::DrawWaterFinal(NiCamera* camera)
     WATERVIEWER().CullWaterfalls(camera);
 }
 
-// TODO: the deep-sea light-ray volumes are not built yet.
-void GraphicFrameSiblings::UpdateDeepSeaVolumes(NiCamera*, float, CBillboardSystem*) {}
+// The deep-sea light rays: spawned, aged and queued as billboards for this frame.
+void GraphicFrameSiblings::UpdateDeepSeaVolumes(NiCamera* camera, float time,
+                                                CBillboardSystem* billboards)
+{
+    DEEP_SEA_VOLUMES().Render(camera, time, billboards);
+}
 
 void GraphicFrameSiblings::DrawDeepSeaBubbles(NiCamera* camera)
 {

@@ -522,6 +522,10 @@ void GraphicObject::CullTreeGeometry(int32_t type, NiCamera& culler, bool reduce
     if (!node || node->GetAppCulled())
         return;
     SelectTreeLevel(type, reduce);
+    // The leaf shaders place the corners from this tree's cluster table (set only when the
+    // tree drawn before was another one).
+    if (type == 2 && m_TreeInstance && ShaderDrivenTrees())
+        m_TreeInstance->UploadLeafClusters();
     node->Cull(culler);
 }
 
@@ -631,6 +635,8 @@ void GraphicObject::RenderForPicking(NiRenderer* context)
             for (int32_t type = 0; type < 3; ++type)
             {
                 SelectTreeLevel(type, true);
+                if (type == 2)
+                    m_TreeInstance->UploadLeafClusters();
                 DrawWithShader(context, TreeGeometryNode(type), nullptr);
             }
             m_TreeInstance->UsePickingShaders(false);

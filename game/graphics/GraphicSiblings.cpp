@@ -12,6 +12,7 @@
 #include "game/environment/CWeatherSystemImpl.h"
 #include "game/environment/CausticsFlipBookImpl.h"
 #include "game/environment/DeepSeaBubblesImpl.h"
+#include "game/environment/DeepSeaVolumesImpl.h"
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/environment/PlantSystemImpl.h"
 #include "game/graphics/GraphicObject.h"
@@ -125,7 +126,7 @@ bool GraphicSiblings::Run(Call call)
         return GRAPHICSYSTEM().InitializeBillboards();
     case BILLBOARDS_CLEAR:
         if (CBillboardSystem* billboards = GRAPHICSYSTEM().GetBillboardSystem())
-            billboards->Clear();
+            billboards->RemoveAllObjectBillboards();
         return true;
     case BILLBOARDS_DELETE:
         GRAPHICSYSTEM().TerminateBillboards();
@@ -164,9 +165,13 @@ bool GraphicSiblings::Run(Call call)
     case SCREENSHOT_DELETE:
         GRAPHICSYSTEM().DeleteScreenshotWriter();
         return true;
+    case VOLUMES_INITIALIZE:
+        return DEEP_SEA_VOLUMES().Initialize();
+    case VOLUMES_RESET:
+    case VOLUMES_TERMINATE:
+        DEEP_SEA_VOLUMES().Clear();
+        return true;
     default:
-        // TODO: the deep-sea light-ray volumes are not built yet: their calls do nothing and
-        // succeed.
         return true;
     }
 }

@@ -9,12 +9,18 @@
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/GraphicSettings.h"
 #include "game/graphics/SpriteRepository.h"
+#include "game/data/LogFiles.h"
 #include "game/world/GameObject.h"
+#include "game/world/LoadSaveImpl.h"
+
+#include <algorithm>
 
 #include <array>
 
 namespace
 {
+constexpr uint32_t kBillboardShader = 17;
+constexpr uint32_t kBillboardUnlitShader = 18;
 constexpr int32_t kBillboardPickShader = 19;
 constexpr char kEnvironment[] = "environment";
 constexpr char kIconFolder[] = "objecticons";
@@ -57,24 +63,41 @@ bool GraphicSystemImpl::InitializeBillboards()
 
     m_SpriteRepository = std::make_unique<SpriteRepository>();
     SpriteRepository& sprites = *m_SpriteRepository;
-    if (!sprites.LoadCache(stamp))
+    sprites.SetCompression(XMLDOCUMENT().GetCompression());
+    LogFiles& log = LOGFILES();
+    log.m_File = u"GraphicSystemBillboards.cpp";
+    log.m_Line = __LINE__;
+    if (sprites.TryLoadCache(stamp))
+        log.WriteConsoleEntry(u"billboard pages loaded from the cache");
+    else
     {
-        const int32_t plants =
-            sprites.CreateSet(1, 17, m_AlphaSteps, true, 128, 512, m_AlphaSteps * 128u, true, false);
+        const uint8_t stages = std::max<uint8_t>(m_AlphaSteps, 1);
+        // The plant pages hold one row of stages: their height is the next power of two, so
+        // that any stage count gives the plants their sprites.
+        uint32_t plantHeight = 1;
+        while (plantHeight < stages * 128u)
+            plantHeight <<= 1;
+        const uint16_t plants =
+            sprites.AddTextureSet(1, kBillboardShader, stages, 1, 128, 512,
+                                  static_cast<uint16_t>(std::min<uint32_t>(plantHeight, 32768)),
+                                  true);
         if (sprites.AddFolder(plants, "plant"))
-            sprites.FinishSet(plants);
+            sprites.BuildTextureSet(plants);
 
-        const int32_t icons = sprites.CreateSet(0, 18, 1, true, 128, 1024, 1024, true, false);
+        const uint16_t icons =
+            sprites.AddTextureSet(0, kBillboardUnlitShader, 1, 1, 128, 1024, 1024, true);
         if (sprites.AddFolder(icons, kIconFolder))
-            sprites.FinishSet(icons);
+            sprites.BuildTextureSet(icons);
 
-        const int32_t rays = sprites.CreateSet(0, 18, 1, true, 128, 1024, 1024, true, false);
-        sprites.AddSprite(rays, "lightray", kEnvironment);
+        const uint16_t rays =
+            sprites.AddTextureSet(0, kBillboardUnlitShader, 1, 1, 128, 1024, 1024, true);
+        sprites.AddGraphic(rays, "lightray", kEnvironment);
         if (!textureLayer.empty())
-            sprites.AddSprite(rays, textureLayer, kEnvironment);
-        sprites.FinishSet(rays);
+            sprites.AddGraphic(rays, textureLayer, kEnvironment);
+        sprites.BuildTextureSet(rays);
 
-        const int32_t objects = sprites.CreateSet(1, 17, 1, true, 128, 1024, 1024, true, false);
+        const uint16_t objects =
+            sprites.AddTextureSet(1, kBillboardShader, 1, 1, 128, 1024, 1024, true);
         const ObjectDefinitionStore& store = DATA();
         for (const char* folder : kBillboardFolders)
         {
@@ -86,17 +109,27 @@ bool GraphicSystemImpl::InitializeBillboards()
                     continue;
                 ConfigObject object(item, folder);
                 if (object.GetObject() && object.GetObject()->FindBoolVariableByName("billboard"))
-                    sprites.AddObjectSprite(objects, item, folder);
+                    sprites.AddObject(objects, item, folder);
             }
         }
-        sprites.FinishSet(objects);
+        sprites.BuildTextureSet(objects);
         sprites.SaveCache(stamp);
+        log.m_File = u"GraphicSystemBillboards.cpp";
+        log.m_Line = __LINE__;
+        log.WriteConsoleEntry(u"billboard pages built");
     }
 
     m_BillboardSystem = std::make_unique<CBillboardSystem>(m_SpriteRepository.get());
-    m_BillboardSystem->SetPickShader(SHADERSYSTEM().GetShader(kBillboardPickShader));
+    m_BillboardSystem->CreateBatches(SHADERSYSTEM().GetShader(kBillboardPickShader));
     if (!textureLayer.empty())
-        m_TagSprite = m_BillboardSystem->FindSprite(textureLayer, kEnvironment);
+    {
+        // The tag and icon tables hold the sprite index plus one: 0 is a real sprite index.
+        uint16_t sprite = 0;
+        if (m_SpriteRepository->FindSprite(textureLayer, kEnvironment, sprite))
+            m_TagSprite = static_cast<uint16_t>(m_BillboardSystem->AddSprite(textureLayer,
+                                                                             kEnvironment) +
+                                                1);
+    }
     InitializeObjectIcons();
     return true;
 }
@@ -107,7 +140,12 @@ bool GraphicSystemImpl::InitializeObjectIcons()
     if (!m_BillboardSystem)
         return true;
     for (size_t i = 1; i < kIconNames.size(); ++i)
-        m_IconSprites[i] = m_BillboardSystem->FindSprite(kIconNames[i], kIconFolder);
+    {
+        uint16_t sprite = 0;
+        if (m_SpriteRepository->FindSprite(kIconNames[i], kIconFolder, sprite))
+            m_IconSprites[i] =
+                static_cast<uint16_t>(m_BillboardSystem->AddSprite(kIconNames[i], kIconFolder) + 1);
+    }
     return true;
 }
 

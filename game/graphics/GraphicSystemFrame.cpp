@@ -46,7 +46,6 @@ constexpr float kFadeFraction = 0.2f;
 constexpr float kIconSizePerDistance = 0.044444446f;
 constexpr float kIconMinimumSize = 25.0f;
 constexpr float kIconRaise = 2.25f;
-const NiColor kWhite(1.0f, 1.0f, 1.0f);
 
 bool BoolOf(const GameObject& object, int32_t id)
 {
@@ -142,7 +141,7 @@ bool GraphicSystemImpl::UpdateFrame(NiCamera* camera, float time)
     {
         CBillboardSystem* billboards = m_BillboardSystem.get();
         if (billboards)
-            billboards->BeginFrame();
+            billboards->ResetBatches();
 
         // The table may gain graphics during the walk: walk a snapshot.
         std::vector<std::pair<uint32_t, GraphicObject*>>& walk = m_RenderLists->walk;
@@ -169,7 +168,7 @@ bool GraphicSystemImpl::UpdateFrame(NiCamera* camera, float time)
             bool inView = false;
             if (!out)
             {
-                if (billboards && graphic && !m_TagName.empty() &&
+                if (billboards && graphic && m_TagSprite != 0 && !m_TagName.empty() &&
                     m_TagName == platform::Cp1252ToUtf16(o.GetName()))
                 {
                     bool found = false;
@@ -178,8 +177,8 @@ bool GraphicSystemImpl::UpdateFrame(NiCamera* camera, float time)
                     {
                         NiPoint3 at = graphic->GetPosition();
                         at.z += 2.0f * graphic->GetDimension().z;
-                        billboards->QueueSprite(m_TagSprite, at, m_TagWidth, m_TagHeight, eye,
-                                                kWhite, m_TagAlpha, true);
+                        billboards->DrawSprite(m_TagSprite - 1, at, m_TagWidth, m_TagHeight, eye, 1.0f,
+                                               1.0f, 1.0f, m_TagAlpha, true);
                     }
                 }
                 if (!graphic)
@@ -218,7 +217,7 @@ bool GraphicSystemImpl::UpdateFrame(NiCamera* camera, float time)
         if (m_CameraWaterDepth > 0.0f)
             m_FrameSiblings->UpdateDeepSeaVolumes(camera, time, billboards);
         if (billboards)
-            billboards->EndFrame(camera);
+            billboards->UpdateBounds(camera);
     }
 
     m_FrameSiblings->PlantCameraPass(camera);
@@ -243,8 +242,10 @@ void GraphicSystemImpl::QueueIcon(const VisibleEntry& entry, const NiPoint3& eye
     NiPoint3 at = graphic->GetPosition();
     at.z += kIconRaise * graphic->GetDimension().z;
     const float size = std::max(distance * kIconSizePerDistance, kIconMinimumSize);
-    m_BillboardSystem->QueueSprite(m_IconSprites[entry.icon], at, size, size, eye, kWhite, fade,
-                                   false);
+    if (m_IconSprites[entry.icon] == 0)
+        return;
+    m_BillboardSystem->DrawSprite(m_IconSprites[entry.icon] - 1, at, size, size, eye, 1.0f, 1.0f, 1.0f,
+                                  fade, false);
 }
 
 void GraphicSystemImpl::QueueBillboard(GraphicObject* graphic, const NiPoint3& eye)
@@ -259,8 +260,9 @@ void GraphicSystemImpl::QueueBillboard(GraphicObject* graphic, const NiPoint3& e
     int32_t step = static_cast<int32_t>(std::lround(steps * graphic->GetDecay()));
     if (step == steps)
         --step;
-    m_BillboardSystem->QueueObject(graphic->GetObjectId(), graphic->GetPosition(), eye, step, kWhite,
-                                   fade);
+    m_BillboardSystem->DrawObjectBillboard(graphic->GetObjectId(), graphic->GetPosition(), eye,
+                                           static_cast<uint32_t>(std::max(step, 0)), 1.0f, 1.0f,
+                                           1.0f, fade);
 }
 
 void GraphicSystemImpl::FindMouseGroundPoint(NiCamera* camera)
@@ -497,14 +499,14 @@ void GraphicSystemImpl::Render(NiCamera* camera, bool preview)
     siblings.DrawDeepSeaBubbles(camera);
     siblings.SetFog(true);
     if (billboards)
-        billboards->Draw(camera, 1);
+        billboards->Render(camera, 1);
 
     // 21: water and the late pass, in the order the camera's side of the surface asks for.
     auto latePass = [&]() {
         if (lateTrees && !m_DebugSwitch)
             siblings.DrawTrees(camera);
         if (billboards && !preview)
-            billboards->Draw(camera, 0);
+            billboards->Render(camera, 0);
     };
     if (!underwater)
     {

@@ -297,7 +297,7 @@ public:
 
     // ---- frame state ---------------------------------------------------------------------------
     uint8_t m_AlphaSteps = 4;
-    uint16_t m_TagSprite = 0;
+    uint16_t m_TagSprite = 0; // the sprite index plus one; 0: none
     float m_TagAlpha = 0.75f;
     float m_TagWidth = 80.0f;
     float m_TagHeight = 3000.0f;
@@ -347,7 +347,7 @@ private:
     std::unique_ptr<GraphicFrameSiblings> m_FrameSiblings;
     std::unique_ptr<SpriteRepository> m_SpriteRepository;
     std::unique_ptr<CBillboardSystem> m_BillboardSystem;
-    std::vector<uint16_t> m_IconSprites;
+    std::vector<uint16_t> m_IconSprites; // sprite index plus one per icon; 0: none
     std::u16string m_TagName;
     std::vector<VisibleEntry> m_Visible;
     std::unique_ptr<GraphicFrameLists> m_RenderLists;
@@ -363,6 +363,8 @@ private:
     friend class AreaMarker;
     // Render textures destroy the graphics they make for their previews.
     friend class RenderTexture;
+    // Sprite sources render temporary graphics into their pictures and destroy them after.
+    friend class SpriteSource;
 
     // Releases the graphic's shadows, lighting and "ID" datum; the caller drops its reference.
     void DestroyGraphicObject(GraphicObject* graphic);

@@ -63,7 +63,8 @@ bool GraphicSystemImpl::CreateObjectGraphic(const std::shared_ptr<GameObject>& o
 
     const bool billboard =
         m_BillboardSystem &&
-        m_BillboardSystem->RegisterObject(object->GetId(), object->GetName(), object->GetFolder());
+        m_BillboardSystem->AddObjectBillboard(object->GetId(), object->GetName(),
+                                             object->GetFolder());
     graphic->m_Billboard = billboard;
     return billboard;
 }
@@ -170,7 +171,7 @@ void GraphicSystemImpl::DropGraphic(uint32_t id)
 void GraphicSystemImpl::RemoveObject(uint32_t id)
 {
     if (m_BillboardSystem)
-        m_BillboardSystem->Remove(id);
+        m_BillboardSystem->RemoveObjectBillboard(id);
     DropGraphic(id);
     m_Objects->Remove(id);
 }

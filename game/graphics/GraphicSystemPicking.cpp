@@ -9,6 +9,7 @@
 #include "engine/main/NiNode.h"
 #include "game/environment/CWeatherSystemImpl.h"
 #include "game/environment/GroundViewerImpl.h"
+#include "game/graphics/CBillboardSystem.h"
 #include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicObject.h"
@@ -101,9 +102,13 @@ uint32_t GraphicSystemImpl::PickObject(uint32_t x, uint32_t y)
                 const float pickColor[4] = {color.r, color.g, color.b, color.a};
                 NiD3DShaderFactory::UpdateGlobalShaderConstant("PickColor", sizeof(pickColor),
                                                                pickColor);
-                // TODO: an object shown as a billboard is drawn by the billboard system in
-                // pick mode, which is not built yet; until then it is not drawn.
-                if (!graphic->IsBillboardShown())
+                // An object shown as a billboard is picked through the quad it was drawn as.
+                if (graphic->IsBillboardShown())
+                {
+                    if (m_BillboardSystem)
+                        m_BillboardSystem->RenderPick(graphic->GetObjectId(), picker->GetCamera());
+                }
+                else
                     graphic->RenderForPicking(renderer);
             });
         // The terrain in its own colour, so that it hides what lies behind it; it names no

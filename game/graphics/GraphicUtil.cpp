@@ -534,6 +534,16 @@ NiPointer<NiTexture> LoadEngineTexture(const std::string& path, bool fullChain, 
     return WrapTexture(LoadTextureFile(path, fullChain, compressed));
 }
 
+platform::IDirect3DTexture9* GetD3DTexture(NiTexture* texture)
+{
+    return D3DTextureOf(texture);
+}
+
+NiPointer<NiTexture> WrapD3DTexture(platform::IDirect3DTexture9* texture)
+{
+    return WrapTexture(texture);
+}
+
 bool CopySurface(void* source, void* destination, int32_t mode)
 {
     if (mode < 0 || mode > 8 || !source || !destination)

@@ -83,6 +83,10 @@ NiPointer<NiTexture> CopyEngineTexture(NiTexture* source, bool mipmaps, bool com
 platform::IDirect3DTexture9* LoadTextureFile(const std::string& path, bool fullChain,
                                              bool compressed);
 NiPointer<NiTexture> LoadEngineTexture(const std::string& path, bool fullChain, bool compressed);
+// The Direct3D texture behind an engine texture; null for none or another kind.
+platform::IDirect3DTexture9* GetD3DTexture(NiTexture* texture);
+// An engine texture taking over the Direct3D texture's reference (released without renderer).
+NiPointer<NiTexture> WrapD3DTexture(platform::IDirect3DTexture9* texture);
 // Stretch copy with linear filtering; the mode says what source and destination are:
 // 0..2 engine texture, 3..5 Direct3D texture, 6..8 surface as source; within each three
 // engine texture, Direct3D texture, surface as destination.

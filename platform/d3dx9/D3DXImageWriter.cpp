@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -322,11 +323,80 @@ HRESULT D3DXSaveSurfaceToFile(const char* path, D3DXIMAGE_FILEFORMAT kind,
     return WriteWhole(path, file) ? D3D_OK : E_FAIL;
 }
 
+namespace
+{
+// A DDS file of a block-compressed texture with every level it holds, the blocks as stored.
+HRESULT SaveBlockTexture(const char* path, IDirect3DTexture9* texture, D3DFORMAT format)
+{
+    D3DSURFACE_DESC top{};
+    if (FAILED(texture->GetLevelDesc(0, &top)) || top.Width == 0 || top.Height == 0 ||
+        top.Width > kMaxSide || top.Height > kMaxSide)
+        return D3DERR_INVALIDCALL;
+    const uint32_t levels = texture->GetLevelCount();
+    const uint32_t blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
+    auto levelBytes = [&](uint32_t width, uint32_t height) {
+        return ((width + 3) / 4) * ((height + 3) / 4) * blockBytes;
+    };
+    std::vector<uint8_t> out;
+    out.insert(out.end(), {'D', 'D', 'S', ' '});
+    Put32(out, 124);
+    Put32(out, 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000 | (levels > 1 ? 0x20000u : 0u));
+    Put32(out, top.Height);
+    Put32(out, top.Width);
+    Put32(out, levelBytes(top.Width, top.Height)); // linear size of the top level
+    Put32(out, 0);                                 // depth
+    Put32(out, levels);
+    for (int i = 0; i < 11; ++i)
+        Put32(out, 0);
+    Put32(out, 32);
+    Put32(out, 0x4); // four-character code
+    Put32(out, uint32_t(format));
+    for (int i = 0; i < 5; ++i)
+        Put32(out, 0);
+    Put32(out, 0x1000 | (levels > 1 ? 0x400008u : 0u)); // texture, complex mip chain
+    for (int i = 0; i < 4; ++i)
+        Put32(out, 0);
+    for (uint32_t level = 0; level < levels; ++level)
+    {
+        D3DSURFACE_DESC desc{};
+        IDirect3DSurface9* surface = nullptr;
+        if (FAILED(texture->GetLevelDesc(level, &desc)) ||
+            FAILED(texture->GetSurfaceLevel(level, &surface)) || !surface)
+            return D3DERR_INVALIDCALL;
+        D3DLOCKED_RECT locked{};
+        const HRESULT lockedResult = surface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        if (FAILED(lockedResult) || locked.Pitch <= 0)
+        {
+            if (SUCCEEDED(lockedResult))
+                surface->UnlockRect();
+            surface->Release();
+            return D3DERR_INVALIDCALL;
+        }
+        const uint32_t rowBytes = ((desc.Width + 3) / 4) * blockBytes;
+        const uint32_t rows = (desc.Height + 3) / 4;
+        for (uint32_t row = 0; row < rows; ++row)
+        {
+            const uint8_t* p =
+                static_cast<const uint8_t*>(locked.pBits) + size_t(row) * size_t(locked.Pitch);
+            out.insert(out.end(), p, p + std::min<uint32_t>(rowBytes, uint32_t(locked.Pitch)));
+        }
+        surface->UnlockRect();
+        surface->Release();
+    }
+    return WriteWhole(path, out) ? D3D_OK : E_FAIL;
+}
+} // namespace
+
 HRESULT D3DXSaveTextureToFile(const char* path, D3DXIMAGE_FILEFORMAT kind,
                               IDirect3DBaseTexture9* texture, const void* palette)
 {
-    if (!texture || texture->GetType() != D3DRTYPE_TEXTURE)
+    if (!path || !*path || !texture || texture->GetType() != D3DRTYPE_TEXTURE)
         return D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC desc{};
+    auto* flat = static_cast<IDirect3DTexture9*>(texture);
+    if (kind == D3DXIFF_DDS && SUCCEEDED(flat->GetLevelDesc(0, &desc)) &&
+        (desc.Format == D3DFMT_DXT1 || desc.Format == D3DFMT_DXT3 || desc.Format == D3DFMT_DXT5))
+        return SaveBlockTexture(path, flat, desc.Format);
     IDirect3DSurface9* level = nullptr;
     if (FAILED(static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(0, &level)) || !level)
         return D3DERR_INVALIDCALL;

@@ -29,7 +29,9 @@ HRESULT D3DXSaveSurfaceToFile(const char* path, D3DXIMAGE_FILEFORMAT kind,
                               IDirect3DSurface9* surface, const void* palette,
                               const RECT* sourceRect);
 
-// Saves level 0 of a 2D texture; cube and volume textures are refused (D3DERR_INVALIDCALL).
+// Saves level 0 of a 2D texture; a block-compressed texture (DXT1, DXT3, DXT5) saved as DDS
+// keeps its format and every level of its mip chain. Cube and volume textures are refused
+// (D3DERR_INVALIDCALL).
 HRESULT D3DXSaveTextureToFile(const char* path, D3DXIMAGE_FILEFORMAT kind,
                               IDirect3DBaseTexture9* texture, const void* palette);
 } // namespace platform

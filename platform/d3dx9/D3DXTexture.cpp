@@ -500,6 +500,20 @@ void EncodeDxt5Block(const uint32_t* texels, uint8_t* block)
         block[12 + i] = uint8_t(indices >> (8 * i));
 }
 
+// A DXT3 block: the colour half as in DXT5, alpha as explicit 4-bit values.
+void EncodeDxt3Block(const uint32_t* texels, uint8_t* block)
+{
+    uint8_t dxt5[16];
+    EncodeDxt5Block(texels, dxt5);
+    for (uint32_t i = 0; i < 8; ++i)
+    {
+        const uint32_t low = ((texels[2 * i] >> 24) * 15 + 127) / 255;
+        const uint32_t high = ((texels[2 * i + 1] >> 24) * 15 + 127) / 255;
+        block[i] = uint8_t(low | (high << 4));
+    }
+    std::memcpy(block + 8, dxt5 + 8, 8);
+}
+
 // Writes the texels into a locked surface of a format written here.
 bool FromArgb(const Argb& image, D3DFORMAT format, uint8_t* bits, int32_t pitch)
 {
@@ -521,7 +535,7 @@ bool FromArgb(const Argb& image, D3DFORMAT format, uint8_t* bits, int32_t pitch)
             }
         return true;
     }
-    if (format == D3DFMT_DXT5)
+    if (format == D3DFMT_DXT5 || format == D3DFMT_DXT3)
     {
         uint32_t block[16];
         for (uint32_t by = 0; by < (image.height + 3) / 4; ++by)
@@ -533,7 +547,11 @@ bool FromArgb(const Argb& image, D3DFORMAT format, uint8_t* bits, int32_t pitch)
                     const uint32_t y = std::min(by * 4 + t / 4, image.height - 1);
                     block[t] = image.texels[size_t(y) * image.width + x];
                 }
-                EncodeDxt5Block(block, bits + size_t(by) * size_t(pitch) + size_t(bx) * 16);
+                uint8_t* out = bits + size_t(by) * size_t(pitch) + size_t(bx) * 16;
+                if (format == D3DFMT_DXT3)
+                    EncodeDxt3Block(block, out);
+                else
+                    EncodeDxt5Block(block, out);
             }
         return true;
     }
@@ -894,7 +912,7 @@ HRESULT D3DXCreateTextureFromFileEx(IDirect3DDevice9* device, const char* path, 
 
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const void*, const RECT* destRect,
                                    IDirect3DSurface9* source, const void*, const RECT* sourceRect,
-                                   uint32_t, uint32_t colorKey)
+                                   uint32_t filter, uint32_t colorKey)
 {
     if (!dest || !source)
         return D3DERR_INVALIDCALL;
@@ -935,9 +953,10 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const void*, const R
         source->UnlockRect();
         return D3D_OK;
     }
-    if (to.Format != D3DFMT_A8R8G8B8 && to.Format != D3DFMT_X8R8G8B8 && to.Format != D3DFMT_DXT5)
+    const bool blocks = to.Format == D3DFMT_DXT5 || to.Format == D3DFMT_DXT3;
+    if (to.Format != D3DFMT_A8R8G8B8 && to.Format != D3DFMT_X8R8G8B8 && !blocks)
         return D3DERR_NOTAVAILABLE;
-    if (to.Format == D3DFMT_DXT5 && !whole)
+    if (blocks && destRect)
         return D3DERR_NOTAVAILABLE;
     D3DLOCKED_RECT in{};
     if (FAILED(source->LockRect(&in, nullptr, 0)))
@@ -955,13 +974,31 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const void*, const R
         for (uint32_t& texel : image.texels)
             if (texel == colorKey)
                 texel = 0;
-    const Argb scaled = Resample(image, fromRect, uint32_t(toRect.right - toRect.left),
-                                 uint32_t(toRect.bottom - toRect.top));
+    const uint32_t toWidth = uint32_t(toRect.right - toRect.left);
+    const uint32_t toHeight = uint32_t(toRect.bottom - toRect.top);
+    Argb scaled;
+    if (filter != D3DX_FILTER_NONE && filter != D3DX_FILTER_POINT)
+    {
+        // A level of a mip chain (each side halved a number of times, down to 1): box-filtered
+        // level by level. Other sizes are point-sampled.
+        Argb part = sourceRect ? Resample(image, fromRect, uint32_t(fromRect.right - fromRect.left),
+                                          uint32_t(fromRect.bottom - fromRect.top))
+                               : image;
+        while ((part.width > toWidth || part.height > toHeight) &&
+               std::max(part.width / 2, 1u) >= toWidth && std::max(part.height / 2, 1u) >= toHeight)
+            part = HalveBox(part);
+        scaled = part.width == toWidth && part.height == toHeight
+                     ? std::move(part)
+                     : Resample(part, RECT{0, 0, int32_t(part.width), int32_t(part.height)},
+                                toWidth, toHeight);
+    }
+    else
+        scaled = Resample(image, fromRect, toWidth, toHeight);
     D3DLOCKED_RECT out{};
     if (FAILED(dest->LockRect(&out, nullptr, 0)))
         return D3DERR_INVALIDCALL;
     HRESULT hr = D3D_OK;
-    if (to.Format == D3DFMT_DXT5)
+    if (blocks)
     {
         if (!FromArgb(scaled, to.Format, static_cast<uint8_t*>(out.pBits), out.Pitch))
             hr = D3DERR_INVALIDCALL;

@@ -5,6 +5,7 @@
 #include "platform/win32/Paths.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -27,7 +28,7 @@ struct Shared
     bool dropToBillboard = false;
     float time = 0.0f;
     float cameraPosition[3] = {0.0f, 0.0f, 0.0f};
-    float cameraDirection[3] = {0.0f, -1.0f, 0.0f};
+    float cameraDirection[3] = {0.0f, -1.0f, 0.0f}; // from the trees towards the camera
     std::string error;
     uint32_t clones = 0;
 };
@@ -64,8 +65,8 @@ float ImagePosition(const float tree[3], uint32_t images)
     float y = shared.cameraPosition[1] - tree[1];
     if (std::hypot(x, y) < 1e-6f)
     {
-        x = -shared.cameraDirection[0];
-        y = -shared.cameraDirection[1];
+        x = shared.cameraDirection[0];
+        y = shared.cameraDirection[1];
     }
     float angle = std::hypot(x, y) < 1e-6f ? 0.0f : std::atan2(y, x);
     if (!std::isfinite(angle))
@@ -74,6 +75,13 @@ float ImagePosition(const float tree[3], uint32_t images)
         angle += 2.0f * kPi;
     const float position = angle / (2.0f * kPi) * static_cast<float>(images);
     return position >= 0.0f && position < static_cast<float>(images) ? position : 0.0f;
+}
+
+// The way the camera looks: the opposite of the direction the game gives (towards it).
+std::array<float, 3> ViewDirection()
+{
+    const float* towards = Global().cameraDirection;
+    return {-towards[0], -towards[1], -towards[2]};
 }
 
 const CSpeedTreeRT::Material& DefaultMaterial()
@@ -198,8 +206,8 @@ bool CSpeedTreeRT::LoadTreeFromMemory(const char* text, size_t size, const std::
     }
     auto description = std::make_shared<speedtree::TreeDescription>();
     std::string error;
-    if (!speedtree::ParseTreeDescription(std::string_view(text ? text : "", text ? size : 0),
-                                         name, *description, error))
+    if (!speedtree::ParseTreeDescription(std::string_view(text ? text : "", text ? size : 0), name,
+                                         *description, error))
     {
         SetError(error);
         return false;
@@ -300,8 +308,7 @@ bool CSpeedTreeRT::Compute(const float* transform, uint32_t seed, bool composite
     // Clones vary the seed, so that a clone computed with its source's seed still differs.
     settings.seed = seed ^ (m_Variation * 2654435761u);
     settings.size = m_Size;
-    settings.variance = m_Size >= 0.0f ? std::min(std::max(m_SizeVariance, 0.0f), m_Size)
-                                       : -1.0f;
+    settings.variance = m_Size >= 0.0f ? std::min(std::max(m_SizeVariance, 0.0f), m_Size) : -1.0f;
     settings.flipTextures = Global().textureFlip;
     settings.composite = composite;
     settings.transform = transform;
@@ -310,7 +317,7 @@ bool CSpeedTreeRT::Compute(const float* transform, uint32_t seed, bool composite
     auto geometry = std::make_shared<speedtree::TreeGeometry>();
     speedtree::GrowTree(*m_Description, settings, *geometry);
     for (uint32_t lod = 0; lod < geometry->leaves.size(); ++lod)
-        speedtree::FaceLeaves(*geometry, Global().cameraDirection, lod, nullptr);
+        speedtree::FaceLeaves(*geometry, ViewDirection().data(), lod, nullptr);
     m_Geometry = std::move(geometry);
     return true;
 }
@@ -458,9 +465,9 @@ float CSpeedTreeRT::BillboardVisibility() const
 void CSpeedTreeRT::UpdateBillboards() const
 {
     const float* box = m_Geometry->box;
-    const float half = std::max({std::fabs(box[0]), std::fabs(box[3]), std::fabs(box[1]),
-                                 std::fabs(box[4])});
-    const float corners[12] = {-half, 0.0f, box[2], half, 0.0f, box[2],
+    const float half =
+        std::max({std::fabs(box[0]), std::fabs(box[3]), std::fabs(box[1]), std::fabs(box[4])});
+    const float corners[12] = {-half, 0.0f, box[2], half,  0.0f, box[2],
                                half,  0.0f, box[5], -half, 0.0f, box[5]};
     std::copy(corners, corners + 12, m_BillboardCorners);
 
@@ -499,7 +506,8 @@ void CSpeedTreeRT::ComputeWindEffects(bool branches, bool leaves, bool fronds)
             Blow(lod.rest, lod.windIndices, lod.windWeights, lod.positions);
     if (leaves && m_LeafWind == WIND_CPU)
     {
-        const auto angles = static_cast<uint32_t>(std::min(m_RockAngles.size(), m_RustleAngles.size()));
+        const auto angles =
+            static_cast<uint32_t>(std::min(m_RockAngles.size(), m_RustleAngles.size()));
         std::vector<float> turns;
         for (uint32_t lod = 0; lod < g.leaves.size(); ++lod)
         {
@@ -515,7 +523,7 @@ void CSpeedTreeRT::ComputeWindEffects(bool branches, bool leaves, bool fronds)
                     turns[i] = m_RockAngles[entry] + m_RustleAngles[entry];
                 }
             }
-            speedtree::FaceLeaves(g, Global().cameraDirection, lod, rock ? turns.data() : nullptr);
+            speedtree::FaceLeaves(g, ViewDirection().data(), lod, rock ? turns.data() : nullptr);
         }
     }
 }
@@ -553,9 +561,8 @@ const float* CSpeedTreeRT::GetLeafBillboardTable(uint32_t& count) const
 
 const float* CSpeedTreeRT::GetLeafLodSizeAdjustments() const
 {
-    return m_Geometry && !m_Geometry->sizeAdjustments.empty()
-               ? m_Geometry->sizeAdjustments.data()
-               : nullptr;
+    return m_Geometry && !m_Geometry->sizeAdjustments.empty() ? m_Geometry->sizeAdjustments.data()
+                                                              : nullptr;
 }
 
 const CSpeedTreeRT::Material& CSpeedTreeRT::GetBranchMaterial() const
@@ -650,8 +657,8 @@ void CSpeedTreeRT::GetGeometry(Geometry& geometry, uint32_t kinds, int32_t branc
         FillIndexed(g.branches, branchLod < 0 ? GetDiscreteBranchLodLevel(m_LodLevel) : branchLod,
                     solid, geometry.branches);
     if (kinds & GEOMETRY_FRONDS)
-        FillIndexed(g.fronds, frondLod < 0 ? GetDiscreteFrondLodLevel(m_LodLevel) : frondLod,
-                    solid, geometry.fronds);
+        FillIndexed(g.fronds, frondLod < 0 ? GetDiscreteFrondLodLevel(m_LodLevel) : frondLod, solid,
+                    geometry.fronds);
     if (kinds & GEOMETRY_LEAVES)
     {
         int32_t lods[2];

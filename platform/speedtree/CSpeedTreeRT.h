@@ -64,10 +64,10 @@ public:
     {
         int32_t lod = -1; // the level these arrays belong to; -1 with none
         uint32_t vertexCount = 0;
-        const float* positions = nullptr;  // x, y, z per vertex
-        const float* normals = nullptr;    // x, y, z
-        const float* binormals = nullptr;  // x, y, z
-        const float* tangents = nullptr;   // x, y, z
+        const float* positions = nullptr;        // x, y, z per vertex
+        const float* normals = nullptr;          // x, y, z
+        const float* binormals = nullptr;        // x, y, z
+        const float* tangents = nullptr;         // x, y, z
         const float* diffuseCoords = nullptr;    // u, v
         const float* selfShadowCoords = nullptr; // u, v
         const uint8_t* windMatrixIndices = nullptr;
@@ -121,6 +121,8 @@ public:
     static void SetDropToBillboard(bool drop);
     static void SetTime(float seconds);
     static float GetTime();
+    // The camera's position and the direction from the trees towards it (the negated view
+    // direction); leaves and billboard images turn to face it.
     static void SetCamera(const float position[3], const float direction[3]);
     // The text of the last failure of any tree.
     static const char* GetCurrentError();

@@ -1,6 +1,6 @@
-// The shipped ground and shadow shaders: every text shader compiles, binds exactly the maps and
-// reads exactly the global constants the ground viewer and the shadow geometry set, and its
-// programs compile for their profiles.
+// The shipped ground, shadow, tree and grass shaders: every text shader compiles, binds exactly
+// the maps and reads exactly the global constants the ground viewer, the shadow geometry, the
+// plant system and the grass set, and its programs compile for their profiles.
 #include "engine/dx9/NiD3DShaderConstantMapEntry.h"
 #include "engine/main/ShaderFactory.h"
 #include "engine/shaders/NSBAttributeList.h"
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -59,6 +60,17 @@ void MapNames(NSBConstantMap* map, Names& globals, Names& defined)
         (e->IsGlobal() ? globals : defined).insert(e->GetKey());
 }
 
+// Global name -> (first register, register count) of a constant map.
+std::map<std::string, std::pair<uint32_t, uint32_t>> GlobalRegisters(NSBConstantMap* map)
+{
+    std::map<std::string, std::pair<uint32_t, uint32_t>> registers;
+    if (map)
+        for (NiD3DShaderConstantMapEntry* e = map->GetFirstEntry(); e; e = map->GetNextEntry())
+            if (e->IsGlobal())
+                registers[e->GetKey()] = {e->GetShaderRegister(), e->GetRegisterCount()};
+    return registers;
+}
+
 // The shader maps the pass's samplers bind, in sampler order (-1 for any other source).
 std::vector<int> ShaderMaps(NSBShaderPass& pass)
 {
@@ -86,6 +98,17 @@ protected:
     {
         ShaderFactory::SetErrorCallback(nullptr);
         NSFReleaseParsedShaders();
+    }
+    // Parses data/shader/<file>.nsf without any report: its shaders by name.
+    std::map<std::string, NSBShader*> ParseAll(const std::string& file)
+    {
+        const std::string path = kShaderFolder + file + ".nsf";
+        EXPECT_EQ(NSFParseFile(path.c_str()), 0) << path;
+        EXPECT_TRUE(Reports().empty()) << file << ": " << (Reports().empty() ? "" : Reports()[0]);
+        std::map<std::string, NSBShader*> shaders;
+        for (const auto& holder : NSFGetParsedShaders())
+            shaders[holder->GetShader()->GetName()] = holder->GetShader();
+        return shaders;
     }
     // Parses data/shader/<name>.nsf: exactly one shader of that name, without any report.
     NSBShader* Parse(const std::string& name)
@@ -232,10 +255,95 @@ TEST(ShippedShaderPrograms, EveryEntryPointCompilesForItsProfile)
         {"Shadow.hlsl", "ShadowVS", "vs_2_0"},
         {"Shadow.hlsl", "ShadowPS", "ps_2_0"},
         {"Shadow.hlsl", "ShadowPlantPS", "ps_2_0"},
+        {"Tree.hlsl", "BranchVS", "vs_2_0"},
+        {"Tree.hlsl", "BranchNBTVS", "vs_2_0"},
+        {"Tree.hlsl", "LeafVS", "vs_2_0"},
+        {"Tree.hlsl", "BranchPickVS", "vs_2_0"},
+        {"Tree.hlsl", "BranchNBTPickVS", "vs_2_0"},
+        {"Tree.hlsl", "LeafPickVS", "vs_2_0"},
+        {"Tree.hlsl", "ShadowedPS", "ps_2_0"},
+        {"Tree.hlsl", "BranchNBTPS", "ps_2_0"},
+        {"Tree.hlsl", "LeafPS", "ps_2_0"},
+        {"TreePick.hlsl", "main", "ps_2_0"},
+        {"Grass.hlsl", "GrassVS", "vs_2_0"},
+        {"Grass.hlsl", "GrassPS", "ps_2_0"},
     };
     for (const Program& p : programs)
     {
         std::string errors;
         EXPECT_TRUE(Compiles(p.file, p.entry, p.profile, errors)) << p.entry << ": " << errors;
     }
+}
+
+// The tree shaders the wrapper asks for by kind: the wind matrices in every one (all four), the
+// leaf cluster table in the leaf ones, the sun in the lit ones and the pick colour in the
+// picking ones; bark and fronds darkened by the self-shadow map, bark with a normal map.
+TEST_F(ShippedShaders, TreesReadTheWindAndTheirMapsByKind)
+{
+    const std::map<std::string, NSBShader*> shaders = ParseAll("Tree");
+    struct Kind
+    {
+        int32_t number;
+        bool leaf;
+        bool pick;
+        std::vector<int> maps; // -1: the base map
+    };
+    const Kind kinds[] = {
+        {SHADER_BRANCH, false, false, {-1, 0}},   {SHADER_BRANCHNBT, false, false, {-1, 0, 1}},
+        {SHADER_FROND, false, false, {-1, 0}},    {SHADER_LEAF, true, false, {-1}},
+        {SHADER_BRANCHPICK, false, true, {-1}},   {SHADER_BRANCHNBTPICK, false, true, {-1}},
+        {SHADER_FRONDPICK, false, true, {-1}},    {SHADER_LEAFPICK, true, true, {-1}},
+    };
+    EXPECT_EQ(shaders.size(), std::size(kinds));
+    for (const Kind& kind : kinds)
+    {
+        const std::string name = CShaderSystemImpl::GetShaderName(kind.number);
+        SCOPED_TRACE(name);
+        const auto found = shaders.find(name);
+        ASSERT_NE(found, shaders.end());
+        Names globals = {"g_amWindMatrices"};
+        if (kind.leaf)
+            globals.insert("g_avLeafClusters");
+        if (kind.pick)
+            globals.insert("PickColor");
+        else
+            globals.insert({"SunLightDirectionWS", "SunLightAmbient", "SunLightDiffuse"});
+        EXPECT_EQ(GlobalNames(*found->second), globals);
+
+        NSBShaderImplementation* impl = found->second->GetImplementationByName("Programmable");
+        ASSERT_NE(impl, nullptr);
+        ASSERT_EQ(impl->GetPassCount(), 1u);
+        NSBShaderPass* pass = impl->GetPass(0, false);
+        const auto vertex = GlobalRegisters(pass->GetVertexConstantMap());
+        ASSERT_TRUE(vertex.count("g_amWindMatrices"));
+        EXPECT_EQ(vertex.at("g_amWindMatrices"), std::make_pair(16u, 16u)); // four matrices
+        if (kind.leaf)
+        {
+            ASSERT_TRUE(vertex.count("g_avLeafClusters"));
+            EXPECT_EQ(vertex.at("g_avLeafClusters"), std::make_pair(40u, 192u));
+        }
+        else
+            EXPECT_FALSE(vertex.count("g_avLeafClusters"));
+        const auto pixel = GlobalRegisters(pass->GetPixelConstantMap());
+        EXPECT_EQ(pixel.count("PickColor"), kind.pick ? 1u : 0u);
+        EXPECT_EQ(ShaderMaps(*pass), kind.maps);
+    }
+}
+
+TEST_F(ShippedShaders, GrassReadsTheLightColourAndTheBlendSwitch)
+{
+    NSBShader* shader = Parse("Grass");
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->GetName(), CShaderSystemImpl::GetShaderName(SHADER_GRASS));
+    EXPECT_EQ(GlobalNames(*shader), (Names{"LightColor", "AlphaBlend"}));
+    NSBShaderImplementation* impl = shader->GetImplementationByName("Programmable");
+    ASSERT_NE(impl, nullptr);
+    NSBShaderPass* pass = impl->GetPass(0, false);
+    ASSERT_NE(pass, nullptr);
+    Names globals, defined;
+    MapNames(pass->GetVertexConstantMap(), globals, defined);
+    MapNames(pass->GetPixelConstantMap(), globals, defined);
+    EXPECT_EQ(globals, (Names{"LightColor", "AlphaBlend"}));
+    EXPECT_EQ(defined, Names{"WorldViewProj"});
+    EXPECT_EQ(ShaderMaps(*pass), std::vector<int>{0}); // the atlas the grass puts in map 0
 }

@@ -247,7 +247,7 @@ TEST_F(PlantSystemTest, EveryLoadedTreeTakesTheWindEachUpdate)
         plants->SetCamera(camera);
         plants->SetCamera(nullptr); // ignored
 
-        NiGeometryData* leaves = near->GetLeafLod(0)->GetModelData();
+        NiGeometryData* leaves = near->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0)->GetModelData();
         leaves->ClearChangeFlags(NiGeometryData::DIRTY_MASK);
         for (int k = 0; k < 50; ++k)
             plants->Update(1.0f + 0.02f * float(k));

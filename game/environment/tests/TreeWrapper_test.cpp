@@ -89,7 +89,8 @@ TEST_F(TreeWrapperTest, LayoutsFollowTheWindMode)
         // Branches: the library's vertices and its first strip.
         CSpeedTreeRT::Geometry geometry;
         tree.GetGeometry(geometry, CSpeedTreeRT::GEOMETRY_BRANCHES, 0);
-        auto* branch = NiDynamicCast(NiTriStrips, wrapper->GetBranchLod(0));
+        auto* branch =
+            NiDynamicCast(NiTriStrips, wrapper->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0));
         ASSERT_NE(branch, nullptr);
         auto* strips = static_cast<NiTriStripsData*>(branch->GetModelData());
         EXPECT_EQ(strips->GetVertexCount(), geometry.branches.vertexCount);
@@ -110,16 +111,19 @@ TEST_F(TreeWrapperTest, LayoutsFollowTheWindMode)
             EXPECT_FLOAT_EQ(strips->GetTextureSet(1)[last].y, geometry.branches.windWeights[last]);
         }
         if (c.nbt)
+        {
             EXPECT_FLOAT_EQ(strips->GetNormals()[strips->GetVertexCount() * 2 + last].x,
                             geometry.branches.tangents[last * 3]);
-        auto* frondData = Data(wrapper->GetFrondLod(0));
+        }
+        auto* frondData = Data(wrapper->GetLod(CSpeedTreeWrapper::PART_FRONDS, 0));
         EXPECT_EQ(frondData->GetTextureSetCount(), c.indexedSets);
         EXPECT_EQ(frondData->GetDataFlags() & 0xF000, 0); // fronds never carry binormals
 
         // Leaves: four corners per leaf, triangles (0, 1, 3) and (3, 1, 2).
         tree.GetGeometry(geometry, CSpeedTreeRT::GEOMETRY_LEAVES, -1, -1, 0);
         const CSpeedTreeRT::Leaves& leaves = geometry.leaves[0];
-        auto* leafData = static_cast<NiTriShapeDynamicData*>(Data(wrapper->GetLeafLod(0)));
+        auto* leafData = static_cast<NiTriShapeDynamicData*>(
+            Data(wrapper->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0)));
         ASSERT_EQ(leafData->GetVertexCount(), leaves.leafCount * 4);
         EXPECT_EQ(leafData->GetTextureSetCount(), c.leafSets);
         EXPECT_EQ(leafData->GetConsistency(), NiGeometryData::CONSISTENCY_VOLATILE);
@@ -131,6 +135,13 @@ TEST_F(TreeWrapperTest, LayoutsFollowTheWindMode)
         const float offset = c.cornersApplied ? leaves.cornerOffsets[leaf * 16 + corner * 4] : 0.0f;
         EXPECT_FLOAT_EQ(p.x, leaves.centres[leaf * 3] + offset);
         EXPECT_FLOAT_EQ(leafData->GetNormals()[leaf * 4 + corner].z, leaves.normals[leaf * 3 + 2]);
+        // The bound holds every corner written, not the zeros the data was made from.
+        const BoundingSphere& bound = leafData->GetBound();
+        EXPECT_GT(bound.GetRadius(), 0.0f);
+        for (uint32_t v = 0; v < leafData->GetVertexCount(); ++v)
+            ASSERT_LE((leafData->GetVertices()[v] - bound.GetCenter()).Length(),
+                      bound.GetRadius() * 1.001f + 1e-3f)
+                << v;
         EXPECT_FLOAT_EQ(leafData->GetTextures()[leaf * 4 + corner].y,
                         leaves.texCoords[leaf * 8 + corner * 2 + 1]);
         if (c.mode == TreeWindHardware)
@@ -153,7 +164,8 @@ TEST_F(TreeWrapperTest, LayoutsFollowTheWindMode)
                 EXPECT_NEAR(node->GetRotate().GetEntry(r, k), turn.GetEntry(r, k), 1e-6f);
         EXPECT_NEAR(std::fabs(turn.GetEntry(1, 2)), 1.0f, 1e-6f);
         ASSERT_EQ(node->GetChildCount(), 2u);
-        auto* board = static_cast<NiTriShapeDynamicData*>(Data(wrapper->GetBillboard(1)));
+        auto* board = static_cast<NiTriShapeDynamicData*>(
+            Data(wrapper->GetLod(CSpeedTreeWrapper::PART_BILLBOARDS, 1)));
         tree.GetGeometry(geometry, CSpeedTreeRT::GEOMETRY_BILLBOARDS);
         EXPECT_FLOAT_EQ(board->GetVertices()[2].y, geometry.billboards[1].corners[2 * 3 + 2]);
         EXPECT_FLOAT_EQ(board->GetVertices()[2].z, 0.0f);
@@ -162,8 +174,8 @@ TEST_F(TreeWrapperTest, LayoutsFollowTheWindMode)
                   (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
 
         // Every geometry its own alpha property; fronds drawn from both sides.
-        NiAlphaProperty* alpha = wrapper->GetFrondAlpha(0);
-        EXPECT_NE(alpha, wrapper->GetLeafAlpha(0));
+        NiAlphaProperty* alpha = wrapper->GetAlpha(CSpeedTreeWrapper::PART_FRONDS, 0);
+        EXPECT_NE(alpha, wrapper->GetAlpha(CSpeedTreeWrapper::PART_LEAVES, 0));
         EXPECT_FALSE(alpha->GetAlphaBlending());
         EXPECT_TRUE(alpha->GetAlphaTesting());
         EXPECT_EQ(alpha->GetTestMode(), NiAlphaProperty::TEST_GREATER);
@@ -173,8 +185,8 @@ TEST_F(TreeWrapperTest, LayoutsFollowTheWindMode)
         ASSERT_NE(stencil, nullptr);
         EXPECT_EQ(stencil->GetDrawMode(), NiStencilProperty::DRAW_BOTH);
         // Only level 0 shows after building.
-        EXPECT_FALSE(wrapper->GetBranchLod(0)->GetAppCulled());
-        EXPECT_TRUE(wrapper->GetBranchLod(1)->GetAppCulled());
+        EXPECT_FALSE(wrapper->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0)->GetAppCulled());
+        EXPECT_TRUE(wrapper->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 1)->GetAppCulled());
 
         // Levels of detail from the box's height.
         const float* box = wrapper->GetBoundingBox();
@@ -193,17 +205,23 @@ TEST_F(TreeWrapperTest, InstancesShareTheDataAndClonesStandAlone)
     EXPECT_TRUE(instance->IsInstance());
     EXPECT_TRUE(instance->HasBranchNormalMap());
     EXPECT_EQ(instance->GetSpeedTree()->InstanceOf(), base->GetSpeedTree());
-    EXPECT_NE(instance->GetBranchLod(0), base->GetBranchLod(0));
-    EXPECT_EQ(Data(instance->GetBranchLod(0)), Data(base->GetBranchLod(0)));
-    EXPECT_EQ(Data(instance->GetLeafLod(1)), Data(base->GetLeafLod(1)));
-    EXPECT_EQ(Data(instance->GetBillboard(0)), Data(base->GetBillboard(0)));
-    EXPECT_NE(instance->GetLeafAlpha(0), base->GetLeafAlpha(0));
+    EXPECT_NE(instance->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0),
+              base->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0));
+    EXPECT_EQ(Data(instance->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0)),
+              Data(base->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0)));
+    EXPECT_EQ(Data(instance->GetLod(CSpeedTreeWrapper::PART_LEAVES, 1)),
+              Data(base->GetLod(CSpeedTreeWrapper::PART_LEAVES, 1)));
+    EXPECT_EQ(Data(instance->GetLod(CSpeedTreeWrapper::PART_BILLBOARDS, 0)),
+              Data(base->GetLod(CSpeedTreeWrapper::PART_BILLBOARDS, 0)));
+    EXPECT_NE(instance->GetAlpha(CSpeedTreeWrapper::PART_LEAVES, 0),
+              base->GetAlpha(CSpeedTreeWrapper::PART_LEAVES, 0));
 
     std::unique_ptr<CSpeedTreeWrapper> clone = base->MakeClone(100.0f, 200.0f, 5.0f);
     ASSERT_NE(clone->GetSpeedTree(), nullptr);
     EXPECT_FALSE(clone->IsInstance());
     EXPECT_EQ(clone->GetSpeedTree()->InstanceOf(), nullptr);
-    EXPECT_NE(Data(clone->GetBranchLod(0)), Data(base->GetBranchLod(0)));
+    EXPECT_NE(Data(clone->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0)),
+              Data(base->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0)));
     EXPECT_EQ(clone->GetLeafGeometry()->GetTranslate(), NiPoint3(100.0f, 200.0f, 5.0f));
     EXPECT_FLOAT_EQ(clone->GetSpeedTree()->GetTreePosition()[1], 200.0f);
     float center[3];
@@ -211,9 +229,11 @@ TEST_F(TreeWrapperTest, InstancesShareTheDataAndClonesStandAlone)
     EXPECT_FLOAT_EQ(center[0],
                     100.0f + 0.5f * (clone->GetBoundingBox()[0] + clone->GetBoundingBox()[3]));
     // The instance's data outlive the base wrapper (counted references).
-    const uint16_t vertices = Data(instance->GetLeafLod(0))->GetVertexCount();
+    const uint16_t vertices =
+        Data(instance->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0))->GetVertexCount();
     base.reset();
-    EXPECT_EQ(Data(instance->GetLeafLod(0))->GetVertexCount(), vertices);
+    EXPECT_EQ(Data(instance->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0))->GetVertexCount(),
+              vertices);
 
     // A wrapper without a loaded tree gives no instance, after a box.
     CSpeedTreeWrapper empty;
@@ -265,13 +285,14 @@ TEST_F(TreeWrapperTest, BadlyExportedTreesWarnAndLeaveTheirKindEmpty)
         }
         else
             EXPECT_TRUE(platform::ShownMessageBoxes().empty());
-        EXPECT_EQ(wrapper->GetBranchLod(0) != nullptr, c.branches);
-        EXPECT_EQ(wrapper->GetBillboard(0) != nullptr, c.billboards);
-        EXPECT_NE(wrapper->GetFrondLod(0), nullptr);
+        EXPECT_EQ(wrapper->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0) != nullptr, c.branches);
+        EXPECT_EQ(wrapper->GetLod(CSpeedTreeWrapper::PART_BILLBOARDS, 0) != nullptr, c.billboards);
+        EXPECT_NE(wrapper->GetLod(CSpeedTreeWrapper::PART_FRONDS, 0), nullptr);
         if (c.emptyBranchLod >= 0)
         {
-            EXPECT_EQ(wrapper->GetBranchLod(uint32_t(c.emptyBranchLod)), nullptr);
-            EXPECT_NE(wrapper->GetBranchLod(1), nullptr);
+            EXPECT_EQ(wrapper->GetLod(CSpeedTreeWrapper::PART_BRANCHES, uint32_t(c.emptyBranchLod)),
+                      nullptr);
+            EXPECT_NE(wrapper->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 1), nullptr);
             // At the far end of the range level 2 is the discrete level: nothing shows.
             wrapper->GetSpeedTree()->SetLodLimits(0.0f, 1000.0f);
             CameraAt(990.0f);
@@ -281,8 +302,10 @@ TEST_F(TreeWrapperTest, BadlyExportedTreesWarnAndLeaveTheirKindEmpty)
                       2);
             for (uint32_t lod = 0; lod < 3; ++lod)
             {
-                if (NiGeometry* geometry = wrapper->GetBranchLod(lod))
+                if (NiGeometry* geometry = wrapper->GetLod(CSpeedTreeWrapper::PART_BRANCHES, lod))
+                {
                     EXPECT_TRUE(geometry->GetAppCulled()) << lod;
+                }
             }
         }
         // Every step of the update skips the kind that has no geometry.
@@ -311,22 +334,27 @@ TEST_F(TreeWrapperTest, TheUpdateShowsTheLibrarysLevelsAndAlphaReferences)
                 if (layer.active && layer.lod == int32_t(lod))
                 {
                     active = true;
-                    EXPECT_EQ(wrapper->GetLeafAlpha(lod)->GetTestRef(), uint8_t(layer.alphaTest));
+                    EXPECT_EQ(wrapper->GetAlpha(CSpeedTreeWrapper::PART_LEAVES, lod)->GetTestRef(),
+                              uint8_t(layer.alphaTest));
                 }
-            EXPECT_EQ(wrapper->GetLeafLod(lod)->GetAppCulled(), !active) << lod;
+            EXPECT_EQ(wrapper->GetLod(CSpeedTreeWrapper::PART_LEAVES, lod)->GetAppCulled(), !active)
+                << lod;
         }
         const int32_t branch = tree.GetDiscreteBranchLodLevel(tree.GetLodLevel());
         for (uint32_t lod = 0; lod < tree.GetNumBranchLodLevels(); ++lod)
-            EXPECT_EQ(wrapper->GetBranchLod(lod)->GetAppCulled(), int32_t(lod) != branch);
+            EXPECT_EQ(wrapper->GetLod(CSpeedTreeWrapper::PART_BRANCHES, lod)->GetAppCulled(),
+                      int32_t(lod) != branch);
         if (branch >= 0)
         {
-            EXPECT_EQ(wrapper->GetBranchAlpha(uint32_t(branch))->GetTestRef(),
-                      uint8_t(geometry.branches.alphaTest));
+            EXPECT_EQ(
+                wrapper->GetAlpha(CSpeedTreeWrapper::PART_BRANCHES, uint32_t(branch))->GetTestRef(),
+                uint8_t(geometry.branches.alphaTest));
         }
         const bool boards = geometry.billboards[0].active || geometry.billboards[1].active;
         EXPECT_EQ(wrapper->GetBillboardNode()->GetAppCulled(), !boards);
         for (uint32_t k = 0; k < 2; ++k)
-            EXPECT_EQ(wrapper->GetBillboard(k)->GetAppCulled(), !geometry.billboards[k].active);
+            EXPECT_EQ(wrapper->GetLod(CSpeedTreeWrapper::PART_BILLBOARDS, k)->GetAppCulled(),
+                      !geometry.billboards[k].active);
     }
     // Two leaf levels during a fade, each with its own reference.
     tree.SetLodLimits(100.0f, 1000.0f);
@@ -335,7 +363,8 @@ TEST_F(TreeWrapperTest, TheUpdateShowsTheLibrarysLevelsAndAlphaReferences)
     {
         CameraAt(distance);
         wrapper->Update(nullptr);
-        fading = !wrapper->GetLeafLod(0)->GetAppCulled() && !wrapper->GetLeafLod(1)->GetAppCulled();
+        fading = !wrapper->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0)->GetAppCulled() &&
+                 !wrapper->GetLod(CSpeedTreeWrapper::PART_LEAVES, 1)->GetAppCulled();
     }
     EXPECT_TRUE(fading);
     // Hidden leaves and branches stay culled whatever the library says.
@@ -344,8 +373,8 @@ TEST_F(TreeWrapperTest, TheUpdateShowsTheLibrarysLevelsAndAlphaReferences)
     CameraAt(10.0f);
     wrapper->Update(nullptr);
     for (uint32_t lod = 0; lod < tree.GetNumLeafLodLevels(); ++lod)
-        EXPECT_TRUE(wrapper->GetLeafLod(lod)->GetAppCulled());
-    EXPECT_TRUE(wrapper->GetBranchLod(0)->GetAppCulled());
+        EXPECT_TRUE(wrapper->GetLod(CSpeedTreeWrapper::PART_LEAVES, lod)->GetAppCulled());
+    EXPECT_TRUE(wrapper->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0)->GetAppCulled());
 }
 
 TEST_F(TreeWrapperTest, SoftwareWindRewritesSharedDataOnceAndInstancesNothing)
@@ -361,7 +390,7 @@ TEST_F(TreeWrapperTest, SoftwareWindRewritesSharedDataOnceAndInstancesNothing)
     CSpeedTreeWrapper::GeometrySet changed;
     instance->Update(&changed);
     EXPECT_TRUE(changed.empty());
-    NiGeometryData* branchData = Data(base->GetBranchLod(0));
+    NiGeometryData* branchData = Data(base->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0));
     const NiPoint3 before = branchData->GetVertices()[branchData->GetVertexCount() - 1];
     branchData->ClearChangeFlags(NiGeometryData::DIRTY_MASK);
     base->Update(&changed);

@@ -1,14 +1,22 @@
-// Billboards, object icons and objective tags: the sprite sets built at start-up, the tag
-// settings, the icon sprite table, objects registered with the billboard system, and the
-// sprites the per-tick update queues.
+// Billboards, object icons and objective tags in the graphic system: the four sprite sets
+// built at start-up and cached for the next, the tag settings, the icon sprite table, objects
+// registered with the billboard system, and the quads the per-tick update draws.
 #include "game/graphics/tests/FrameTestSupport.h"
 
+#include "engine/main/NiTexture.h"
+#include "engine/main/NiTexturingProperty.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/graphics/CBillboardSystem.h"
+#include "game/graphics/CameraSystemImpl.h"
+#include "game/graphics/ColorPicker.h"
 #include "game/graphics/SpriteRepository.h"
+#include "game/graphics/tests/GraphicObjectFixture.h"
 #include "game/world/ParameterKeys.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 
 namespace
 {
@@ -22,21 +30,29 @@ class Billboards : public FrameTest
 protected:
     void SetUp() override
     {
+        device.emplace();
         FrameTest::SetUp();
+        RemoveTree("settings");
         WriteFile("bbdata/init/datatypes.ini",
                   "texturelayer=string\r\nwidth=ulong\r\nheight=ulong\r\nalphafactor=float\r\n"
-                  "billboard=bool\r\n");
+                  "billboard=bool\r\ngraphic=bool\r\n");
         WriteFile("bbdata/init/plant/fern.ini", "graphic=1\r\n");
-        WriteFile("bbdata/init/decoration/statue.ini", "billboard=0\r\n");
+        WriteFile("bbdata/init/decoration/statue.ini", "graphic=1\r\nbillboard=0\r\n");
         WriteFile("bbdata/init/decoration/bench.ini", "graphic=1\r\n");
-        WriteFile("bbdata/init/service/kiosk.ini", "billboard=1\r\n");
+        WriteFile("bbdata/init/service/kiosk.ini", "graphic=1\r\nbillboard=1\r\n");
         WriteFile("bbdata/init/props/crate.ini", "graphic=1\r\n");
         UseData();
-        // The icon images, the light ray and the crate's own billboard image.
+        for (const char* model :
+             {"plant/fern", "decoration/statue", "decoration/bench", "service/kiosk"})
+        {
+            NiNodePtr root = new NiNode;
+            root->AttachChild(TexturedShape("crate.dds"));
+            ASSERT_TRUE(SaveScene(std::string("cast/") + model + ".nif", {root}));
+        }
         for (const char* icon : {"happy", "danger", "production"})
-            WriteFile(std::string("cast/objecticons/") + icon + ".tga", TgaImage(1, 1));
-        WriteFile("cast/environment/lightray.tga", TgaImage(1, 1));
-        WriteFile("cast/environment/beam.tga", TgaImage(1, 1));
+            WriteFile(std::string("cast/objecticons/") + icon + ".tga", TgaImage(8, 8));
+        WriteFile("cast/environment/lightray.tga", TgaImage(8, 8));
+        WriteFile("cast/environment/beam.tga", TgaImage(8, 8));
         Scan();
     }
     void TearDown() override
@@ -44,6 +60,8 @@ protected:
         FrameTest::TearDown();
         DATA() = ObjectDefinitionStore(WorkFolder());
         RemoveTree("bbdata");
+        RemoveTree("settings");
+        device.reset();
     }
     static void UseData()
     {
@@ -52,20 +70,24 @@ protected:
         DATA().AddDataTypeDirectory("init");
         ASSERT_TRUE(DATA().Init());
     }
-    const SpriteRepository::Set& SetOf(int32_t number)
-    {
-        const SpriteRepository::Set* set = system.GetSpriteRepository()->GetSet(number);
-        EXPECT_NE(set, nullptr);
-        static const SpriteRepository::Set none;
-        return set ? *set : none;
-    }
-    static std::vector<std::string> Names(const SpriteRepository::Set& set)
+    std::vector<std::string> Names(uint16_t set) const
     {
         std::vector<std::string> names;
-        for (const auto& sprite : set.sprites)
-            names.push_back(sprite.name);
+        for (const SpriteInfo& info : system.GetSpriteRepository()->GetSprites())
+            if (info.setIndex == set)
+                names.push_back(info.name);
+        std::sort(names.begin(), names.end());
         return names;
     }
+    static size_t PageFiles()
+    {
+        size_t pages = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(WorkFolder() + "/settings"))
+            pages += entry.path().extension() == ".dds";
+        return pages;
+    }
+
+    std::optional<RecordingRenderer> device;
 };
 
 TEST_F(Billboards, WithoutTheBillboardFeatureThereAreNoBillboards)
@@ -81,36 +103,86 @@ TEST_F(Billboards, WithoutTheBillboardFeatureThereAreNoBillboards)
     EXPECT_TRUE(Graphic(crate)->m_Visible);
 }
 
-TEST_F(Billboards, TheFourSetsAreBuiltAndSavedWithoutTagSettings)
+TEST_F(Billboards, TheFourSetsAreBuiltCachedAndLoadedAtTheNextStart)
 {
+    ClearLogs();
     ASSERT_TRUE(system.InitializeBillboards());
     SpriteRepository* sprites = system.GetSpriteRepository();
     ASSERT_NE(sprites, nullptr);
     ASSERT_EQ(sprites->GetSetCount(), 4);
-    EXPECT_EQ(sprites->GetCacheSaves(), 1);
+    struct Expected
+    {
+        int32_t type;
+        uint32_t shader;
+        uint8_t stages;
+        std::vector<std::string> names;
+    };
+    const Expected expected[4] = {
+        {1, 17, 4, {"fern"}},
+        {0, 18, 1, {"danger", "happy", "production"}},
+        {0, 18, 1, {"lightray"}},
+        // Only the presence of "billboard" counts, not its value.
+        {1, 17, 1, {"kiosk", "statue"}},
+    };
+    for (uint16_t s = 0; s < 4; ++s)
+    {
+        SCOPED_TRACE(s);
+        const SpriteTextureSet& set = *sprites->GetSet(s);
+        EXPECT_EQ(set.type, expected[s].type);
+        EXPECT_EQ(set.shaderIndex, expected[s].shader);
+        EXPECT_EQ(set.stages, expected[s].stages);
+        EXPECT_EQ(Names(s), expected[s].names);
+        EXPECT_EQ(set.textures.size(), 1u);
+    }
+    EXPECT_NE(LogText("console.log").find("billboard pages built"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(WorkFolder() + "/settings/sprites.def"));
+    EXPECT_EQ(PageFiles(), 4u);
+    const std::vector<SpriteInfo> built = sprites->GetSprites();
+    const uint32_t iconPageWidth = sprites->GetTexture(1, 0)->GetWidth();
+    EXPECT_EQ(iconPageWidth, 3u * 8u); // packed tightly: three 8-pixel icons in a row
 
-    const SpriteRepository::Set& plants = SetOf(1);
-    EXPECT_EQ(plants.type, 1);
-    EXPECT_EQ(plants.alphaLevels, 4);
-    EXPECT_EQ(plants.height, 512u);
-    EXPECT_EQ(Names(plants), std::vector<std::string>{"fern"});
-    EXPECT_TRUE(plants.finished);
+    // The next start loads the pages instead of building them.
+    system.TerminateBillboards();
+    ClearLogs();
+    ASSERT_TRUE(system.InitializeBillboards());
+    sprites = system.GetSpriteRepository();
+    EXPECT_NE(LogText("console.log").find("billboard pages loaded from the cache"),
+              std::string::npos);
+    EXPECT_EQ(LogText("console.log").find("billboard pages built"), std::string::npos);
+    ASSERT_EQ(sprites->GetSprites().size(), built.size());
+    for (size_t i = 0; i < built.size(); ++i)
+    {
+        EXPECT_EQ(sprites->GetSprites()[i].name, built[i].name);
+        EXPECT_EQ(sprites->GetSprites()[i].offsetX, built[i].offsetX);
+    }
+    ASSERT_NE(sprites->GetTexture(1, 0), nullptr);
+    EXPECT_EQ(sprites->GetTexture(1, 0)->GetWidth(), iconPageWidth);
+    EXPECT_EQ(PageFiles(), 4u);
+}
 
-    const SpriteRepository::Set& icons = SetOf(2);
-    EXPECT_EQ(icons.type, 0);
-    EXPECT_EQ(Names(icons).size(), 3u);
-    EXPECT_TRUE(icons.finished);
+TEST_F(Billboards, AStaleCacheIsRebuilt)
+{
+    ASSERT_TRUE(system.InitializeBillboards());
+    system.TerminateBillboards();
+    // A newer object file makes the cache stale.
+    WriteFile("bbdata/init/plant/oak.ini", "graphic=1\r\n");
+    std::filesystem::last_write_time(WorkFolder() + "/bbdata/init/plant/oak.ini",
+                                     std::filesystem::file_time_type::clock::now() +
+                                         std::chrono::hours(1));
+    UseData();
+    ClearLogs();
+    ASSERT_TRUE(system.InitializeBillboards());
+    EXPECT_NE(LogText("console.log").find("billboard pages built"), std::string::npos);
+}
 
-    EXPECT_EQ(Names(SetOf(3)), std::vector<std::string>{"lightray"});
-    // Only the presence of "billboard" counts, not its value.
-    std::vector<std::string> objects = Names(SetOf(4));
-    std::sort(objects.begin(), objects.end());
-    EXPECT_EQ(objects, (std::vector<std::string>{"kiosk", "statue"}));
-
-    EXPECT_EQ(system.m_TagSprite, 0);
-    EXPECT_EQ(system.m_TagWidth, 80.0f);
-    EXPECT_EQ(system.m_TagHeight, 3000.0f);
-    EXPECT_EQ(system.m_TagAlpha, 0.75f);
+TEST_F(Billboards, ThreeStagesStillGivePlantSprites)
+{
+    system.m_AlphaSteps = 3;
+    ASSERT_TRUE(system.InitializeBillboards());
+    const SpriteTextureSet& plants = *system.GetSpriteRepository()->GetSet(0);
+    EXPECT_EQ(plants.stages, 3);
+    EXPECT_EQ(plants.atlasHeight, 512); // 384 rounded up
+    EXPECT_EQ(Names(0), std::vector<std::string>{"fern"});
 }
 
 TEST_F(Billboards, TheMemoryEstimateTakesInTheRepositoryTheBillboardsAndTheIconTable)
@@ -120,16 +192,15 @@ TEST_F(Billboards, TheMemoryEstimateTakesInTheRepositoryTheBillboardsAndTheIconT
     const SpriteRepository* sprites = system.GetSpriteRepository();
     const CBillboardSystem* billboards = system.GetBillboardSystem();
     ASSERT_TRUE(sprites && billboards);
-    // Each holds at least itself and what it was given.
     EXPECT_GT(sprites->EstimateMemory(),
-              sizeof(SpriteRepository) + 4 * sizeof(SpriteRepository::Set));
+              sizeof(SpriteRepository) + 4 * sizeof(SpriteTextureSet) + 7 * sizeof(SpriteInfo));
     EXPECT_GE(billboards->EstimateMemory(), sizeof(CBillboardSystem));
     EXPECT_EQ(system.EstimateMemory(), without + sprites->EstimateMemory() + 92u +
                                            billboards->EstimateMemory() + 60u +
                                            (std::size(kIcons) + 1) * sizeof(uint16_t));
     // A registered object counts.
     const uint32_t before = billboards->EstimateMemory();
-    ASSERT_TRUE(system.GetBillboardSystem()->RegisterObject(1, "kiosk", "service"));
+    ASSERT_TRUE(system.GetBillboardSystem()->AddObjectBillboard(1, "kiosk", "service"));
     EXPECT_GT(billboards->EstimateMemory(), before);
     system.TerminateBillboards();
     EXPECT_EQ(system.EstimateMemory(), without);
@@ -140,10 +211,11 @@ TEST_F(Billboards, TheTagSettingsComeFromTheObjectiveTextureItem)
     WriteFile("bbdata/init/objectivetexture.ini", "texturelayer=beam\r\nheight=500\r\n");
     UseData();
     ASSERT_TRUE(system.InitializeBillboards());
-    EXPECT_EQ(Names(SetOf(3)), (std::vector<std::string>{"lightray", "beam"}));
-    EXPECT_NE(system.m_TagSprite, 0);
-    EXPECT_EQ(system.m_TagSprite, system.GetBillboardSystem()->FindSprite("beam", "environment"));
-    EXPECT_EQ(system.m_TagWidth, 0.0f); // a missing width is 0
+    EXPECT_EQ(Names(2), (std::vector<std::string>{"beam", "lightray"}));
+    uint16_t beam = 0;
+    ASSERT_TRUE(system.GetSpriteRepository()->FindSprite("beam", "environment", beam));
+    EXPECT_EQ(system.m_TagSprite, beam + 1); // the table holds the index plus one
+    EXPECT_EQ(system.m_TagWidth, 0.0f);      // a missing width is 0
     EXPECT_EQ(system.m_TagHeight, 500.0f);
     EXPECT_EQ(system.m_TagAlpha, 0.75f);
 }
@@ -154,15 +226,19 @@ TEST_F(Billboards, EachIconIndexHasItsSpriteAndIndexZeroNone)
     const std::vector<uint16_t>& table = system.GetIconSprites();
     ASSERT_EQ(table.size(), 9u);
     EXPECT_EQ(table[0], 0);
-    CBillboardSystem& billboards = *system.GetBillboardSystem();
+    const SpriteRepository& sprites = *system.GetSpriteRepository();
     for (size_t i = 1; i < 9; ++i)
-        EXPECT_EQ(table[i], billboards.FindSprite(kIcons[i - 1], "objecticons")) << i;
-    EXPECT_NE(table[1], 0);
+    {
+        uint16_t index = 0;
+        const bool found = sprites.FindSprite(kIcons[i - 1], "ObjectIcons", index); // any case
+        EXPECT_EQ(table[i], found ? index + 1 : 0) << i;
+    }
+    EXPECT_EQ(sprites.GetSprites()[table[1] - 1].name, "happy");
     EXPECT_EQ(table[2], 0); // no image "unsatisfied"
-    EXPECT_NE(table[8], 0);
+    EXPECT_EQ(sprites.GetSprites()[table[8] - 1].name, "production");
 }
 
-class QueuedBillboards : public Billboards
+class DrawnBillboards : public Billboards
 {
 protected:
     void SetUp() override
@@ -171,18 +247,10 @@ protected:
         ASSERT_TRUE(system.InitializeBillboards());
         billboards = system.GetBillboardSystem();
     }
-    std::vector<CBillboardSystem::QueuedSprite> Sprites(bool last)
-    {
-        std::vector<CBillboardSystem::QueuedSprite> found;
-        for (const auto& sprite : billboards->GetQueuedSprites())
-            if (sprite.last == last)
-                found.push_back(sprite);
-        return found;
-    }
     CBillboardSystem* billboards = nullptr;
 };
 
-TEST_F(QueuedBillboards, IconsShowByIndexSizeAndFade)
+TEST_F(DrawnBillboards, IconsShowByIndexSizeAndFade)
 {
     struct Case
     {
@@ -198,6 +266,7 @@ TEST_F(QueuedBillboards, IconsShowByIndexSizeAndFade)
              Case{"just below 562.5 still 25", 8, 562.0f, true, 25.0f, 1.0f},
              Case{"grows with the distance", 3, 720.0f, true, 32.0f, 1.0f},
              Case{"fading past 80 % of the cull distance", 1, 900.0f, true, 40.0f, 0.5f},
+             Case{"an icon without an image", 2, 100.0f, false, 0, 0},
              Case{"index 9 is past the table", 9, 100.0f, false, 0, 0},
              Case{"a huge index too", 0xFFFFFFFFu, 100.0f, false, 0, 0},
          })
@@ -207,23 +276,22 @@ TEST_F(QueuedBillboards, IconsShowByIndexSizeAndFade)
         *crate->FindULongVariable(OBJECTICON) = c.icon;
         system.UpdateFrame(camera, 0.0f); // makes the graphic's cull distance current
         system.UpdateFrame(camera, 0.0f);
-        const auto icons = Sprites(false);
+        const auto icons = Quads(*billboards, 1, 0);
         ASSERT_EQ(icons.size(), c.shown ? 1u : 0u);
         if (c.shown)
         {
-            EXPECT_EQ(icons[0].sprite, system.GetIconSprites()[c.icon]);
-            EXPECT_NEAR(icons[0].width, c.size, 1e-3f);
-            EXPECT_NEAR(icons[0].height, c.size, 1e-3f);
-            EXPECT_NEAR(icons[0].alpha, c.alpha, 1e-5f);
+            EXPECT_NEAR(icons[0].Width(), c.size, 1e-3f);
+            EXPECT_NEAR(icons[0].Height(), c.size, 1e-3f);
+            EXPECT_NEAR(icons[0].color.a, c.alpha, 1e-5f);
             // 2.25 times the dimension's z (2) above the object.
-            EXPECT_EQ(icons[0].position, NiPoint3(c.distance, 0, 4.5f));
+            EXPECT_NEAR((icons[0].Foot() - NiPoint3(c.distance, 0, 4.5f)).Length(), 0.0f, 1e-3f);
         }
         system.RemoveObject(1);
         GAMEOBJECTMANAGER().DestroyObject(1);
     }
 }
 
-TEST_F(QueuedBillboards, IconsNeedTheIconFeatureAndTheDisplayFlag)
+TEST_F(DrawnBillboards, IconsNeedTheIconFeatureAndTheDisplayFlag)
 {
     auto crate = Crate(1, {100, 0, 0});
     *crate->FindULongVariable(OBJECTICON) = 1;
@@ -232,20 +300,20 @@ TEST_F(QueuedBillboards, IconsNeedTheIconFeatureAndTheDisplayFlag)
     {
         bool feature, flag, shown;
     };
-    for (const Case& c : {Case{true, true, true}, Case{false, true, false},
-                          Case{true, false, false}})
+    for (const Case& c :
+         {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}})
     {
         SCOPED_TRACE(::testing::Message() << "feature " << c.feature << ", flag " << c.flag);
         GetGraphicSettings().enabledFeatures = c.feature ? (features | 0x01u) : (features & ~0x01u);
         system.m_DisplayFlags = c.flag ? GraphicSystemImpl::kDisplayObjectIcons : 0u;
         system.UpdateFrame(camera, 0.0f);
         system.UpdateFrame(camera, 0.0f);
-        EXPECT_EQ(Sprites(false).size(), c.shown ? 1u : 0u);
+        EXPECT_EQ(Quads(*billboards, 1, 0).size(), c.shown ? 1u : 0u);
     }
     GetGraphicSettings().enabledFeatures = features;
 }
 
-TEST_F(QueuedBillboards, ObjectsWithASpriteAreRegisteredAndQueuedPastTheirFarDistance)
+TEST_F(DrawnBillboards, ObjectsWithASpriteAreDrawnAsBillboardsPastTheirFarDistance)
 {
     auto kiosk = std::make_shared<GameObject>("kiosk", "service", false);
     kiosk->SetId(7);
@@ -257,26 +325,109 @@ TEST_F(QueuedBillboards, ObjectsWithASpriteAreRegisteredAndQueuedPastTheirFarDis
     kiosk->ReadDistanceSettings();
     ASSERT_TRUE(GAMEOBJECTMANAGER().AddObject(kiosk));
     ASSERT_TRUE(system.AddObject(kiosk));
-    EXPECT_TRUE(billboards->IsRegistered(7));
+    EXPECT_TRUE(billboards->HasObjectBillboard(7));
     EXPECT_TRUE(system.GetGraphicObject(7)->m_Billboard);
     auto crate = Crate(1, {100, 0, 0});
-    EXPECT_FALSE(billboards->IsRegistered(1));
+    EXPECT_FALSE(billboards->HasObjectBillboard(1));
 
     system.UpdateFrame(camera, 0.0f);
-    ASSERT_EQ(billboards->GetQueuedObjects().size(), 1u);
-    const auto& queued = billboards->GetQueuedObjects()[0];
-    EXPECT_EQ(queued.id, 7u);
-    EXPECT_EQ(queued.step, 3); // 4 steps x decay 1, lowered by one
-    EXPECT_EQ(queued.alpha, 1.0f);
-    EXPECT_EQ(billboards->GetFrameCount(), 1);
+    const auto quads = Quads(*billboards, 3, 0);
+    ASSERT_EQ(quads.size(), 1u);
+    uint16_t sprite = 0;
+    ASSERT_TRUE(system.GetSpriteRepository()->FindSprite("kiosk", "service", sprite));
+    const float kioskSize = system.GetSpriteRepository()->GetObjectSize(sprite);
+    EXPECT_GT(kioskSize, 0.0f);
+    // Standing at the object, as wide and high as the object, facing the camera at the origin.
+    EXPECT_NEAR((quads[0].Foot() - NiPoint3(600, 0, 0)).Length(), 0.0f, 1e-3f);
+    EXPECT_NEAR(quads[0].Width(), kioskSize, 1e-3f);
+    EXPECT_NEAR(quads[0].Height(), kioskSize, 1e-3f);
+    EXPECT_NEAR(quads[0].corners[0].x, 600.0f, 1e-3f);
+    EXPECT_EQ(quads[0].color.a, 1.0f);
 
     // Within the far distance the object is drawn, not its billboard.
     *kiosk->FindVec3VariableByName("translation") = NiPoint3{300, 0, 0};
     *kiosk->FindFloatVariableByName("decay") = 0.5f;
     system.UpdateFrame(camera, 0.0f);
-    EXPECT_TRUE(billboards->GetQueuedObjects().empty());
+    EXPECT_TRUE(Quads(*billboards, 3, 0).empty());
 
     system.RemoveObject(7);
-    EXPECT_FALSE(billboards->IsRegistered(7));
+    EXPECT_FALSE(billboards->HasObjectBillboard(7));
+}
+
+TEST_F(DrawnBillboards, AnObjectShownAsABillboardIsPickedThroughItsQuad)
+{
+    auto kiosk = std::make_shared<GameObject>("kiosk", "service", false);
+    kiosk->SetId(7);
+    Bool(*kiosk, "graphic", true);
+    *kiosk->FindVec3VariableByName("translation") = NiPoint3{600, 0, 0};
+    kiosk->AddFloatVariable("hidedistance", 1000.0f);
+    kiosk->AddFloatVariable("fardistance", 500.0f);
+    kiosk->ReadDistanceSettings();
+    ASSERT_TRUE(GAMEOBJECTMANAGER().AddObject(kiosk));
+    ASSERT_TRUE(system.AddObject(kiosk));
+    // The master camera stands where the frame's camera does: at the origin, along +x.
+    auto master = std::make_shared<GameObject>("master", "camera", false);
+    master->SetId(1);
+    master->AddBoolVariable("camera", true);
+    master->AddFloatVariable("zoom", 1.0f);
+    master->AddFloatVariable("nearplane", 1.0f);
+    master->AddFloatVariable("farplane", 100000.0f);
+    ASSERT_TRUE(GAMEOBJECTMANAGER().AddObject(master));
+    CAMERASYSTEM().RemoveAllCameras();
+    struct Restore
+    {
+        GraphicSystemImpl& system;
+        ~Restore()
+        {
+            ColorPicker::SetDrawnHook(nullptr);
+            CAMERASYSTEM().RemoveAllCameras();
+            CAMERASYSTEM().SetMaster(0);
+            system.ReleaseCaptures();
+        }
+    } restore{system};
+    ASSERT_TRUE(CAMERASYSTEM().AddCamera(master));
+    CAMERASYSTEM().SetMaster(1);
+    ASSERT_TRUE(system.CreateColorPicker());
+
+    system.UpdateFrame(camera, 0.0f);
+    GraphicObject* graphic = system.GetGraphicObject(7);
+    ASSERT_TRUE(graphic->IsBillboardShown());
+    const auto quads = Quads(*billboards, 3, 0);
+    ASSERT_EQ(quads.size(), 1u);
+
+    // The pick draws the quad alone, in the kiosk's colour; the hook "reads" that colour back.
+    platform::RecordingDevice* recorder = device->driver.LastDevice();
+    ASSERT_NE(recorder, nullptr);
+    const uint32_t drawsBefore = recorder->DrawCount();
+    uint32_t drawsInPick = 0;
+    ColorPicker::SetDrawnHook(
+        [&](ColorPicker& picker)
+        {
+            drawsInPick = recorder->DrawCount() - drawsBefore;
+            const uint32_t pixel = 0xFF000000u | picker.FindNumber(graphic->GetRoot());
+            auto* texture = dynamic_cast<platform::RecordingTexture*>(picker.GetTargetTexture());
+            ASSERT_NE(texture, nullptr);
+            platform::RecordingSurface* level = texture->Level(0);
+            std::memcpy(level->Bytes().data() + 16 * level->Pitch() + 16 * 4, &pixel, 4);
+        });
+    const ColorPicker& picker = *system.GetColorPicker();
+    const uint32_t picked =
+        system.PickObject(picker.GetScreenWidth() / 2, picker.GetScreenHeight() / 2);
+    EXPECT_EQ(picked, 7u);
+    EXPECT_EQ(drawsInPick, 1u);
+    NiTriShape* pick = billboards->GetPickShape();
+    ASSERT_NE(pick, nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR((pick->GetModelData()->GetVertices()[i] - quads[0].corners[i]).Length(), 0.0f,
+                    1e-4f)
+            << i;
+    uint16_t sprite = 0;
+    ASSERT_TRUE(system.GetSpriteRepository()->FindSprite("kiosk", "service", sprite));
+    auto* texturing =
+        static_cast<NiTexturingProperty*>(pick->FindPropertyOfType(NiProperty::TEXTURING));
+    ASSERT_NE(texturing, nullptr);
+    ASSERT_NE(texturing->GetShaderMap(0), nullptr);
+    EXPECT_EQ(texturing->GetShaderMap(0)->GetTexture(),
+              system.GetSpriteRepository()->GetTextureForSprite(sprite));
 }
 } // namespace

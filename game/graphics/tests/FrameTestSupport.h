@@ -8,7 +8,11 @@
 #include "game/graphics/tests/GraphicObjectFixture.h"
 
 #include "engine/main/NiCamera.h"
+#include "engine/main/NiColor.h"
+#include "engine/main/NiGeometryData.h"
 #include "engine/main/NiTriShape.h"
+#include "engine/main/NiTriShapeDynamicData.h"
+#include "game/graphics/CBillboardSystem.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -19,6 +23,36 @@
 
 namespace graphicstest
 {
+// A quad of a billboard batch as drawn this frame.
+struct DrawnQuad
+{
+    NiPoint3 corners[4];
+    NiColorA color;
+    NiPoint3 Foot() const { return (corners[0] + corners[1]) * 0.5f; }
+    float Width() const { return (corners[1] - corners[0]).Length(); }
+    float Height() const { return (corners[3] - corners[0]).Length(); }
+};
+
+// The quads of the batch of a page (none without the batch).
+inline std::vector<DrawnQuad> Quads(const CBillboardSystem& billboards, uint16_t set,
+                                    uint16_t texture)
+{
+    std::vector<DrawnQuad> quads;
+    const CBillboardSystem::BillboardBatch* batch = billboards.GetBatch(set, texture);
+    if (!batch)
+        return quads;
+    const NiGeometryData* data = batch->shape->GetModelData();
+    for (uint16_t q = 0; q < batch->quadCount; ++q)
+    {
+        DrawnQuad quad;
+        for (int i = 0; i < 4; ++i)
+            quad.corners[i] = data->GetVertices()[4 * q + i];
+        quad.color = data->GetColors()[4 * q];
+        quads.push_back(quad);
+    }
+    return quads;
+}
+
 // Logs every call of the frame into the world-drawing systems.
 class RecordingSiblings : public GraphicFrameSiblings
 {

@@ -9,6 +9,7 @@
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 #include "game/graphics/CBillboardSystem.h"
 #include "game/graphics/LightSystemImpl.h"
+#include "game/graphics/tests/GraphicObjectFixture.h"
 #include "game/graphics/tests/GroundCastFolder.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/ParameterKeys.h"
@@ -166,44 +167,45 @@ TEST_F(FrameUpdate, TheTagStandsOverObjectsOfTheTagNameOnOpenCells)
     ASSERT_TRUE(DATA().Init());
     gametest::UseGroundCastFolder(std::filesystem::path(WorkFolder()));
     ASSERT_TRUE(WORLD().Initialize(1, 9, 100.0f));
+    // The tag stands on the sprite of the light ray here, leaning with a sun straight above.
+    RecordingRenderer device;
+    RemoveTree("settings");
+    WriteFile("cast/environment/lightray.tga", TgaImage(8, 8));
+    Scan();
     ASSERT_TRUE(system.InitializeBillboards());
     CBillboardSystem* billboards = system.GetBillboardSystem();
     ASSERT_NE(billboards, nullptr);
-    const auto Sprites = [&](bool last)
-    {
-        std::vector<CBillboardSystem::QueuedSprite> found;
-        for (const auto& sprite : billboards->GetQueuedSprites())
-            if (sprite.last == last)
-                found.push_back(sprite);
-        return found;
-    };
+    billboards->SetSunDirection(NiPoint3(0, 0, -1));
+    system.m_TagSprite = uint16_t(billboards->AddSprite("lightray", "environment") + 1);
+    const auto Tags = [&] { return Quads(*billboards, 2, 0); };
     auto crate = Crate(1, {150, 0, 0});
     auto other = Crate(2, {200, 0, 0});
     *crate->FindIntVariable(CELL) = 1;
     *other->FindIntVariable(CELL) = 2;
     system.SetTagName(u"crate");
     system.UpdateFrame(camera, 0.0f);
-    auto tags = Sprites(true);
+    auto tags = Tags();
     ASSERT_EQ(tags.size(), 2u); // both are crates
-    EXPECT_EQ(tags[0].position, NiPoint3(150, 0, 4.0f));
-    EXPECT_EQ(tags[0].width, 80.0f);
-    EXPECT_EQ(tags[0].height, 3000.0f);
-    EXPECT_EQ(tags[0].alpha, 0.75f);
-    EXPECT_EQ(tags[0].sprite, system.m_TagSprite);
+    EXPECT_NEAR((tags[0].Foot() - NiPoint3(150, 0, 4.0f)).Length(), 0.0f, 1e-3f);
+    EXPECT_NEAR(tags[0].Width(), 80.0f, 1e-3f);
+    EXPECT_NEAR(tags[0].Height(), 3000.0f, 1e-2f);
+    EXPECT_EQ(tags[0].color.a, 0.75f);
 
     // An empty tag name or another name: no tags.
     system.SetTagName(u"");
     system.UpdateFrame(camera, 0.0f);
-    EXPECT_TRUE(Sprites(true).empty());
+    EXPECT_TRUE(Tags().empty());
     system.SetTagName(u"bench");
     system.UpdateFrame(camera, 0.0f);
-    EXPECT_TRUE(Sprites(true).empty());
+    EXPECT_TRUE(Tags().empty());
 
     // A cell the world reports locked (off the map here) shows none.
     system.SetTagName(u"crate");
     *crate->FindIntVariable(CELL) = -1;
     system.UpdateFrame(camera, 0.0f);
-    EXPECT_EQ(Sprites(true).size(), 1u);
+    EXPECT_EQ(Tags().size(), 1u);
+    system.TerminateBillboards();
+    RemoveTree("settings");
 }
 
 TEST_F(FrameUpdate, TheDebugArrowIsFiveSegmentsPlacedAndTurned)

@@ -574,6 +574,40 @@ TEST_F(GameRun, SecondInstanceLeavesAtOnce)
     EXPECT_EQ(Finish(pid, kPatience), 0);
 }
 
+// The first start builds the billboard pages into "settings" beside their cache; the second
+// loads them from there.
+TEST_F(GameRun, BillboardPagesAreBuiltOnceAndLoadedAtTheNextStart)
+{
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        const std::string log = (folder / ("run" + std::to_string(run) + ".txt")).string();
+        const pid_t pid = Start(log);
+        ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(Finish(pid, kPatience), 0);
+        ExpectNoBoxesOrErrors(ReadAll(log));
+        const std::string console = ReadAll(folder / "Logging" / "console.log");
+        const size_t built = console.rfind("billboard pages built");
+        const size_t loaded = console.rfind("billboard pages loaded from the cache");
+        if (run == 0)
+        {
+            EXPECT_NE(built, std::string::npos) << console;
+            EXPECT_EQ(loaded, std::string::npos) << console;
+        }
+        else
+        {
+            ASSERT_NE(loaded, std::string::npos) << console;
+            EXPECT_TRUE(built == std::string::npos || built < loaded) << console;
+        }
+        EXPECT_TRUE(fs::exists(folder / "settings" / "sprites.def"));
+        size_t pages = 0;
+        for (const auto& entry : fs::directory_iterator(folder / "settings"))
+            pages += entry.path().filename().string().rfind("bbtex_", 0) == 0;
+        EXPECT_GE(pages, 3u); // plants, icons, light ray (and objects when any has one)
+    }
+}
+
 TEST_F(GameRun, DamagedCheckedFileEndsTheStartUp)
 {
     std::ofstream(folder / "init" / "world.ini", std::ios::app) << "cellsize=100\r\n";

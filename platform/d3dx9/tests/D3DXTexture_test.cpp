@@ -1,6 +1,7 @@
 // Textures from image files in memory on the recording device: DDS files of every resource type
 // read here, other files through the installed decoder, and damaged files refused.
 #include "platform/d3d9/RecordingDevice.h"
+#include "platform/d3dx9/D3DXImageWriter.h"
 #include "platform/d3dx9/D3DXTexture.h"
 
 #include <gtest/gtest.h>
@@ -454,4 +455,78 @@ TEST_F(D3DXTexture, CubeAndVolumeTexturesFromFiles)
     }
     IDirect3DCubeTexture9* pkNone = nullptr;
     EXPECT_EQ(D3DXCreateCubeTextureFromFile(m_pkDevice, nullptr, &pkNone), D3DERR_INVALIDCALL);
+}
+
+TEST_F(D3DXTexture, Dxt3LevelsAreBoxFilteredAndSavedWithTheirChain)
+{
+    // Left half opaque red, right half transparent blue: the 2 x 1 level averages each half,
+    // the 1 x 1 level the whole.
+    std::vector<uint32_t> source(8 * 4);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            source[y * 8 + x] = x < 4 ? 0xFFFF0000u : 0x000000FFu;
+    IDirect3DTexture9* plain = MakeTexture(m_pkDevice, 8, 4, D3DFMT_A8R8G8B8, source);
+    IDirect3DTexture9* packed = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(m_pkDevice, 8, 4, 0, 0, D3DFMT_DXT3, D3DPOOL_MANAGED, &packed),
+              D3D_OK);
+    ASSERT_EQ(packed->GetLevelCount(), 4u);
+    IDirect3DSurface9* from = nullptr;
+    plain->GetSurfaceLevel(0, &from);
+    for (uint32_t level = 0; level < 4; ++level)
+    {
+        IDirect3DSurface9* to = nullptr;
+        packed->GetSurfaceLevel(level, &to);
+        EXPECT_EQ(D3DXLoadSurfaceFromSurface(to, nullptr, nullptr, from, nullptr, nullptr,
+                                             D3DX_DEFAULT, 0),
+                  D3D_OK)
+            << level;
+        to->Release();
+    }
+    from->Release();
+    const auto levelTexels = [](IDirect3DTexture9* texture, uint32_t level) {
+        IDirect3DSurface9* surface = nullptr;
+        texture->GetSurfaceLevel(level, &surface);
+        uint32_t width = 0, height = 0;
+        std::vector<uint32_t> argb;
+        EXPECT_EQ(D3DXReadSurfaceTexels(surface, nullptr, width, height, argb), D3D_OK);
+        surface->Release();
+        return argb;
+    };
+    EXPECT_EQ(levelTexels(packed, 0), source); // exact in 5-6-5 and 4-bit alpha
+    const std::vector<uint32_t> half = levelTexels(packed, 2);
+    ASSERT_EQ(half.size(), 2u);
+    EXPECT_EQ(half[0], 0xFFFF0000u);
+    EXPECT_EQ(half[1], 0x000000FFu);
+    const std::vector<uint32_t> one = levelTexels(packed, 3);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NEAR(double(one[0] >> 24), 128.0, 9.0); // half covered, within 4-bit alpha
+    // A rectangle of a block-compressed target is refused.
+    IDirect3DSurface9* top = nullptr;
+    packed->GetSurfaceLevel(0, &top);
+    plain->GetSurfaceLevel(0, &from);
+    const RECT part{0, 0, 4, 4};
+    EXPECT_EQ(D3DXLoadSurfaceFromSurface(top, nullptr, &part, from, nullptr, nullptr,
+                                         D3DX_DEFAULT, 0),
+              D3DERR_NOTAVAILABLE);
+    top->Release();
+    from->Release();
+
+    // Saved as DDS with its chain, and read back unchanged.
+    const std::string path = ::testing::TempDir() + "tamber_dxt3_chain.dds";
+    ASSERT_EQ(D3DXSaveTextureToFile(path.c_str(), D3DXIFF_DDS, packed, nullptr), D3D_OK);
+    IDirect3DTexture9* loaded = nullptr;
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXCreateTextureFromFileEx(m_pkDevice, path.c_str(), D3DX_DEFAULT_NONPOW2,
+                                          D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                          D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info,
+                                          nullptr, &loaded),
+              D3D_OK);
+    EXPECT_EQ(info.Format, D3DFMT_DXT3);
+    EXPECT_EQ(info.MipLevels, 4u);
+    EXPECT_EQ(loaded->GetLevelCount(), 4u);
+    for (uint32_t level = 0; level < 4; ++level)
+        EXPECT_EQ(levelTexels(loaded, level), levelTexels(packed, level)) << level;
+    std::remove(path.c_str());
+    for (IDirect3DTexture9* t : {plain, packed, loaded})
+        t->Release();
 }

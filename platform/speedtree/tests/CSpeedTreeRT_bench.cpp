@@ -84,7 +84,7 @@ void LodAndSoftwareWind500Trees(benchmark::State& state)
             CSpeedTreeRT::SetWindMatrix(m, bend);
         }
         const float camera[3] = {150.0f + 100.0f * std::sin(time), -20.0f, 10.0f};
-        const float direction[3] = {0.0f, 1.0f, -0.1f};
+        const float direction[3] = {0.0f, -1.0f, 0.1f};
         CSpeedTreeRT::SetCamera(camera, direction);
         CSpeedTreeRT::Geometry g;
         for (auto& tree : trees)

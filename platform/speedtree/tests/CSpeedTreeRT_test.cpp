@@ -20,7 +20,7 @@ protected:
     static void PlaceCamera(float distance)
     {
         const float position[3] = {distance, 0, 0};
-        const float direction[3] = {-1, 0, 0};
+        const float direction[3] = {1, 0, 0};
         CSpeedTreeRT::SetCamera(position, direction);
     }
 };
@@ -369,7 +369,7 @@ TEST_F(TreeTest, BetweenTwoBillboardImagesBothShowWithComplementaryShares)
     tree->SetLodLimits(10.0f, 20.0f);
     // Four images: the camera halfway between image 0 (x axis) and image 1 (y axis).
     const float position[3] = {100.0f, 100.0f, 0.0f};
-    const float direction[3] = {-1.0f, -1.0f, 0.0f};
+    const float direction[3] = {1.0f, 1.0f, 0.0f};
     CSpeedTreeRT::SetCamera(position, direction);
     tree->ComputeLodLevel();
     CSpeedTreeRT::Geometry g;
@@ -472,7 +472,7 @@ TEST_F(TreeTest, LeafAnglesTurnTheLeafCornersInSoftwareMode)
     const std::vector<float> still(g.leaves[0].cornerOffsets, g.leaves[0].cornerOffsets + 16);
 
     // Every entry 20 degrees of rocking and 10 of rustling: the first leaf's corners turn by
-    // 30 degrees in the camera's plane (x-z, for a camera looking along -y).
+    // 30 degrees in the camera's plane (x-z, for a camera on the y axis).
     const float rock[3] = {20, 20, 20};
     const float rustle[3] = {10, 10, 10};
     tree->SetWindStrengthAndLeafAngles(0.5f, rock, rustle, 3);

@@ -1,0 +1,286 @@
+// Trees in hardware wind and grass blades drawn on the headless OpenGL device through the
+// shipped tree and grass shaders (data/shader, compiled at start-up as the application does):
+// the wrapper and the grass bind them through the shader factory, which readies them, and the
+// geometry is drawn through them.
+#include "game/environment/CSpeedTreeWrapper.h"
+#include "game/graphics/CShaderSystemImpl.h"
+#include "game/graphics/ShaderHelper.h"
+#include "game/graphics/tests/GraphicsTestSupport.h"
+
+#include "engine/dx9/NiD3DShaderFactory.h"
+#include "engine/dx9/NiD3DShaderInterface.h"
+#include "engine/dx9/NiDX9Library.h"
+#include "engine/dx9/NiDX9Renderer.h"
+#include "engine/main/Matrix33.h"
+#include "engine/main/NiAlphaProperty.h"
+#include "engine/main/NiCamera.h"
+#include "engine/main/NiMaterialProperty.h"
+#include "engine/main/NiNode.h"
+#include "engine/main/NiPixelData.h"
+#include "engine/main/NiPoint2.h"
+#include "engine/main/NiProperty.h"
+#include "engine/main/NiSourceTexture.h"
+#include "engine/main/NiTexturingProperty.h"
+#include "engine/main/NiTriShape.h"
+#include "engine/main/NiTriShapeData.h"
+#include "engine/main/ShaderFactory.h"
+#include "engine/system/EngineMessageBox.h"
+#include "platform/d3d9/OpenGLDevice.h"
+#include "platform/speedtree/CSpeedTreeRT.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace
+{
+using namespace graphicstest;
+namespace fs = std::filesystem;
+
+int PlantShadersSilentBox(const char*, const char*, uint32_t)
+{
+    return 0;
+}
+
+constexpr uint32_t kPlantShotSide = 64;
+const std::string kPlantFolder = TAMBER_SOURCE_DIR "/data/cast/plant/";
+
+// A shot's pixels as 0xRRGGBB, rows from the top.
+struct PlantShot
+{
+    NiPixelDataPtr pixels;
+    uint32_t At(uint32_t x, uint32_t y) const
+    {
+        const uint8_t* p = pixels->GetPixels(0) + (size_t(y) * pixels->GetWidth(0) + x) * 4;
+        return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    }
+    // Pixels that differ from the cleared blue background.
+    uint32_t Covered() const
+    {
+        uint32_t count = 0;
+        for (uint32_t y = 0; y < kPlantShotSide; ++y)
+            for (uint32_t x = 0; x < kPlantShotSide; ++x)
+                count += At(x, y) != 0x0000FFu;
+        return count;
+    }
+};
+
+void SetPlantShaderMap(NiTexturingProperty& texturing, uint32_t index, NiTexture* texture)
+{
+    auto* map = new NiTexturingProperty::ShaderMap;
+    map->SetTexture(texture);
+    map->m_uiID = index;
+    texturing.SetShaderMap(index, map);
+}
+
+class PlantShadersOnOpenGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ClearLogs();
+        RemoveTree("shader");
+        oldBox = EngineMessageBox;
+        EngineMessageBox = &PlantShadersSilentBox;
+        oldMode = g_TreeWindMode;
+        g_TreeWindMode = TreeWindHardware;
+        CSpeedTreeWrapper::ResetSharedWind();
+        fs::create_directories("shader");
+        for (const auto& entry : fs::directory_iterator(TAMBER_SOURCE_DIR "/data/shader"))
+            fs::copy_file(entry.path(), fs::path("shader") / entry.path().filename());
+
+        driver.Install();
+        NiProperty::CreateDefaultProperties();
+        NiDX9Initialize();
+        NiDX9Renderer::CreationArguments k = RecordingRendererArguments();
+        k.m_uiWidth = kPlantShotSide;
+        k.m_uiHeight = kPlantShotSide;
+        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
+        renderer = NiDX9Renderer::Create(k);
+        ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
+        ShaderHelper helper;
+        ASSERT_TRUE(helper.Initialize(""));
+        ASSERT_TRUE(SHADERSYSTEM().Initialize());
+
+        // Looking along +x at the origin from 2,500 units, z up: a 950-unit tree fills the
+        // middle of the frame.
+        camera = new NiCamera;
+        camera->SetRenderer(renderer);
+        Matrix33 rotation;
+        rotation.SetCol(0, NiPoint3(1.0f, 0.0f, 0.0f));
+        rotation.SetCol(1, NiPoint3(0.0f, 0.0f, 1.0f));
+        rotation.SetCol(2, NiPoint3(0.0f, -1.0f, 0.0f));
+        camera->SetRotate(rotation);
+        camera->SetTranslate(NiPoint3(-2500.0f, 0.0f, 475.0f));
+        camera->AssignFrustum(ViewFrustum(-0.3f, 0.3f, 0.3f, -0.3f, 10.0f, 10000.0f, false));
+        camera->Update(0.0f);
+    }
+    void TearDown() override
+    {
+        tree.reset();
+        scene = nullptr;
+        camera = nullptr;
+        SHADERSYSTEM().ReleaseShaders();
+        ShutDownRenderer(renderer);
+        g_TreeWindMode = oldMode;
+        CSpeedTreeWrapper::ResetSharedWind();
+        EngineMessageBox = oldBox;
+        RemoveTree("shader");
+    }
+
+    // An opaque white 8 x 8 texture without mipmaps.
+    static NiTexture* White()
+    {
+        NiPixelData* pixels = new NiPixelData(8, 8, PixelFormatDesc::RGBA32());
+        std::memset(pixels->GetPixels(0), 0xFF, 8 * 8 * 4);
+        TextureFormatPrefs prefs;
+        prefs.m_uiMipMapped = TextureFormatPrefs::NO;
+        return NiSourceTexture::CreateFromPixelData(pixels, prefs);
+    }
+
+    // An 8 x 8 texture without mipmaps: white, of the given alpha.
+    static NiTexture* WhiteOfAlpha(uint8_t alpha)
+    {
+        NiPixelData* pixels = new NiPixelData(8, 8, PixelFormatDesc::RGBA32());
+        std::memset(pixels->GetPixels(0), 0xFF, 8 * 8 * 4);
+        for (uint32_t i = 0; i < 8 * 8; ++i)
+            pixels->GetPixels(0)[4 * i + 3] = alpha;
+        TextureFormatPrefs prefs;
+        prefs.m_uiMipMapped = TextureFormatPrefs::NO;
+        return NiSourceTexture::CreateFromPixelData(pixels, prefs);
+    }
+
+    // The linden in hardware wind under a node with white base and self-shadow maps.
+    void GrowLinden(bool leaves, NiTexture* base = nullptr)
+    {
+        tree = std::make_unique<CSpeedTreeWrapper>(0);
+        ASSERT_TRUE(tree->LoadTree(kPlantFolder + "linden.spt"));
+        ASSERT_TRUE(tree->Setup(1, -1.0f, -1.0f));
+        scene = new NiNode;
+        auto* texturing = new NiTexturingProperty;
+        texturing->SetApplyMode(NiTexturingProperty::APPLY_MODULATE);
+        texturing->SetMap(NiTexturingProperty::BASE_INDEX,
+                          new NiTexturingProperty::Map(base ? base : White(),
+                                                       NiTexturingProperty::WRAP_S_WRAP_T,
+                                                       NiTexturingProperty::FILTER_BILERP, 0));
+        SetPlantShaderMap(*texturing, 0, White());
+        scene->AddProperty(texturing);
+        auto* material = new NiMaterialProperty;
+        material->SetAmbientColor(NiColor(1.0f, 1.0f, 1.0f));
+        material->SetDiffuseColor(NiColor(1.0f, 1.0f, 1.0f));
+        scene->AddProperty(material);
+        scene->AttachChild(leaves ? tree->GetLeafGeometry() : tree->GetBranchGeometry());
+        scene->Update(0.0f);
+        scene->UpdateProperties();
+        scene->UpdateEffects();
+    }
+
+    PlantShot Draw()
+    {
+        renderer->SetBackgroundColor(NiColor(0.0f, 0.0f, 1.0f));
+        camera->SetScene(scene);
+        camera->ClearViewport(NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER);
+        camera->Render();
+        PlantShot shot{renderer->TakeScreenShot(nullptr)};
+        EXPECT_NE(shot.pixels, nullptr);
+        camera->SetScene(nullptr);
+        return shot;
+    }
+
+    platform::OpenGLDriver driver{platform::OpenGLPresentation::Headless};
+    NiDX9RendererPtr renderer;
+    NiPointer<NiCamera> camera;
+    NiNodePtr scene;
+    std::unique_ptr<CSpeedTreeWrapper> tree;
+    ETreeWindMode oldMode = TreeWindSoftware;
+    decltype(EngineMessageBox) oldBox = nullptr;
+};
+
+TEST_F(PlantShadersOnOpenGL, TreesAreBoundToTheirShadersAndDrawnThroughThem)
+{
+    for (int32_t shader :
+         {SHADER_BRANCH, SHADER_BRANCHNBT, SHADER_FROND, SHADER_LEAF, SHADER_BRANCHPICK,
+          SHADER_BRANCHNBTPICK, SHADER_FRONDPICK, SHADER_LEAFPICK, SHADER_GRASS})
+        ASSERT_NE(SHADERSYSTEM().GetShader(shader), nullptr)
+            << CShaderSystemImpl::GetShaderName(shader);
+    GrowLinden(false);
+    if (HasFatalFailure())
+        return;
+    ASSERT_NE(tree->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0), nullptr);
+    ASSERT_NE(tree->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0), nullptr);
+    EXPECT_EQ(tree->GetLod(CSpeedTreeWrapper::PART_BRANCHES, 0)->GetShader(),
+              SHADERSYSTEM().GetShader(SHADER_BRANCH));
+    EXPECT_EQ(tree->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0)->GetShader(),
+              SHADERSYSTEM().GetShader(SHADER_LEAF));
+    for (int32_t shader : {SHADER_BRANCH, SHADER_LEAF})
+    {
+        auto* ready = NiDynamicCast(NiD3DShaderInterface, SHADERSYSTEM().GetShader(shader));
+        ASSERT_NE(ready, nullptr);
+        EXPECT_TRUE(ready->IsInitialized()) << CShaderSystemImpl::GetShaderName(shader);
+    }
+
+    CSpeedTreeWrapper::UploadWindMatrices();
+    const PlantShot shot = Draw();
+    ASSERT_NE(shot.pixels, nullptr);
+    EXPECT_GT(shot.Covered(), 40u) << "the trunk and branches";
+    EXPECT_EQ(LogText("error.log"), "");
+}
+
+TEST_F(PlantShadersOnOpenGL, GrassIsBoundToItsShaderAndDrawnThroughIt)
+{
+    NiShader* grass = SHADERSYSTEM().GetShader(SHADER_GRASS);
+    ASSERT_NE(grass, nullptr);
+    auto* points = new NiPoint3[4]{NiPoint3(0, -300, 200), NiPoint3(0, 300, 200),
+                                   NiPoint3(0, 300, 750), NiPoint3(0, -300, 750)};
+    auto* uvs = new NiPoint2[4]{NiPoint2(0, 1), NiPoint2(1, 1), NiPoint2(1, 0), NiPoint2(0, 0)};
+    auto* triangles = new uint16_t[12]{0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    NiPointer<NiTriShape> shape =
+        new NiTriShape(new NiTriShapeData(4, points, nullptr, nullptr, uvs, 1, 0, 4, triangles));
+    auto* texturing = new NiTexturingProperty;
+    SetPlantShaderMap(*texturing, 0, White());
+    shape->AddProperty(texturing);
+    // Alpha-tested blades carry no vertex colours: the layout fills them in.
+    ASSERT_TRUE(ShaderFactory::AssignShader(shape, grass));
+    EXPECT_EQ(shape->GetShader(), grass);
+    scene = new NiNode;
+    scene->AttachChild(shape);
+    scene->Update(0.0f);
+    scene->UpdateProperties();
+    scene->UpdateEffects();
+
+    const PlantShot shot = Draw();
+    ASSERT_NE(shot.pixels, nullptr);
+    EXPECT_NE(shot.At(32, 32), 0x0000FFu) << "the quad in the middle";
+    EXPECT_EQ(shot.At(1, 1), 0x0000FFu) << "the background in the corner";
+    EXPECT_EQ(LogText("error.log"), "");
+}
+
+// The plant system gives the library the direction towards the camera; the leaves turned
+// by it face the camera, so the fixed pipeline does not cull them as back faces.
+TEST_F(PlantShadersOnOpenGL, SoftwareWindLeavesFaceTheCamera)
+{
+    g_TreeWindMode = TreeWindSoftware;
+    CSpeedTreeWrapper::ResetSharedWind();
+    for (uint8_t alpha : {uint8_t(255), uint8_t(120)})
+    {
+        SCOPED_TRACE(int(alpha));
+        GrowLinden(true, WhiteOfAlpha(alpha));
+        if (HasFatalFailure())
+            return;
+        const float eye[3] = {-2500.0f, 0.0f, 475.0f};
+        const float towards[3] = {-1.0f, 0.0f, 0.0f};
+        CSpeedTreeRT::SetCamera(eye, towards);
+        tree->Update(nullptr);
+        scene->Update(0.0f);
+        ASSERT_NE(tree->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0), nullptr);
+        EXPECT_EQ(tree->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0)->GetShader(), nullptr)
+            << "the fixed pipeline";
+        const PlantShot shot = Draw();
+        ASSERT_NE(shot.pixels, nullptr);
+        EXPECT_GT(shot.Covered(), 40u) << "the crown's leaves";
+    }
+    EXPECT_EQ(LogText("error.log"), "");
+}
+} // namespace

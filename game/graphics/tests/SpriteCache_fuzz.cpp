@@ -1,0 +1,115 @@
+// libFuzzer target: "settings\sprites.def" of any bytes (text or "COMP" form) read by the sprite
+// repository, with one valid DDS page beside it. A cache that is refused leaves no sprite and
+// no set; one that is accepted has every sprite on a page it loaded.
+// With TAMBER_FUZZ_WRITE_SEEDS=<folder> the target writes its seed files there and ends.
+#include "game/graphics/SpriteRepository.h"
+
+#include "engine/main/NiMainLibrary.h"
+#include "engine/system/EngineLibraryRegistry.h"
+#include "game/data/XmlDocument.h"
+#include "game/graphics/tests/FuzzWorkFolder.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/MessageBox.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A cache of two sprites on one page, as text or compressed.
+std::string Cache(bool compressed, bool withSets)
+{
+    XmlDocument document;
+    document.AddValue("version", XmlInt(1));
+    document.AddValue("newestfiletime", int64_t(100));
+    XmlNode* infos = document.AddChild("spriteinfos");
+    document.AddValue("numinfos", XmlUInt(2), infos);
+    for (uint16_t i = 0; i < 2; ++i)
+    {
+        XmlNode* info = document.AddChild(std::to_string(i), infos);
+        document.AddValue("name", std::string(i ? "happy" : "danger"), info);
+        document.AddValue("folder", std::string("objecticons"), info);
+        document.AddValue("setidx", uint16_t(0), info);
+        document.AddValue("texidx", uint16_t(0), info);
+        document.AddValue("objinfoidx", i, info);
+        document.AddValue("offx", uint16_t(8 * i), info);
+        document.AddValue("offy", uint16_t(0), info);
+        document.AddValue("size", XmlUInt(8), info);
+        document.AddValue("objsize", 0.0f, info);
+    }
+    if (withSets)
+    {
+        XmlNode* sets = document.AddChild("texsets");
+        document.AddValue("numsets", XmlUInt(1), sets);
+        XmlNode* set = document.AddChild("0", sets);
+        document.AddValue("type", XmlInt(0), set);
+        document.AddValue("shaderidx", XmlUInt(18), set);
+        document.AddValue("spritesize", XmlUInt(8), set);
+        document.AddValue("numstages", uint8_t(1), set);
+        document.AddValue("numvariations", uint8_t(1), set);
+        document.AddValue("numtex", XmlUInt(1), set);
+        XmlNode* page = document.AddChild("0", set);
+        document.AddValue("texname", std::string("settings\\page.dds"), page);
+    }
+    document.SetCompression(compressed);
+    document.SaveXMLFile(u"seed.def");
+    std::string bytes = ReadBytes("seed.def");
+    fs::remove("seed.def");
+    return bytes;
+}
+
+void WriteSeeds(const std::string& folder)
+{
+    const fs::path out(folder);
+    WriteBytes(out / "text", Cache(false, true));
+    WriteBytes(out / "compressed", Cache(true, true));
+    WriteBytes(out / "sprites-only", Cache(false, false));
+}
+
+bool Initialize()
+{
+    platform::SetHeadless(true);
+    platform::SetMessageBoxLogSink([](std::string_view) {});
+    RegisterNiMainLibrary();
+    InitializeEngineLibraries();
+    fuzztest::EnterWorkFolder("tamber_spritecache_fuzz", WriteSeeds);
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = Initialize();
+    (void)ready;
+    WriteBytes(fs::path("settings") / "sprites.def",
+               std::string(reinterpret_cast<const char*>(data), size));
+    SpriteRepository repository;
+    if (!repository.TryLoadCache(50))
+    {
+        if (!repository.GetSprites().empty() || repository.GetSetCount() != 0)
+            std::abort();
+        return 0;
+    }
+    for (const SpriteInfo& info : repository.GetSprites())
+        if (repository.GetSet(info.setIndex) && !repository.GetTexture(info.setIndex, info.textureIndex))
+            std::abort();
+    return 0;
+}
