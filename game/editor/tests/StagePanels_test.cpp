@@ -120,9 +120,9 @@ TEST_F(StagePanels, ShortLayoutsAreRefused)
         bool (*init)();
     };
     const Case cases[] = {
-        {"SettingsLayer.txt", u"TextButton|Settings|Setting_Zoom_7_0|", [] { return LESETTINGS().Init(); }},
-        {"SettingsLayer.txt", u"Text|Settings|Setting_ArrowStickyIcon_7_0|", [] { return LESETTINGS().Init(); }},
-        {"CameraLayer.txt", u"TextButton|Camera|Camera_Move_15_0|", [] { return LECAMERA().Init(); }},
+        {"SettingsLayer.txt", u"TextButton|Settings|Setting_Zoom_5_0|", [] { return LESETTINGS().Init(); }},
+        {"SettingsLayer.txt", u"Text|Settings|Setting_ArrowStickyIcon_5_0|", [] { return LESETTINGS().Init(); }},
+        {"CameraLayer.txt", u"TextButton|Camera|Camera_Move_11_0|", [] { return LECAMERA().Init(); }},
         {"CameraLayer.txt", u"TextButton|Camera|Camera_Nr_0_0|", [] { return LECAMERA().Init(); }},
         {"objectivesettings.txt", u"Text_Vector||valuetext|", [] { return LEOBJECTIVES().Init(); }},
     };
@@ -155,7 +155,7 @@ TEST_F(StagePanels, ShortLayoutsAreRefused)
 
 TEST_F(StagePanels, StageRowsFollowTheStagesTheScrollPositionAndTheCurrentStage)
 {
-    ASSERT_EQ(Stages().GetRowCount(), 8u);
+    ASSERT_EQ(Stages().GetRowCount(), 6u);
     MakeStages(3, 1);
     ShowAll();
     EXPECT_EQ(ShownNumbers(), (std::vector<std::u16string>{u"1", u"2", u"3"}));
@@ -173,7 +173,7 @@ TEST_F(StagePanels, StageRowsFollowTheStagesTheScrollPositionAndTheCurrentStage)
     EXPECT_EQ(Stages().GetFlagButton(LESettingsImpl::FlagMessage, 0)->GetSourceText(), u"");
 
     // More stages than rows: the bar ranges over stages - rows and row 0 shows first + 1.
-    MakeStages(11, 9);
+    MakeStages(9, 7);
     Stages().Refresh();
     ScrollBar* bar = Stages().GetScrollBar();
     int32_t low = -1, high = -1;
@@ -183,14 +183,14 @@ TEST_F(StagePanels, StageRowsFollowTheStagesTheScrollPositionAndTheCurrentStage)
     bar->SetThumbPos(2);
     Stages().ScrollBarMoved();
     EXPECT_EQ(ShownNumbers().front(), u"3");
-    EXPECT_EQ(ShownNumbers().size(), 8u);
-    EXPECT_EQ(CheckedRows(), std::vector<size_t>{7});
+    EXPECT_EQ(ShownNumbers().size(), 6u);
+    EXPECT_EQ(CheckedRows(), std::vector<size_t>{5});
     EXPECT_TRUE(Stages().GetFlagButton(LESettingsImpl::FlagTakeOver, 0)->IsVisible());
     // A position past the range is clamped, so that every stage keeps a row.
     bar->SetThumbPos(10);
     Stages().Refresh();
     EXPECT_EQ(bar->GetThumbPos(), 3);
-    EXPECT_EQ(ShownNumbers().back(), u"11");
+    EXPECT_EQ(ShownNumbers().back(), u"9");
     // Back to fewer stages than rows: the bar hides and starts at 0 again.
     MakeStages(4, 0);
     Stages().Refresh();
@@ -379,7 +379,7 @@ TEST_F(CameraPath, SwitchesMovesAndTheRowsOfTheFirstAndLastStage)
     EXPECT_FALSE(Camera().GetMoveButton(0)->IsVisible());
     EXPECT_TRUE(Camera().GetMoveButton(1)->IsVisible());
     EXPECT_TRUE(Camera().GetMoveButton(2)->IsVisible());
-    EXPECT_FALSE(Camera().GetMoveButton(15)->IsVisible());
+    EXPECT_FALSE(Camera().GetMoveButton(11)->IsVisible());
     EXPECT_FALSE(Camera().GetSetButton(0)->IsVisible());
     EXPECT_EQ(Camera().GetMoveButton(2)->GetSourceText(), u"<");
 
@@ -402,13 +402,13 @@ TEST_F(CameraPath, SwitchesMovesAndTheRowsOfTheFirstAndLastStage)
     EXPECT_EQ(Settings()[3].camera, three);
 
     // Scrolled: the rows show later stages, and the moves act on them.
-    Camera().GetScrollBar()->SetThumbPos(2);
+    Camera().GetScrollBar()->SetThumbPos(4);
     Camera().ScrollBarMoved();
-    EXPECT_EQ(Camera().GetNumberButton(0)->GetSourceText(), u"3");
+    EXPECT_EQ(Camera().GetNumberButton(0)->GetSourceText(), u"5");
     EXPECT_TRUE(Camera().GetMoveButton(0)->IsVisible());
     Settings()[9].camera.translation = NiPoint3(9, 9, 9);
     const ObjectiveCamera nine = Settings()[9].camera;
-    Click(Camera().GetMoveButton(7 * 2)); // "<" of stage 9
+    Click(Camera().GetMoveButton(5 * 2)); // "<" of stage 9
     EXPECT_EQ(Settings()[8].camera, nine);
 
     Settings().clear();
