@@ -43,8 +43,13 @@ const Strings kMainScreens = {"loadsavemenu.txt", "mainmenue.txt",    "levelsele
 const Strings kGameScreens = {
     "listings.txt",        "newsmenu.txt",   "frontend.txt",   "buildoptions.txt", "frontendtop.txt",
     "objectives.txt",
-    "screenshotlist.txt",  "help.txt",       "objectinfo.txt", "statistics.txt",   "lexicon.txt",
+    // The photo album builds the pin board, and the board its load/save screen.
+    "screenshotlist.txt",  "pinboard.txt",   "loadsavemenu.txt",
+    "help.txt",            "objectinfo.txt", "piemenu.txt",    "statistics.txt",   "lexicon.txt",
     "missionbriefing.txt", "missionend.txt", "huntermode.txt"};
+// Root layers the in-game screens make in code: the pie menu's ring and the album's full-screen
+// view.
+constexpr size_t kCodeLayers = 2;
 
 class MainGUI : public HudTest
 {
@@ -140,13 +145,13 @@ TEST_F(MainGUI, InitGameGUIBuildsTheInGameScreensInOrderOnce)
     EXPECT_EQ(loaded, kGameScreens);
     EXPECT_TRUE(GUIMAIN().IsGameGUIActive());
     EXPECT_EQ(DIGITS().GetValue(), 0u);
-    // Escape, F2, F3, F4 and the build menu's Tab.
-    EXPECT_EQ(KeyHandlers(), 5u);
+    // Escape, F2, F3, F4, the build menu's Tab and the hunter overlay's right button.
+    EXPECT_EQ(KeyHandlers(), 6u);
 
     loaded.clear();
     EXPECT_TRUE(GUIMAIN().InitGameGUI());
     EXPECT_TRUE(loaded.empty());
-    EXPECT_EQ(KeyHandlers(), 5u);
+    EXPECT_EQ(KeyHandlers(), 6u);
 }
 
 TEST_F(MainGUI, ExitGameGUIReleasesTheScreensAndKeys)
@@ -159,7 +164,7 @@ TEST_F(MainGUI, ExitGameGUIReleasesTheScreensAndKeys)
     ASSERT_TRUE(InitMainGUI());
     const size_t mainLayers = GUI().GetLayers().GetCount();
     ASSERT_TRUE(GUIMAIN().InitGameGUI());
-    EXPECT_EQ(GUI().GetLayers().GetCount(), mainLayers + kGameScreens.size());
+    EXPECT_EQ(GUI().GetLayers().GetCount(), mainLayers + kGameScreens.size() + kCodeLayers);
     DIGITS().SetValue(30);
     GUIMAIN().ExitGameGUI();
     EXPECT_FALSE(LEVELEDITOR().IsActive());
@@ -172,7 +177,7 @@ TEST_F(MainGUI, ExitGameGUIReleasesTheScreensAndKeys)
     // A second game builds them again.
     ASSERT_TRUE(GUIMAIN().InitGameGUI());
     EXPECT_NE(NEWSMENU().GetLayer(), nullptr);
-    EXPECT_EQ(KeyHandlers(), 5u);
+    EXPECT_EQ(KeyHandlers(), 6u);
 }
 
 TEST_F(MainGUI, ShutdownReleasesTheMainScreens)

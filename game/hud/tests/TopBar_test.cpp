@@ -280,10 +280,6 @@ TEST_F(TopBarTest, TheBarStandsStillWhileThePinBoardIsOpenAndRunsOnItsTimer)
     EXPECT_EQ(top.GetTimerCount(), 1u);
     ECOSIM().SetMoneyAccount(5);
     top.Update();
-    WriteLayout("pinboard.txt",
-                u"Type|Parent|Name|Texture|PixelPosX|PixelPosY|PixelSizeX|PixelSizeY\r\n"
-                u"Picture||pinboardback||0|0|100|100\r\n");
-    MenuFileIndex().Rebuild();
     ASSERT_TRUE(GUIPINBOARD().Init());
     GUIPINBOARD().Show();
     ECOSIM().SetMoneyAccount(7000);

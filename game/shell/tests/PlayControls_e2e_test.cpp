@@ -91,7 +91,8 @@ TEST_F(GameRun, PlayerSelectsSellsUndoesPausesAndKeepsAPicture)
     std::vector<fs::path> pictures;
     if (fs::exists(folder / "screenshots"))
         for (const auto& entry : fs::directory_iterator(folder / "screenshots"))
-            pictures.push_back(entry.path());
+            if (entry.path().filename() != ".keep") // the folder's placeholder in data/
+                pictures.push_back(entry.path());
     ASSERT_EQ(pictures.size(), 1u) << text;
     EXPECT_EQ(pictures[0].extension(), ".png");
     const e2e::Picture picture = ReadPicture(pictures[0]);
