@@ -59,7 +59,69 @@ template <class Visit> void WalkRing(int32_t centre, int32_t r, Visit visit)
             y += step[1] * s;
         }
 }
+
+// Which cells the scanner's NEWCELLLIST holds, asked once for every cell a scan visits: the
+// entries are marked in a table by cell index when the scan starts, and each cell the scan
+// appends is marked as it goes, so that a question takes constant time instead of a walk of
+// the list. One table serves every scan (scans do not nest); each scan starts a new round.
+class ListedCells
+{
+public:
+    void Begin(const std::vector<int32_t>* list)
+    {
+        if (++s_Round == 0)
+        {
+            std::fill(s_Marks.begin(), s_Marks.end(), 0u);
+            s_Round = 1;
+        }
+        if (list)
+            for (const int32_t cell : *list)
+                Add(cell);
+    }
+    bool Holds(const std::vector<int32_t>& list, int32_t cell) const
+    {
+        if (cell >= 0 && cell < kMarked)
+            return static_cast<size_t>(cell) < s_Marks.size() &&
+                   s_Marks[static_cast<size_t>(cell)] == s_Round;
+        return std::find(list.begin(), list.end(), cell) != list.end();
+    }
+    void Add(int32_t cell)
+    {
+        if (cell < 0 || cell >= kMarked)
+            return;
+        const size_t i = static_cast<size_t>(cell);
+        if (i >= s_Marks.size())
+            s_Marks.resize(i + 1, 0u);
+        s_Marks[i] = s_Round;
+    }
+
+private:
+    // Cell indexes from here on (none of a real map) are looked for in the list itself.
+    static constexpr int32_t kMarked = 1 << 22;
+    static inline std::vector<uint32_t> s_Marks;
+    static inline uint32_t s_Round = 0;
+};
 } // namespace
+
+// What one scan keeps of its scanner while it walks the cells: nothing the walk does changes
+// the scanner's flags, its CELL or which cells are occupied, so these are read once.
+struct ObjectScanController::ScanState
+{
+    explicit ScanState(const ObjectPtr& object)
+        : scanner(object), id(object->GetId()), ownCell(IntOf(*object, CELL, -1)),
+          cells(object->FindCellListVariable(NEWCELLLIST))
+    {
+        listed.Begin(cells);
+    }
+
+    const ObjectPtr& scanner;
+    uint32_t id;
+    int32_t ownCell;
+    // Whether the scanner is a ground-cell object; -1 until a cell with occupants asks.
+    int32_t groundCell = -1;
+    std::vector<int32_t>* cells; // the scanner's NEWCELLLIST, or null
+    ListedCells listed;
+};
 
 bool ObjectScanController::IsUsable(const GameObject& object)
 {
@@ -90,49 +152,58 @@ bool ObjectScanController::IsScannableCell(int32_t cell)
 
 void ObjectScanController::VisitCell(const ObjectPtr& scanner, int32_t cell)
 {
-    GameObject& q = *scanner;
-    if (std::vector<int32_t>* cells = q.FindCellListVariable(NEWCELLLIST))
-        if (std::find(cells->begin(), cells->end(), cell) == cells->end() && IsScannableCell(cell))
-            cells->push_back(cell);
+    ScanState scan(scanner);
+    Visit(scan, cell);
+}
+
+void ObjectScanController::Visit(ScanState& scan, int32_t cell)
+{
+    GameObject& q = *scan.scanner;
+    if (scan.cells && !scan.listed.Holds(*scan.cells, cell) && IsScannableCell(cell))
+    {
+        scan.cells->push_back(cell);
+        scan.listed.Add(cell);
+    }
 
     const CCellPartitionSystemImpl::PartitionCell* record = CELLPARTITIONSYSTEM().GetCell(cell);
     if (!record || record->occupants.empty())
         return;
-    const bool groundCell = IsGroundCellObject(q);
-    const int32_t ownCell = IntOf(q, CELL, -1);
+    if (scan.groundCell < 0)
+        scan.groundCell = IsGroundCellObject(q) ? 1 : 0;
     GameObjectManager& objects = GAMEOBJECTMANAGER();
     // Walked in place: nothing below moves an object between cells or files a new one.
     for (const uint32_t id : record->occupants)
     {
-        if (id == q.GetId())
+        if (id == scan.id)
             continue;
         ObjectPtr found;
         if (!objects.GetObjectPtr(id, found) || !found || !IsUsable(*found))
             continue;
         AppendIdOnce(q, id);
-        if (groundCell)
+        if (scan.groundCell)
         {
             if (std::vector<int32_t>* cells = found->FindCellListVariable(NEWCELLLIST))
-                cells->push_back(ownCell);
+                cells->push_back(scan.ownCell);
         }
         else if (found->HasULongVectorVariable(NEWINTERACTORLIST))
-            AppendIdOnce(*found, q.GetId());
+            AppendIdOnce(*found, scan.id);
         else if (found->GetBoolVariable(BUILDING))
         {
             // A building without a list of its own passes the news to its staff member.
             ObjectPtr staff;
             const uint32_t staffId = LinkedObjects::FindFirst(found, STAFF, 0);
-            if (staffId != 0 && objects.GetObjectPtr(staffId, staff) && staff && staff != scanner)
-                AppendIdOnce(*staff, q.GetId());
+            if (staffId != 0 && objects.GetObjectPtr(staffId, staff) && staff &&
+                staff != scan.scanner)
+                AppendIdOnce(*staff, scan.id);
         }
     }
 }
 
 void ObjectScanController::FullScan(const ObjectPtr& scanner)
 {
-    const int32_t centre = IntOf(*scanner, CELL, -1);
+    ScanState scan(scanner);
     for (int32_t r = kRings; r >= 0; --r)
-        WalkRing(centre, r, [&](int32_t cell, int32_t, int32_t) { VisitCell(scanner, cell); });
+        WalkRing(scan.ownCell, r, [&](int32_t cell, int32_t, int32_t) { Visit(scan, cell); });
 }
 
 void ObjectScanController::IncrementalScan(const ObjectPtr& scanner, int32_t previous)
@@ -145,7 +216,8 @@ void ObjectScanController::IncrementalScan(const ObjectPtr& scanner, int32_t pre
         return;
     const int64_t s = collision.GetCellSize();
     const int64_t limit = static_cast<int64_t>(kRings) * kRings * s * s;
-    const int32_t centre = IntOf(*scanner, CELL, -1);
+    ScanState scan(scanner);
+    const int32_t centre = scan.ownCell;
     for (int32_t r = kRings; r >= 0; --r)
     {
         bool visited = false;
@@ -157,7 +229,7 @@ void ObjectScanController::IncrementalScan(const ObjectPtr& scanner, int32_t pre
                      if (dx * dx + dy * dy <= limit)
                          return;
                      visited = true;
-                     VisitCell(scanner, cell);
+                     Visit(scan, cell);
                  });
         if (!visited)
             return;

@@ -52,4 +52,8 @@ public:
     // Rings 15 down to 0 around the scanner's CELL, visiting only the cells farther than 15
     // cells from the cell `previous`, until a ring visits none.
     static void IncrementalScan(const ObjectPtr& scanner, int32_t previous);
+
+private:
+    struct ScanState;
+    static void Visit(ScanState& scan, int32_t cell);
 };

@@ -139,22 +139,33 @@ TEST_F(ObjectScanTest, GroundCellsAreReportedOnceAndFrontiersNever)
             GROUNDCELL_LOCKED;
     COLLISIONSYSTEM().RefreshEnvironment();
     const ObjectPtr visitor = Visitor(6500, 6500);
+    const ObjectPtr neighbour = Visitor(6900, 6500); // two cells east
 
     scan->UpdateObject(visitor);
     *visitor->FindIntVariable(OBJECTSCANCENTER) = -1;
     scan->UpdateObject(visitor); // a second full scan adds nothing twice
+    scan->UpdateObject(neighbour); // a scan after another's finds its own cells
 
-    std::set<int32_t> expected;
     CollisionSystemImpl& c = COLLISIONSYSTEM();
-    for (int32_t row = 17; row <= 47; ++row)
-        for (int32_t column = 17; column <= 47; ++column)
-            for (int32_t kind = 2; kind <= 7; ++kind)
-                if (c.HasEnvironment(Cell(column, row), kind))
-                    expected.insert(Cell(column, row));
+    const auto around = [&](int32_t centreColumn)
+    {
+        std::set<int32_t> expected;
+        for (int32_t row = 17; row <= 47; ++row)
+            for (int32_t column = centreColumn - 15; column <= centreColumn + 15; ++column)
+                for (int32_t kind = 2; kind <= 7; ++kind)
+                    if (c.HasEnvironment(Cell(column, row), kind))
+                        expected.insert(Cell(column, row));
+        return expected;
+    };
+    const std::set<int32_t> expected = around(32);
     ASSERT_TRUE(expected.count(Cell(36, 32)));
     const std::vector<int32_t> cells = *visitor->FindCellListVariable(NEWCELLLIST);
     EXPECT_EQ(std::set<int32_t>(cells.begin(), cells.end()), expected);
     EXPECT_EQ(cells.size(), expected.size());
+    const std::set<int32_t> expectedEast = around(34);
+    const std::vector<int32_t> east = *neighbour->FindCellListVariable(NEWCELLLIST);
+    EXPECT_EQ(std::set<int32_t>(east.begin(), east.end()), expectedEast);
+    EXPECT_EQ(east.size(), expectedEast.size());
     bool frontier = false;
     for (int32_t row = 17; row <= 47; ++row)
         frontier = frontier || c.HasEnvironment(Cell(40, row), CollisionSystemImpl::ENV_FRONTIER) ||
