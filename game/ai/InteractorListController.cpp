@@ -14,6 +14,7 @@
 #include "game/world/ParameterKeys.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -360,6 +361,13 @@ void InteractorListController::FileNewFinds(const ObjectPtr& actor)
 void InteractorListController::RefreshList(const ObjectPtr& actor, const CandidateList& list,
                                            int32_t need, int32_t effort)
 {
+    RefreshList(actor, list, need, effort, nullptr);
+}
+
+void InteractorListController::RefreshList(const ObjectPtr& actor, const CandidateList& list,
+                                           int32_t need, int32_t effort,
+                                           NeedActionInterface* machine)
+{
     if (!actor || !list.IsValid())
         return;
     const std::vector<uint32_t>* ids = actor->FindULongVectorVariable(list.entries);
@@ -386,7 +394,8 @@ void InteractorListController::RefreshList(const ObjectPtr& actor, const Candida
             *cursor = index + 1;
         return;
     }
-    NeedActionInterface* machine = NeedActionInterface::ForActor(*actor);
+    if (!machine)
+        machine = NeedActionInterface::ForActor(*actor);
     float value = 1.0f;
     if (need != 0)
     {
@@ -437,12 +446,27 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
         return;
     FileNewFinds(actor);
     SetSearchArea(actor);
+    // The actor's machine, looked up once for all the lists below.
+    NeedActionInterface* machine = NeedActionInterface::ForActor(*actor);
 
+    // A copy of the need list, since the actions asked for may reorder the actor's list; on
+    // the stack for lists of the usual length, so that an update allocates nothing.
     bool found = false;
-    const std::vector<NeedCode> needs = actor->FindNeedListVariable(NEEDLIST, found);
+    const std::vector<NeedCode>& list = actor->FindNeedListVariable(NEEDLIST, found);
+    std::array<NeedCode, 64> small{};
+    std::vector<NeedCode> large;
+    const NeedCode* needs = small.data();
+    if (list.size() > small.size())
+    {
+        large = list;
+        needs = large.data();
+    }
+    else
+        std::copy(list.begin(), list.end(), small.begin());
+    const size_t count = list.size();
     const int32_t fullEffort = actor->GetBoolVariable(STAFF) ? 8 : 3;
     const int32_t fullRepeat = GetGravityMode(actor) ? 1 : 2;
-    for (size_t i = 0; i < needs.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
         const int32_t need = needs[i];
         if (need == 0 || !NeedTables::IsValidNeedCode(need) || !NeedCodes::HasObjectList(need))
@@ -459,17 +483,17 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
         const bool herd = need == 33 || need == 8 || need == 34;
         for (int32_t k = 0; k < repeat; ++k)
         {
-            RefreshList(actor, own, need, effort);
+            RefreshList(actor, own, need, effort, machine);
             if (actors.IsValid())
-                RefreshList(actor, actors, need, effort);
+                RefreshList(actor, actors, need, effort, machine);
             if (herd)
-                RefreshList(actor, GetHerdList(), need, effort);
+                RefreshList(actor, GetHerdList(), need, effort, machine);
         }
     }
 
-    RefreshList(actor, GetHerdList(), 0, 1);
-    RefreshList(actor, GetDoorList(), 0, 1);
-    RefreshList(actor, GetEscapeList(), 0, 1);
+    RefreshList(actor, GetHerdList(), 0, 1, machine);
+    RefreshList(actor, GetDoorList(), 0, 1, machine);
+    RefreshList(actor, GetEscapeList(), 0, 1, machine);
 
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     if (actor->HasFloatVariable(SATISFACTION))
@@ -477,7 +501,7 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
         const int32_t effort = FloatOf(*actor, SATISFACTION) < 0.5f ? 1 : 0;
         collision.m_PathQueryFlag = false;
         for (int32_t k = 0; k < 3 && !collision.m_PathQueryFlag; ++k)
-            RefreshList(actor, GetFenceList(), 0, effort);
+            RefreshList(actor, GetFenceList(), 0, effort, machine);
     }
     collision.SetUpdateParameters(0.0f, cPosition{});
 }

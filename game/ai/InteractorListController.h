@@ -75,6 +75,10 @@ public:
     static void SetSearchArea(const ObjectPtr& actor);
 
 private:
+    // RefreshList with the actor's machine already looked up (null: looked up when needed).
+    void RefreshList(const ObjectPtr& actor, const CandidateList& list, int32_t need,
+                     int32_t effort, NeedActionInterface* machine);
+
     float m_MaxRange = 100.0f;
     float m_MaxRangeSquared = 10000.0f;
 };
