@@ -235,8 +235,7 @@ void CellListController::UpdateObject(const ObjectPtr& actor)
     InteractorListController::SetSearchArea(actor);
 
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    bool found = false;
-    const std::vector<NeedCode> needs = actor->FindNeedListVariable(NEEDLIST, found);
+    const candidates::NeedListCopy needs(*actor);
     const int32_t fullEffort = actor->GetBoolVariable(STAFF) ? 8 : 3;
     const int32_t fullRepeat = GetGravityMode(actor) ? 1 : 2;
     for (size_t i = 0; i < needs.size(); ++i)

@@ -14,7 +14,6 @@
 #include "game/world/ParameterKeys.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +94,17 @@ std::string CollisionKindOf(const GameObject& actor)
 
 namespace candidates
 {
+NeedListCopy::NeedListCopy(const GameObject& actor)
+{
+    bool found = false;
+    const std::vector<NeedCode>& list = actor.FindNeedListVariable(NEEDLIST, found);
+    m_Count = list.size();
+    if (m_Count > m_Small.size())
+        m_Large = list;
+    else
+        std::copy(list.begin(), list.end(), m_Small.begin());
+}
+
 float DiscountByPath(float value, float length)
 {
     const float d = std::min(std::max(length, 0.0f), 3000.0f);
@@ -449,24 +459,10 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
     // The actor's machine, looked up once for all the lists below.
     NeedActionInterface* machine = NeedActionInterface::ForActor(*actor);
 
-    // A copy of the need list, since the actions asked for may reorder the actor's list; on
-    // the stack for lists of the usual length, so that an update allocates nothing.
-    bool found = false;
-    const std::vector<NeedCode>& list = actor->FindNeedListVariable(NEEDLIST, found);
-    std::array<NeedCode, 64> small{};
-    std::vector<NeedCode> large;
-    const NeedCode* needs = small.data();
-    if (list.size() > small.size())
-    {
-        large = list;
-        needs = large.data();
-    }
-    else
-        std::copy(list.begin(), list.end(), small.begin());
-    const size_t count = list.size();
+    const candidates::NeedListCopy needs(*actor);
     const int32_t fullEffort = actor->GetBoolVariable(STAFF) ? 8 : 3;
     const int32_t fullRepeat = GetGravityMode(actor) ? 1 : 2;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < needs.size(); ++i)
     {
         const int32_t need = needs[i];
         if (need == 0 || !NeedTables::IsValidNeedCode(need) || !NeedCodes::HasObjectList(need))

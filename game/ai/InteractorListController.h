@@ -14,8 +14,12 @@
 // urgent needs, while their satisfaction is 0.65 or below, get path searches; the search area
 // and the collision system's query flag limit them further.
 #include "game/ai/AIController.h"
+#include "game/ai/NeedCodes.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class NeedActionInterface;
 
@@ -86,6 +90,24 @@ private:
 // Shared by the list controllers ------------------------------------------------------------
 namespace candidates
 {
+// A copy of the actor's NEEDLIST taken before its lists are refreshed, since the actions asked
+// for may reorder the actor's list; on the stack for lists of the usual length, so that an
+// update allocates nothing.
+class NeedListCopy
+{
+public:
+    explicit NeedListCopy(const GameObject& actor);
+    NeedListCopy(const NeedListCopy&) = delete;
+    NeedListCopy& operator=(const NeedListCopy&) = delete;
+    size_t size() const { return m_Count; }
+    NeedCode operator[](size_t i) const { return m_Large.empty() ? m_Small[i] : m_Large[i]; }
+
+private:
+    std::array<NeedCode, 64> m_Small{};
+    std::vector<NeedCode> m_Large;
+    size_t m_Count = 0;
+};
+
 // The path discount: a path of length d makes the value (1 - min(d, 3000) / 3000) of itself.
 float DiscountByPath(float value, float length);
 // Whether (x, y) lies within the range (squared) of the actor's reference point: its POSITION,
