@@ -2,6 +2,7 @@
 
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/InfluenceArea.h"
+#include "game/ai/InteractorListController.h"
 #include "game/ai/NavigationServices.h"
 #include "game/ai/NeedCodes.h"
 #include "game/ai/NeedTables.h"
@@ -46,13 +47,13 @@ bool NeedPositionController::CanGetTo(const ObjectPtr& actor, const cPosition& p
 
 void NeedPositionController::UpdateObject(const ObjectPtr& object)
 {
-    bool found = false;
     // A copy: the machine's answers may change the list.
-    const std::vector<NeedCode> needs = object->FindNeedListVariable(NEEDLIST, found);
+    const candidates::NeedListCopy needs(*object);
     NeedActionInterface* machine = nullptr;
     bool machineRead = false;
-    for (NeedCode need : needs)
+    for (size_t i = 0; i < needs.size(); ++i)
     {
+        const NeedCode need = needs[i];
         if (need == NEED_NONE || !NeedTables::IsValidNeedCode(need) ||
             NeedCodes::HasObjectList(need))
             continue;
