@@ -143,7 +143,7 @@ TEST_F(ObjectScanTest, GroundCellsAreReportedOnceAndFrontiersNever)
 
     scan->UpdateObject(visitor);
     *visitor->FindIntVariable(OBJECTSCANCENTER) = -1;
-    scan->UpdateObject(visitor); // a second full scan adds nothing twice
+    scan->UpdateObject(visitor);   // a second full scan adds nothing twice
     scan->UpdateObject(neighbour); // a scan after another's finds its own cells
 
     CollisionSystemImpl& c = COLLISIONSYSTEM();
