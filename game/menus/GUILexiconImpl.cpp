@@ -300,6 +300,8 @@ void GUILexiconImpl::FillList()
             }
             cell->Update();
         }
+    // Cells shown again come back behind the panel: the layer puts its widgets in order.
+    RaiseLayer(GetLayer());
 }
 
 void GUILexiconImpl::ListPressed(GraphicButton* own, GraphicButton* other, const std::string& kind)
@@ -399,6 +401,7 @@ void GUILexiconImpl::ShowDescriptionPanel()
         widget->SetVisible(true);
         widget->Update();
     }
+    RaiseLayer(GetLayer());
 }
 
 void GUILexiconImpl::DescriptionScrolled()

@@ -483,6 +483,8 @@ void GUIListingsImpl::Refresh()
         FillLine(line++, object);
     }
     HideRowsFrom(line);
+    // Cells shown again come back behind the panel: the layer puts its widgets in order.
+    RaiseLayer(GetLayer());
 }
 
 void GUIListingsImpl::FillLine(size_t line, const GameObject& object)
@@ -658,6 +660,7 @@ void GUIListingsImpl::FillFoodProductionList()
         }
     }
     HideRowsFrom(line);
+    RaiseLayer(GetLayer());
 }
 
 // ---- the object buttons ----------------------------------------------------------------------

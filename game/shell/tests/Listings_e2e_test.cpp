@@ -1,7 +1,7 @@
 // The listings and the lexicon in the running sample zoo, replayed through the program's test
 // input: the top bar's animal list opens the listings with the zoo's zebras and their
-// satisfaction bars (the zoo runs on), the name button pressed twice lists them the other way
-// round, a line press selects its zebra, the resource list shows the food stocks, and the
+// satisfaction bars (the zoo runs on), the name button (the current sort) lists them the other
+// way round, a line press selects its zebra, the resource list shows the food stocks, and the
 // build menu's info button opens the lexicon (the zoo pauses) on the zebra's description and
 // preview. The screens are compared with their golden pictures.
 #include "game/shell/tests/GameRunSupport.h"
@@ -21,7 +21,7 @@ constexpr const char* kResourceList = "472 51"; // top bar: the resource list
 constexpr const char* kSortByName = "320 92";   // listings: the name column's sort button
 constexpr const char* kFirstLine = "320 124";   // listings: line 0
 constexpr const char* kInfo = "660 720";        // build menu: the lexicon
-constexpr const char* kFirstEntry = "254 151";  // lexicon: the first entry
+constexpr const char* kFirstEntry = "120 151";  // lexicon: the first entry
 
 struct State
 {
@@ -46,7 +46,7 @@ TEST_F(GameRun, ListingsListTheZoosAnimalsAndTheLexiconDescribesThem)
                     Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
                         Click(210, point::kBriefingPlay) + Click(250, kAnimalList) +
                         "270 state animal/zebra; 275 shot listings; " + Click(280, kSortByName) +
-                        Click(290, kSortByName) + "305 shot listings_sorted; " +
+                        "305 shot listings_sorted; " +
                         Click(310, kFirstLine) + "330 state animal/zebra; " +
                         Click(340, kResourceList) + "360 shot listings_resources; " +
                         Click(370, kInfo) + Click(390, kFirstEntry) +
