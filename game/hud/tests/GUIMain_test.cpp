@@ -297,8 +297,9 @@ TEST_F(MainGUI, HideAllScreensClosesTheEditorsScreensWhenAsked)
     ASSERT_TRUE(StartIngame());
     LEGlobalGameSettingsImpl& environment = LEGLOBALGAMESETTINGS();
     ASSERT_TRUE(environment.Init());
-    environment.Show();
     GUILISTINGS().Show();
+    environment.Show();
+    ASSERT_TRUE(environment.IsShown());
     GUIMAIN().HideAllScreens(false);
     EXPECT_FALSE(GUILISTINGS().IsOpen());
     EXPECT_TRUE(environment.IsShown());
