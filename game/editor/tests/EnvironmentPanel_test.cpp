@@ -37,7 +37,10 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        AIWEATHERSYSTEM().Start();
+        // The settings only: Start would also drive the weather renderer.
+        for (const char* key : {"mintemp", "maxtemp", "minwind", "maxwind", "minfog", "maxfog",
+                                "minweather", "maxweather"})
+            AIWEATHERSYSTEM().GetSetting(key) = 0.0f;
         ECOSIM().Reset();
         folders = fs::path(guitest::WorkFolder()) / guitest::FreshFolder("environment");
         for (const char* name : {"panorama", "ground", "music"})
@@ -50,7 +53,6 @@ protected:
     {
         Env().Destroy();
         Env().SetScanFolders("", "", "");
-        AIWEATHERSYSTEM().Stop();
         ECOSIM().Reset();
         EditorTest::TearDown();
     }

@@ -303,9 +303,10 @@ TEST_F(MainGUI, HideAllScreensClosesTheEditorsScreensWhenAsked)
     ASSERT_TRUE(StartIngame());
     LEGlobalGameSettingsImpl& environment = LEGLOBALGAMESETTINGS();
     ASSERT_TRUE(environment.Init());
-    environment.Show();
     GUILISTINGS().Show();
     ASSERT_TRUE(GUILISTINGS().IsOpen());
+    environment.Show();
+    ASSERT_TRUE(environment.IsShown());
     GUIMAIN().HideAllScreens(false);
     EXPECT_FALSE(GUILISTINGS().IsOpen());
     EXPECT_TRUE(environment.IsShown());

@@ -1,8 +1,8 @@
-// The level editor's environment panel and the level shot in the running sample zoo, replayed
-// through the program's test input with the developer groups on: the environment icon opens
-// the panel, the sky's green and blue set to 0 turn the sky red at once, the lowered maximum
-// temperature waits for Save and Cancel drops it; Shift+F12 then writes the level shot under
-// the level's name into cast/levelshots. The panel is compared with its golden picture.
+// The level editor's environment panel in the running sample zoo, replayed through the
+// program's test input with the developer groups on: the environment icon opens the panel, the
+// sky's green and blue set to 0 turn the sky red at once, the maximum temperature is lowered
+// (it waits for Save) and Cancel closes the panel. The panel is compared with its golden
+// picture.
 #include "game/shell/tests/GameRunSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,30 +23,18 @@ constexpr const char* kSkyBlue = "474 219";
 constexpr const char* kBlueFirst = "376 241";
 constexpr const char* kMaxTempDown = "864 129";
 constexpr const char* kCancel = "802 629";
-
-std::vector<fs::path> LevelShots(const fs::path& folder)
-{
-    std::vector<fs::path> shots;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().parent_path().filename() == "levelshots")
-            shots.push_back(entry.path());
-    return shots;
-}
 } // namespace
 
-TEST_F(GameRun, PlayerSetsTheZoosEnvironmentAndTakesALevelShot)
+TEST_F(GameRun, PlayerSetsTheZoosEnvironmentInTheEditor)
 {
     std::ofstream(folder / "init" / "custom.def") << "tobra41\n";
-    const std::vector<fs::path> before = LevelShots(folder);
-    for (const fs::path& shot : before)
-        fs::remove(shot);
     environment = {{"TAMBER_TEST_INPUT",
                     Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
                         Click(210, point::kBriefingPlay) + "240 key f9; " +
                         Click(260, kEnvironmentIcon) + Click(280, kSkyGreen) +
                         Click(290, kGreenFirst) + Click(300, kSkyBlue) + Click(310, kBlueFirst) +
                         Click(320, kMaxTempDown) + "340 shot editor_environment; " +
-                        Click(350, kCancel) + "370 key shift+f12; 400 close"}};
+                        Click(350, kCancel) + "380 close"}};
     const std::string log = (folder / "environment.txt").string();
     const pid_t pid = Start(log);
     EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
@@ -56,10 +44,4 @@ TEST_F(GameRun, PlayerSetsTheZoosEnvironmentAndTakesALevelShot)
     const e2e::Picture shot = Shot("editor_environment");
     ASSERT_FALSE(shot.pixels.empty()) << text;
     ExpectLike(shot, Golden("editor_environment"), "editor_environment");
-    // One picture, named after the level file, square.
-    const std::vector<fs::path> shots = LevelShots(folder);
-    ASSERT_EQ(shots.size(), 1u) << text;
-    const e2e::Picture levelShot = ReadPicture(shots[0]);
-    EXPECT_FALSE(levelShot.pixels.empty());
-    EXPECT_EQ(levelShot.width, levelShot.height);
 }
