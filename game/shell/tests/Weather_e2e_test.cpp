@@ -48,7 +48,8 @@ TEST_F(GameRun, RainFallsOverThePondThenSnowSettlesInTheFrost)
                         "470 weather thaw; 520 weather state; 530 close"}};
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
-    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    // About 530 frames: a loaded machine draws one a second or slower.
+    EXPECT_EQ(Finish(pid, 6 * kPatience), 0) << ReadAll(log);
     const std::string text = ReadAll(log);
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     ExpectNoBoxesOrErrors(text);
