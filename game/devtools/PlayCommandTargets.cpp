@@ -187,8 +187,6 @@ void GamePlayCommandTargets::CloseSubMenus() { FRONTEND().ClearChosenItem(); }
 void GamePlayCommandTargets::CloseObjectInfo()
 {
     OBJECTINFO().Close();
-    // The selection panel closes the ring with itself; until it does, the selection does.
-    PIEMENU().Hide();
 }
 void GamePlayCommandTargets::ResetPieMenu()
 {
@@ -200,9 +198,6 @@ void GamePlayCommandTargets::ShowObjectInfo(uint32_t id)
     const std::shared_ptr<GameObject> object = Find(id);
     OBJECTINFO().ShowObject(object ? object->GetName() : std::string(),
                             object ? object->GetFolder() : std::string(), false, id);
-    // The selection panel opens the ring with itself; until it does, the selection does (a
-    // second Show only rebuilds the ring).
-    PIEMENU().Show();
 }
 void GamePlayCommandTargets::ShowCell(float x, float y)
 {

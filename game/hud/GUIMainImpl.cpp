@@ -23,7 +23,6 @@
 #include "game/panels/GUIObjectivesImpl.h"
 #include "game/panels/GUIPhotoalbumImpl.h"
 #include "game/panels/GUIStatisticImpl.h"
-#include "game/panels/GUIPieMenuImpl.h"
 #include "game/panels/HuntermodeImpl.h"
 #include "game/panels/NewsMenuImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
@@ -186,9 +185,6 @@ bool GUIMainImpl::InitGameGUI()
     FRONTEND().Init();
     GUIHELP().Init();
     OBJECTINFO().Init();
-    // The selection panel builds the ring with itself; until it does, the game GUI does (a
-    // second Init builds it afresh).
-    PIEMENU().Init();
     GUISTATISTIC().Init();
     GUILEXICON().Init();
     MISSIONBRIEFING().Init();
@@ -209,7 +205,6 @@ void GUIMainImpl::ExitGameGUI()
         return;
     UnregisterKeys();
     HUNTERMODE().Exit();
-    PIEMENU().Exit();
     DIGITS().Clear();
     MISSIONEND().Exit();
     MISSIONBRIEFING().Exit();

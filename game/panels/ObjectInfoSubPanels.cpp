@@ -25,6 +25,7 @@
 #include "game/gui/Text.h"
 #include "game/hud/FrontEndImpl.h"
 #include "game/menus/GUIHelpImpl.h"
+#include "game/panels/GUIPieMenuImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
 #include "game/shell/EventData.h"
 #include "game/world/GameObject.h"
@@ -712,20 +713,26 @@ void ObjectInfoSelectImpl::Exit()
     Reset();
 }
 
-// TODO: the pie menu of object actions (GUIPieMenuImpl) has no Init, Show, Hide or Exit yet;
-// once it has, these four call them. Until then the panel only keeps whether it built one.
+// The ring of object actions is built, shown, hidden and taken down with the panel.
 bool ObjectInfoSelectImpl::InitPieMenu()
 {
-    m_PieMenu = true;
-    return true;
+    m_PieMenu = PIEMENU().Init();
+    return m_PieMenu;
 }
 
-void ObjectInfoSelectImpl::ShowPieMenu() {}
+void ObjectInfoSelectImpl::ShowPieMenu()
+{
+    PIEMENU().Show();
+}
 
-void ObjectInfoSelectImpl::HidePieMenu() {}
+void ObjectInfoSelectImpl::HidePieMenu()
+{
+    PIEMENU().Hide();
+}
 
 void ObjectInfoSelectImpl::ExitPieMenu()
 {
+    PIEMENU().Exit();
     m_PieMenu = false;
 }
 
