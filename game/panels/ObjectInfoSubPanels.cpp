@@ -112,12 +112,6 @@ void SetVisible(GUIBase* widget, bool visible)
         widget->SetVisible(visible);
 }
 
-void SetDisabled(GraphicButton* button, bool disabled)
-{
-    if (button)
-        button->SetDisabled(disabled);
-}
-
 std::u16string Int(int64_t value)
 {
     return NarrowToWide(std::to_string(value));
@@ -998,6 +992,8 @@ void ObjectInfoSelectImpl::UpdateWidgets()
         {
             widget->Update();
         });
+    // Tabs and pictures shown again come back behind the panel: the layer puts them in order.
+    RaiseLayer(GetLayer());
 }
 
 void ObjectInfoSelectImpl::TabPressed()
