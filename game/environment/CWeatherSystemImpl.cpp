@@ -95,6 +95,9 @@ void CWeatherSystemImpl::Terminate()
     if (m_Registered)
         EVENTSYSTEM().UnregisterHandler(kHandlerName, evtTimer);
     m_Registered = false;
+    // The device goes with the renderer: fog calls after the end must not reach it.
+    m_Device = nullptr;
+    m_Initialized = false;
 }
 
 bool CWeatherSystemImpl::ReadIniData()

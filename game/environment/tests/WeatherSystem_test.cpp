@@ -194,6 +194,13 @@ TEST_F(WeatherTest, FogStatesOnTheDevice)
                               "D3DRS_FOGEND", "D3DRS_FOGDENSITY", "D3DRS_FOGENABLE"})
         EXPECT_FALSE(recorder.driver.LogLines(std::string("SetRenderState(") + state).empty())
             << state;
+    // After the end no fog call reaches the device, which may be gone with its renderer.
+    weather.Terminate();
+    recorder.driver.ClearLog();
+    weather.SetFogColor(0.5f, 0.5f, 0.5f, 1.0f);
+    weather.SetFog(0.5f);
+    weather.SetFogEnabled(true);
+    EXPECT_TRUE(recorder.driver.LogLines("SetRenderState(").empty());
 }
 
 TEST_F(WeatherTest, CloudinessDimsTheMasterLightAndHidesTheSunsFlare)

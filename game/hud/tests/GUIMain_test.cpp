@@ -45,7 +45,9 @@ const Strings kGameScreens = {
     "objectives.txt",
     // The photo album builds the pin board, and the board its load/save screen.
     "screenshotlist.txt",  "pinboard.txt",   "loadsavemenu.txt",
-    "help.txt",            "objectinfo.txt", "piemenu.txt",    "statistics.txt",   "lexicon.txt",
+    // The object panel builds its two sub-panels, and the selection panel the ring.
+    "help.txt",            "objectinfo.txt", "objectinfobuild.txt", "objectinfoselect.txt",
+    "piemenu.txt",         "statistics.txt", "lexicon.txt",
     "missionbriefing.txt", "missionend.txt", "huntermode.txt"};
 // Root layers the in-game screens make in code: the pie menu's ring and the album's full-screen
 // view.

@@ -78,7 +78,8 @@ protected:
                                   "newsmenu.txt",       "objectives.txt",   "statistics.txt",
                                   "listings.txt",       "lexicon.txt",
                                   "screenshotlist.txt", "pinboard.txt",    "huntermode.txt",
-                                  "piemenu.txt"};
+                                  "piemenu.txt",       "objectinfo.txt",   "objectinfobuild.txt",
+                                  "objectinfoselect.txt"};
     std::vector<std::string> loaded;
     ScriptedLoadSaveScreen* screen = nullptr;
     // What the host was asked: "load name|folder", "save name|folder", "exit".
