@@ -829,7 +829,9 @@ TEST_F(Options, TheRowsSlidersLieInTheirRowsWithTheThumbAtTheValue)
             continue;
         for (int32_t part = 0; part < 4; ++part)
             if (ButtonBase* button = slot.scroll->GetPart(part))
+            {
                 EXPECT_FALSE(button->IsVisibleInHierarchy()) << OptionsRectOf(*slot.scroll);
+            }
     }
 }
 
