@@ -29,6 +29,7 @@
 #include "engine/main/NiTexture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 TAMBER_DEFINE_SYSTEM(FRONTEND, FrontEndImpl)
@@ -300,8 +301,14 @@ void FrontEndImpl::FillFoodProductionList()
     const uint32_t id = OBJECTINFO().GetObject();
     if (id == 0 || !GAMEOBJECTMANAGER().GetObjectPtr(id, producer))
         producer.reset();
+    // The filter names the registry's keys; the symbol table keeps variable names in lower case.
     const ProducesFunction produces = [](const void* object, const char* variable)
-    { return static_cast<const GameObject*>(object)->HasFloatVariableByName(variable); };
+    {
+        std::string name(variable);
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return static_cast<const GameObject*>(object)->HasFloatVariableByName(name);
+    };
     m_CurrentList = FilterFoodProduction(m_Catalogue[10], m_Options, CurrentSetting(),
                                          LEVELEDITOR().IsActive(), producer.get(), produces);
 }

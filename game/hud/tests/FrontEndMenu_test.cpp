@@ -7,6 +7,7 @@
 #include "game/hud/tests/HudTestSupport.h"
 
 #include "game/data/Conversions.h"
+#include "game/ai/AIMarketingSystemImpl.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
@@ -53,7 +54,11 @@ protected:
         HudTest::SetUp();
         Write("objects/datatypes.ini",
               "price=long\nmaintenance=long\nattractiveness=float\nanimal=bool\n"
-              "offerrest=float\nofferstroke=float\ngenerequired=float\n");
+              "offerrest=float\nofferstroke=float\ngenerequired=float\nofferforage=float\n"
+              "offerfruit=float\nfoodproduction=bool\nprodforage=float\nprodfruit=float\n"
+              "prodforagestart=bool\nprodfruitstart=bool\n");
+        Write("objects/food/hay.ini", "offerforage=1\n");
+        Write("objects/food/apples.ini", "offerfruit=1\n");
         Write("objects/decoration/bench.ini", "price=100\nofferrest=1\nattractiveness=0.5\n");
         Write("objects/decoration/arch.ini", "price=1000\nattractiveness=0.9\n");
         Write("objects/animal/zebra.ini",
@@ -535,6 +540,76 @@ TEST(FrontEndDisplay, TemperatureAndWeatherIcons)
 
 // The research pick mode lists the animals to research; the building's research target shows
 // the "in progress" picture and a bar as long as the share done, kept within 0..1.
+TEST_F(FrontEndMenuTest, TheMarketingModeMarksTheRunningCampaigns)
+{
+    Start();
+    FrontEndImpl& front = FRONTEND();
+    Click(front.GetCategoryButton(8));
+    BuildItemList& campaigns = front.GetCatalogue()[9];
+    campaigns.clear();
+    for (const char16_t* name : {u"poster", u"radio"})
+    {
+        BuildItem item;
+        item.folder = u"marketing";
+        item.name = name;
+        front.GetBuildOptions().Get(item.folder, item.name) = {BuildBits{true}, BuildBits{true},
+                                                               {}};
+        campaigns.push_back(item);
+    }
+    AIMARKETINGSYSTEM().StartMarketing("radio");
+    auto office = std::make_shared<GameObject>("office", "staffhome", false);
+    office->SetId(7);
+    GAMEOBJECTMANAGER().AddObject(office);
+    OBJECTINFO().ShowObject("office", "staffhome", false, 7);
+    OBJECTINFO().StartMarketingMode();
+    EXPECT_EQ(Page(), "poster radio - - - - - - - -");
+    EXPECT_FALSE(GridCell(front.GetInProgressPictures(), 0, 0)->IsVisible());
+    EXPECT_TRUE(GridCell(front.GetInProgressPictures(), 0, 1)->IsVisible());
+    // Campaigns are no research: no progress bar.
+    EXPECT_FALSE(GridCell(front.GetProgressPictures(), 0, 1)->IsVisible());
+    AIMARKETINGSYSTEM().StopMarketing("radio");
+    GAMEOBJECTMANAGER().DestroyAllObjects();
+}
+
+TEST_F(FrontEndMenuTest, TheFoodProductionModeListsWhatTheProducerMakesAndMarksItsProduct)
+{
+    Start();
+    FrontEndImpl& front = FRONTEND();
+    Click(front.GetCategoryButton(8));
+    BuildItemList& products = front.GetCatalogue()[10];
+    products.clear();
+    for (const auto& [name, forage] : {std::pair{u"hay", true}, std::pair{u"apples", false}})
+    {
+        BuildItem item;
+        item.folder = u"food";
+        item.name = name;
+        item.offersForage = forage;
+        item.offersFruit = !forage;
+        front.GetBuildOptions().Get(item.folder, item.name) = {BuildBits{true}, BuildBits{true},
+                                                               {}};
+        products.push_back(item);
+    }
+    // A farm that makes forage only: the apples are not listed.
+    auto farm = std::make_shared<GameObject>("farm", "service", false);
+    farm->SetId(7);
+    farm->AddBoolVariable("foodproduction", true);
+    farm->AddFloatVariable("prodforage", 0.0f);
+    farm->AddBoolVariable("prodforagestart", false);
+    GAMEOBJECTMANAGER().AddObject(farm);
+    ObjectInfoImpl& info = OBJECTINFO();
+    info.ShowObject("farm", "service", false, 7);
+    for (const bool producing : {false, true})
+    {
+        SCOPED_TRACE(producing);
+        *farm->FindBoolVariable(PRODFORAGESTART) = producing;
+        info.StartFoodProductionMode(false);
+        EXPECT_EQ(Page(), "hay - - - - - - - - -");
+        EXPECT_EQ(GridCell(front.GetInProgressPictures(), 0, 0)->IsVisible(), producing);
+        EXPECT_FALSE(GridCell(front.GetProgressPictures(), 0, 0)->IsVisible());
+    }
+    GAMEOBJECTMANAGER().DestroyAllObjects();
+}
+
 TEST_F(FrontEndMenuTest, TheResearchModeListsItsAnimalsWithTheProgressOfTheTarget)
 {
     Start();
