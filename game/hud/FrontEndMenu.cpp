@@ -625,9 +625,12 @@ void FrontEndImpl::ShowBuildList()
                                       m_ZoomMaxInButton, m_ZoomMaxOutButton})
             button->Update();
     }
-    if (m_CurrentBuildMode >= kBuildModeCount)
+    const ObjectInfoImpl& info = OBJECTINFO();
+    const bool pickMode =
+        info.IsResearchMode() || info.IsMarketingMode() || info.IsFoodProductionMode();
+    if (m_CurrentBuildMode >= kBuildModeCount && !pickMode)
     {
-        // No category: empty cells, without their names and overlays.
+        // No category and no pick mode: empty cells, without their names and overlays.
         ForEachCell(m_ItemButtons,
                     [this](size_t row, size_t column, GraphicButton* button)
                     {

@@ -544,7 +544,7 @@ TEST_F(FrontEndMenuTest, TheMarketingModeMarksTheRunningCampaigns)
 {
     Start();
     FrontEndImpl& front = FRONTEND();
-    Click(front.GetCategoryButton(8));
+    // No category is open: the pick mode lists its own entries.
     BuildItemList& campaigns = front.GetCatalogue()[9];
     campaigns.clear();
     for (const char16_t* name : {u"poster", u"radio"})
@@ -575,7 +575,6 @@ TEST_F(FrontEndMenuTest, TheFoodProductionModeListsWhatTheProducerMakesAndMarksI
 {
     Start();
     FrontEndImpl& front = FRONTEND();
-    Click(front.GetCategoryButton(8));
     BuildItemList& products = front.GetCatalogue()[10];
     products.clear();
     for (const auto& [name, forage] : {std::pair{u"hay", true}, std::pair{u"apples", false}})
