@@ -7,6 +7,7 @@
 #include "game/data/LogFiles.h"
 #include "game/gui/GUIImpl.h"
 #include "game/shell/ShellHelpers.h"
+#include "platform/gdi/FontLocator.h"
 #include "platform/win32/MessageBox.h"
 
 #include <cstddef>
@@ -63,6 +64,9 @@ inline void SetUpScratchMenu(std::initializer_list<const char*> layouts)
     platform::SetMessageBoxLogSink([](std::string_view) {});
     platform::SetMessageBoxScript({});
     LOGFILES().SetVerbose(false);
+    // fontconfig reads its configuration at the first font look-up and keeps it to the end:
+    // made here, that is not counted against the first input that names a font.
+    platform::FontLocator::Find("Arial");
     // The index lists the names once they exist.
     WriteLayouts(layouts, nullptr, 0);
     MenuFileIndex().AddDirectory(ClimbingPath(fs::current_path() / "init" / "menu"));

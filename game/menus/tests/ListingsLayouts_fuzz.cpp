@@ -11,6 +11,7 @@
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
+#include "platform/gdi/FontLocator.h"
 #include "platform/win32/MessageBox.h"
 
 #include <cstddef>
@@ -59,6 +60,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     platform::SetMessageBoxLogSink([](std::string_view) {});
     platform::SetMessageBoxScript({});
     LOGFILES().SetVerbose(false);
+    // fontconfig reads its configuration at the first font look-up and keeps it to the end:
+    // made here, that is not counted against the first input that names a font.
+    platform::FontLocator::Find("Arial");
     for (const char* name : kLayouts)
         Write((std::string("init/menu/") + name).c_str(), nullptr, 0);
     MenuFileIndex().AddDirectory(ClimbingPath(fs::current_path() / "init" / "menu"));
