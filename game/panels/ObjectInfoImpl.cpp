@@ -21,6 +21,7 @@
 #include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/panels/GUIPieMenuImpl.h"
 #include "game/panels/ObjectInfoSubPanels.h"
+#include "game/panels/PanelTexts.h"
 #include "game/shell/EventData.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -36,29 +37,15 @@ TAMBER_DEFINE_SYSTEM(OBJECTINFO, ObjectInfoImpl)
 
 namespace
 {
+using paneltext::Float;
+using paneltext::Int;
+using paneltext::Text16;
+
 constexpr uint8_t kLeftMiddle = 13;
 constexpr uint8_t kRightMiddle = 14;
 constexpr uint8_t kLeftTop = 5;
 constexpr float kPictureScaleY = 0.746032f;
 constexpr float kStarsMaximum = 6.0f;
-
-std::u16string Int(int64_t value)
-{
-    return NarrowToWide(std::to_string(value));
-}
-
-// A float in the default stream format: six significant digits, no trailing zeros.
-std::u16string Float(double value)
-{
-    std::ostringstream stream;
-    stream << value;
-    return NarrowToWide(stream.str());
-}
-
-std::u16string Text16(std::u16string_view label)
-{
-    return LANGUAGE().GetText(label);
-}
 
 // The kinds of food production, in the order the value rows test them; the production buttons
 // walk them in kButtonOrder.

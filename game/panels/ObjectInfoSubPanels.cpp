@@ -27,6 +27,7 @@
 #include "game/menus/GUIHelpImpl.h"
 #include "game/panels/GUIPieMenuImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
+#include "game/panels/PanelTexts.h"
 #include "game/shell/EventData.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -43,6 +44,10 @@ TAMBER_DEFINE_SYSTEM(OBJECTINFOSELECT, ObjectInfoSelectImpl)
 
 namespace
 {
+using paneltext::Float;
+using paneltext::Int;
+using paneltext::Text16;
+
 using ObjectPtr = std::shared_ptr<GameObject>;
 
 constexpr float kStarsMaximum = 6.0f;
@@ -112,22 +117,23 @@ void SetVisible(GUIBase* widget, bool visible)
         widget->SetVisible(visible);
 }
 
-std::u16string Int(int64_t value)
+// The help panel's button on either sub-panel: a shown help panel is hidden, else `show` opens
+// it; the object panel's preview gives way to the help panel while it is shown.
+template <typename Show>
+void ToggleHelp(Show&& show)
 {
-    return NarrowToWide(std::to_string(value));
-}
-
-// A float in the default stream format.
-std::u16string Float(double value)
-{
-    std::ostringstream stream;
-    stream << value;
-    return NarrowToWide(stream.str());
-}
-
-std::u16string Text16(std::u16string_view label)
-{
-    return LANGUAGE().GetText(label);
+    GUIHelpImpl& help = GUIHELP();
+    Layer* helpLayer = help.GetLayer();
+    if (!helpLayer)
+        return;
+    ObjectInfoImpl& info = OBJECTINFO();
+    const bool helpVisible = helpLayer->IsVisible();
+    info.SetPreviewShown(helpVisible);
+    info.Refresh(true);
+    if (helpVisible)
+        help.Hide();
+    else
+        show(help, info);
 }
 
 // The need's label: its name with the first letter upper-cased, from the folder "need".
@@ -597,20 +603,14 @@ void ObjectInfoBuildImpl::DecreasePressed()
 
 void ObjectInfoBuildImpl::LexiconPressed()
 {
-    GUIHelpImpl& help = GUIHELP();
-    Layer* helpLayer = help.GetLayer();
-    if (!helpLayer)
-        return;
-    ObjectInfoImpl& info = OBJECTINFO();
-    const bool helpVisible = helpLayer->IsVisible();
-    info.SetPreviewShown(helpVisible);
-    info.Refresh(true);
-    if (helpVisible)
-        help.Hide();
-    else if (!info.GetName().empty() && !info.GetFolder().empty())
-        help.ShowTemplateHelp(info.GetName(), info.GetFolder());
-    else if (info.GetObject() != 0)
-        help.ShowObjectHelp(info.GetObject());
+    ToggleHelp(
+        [](GUIHelpImpl& help, const ObjectInfoImpl& info)
+        {
+            if (!info.GetName().empty() && !info.GetFolder().empty())
+                help.ShowTemplateHelp(info.GetName(), info.GetFolder());
+            else if (info.GetObject() != 0)
+                help.ShowObjectHelp(info.GetObject());
+        });
 }
 
 bool ObjectInfoBuildImpl::RotationTimed(const EventData&)
@@ -1003,18 +1003,8 @@ void ObjectInfoSelectImpl::TabPressed()
 
 void ObjectInfoSelectImpl::LexiconPressed()
 {
-    GUIHelpImpl& help = GUIHELP();
-    Layer* helpLayer = help.GetLayer();
-    if (!helpLayer)
-        return;
-    ObjectInfoImpl& info = OBJECTINFO();
-    const bool helpVisible = helpLayer->IsVisible();
-    info.SetPreviewShown(helpVisible);
-    info.Refresh(true);
-    if (helpVisible)
-        help.Hide();
-    else
-        help.ShowObjectHelp(info.GetObject());
+    ToggleHelp([](GUIHelpImpl& help, const ObjectInfoImpl& info)
+               { help.ShowObjectHelp(info.GetObject()); });
 }
 
 void ObjectInfoSelectImpl::HelpClosed()

@@ -25,19 +25,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using fuzztest::WriteBytes;
+using fuzztest::ReadBytes;
 
 void WriteSeeds(const std::string& folder)
 {

@@ -27,21 +27,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
+using fuzztest::WriteBytes;
+using fuzztest::ReadBytes;
+
 constexpr char kSeparator[] = "#@@#";
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteSeeds(const std::string& folder)
 {

@@ -28,17 +28,13 @@ namespace fs = std::filesystem;
 
 namespace
 {
+using fuzztest::WriteBytes;
+
 constexpr const char* kSurfaces[] = {"rocksoutheast", "rockeast", "rocknortheast", "rocknorth",
                                      "snow",          "grass",    "sand",          "earth",
                                      "path",          "mud",      "gravel",        "swamp"};
 constexpr char kDataTypes[] = "objectsperlength = float\nspeedfactor = float\nheightoffset = "
                               "float\n";
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::string Input(float time, float x, float y, float half, const std::string& text)
 {

@@ -34,6 +34,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
+using fuzztest::WriteBytes;
+
 class NullBatch : public GraphicObject::Batch
 {
 public:
@@ -42,12 +44,6 @@ public:
     void AddShape(NiTriShape*) override {}
     void AddStrips(NiTriStrips*) override {}
 };
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::string Header(uint8_t flags, float decay, float back, float front, float scale)
 {

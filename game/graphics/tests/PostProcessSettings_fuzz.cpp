@@ -24,14 +24,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
+using fuzztest::WriteBytes;
+
 constexpr char kDataTypes[] = "contrast=float\r\nbrightness=float\r\nluminance=float\r\n"
                               "threshold=float\r\ncoloroffset=float\r\n";
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 void WriteSeeds(const std::string& folder)
 {

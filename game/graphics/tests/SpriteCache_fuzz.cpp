@@ -22,17 +22,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using fuzztest::WriteBytes;
+using fuzztest::ReadBytes;
 
 // A cache of two sprites on one page, as text or compressed.
 std::string Cache(bool compressed, bool withSets)
