@@ -12,6 +12,7 @@
 #include "game/data/LogFiles.h"
 #include "game/world/GameObject.h"
 #include "game/world/LoadSaveImpl.h"
+#include "platform/win32/Random.h"
 
 #include <algorithm>
 
@@ -71,6 +72,10 @@ bool GraphicSystemImpl::InitializeBillboards()
         log.WriteConsoleEntry(u"billboard pages loaded from the cache");
     else
     {
+        // Rendering the plants sways the wind, which draws from the process-wide generator.
+        // What the start-up draws after the pages (the grass, the wind, the light rays) must
+        // not depend on whether the pages were built or loaded.
+        const uint32_t randomState = platform::GlobalRandom().State();
         const uint8_t stages = std::max<uint8_t>(m_AlphaSteps, 1);
         // The plant pages hold one row of stages: their height is the next power of two, so
         // that any stage count gives the plants their sprites.
@@ -114,6 +119,7 @@ bool GraphicSystemImpl::InitializeBillboards()
         }
         sprites.BuildTextureSet(objects);
         sprites.SaveCache(stamp);
+        platform::GlobalRandom().Seed(randomState);
         log.m_File = u"GraphicSystemBillboards.cpp";
         log.m_Line = __LINE__;
         log.WriteConsoleEntry(u"billboard pages built");

@@ -42,6 +42,36 @@ float SecondsPerTick()
 }
 } // namespace
 
+NiPointer<NiCamera> CreatePictureCamera(NiRenderer* renderer, float nearPlane, float farPlane)
+{
+    NiPointer<NiCamera> camera = new NiCamera;
+    camera->SetRenderer(renderer);
+    ViewFrustum frustum = camera->GetViewFrustum();
+    frustum.m_fNear = nearPlane;
+    frustum.m_fFar = farPlane;
+    camera->AssignFrustum(frustum);
+    return camera;
+}
+
+std::shared_ptr<GameObject> CreatePictureObject(const std::string& name, const std::string& folder,
+                                                const char16_t* logFile)
+{
+    if (!DATA().HasItem(name, folder))
+    {
+        LogFiles& log = LOGFILES();
+        log.m_File = logFile;
+        log.m_Line = __LINE__;
+        log.LogDebugArgs(false, u"# in # not found", platform::Cp1252ToUtf16(name),
+                         platform::Cp1252ToUtf16(folder));
+        return nullptr;
+    }
+    auto object = std::make_shared<GameObject>(name, folder, true);
+    object->SetId(GameObjectManager::NewId());
+    if (!object->GetBoolVariable(GRAPHIC))
+        return nullptr;
+    return object;
+}
+
 RenderTexture::RenderTexture() = default;
 
 RenderTexture::~RenderTexture()
@@ -81,12 +111,7 @@ bool RenderTexture::Create(uint32_t width, uint32_t height)
     NiRenderer* renderer = NiRenderer::GetRenderer();
     if (!renderer)
         return false;
-    m_Camera = new NiCamera;
-    m_Camera->SetRenderer(renderer);
-    ViewFrustum frustum = m_Camera->GetViewFrustum();
-    frustum.m_fNear = kNear;
-    frustum.m_fFar = kFar;
-    m_Camera->AssignFrustum(frustum);
+    m_Camera = CreatePictureCamera(renderer, kNear, kFar);
     CreateTarget(width, height);
     m_Created = true;
     return true;
@@ -111,25 +136,11 @@ bool RenderTexture::SetObject(const std::string& name, const std::string& folder
                               int32_t morphState)
 {
     ReleaseObject();
-    if (!DATA().HasItem(name, folder))
-    {
-        LogFiles& log = LOGFILES();
-        log.m_File = u"RenderTexture.cpp";
-        log.m_Line = __LINE__;
-        log.LogDebugArgs(false, u"# in # not found", platform::Cp1252ToUtf16(name),
-                         platform::Cp1252ToUtf16(folder));
+    // The preview goes with this render texture.
+    m_Object = CreatePictureObject(name, folder, u"RenderTexture.cpp");
+    if (!m_Object)
         return false;
-    }
-    // The preview is not filed with the game-object manager: it is no part of the game and
-    // goes with this render texture. Its id is new, so that its graphic can be made.
-    m_Object = std::make_shared<GameObject>(name, folder, true);
-    m_Object->SetId(GameObjectManager::NewId());
     GameObject& o = *m_Object;
-    if (!o.GetBoolVariable(GRAPHIC))
-    {
-        m_Object.reset();
-        return false;
-    }
     // The preview gets no path-finding agent: it stands nowhere in the world, and its handle
     // stays empty so that nothing ever releases a handle it does not hold.
     if (AnimCode* animation = o.FindAnimCodeVariable(ANIMATION))

@@ -16,6 +16,18 @@ class GraphicObject;
 class NiCamera;
 class NiRenderedTexture;
 
+class NiRenderer;
+
+// A camera for offscreen pictures on the renderer, with the near and far planes given.
+NiPointer<NiCamera> CreatePictureCamera(NiRenderer* renderer, float nearPlane, float farPlane);
+
+// A game object built from its object file for a picture of it alone: no part of the game, so
+// not filed with the game-object manager, but with a new id so that its graphic can be made.
+// Null, with "# in # not found" in the debug log (as from `logFile`), when the file has no such
+// item; null also when the object has no GRAPHIC.
+std::shared_ptr<GameObject> CreatePictureObject(const std::string& name, const std::string& folder,
+                                                const char16_t* logFile);
+
 class RenderTexture
 {
 public:

@@ -16,8 +16,8 @@
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/graphics/GraphicUtil.h"
+#include "game/graphics/RenderTexture.h"
 #include "game/world/GameObject.h"
-#include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 #include "platform/d3dx9/D3DXImageWriter.h"
 #include "platform/d3dx9/D3DXTexture.h"
@@ -214,24 +214,10 @@ SpriteSource::~SpriteSource()
 bool SpriteSource::Create(const std::string& itemName, const std::string& itemFolder)
 {
     Release();
-    if (!DATA().HasItem(itemName, itemFolder))
-    {
-        LogFiles& log = LOGFILES();
-        log.m_File = u"Source/SpriteRepository";
-        log.m_Line = __LINE__;
-        log.LogDebugArgs(false, u"# in # not found", platform::Cp1252ToUtf16(itemName),
-                         platform::Cp1252ToUtf16(itemFolder));
+    // The object lives only while its pictures are rendered.
+    gameObject = CreatePictureObject(itemName, itemFolder, u"Source/SpriteRepository");
+    if (!gameObject)
         return false;
-    }
-    // The object is no part of the game: it is not filed with the game-object manager and
-    // lives only while its pictures are rendered.
-    gameObject = std::make_shared<GameObject>(itemName, itemFolder, true);
-    gameObject->SetId(GameObjectManager::NewId());
-    if (!gameObject->GetBoolVariable(GRAPHIC))
-    {
-        gameObject.reset();
-        return false;
-    }
     gameObject->ReadDistanceSettings();
     graphicObject = GRAPHICSYSTEM().CreateGraphicObject(gameObject);
     if (!graphicObject)
@@ -402,12 +388,7 @@ SpriteRepository::SpriteRepository() : m_Document(std::make_unique<XmlDocument>(
     NiRenderer* renderer = NiRenderer::GetRenderer();
     if (!renderer)
         return;
-    m_Camera = new NiCamera;
-    ViewFrustum frustum = m_Camera->GetViewFrustum();
-    frustum.m_fNear = kCameraNear;
-    frustum.m_fFar = kCameraFar;
-    m_Camera->AssignFrustum(frustum);
-    m_Camera->SetRenderer(renderer);
+    m_Camera = CreatePictureCamera(renderer, kCameraNear, kCameraFar);
     m_Ready = true;
 }
 

@@ -4,21 +4,14 @@
 // With TAMBER_FUZZ_WRITE_SEEDS=<folder> the target writes its seed files there and ends.
 #include "game/environment/EnvironmentWaterViewerSSImpl.h"
 
-#include "engine/main/NiMainLibrary.h"
-#include "engine/system/EngineLibraryRegistry.h"
 #include "game/data/ConfigObject.h"
-#include "game/data/ObjectDefinitionStore.h"
-#include "game/graphics/tests/FuzzWorkFolder.h"
-#include "game/shell/ShellHelpers.h"
+#include "game/environment/tests/SettingsFuzzStore.h"
 #include "game/world/GameObject.h"
-#include "platform/win32/MessageBox.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -38,22 +31,9 @@ void WriteSeeds(const std::string& folder)
                             "waterfallvolumepath=\r\n=\r\nlifespan\r\n");
 }
 
-const std::string& DataTypes()
-{
-    static const std::string types =
-        ReadBytes(fs::path(TAMBER_SOURCE_DIR) / "data/init/datatypes.ini");
-    return types;
-}
-
 bool Initialize()
 {
-    platform::SetHeadless(true);
-    platform::SetMessageBoxLogSink([](std::string_view) {});
-    RegisterNiMainLibrary();
-    InitializeEngineLibraries();
-    shell::RegisterVariantNames();
-    DataTypes();
-    fuzztest::EnterWorkFolder("tamber_watersettings_fuzz", WriteSeeds);
+    fuzztest::EnterSettingsWork("tamber_watersettings_fuzz", WriteSeeds);
     return true;
 }
 } // namespace
@@ -62,14 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = Initialize();
     (void)ready;
-    fs::remove_all("store");
-    WriteBytes(fs::path("store") / "init" / "datatypes.ini", DataTypes());
-    WriteBytes(fs::path("store") / "init" / "environmentwaterviewerss.ini",
-               std::string(reinterpret_cast<const char*>(data), size));
-    DATA() = ObjectDefinitionStore("store");
-    DATA().AddObjectDirectory("init");
-    DATA().AddDataTypeDirectory("init");
-    DATA().Init();
+    fuzztest::UseSettingsStore(
+        {{"environmentwaterviewerss.ini", std::string(reinterpret_cast<const char*>(data), size)}});
 
     EnvironmentWaterViewerSSImpl viewer;
     viewer.LoadSettings();

@@ -6,21 +6,13 @@
 // With TAMBER_FUZZ_WRITE_SEEDS=<folder> the target writes its seed files there and ends.
 #include "game/environment/CWeatherSystemImpl.h"
 
-#include "engine/main/NiMainLibrary.h"
-#include "engine/particle/NiParticleLibrary.h"
-#include "engine/system/EngineLibraryRegistry.h"
-#include "game/data/ObjectDefinitionStore.h"
-#include "game/graphics/tests/FuzzWorkFolder.h"
-#include "game/shell/ShellHelpers.h"
-#include "platform/win32/MessageBox.h"
+#include "game/environment/tests/SettingsFuzzStore.h"
 
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -43,23 +35,9 @@ void WriteSeeds(const std::string& folder)
     WriteBytes(out / "nolist", std::string("flashprobability=7\r\n") + kSeparator);
 }
 
-const std::string& DataTypes()
-{
-    static const std::string types =
-        ReadBytes(fs::path(TAMBER_SOURCE_DIR) / "data/init/datatypes.ini");
-    return types;
-}
-
 bool Initialize()
 {
-    platform::SetHeadless(true);
-    platform::SetMessageBoxLogSink([](std::string_view) {});
-    RegisterNiMainLibrary();
-    RegisterNiParticleLibrary();
-    InitializeEngineLibraries();
-    shell::RegisterVariantNames();
-    DataTypes();
-    fuzztest::EnterWorkFolder("tamber_weathersettings_fuzz", WriteSeeds);
+    fuzztest::EnterSettingsWork("tamber_weathersettings_fuzz", WriteSeeds);
     return true;
 }
 } // namespace
@@ -70,15 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t at = input.find(kSeparator);
-    fs::remove_all("store");
-    WriteBytes(fs::path("store") / "init" / "datatypes.ini", DataTypes());
-    WriteBytes(fs::path("store") / "init" / "weather.ini", input.substr(0, at));
-    WriteBytes(fs::path("store") / "init" / "particle" / "rain.ini",
-               at == std::string::npos ? std::string() : input.substr(at + 4));
-    DATA() = ObjectDefinitionStore("store");
-    DATA().AddObjectDirectory("init");
-    DATA().AddDataTypeDirectory("init");
-    DATA().Init();
+    fuzztest::UseSettingsStore(
+        {{"weather.ini", input.substr(0, at)},
+         {"particle/rain.ini", at == std::string::npos ? std::string() : input.substr(at + 4)}});
 
     CWeatherSystemImpl weather;
     const bool read = weather.ReadIniData();

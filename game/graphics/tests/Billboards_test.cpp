@@ -12,6 +12,7 @@
 #include "game/graphics/SpriteRepository.h"
 #include "game/graphics/tests/GraphicObjectFixture.h"
 #include "game/world/ParameterKeys.h"
+#include "platform/win32/Random.h"
 
 #include <algorithm>
 #include <cstring>
@@ -158,6 +159,24 @@ TEST_F(Billboards, TheFourSetsAreBuiltCachedAndLoadedAtTheNextStart)
     ASSERT_NE(sprites->GetTexture(1, 0), nullptr);
     EXPECT_EQ(sprites->GetTexture(1, 0)->GetWidth(), iconPageWidth);
     EXPECT_EQ(PageFiles(), 4u);
+}
+
+// Rendering the plant pictures sways the wind, which draws from the process-wide generator: a
+// start that builds the pages must leave it where one that loads them does, or everything the
+// start-up draws after them (grass blades, wind, light rays) would differ between the two.
+TEST_F(Billboards, BuildingOrLoadingThePagesLeavesTheRandomSequenceAsItWas)
+{
+    for (const char* start : {"built", "loaded from the cache"})
+    {
+        SCOPED_TRACE(start);
+        ClearLogs();
+        platform::CrtSrand(4711);
+        ASSERT_TRUE(system.InitializeBillboards());
+        EXPECT_NE(LogText("console.log").find(std::string("billboard pages ") + start),
+                  std::string::npos);
+        EXPECT_EQ(platform::GlobalRandom().State(), 4711u);
+        system.TerminateBillboards();
+    }
 }
 
 TEST_F(Billboards, AStaleCacheIsRebuilt)

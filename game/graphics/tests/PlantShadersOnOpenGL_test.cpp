@@ -11,9 +11,11 @@
 #include "engine/dx9/NiD3DShaderInterface.h"
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
+#include "engine/dx9/NiDevImageConverter.h"
 #include "engine/main/Matrix33.h"
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiCamera.h"
+#include "engine/main/NiImageConverter.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NiPixelData.h"
@@ -100,6 +102,9 @@ protected:
         k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
         renderer = NiDX9Renderer::Create(k);
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
+        // The game's converter brings the maps into the device's formats, as at start-up.
+        previousConverter = NiImageConverter::GetImageConverter();
+        NiImageConverter::SetImageConverter(new NiDevImageConverter);
         ShaderHelper helper;
         ASSERT_TRUE(helper.Initialize(""));
         ASSERT_TRUE(SHADERSYSTEM().Initialize());
@@ -123,6 +128,8 @@ protected:
         scene = nullptr;
         camera = nullptr;
         SHADERSYSTEM().ReleaseShaders();
+        NiImageConverter::SetImageConverter(previousConverter);
+        previousConverter = nullptr;
         ShutDownRenderer(renderer);
         g_TreeWindMode = oldMode;
         CSpeedTreeWrapper::ResetSharedWind();
@@ -177,6 +184,17 @@ protected:
         scene->UpdateEffects();
     }
 
+    // The library's camera as the plant system gives it (the direction towards the camera),
+    // then one step of the tree, which shows its levels of detail.
+    void LookFromTheCamera()
+    {
+        const float eye[3] = {-2500.0f, 0.0f, 475.0f};
+        const float towards[3] = {-1.0f, 0.0f, 0.0f};
+        CSpeedTreeRT::SetCamera(eye, towards);
+        tree->Update(nullptr);
+        scene->Update(0.0f);
+    }
+
     PlantShot Draw()
     {
         renderer->SetBackgroundColor(NiColor(0.0f, 0.0f, 1.0f));
@@ -194,6 +212,7 @@ protected:
     NiPointer<NiCamera> camera;
     NiNodePtr scene;
     std::unique_ptr<CSpeedTreeWrapper> tree;
+    NiPointer<NiImageConverter> previousConverter;
     ETreeWindMode oldMode = TreeWindSoftware;
     decltype(EngineMessageBox) oldBox = nullptr;
 };
@@ -258,28 +277,29 @@ TEST_F(PlantShadersOnOpenGL, GrassIsBoundToItsShaderAndDrawnThroughIt)
 }
 
 // The plant system gives the library the direction towards the camera; the leaves turned
-// by it face the camera, so the fixed pipeline does not cull them as back faces.
+// by it face the camera, so the fixed pipeline does not cull them as back faces, and the alpha
+// test cuts them where their map is clear.
 TEST_F(PlantShadersOnOpenGL, SoftwareWindLeavesFaceTheCamera)
 {
     g_TreeWindMode = TreeWindSoftware;
     CSpeedTreeWrapper::ResetSharedWind();
-    for (uint8_t alpha : {uint8_t(255), uint8_t(120)})
+    // Alpha 0 and 60 lie below the leaves' reference: those leaves are cut out.
+    for (uint8_t alpha : {uint8_t(255), uint8_t(120), uint8_t(0), uint8_t(60)})
     {
         SCOPED_TRACE(int(alpha));
         GrowLinden(true, WhiteOfAlpha(alpha));
         if (HasFatalFailure())
             return;
-        const float eye[3] = {-2500.0f, 0.0f, 475.0f};
-        const float towards[3] = {-1.0f, 0.0f, 0.0f};
-        CSpeedTreeRT::SetCamera(eye, towards);
-        tree->Update(nullptr);
-        scene->Update(0.0f);
+        LookFromTheCamera();
         ASSERT_NE(tree->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0), nullptr);
         EXPECT_EQ(tree->GetLod(CSpeedTreeWrapper::PART_LEAVES, 0)->GetShader(), nullptr)
             << "the fixed pipeline";
         const PlantShot shot = Draw();
         ASSERT_NE(shot.pixels, nullptr);
-        EXPECT_GT(shot.Covered(), 40u) << "the crown's leaves";
+        if (alpha >= 84)
+            EXPECT_GT(shot.Covered(), 40u) << "the crown's leaves";
+        else
+            EXPECT_EQ(shot.Covered(), 0u) << "cut by the alpha test";
     }
     EXPECT_EQ(LogText("error.log"), "");
 }

@@ -526,13 +526,6 @@ TEST_F(GameRun, WithADisplayThePlayerQuitsWithTheMouse)
         SCOPED_TRACE(answered ? "answered Yes" : "terminated during the question");
         fs::remove(folder / "screenshot.png");
         fs::remove_all(folder / "Logging");
-        // Both starts are first starts, like the golden's: the pages the first one caches
-        // would take the second through another start-up.
-        fs::remove(folder / "settings" / "sprites.def");
-        if (fs::exists(folder / "settings"))
-            for (const auto& entry : fs::directory_iterator(folder / "settings"))
-                if (entry.path().filename().string().rfind("bbtex_", 0) == 0)
-                    fs::remove(entry.path());
         const std::string log = (folder / (answered ? "yes.txt" : "signal.txt")).string();
         const pid_t pid = Start(log);
         ASSERT_TRUE(WaitFor(log, "startup: finished", kPatience)) << ReadAll(log);
