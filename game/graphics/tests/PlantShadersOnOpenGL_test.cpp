@@ -147,15 +147,16 @@ protected:
         return NiSourceTexture::CreateFromPixelData(pixels, prefs);
     }
 
-    // An 8 x 8 texture without mipmaps: white, of the given alpha.
+    // A 64 x 64 texture with mipmaps, as the resource table loads a tree's maps: white, of the
+    // given alpha. The leaves are a few pixels wide here, so they are drawn from its small levels.
     static NiTexture* WhiteOfAlpha(uint8_t alpha)
     {
-        NiPixelData* pixels = new NiPixelData(8, 8, PixelFormatDesc::RGBA32());
-        std::memset(pixels->GetPixels(0), 0xFF, 8 * 8 * 4);
-        for (uint32_t i = 0; i < 8 * 8; ++i)
+        NiPixelData* pixels = new NiPixelData(64, 64, PixelFormatDesc::RGBA32());
+        std::memset(pixels->GetPixels(0), 0xFF, 64 * 64 * 4);
+        for (uint32_t i = 0; i < 64 * 64; ++i)
             pixels->GetPixels(0)[4 * i + 3] = alpha;
         TextureFormatPrefs prefs;
-        prefs.m_uiMipMapped = TextureFormatPrefs::NO;
+        prefs.m_uiMipMapped = TextureFormatPrefs::YES;
         return NiSourceTexture::CreateFromPixelData(pixels, prefs);
     }
 
