@@ -27,9 +27,12 @@ option(TAMBER_UNITY "Compile the sources of libraries, tests and benchmarks in b
 set(TAMBER_UNITY_BATCH 8 CACHE STRING "Sources per translation unit of the unity builds")
 
 # The benchmarks' smoke runs draw on Mesa's OpenGL drivers (which keep allocations of their
-# own until the process ends) and play into OpenAL Soft's null output.
+# own until the process ends) and play into OpenAL Soft's null output. The simulation's tick
+# benchmarks otherwise run for at least five seconds each whatever the command line asks
+# (TAMBER_BENCH_TICKS=N makes them exactly N ticks).
 set(TAMBER_BENCH_ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${TAMBER_ROOT}/platform/d3d9/tests/mesa-leaks.supp;ALSOFT_DRIVERS=null")
+    "LSAN_OPTIONS=suppressions=${TAMBER_ROOT}/platform/d3d9/tests/mesa-leaks.supp;ALSOFT_DRIVERS=null"
+    "TAMBER_BENCH_TICKS=1")
 
 # Executables compiled file by file although unity builds are on (none at present): a test
 # folder whose tests pass alone but not in one batch goes here until it is mended.
