@@ -11,32 +11,50 @@
 # tamber_tests(<name> DIR <tests folder> DEPS <targets...>)
 #   Only the test and benchmark executables of a folder (used by game/, which is one library).
 #
-# Test and benchmark executables are unity builds: their sources are compiled in batches of
-# TAMBER_UNITY_BATCH files, each batch one translation unit, so that the headers they share are
-# parsed once a batch. The sources of a batch therefore share one scope: helpers in anonymous
-# namespaces or static functions need names of their own across a folder (or a namespace named
-# after the file). A source that cannot share is left out of the batches with
+# Libraries, test and benchmark executables are unity builds: their sources are compiled in
+# batches of TAMBER_UNITY_BATCH files, each batch one translation unit, so that the headers
+# they share are parsed once a batch (most of a source's compile time is its headers). The
+# sources of a batch therefore share one scope: helpers in anonymous namespaces or static
+# functions need names of their own across a folder (or a namespace named after the file), and
+# a file-scope using-directive or macro reaches the files after it. A source that cannot share
+# is left out of the batches with
 #   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # -DTAMBER_UNITY=OFF compiles every source alone (as the fuzz targets always are).
 
 set(TAMBER_ROOT ${CMAKE_SOURCE_DIR})
 
-option(TAMBER_UNITY "Compile the test and benchmark sources in batches (unity builds)" ON)
+option(TAMBER_UNITY "Compile the sources of libraries, tests and benchmarks in batches (unity builds)" ON)
 set(TAMBER_UNITY_BATCH 8 CACHE STRING "Sources per translation unit of the unity builds")
 
 # The benchmarks' smoke runs draw on Mesa's OpenGL drivers (which keep allocations of their
-# own until the process ends) and play into OpenAL Soft's null output.
+# own until the process ends) and play into OpenAL Soft's null output. The simulation's tick
+# benchmarks otherwise run for at least five seconds each whatever the command line asks
+# (TAMBER_BENCH_TICKS=N makes them exactly N ticks).
 set(TAMBER_BENCH_ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${TAMBER_ROOT}/platform/d3d9/tests/mesa-leaks.supp;ALSOFT_DRIVERS=null")
+    "LSAN_OPTIONS=suppressions=${TAMBER_ROOT}/platform/d3d9/tests/mesa-leaks.supp;ALSOFT_DRIVERS=null"
+    "TAMBER_BENCH_TICKS=1")
 
 # Executables compiled file by file although unity builds are on (none at present): a test
 # folder whose tests pass alone but not in one batch goes here until it is mended.
 set(TAMBER_UNITY_PENDING)
 
+# Library sources compiled alone: each defines a file-scope helper (constant, function, type)
+# of the same name as another source of its library. Giving the helper a name of its own lets
+# the source join the batches.
+include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
+
 function(tamber_unity target)
   if(TAMBER_UNITY AND NOT target IN_LIST TAMBER_UNITY_PENDING)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${TAMBER_UNITY_BATCH})
+    get_target_property(_sources ${target} SOURCES)
+    foreach(_s ${_sources})
+      get_filename_component(_s ${_s} ABSOLUTE)
+      file(RELATIVE_PATH _rel ${TAMBER_ROOT} ${_s})
+      if(_rel IN_LIST TAMBER_UNITY_ALONE)
+        set_source_files_properties(${_s} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
     # Included into the batch's source, a test file is no longer the main file, and g++ warns
     # about every fixture of an anonymous namespace that a TEST_F class derives from.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
@@ -151,6 +169,7 @@ function(tamber_module target)
     file(GLOB _all CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
     add_library(${target} STATIC ${_all})
     tamber_pch(${target})
+    tamber_unity(${target})
     target_include_directories(${target} PUBLIC ${TAMBER_ROOT})
     target_link_libraries(${target} PUBLIC ${M_DEPS})
   else()

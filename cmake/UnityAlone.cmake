@@ -1,0 +1,50 @@
+# Library sources that stay out of the unity batches (see tamber_unity in TamberModule.cmake).
+# Each defines a file-scope helper of the same name as one in an earlier source of its library;
+# a source whose helpers get names of their own is taken off this list.
+set(TAMBER_UNITY_ALONE
+    engine/animation/NiBoolInterpController.cpp
+    engine/animation/NiControllerSequence.cpp
+    engine/animation/NiExtraDataController.cpp
+    engine/animation/NiFloatInterpController.cpp
+    engine/animation/NiGeomMorpherController.cpp
+    engine/animation/NiLightColorController.cpp
+    engine/animation/NiMaterialColorController.cpp
+    engine/animation/NiPathInterpolator.cpp
+    engine/animation/NiPoint3InterpController.cpp
+    engine/animation/NiSequence.cpp
+    engine/animation/NiTransformController.cpp
+    engine/collision/SphereCapsuleTests.cpp
+    engine/collision/TrianglePairIntersector.cpp
+    engine/collision/TriangleVolumeTests.cpp
+    engine/dx9/NiD3DShaderConstantMap.cpp
+    engine/dx9/NiD3DShaderConstantMapEntry.cpp
+    engine/dx9/NiD3DShaderFactory.cpp
+    engine/dx9/NiD3DShaderProgramFactory.cpp
+    engine/dx9/NiD3DVertexConstantMap.cpp
+    engine/dx9/NiDX9RenderStateManager.cpp
+    engine/dx9/NiDX9RenderTarget.cpp
+    engine/dx9/NiDevImageConverterLevels.cpp
+    engine/main/NiBillboardNode.cpp
+    engine/main/NiCamera.cpp
+    engine/main/NiDynamicEffect.cpp
+    engine/main/NiNode.cpp
+    engine/main/NiSkinPartition.cpp
+    engine/main/NiSourceTexture.cpp
+    engine/main/NiStencilProperty.cpp
+    engine/main/NiSwitchNode.cpp
+    engine/main/NiZBufferProperty.cpp
+    engine/main/NifStream.cpp
+    engine/main/SceneGraphClasses.cpp
+    engine/particle/NiPSysModifierBoolCtlr.cpp
+    engine/particle/NiPSysModifierFloatCtlr.cpp
+    engine/particle/NiPSysRotationModifier.cpp
+    engine/particle/NiPSysSpawnModifier.cpp
+    engine/particle/NiPSysSphereEmitter.cpp
+    engine/shaders/NSBShaderPass.cpp
+    engine/shaders/NSBShaderStage.cpp
+    engine/shaders/NiBinaryShader.cpp
+    engine/shaders/NiD3DXEffectTechnique.cpp
+    engine/shaders/ShaderRequirementsInfo.cpp
+    platform/d3dx9/D3DXShader.cpp
+    platform/win32/MessageBox.cpp
+)
