@@ -210,6 +210,12 @@ void StopAt(const ObjectPtr& object, int32_t targetAnim, const ObjectPtr& intera
     StoreInteractor(*object, interactor, interactorDiff);
 }
 
+void AIInteract(const ObjectPtr& object, int32_t value, const ObjectPtr& interactor,
+                int32_t interactorDiff)
+{
+    StopAt(object, value, interactor, interactorDiff);
+}
+
 void StopMoving(const ObjectPtr& object)
 {
     if (!object)

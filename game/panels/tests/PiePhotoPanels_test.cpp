@@ -495,6 +495,69 @@ TEST_F(HunterTest, AStageAskingForBothModesEndsInTheHunterModeWithoutCycling)
     hunter.Exit();
 }
 
+// What lies under the screen centre: the crosshair turns for any object, a shot drops the hit
+// object where it stands (the "dead" animation, held in its AI state) and the objectives learn
+// its name; a photo keeps the last animation code per name.
+TEST_F(HunterTest, TheAimedObjectTurnsTheCrosshairAndTakesTheShotOrThePhoto)
+{
+    HuntermodeImpl& hunter = HUNTERMODE();
+    ASSERT_TRUE(hunter.Init());
+    uint32_t aimed = 0;
+    hunter.SetAim([&] { return aimed; });
+    const auto zebra = Place(70, "zebra", "animal");
+    zebra->AddAnimCodeVariable("animation", AnimCode(117));
+    zebra->AddAnimCodeVariable("targetanim", AnimCode(110));
+    zebra->AddLongVariable("aistatetarget", 2);
+    zebra->AddBoolVariable("aistatechange", false);
+    Place(71, "rock", "special");
+
+    hunter.SetMode(1);
+    const struct
+    {
+        uint32_t aimed;
+        bool hit;
+    } steps[] = {{71, true}, {0, false}, {70, true}, {70, true}, {0, false}};
+    for (const auto& step : steps)
+    {
+        aimed = step.aimed;
+        hunter.OnUpdate(EventData{});
+        EXPECT_EQ(hunter.GetAimedObject(), step.aimed);
+        EXPECT_EQ(hunter.GetCrosshairTexture(),
+                  step.hit ? hunter.GetCrosshairHit() : hunter.GetCrosshairFail())
+            << step.aimed;
+    }
+
+    GameObjectivesImpl& objectives = GAMEOBJECTIVES();
+    const size_t narcotized = objectives.GetNarcotized().size();
+    // A miss fires a bullet and touches nothing.
+    Right(evtKeyRelease);
+    EXPECT_EQ(Bullets(), 1);
+    EXPECT_EQ(objectives.GetNarcotized().size(), narcotized);
+    EXPECT_FALSE(zebra->GetBoolVariable(AISTATECHANGE));
+
+    aimed = 70;
+    Right(evtKeyRelease);
+    EXPECT_EQ(Bullets(), 2);
+    bool found = false;
+    EXPECT_EQ(zebra->FindAnimCodeVariable(TARGETANIM, found), 200);
+    EXPECT_EQ(zebra->FindLongVariable(AISTATETARGET, found), 22);
+    EXPECT_TRUE(zebra->GetBoolVariable(AISTATECHANGE));
+    ASSERT_EQ(objectives.GetNarcotized().size(), narcotized + 1);
+    EXPECT_EQ(objectives.GetNarcotized().back(), u"zebra");
+
+    // Photo mode: no bullet; the same animal twice keeps the second code.
+    hunter.SetMode(2);
+    Right(evtKeyRelease);
+    *zebra->FindAnimCodeVariable(ANIMATION) = AnimCode(202);
+    Right(evtKeyRelease);
+    EXPECT_EQ(Bullets(), 2);
+    ASSERT_EQ(objectives.GetPhotos().count(u"zebra"), 1u);
+    EXPECT_EQ(objectives.GetPhotos().at(u"zebra"), 202);
+    hunter.Leave();
+    hunter.SetAim({});
+    hunter.Exit();
+}
+
 // ---- photo album and pin board ------------------------------------------------------------------
 
 // Pictures as the album's loader gives them: a small texture for a file that starts like a PNG
