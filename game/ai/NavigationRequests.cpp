@@ -1,5 +1,6 @@
 #include "game/ai/NavigationRequests.h"
 
+#include "game/ai/AIInteract.h"
 #include "game/ai/AnimTables.h"
 #include "game/ai/MoveBlending.h"
 #include "game/ai/NavigationVariables.h"

@@ -21,10 +21,6 @@ bool FleeFrom(const std::shared_ptr<GameObject>& object, const cPosition& from, 
 void StopAt(const std::shared_ptr<GameObject>& object, int32_t targetAnim,
             const std::shared_ptr<GameObject>& interactor, int32_t interactorDiff);
 void StopMoving(const std::shared_ptr<GameObject>& object);
-// Starts an interaction of the object where it stands: it stops and plays the animation of
-// `value` with the interactor (none for an interaction of its own) and that difference.
-void AIInteract(const std::shared_ptr<GameObject>& object, int32_t value,
-                const std::shared_ptr<GameObject>& interactor, int32_t interactorDiff);
 bool WalkInDirection(const std::shared_ptr<GameObject>& object, float heading, int32_t anim,
                      const std::shared_ptr<GameObject>& interactor, int32_t interactorDiff);
 bool ReplanPath(const std::shared_ptr<GameObject>& object);

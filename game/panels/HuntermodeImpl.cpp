@@ -1,7 +1,7 @@
 #include "game/panels/HuntermodeImpl.h"
 
 #include "game/ai/AISystemImpl.h"
-#include "game/ai/NavigationRequests.h"
+#include "game/ai/AIInteract.h"
 #include "game/behaviour/StateMachine.h"
 #include "game/data/Conversions.h"
 #include "game/devtools/TestImpl.h"

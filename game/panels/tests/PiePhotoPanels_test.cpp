@@ -12,6 +12,7 @@
 
 #include "game/construction/LinkedObjects.h"
 #include "game/economy/GameObjectivesImpl.h"
+#include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/ImageTextureLoader.h"
 #include "game/gui/GUIImpl.h"
@@ -56,12 +57,17 @@ protected:
         PanelTest::SetUp();
         Start();
         ASSERT_TRUE(Pie().Init());
+        // The master camera keeps the followed object.
+        Place(kCamera, "camera", "camera");
+        CAMERASYSTEM().SetMaster(kCamera);
     }
     void TearDown() override
     {
         Pie().Exit();
+        CAMERASYSTEM().SetMaster(0);
         PanelTest::TearDown();
     }
+    static constexpr uint32_t kCamera = 900;
     static GUIPieMenuImpl& Pie() { return PIEMENU(); }
     // A placed object of the folder selected in the object panel.
     static std::shared_ptr<GameObject> Select(uint32_t id, const std::string& folder,
@@ -192,6 +198,8 @@ TEST_F(PieMenuTest, ObserveIsDisabledInGroundModeAndTheRingComesBackAfterObservi
     Pie().ShowIfObserving();
     EXPECT_TRUE(Visible(Pie().GetPieLayer()));
     EXPECT_FALSE(Pie().IsReopenPending());
+    bool found = false;
+    EXPECT_EQ(GAMEOBJECTMANAGER().FindObject(kCamera)->FindULongVariable(INTERACTORID, found), 9u);
     Pie().StopObserving();
     EXPECT_EQ(DIRECTCAMERACONTROLLER().GetFollowedObject(), 0u);
     // "pick" stops the following too.
