@@ -436,6 +436,12 @@ protected:
         EVENTSYSTEM().QueueEvent(EventData{kind, KEY_MOUSE_RIGHT});
         EVENTSYSTEM().Update(0.04f);
     }
+    // A right click: pressed, then released.
+    static void RightClick()
+    {
+        Right(evtKeyPress);
+        Right(evtKeyRelease);
+    }
 };
 
 TEST_F(HunterTest, ModesShowTheirFramesAndOneReleaseFiresOneBullet)
@@ -538,13 +544,13 @@ TEST_F(HunterTest, TheAimedObjectTurnsTheCrosshairAndTakesTheShotOrThePhoto)
     GameObjectivesImpl& objectives = GAMEOBJECTIVES();
     const size_t narcotized = objectives.GetNarcotized().size();
     // A miss fires a bullet and touches nothing.
-    Right(evtKeyRelease);
+    RightClick();
     EXPECT_EQ(Bullets(), 1);
     EXPECT_EQ(objectives.GetNarcotized().size(), narcotized);
     EXPECT_FALSE(zebra->GetBoolVariable(AISTATECHANGE));
 
     aimed = 70;
-    Right(evtKeyRelease);
+    RightClick();
     EXPECT_EQ(Bullets(), 2);
     bool found = false;
     EXPECT_EQ(zebra->FindAnimCodeVariable(TARGETANIM, found), 200);
@@ -555,9 +561,9 @@ TEST_F(HunterTest, TheAimedObjectTurnsTheCrosshairAndTakesTheShotOrThePhoto)
 
     // Photo mode: no bullet; the same animal twice keeps the second code.
     hunter.SetMode(2);
-    Right(evtKeyRelease);
+    RightClick();
     *zebra->FindAnimCodeVariable(ANIMATION) = AnimCode(202);
-    Right(evtKeyRelease);
+    RightClick();
     EXPECT_EQ(Bullets(), 2);
     ASSERT_EQ(objectives.GetPhotos().count(u"zebra"), 1u);
     EXPECT_EQ(objectives.GetPhotos().at(u"zebra"), 202);
