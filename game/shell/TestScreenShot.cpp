@@ -87,8 +87,6 @@ struct InputStep
     std::string name;
     // The mouse goes to the point found by the last "aim" step instead of x, y.
     bool aimed = false;
-    // A key of a "type" step: its character follows as text input.
-    bool typed = false;
 };
 
 // Where the last "aim" step found its object in the window.
@@ -113,7 +111,7 @@ std::vector<InputStep> ParseInputScript(const char* text)
         if (step.action == "move" || step.action == "click" || step.action == "rclick")
             ok = ok && static_cast<bool>(words >> step.x >> step.y);
         else if (step.action == "key" || step.action == "shot" || step.action == "state" ||
-                 step.action == "clickon" || step.action == "weather" || step.action == "type")
+                 step.action == "clickon" || step.action == "weather")
             ok = ok && static_cast<bool>(words >> step.name);
         else if (step.action != "close")
             ok = false;
@@ -136,18 +134,6 @@ std::vector<InputStep> ParseInputScript(const char* text)
             steps.push_back({step.frame, "move", step.x, step.y, {}});
             steps.push_back({step.frame + 2, "down", step.x, step.y, button});
             steps.push_back({step.frame + 4, "up", step.x, step.y, button});
-        }
-        else if (step.action == "type")
-        {
-            // One key a character, every second frame; only letters and digits are typed.
-            long frame = step.frame;
-            for (const char c : step.name)
-            {
-                const std::string key(1, c);
-                steps.push_back({frame, "keydown", 0, 0, key, false, true});
-                steps.push_back({frame + 1, "keyup", 0, 0, key, false, true});
-                frame += 2;
-            }
         }
         else if (step.action == "key")
         {
@@ -191,12 +177,6 @@ SDL_Scancode ScancodeOf(const std::string& name)
     for (const auto& [key, code] : kKeys)
         if (name == key)
             return code;
-    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
-        return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (name[0] - 'a'));
-    if (name.size() == 1 && name[0] >= '1' && name[0] <= '9')
-        return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (name[0] - '1'));
-    if (name == "0")
-        return SDL_SCANCODE_0;
     return SDL_SCANCODE_UNKNOWN;
 }
 
@@ -354,14 +334,14 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
             event.key.keysym.mod = step.action == "keydown" ? KMOD_LCTRL : KMOD_NONE;
         if (code == SDL_SCANCODE_LSHIFT)
             event.key.keysym.mod = step.action == "keydown" ? KMOD_LSHIFT : KMOD_NONE;
-        if ((code == SDL_SCANCODE_SPACE || step.typed) && step.action == "keydown")
+        if (code == SDL_SCANCODE_SPACE && step.action == "keydown")
         {
             // The typed character follows the key, as SDL's text input sends it.
             SDL_PushEvent(&event);
             SDL_Event text{};
             text.type = SDL_TEXTINPUT;
             text.text.windowID = windowId;
-            text.text.text[0] = code == SDL_SCANCODE_SPACE ? ' ' : step.name[0];
+            text.text.text[0] = ' ';
             SDL_PushEvent(&text);
             return;
         }
