@@ -1,5 +1,6 @@
 #include "game/ai/NavigationRequests.h"
 
+#include "game/ai/AIInteract.h"
 #include "game/ai/AnimTables.h"
 #include "game/ai/MoveBlending.h"
 #include "game/ai/NavigationVariables.h"
@@ -208,6 +209,12 @@ void StopAt(const ObjectPtr& object, int32_t targetAnim, const ObjectPtr& intera
     ClearPath(object);
     StoreTarget(*object, cPosition{}, -1.0f, targetAnim);
     StoreInteractor(*object, interactor, interactorDiff);
+}
+
+void AIInteract(const ObjectPtr& object, int32_t value, const ObjectPtr& interactor,
+                int32_t interactorDiff)
+{
+    StopAt(object, value, interactor, interactorDiff);
 }
 
 void StopMoving(const ObjectPtr& object)

@@ -564,6 +564,24 @@ bool DirectCameraControllerImpl::IsDirectMode() const
     return GetMasterFlag(DIRECTMODE);
 }
 
+void DirectCameraControllerImpl::SetFollowedObject(uint32_t id)
+{
+    const ObjectPtr camera = GetMaster();
+    if (!camera)
+        return;
+    if (uint32_t* followed = camera->FindULongVariable(INTERACTORID))
+        *followed = id;
+    else
+        camera->AddULongVariable("interactorid", id);
+}
+
+uint32_t DirectCameraControllerImpl::GetFollowedObject() const
+{
+    const ObjectPtr camera = GetMaster();
+    bool found = false;
+    return camera ? camera->FindULongVariable(INTERACTORID, found) : 0;
+}
+
 void DirectCameraControllerImpl::SetGravityMode(bool on)
 {
     const ObjectPtr camera = GetMaster();

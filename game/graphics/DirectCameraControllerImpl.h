@@ -70,9 +70,11 @@ public:
     // system and the AI schedule; leaving takes it out of both. The mode it has does nothing.
     void SetGravityMode(bool on);
     bool IsGravityMode() const;
-    // The object the camera follows (0: none); the pie menu's observe and jump actions set it.
-    void SetFollowedObject(uint32_t id) { m_FollowedObject = id; }
-    uint32_t GetFollowedObject() const { return m_FollowedObject; }
+    // The object the camera follows (0: none), kept as the master camera object's INTERACTORID
+    // (so that it goes into a save with the camera); the pie menu's observe and jump actions
+    // set it. Without a master camera nothing is kept.
+    void SetFollowedObject(uint32_t id);
+    uint32_t GetFollowedObject() const;
 
     // Turning the view from outside (the HUD's turn buttons): BeginRotation takes the centre
     // as the rotation keys do (ground mode: the pivot, free mode: the ground point in the middle
@@ -133,7 +135,6 @@ private:
     void StopMove(const ObjectPtr& camera);
 
     bool m_Enabled = true;
-    uint32_t m_FollowedObject = 0;
     bool m_Registered = false;
     float m_ScreenMargin = 0.0f;
     float m_TurnSpeed = 0.0f;

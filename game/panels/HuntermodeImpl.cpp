@@ -1,6 +1,7 @@
 #include "game/panels/HuntermodeImpl.h"
 
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/AIInteract.h"
 #include "game/behaviour/StateMachine.h"
 #include "game/data/Conversions.h"
 #include "game/devtools/TestImpl.h"
@@ -32,7 +33,9 @@ namespace
 constexpr char kUpdateHandler[] = "HuntermodeImpl::OnUpdate";
 constexpr char kPressHandler[] = "HuntermodeImpl::OnMouseRPress";
 constexpr int32_t kArrowCursor = 2;
-// What a hit animal gets: the anaesthesia interaction's value and its AI state.
+// What a hit object gets: the anaesthesia interaction (it drops where it stands, as the
+// "dead" animation shows) and the AI state that holds it there.
+constexpr int32_t kAnaesthesiaInteraction = 200;
 constexpr int32_t kAnaesthetisedState = 22;
 } // namespace
 
@@ -185,8 +188,10 @@ void HuntermodeImpl::Leave()
     CURSORSYSTEM().SetCursor(kArrowCursor, 1);
 }
 
-uint32_t HuntermodeImpl::AimedAt()
+uint32_t HuntermodeImpl::AimedAt() const
 {
+    if (m_Aim)
+        return m_Aim();
     uint16_t width = 0, height = 0;
     GUI().GetScreenSize(width, height);
     return GRAPHICSYSTEM().PickObject(width / 2, height / 2);
@@ -216,8 +221,7 @@ bool HuntermodeImpl::OnMouseRPress(const EventData& event)
     {
         if (hit)
         {
-            // TODO: the AI's interaction with no interactor (value 200) that goes with the
-            // anaesthesia state is not built; the state change alone is requested.
+            AIInteract(hit, kAnaesthesiaInteraction, nullptr, 0);
             ChangeAIState(*hit, kAnaesthetisedState);
             name = NarrowToWide(hit->GetName());
         }

@@ -9,6 +9,7 @@
 #include "engine/main/NiPointer.h"
 
 #include <cstdint>
+#include <functional>
 
 class GraphicButton;
 class NiScreenGeometry;
@@ -53,10 +54,13 @@ public:
     NiTexture* GetCrosshairHit() const { return m_CrosshairHit; }
     NiTexture* GetCrosshairFail() const { return m_CrosshairFail; }
     bool IsCrosshairOnScreen() const { return m_CrosshairAttached; }
+    // What lies under the screen centre comes from picking the drawn scene; a test without a
+    // drawn scene names the object itself (an empty function picks again).
+    void SetAim(std::function<uint32_t()> aim) { m_Aim = std::move(aim); }
 
 private:
     // The object under the screen centre (0: none).
-    static uint32_t AimedAt();
+    uint32_t AimedAt() const;
     void SetCrosshairTexture(NiTexture* texture);
     void ReleaseCrosshairTextures();
 
@@ -75,6 +79,7 @@ private:
     bool m_Registered = false;
     // Set while SetMode runs the build menu's close handler, which may ask for a mode again.
     bool m_Entering = false;
+    std::function<uint32_t()> m_Aim;
 };
 
 TAMBER_DECLARE_SYSTEM(HUNTERMODE, HuntermodeImpl)

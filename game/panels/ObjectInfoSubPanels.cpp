@@ -86,6 +86,30 @@ ObjectPtr FindObject(uint32_t id)
     return object;
 }
 
+// The research building the panel works on, when it is not of the chosen item's own name and
+// folder; null otherwise.
+ObjectPtr ForeignResearchBuilding(const ObjectInfoImpl& info)
+{
+    const ObjectPtr building = FindObject(info.GetObject());
+    if (building && building->GetName() != info.GetName() &&
+        building->GetFolder() != info.GetFolder())
+        return building;
+    return nullptr;
+}
+
+// The producer the panel works on and the first kind of food the chosen item offers; null
+// when either is missing (producer is then null too).
+const ProductionKind* ChosenProduction(const ObjectInfoImpl& info, ObjectPtr& producer)
+{
+    producer = FindObject(info.GetObject());
+    if (producer && DATA().HasItem(info.GetName(), info.GetFolder()))
+        if (const ProductionKind* kind =
+                FirstOfferedKind(GameObject(info.GetName(), info.GetFolder(), true)))
+            return kind;
+    producer = nullptr;
+    return nullptr;
+}
+
 // Writes the variable, creating it on the object when it lacks it.
 template <VariableKind K>
 void Put(GameObject& object, int32_t id, const VariableValue<K>& value)
@@ -437,8 +461,7 @@ void ObjectInfoBuildImpl::StartPressed()
     const std::string& folder = info.GetFolder();
     if (info.IsResearchMode())
     {
-        const ObjectPtr building = FindObject(info.GetObject());
-        if (building && building->GetName() != name && building->GetFolder() != folder)
+        if (const ObjectPtr building = ForeignResearchBuilding(info))
         {
             Put<VariableKind::String>(*building, RESEARCHNAME, name);
             Put<VariableKind::String>(*building, RESEARCHFOLDER, folder);
@@ -461,14 +484,13 @@ void ObjectInfoBuildImpl::StartPressed()
         AIMARKETINGSYSTEM().StartMarketing(name);
     else if (info.IsFoodProductionMode())
     {
-        const ObjectPtr producer = FindObject(info.GetObject());
-        if (producer && DATA().HasItem(name, folder))
-            if (const ProductionKind* kind = FirstOfferedKind(GameObject(name, folder, true)))
-            {
-                Put<VariableKind::Bool>(*producer, kind->start, true);
-                Put<VariableKind::Bool>(*producer, kind->pause, false);
-                producer->SetRenderMode(8);
-            }
+        ObjectPtr producer;
+        if (const ProductionKind* kind = ChosenProduction(info, producer))
+        {
+            Put<VariableKind::Bool>(*producer, kind->start, true);
+            Put<VariableKind::Bool>(*producer, kind->pause, false);
+            producer->SetRenderMode(8);
+        }
     }
     AfterAction();
 }
@@ -477,7 +499,6 @@ void ObjectInfoBuildImpl::PausePressed()
 {
     const ObjectInfoImpl& info = OBJECTINFO();
     const std::string& name = info.GetName();
-    const std::string& folder = info.GetFolder();
     if (info.IsResearchMode())
     {
         if (const ObjectPtr building = FindObject(info.GetObject()))
@@ -494,10 +515,9 @@ void ObjectInfoBuildImpl::PausePressed()
     }
     else if (info.IsFoodProductionMode())
     {
-        const ObjectPtr producer = FindObject(info.GetObject());
-        if (producer && DATA().HasItem(name, folder))
-            if (const ProductionKind* kind = FirstOfferedKind(GameObject(name, folder, true)))
-                Put<VariableKind::Bool>(*producer, kind->pause, true);
+        ObjectPtr producer;
+        if (const ProductionKind* kind = ChosenProduction(info, producer))
+            Put<VariableKind::Bool>(*producer, kind->pause, true);
     }
     AfterAction();
 }
@@ -509,8 +529,7 @@ void ObjectInfoBuildImpl::CancelPressed()
     const std::string& folder = info.GetFolder();
     if (info.IsResearchMode())
     {
-        const ObjectPtr building = FindObject(info.GetObject());
-        if (building && building->GetName() != name && building->GetFolder() != folder)
+        if (const ObjectPtr building = ForeignResearchBuilding(info))
         {
             Put<VariableKind::Bool>(*building, RESEARCHSTOP, true);
             if (DATA().HasItem(name, folder))
@@ -531,18 +550,17 @@ void ObjectInfoBuildImpl::CancelPressed()
         AIMARKETINGSYSTEM().StopMarketing(name);
     else if (info.IsFoodProductionMode())
     {
-        const ObjectPtr producer = FindObject(info.GetObject());
-        if (producer && DATA().HasItem(name, folder))
-            if (const ProductionKind* kind = FirstOfferedKind(GameObject(name, folder, true)))
-            {
-                Put<VariableKind::Bool>(*producer, kind->start, false);
-                const bool anyStarted =
-                    std::any_of(kProductionKinds.begin(), kProductionKinds.end(),
-                                [&](const ProductionKind& k)
-                                { return producer->GetBoolVariable(k.start); });
-                if (!anyStarted)
-                    producer->SetRenderMode(0);
-            }
+        ObjectPtr producer;
+        if (const ProductionKind* kind = ChosenProduction(info, producer))
+        {
+            Put<VariableKind::Bool>(*producer, kind->start, false);
+            const bool anyStarted =
+                std::any_of(kProductionKinds.begin(), kProductionKinds.end(),
+                            [&](const ProductionKind& k)
+                            { return producer->GetBoolVariable(k.start); });
+            if (!anyStarted)
+                producer->SetRenderMode(0);
+        }
     }
     AfterAction();
 }

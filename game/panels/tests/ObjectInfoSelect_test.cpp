@@ -24,6 +24,8 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace
@@ -291,6 +293,36 @@ struct FormatCase
     std::string caption2 = "";
 };
 
+// A case's object variables; each value's type picks the variable's kind.
+struct Var
+{
+    const char* name;
+    std::variant<bool, int32_t, uint32_t, int64_t, float> value;
+};
+std::function<void(GameObject&)> Vars(std::vector<Var> vars)
+{
+    return [vars = std::move(vars)](GameObject& o)
+    {
+        for (const Var& var : vars)
+            std::visit(
+                [&](auto value)
+                {
+                    using T = decltype(value);
+                    if constexpr (std::is_same_v<T, bool>)
+                        o.AddBoolVariable(var.name, value);
+                    else if constexpr (std::is_same_v<T, int32_t>)
+                        o.AddLongVariable(var.name, value);
+                    else if constexpr (std::is_same_v<T, uint32_t>)
+                        o.AddULongVariable(var.name, value);
+                    else if constexpr (std::is_same_v<T, int64_t>)
+                        o.AddInt64Variable(var.name, value);
+                    else
+                        o.AddFloatVariable(var.name, value);
+                },
+                var.value);
+    };
+}
+
 class ObjectInfoFormatTest : public ObjectInfoSelectTest
 {
 protected:
@@ -333,26 +365,19 @@ TEST_F(ObjectInfoFormatTest, LivingObjectsByTabAndKind)
     const std::string hatch = PanelUtf8(LANGUAGE().GetTextWithArgument(u"Hatch", u"20"));
     const std::vector<FormatCase> cases = {
         {"animal environment", "animal",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("animal", true);
-             o.AddFloatVariable("sathillyness", 0.6f);
-             o.AddFloatVariable("minhillyness", 1.0f);
-             o.AddFloatVariable("satground", 1.0f);
-             o.AddFloatVariable("satfreespace", 0.0f);
-         },
-         u"animalenvironment",
-         V{"{highland}||", "{Ground}||", "||", "{Freespace}||"},
+         Vars({{"animal", true},
+               {"sathillyness", 0.6f},
+               {"minhillyness", 1.0f},
+               {"satground", 1.0f},
+               {"satfreespace", 0.0f}}),
+         u"animalenvironment", V{"{highland}||", "{Ground}||", "||", "{Freespace}||"},
          V{"averagescale", "posscale", "", "negscale"}},
         {"water animal: no hill row", "animal",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("animal", true);
-             o.AddBoolVariable("waternavigator", true);
-             o.AddFloatVariable("sathillyness", 0.6f);
-             o.AddFloatVariable("minhillyness", 0.0f);
-             o.AddFloatVariable("sattemperature", 0.5f);
-         },
+         Vars({{"animal", true},
+               {"waternavigator", true},
+               {"sathillyness", 0.6f},
+               {"minhillyness", 0.0f},
+               {"sattemperature", 0.5f}}),
          u"animalenvironment", V{"||", "||", "{Temperature}||", "||"},
          V{"", "", "averagescale", ""}},
         {"animal motion: dive and preen never, the first four in code order", "animal",
@@ -363,27 +388,17 @@ TEST_F(ObjectInfoFormatTest, LivingObjectsByTabAndKind)
                                       "satswim", "satplay"})
                  o.AddFloatVariable(need, 0.3f);
          },
-         u"animalmotion",
-         V{"{need:Run}||", "{need:Jump}||", "{need:Climb}||", "{need:Swim}||"},
+         u"animalmotion", V{"{need:Run}||", "{need:Jump}||", "{need:Climb}||", "{need:Swim}||"},
          V{"averagescale", "averagescale", "averagescale", "averagescale"}},
         {"animal food: bars against 50", "animal",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("animal", true);
-             o.AddFloatVariable("satforage", 0.4f);
-             o.AddFloatVariable("satfruit", 0.7f);
-         },
-         u"animalfood", V{"{need:Forage}||", "{need:Fruit}||", "||", "||"},
-         V{"negscale", "posscale", "", ""}},
+         Vars({{"animal", true}, {"satforage", 0.4f}, {"satfruit", 0.7f}}), u"animalfood",
+         V{"{need:Forage}||", "{need:Fruit}||", "||", "||"}, V{"negscale", "posscale", "", ""}},
         {"animal social: age, herd, cleanother, copulate as 1 - satisfaction", "animal",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("animal", true);
-             o.AddInt64Variable("lifecount", 400 * 10);
-             o.AddFloatVariable("satherdsize", 0.9f);
-             o.AddFloatVariable("satcleanother", 0.3f);
-             o.AddFloatVariable("satcopulate", 0.25f);
-         },
+         Vars({{"animal", true},
+               {"lifecount", int64_t{400 * 10}},
+               {"satherdsize", 0.9f},
+               {"satcleanother", 0.3f},
+               {"satcopulate", 0.25f}}),
          u"animalsocialbehav",
          V{"{Age}|1 {Years}|", "{HerdSize}||", "{need:Cleanother}||", "{need:Copulate}||"},
          V{"", "averagescale", "averagescale", "posscale"}},
@@ -407,56 +422,24 @@ TEST_F(ObjectInfoFormatTest, LivingObjectsByTabAndKind)
          },
          u"animalsocialbehav", V{"{Age}|0 {Years}|", "||", hatch + "||", "||"}, kNone},
         {"animal shortcomings: list, empty rows, sale value", "animal",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("animal", true);
-             o.AddLongVariable("price", 300);
-             o.AddFloatVariable("satforage", 0.4f);
-         },
-         nullptr, kEmpty, kNone, "{SaleValue} #"},
+         Vars({{"animal", true}, {"price", 300}, {"satforage", 0.4f}}), nullptr, kEmpty, kNone,
+         "{SaleValue} #"},
         {"plant food with decay 0.25: q = 0.7", "plant",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("plant", true);
-             o.AddFloatVariable("decay", 0.25f);
-             o.AddFloatVariable("offerforage", 12.0f);
-             o.AddFloatVariable("offerseafood", 3.0f);
-         },
+         Vars({{"plant", true}, {"decay", 0.25f}, {"offerforage", 12.0f}, {"offerseafood", 3.0f}}),
          u"plantfood", V{"{need:Forage}|8.4{kg}|", "{need:Seafood}||", "||", "||"}, kNone},
-        {"plant food without decay", "plant",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("plant", true);
-             o.AddFloatVariable("offerforage", 12.0f);
-         },
+        {"plant food without decay", "plant", Vars({{"plant", true}, {"offerforage", 12.0f}}),
          u"plantfood", V{"{need:Forage}|12{kg}|", "||", "||", "||"}, kNone},
         {"plant environment", "plant",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("plant", true);
-             o.AddFloatVariable("sattemperature", 1.0f);
-             o.AddFloatVariable("satirrigation", 0.0f);
-         },
+         Vars({{"plant", true}, {"sattemperature", 1.0f}, {"satirrigation", 0.0f}}),
          u"plantenvironment", V{"{Temperature}||", "||", "{Irrigation}||", "||"},
          V{"posscale", "", "negscale", ""}},
         {"visitor's zoo", "visitor",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("visitor", true);
-             o.AddFloatVariable("animalworld", 0.8f);
-             o.AddFloatVariable("cleanness", 0.1f);
-         },
+         Vars({{"visitor", true}, {"animalworld", 0.8f}, {"cleanness", 0.1f}}),
          u"visitorbuttonname", V{"{AnimalWorld}||", "||", "||", "{Cleanness}||"},
          V{"averagescale", "", "", "averagescale"}},
         {"visitor needs", "visitor",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("visitor", true);
-             o.AddFloatVariable("satdrink", 0.8f);
-             o.AddFloatVariable("satrelax", 0.2f);
-         },
-         u"visitorneeds", V{"{need:Drink}||", "{need:Relax}||", "||", "||"},
-         V{"posscale", "averagescale", "", ""}},
+         Vars({{"visitor", true}, {"satdrink", 0.8f}, {"satrelax", 0.2f}}), u"visitorneeds",
+         V{"{need:Drink}||", "{need:Relax}||", "||", "||"}, V{"posscale", "averagescale", "", ""}},
         {"visitor activities: the first four", "visitor",
          [](GameObject& o)
          {
@@ -479,39 +462,19 @@ TEST_F(ObjectInfoFormatTest, LivingObjectsByTabAndKind)
          u"visitorinfo", V{"{Duration}||", "{need:Rest}||", "||", "||"},
          V{"posscale", "posscale", "", ""}},
         {"visitor past the planned visit", "visitor",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("visitor", true);
-             o.AddLongVariable("durationvisit", 1);
-             o.AddInt64Variable("creationtime", 0);
-         },
+         Vars({{"visitor", true}, {"durationvisit", 1}, {"creationtime", int64_t{0}}}),
          u"visitorinfo", V{"{Duration}||", "||", "||", "||"}, V{"posscale", "", "", ""}},
         {"visitor with no planned visit: no bar", "visitor",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("visitor", true);
-             o.AddLongVariable("durationvisit", 0);
-             o.AddInt64Variable("creationtime", 0);
-         },
+         Vars({{"visitor", true}, {"durationvisit", 0}, {"creationtime", int64_t{0}}}),
          u"visitorinfo", kEmpty, kNone},
-        {"special", "special", [](GameObject& o) { o.AddULongVariable("amount", 7); }, nullptr,
+        {"special", "special", Vars({{"amount", uint32_t{7}}}), nullptr,
          V{"{amount}|7|", "||", "||", "||"}, kNone},
         {"staff tired: work plus the missing rest, capped", "staff",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("staff", true);
-             o.AddFloatVariable("satwork", 0.5f);
-             o.AddFloatVariable("satrest", 0.25f);
-         },
-         nullptr, kEmpty, kNone, "{Workload} 100{Percent}"},
+         Vars({{"staff", true}, {"satwork", 0.5f}, {"satrest", 0.25f}}), nullptr, kEmpty, kNone,
+         "{Workload} 100{Percent}"},
         {"staff rested: the work alone", "staff",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("staff", true);
-             o.AddFloatVariable("satwork", 0.6f);
-             o.AddFloatVariable("satrest", 0.7f);
-         },
-         nullptr, kEmpty, kNone, "{Workload} 60{Percent}"},
+         Vars({{"staff", true}, {"satwork", 0.6f}, {"satrest", 0.7f}}), nullptr, kEmpty, kNone,
+         "{Workload} 60{Percent}"},
         {"no kind at all", "misc", [](GameObject&) {}, nullptr, kEmpty, kNone},
     };
     Run(cases);
@@ -522,106 +485,54 @@ TEST_F(ObjectInfoFormatTest, BuiltObjectsByKind)
     Start();
     const std::vector<FormatCase> cases = {
         {"service economics", "service",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("building", true);
-             o.AddLongVariable("maintenance", 100);
-             o.AddLongVariable("income", 250);
-             o.AddInt64Variable("maintenancetotal", 1000);
-             o.AddInt64Variable("incometotal", 4000);
-         },
+         Vars({{"building", true},
+               {"maintenance", 100},
+               {"income", 250},
+               {"maintenancetotal", int64_t{1000}},
+               {"incometotal", int64_t{4000}}}),
          nullptr,
-         V{"|{Total}|{Month}", "{Maintenance}|1000|100", "{Income}|4000|250",
-           "{Profit}|3000|150"},
+         V{"|{Total}|{Month}", "{Maintenance}|1000|100", "{Income}|4000|250", "{Profit}|3000|150"},
          kNone},
-        {"service with income only", "service",
-         [](GameObject& o) { o.AddLongVariable("income", 250); }, nullptr,
+        {"service with income only", "service", Vars({{"income", 250}}), nullptr,
          V{"|{Total}|{Month}", "||", "{Income}||250", "||"}, kNone},
-        {"service at a loss", "service",
-         [](GameObject& o)
-         {
-             o.AddLongVariable("maintenance", 300);
-             o.AddLongVariable("income", 200);
-         },
-         nullptr, V{"|{Total}|{Month}", "{Maintenance}||300", "{Income}||200", "{Profit}||-100"},
-         kNone},
+        {"service at a loss", "service", Vars({{"maintenance", 300}, {"income", 200}}), nullptr,
+         V{"|{Total}|{Month}", "{Maintenance}||300", "{Income}||200", "{Profit}||-100"}, kNone},
         {"service general tab: offered needs", "service",
-         [](GameObject& o)
-         {
-             o.AddLongVariable("maintenance", 300);
-             o.AddFloatVariable("offereat", 4.0f);
-             o.AddFloatVariable("offerwater", 19.6f);
-         },
-         u"generalinfo", V{"{need:Water}|20{kg}|", "{need:Eat}||", "||", "||"},
-         V{"", "posstars", "", ""}},
+         Vars({{"maintenance", 300}, {"offereat", 4.0f}, {"offerwater", 19.6f}}), u"generalinfo",
+         V{"{need:Water}|20{kg}|", "{need:Eat}||", "||", "||"}, V{"", "posstars", "", ""}},
         {"entrance fence building: economics", "fence",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("building", true);
-             o.AddLongVariable("income", 10);
-             o.AddLongVariable("price", 400);
-         },
-         nullptr, V{"|{Total}|{Month}", "||", "{Income}||10", "||"}, kNone,
-         "{SaleValue} #"},
+         Vars({{"building", true}, {"income", 10}, {"price", 400}}), nullptr,
+         V{"|{Total}|{Month}", "||", "{Income}||10", "||"}, kNone, "{SaleValue} #"},
         {"building: costs and the first offered need as a training bar", "animalhome",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("building", true);
-             o.AddLongVariable("maintenance", 20);
-             o.AddFloatVariable("offerperform", 3.0f);
-             o.AddFloatVariable("offerrest", 3.0f);
-         },
+         Vars({{"building", true},
+               {"maintenance", 20},
+               {"offerperform", 3.0f},
+               {"offerrest", 3.0f}}),
          nullptr, V{"|{Total}|{Month}", "{Maintenance}||20", "{need:Perform}||", "||"},
          V{"", "", "postrained deftrained", ""}},
         {"building offering rest: stars", "staffhome",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("building", true);
-             o.AddFloatVariable("offerrest", 3.0f);
-         },
-         nullptr, V{"||", "||", "{need:Rest}||", "||"}, V{"", "", "posstars", ""}},
+         Vars({{"building", true}, {"offerrest", 3.0f}}), nullptr,
+         V{"||", "||", "{need:Rest}||", "||"}, V{"", "", "posstars", ""}},
         {"decoration without decay", "decoration",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("decoration", true);
-             o.AddFloatVariable("decay", 0.0f);
-             o.AddFloatVariable("offerfruit", 7.6f);
-             o.AddFloatVariable("attractiveness", 3.0f);
-         },
+         Vars({{"decoration", true},
+               {"decay", 0.0f},
+               {"offerfruit", 7.6f},
+               {"attractiveness", 3.0f}}),
          nullptr, V{"||", "||", "{need:Fruit}|8{kg}|", "{Attractiveness}||"},
          V{"", "", "", "posstars"}},
         {"decoration half decayed", "decoration",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("decoration", true);
-             o.AddFloatVariable("decay", 0.5f);
-             o.AddFloatVariable("offerfruit", 7.6f);
-         },
-         nullptr, V{"||", "||", "{need:Fruit}|4{kg}|", "||"}, kNone},
+         Vars({{"decoration", true}, {"decay", 0.5f}, {"offerfruit", 7.6f}}), nullptr,
+         V{"||", "||", "{need:Fruit}|4{kg}|", "||"}, kNone},
         {"animal device that is no building: decoration rule", "animaldevice",
-         [](GameObject& o)
-         {
-             o.AddLongVariable("maintenance", 5);
-             o.AddFloatVariable("offerplay", 2.0f);
-         },
-         nullptr, V{"|{Total}|{Month}", "{Maintenance}||5", "{need:Play}||", "||"},
+         Vars({{"maintenance", 5}, {"offerplay", 2.0f}}), nullptr,
+         V{"|{Total}|{Month}", "{Maintenance}||5", "{need:Play}||", "||"},
          V{"", "", "posstars", ""}},
         {"fence in poor condition", "fence",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("fence", true);
-             o.AddFloatVariable("stability", 0.5f);
-             o.AddFloatVariable("decay", 0.75f);
-         },
-         nullptr, V{"{Stability}||", "||", "||", "||"}, V{"negstars", "", "", ""}},
+         Vars({{"fence", true}, {"stability", 0.5f}, {"decay", 0.75f}}), nullptr,
+         V{"{Stability}||", "||", "||", "||"}, V{"negstars", "", "", ""}},
         {"fence in fair condition", "fence",
-         [](GameObject& o)
-         {
-             o.AddBoolVariable("jamb", true);
-             o.AddFloatVariable("stability", 0.5f);
-             o.AddFloatVariable("decay", 0.5f);
-         },
-         nullptr, V{"{Stability}||", "||", "||", "||"}, V{"posstars", "", "", ""}},
+         Vars({{"jamb", true}, {"stability", 0.5f}, {"decay", 0.5f}}), nullptr,
+         V{"{Stability}||", "||", "||", "||"}, V{"posstars", "", "", ""}},
     };
     Run(cases);
 

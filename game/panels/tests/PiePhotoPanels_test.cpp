@@ -12,6 +12,7 @@
 
 #include "game/construction/LinkedObjects.h"
 #include "game/economy/GameObjectivesImpl.h"
+#include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/ImageTextureLoader.h"
 #include "game/gui/GUIImpl.h"
@@ -56,12 +57,17 @@ protected:
         PanelTest::SetUp();
         Start();
         ASSERT_TRUE(Pie().Init());
+        // The master camera keeps the followed object.
+        Place(kCamera, "camera", "camera");
+        CAMERASYSTEM().SetMaster(kCamera);
     }
     void TearDown() override
     {
         Pie().Exit();
+        CAMERASYSTEM().SetMaster(0);
         PanelTest::TearDown();
     }
+    static constexpr uint32_t kCamera = 900;
     static GUIPieMenuImpl& Pie() { return PIEMENU(); }
     // A placed object of the folder selected in the object panel.
     static std::shared_ptr<GameObject> Select(uint32_t id, const std::string& folder,
@@ -192,6 +198,8 @@ TEST_F(PieMenuTest, ObserveIsDisabledInGroundModeAndTheRingComesBackAfterObservi
     Pie().ShowIfObserving();
     EXPECT_TRUE(Visible(Pie().GetPieLayer()));
     EXPECT_FALSE(Pie().IsReopenPending());
+    bool found = false;
+    EXPECT_EQ(GAMEOBJECTMANAGER().FindObject(kCamera)->FindULongVariable(INTERACTORID, found), 9u);
     Pie().StopObserving();
     EXPECT_EQ(DIRECTCAMERACONTROLLER().GetFollowedObject(), 0u);
     // "pick" stops the following too.
@@ -428,6 +436,12 @@ protected:
         EVENTSYSTEM().QueueEvent(EventData{kind, KEY_MOUSE_RIGHT});
         EVENTSYSTEM().Update(0.04f);
     }
+    // A right click: pressed, then released.
+    static void RightClick()
+    {
+        Right(evtKeyPress);
+        Right(evtKeyRelease);
+    }
 };
 
 TEST_F(HunterTest, ModesShowTheirFramesAndOneReleaseFiresOneBullet)
@@ -492,6 +506,69 @@ TEST_F(HunterTest, AStageAskingForBothModesEndsInTheHunterModeWithoutCycling)
     EXPECT_EQ(hunter.GetMode(), 2);
     hunter.Leave();
     objectives.GetSettings().clear();
+    hunter.Exit();
+}
+
+// What lies under the screen centre: the crosshair turns for any object, a shot drops the hit
+// object where it stands (the "dead" animation, held in its AI state) and the objectives learn
+// its name; a photo keeps the last animation code per name.
+TEST_F(HunterTest, TheAimedObjectTurnsTheCrosshairAndTakesTheShotOrThePhoto)
+{
+    HuntermodeImpl& hunter = HUNTERMODE();
+    ASSERT_TRUE(hunter.Init());
+    uint32_t aimed = 0;
+    hunter.SetAim([&] { return aimed; });
+    const auto zebra = Place(70, "zebra", "animal");
+    zebra->AddAnimCodeVariable("animation", AnimCode(117));
+    zebra->AddAnimCodeVariable("targetanim", AnimCode(110));
+    zebra->AddLongVariable("aistatetarget", 2);
+    zebra->AddBoolVariable("aistatechange", false);
+    Place(71, "rock", "special");
+
+    hunter.SetMode(1);
+    const struct
+    {
+        uint32_t aimed;
+        bool hit;
+    } steps[] = {{71, true}, {0, false}, {70, true}, {70, true}, {0, false}};
+    for (const auto& step : steps)
+    {
+        aimed = step.aimed;
+        hunter.OnUpdate(EventData{});
+        EXPECT_EQ(hunter.GetAimedObject(), step.aimed);
+        EXPECT_EQ(hunter.GetCrosshairTexture(),
+                  step.hit ? hunter.GetCrosshairHit() : hunter.GetCrosshairFail())
+            << step.aimed;
+    }
+
+    GameObjectivesImpl& objectives = GAMEOBJECTIVES();
+    const size_t narcotized = objectives.GetNarcotized().size();
+    // A miss fires a bullet and touches nothing.
+    RightClick();
+    EXPECT_EQ(Bullets(), 1);
+    EXPECT_EQ(objectives.GetNarcotized().size(), narcotized);
+    EXPECT_FALSE(zebra->GetBoolVariable(AISTATECHANGE));
+
+    aimed = 70;
+    RightClick();
+    EXPECT_EQ(Bullets(), 2);
+    bool found = false;
+    EXPECT_EQ(zebra->FindAnimCodeVariable(TARGETANIM, found), 200);
+    EXPECT_EQ(zebra->FindLongVariable(AISTATETARGET, found), 22);
+    EXPECT_TRUE(zebra->GetBoolVariable(AISTATECHANGE));
+    ASSERT_EQ(objectives.GetNarcotized().size(), narcotized + 1);
+    EXPECT_EQ(objectives.GetNarcotized().back(), u"zebra");
+
+    // Photo mode: no bullet; the same animal twice keeps the second code.
+    hunter.SetMode(2);
+    RightClick();
+    *zebra->FindAnimCodeVariable(ANIMATION) = AnimCode(202);
+    RightClick();
+    EXPECT_EQ(Bullets(), 2);
+    ASSERT_EQ(objectives.GetPhotos().count(u"zebra"), 1u);
+    EXPECT_EQ(objectives.GetPhotos().at(u"zebra"), 202);
+    hunter.Leave();
+    hunter.SetAim({});
     hunter.Exit();
 }
 
