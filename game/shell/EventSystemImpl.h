@@ -67,6 +67,8 @@ public:
     int32_t GetLastMouseX() const { return m_lastMouseX; }
     int32_t GetLastMouseY() const { return m_lastMouseY; }
     float GetTime() const { return m_now; }
+    // Events other than timer ticks handed out so far (input, also from a replay).
+    uint64_t GetInputCount() const { return m_inputCount; }
     // Event-clock seconds until Update has something to hand out: 0 while events are queued
     // or a replay runs, else until the next tick (or key repeat while a key is held).
     float GetTimeToNextEvent() const;
@@ -109,6 +111,7 @@ private:
     float m_keyRepeatInterval = 0.04f;
     float m_nextKeyRepeat = 0.0f;
     uint32_t m_timerCount = 0;
+    uint64_t m_inputCount = 0;
     std::array<HandlerList, kEventKindCount> m_handlers;
     int32_t m_handlerSerial = 0;
     std::deque<EventData> m_queue;
