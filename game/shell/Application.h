@@ -68,10 +68,10 @@ private:
 
     std::shared_ptr<ShaderHelper> m_shaderSetup; // the shader libraries' set-up
     float m_frameTimeStamp = 0.0f;
-    FrameChangeMonitor m_frameChanges;
-    uint64_t m_windowMessages = 0; // window messages and mouse polls handled
     bool m_videoPlaying = false;
     bool m_comInitialized = false;
+    FrameChangeMonitor m_frameChanges;
+    uint64_t m_windowMessages = 0; // window messages and mouse polls handled
 };
 
 namespace shell

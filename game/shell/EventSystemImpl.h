@@ -111,7 +111,6 @@ private:
     float m_keyRepeatInterval = 0.04f;
     float m_nextKeyRepeat = 0.0f;
     uint32_t m_timerCount = 0;
-    uint64_t m_inputCount = 0;
     std::array<HandlerList, kEventKindCount> m_handlers;
     int32_t m_handlerSerial = 0;
     std::deque<EventData> m_queue;
@@ -121,6 +120,7 @@ private:
     FILE* m_recordFile = nullptr;
     FILE* m_replayFile = nullptr;
     int m_dispatchDepth = 0; // walks over a handler list under way
+    uint64_t m_inputCount = 0;
 };
 
 TAMBER_DECLARE_SYSTEM(EVENTSYSTEM, EventSystemImpl)
