@@ -1,11 +1,18 @@
 #include "game/gui/GUIGraphicSystemImpl.h"
 
 #include "engine/main/NiAccumulator.h"
+#include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiNode.h"
+#include "engine/main/NiPixelData.h"
+#include "engine/main/NiPoint2.h"
 #include "engine/main/NiRenderer.h"
 #include "engine/main/NiScreenPolygon.h"
 #include "engine/main/NiScreenSpaceCamera.h"
 #include "engine/main/NiScreenTexture.h"
+#include "engine/main/NiSourceTexture.h"
+#include "engine/main/NiTexturingProperty.h"
+#include "engine/main/RenderPropertyState.h"
+#include "game/shell/FrameChangeMonitor.h"
 
 #include <set>
 #include <unordered_map>
@@ -253,4 +260,114 @@ void GUIGraphicSystemImpl::Draw()
     const std::vector<NiPointer<NiScreenTexture>> textures = m_Textures;
     for (const NiPointer<NiScreenTexture>& texture : textures)
         renderer->RenderScreenTexture(texture);
+}
+
+namespace
+{
+// A texture's identity and, for one with pixels of its own, their revision; a texture drawn
+// into by the device (a render target) is live.
+uint64_t HashTexture(uint64_t hash, const NiTexture* texture, bool& live)
+{
+    hash = HashValue(hash, texture);
+    if (!texture)
+        return hash;
+    const auto* source = NiDynamicCast(NiSourceTexture, const_cast<NiTexture*>(texture));
+    const NiPixelData* pixels = source ? source->GetSourcePixelData() : nullptr;
+    if (pixels)
+        return HashValue(hash, pixels->GetRevisionID());
+    if (!source)
+        live = true;
+    return hash;
+}
+
+uint64_t HashMap(uint64_t hash, const NiTexturingProperty::Map* map, bool& live)
+{
+    hash = HashValue(hash, map);
+    if (!map)
+        return hash;
+    hash = HashValue(hash, map->GetClampMode());
+    hash = HashValue(hash, map->GetFilterMode());
+    return HashTexture(hash, map->GetTexture(), live);
+}
+
+uint64_t HashProperties(uint64_t hash, const RenderPropertyState* state, bool& live)
+{
+    hash = HashValue(hash, state);
+    if (!state)
+        return hash;
+    for (uint32_t type = 0; type < NiProperty::MAX_TYPES; ++type)
+    {
+        const NiProperty* property = state->GetProperty(type);
+        hash = HashValue(hash, property);
+        if (const auto* alpha = NiDynamicCast(NiAlphaProperty, const_cast<NiProperty*>(property)))
+        {
+            hash = HashValue(hash, alpha->GetFlags());
+            hash = HashValue(hash, alpha->GetTestRef());
+        }
+        else if (const auto* texturing =
+                     NiDynamicCast(NiTexturingProperty, const_cast<NiProperty*>(property)))
+        {
+            hash = HashValue(hash, texturing->GetApplyMode());
+            for (uint32_t slot = 0; slot < texturing->GetMapArraySize(); ++slot)
+                hash = HashMap(hash, texturing->GetMap(slot), live);
+            for (uint32_t slot = 0; slot < texturing->GetShaderMapCount(); ++slot)
+                hash = HashMap(hash, texturing->GetShaderMap(slot), live);
+        }
+    }
+    return hash;
+}
+} // namespace
+
+uint64_t GUIGraphicSystemImpl::ContentHash(bool& live) const
+{
+    live = false;
+    uint64_t hash = kHashSeed;
+    for (const NiPointer<NiScreenPolygon>& polygon : m_Polygons)
+    {
+        hash = HashValue(hash, static_cast<const NiScreenPolygon*>(polygon));
+        if (!polygon)
+            continue;
+        const uint16_t count = polygon->GetVertexCount();
+        hash = HashValue(hash, count);
+        if (const NiPoint3* vertices = polygon->GetVertices())
+            hash = HashBytes(hash, vertices, sizeof(NiPoint3) * count);
+        if (const NiPoint2* uv = polygon->GetTextures())
+            hash = HashBytes(hash, uv, sizeof(NiPoint2) * count);
+        if (const NiColorA* colours = polygon->GetColors())
+            hash = HashBytes(hash, colours, sizeof(NiColorA) * count);
+        hash = HashProperties(hash, polygon->GetPropertyState(), live);
+    }
+    for (const NiPointer<NiScreenTexture>& texture : m_Textures)
+    {
+        hash = HashValue(hash, static_cast<const NiScreenTexture*>(texture));
+        if (!texture)
+            continue;
+        const uint32_t count = texture->GetNumScreenRects();
+        hash = HashValue(hash, count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const NiScreenTexture::ScreenRect& rect = *texture->GetScreenRect(i);
+            hash = HashValue(hash, rect.m_sPixTop);
+            hash = HashValue(hash, rect.m_sPixLeft);
+            hash = HashValue(hash, rect.m_usPixWidth);
+            hash = HashValue(hash, rect.m_usPixHeight);
+            hash = HashValue(hash, rect.m_usTexTop);
+            hash = HashValue(hash, rect.m_usTexLeft);
+            hash = HashBytes(hash, &rect.m_kColor, sizeof rect.m_kColor);
+        }
+        if (const NiTexturingProperty* property = texture->GetTexturingProperty())
+        {
+            hash = HashValue(hash, property->GetApplyMode());
+            hash = HashMap(hash, property->GetBaseMap(), live);
+        }
+    }
+    // The screen-space scene (the lens flare, the hunter's crosshair) follows the camera and
+    // the mouse; where it lies is part of the hash all the same.
+    if (m_spCamera)
+        if (const NiNode* root = m_spCamera->GetRoot())
+        {
+            const auto& bound = root->GetWorldBound();
+            hash = HashBytes(hash, &bound, sizeof bound);
+        }
+    return hash;
 }

@@ -64,6 +64,12 @@ public:
     bool FindScreenPolygonSlot(const NiScreenPolygon* polygon, size_t& slot) const;
     // Counts every change of the polygon slots (filling, emptying, closing the gaps, clearing).
     uint64_t GetPolygonRevision() const { return m_PolygonRevision; }
+    // A hash of everything Draw would put on the screen: each polygon's vertices, texture
+    // coordinates, colours and properties (their textures with the revision of their pixels),
+    // each screen texture's rectangles and texture, where the screen-space scene lies. Equal
+    // hashes mean an unchanged GUI, except for what the hash cannot see, reported in live: a
+    // texture without pixels of its own (a render target, drawn into by the device).
+    uint64_t ContentHash(bool& live) const;
     // Where the items of one slot list sit.
     struct SlotIndex;
 

@@ -3,6 +3,7 @@
 // language tables, object definitions, graphics settings and the data-file integrity check
 // at creation; the start-up, the frame step with the window messages and the shutdown.
 #include "engine/app/NiApplication.h"
+#include "game/shell/FrameChangeMonitor.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,10 @@ public:
     bool PumpMessage(bool& quit);
     bool CheckDevice();
     void UpdateFrame();
+    // PrepareFrame (the per-frame screen steps), then DrawFrame (the picture, presented).
     void RenderFrame();
+    void PrepareFrame();
+    void DrawFrame();
     void RenderGUIOnly();
     bool SetDisplayMode(uint32_t width, uint32_t height, bool fullscreen);
     bool CreateScreenshotTarget(NiRenderer* renderer);
@@ -49,6 +53,9 @@ public:
     static bool PublishWindowHandle();
 
     float GetFrameTimeStamp() const { return m_frameTimeStamp; }
+    // What the screen shows now, for the decision whether a due frame is drawn.
+    FrameSignature CollectFrameSignature() const;
+    const FrameChangeMonitor& GetFrameChangeMonitor() const { return m_frameChanges; }
     bool IsVideoPlaying() const { return m_videoPlaying; }
     // Plays the video sequence that the definition file's key names (files of "introextro")
     // in the window and returns when it is done; nothing without the key or its values.
@@ -63,6 +70,8 @@ private:
     float m_frameTimeStamp = 0.0f;
     bool m_videoPlaying = false;
     bool m_comInitialized = false;
+    FrameChangeMonitor m_frameChanges;
+    uint64_t m_windowMessages = 0; // window messages and mouse polls handled
 };
 
 namespace shell

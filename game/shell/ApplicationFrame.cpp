@@ -7,7 +7,10 @@
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiColor.h"
 #include "engine/main/NiRenderer.h"
+#include "engine/main/NiScreenGeometry.h"
+#include "game/ai/AISystemImpl.h"
 #include "game/audio/CAudioSystemImpl.h"
+#include "game/construction/TerraformSystemImpl.h"
 #include "game/data/LogFiles.h"
 #include "game/devtools/PerformanceStatisticsImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
@@ -128,7 +131,10 @@ bool Application::PumpMessage(bool& quit)
             platform::RequestQuit(0);
     }
     if (DIRECTINPUTSYSTEM().Poll())
+    {
+        ++m_windowMessages;
         return true;
+    }
     platform::WindowMessage message;
     if (!platform::PeekMessage(&message, true))
         return false;
@@ -137,6 +143,8 @@ bool Application::PumpMessage(bool& quit)
         quit = true;
         return true;
     }
+    // Any message may change what the window shows (exposure, size, focus, input).
+    ++m_windowMessages;
     DispatchWindowMessage(message);
     return true;
 }
@@ -154,8 +162,58 @@ void Application::OnIdle()
     }
     m_frameTimeStamp = GetAccumTime();
     UpdateFrame();
-    RenderFrame();
+    PrepareFrame();
+    // A frame that would show the same picture as the last one is neither drawn nor presented.
+    if (!m_frameChanges.NeedsFrame(CollectFrameSignature(), GetAccumTime()))
+        return;
+    DrawFrame();
     IncrementFrameCount();
+}
+
+FrameSignature Application::CollectFrameSignature() const
+{
+    FrameSignature signature;
+    const EventSystemImpl& events = EVENTSYSTEM();
+    signature.messages = m_windowMessages + events.GetInputCount();
+    signature.gameTicks = AISYSTEM().GetTickCount();
+    if (const NiCamera* camera = CAMERASYSTEM().GetMasterCamera())
+    {
+        signature.hasCamera = true;
+        float* out = signature.camera.data();
+        const Matrix33& rotate = camera->GetWorldRotate();
+        for (const auto& row : rotate.m)
+            for (float value : row)
+                *out++ = value;
+        const NiPoint3& translate = camera->GetWorldTranslate();
+        *out++ = translate.x;
+        *out++ = translate.y;
+        *out++ = translate.z;
+        *out++ = camera->GetWorldScale();
+        const ViewFrustum& frustum = camera->GetViewFrustum();
+        *out++ = frustum.m_fLeft;
+        *out++ = frustum.m_fRight;
+        *out++ = frustum.m_fTop;
+        *out++ = frustum.m_fBottom;
+        *out++ = frustum.m_fNear;
+        *out++ = frustum.m_bOrtho ? -frustum.m_fFar : frustum.m_fFar;
+        const NiRect<float>& port = camera->GetViewPort();
+        *out++ = port.m_left;
+        *out++ = port.m_right;
+        *out++ = port.m_top;
+        *out = port.m_bottom;
+    }
+    bool live = false;
+    signature.gui = GUIGRAPHICSYSTEM().ContentHash(live);
+    signature.cursorKind = CURSORSYSTEM().GetCurrentKind();
+    signature.mouseX = events.GetLastMouseX();
+    signature.mouseY = events.GetLastMouseY();
+    const TerraformSystemImpl& terraform = TERRAFORMSYSTEM();
+    signature.terrainBusy = terraform.IsActive() || terraform.HasChangedTerrain();
+    // The frame-rate meter, while shown, counts the drawn frames.
+    const FrameRateMeter* meter = GRAPHICSYSTEM().GetFrameRateMeter();
+    const bool meterShown = meter && meter->GetRoot() && meter->GetRoot()->GetParent();
+    signature.every = live || g_screenshotRequested || m_videoPlaying || meterShown;
+    return signature;
 }
 
 bool Application::CheckDevice()
@@ -205,8 +263,13 @@ void Application::UpdateFrame()
 
 void Application::RenderFrame()
 {
-    NiRenderer* renderer = NiRenderer::GetRenderer();
-    if (!renderer)
+    PrepareFrame();
+    DrawFrame();
+}
+
+void Application::PrepareFrame()
+{
+    if (!NiRenderer::GetRenderer())
         return;
     RequestTestScreenShot();
     // The tutorial arrow follows the widget it points at.
@@ -215,6 +278,13 @@ void Application::RenderFrame()
     // The ring shows again once "observe" has handed the camera to its object.
     PIEMENU().ShowIfObserving();
     OBJECTINFO().RenderPreview();
+}
+
+void Application::DrawFrame()
+{
+    NiRenderer* renderer = NiRenderer::GetRenderer();
+    if (!renderer)
+        return;
     NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
     const bool master = camera != nullptr;
     const bool covered = master && GRAPHICSYSTEM().CoversScreen();
@@ -402,6 +472,8 @@ bool Application::CreateScreenshotTarget(NiRenderer* renderer)
 
 bool Application::OnDeviceReset(bool before)
 {
+    // A reset device has lost its picture.
+    m_frameChanges.Invalidate();
     if (before)
         shell::ReleaseScreenshotTarget();
     platform::OutputDebugString(before ? "device reset before..." : "device reset after...");
@@ -436,6 +508,7 @@ bool Application::InitializeIngame()
         return false;
     }
     shell::InGame() = true;
+    m_frameChanges.Invalidate();
     // The main menu has gone: the camera answers the player again.
     DIRECTCAMERACONTROLLER().SetEnabled(true);
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
@@ -455,4 +528,5 @@ void Application::ExitIngame()
     GAMEOBJECTIVES().ExitIngame();
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
     shell::InGame() = false;
+    m_frameChanges.Invalidate();
 }

@@ -176,6 +176,8 @@ void EventSystemImpl::DispatchQueuedEvents()
             if (++m_timerCount >= kTimerCountWrap)
                 m_timerCount = 0;
         }
+        else
+            ++m_inputCount;
         if (!Filter(event))
             continue;
         event.time = m_now;

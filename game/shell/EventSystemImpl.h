@@ -67,6 +67,8 @@ public:
     int32_t GetLastMouseX() const { return m_lastMouseX; }
     int32_t GetLastMouseY() const { return m_lastMouseY; }
     float GetTime() const { return m_now; }
+    // Events other than timer ticks handed out so far (input, also from a replay).
+    uint64_t GetInputCount() const { return m_inputCount; }
     // Event-clock seconds until Update has something to hand out: 0 while events are queued
     // or a replay runs, else until the next tick (or key repeat while a key is held).
     float GetTimeToNextEvent() const;
@@ -118,6 +120,7 @@ private:
     FILE* m_recordFile = nullptr;
     FILE* m_replayFile = nullptr;
     int m_dispatchDepth = 0; // walks over a handler list under way
+    uint64_t m_inputCount = 0;
 };
 
 TAMBER_DECLARE_SYSTEM(EVENTSYSTEM, EventSystemImpl)

@@ -7,11 +7,15 @@
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiColor.h"
 #include "engine/main/NiNode.h"
+#include "engine/main/NiPixelData.h"
 #include "engine/main/NiPoint2.h"
 #include "engine/main/NiProperty.h"
 #include "engine/main/NiScreenPolygon.h"
 #include "engine/main/NiScreenSpaceCamera.h"
 #include "engine/main/NiScreenTexture.h"
+#include "engine/main/NiSourceTexture.h"
+#include "engine/main/NiTexturingProperty.h"
+#include "engine/main/PixelFormatDesc.h"
 #include "engine/main/NiTriShape.h"
 #include "engine/main/NiTriShapeData.h"
 #include "platform/d3d9/RecordingDevice.h"
@@ -19,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -311,3 +317,85 @@ TEST_F(GUIGraphicDraw, PolygonsThenTheSceneThenTexturesInSlotOrder)
     EXPECT_TRUE(Frame().empty());
 }
 } // namespace
+
+namespace
+{
+// A texture the device draws into: no pixels of its own.
+class DeviceTexture : public NiTexture
+{
+public:
+    uint32_t GetWidth() const override { return 4; }
+    uint32_t GetHeight() const override { return 4; }
+};
+
+NiPointer<NiSourceTexture> PixelTexture()
+{
+    auto* pixels = new NiPixelData(4, 4, PixelFormatDesc::RGBA32(), 1);
+    std::memset(pixels->GetPixels(0), 0, pixels->GetSizeInBytes(0));
+    return NiSourceTexture::CreateFromPixelData(pixels, TextureFormatPrefs());
+}
+} // namespace
+
+TEST_F(GUIGraphicSystem, TheContentHashFollowsEveryChangeOfWhatIsDrawn)
+{
+    bool live = true;
+    const uint64_t empty = system.ContentHash(live);
+    EXPECT_FALSE(live);
+    EXPECT_EQ(system.ContentHash(live), empty);
+
+    const NiPoint3 corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const NiColorA white[3] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    NiPointer<NiScreenPolygon> polygon = new NiScreenPolygon(3, corners, nullptr, white);
+    NiPointer<NiTexturingProperty> texturing = new NiTexturingProperty;
+    NiPointer<NiSourceTexture> texture = PixelTexture();
+    texturing->SetBaseTexture(texture);
+    polygon->AttachProperty(texturing);
+    system.AddScreenPolygon(polygon);
+    const uint64_t one = system.ContentHash(live);
+    EXPECT_NE(one, empty);
+    EXPECT_EQ(system.ContentHash(live), one); // nothing changed, nothing drawn anew
+    EXPECT_FALSE(live);
+
+    // Each change, made and then undone: the hash moves and comes back.
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> changes = {
+        {"a vertex moved", [&](bool on) { polygon->GetVertexArray()[1].x = on ? 0.5f : 1.0f; }},
+        {"a colour faded", [&](bool on) { polygon->GetColorArray()[2].a = on ? 0.5f : 1.0f; }},
+        {"another texture",
+         [&, other = PixelTexture()](bool on) { texturing->SetBaseTexture(on ? other : texture); }},
+        {"the filter", [&, filter = texturing->GetBaseMap()->GetFilterMode()](bool on) {
+             texturing->SetBaseFilterMode(on ? filter + 1 : filter);
+         }},
+    };
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE(what);
+        const uint64_t before = system.ContentHash(live);
+        change(true);
+        EXPECT_NE(system.ContentHash(live), before);
+        change(false);
+        EXPECT_EQ(system.ContentHash(live), before);
+    }
+
+    // New pixels in the same texture (a text drawn again) change the hash as well.
+    const uint64_t before = system.ContentHash(live);
+    texture->GetSourcePixelData()->RaiseRevision();
+    EXPECT_NE(system.ContentHash(live), before);
+
+    // A screen texture's rectangles count too.
+    NiPointer<NiScreenTexture> screen = new NiScreenTexture(PixelTexture());
+    system.AddScreenTexture(screen);
+    const uint64_t withScreen = system.ContentHash(live);
+    screen->AddNewScreenRect(10, 20, 30, 40, 0, 0, NiColorA(1, 1, 1, 1));
+    const uint64_t withRect = system.ContentHash(live);
+    EXPECT_NE(withRect, withScreen);
+    screen->GetScreenRect(0)->m_sPixLeft = 21;
+    EXPECT_NE(system.ContentHash(live), withRect);
+    EXPECT_FALSE(live);
+
+    // What the device draws into cannot be hashed: the content is live.
+    texturing->SetBaseTexture(new DeviceTexture);
+    system.ContentHash(live);
+    EXPECT_TRUE(live);
+    system.RemoveScreenPolygon(polygon);
+    system.RemoveScreenTexture(screen);
+}
