@@ -91,7 +91,7 @@ struct InputStep
     // The mouse goes to the point found by the last "aim" step instead of x, y.
     bool aimed = false;
     // "news": the item whose object the posted message is about.
-    std::string item;
+    std::string item = {};
 };
 
 // Where the last "aim" step found its object in the window.

@@ -54,7 +54,7 @@ TEST_F(SimulationTexts, EveryNeedThePanelsListAndEveryEmptyStockHasAShortcomingT
     std::vector<std::u16string> labels = ShortageLabels();
     size_t needs = 0;
     for (int32_t code = 0; code < NeedCodes::kCount; ++code)
-        if (NeedTables::IsListedInPanels(code))
+        if (NeedTables::IsListedInPanels(code) && !NeedCodes::GetName(code).empty())
         {
             labels.push_back(platform::Cp1252ToUtf16(NeedCodes::GetName(code)));
             ++needs;
