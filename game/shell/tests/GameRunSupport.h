@@ -336,15 +336,16 @@ protected:
     }
 
     // Runs the program to its end (at most four patiences) and returns its log, having checked
-    // that it ended well, without object leaks, message boxes or error entries.
-    std::string RunToTheEnd()
+    // that it ended well, without object leaks, message boxes (but the one `asked`, see
+    // ExpectNoBoxesOrErrors) or error entries.
+    std::string RunToTheEnd(const std::string& asked = {})
     {
         const std::string log = (folder / "run.txt").string();
         const pid_t pid = Start(log);
         EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
         const std::string text = ReadAll(log);
         EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
-        ExpectNoBoxesOrErrors(text);
+        ExpectNoBoxesOrErrors(text, asked);
         return text;
     }
 
