@@ -8,6 +8,7 @@
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
+#include "game/economy/MessageSystemImpl.h"
 #include "game/environment/CWeatherSystemImpl.h"
 #include "game/environment/WeatherParticles.h"
 #include "game/focus/CFocusSystemImpl.h"
@@ -20,6 +21,7 @@
 #include "game/shell/Application.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
+#include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
 #include "platform/win32/CodePage.h"
 
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -87,6 +90,8 @@ struct InputStep
     std::string name;
     // The mouse goes to the point found by the last "aim" step instead of x, y.
     bool aimed = false;
+    // "news": the item whose object the posted message is about.
+    std::string item = {};
 };
 
 // Where the last "aim" step found its object in the window.
@@ -113,6 +118,9 @@ std::vector<InputStep> ParseInputScript(const char* text)
         else if (step.action == "key" || step.action == "shot" || step.action == "state" ||
                  step.action == "clickon" || step.action == "weather")
             ok = ok && static_cast<bool>(words >> step.name);
+        else if (step.action == "news")
+            ok = ok && static_cast<bool>(words >> step.name) &&
+                 (step.name == "list" || static_cast<bool>(words >> step.item));
         else if (step.action != "close")
             ok = false;
         if (!ok)
@@ -180,13 +188,32 @@ SDL_Scancode ScancodeOf(const std::string& name)
     return SDL_SCANCODE_UNKNOWN;
 }
 
+// "folder/name" split in two; a name without a folder has an empty one.
+std::pair<std::string, std::string> SplitItem(const std::string& item)
+{
+    const size_t slash = item.find('/');
+    if (slash == std::string::npos)
+        return {std::string(), item};
+    return {item.substr(0, slash), item.substr(slash + 1)};
+}
+
+// The first object (lowest id) of an item ("folder/name"); 0 when there is none.
+uint32_t FirstObjectOf(const std::string& item)
+{
+    const auto [folder, name] = SplitItem(item);
+    uint32_t first = 0;
+    for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
+        if (object->GetName() == name && object->GetFolder() == folder &&
+            (first == 0 || id < first))
+            first = id;
+    return first;
+}
+
 // One line on standard error with what a player sees of the game: the focused object, the
 // money, whether the game is paused and how many objects of one item ("folder/name") exist.
 void PrintTestState(const std::string& item)
 {
-    const size_t slash = item.find('/');
-    const std::string folder = slash == std::string::npos ? std::string() : item.substr(0, slash);
-    const std::string name = slash == std::string::npos ? item : item.substr(slash + 1);
+    const auto [folder, name] = SplitItem(item);
     const uint32_t focused = FOCUSSYSTEM().GetFocusedObject();
     std::string shown = "-";
     std::shared_ptr<GameObject> object;
@@ -244,18 +271,37 @@ void TestWeather(const std::string& what)
                  static_cast<double>(renderer.GetTemperature()), falling, live, inView, snowy);
 }
 
+// "news LABEL ITEM" posts a news message of the label about the item's first object, with the
+// object's name as its parameter, as the game's controllers post theirs; "news list" prints a
+// line with the queue's length and labels, newest first.
+void TestNews(const std::string& what, const std::string& item)
+{
+    MessageSystemImpl& messages = MESSAGESYSTEM();
+    if (what == "list")
+    {
+        std::string labels;
+        for (const NewsMessage& message : messages.GetMessages())
+            labels += " " + platform::Utf16ToCp1252(message.label);
+        std::fprintf(stderr, "test news: %zu%s\n", messages.GetMessages().size(), labels.c_str());
+        return;
+    }
+    const uint32_t id = FirstObjectOf(item);
+    std::shared_ptr<GameObject> object;
+    if (id == 0 || !GAMEOBJECTMANAGER().GetObjectById(id, object) || !object)
+    {
+        std::fprintf(stderr, "test input: no \"%s\" for the news\n", item.c_str());
+        return;
+    }
+    bool found = false;
+    const std::u16string& name = object->FindWStringVariable(OBJECTNAME, found);
+    messages.AddMessage(platform::Cp1252ToUtf16(what), id, false, name);
+}
+
 // The window point of the middle of the first object (lowest id) of an item ("folder/name"), as
 // the master camera shows it; false when there is none or it is not in view.
 bool AimAt(const std::string& item, SDL_Window* window, int& x, int& y)
 {
-    const size_t slash = item.find('/');
-    const std::string folder = slash == std::string::npos ? std::string() : item.substr(0, slash);
-    const std::string name = slash == std::string::npos ? item : item.substr(slash + 1);
-    uint32_t first = 0;
-    for (const auto& [id, object] : GAMEOBJECTMANAGER().GetObjects())
-        if (object->GetName() == name && object->GetFolder() == folder &&
-            (first == 0 || id < first))
-            first = id;
+    const uint32_t first = FirstObjectOf(item);
     GraphicObject* graphic = first != 0 ? GRAPHICSYSTEM().GetGraphicObject(first) : nullptr;
     NiNode* root = graphic ? graphic->GetRoot() : nullptr;
     NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
@@ -360,6 +406,11 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
     else if (step.action == "weather")
     {
         TestWeather(step.name);
+        return;
+    }
+    else if (step.action == "news")
+    {
+        TestNews(step.name, step.item);
         return;
     }
     else if (step.action == "shot")

@@ -1,12 +1,9 @@
 // One GUI frame with every layout of data/ loaded and shown: a pointer move routed through all
 // root layers (alternating between two points, so the hover widget changes and every widget
 // gets leave), then the GUI's per-frame update.
-#include "engine/dx9/NiDX9Library.h"
-#include "engine/dx9/NiDX9Renderer.h"
-#include "engine/main/NiProperty.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
-#include "platform/d3d9/RecordingDevice.h"
+#include "game/gui/tests/BenchRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,24 +14,8 @@ namespace
 {
 void GuiFrameWithAllLayouts(benchmark::State& state)
 {
-    platform::RecordingDriver driver;
-    driver.Install();
-    NiProperty::CreateDefaultProperties();
-    NiDX9Initialize();
-    NiDX9Renderer::CreationArguments k;
-    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-    k.m_uiUseFlags = NiDX9Renderer::USE_STENCIL | NiDX9Renderer::USE_FULLSCREEN;
-    k.m_kDeviceWindow = window;
-    k.m_kFocusWindow = window;
-    k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
-    k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_ONE;
-    k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-    k.m_uiBackBufferCount = 1;
-    k.m_uiWidth = 1024;
-    k.m_uiHeight = 768;
-    k.m_uiRefreshRate = 60;
-    NiDX9RendererPtr renderer = NiDX9Renderer::Create(k);
-    if (!renderer)
+    const BenchRenderer renderer;
+    if (!renderer.Ready())
     {
         state.SkipWithError("no renderer");
         return;
@@ -59,9 +40,6 @@ void GuiFrameWithAllLayouts(benchmark::State& state)
     }
     state.counters["layouts"] = double(layouts);
     gui.Shutdown();
-    renderer = nullptr;
-    NiDX9Shutdown();
-    NiProperty::ReleaseDefaultProperties();
 }
 BENCHMARK(GuiFrameWithAllLayouts)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,11 +1,8 @@
 // Loading, showing and removing a layout of one grid row: 4,096 text buttons, or four rows of
 // 4,096 pictures each.
-#include "engine/dx9/NiDX9Library.h"
-#include "engine/dx9/NiDX9Renderer.h"
-#include "engine/main/NiProperty.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
-#include "platform/d3d9/RecordingDevice.h"
+#include "game/gui/tests/BenchRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,24 +32,8 @@ std::string WriteLayout(const std::string& rows)
 
 void LoadShowAndRemove(benchmark::State& state, const std::string& rows)
 {
-    platform::RecordingDriver driver;
-    driver.Install();
-    NiProperty::CreateDefaultProperties();
-    NiDX9Initialize();
-    NiDX9Renderer::CreationArguments k;
-    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-    k.m_uiUseFlags = NiDX9Renderer::USE_STENCIL | NiDX9Renderer::USE_FULLSCREEN;
-    k.m_kDeviceWindow = window;
-    k.m_kFocusWindow = window;
-    k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
-    k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_ONE;
-    k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-    k.m_uiBackBufferCount = 1;
-    k.m_uiWidth = 1024;
-    k.m_uiHeight = 768;
-    k.m_uiRefreshRate = 60;
-    NiDX9RendererPtr renderer = NiDX9Renderer::Create(k);
-    if (!renderer)
+    const BenchRenderer renderer;
+    if (!renderer.Ready())
     {
         state.SkipWithError("no renderer");
         return;
@@ -73,9 +54,6 @@ void LoadShowAndRemove(benchmark::State& state, const std::string& rows)
         gui.Update();
     }
     gui.Shutdown();
-    renderer = nullptr;
-    NiDX9Shutdown();
-    NiProperty::ReleaseDefaultProperties();
 }
 
 void TextButtonGrid4096(benchmark::State& state)

@@ -1,10 +1,7 @@
 // Word wrap of a long text, and the redraw of a text object as large as the screen.
-#include "engine/dx9/NiDX9Library.h"
-#include "engine/dx9/NiDX9Renderer.h"
-#include "engine/main/NiProperty.h"
 #include "game/gui/TextBase.h"
 #include "game/gui/TextObject2D.h"
-#include "platform/d3d9/RecordingDevice.h"
+#include "game/gui/tests/BenchRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,24 +35,8 @@ BENCHMARK(WrapLongText);
 
 void RedrawFullScreenText(benchmark::State& state)
 {
-    platform::RecordingDriver driver;
-    driver.Install();
-    NiProperty::CreateDefaultProperties();
-    NiDX9Initialize();
-    NiDX9Renderer::CreationArguments k;
-    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-    k.m_uiUseFlags = NiDX9Renderer::USE_STENCIL | NiDX9Renderer::USE_FULLSCREEN;
-    k.m_kDeviceWindow = window;
-    k.m_kFocusWindow = window;
-    k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
-    k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_ONE;
-    k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-    k.m_uiBackBufferCount = 1;
-    k.m_uiWidth = 1024;
-    k.m_uiHeight = 768;
-    k.m_uiRefreshRate = 60;
-    NiDX9RendererPtr renderer = NiDX9Renderer::Create(k);
-    if (!renderer)
+    const BenchRenderer renderer;
+    if (!renderer.Ready())
     {
         state.SkipWithError("no renderer");
         return;
@@ -71,9 +52,6 @@ void RedrawFullScreenText(benchmark::State& state)
         for (auto _ : state)
             benchmark::DoNotOptimize(text.Redraw());
     }
-    renderer = nullptr;
-    NiDX9Shutdown();
-    NiProperty::ReleaseDefaultProperties();
 }
 BENCHMARK(RedrawFullScreenText)->Unit(benchmark::kMillisecond);
 } // namespace

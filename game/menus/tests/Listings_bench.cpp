@@ -1,18 +1,15 @@
 // One refresh of the listings screen's visitor list with 2,000 visitors, under each sort mode
 // (the resource sorts 3 and 4 leave the collected order): collecting with the condition
 // labels, sorting, fitting the scroll bar and filling the twelve lines of the real layout.
-#include "engine/dx9/NiDX9Library.h"
-#include "engine/dx9/NiDX9Renderer.h"
-#include "engine/main/NiProperty.h"
 #include "game/data/FileNameIndex.h"
 #include "game/data/LogFiles.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/LanguageImpl.h"
+#include "game/gui/tests/BenchRenderer.h"
 #include "game/menus/GUIListingsImpl.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
-#include "platform/d3d9/RecordingDevice.h"
 #include "platform/win32/MessageBox.h"
 
 #include <benchmark/benchmark.h>
@@ -39,27 +36,11 @@ std::string ClimbingPath(const fs::path& absolute)
 
 void RefreshVisitors(benchmark::State& state)
 {
-    platform::RecordingDriver driver;
-    driver.Install();
     platform::SetHeadless(true);
     platform::SetMessageBoxLogSink([](std::string_view) {});
     LOGFILES().SetVerbose(false);
-    NiProperty::CreateDefaultProperties();
-    NiDX9Initialize();
-    NiDX9Renderer::CreationArguments k;
-    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
-    k.m_uiUseFlags = NiDX9Renderer::USE_STENCIL | NiDX9Renderer::USE_FULLSCREEN;
-    k.m_kDeviceWindow = window;
-    k.m_kFocusWindow = window;
-    k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
-    k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_ONE;
-    k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
-    k.m_uiBackBufferCount = 1;
-    k.m_uiWidth = 1024;
-    k.m_uiHeight = 768;
-    k.m_uiRefreshRate = 60;
-    NiDX9RendererPtr renderer = NiDX9Renderer::Create(k);
-    if (!renderer)
+    const BenchRenderer renderer;
+    if (!renderer.Ready())
     {
         state.SkipWithError("no renderer");
         return;
@@ -97,9 +78,6 @@ void RefreshVisitors(benchmark::State& state)
     GAMEOBJECTMANAGER().DestroyAllObjects();
     LANGUAGE().Clear();
     GUI().Shutdown();
-    renderer = nullptr;
-    NiDX9Shutdown();
-    NiProperty::ReleaseDefaultProperties();
 }
 BENCHMARK(RefreshVisitors)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 } // namespace

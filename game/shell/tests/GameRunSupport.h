@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <link.h>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -333,6 +335,34 @@ protected:
         EXPECT_EQ(ReadAll(folder / "Logging" / "debug.log"), "");
     }
 
+    // Runs the program to its end (at most four patiences) and returns its log, having checked
+    // that it ended well, without object leaks, message boxes (but the one `asked`, see
+    // ExpectNoBoxesOrErrors) or error entries.
+    std::string RunToTheEnd(const std::string& asked = {})
+    {
+        const std::string log = (folder / "run.txt").string();
+        const pid_t pid = Start(log);
+        EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+        const std::string text = ReadAll(log);
+        EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+        ExpectNoBoxesOrErrors(text, asked);
+        return text;
+    }
+
+    // Each named screenshot of the run against its golden picture.
+    void ExpectShotsLikeGoldens(std::initializer_list<const char*> names,
+                                const std::string& log) const
+    {
+        for (const char* name : names)
+        {
+            const Picture shot = Shot(name);
+            if (shot.pixels.empty())
+                ADD_FAILURE() << "no screenshot " << name << "\n" << log;
+            else
+                ExpectLike(shot, Golden(name), name);
+        }
+    }
+
     // Waits for the kept screenshot (at most the patience), then a few frames more.
     void WaitForScreenshot() const
     {
@@ -378,6 +408,32 @@ constexpr const char* kMeadow = "600 420";        // the zoo's open ground, east
 inline std::string Click(int frame, const char* at)
 {
     return std::to_string(frame) + " click " + at + "; ";
+}
+
+// From the main menu into the sample zoo: the campaign, its first level, the briefing's play
+// button. The zoo runs from about frame 250 on.
+inline std::string IntoTheSampleZoo()
+{
+    return Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
+           Click(210, point::kBriefingPlay);
+}
+
+// The "test state:" lines of a run's log: the focused object ("-" for none) and whether the
+// game was paused.
+struct TestState
+{
+    std::string focused;
+    int paused = 0;
+};
+
+inline std::vector<TestState> TestStates(const std::string& log)
+{
+    std::vector<TestState> states;
+    const std::regex line("test state: focused (\\S+) money -?[0-9]+ paused ([01])");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+         ++it)
+        states.push_back({(*it)[1].str(), std::stoi((*it)[2].str())});
+    return states;
 }
 
 // The quit question (a box: headless it is answered at once with its first button, Yes).

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,54 +21,26 @@ constexpr const char* kSortByName = "320 92";   // listings: the name column's s
 constexpr const char* kFirstLine = "320 124";   // listings: line 0
 constexpr const char* kInfo = "660 720";        // build menu: the lexicon
 constexpr const char* kFirstEntry = "120 151";  // lexicon: the first entry
-
-struct State
-{
-    std::string focused;
-    int paused;
-};
-
-std::vector<State> States(const std::string& log)
-{
-    std::vector<State> states;
-    const std::regex line("test state: focused (\\S+) money -?[0-9]+ paused ([01])");
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
-         ++it)
-        states.push_back({(*it)[1].str(), std::stoi((*it)[2].str())});
-    return states;
-}
 } // namespace
 
 TEST_F(GameRun, ListingsListTheZoosAnimalsAndTheLexiconDescribesThem)
 {
-    environment = {{"TAMBER_TEST_INPUT",
-                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
-                        Click(210, point::kBriefingPlay) + Click(250, kAnimalList) +
-                        "270 state animal/zebra; 275 shot listings; " + Click(280, kSortByName) +
-                        "305 shot listings_sorted; " +
-                        Click(310, kFirstLine) + "330 state animal/zebra; " +
-                        Click(340, kResourceList) + "360 shot listings_resources; " +
-                        Click(370, kInfo) + Click(390, kFirstEntry) +
-                        "420 state animal/zebra; 425 shot lexicon; 440 close"}};
-    const std::string log = (folder / "run.txt").string();
-    const pid_t pid = Start(log);
-    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
-    const std::string text = ReadAll(log);
-    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
-    ExpectNoBoxesOrErrors(text);
+    environment = {
+        {"TAMBER_TEST_INPUT",
+         IntoTheSampleZoo() + Click(250, kAnimalList) +
+             "270 state animal/zebra; 275 shot listings; " + Click(280, kSortByName) +
+             "305 shot listings_sorted; " + Click(310, kFirstLine) + "330 state animal/zebra; " +
+             Click(340, kResourceList) + "360 shot listings_resources; " + Click(370, kInfo) +
+             Click(390, kFirstEntry) + "420 state animal/zebra; 425 shot lexicon; 440 close"}};
+    const std::string text = RunToTheEnd();
 
     // The listings leave the zoo running; the line press selects a zebra; the lexicon pauses.
-    const std::vector<State> states = States(text);
+    const std::vector<TestState> states = TestStates(text);
     ASSERT_EQ(states.size(), 3u) << text;
     EXPECT_EQ(states[0].paused, 0);
     EXPECT_NE(states[1].focused, states[0].focused) << text;
     EXPECT_NE(states[1].focused.find("zebra"), std::string::npos) << text;
     EXPECT_EQ(states[1].paused, 0);
     EXPECT_EQ(states[2].paused, 1);
-    for (const char* name : {"listings", "listings_sorted", "listings_resources", "lexicon"})
-    {
-        const e2e::Picture shot = Shot(name);
-        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
-        ExpectLike(shot, Golden(name), name);
-    }
+    ExpectShotsLikeGoldens({"listings", "listings_sorted", "listings_resources", "lexicon"}, text);
 }

@@ -14,16 +14,10 @@ using namespace e2e;
 TEST_F(GameRun, PlayerOpensTheRingAroundAZebraAndKeepsAPhoto)
 {
     environment = {{"TAMBER_TEST_INPUT",
-                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
-                        Click(210, point::kBriefingPlay) +
+                    IntoTheSampleZoo() +
                         "250 key space; 280 clickon animal/zebra; 300 state animal/zebra; "
                         "305 shot ring; 320 key f12; 350 close"}};
-    const std::string log = (folder / "run.txt").string();
-    const pid_t pid = Start(log);
-    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
-    const std::string text = ReadAll(log);
-    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
-    ExpectNoBoxesOrErrors(text);
+    const std::string text = RunToTheEnd();
     EXPECT_NE(text.find("test state: focused animal/zebra"), std::string::npos) << text;
 
     // F12 kept the photo the album lists.
@@ -35,10 +29,5 @@ TEST_F(GameRun, PlayerOpensTheRingAroundAZebraAndKeepsAPhoto)
     ASSERT_EQ(pictures.size(), 1u) << text;
 
     // The ring around the zebra.
-    for (const char* name : {"ring"})
-    {
-        const e2e::Picture shot = Shot(name);
-        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
-        ExpectLike(shot, Golden(name), name);
-    }
+    ExpectShotsLikeGoldens({"ring"}, text);
 }

@@ -41,8 +41,7 @@ TEST_F(GameRun, PlayerSelectsSellsUndoesPausesAndKeepsAPicture)
 {
     // Campaign -> Start -> Play: the sample zoo; then the play itself.
     environment = {{"TAMBER_TEST_INPUT",
-                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
-                        Click(210, point::kBriefingPlay) +
+                    IntoTheSampleZoo() +
                         "250 key space; 270 state animal/zebra; "
                         "280 clickon animal/zebra; 300 state animal/zebra; 305 shot selected; "
                         "310 key delete; 330 state animal/zebra; "
@@ -52,12 +51,7 @@ TEST_F(GameRun, PlayerSelectsSellsUndoesPausesAndKeepsAPicture)
                         "430 rclick 600 600; 450 state animal/zebra; 455 shot deselected; "
                         "460 key space; 480 state animal/zebra; "
                         "490 key f12; 520 close"}};
-    const std::string log = (folder / "run.txt").string();
-    const pid_t pid = Start(log);
-    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
-    const std::string text = ReadAll(log);
-    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
-    ExpectNoBoxesOrErrors(text);
+    const std::string text = RunToTheEnd();
     EXPECT_NE(text.find("test input: aimed at animal/zebra"), std::string::npos) << text;
 
     const std::vector<PlayState> s = PlayStates(text);
@@ -101,12 +95,7 @@ TEST_F(GameRun, PlayerSelectsSellsUndoesPausesAndKeepsAPicture)
 
     // The selected zebra under its arrow with the marker at its feet; the marked ground cell;
     // after the right click neither.
-    for (const char* name : {"selected", "cell", "deselected"})
-    {
-        const e2e::Picture shot = Shot(name);
-        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
-        ExpectLike(shot, Golden(name), name);
-    }
+    ExpectShotsLikeGoldens({"selected", "cell", "deselected"}, text);
 }
 
 // The object-information panel's two sub-panels in the running sample zoo: choosing the zebra
@@ -116,22 +105,11 @@ TEST_F(GameRun, PlayerSelectsSellsUndoesPausesAndKeepsAPicture)
 TEST_F(GameRun, PlayerSeesTheBuildAndSelectionPanelsInTheSampleZoo)
 {
     environment = {{"TAMBER_TEST_INPUT",
-                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
-                        Click(210, point::kBriefingPlay) + "250 key space; " +
+                    IntoTheSampleZoo() + "250 key space; " +
                         Click(260, point::kAnimals) + Click(280, point::kFirstItem) +
                         "300 shot buildpanel; 310 rclick 600 600; "
                         "330 clickon animal/zebra; 350 shot selectpanel; "
                         "360 key escape; " + Click(380, point::kIngameQuit)}};
-    const std::string log = (folder / "run.txt").string();
-    const pid_t pid = Start(log);
-    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
-    const std::string text = ReadAll(log);
-    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
-    ExpectNoBoxesOrErrors(text, kQuitQuestion);
-    for (const char* name : {"buildpanel", "selectpanel"})
-    {
-        const e2e::Picture shot = Shot(name);
-        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
-        ExpectLike(shot, Golden(name), name);
-    }
+    const std::string text = RunToTheEnd(kQuitQuestion);
+    ExpectShotsLikeGoldens({"buildpanel", "selectpanel"}, text);
 }
