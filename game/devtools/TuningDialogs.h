@@ -32,6 +32,9 @@ protected:
     virtual std::unique_ptr<platform::DialogWindow> Create() = 0;
     // Close, then the close callback (from a copy: it may delete this dialog).
     void CloseAndNotify();
+    // The close box closes and notifies; the window's own close and destroy messages are
+    // taken; anything else is left to the caller (0).
+    intptr_t HandleCloseBox(uint32_t message, platform::WPARAM wParam);
 
     std::unique_ptr<platform::DialogWindow> m_Window;
     platform::HWND m_Owner = nullptr;
