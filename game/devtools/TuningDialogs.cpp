@@ -7,9 +7,11 @@
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/graphics/LightSystemImpl.h"
 #include "game/graphics/PostProcess.h"
+#include "game/gui/GUIImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
+#include <algorithm>
 #include <sstream>
 
 using namespace platform;
@@ -186,11 +188,21 @@ bool CDialog::Show(HWND owner, void*, std::function<void()> onClose)
     if (!m_Window)
         return false;
     m_Window->ShowWithoutActivating();
+    if (GUI().IsInitialized())
+    {
+        // Each kind at a place of its own, down the right of the screen.
+        const int32_t index = std::clamp(m_Window->GetTemplate().id - 102, 0, 2);
+        auto layer = std::make_unique<DialogLayer>(*m_Window);
+        if (layer->Build(static_cast<int16_t>(560 - 20 * index),
+                         static_cast<int16_t>(40 + 40 * index)))
+            m_Layer = std::move(layer);
+    }
     return true;
 }
 
 void CDialog::Close()
 {
+    m_Layer.reset();
     if (!m_Window)
         return;
     m_Window->End(1);
