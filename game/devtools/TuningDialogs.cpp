@@ -259,7 +259,7 @@ CColorDialog::Target CColorDialog::SelectedTarget(const DialogWindow& window) co
 void CColorDialog::SaveColors()
 {
     std::shared_ptr<GameObject> light;
-    for (const auto [target, id] : {std::pair{Ambient, AMBIENT}, std::pair{Diffuse, DIFFUSE}})
+    for (const auto& [target, id] : {std::pair{Ambient, AMBIENT}, std::pair{Diffuse, DIFFUSE}})
     {
         const NiColor* color = MasterColor(id, light);
         m_Saved[target][0] = color ? color->r : 0.0f;
@@ -281,7 +281,7 @@ void CColorDialog::SaveColors()
 void CColorDialog::RestoreColors()
 {
     std::shared_ptr<GameObject> light;
-    for (const auto [target, id] : {std::pair{Ambient, AMBIENT}, std::pair{Diffuse, DIFFUSE}})
+    for (const auto& [target, id] : {std::pair{Ambient, AMBIENT}, std::pair{Diffuse, DIFFUSE}})
         if (NiColor* color = MasterColor(id, light))
             *color = NiColor(m_Saved[target][0], m_Saved[target][1], m_Saved[target][2]);
     const auto rgb = [this](Target target) { return m_Saved[target]; };

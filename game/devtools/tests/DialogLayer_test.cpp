@@ -156,7 +156,8 @@ TEST_F(DialogLayers, ButtonsAndTheExitButtonActOnTheWindow)
 
 TEST_F(DialogLayers, AButtonThatEndsTheDialogLeavesNothingBehind)
 {
-    Layer* shown = layer->GetLayer();
+    // As the registry keeps it (a virtual base cannot be reached once the layer is gone).
+    const GUIBase* shown = layer->GetLayer();
     ClickOn(layer->GetButton(kOk));
     EXPECT_TRUE(Received(WM_COMMAND, kOk));
     EXPECT_TRUE(window->IsEnded());

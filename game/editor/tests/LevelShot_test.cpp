@@ -2,6 +2,7 @@
 // level's name, everything put back, the temporary camera object gone on every path) and the
 // object reload (every object re-read from its object file and registered anew).
 #include "engine/main/NiCamera.h"
+#include "game/ai/AnimalAgeController.h"
 #include "game/data/LogFiles.h"
 #include "game/devtools/LevelShot.h"
 #include "game/editor/tests/EditorTestSupport.h"
@@ -232,16 +233,18 @@ TEST_F(LevelShot, ReloadGivesAnAnimalTheLookOfItsReReadFile)
         GAMEOBJECTMANAGER().CreateObject("zebra", "animal", true, 0);
     ASSERT_TRUE(zebra);
     bool found = false;
-    const float before = zebra->FindFloatVariable(MORPHSCALE, found);
-    ASSERT_NE(before, 1.5f);
-    // Grown up at once and half as large again as a female.
+    // A newborn of a species that comes of age after a year: half the size.
+    devtools::ReloadObjects();
+    EXPECT_FLOAT_EQ(zebra->FindFloatVariable(MORPHSCALE, found), 0.5f);
+    EXPECT_EQ(zebra->FindMorphStateVariable(MORPHSTATE, found), AnimalAgeController::kMorphYoung);
+    // The file now has it grown up at once.
     std::string text = ReadItem("zebra.ini", "animal");
     const size_t ability = text.find("ageability=1\n");
     ASSERT_NE(ability, std::string::npos);
-    text.replace(ability, 13, "ageability=0\nscalefemale=1.5\n");
+    text.replace(ability, 13, "ageability=0\n");
     WriteItem("zebra.ini", text, "animal");
     devtools::ReloadObjects();
-    EXPECT_FLOAT_EQ(zebra->FindFloatVariable(MORPHSCALE, found), 1.5f);
-    EXPECT_TRUE(found);
+    EXPECT_FLOAT_EQ(zebra->FindFloatVariable(MORPHSCALE, found), 1.0f);
 }
+
 } // namespace
