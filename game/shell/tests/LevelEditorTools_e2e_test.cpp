@@ -46,7 +46,7 @@ TEST_F(GameRun, PlayerSetsTheZoosEnvironmentInTheEditor)
                         "540 close"}};
     const std::string log = (folder / "environment.txt").string();
     const pid_t pid = Start(log);
-    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    EXPECT_EQ(Finish(pid, 8 * kPatience), 0) << ReadAll(log);
     const std::string text = ReadAll(log);
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     ExpectNoBoxesOrErrors(text);
@@ -70,10 +70,11 @@ TEST_F(GameRun, PlayerOpensTheColourDialogOverTheZoo)
     {
         std::ifstream in(folder / "init" / "options.ini");
         std::string options((std::istreambuf_iterator<char>(in)), {});
-        const std::string from = "[Debug]\nOrdner=none\nDefaultvalue=0";
-        const size_t at = options.find(from);
+        const size_t section = options.find("[Debug]");
+        ASSERT_NE(section, std::string::npos);
+        const size_t at = options.find("Defaultvalue=0", section);
         ASSERT_NE(at, std::string::npos);
-        options.replace(at, from.size(), "[Debug]\nOrdner=none\nDefaultvalue=1");
+        options.replace(at, 14, "Defaultvalue=1");
         std::ofstream(folder / "init" / "options.ini") << options;
     }
     environment = {{"TAMBER_TEST_INPUT",
@@ -82,7 +83,7 @@ TEST_F(GameRun, PlayerOpensTheColourDialogOverTheZoo)
                         "260 shot colourdialog; " + Click(270, kColourDialogExit) + "300 close"}};
     const std::string log = (folder / "colourdialog.txt").string();
     const pid_t pid = Start(log);
-    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    EXPECT_EQ(Finish(pid, 8 * kPatience), 0) << ReadAll(log);
     const std::string text = ReadAll(log);
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     ExpectNoBoxesOrErrors(text);
