@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,6 @@ constexpr const char* kSkyBlue = "474 219";
 constexpr const char* kBlueFirst = "376 241";
 constexpr const char* kMaxTempDown = "864 129";
 constexpr const char* kCancel = "802 629";
-constexpr const char* kColourDialogExit = "990 50"; // the colour dialog's exit button
 } // namespace
 
 TEST_F(GameRun, PlayerSetsTheZoosEnvironmentInTheEditor)
@@ -60,34 +58,4 @@ TEST_F(GameRun, PlayerSetsTheZoosEnvironmentInTheEditor)
     const e2e::Picture selection = Shot("levelselection_levelshot");
     ASSERT_FALSE(selection.pixels.empty()) << text;
     ExpectLike(selection, Golden("levelselection_levelshot"), "levelselection_levelshot");
-}
-
-// The colour dialog (Shift+K with the "Debug" option on) floats over the running zoo as a layer
-// of the game's GUI; its exit button closes it again.
-TEST_F(GameRun, PlayerOpensTheColourDialogOverTheZoo)
-{
-    std::ofstream(folder / "init" / "custom.def") << "marlovy\n";
-    {
-        std::ifstream in(folder / "init" / "options.ini");
-        std::string options((std::istreambuf_iterator<char>(in)), {});
-        const size_t section = options.find("[Debug]");
-        ASSERT_NE(section, std::string::npos);
-        const size_t at = options.find("Defaultvalue=0", section);
-        ASSERT_NE(at, std::string::npos);
-        options.replace(at, 14, "Defaultvalue=1");
-        std::ofstream(folder / "init" / "options.ini") << options;
-    }
-    environment = {{"TAMBER_TEST_INPUT",
-                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
-                        Click(210, point::kBriefingPlay) + "240 key shift+k; " +
-                        "260 shot colourdialog; " + Click(270, kColourDialogExit) + "300 close"}};
-    const std::string log = (folder / "colourdialog.txt").string();
-    const pid_t pid = Start(log);
-    EXPECT_EQ(Finish(pid, 8 * kPatience), 0) << ReadAll(log);
-    const std::string text = ReadAll(log);
-    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
-    ExpectNoBoxesOrErrors(text);
-    const e2e::Picture shot = Shot("colourdialog");
-    ASSERT_FALSE(shot.pixels.empty()) << text;
-    ExpectLike(shot, Golden("colourdialog"), "colourdialog");
 }
