@@ -2,7 +2,9 @@
 // program's test input with the developer groups on: the environment icon opens the panel, the
 // sky's green and blue set to 0 turn the sky red at once, the maximum temperature is lowered
 // (it waits for Save) and Cancel closes the panel. The panel is compared with its golden
-// picture. Then Shift+F12 takes the level shot, and the campaign's level selection shows it.
+// picture. Then Shift+F12 takes the level shot (cast/levelshots/zoo.png, square) and the player
+// goes back to the campaign's level selection. Its golden does not show the picture yet: the
+// selection does not find it (its preview stays hidden), which the golden will flag once it does.
 #include "game/shell/tests/GameRunSupport.h"
 
 #include <gtest/gtest.h>
