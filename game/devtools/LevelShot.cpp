@@ -4,6 +4,7 @@
 #include "engine/main/NiRenderer.h"
 #include "engine/main/NiTexture.h"
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/AnimalAgeController.h"
 #include "game/construction/FenceBuildController.h"
 #include "game/data/Conversions.h"
 #include "game/data/LogFiles.h"
@@ -19,6 +20,7 @@
 #include "game/world/LoadSaveImpl.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
+#include "platform/win32/Paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +72,8 @@ public:
     }
     void SaveSquareShot(const std::u16string& folder, const std::u16string& name) override
     {
+        // A fresh copy of the data has no pictures yet: the folder is made on the first shot.
+        platform::CreateDirectory(WideToNarrow(folder));
         GRAPHICSYSTEM().SaveScreenshot(folder, name, nullptr, false, true);
     }
 };
@@ -150,8 +154,11 @@ LevelShotResult TakeLevelShot(LevelShotScreen& screen)
     cameras.SetMaster(object->GetId());
     cameras.UpdateCamera(object);
 
-    // TODO: the graphic system's two global distance multipliers (far and hide) go to 100 for
-    // the shot once the graphic system lets them be read and set from outside.
+    // Everything is drawn from that height: both distance multipliers up for the one frame.
+    GraphicSystemImpl& graphics = GRAPHICSYSTEM();
+    const float farFactor = graphics.m_FarDistanceFactor;
+    const float hideFactor = graphics.m_HideDistanceFactor;
+    graphics.m_FarDistanceFactor = graphics.m_HideDistanceFactor = kLevelShotDistanceFactor;
     GraphicSettings& settings = GetGraphicSettings();
     const bool icons = settings.IsEnabled(GraphicSettings::ICONS);
     settings.SetFeature(GraphicSettings::ICONS, false);
@@ -164,6 +171,8 @@ LevelShotResult TakeLevelShot(LevelShotScreen& screen)
     cameras.RemoveCamera(object->GetId());
     cameras.SetMaster(masterId);
     cameras.UpdateAllCameras();
+    graphics.m_FarDistanceFactor = farFactor;
+    graphics.m_HideDistanceFactor = hideFactor;
     settings.SetFeature(GraphicSettings::ICONS, icons);
 
     gui.SetToolTipsDisabled(tipsDisabled);
@@ -187,8 +196,9 @@ size_t ReloadObjects()
         GRAPHICSYSTEM().RemoveObject(id);
         COLLISIONSYSTEM().RemoveGameObject(id);
         AISYSTEM().RemoveObject(id);
-        // TODO: an animal's appearance (its morph and skin) is refreshed once the animal AI
-        // offers a refresh of its own; the re-added controllers set it up on their next step.
+        // The re-read file may change the sizes and looks of the life stages.
+        if (Flag(*object, ANIMAL))
+            AnimalAgeController::UpdateMorphState(object);
         object->ReadDistanceSettings();
         if (Flag(*object, FENCE))
         {

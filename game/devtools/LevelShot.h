@@ -36,6 +36,8 @@ enum class LevelShotResult
 };
 
 inline constexpr char16_t kLevelShotFolder[] = u"cast\\levelshots";
+// The graphic system's far and hide distance multipliers while the shot is drawn.
+inline constexpr float kLevelShotDistanceFactor = 100.0f;
 
 // The picture's name: the loaded level file's name cut before its last "." and without its
 // folders.

@@ -12,13 +12,16 @@
 #include "game/editor/LEGameObjectBrowserImpl.h"
 #include "game/editor/LEGameObjectListImpl.h"
 #include "game/editor/LeveleditorImpl.h"
+#include "game/environment/CWeatherSystemImpl.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CLensFlareImpl.h"
+#include "game/graphics/CRadarMapImpl.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/hud/FrontEndImpl.h"
 #include "game/hud/GUIMainImpl.h"
 #include "game/menus/GUIListingsImpl.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/panels/GUIPhotoalbumImpl.h"
 #include "game/panels/GUIPieMenuImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
@@ -251,8 +254,9 @@ void GamePlayCommandTargets::WriteMemoryLog(const std::string& file)
 void GamePlayCommandTargets::SetDetailStage(bool on)
 {
     LENSFLARE().SetEnabled(on);
-    // TODO: the radar map's redraw switch, the weather renderer's draw switch and the cell
-    // partition's update switch come with those systems' developer switches.
+    RADARMAP().SetRedrawEnabled(on);
+    WEATHERSYSTEM().SetDrawEnabled(on);
+    CELLPARTITIONSYSTEM().SetUpdateEnabled(on);
 }
 
 void GamePlayCommandTargets::RunDeveloperCall(DevCall call)
@@ -319,9 +323,10 @@ void GamePlayCommandTargets::RunDeveloperCall(DevCall call)
         AIWEATHERSYSTEM().StepFog(call == DevCall::IncGlobalFog);
         break;
     case DevCall::ToggleWeatherAnim:
+        AIWEATHERSYSTEM().ToggleEnabled();
+        break;
     case DevCall::InvokeFlash:
-        // TODO: the weather's developer switches (animation, flash) come with the
-        // weather's tuning.
+        AIWEATHERSYSTEM().StartLightning();
         break;
     case DevCall::SaveGroundMesh:
     case DevCall::Benchmark:

@@ -7,9 +7,11 @@
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/graphics/LightSystemImpl.h"
 #include "game/graphics/PostProcess.h"
+#include "game/gui/GUIImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
+#include <algorithm>
 #include <sstream>
 
 using namespace platform;
@@ -47,9 +49,37 @@ constexpr int32_t kSpeed = 1022, kRadius = 1023, kTransparency = 1024;
 constexpr int32_t kSpeedText = 1030, kRadiusText = 1031, kTransparencyText = 1032;
 constexpr uint32_t kWaterTransparency = 0, kWaterSpeed = 1, kWaterRadius = 2;
 
-CColorDialog* g_ColorDialog = nullptr;
-CPostProcessDialog* g_PostProcessDialog = nullptr;
-CWaterDialog* g_WaterDialog = nullptr;
+// The open dialog of each class: the dialog procedure of the class hands its messages there.
+template <class Dialog>
+Dialog*& Current()
+{
+    static Dialog* current = nullptr;
+    return current;
+}
+
+template <class Dialog>
+intptr_t CurrentDialogProc(DialogWindow& window, uint32_t message, WPARAM wParam, LPARAM)
+{
+    Dialog* dialog = Current<Dialog>();
+    return dialog ? dialog->HandleMessage(window, message, wParam) : 0;
+}
+
+// Makes the dialog its class's current one and creates its window.
+template <class Dialog>
+std::unique_ptr<DialogWindow> CreateCurrent(Dialog* dialog, const DialogTemplate& dialogTemplate,
+                                            HWND owner)
+{
+    Current<Dialog>() = dialog;
+    return CreateDialogWindow(dialogTemplate, owner, CurrentDialogProc<Dialog>);
+}
+
+// A dying dialog is no longer its class's current one.
+template <class Dialog>
+void ForgetCurrent(const Dialog* dialog)
+{
+    if (Current<Dialog>() == dialog)
+        Current<Dialog>() = nullptr;
+}
 
 std::u16string StreamText(double value)
 {
@@ -70,21 +100,6 @@ NiColor* MasterColor(int32_t id, std::shared_ptr<GameObject>& holder)
 {
     holder = LIGHTSYSTEM().GetMasterLight();
     return holder ? holder->FindColorVariable(id) : nullptr;
-}
-
-intptr_t ColorDialogProc(DialogWindow& window, uint32_t message, WPARAM wParam, LPARAM)
-{
-    return g_ColorDialog ? g_ColorDialog->HandleMessage(window, message, wParam) : 0;
-}
-
-intptr_t PostProcessDialogProc(DialogWindow& window, uint32_t message, WPARAM wParam, LPARAM)
-{
-    return g_PostProcessDialog ? g_PostProcessDialog->HandleMessage(window, message, wParam) : 0;
-}
-
-intptr_t WaterDialogProc(DialogWindow& window, uint32_t message, WPARAM wParam, LPARAM)
-{
-    return g_WaterDialog ? g_WaterDialog->HandleMessage(window, message, wParam) : 0;
 }
 
 DialogControl Control(int32_t id, ControlKind kind, std::u16string text = {}, bool first = false,
@@ -173,11 +188,21 @@ bool CDialog::Show(HWND owner, void*, std::function<void()> onClose)
     if (!m_Window)
         return false;
     m_Window->ShowWithoutActivating();
+    if (GUI().IsInitialized())
+    {
+        // Each kind at a place of its own, down the right of the screen.
+        const int32_t index = std::clamp(m_Window->GetTemplate().id - 102, 0, 2);
+        auto layer = std::make_unique<DialogLayer>(*m_Window);
+        if (layer->Build(static_cast<int16_t>(560 - 20 * index),
+                         static_cast<int16_t>(40 + 40 * index)))
+            m_Layer = std::move(layer);
+    }
     return true;
 }
 
 void CDialog::Close()
 {
+    m_Layer.reset();
     if (!m_Window)
         return;
     m_Window->End(1);
@@ -193,19 +218,34 @@ void CDialog::CloseAndNotify()
         onClose();
 }
 
+intptr_t CDialog::HandleCloseBox(uint32_t message, WPARAM wParam)
+{
+    switch (message)
+    {
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) != SC_CLOSE)
+            return 0;
+        CloseAndNotify();
+        return 1;
+    case WM_DESTROY:
+    case WM_CLOSE:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 // ---- colour dialog -----------------------------------------------------------------------------
 
 CColorDialog::~CColorDialog()
 {
     Close();
-    if (g_ColorDialog == this)
-        g_ColorDialog = nullptr;
+    ForgetCurrent(this);
 }
 
 std::unique_ptr<DialogWindow> CColorDialog::Create()
 {
-    g_ColorDialog = this;
-    return CreateDialogWindow(ColorDialogTemplate(), m_Owner, ColorDialogProc);
+    return CreateCurrent(this, ColorDialogTemplate(), m_Owner);
 }
 
 CColorDialog::Target CColorDialog::SelectedTarget(const DialogWindow& window) const
@@ -219,7 +259,7 @@ CColorDialog::Target CColorDialog::SelectedTarget(const DialogWindow& window) co
 void CColorDialog::SaveColors()
 {
     std::shared_ptr<GameObject> light;
-    for (const auto [target, id] : {std::pair{Ambient, AMBIENT}, std::pair{Diffuse, DIFFUSE}})
+    for (const auto& [target, id] : {std::pair{Ambient, AMBIENT}, std::pair{Diffuse, DIFFUSE}})
     {
         const NiColor* color = MasterColor(id, light);
         m_Saved[target][0] = color ? color->r : 0.0f;
@@ -241,7 +281,7 @@ void CColorDialog::SaveColors()
 void CColorDialog::RestoreColors()
 {
     std::shared_ptr<GameObject> light;
-    for (const auto [target, id] : {std::pair{Ambient, AMBIENT}, std::pair{Diffuse, DIFFUSE}})
+    for (const auto& [target, id] : {std::pair{Ambient, AMBIENT}, std::pair{Diffuse, DIFFUSE}})
         if (NiColor* color = MasterColor(id, light))
             *color = NiColor(m_Saved[target][0], m_Saved[target][1], m_Saved[target][2]);
     const auto rgb = [this](Target target) { return m_Saved[target]; };
@@ -407,14 +447,12 @@ intptr_t CColorDialog::HandleMessage(DialogWindow& window, uint32_t message, WPA
 CPostProcessDialog::~CPostProcessDialog()
 {
     Close();
-    if (g_PostProcessDialog == this)
-        g_PostProcessDialog = nullptr;
+    ForgetCurrent(this);
 }
 
 std::unique_ptr<DialogWindow> CPostProcessDialog::Create()
 {
-    g_PostProcessDialog = this;
-    return CreateDialogWindow(PostProcessDialogTemplate(), m_Owner, PostProcessDialogProc);
+    return CreateCurrent(this, PostProcessDialogTemplate(), m_Owner);
 }
 
 intptr_t CPostProcessDialog::HandleMessage(DialogWindow& window, uint32_t message, WPARAM wParam)
@@ -445,18 +483,8 @@ intptr_t CPostProcessDialog::HandleMessage(DialogWindow& window, uint32_t messag
             return 1;
         }
         return LoWord(wParam) == kCancel ? 1 : 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE)
-        {
-            CloseAndNotify();
-            return 1;
-        }
-        return 0;
-    case WM_DESTROY:
-    case WM_CLOSE:
-        return 1;
     default:
-        return 0;
+        return HandleCloseBox(message, wParam);
     }
 }
 
@@ -465,14 +493,12 @@ intptr_t CPostProcessDialog::HandleMessage(DialogWindow& window, uint32_t messag
 CWaterDialog::~CWaterDialog()
 {
     Close();
-    if (g_WaterDialog == this)
-        g_WaterDialog = nullptr;
+    ForgetCurrent(this);
 }
 
 std::unique_ptr<DialogWindow> CWaterDialog::Create()
 {
-    g_WaterDialog = this;
-    return CreateDialogWindow(WaterDialogTemplate(), m_Owner, WaterDialogProc);
+    return CreateCurrent(this, WaterDialogTemplate(), m_Owner);
 }
 
 void CWaterDialog::LoadSliders(DialogWindow& window)
@@ -524,17 +550,7 @@ intptr_t CWaterDialog::HandleMessage(DialogWindow& window, uint32_t message, WPA
             return 1;
         }
         return 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE)
-        {
-            CloseAndNotify();
-            return 1;
-        }
-        return 0;
-    case WM_DESTROY:
-    case WM_CLOSE:
-        return 1;
     default:
-        return 0;
+        return HandleCloseBox(message, wParam);
     }
 }

@@ -4,7 +4,9 @@
 // post-processing dialog (the bright-pass and bloom parameters, the stage dump) and the water
 // dialog (bump speed and radius, transparency). Every slider movement goes at once into the
 // system that owns the value; the dialogs keep no settings of their own. They are modeless
-// dialogs of platform/win32 built from templates 102, 103 and 104.
+// dialogs of platform/win32 built from templates 102, 103 and 104; while the game's GUI runs, an
+// open dialog is also a floating layer of it that the mouse works (DialogLayer).
+#include "game/devtools/DialogLayer.h"
 #include "platform/win32/Dialog.h"
 
 #include <cstdint>
@@ -19,21 +21,29 @@ public:
     CDialog(const CDialog&) = delete;
     CDialog& operator=(const CDialog&) = delete;
 
-    // Makes and shows the window (once); a second call keeps the first callback. onClose runs
-    // when the dialog closes itself. False when no window could be made.
+    // Makes and shows the window (once), with its layer when the GUI runs; a second call keeps
+    // the first callback. onClose runs when the dialog closes itself. False when no window
+    // could be made.
     bool Show(platform::HWND owner, void* instance, std::function<void()> onClose);
     // Ends the window (result 1) and forgets it; nothing of it reaches the dialog afterwards.
     void Close();
     bool IsShown() const { return m_Window && m_Window->IsVisible(); }
     platform::DialogWindow* GetWindow() const { return m_Window.get(); }
+    // Null without the GUI.
+    DialogLayer* GetLayer() const { return m_Layer.get(); }
 
 protected:
     // Creates the window from the class's template; null when it cannot be made.
     virtual std::unique_ptr<platform::DialogWindow> Create() = 0;
     // Close, then the close callback (from a copy: it may delete this dialog).
     void CloseAndNotify();
+    // The close box closes and notifies; the window's own close and destroy messages are
+    // taken; anything else is left to the caller (0).
+    intptr_t HandleCloseBox(uint32_t message, platform::WPARAM wParam);
 
     std::unique_ptr<platform::DialogWindow> m_Window;
+    // Declared after the window: it goes first.
+    std::unique_ptr<DialogLayer> m_Layer;
     platform::HWND m_Owner = nullptr;
     bool m_Loading = false;
     std::function<void()> m_OnClose;

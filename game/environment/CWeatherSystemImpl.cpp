@@ -160,7 +160,7 @@ void CWeatherSystemImpl::UpdateParticles(float time, const NiCamera* camera)
 
 bool CWeatherSystemImpl::Render(NiCamera* culler)
 {
-    if (!m_Initialized || !m_ParticlesEnabled)
+    if (!m_Initialized || !m_ParticlesEnabled || !m_DrawEnabled)
         return false;
     for (auto& system : m_Systems)
         if (system)

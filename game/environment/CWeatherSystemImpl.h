@@ -47,7 +47,8 @@ public:
     bool UpdatePS(const EventData& event);
     // The same for a given camera and time.
     void UpdateParticles(float time, const NiCamera* camera);
-    // Each particle system draws itself; false unless initialised and particles enabled.
+    // Each particle system draws itself; false unless initialised, particles enabled and the
+    // drawing switched on.
     bool Render(NiCamera* culler);
 
     bool IsInitialized() const { return m_Initialized; }
@@ -85,6 +86,9 @@ public:
     void SetFogEnabled(bool on) { m_FogEnabled = on; }
     // The option "WeatherParticle".
     void SetParticlesEnabled(bool on) { m_ParticlesEnabled = on; }
+    // The developer's detail switch: while off the emitters are not drawn (they keep moving).
+    void SetDrawEnabled(bool on) { m_DrawEnabled = on; }
+    bool IsDrawEnabled() const { return m_DrawEnabled; }
 
     float GetTemperature() const { return m_Temperature; }
     float GetCloudiness() const { return m_Cloudiness; }
@@ -117,6 +121,7 @@ private:
     bool m_FogState = true;
     bool m_FogEnabled = true;
     bool m_ParticlesEnabled = true;
+    bool m_DrawEnabled = true;
     bool m_Initialized = false;
     bool m_Lightning = false;
     float m_FlashIntensity = 0.0f;

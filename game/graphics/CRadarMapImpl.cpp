@@ -294,7 +294,7 @@ void CRadarMapImpl::PaintCell(uint32_t row, uint32_t column, const NiPoint3& lig
 
 bool CRadarMapImpl::UpdateTexture(const EventData&)
 {
-    if (!m_Initialized || !m_Enabled || !m_MapCanvas || m_GridSize == 0)
+    if (!m_Initialized || !m_Enabled || !m_RedrawEnabled || !m_MapCanvas || m_GridSize == 0)
         return false;
     const NiPoint3 light = LIGHTSYSTEM().GetMasterDirection();
     if (m_NextRow == 0)

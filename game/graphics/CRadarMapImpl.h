@@ -55,6 +55,10 @@ public:
     // The options' switch: off stops the painting at once; on paints again while the map is
     // initialised (an initialisation later follows the switch).
     void SetEnabled(bool on);
+    // The developer's detail switch, apart from the options' one: while off the map is not
+    // painted.
+    void SetRedrawEnabled(bool on) { m_RedrawEnabled = on; }
+    bool IsRedrawEnabled() const { return m_RedrawEnabled; }
     uint32_t GetTextureSize() const { return m_TextureSize; }
     uint32_t GetGridSize() const { return m_GridSize; }
     uint32_t GetNextRow() const { return m_NextRow; }
@@ -84,6 +88,7 @@ private:
     bool m_Initialized = false;
     bool m_Enabled = false;
     bool m_SwitchedOn = true;
+    bool m_RedrawEnabled = true;
 };
 
 // The radar colour of a ground type, each channel 0 to 1; black for types outside the table.

@@ -585,6 +585,8 @@ void CCellPartitionSystemImpl::TakeBatch(std::vector<int32_t>& batch)
 
 bool CCellPartitionSystemImpl::MapTraversal(const EventData&)
 {
+    if (!m_UpdateEnabled)
+        return false;
     std::vector<int32_t> batch;
     TakeBatch(batch);
     AISystemImpl& ai = AISYSTEM();

@@ -131,6 +131,9 @@ public:
     float GetTraversalRate() const { return m_TraversalRate; }
     float GetSteamAttractiveness() const { return m_SteamAttractiveness; }
     bool IsBuilt() const { return m_Built; }
+    // The developer's detail switch: while off, the map traversal does nothing.
+    void SetUpdateEnabled(bool on) { m_UpdateEnabled = on; }
+    bool IsUpdateEnabled() const { return m_UpdateEnabled; }
 
     float m_WaterLeakage = 0.1f;
     float m_SnowIrrigation = 0.1f;
@@ -161,6 +164,7 @@ private:
     int32_t m_CellsPerStep = 0;
     float m_SteamAttractiveness = 0.0f;
     bool m_Built = false;
+    bool m_UpdateEnabled = true;
 };
 
 // Helpers of the traversal order: whether no d in 2 .. trunc(sqrt(x)) divides x (so 0 and 1

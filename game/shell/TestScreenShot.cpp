@@ -181,6 +181,7 @@ SDL_Scancode ScancodeOf(const std::string& name)
         {"f12", SDL_SCANCODE_F12},
         {"delete", SDL_SCANCODE_DELETE}, {"space", SDL_SCANCODE_SPACE},
         {"z", SDL_SCANCODE_Z},           {"y", SDL_SCANCODE_Y},
+        {"k", SDL_SCANCODE_K},
         {"lctrl", SDL_SCANCODE_LCTRL},   {"lshift", SDL_SCANCODE_LSHIFT}};
     for (const auto& [key, code] : kKeys)
         if (name == key)

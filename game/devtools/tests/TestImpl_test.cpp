@@ -4,7 +4,13 @@
 #include "game/devtools/TestImpl.h"
 #pragma pop_macro("TEST")
 
+#include "game/ai/CAIWeatherSystemImpl.h"
+#include "game/devtools/PlayCommandTargets.h"
 #include "game/devtools/tests/RecordingTargets.h"
+#include "game/environment/CWeatherSystemImpl.h"
+#include "game/graphics/CLensFlareImpl.h"
+#include "game/graphics/CRadarMapImpl.h"
+#include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/shell/DefinitionFiles.h"
 #include "game/shell/EventSystemImpl.h"
 #include "game/world/ParameterKeys.h"
@@ -243,6 +249,47 @@ TEST_F(Commands, KeysReachTheirCommandsThroughTheEventSystem)
         SCOPED_TRACE(std::to_string(c.key) + " with " + std::to_string(c.modifiers.size()));
         EXPECT_EQ(Stroke(c.modifiers, c.key), c.expected);
     }
+}
+
+// The game's own targets: Ctrl+P switches the detail systems together, Shift+F12 (no game
+// running, so no level shot) flips the weather animation, Ctrl+F12 starts a flash.
+TEST_F(Commands, TheGamesTargetsSwitchTheDetailSystemsAndTheWeather)
+{
+    const std::string group = "marlovy\n";
+    Start(&group);
+    test->SetTargets(std::make_unique<GamePlayCommandTargets>());
+    // (The lens flare, the fourth, needs the renderer's graphic data to come on.)
+    const auto detail = []
+    {
+        return std::string() + (RADARMAP().IsRedrawEnabled() ? '1' : '0') +
+               (WEATHERSYSTEM().IsDrawEnabled() ? '1' : '0') +
+               (CELLPARTITIONSYSTEM().IsUpdateEnabled() ? '1' : '0');
+    };
+    ASSERT_EQ(detail(), "111");
+    Stroke({CTRL}, 'P');
+    EXPECT_EQ(detail(), "000");
+    EXPECT_FALSE(test->IsDetailStageOn());
+    EXPECT_FALSE(LENSFLARE().IsEnabled());
+    Stroke({CTRL}, 'P');
+    EXPECT_EQ(detail(), "111");
+    LENSFLARE().SetEnabled(false);
+
+    CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
+    weather.SetEnabled(true);
+    weather.StepWeather(true);
+    ASSERT_GT(weather.GetWeather(), 0.0f);
+    Stroke({SHIFT}, F12);
+    EXPECT_FALSE(weather.IsEnabled());
+    EXPECT_FLOAT_EQ(weather.GetWeather(), 0.0f); // calm again
+    Stroke({SHIFT}, F12);
+    EXPECT_TRUE(weather.IsEnabled());
+
+    ASSERT_FALSE(weather.IsFlashing());
+    Stroke({CTRL}, F12);
+    EXPECT_TRUE(weather.IsFlashing());
+    EXPECT_FLOAT_EQ(weather.GetFlashValue(), 1.0f);
+    weather.SetEnabled(false);
+    weather.SetEnabled(true);
 }
 
 TEST_F(Commands, SpaceTogglesThePauseAlsoWithShiftHeld)

@@ -2,6 +2,7 @@
 // level's name, everything put back, the temporary camera object gone on every path) and the
 // object reload (every object re-read from its object file and registered anew).
 #include "engine/main/NiCamera.h"
+#include "game/ai/AnimalAgeController.h"
 #include "game/data/LogFiles.h"
 #include "game/devtools/LevelShot.h"
 #include "game/editor/tests/EditorTestSupport.h"
@@ -40,6 +41,8 @@ struct RecordingScreen : devtools::LevelShotScreen
         iconsDuringShot = GetGraphicSettings().IsEnabled(GraphicSettings::ICONS);
         tipsDisabled = GUI().AreToolTipsDisabled();
         editorActive = LEVELEDITOR().IsActive();
+        farFactor = GRAPHICSYSTEM().m_FarDistanceFactor;
+        hideFactor = GRAPHICSYSTEM().m_HideDistanceFactor;
         std::shared_ptr<GameObject> object;
         if (GAMEOBJECTMANAGER().GetObjectPtr(master, object) && object)
         {
@@ -58,6 +61,7 @@ struct RecordingScreen : devtools::LevelShotScreen
     NiCamera* drawnWith = nullptr;
     uint32_t master = 0;
     bool iconsDuringShot = true, tipsDisabled = false, editorActive = true;
+    float farFactor = 0.0f, hideFactor = 0.0f;
     NiPoint3 translation, rotation, heading;
     std::string name;
     std::u16string folder, file;
@@ -100,9 +104,15 @@ public:
             count += object && object->GetName() == "levelshot";
         return count;
     }
-    void WriteItem(const std::string& file, const std::string& text)
+    void WriteItem(const std::string& file, const std::string& text,
+                   const std::string& folder = "camera")
     {
-        std::ofstream(fs::path(data) / "init" / "camera" / file) << text;
+        std::ofstream(fs::path(data) / "init" / folder / file) << text;
+    }
+    std::string ReadItem(const std::string& file, const std::string& folder)
+    {
+        std::ifstream in(fs::path(data) / "init" / folder / file);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
     }
 
     std::string data;
@@ -114,6 +124,9 @@ TEST_F(LevelShot, PlacesTheCameraOverTheMapsCentreForOneFrameAndPutsEverythingBa
     const float top = CAMERASYSTEM().GetMasterCamera()->GetViewFrustum().m_fTop;
     ASSERT_GT(top, 0.0f);
     const float half = WORLD().GetWorldSize() * 0.5f;
+    GraphicSystemImpl& graphics = GRAPHICSYSTEM();
+    graphics.m_FarDistanceFactor = 2.5f;
+    graphics.m_HideDistanceFactor = 0.5f;
     for (int shot = 0; shot < 2; ++shot)
     {
         SCOPED_TRACE(shot);
@@ -132,11 +145,16 @@ TEST_F(LevelShot, PlacesTheCameraOverTheMapsCentreForOneFrameAndPutsEverythingBa
         EXPECT_FALSE(screen.iconsDuringShot);
         EXPECT_TRUE(screen.tipsDisabled);
         EXPECT_FALSE(screen.editorActive);
+        // Everything drawn from that height.
+        EXPECT_FLOAT_EQ(screen.farFactor, devtools::kLevelShotDistanceFactor);
+        EXPECT_FLOAT_EQ(screen.hideFactor, devtools::kLevelShotDistanceFactor);
         // The same name both times: the later picture replaces the earlier.
         EXPECT_EQ(screen.folder, u"cast\\levelshots");
         EXPECT_EQ(screen.file, u"zoo");
         // Put back; the temporary camera object is gone.
         EXPECT_EQ(CAMERASYSTEM().GetMaster(), master->GetId());
+        EXPECT_FLOAT_EQ(graphics.m_FarDistanceFactor, 2.5f);
+        EXPECT_FLOAT_EQ(graphics.m_HideDistanceFactor, 0.5f);
         EXPECT_TRUE(GetGraphicSettings().IsEnabled(GraphicSettings::ICONS));
         EXPECT_FALSE(GUI().AreToolTipsDisabled());
         EXPECT_EQ(LevelShotObjects(), 0u);
@@ -208,4 +226,25 @@ TEST_F(LevelShot, ReloadReadsEveryObjectFileAgain)
     EXPECT_TRUE(found);
     EXPECT_EQ(GAMEOBJECTMANAGER().GetObjects().size(), objects);
 }
+
+TEST_F(LevelShot, ReloadGivesAnAnimalTheLookOfItsReReadFile)
+{
+    const std::shared_ptr<GameObject> zebra =
+        GAMEOBJECTMANAGER().CreateObject("zebra", "animal", true, 0);
+    ASSERT_TRUE(zebra);
+    bool found = false;
+    // A newborn of a species that comes of age after a year: half the size.
+    devtools::ReloadObjects();
+    EXPECT_FLOAT_EQ(zebra->FindFloatVariable(MORPHSCALE, found), 0.5f);
+    EXPECT_EQ(zebra->FindMorphStateVariable(MORPHSTATE, found), AnimalAgeController::kMorphYoung);
+    // The file now has it grown up at once.
+    std::string text = ReadItem("zebra.ini", "animal");
+    const size_t ability = text.find("ageability=1\n");
+    ASSERT_NE(ability, std::string::npos);
+    text.replace(ability, 13, "ageability=0\n");
+    WriteItem("zebra.ini", text, "animal");
+    devtools::ReloadObjects();
+    EXPECT_FLOAT_EQ(zebra->FindFloatVariable(MORPHSCALE, found), 1.0f);
+}
+
 } // namespace

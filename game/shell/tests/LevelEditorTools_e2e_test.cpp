@@ -2,7 +2,9 @@
 // program's test input with the developer groups on: the environment icon opens the panel, the
 // sky's green and blue set to 0 turn the sky red at once, the maximum temperature is lowered
 // (it waits for Save) and Cancel closes the panel. The panel is compared with its golden
-// picture.
+// picture. Then Shift+F12 takes the level shot (cast/levelshots/zoo.png, square) and the player
+// goes back to the campaign's level selection. Its golden does not show the picture yet: the
+// selection does not find it (its preview stays hidden), which the golden will flag once it does.
 #include "game/shell/tests/GameRunSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,21 +29,35 @@ constexpr const char* kCancel = "802 629";
 
 TEST_F(GameRun, PlayerSetsTheZoosEnvironmentInTheEditor)
 {
-    std::ofstream(folder / "init" / "custom.def") << "tobra41\n";
+    // Both developer groups: the editor's key and the level shot's.
+    std::ofstream(folder / "init" / "custom.def") << "marlovy\ntobra41\n";
+    const fs::path levelShot = folder / "cast" / "levelshots" / "zoo.png";
+    fs::remove(levelShot);
     environment = {{"TAMBER_TEST_INPUT",
                     Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
                         Click(210, point::kBriefingPlay) + "240 key f9; " +
                         Click(260, kEnvironmentIcon) + Click(280, kSkyGreen) +
                         Click(290, kGreenFirst) + Click(300, kSkyBlue) + Click(310, kBlueFirst) +
                         Click(320, kMaxTempDown) + "340 shot editor_environment; " +
-                        Click(350, kCancel) + "380 close"}};
+                        Click(350, kCancel) + "370 key shift+f12; " +
+                        // The shot leaves the editor on: off again, then to the main menu.
+                        "390 key f9; 410 key escape; " + Click(430, point::kIngameMainMenu) +
+                        Click(490, point::kCampaign) + "530 shot levelselection_levelshot; " +
+                        "540 close"}};
     const std::string log = (folder / "environment.txt").string();
     const pid_t pid = Start(log);
-    EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+    EXPECT_EQ(Finish(pid, 8 * kPatience), 0) << ReadAll(log);
     const std::string text = ReadAll(log);
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     ExpectNoBoxesOrErrors(text);
     const e2e::Picture shot = Shot("editor_environment");
     ASSERT_FALSE(shot.pixels.empty()) << text;
     ExpectLike(shot, Golden("editor_environment"), "editor_environment");
+    // The square picture of the level, under the level's name.
+    const e2e::Picture picture = ReadPicture(levelShot);
+    ASSERT_FALSE(picture.pixels.empty()) << text;
+    EXPECT_EQ(picture.width, picture.height);
+    const e2e::Picture selection = Shot("levelselection_levelshot");
+    ASSERT_FALSE(selection.pixels.empty()) << text;
+    ExpectLike(selection, Golden("levelselection_levelshot"), "levelselection_levelshot");
 }

@@ -1,0 +1,260 @@
+#include "game/devtools/DialogLayer.h"
+
+#include "game/gui/ButtonBase.h"
+#include "game/gui/GUIImpl.h"
+#include "game/gui/Layer.h"
+#include "game/gui/ScrollBar.h"
+#include "game/gui/Text.h"
+#include "game/gui/TextButton.h"
+#include "platform/win32/Dialog.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using platform::ControlKind;
+using platform::DialogControl;
+
+namespace
+{
+constexpr int16_t kMargin = 10;
+constexpr int16_t kLabelWidth = 110;
+constexpr int16_t kTrackbarX = 125;
+constexpr uint16_t kTrackbarWidth = 200;
+constexpr int16_t kValueX = 335;
+constexpr uint16_t kValueWidth = 46;
+constexpr int16_t kValueStep = 50;
+constexpr int16_t kRowHeight = 22;
+constexpr uint16_t kLineHeight = 18;
+constexpr uint16_t kButtonWidth = 130;
+constexpr int16_t kButtonStep = 140;
+
+// The controls between two frames, by what they become.
+struct Section
+{
+    std::vector<const DialogControl*> labels, trackbars, values, radios, pushes;
+};
+
+std::u16string WidgetName(const char16_t* kind, size_t index)
+{
+    std::u16string name = kind;
+    for (char c : std::to_string(index))
+        name += char16_t(c);
+    return name;
+}
+
+void Place(GUIBase& widget, int16_t x, int16_t y, uint16_t width, uint16_t height)
+{
+    widget.SetPixelPosition(x, y);
+    widget.SetPixelSize(width, height);
+}
+} // namespace
+
+DialogLayer::DialogLayer(platform::DialogWindow& window) : m_Window(window) {}
+
+DialogLayer::~DialogLayer()
+{
+    m_Alive.reset();
+    if (m_Layer)
+        GUI().RemoveLayer(m_Layer);
+}
+
+ScrollBar* DialogLayer::GetTrackbar(int32_t id) const
+{
+    const auto it = m_Trackbars.find(id);
+    return it == m_Trackbars.end() ? nullptr : it->second;
+}
+
+TextButton* DialogLayer::GetButton(int32_t id) const
+{
+    const auto it = m_Buttons.find(id);
+    return it == m_Buttons.end() ? nullptr : it->second;
+}
+
+Text* DialogLayer::GetText(int32_t id) const
+{
+    const auto it = m_Texts.find(id);
+    return it == m_Texts.end() ? nullptr : it->second;
+}
+
+bool DialogLayer::Build(int16_t x, int16_t y)
+{
+    if (m_Layer)
+        return false;
+    const platform::DialogTemplate& dialog = m_Window.GetTemplate();
+    Layer* layer = GUI().GetLayers().CreateWidget(
+        u"dialog" + WidgetName(u"", static_cast<size_t>(std::max(dialog.id, 0))), nullptr);
+    if (!layer)
+        return false;
+    m_Layer = layer;
+    layer->SetIgnoreMouse(false);
+    layer->SetMoveable(true);
+    layer->SetUseColorBackground(true);
+    layer->SetBackgroundColor(0.12f, 0.14f, 0.12f, 0.92f);
+    layer->SetPixelPosition(x, y);
+    layer->SetPixelSize(kWidth, 100);
+    layer->SetUseCaption(true);
+    layer->SetUseCaptionExit(true);
+    layer->SetCaptionText(dialog.title);
+    layer->BuildCaption();
+    const std::weak_ptr<bool> alive = m_Alive;
+    layer->AddEventHandler(GUIBase::EventCancel, [this, alive]
+    {
+        // The close box may end the window and this layer with it: nothing after it.
+        if (!alive.expired())
+            m_Window.PressCloseBox();
+    });
+
+    size_t made = 0;
+    const auto makeText = [&](const DialogControl& control, int16_t tx, int16_t ty,
+                              uint16_t width)
+    {
+        Text* text = layer->CreateText(WidgetName(u"text", made++));
+        Place(*text, tx, ty, width, kLineHeight);
+        text->SetSourceText(control.text);
+        text->SetTextColor(230, 230, 200, 255);
+        if (control.id != -1)
+            m_Texts[control.id] = text;
+        return text;
+    };
+    const auto makeButton = [&](const DialogControl& control, int16_t bx, int16_t by,
+                                uint16_t width)
+    {
+        TextButton* button = layer->CreateTextButton(WidgetName(u"button", made++));
+        Place(*button, bx, by, width, kLineHeight + 2);
+        button->SetSourceText(control.text);
+        button->SetButtonType(control.kind == ControlKind::RadioButton ? ButtonBase::TypeRadio
+                                                                       : ButtonBase::TypePush);
+        button->SetUseColorBackground(true);
+        button->SetBackgroundColor(0.8f, 0.8f, 0.8f, 1.0f);
+        button->SetUseBorder(true);
+        const int32_t id = control.id;
+        button->AddEventHandler(GUIBase::EventLeftClick, [this, alive, id]
+        {
+            if (alive.expired())
+                return;
+            m_Window.Click(id);
+            if (!alive.expired())
+                Refresh();
+        });
+        if (id != -1)
+            m_Buttons[id] = button;
+    };
+
+    int16_t top = static_cast<int16_t>(layer->GetCaptionHeight() + 6);
+    const auto layOut = [&](const Section& s)
+    {
+        const size_t rows = s.trackbars.empty() ? 0 : std::max(s.trackbars.size(), s.labels.size());
+        for (size_t r = 0; r < rows; ++r)
+        {
+            const int16_t rowY = static_cast<int16_t>(top + r * kRowHeight);
+            if (r < s.labels.size())
+                makeText(*s.labels[r], kMargin, rowY, kLabelWidth);
+            if (r < s.trackbars.size())
+            {
+                const int32_t id = s.trackbars[r]->id;
+                ScrollBar* bar = layer->CreateScrollBar(WidgetName(u"trackbar", made++));
+                Place(*bar, kTrackbarX, rowY, kTrackbarWidth, 16);
+                bar->SetUseColorBackground(true);
+                bar->SetAdjustment(0);
+                bar->SetArrowStep(1);
+                bar->SetPageStep(10);
+                bar->AddEventHandler(GUIBase::EventMoved, [this, alive, id, bar]
+                {
+                    if (alive.expired())
+                        return;
+                    m_Window.MoveTrackbar(id, bar->GetThumbPos());
+                    if (!alive.expired())
+                        Refresh();
+                });
+                m_Trackbars[id] = bar;
+            }
+        }
+        // The values beside the rows they follow; the ones left over share the last row.
+        for (size_t k = 0; k < s.values.size(); ++k)
+        {
+            const size_t row = rows == 0 ? k : std::min(k, rows - 1);
+            const size_t slot = rows == 0 ? 0 : (k < rows ? 0 : k - rows + 1);
+            makeText(*s.values[k], static_cast<int16_t>(kValueX + slot * kValueStep),
+                     static_cast<int16_t>(top + row * kRowHeight), kValueWidth);
+        }
+        size_t lines = std::max(rows, rows == 0 ? s.values.size() : size_t(0));
+        if (rows == 0)
+            for (const DialogControl* label : s.labels)
+                makeText(*label, kMargin, static_cast<int16_t>(top + lines++ * kRowHeight),
+                         kWidth - 2 * kMargin);
+        top = static_cast<int16_t>(top + lines * kRowHeight);
+        for (const DialogControl* radio : s.radios)
+        {
+            makeButton(*radio, kMargin * 2, top, kTrackbarWidth);
+            top = static_cast<int16_t>(top + kRowHeight);
+        }
+        for (size_t i = 0; i < s.pushes.size(); ++i)
+            makeButton(*s.pushes[i], static_cast<int16_t>(kMargin + i * kButtonStep), top,
+                       kButtonWidth);
+        if (!s.pushes.empty())
+            top = static_cast<int16_t>(top + kRowHeight + 6);
+    };
+
+    Section section;
+    for (const DialogControl& control : dialog.controls)
+    {
+        switch (control.kind)
+        {
+        case ControlKind::Frame:
+            layOut(section);
+            section = Section();
+            makeText(control, kMargin, top, kWidth - 2 * kMargin)->SetTextColor(255, 230, 80, 255);
+            top = static_cast<int16_t>(top + kRowHeight);
+            break;
+        case ControlKind::Static:
+            (control.id == -1 ? section.labels : section.values).push_back(&control);
+            break;
+        case ControlKind::NumberField:
+            section.values.push_back(&control);
+            break;
+        case ControlKind::Trackbar:
+            section.trackbars.push_back(&control);
+            break;
+        case ControlKind::RadioButton:
+            section.radios.push_back(&control);
+            break;
+        case ControlKind::PushButton:
+            section.pushes.push_back(&control);
+            break;
+        }
+    }
+    layOut(section);
+    layer->SetPixelSize(kWidth, static_cast<uint16_t>(top + 8));
+    layer->SetVisible(true);
+    Refresh();
+    GUI().BringLayerToFront(layer);
+    return true;
+}
+
+void DialogLayer::Refresh()
+{
+    if (!m_Layer)
+        return;
+    for (const auto& [id, bar] : m_Trackbars)
+    {
+        int32_t minimum = 0, maximum = 0;
+        m_Window.GetTrackbarRange(id, minimum, maximum);
+        bar->SetThumbRange(minimum, maximum);
+        bar->SetThumbPos(m_Window.GetTrackbarPos(id));
+    }
+    for (const auto& [id, text] : m_Texts)
+    {
+        text->SetSourceText(m_Window.GetItemText(id));
+        if (const std::optional<uint32_t> color = m_Window.GetPaintedColor(id))
+        {
+            text->SetUseColorBackground(true);
+            text->SetBackgroundColor(float(*color & 0xFF) / 255.0f,
+                                     float((*color >> 8) & 0xFF) / 255.0f,
+                                     float((*color >> 16) & 0xFF) / 255.0f, 1.0f);
+        }
+    }
+    for (const auto& [id, button] : m_Buttons)
+        button->SetChecked(m_Window.IsButtonChecked(id));
+    m_Layer->Update();
+}
