@@ -392,8 +392,11 @@ void InteractorListController::RefreshList(const ObjectPtr& actor, const Candida
 
     SearchEffortScope scope(effort);
     const int32_t entry = static_cast<int32_t>(index);
-    ObjectPtr object = FindObject((*ids)[index]);
-    if (!object || !candidates::IsWithinRange(*actor, *object, m_MaxRangeSquared))
+    const uint32_t id = (*ids)[index];
+    // The range test and the plain step on need no reference to the object: most refreshes
+    // end there.
+    const GameObject* seen = id != 0 ? GAMEOBJECTMANAGER().PeekObject(id) : nullptr;
+    if (!seen || !candidates::IsWithinRange(*actor, *seen, m_MaxRangeSquared))
     {
         candidates::RemoveEntry(*actor, list, entry);
         return;
@@ -404,6 +407,7 @@ void InteractorListController::RefreshList(const ObjectPtr& actor, const Candida
             *cursor = index + 1;
         return;
     }
+    const ObjectPtr object = FindObject(id);
     if (!machine)
         machine = NeedActionInterface::ForActor(*actor);
     float value = 1.0f;

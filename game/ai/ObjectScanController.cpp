@@ -170,14 +170,15 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
         return;
     if (scan.groundCell < 0)
         scan.groundCell = IsGroundCellObject(q) ? 1 : 0;
-    GameObjectManager& objects = GAMEOBJECTMANAGER();
-    // Walked in place: nothing below moves an object between cells or files a new one.
+    const GameObjectManager& objects = GAMEOBJECTMANAGER();
+    // Walked in place, with the occupants looked at through plain pointers: nothing below
+    // moves an object between cells, files a new one or destroys one.
     for (const uint32_t id : record->occupants)
     {
         if (id == scan.id)
             continue;
-        ObjectPtr found;
-        if (!objects.GetObjectPtr(id, found) || !found || !IsUsable(*found))
+        GameObject* found = objects.PeekObject(id);
+        if (!found || !IsUsable(*found))
             continue;
         AppendIdOnce(q, id);
         if (scan.groundCell)
@@ -190,10 +191,9 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
         else if (found->GetBoolVariable(BUILDING))
         {
             // A building without a list of its own passes the news to its staff member.
-            ObjectPtr staff;
-            const uint32_t staffId = LinkedObjects::FindFirst(found, STAFF, 0);
-            if (staffId != 0 && objects.GetObjectPtr(staffId, staff) && staff &&
-                staff != scan.scanner)
+            const uint32_t staffId = LinkedObjects::FindFirstById(id, STAFF, 0);
+            GameObject* staff = objects.PeekObject(staffId);
+            if (staff && staff != &q)
                 AppendIdOnce(*staff, scan.id);
         }
     }

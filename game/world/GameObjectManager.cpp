@@ -155,6 +155,12 @@ const std::shared_ptr<GameObject>* GameObjectManager::Lookup(uint32_t id) const
     return it == m_Objects.end() ? nullptr : &it->second;
 }
 
+GameObject* GameObjectManager::PeekHashed(uint32_t id) const
+{
+    const std::shared_ptr<GameObject>* entry = Lookup(id);
+    return entry ? entry->get() : nullptr;
+}
+
 bool GameObjectManager::ObjectExists(uint32_t id) const
 {
     return Lookup(id) != nullptr;

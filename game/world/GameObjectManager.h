@@ -57,6 +57,16 @@ public:
             GetObjectById(id, object);
         return object;
     }
+    // The object of the id without taking a reference to it; null for 0 or an unknown id.
+    // For loops that only look at objects (the perception scans ask for thousands a tick):
+    // the pointer holds until the object is destroyed, so nothing that can destroy objects
+    // may run while it is kept.
+    GameObject* PeekObject(uint32_t id) const
+    {
+        if (id < kDenseIds)
+            return id < m_ById.size() && m_ById[id] ? m_ById[id]->get() : nullptr;
+        return PeekHashed(id);
+    }
     uint32_t GetObjectCount() const { return static_cast<uint32_t>(m_Objects.size()); }
     const ObjectMap& GetObjects() const { return m_Objects; }
     // Objects whose name and folder equal the given ones byte for byte.
@@ -99,6 +109,7 @@ private:
     // The entry of m_Objects filed under the id, through the dense table below for the ids it
     // covers; null when there is none.
     const std::shared_ptr<GameObject>* Lookup(uint32_t id) const;
+    GameObject* PeekHashed(uint32_t id) const;
     void Unfile(uint32_t id);
 
     // Ids are handed out one after another, so the objects are found by position in a table

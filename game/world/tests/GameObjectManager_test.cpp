@@ -182,30 +182,41 @@ TEST_F(GameObjectManagerTest, LookUpsFollowFilingDestroyAndReset)
         std::shared_ptr<GameObject> found;
         ASSERT_TRUE(manager.GetObjectById(object->GetId(), found)) << object->GetId();
         EXPECT_EQ(found, object);
+        EXPECT_EQ(manager.PeekObject(object->GetId()), object.get()) << object->GetId();
     }
     for (uint32_t absent : {0u, 4999u, 10001u, 2999999u, 4000000001u})
+    {
         EXPECT_FALSE(manager.ObjectExists(absent)) << absent;
+        EXPECT_EQ(manager.PeekObject(absent), nullptr) << absent;
+    }
 
     auto replacement = std::make_shared<GameObject>();
     replacement->SetId(3000);
     manager.AddObject(replacement);
     EXPECT_EQ(manager.FindObject(3000), replacement);
+    EXPECT_EQ(manager.PeekObject(3000), replacement.get());
 
     for (uint32_t id : {2u, 1u << 20, 4000000000u})
     {
         manager.DestroyObject(id);
         EXPECT_FALSE(manager.ObjectExists(id)) << id;
         EXPECT_EQ(manager.FindObject(id), nullptr) << id;
+        EXPECT_EQ(manager.PeekObject(id), nullptr) << id;
     }
     EXPECT_TRUE(manager.ObjectExists(1));
+    EXPECT_EQ(manager.PeekObject((1u << 20) - 1), objects[3].get());
 
     manager.Reset();
     for (uint32_t id : {1u, 3000u, (1u << 20) - 1, 4000u})
+    {
         EXPECT_FALSE(manager.ObjectExists(id)) << id;
+        EXPECT_EQ(manager.PeekObject(id), nullptr) << id;
+    }
     auto again = std::make_shared<GameObject>();
     again->SetId(1);
     manager.AddObject(again);
     EXPECT_EQ(manager.FindObject(1), again);
+    EXPECT_EQ(manager.PeekObject(1), again.get());
 }
 
 TEST_F(GameObjectManagerTest, RemovalStepsRunInOrderEvenForUnknownIds)
