@@ -30,7 +30,8 @@ set(TAMBER_GAME_UNITY_GROUPS
     "navigation_0:game/navigation/CCellPartitionSystemImpl.cpp,game/navigation/Navigation.cpp,game/navigation/SurfaceBandList.cpp"
     "panels_0:game/panels/GUIObjectivesImpl.cpp,game/panels/GUIPinBoardImpl.cpp,game/panels/HuntermodeImpl.cpp,game/panels/NewsMenuImpl.cpp,game/panels/ObjectInfoImpl.cpp"
     "shell_0:game/shell/Application.cpp,game/shell/ApplicationConfig.cpp,game/shell/ApplicationFrame.cpp,game/shell/ApplicationStartup.cpp,game/shell/ApplicationVideo.cpp,game/shell/DefinitionFiles.cpp,game/shell/DirectInputSystemImpl.cpp,game/shell/EventSystemImpl.cpp"
-    "shell_1:game/shell/FormattedLog.cpp,game/shell/HardwareReport.cpp,game/shell/InputSystemImpl.cpp,game/shell/ShellHelpers.cpp,game/shell/Singleton.cpp,game/shell/Stopwatch.cpp,game/shell/TestScreenShot.cpp,game/shell/TimerImpl.cpp"
+    "shell_1:game/shell/FormattedLog.cpp,game/shell/FrameChangeMonitor.cpp,game/shell/HardwareReport.cpp,game/shell/InputSystemImpl.cpp,game/shell/ShellHelpers.cpp,game/shell/Singleton.cpp,game/shell/Stopwatch.cpp,game/shell/TestScreenShot.cpp"
+    "shell_2:game/shell/TimerImpl.cpp,game/shell/VideoPlayer.cpp"
     "world_0:game/world/FixedStepTimer.cpp,game/world/GameObject.cpp,game/world/GameObjectManager.cpp,game/world/GameObjectSaveGame.cpp,game/world/GroundGrid.cpp,game/world/GroundSurfaceManager.cpp,game/world/IntersectLineSurface.cpp,game/world/SymbolTable.cpp"
     "world_1:game/world/LoadSaveImpl.cpp,game/world/VariableKinds.cpp,game/world/WaterSimulation.cpp"
 )
