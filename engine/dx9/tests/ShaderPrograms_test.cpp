@@ -74,6 +74,19 @@ protected:
         std::ofstream(kPath, std::ios::binary) << kText;
     }
     NiD3DShaderProgramFactory* Programs() { return NiD3DShaderProgramFactory::GetFactory(); }
+    // An HLSL vertex program "main" (vs_2_0) made from text written into folder "a"; spKeep
+    // holds it.
+    NiD3DHLSLVertexShader* MakeHLSLVertex(const char* pcFile, const char* pcName,
+                                          const char* pcText, NiD3DVertexShaderPtr& spKeep)
+    {
+        Write(m_kFolder / "a" / pcFile, pcText);
+        Programs()->AddProgramDirectory((m_kFolder / "a").string().c_str());
+        spKeep = NiD3DShaderProgramFactory::CreateVertexShader(pcFile, pcName, nullptr, "vs_2_0",
+                                                               nullptr, 0, false);
+        EXPECT_NE(spKeep, nullptr)
+            << (g_kShaderProgramsReports.empty() ? "" : g_kShaderProgramsReports[0]);
+        return dynamic_cast<NiD3DHLSLVertexShader*>(static_cast<NiD3DVertexShader*>(spKeep));
+    }
     NiDX9ShaderConstantCache* Cache()
     {
         return renderer->GetRenderStateManager()->GetShaderConstantCache();
@@ -352,14 +365,9 @@ TEST_F(ShaderPrograms, PalettesTakeTheIndexedMatricesIntoConsecutiveRegisters)
 
 TEST_F(ShaderPrograms, HLSLProgramsSetConstantsByNameAndAreMadeAgainFromTheirCode)
 {
-    Write(m_kFolder / "a" / "tint.hlsl", kShaderProgramsVertexHLSL);
-    Programs()->AddProgramDirectory((m_kFolder / "a").string().c_str());
-    NiD3DVertexShaderPtr spProgram = NiD3DShaderProgramFactory::CreateVertexShader(
-        "tint.hlsl", "tint", nullptr, "vs_2_0", nullptr, 0, false);
-    ASSERT_NE(spProgram, nullptr) << (g_kShaderProgramsReports.empty()
-                                          ? ""
-                                          : g_kShaderProgramsReports[0]);
-    auto* pkHLSL = dynamic_cast<NiD3DHLSLVertexShader*>(static_cast<NiD3DVertexShader*>(spProgram));
+    NiD3DVertexShaderPtr spProgram;
+    NiD3DHLSLVertexShader* pkHLSL =
+        MakeHLSLVertex("tint.hlsl", "tint", kShaderProgramsVertexHLSL, spProgram);
     ASSERT_NE(pkHLSL, nullptr);
     EXPECT_STREQ(pkHLSL->GetEntryPoint(), "main");
     EXPECT_STREQ(pkHLSL->GetShaderTarget(), "vs_2_0");
@@ -407,18 +415,14 @@ TEST_F(ShaderPrograms, HLSLProgramsSetConstantsByNameAndAreMadeAgainFromTheirCod
 // as the register-count of its constant map entry says; one value stays one element.
 TEST_F(ShaderPrograms, HLSLProgramsTakeTablesOfVectorsAndMatricesWhole)
 {
-    Write(m_kFolder / "a" / "table.hlsl",
-          "float4 Rows[6] : register(c4);\n"
-          "float4x4 Bones[2] : register(c12);\n"
-          "float4 main(float4 p : POSITION, float2 i : TEXCOORD0) : POSITION\n"
-          "{ return mul(p, Bones[(int)i.y]) + Rows[(int)i.x]; }\n");
-    Programs()->AddProgramDirectory((m_kFolder / "a").string().c_str());
-    NiD3DVertexShaderPtr spProgram = NiD3DShaderProgramFactory::CreateVertexShader(
-        "table.hlsl", "table", nullptr, "vs_2_0", nullptr, 0, false);
-    ASSERT_NE(spProgram, nullptr) << (g_kShaderProgramsReports.empty()
-                                          ? ""
-                                          : g_kShaderProgramsReports[0]);
-    auto* pkHLSL = dynamic_cast<NiD3DHLSLVertexShader*>(static_cast<NiD3DVertexShader*>(spProgram));
+    NiD3DVertexShaderPtr spProgram;
+    NiD3DHLSLVertexShader* pkHLSL =
+        MakeHLSLVertex("table.hlsl", "table",
+                       "float4 Rows[6] : register(c4);\n"
+                       "float4x4 Bones[2] : register(c12);\n"
+                       "float4 main(float4 p : POSITION, float2 i : TEXCOORD0) : POSITION\n"
+                       "{ return mul(p, Bones[(int)i.y]) + Rows[(int)i.x]; }\n",
+                       spProgram);
     ASSERT_NE(pkHLSL, nullptr);
 
     std::vector<float> kData(32);

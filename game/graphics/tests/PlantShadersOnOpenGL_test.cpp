@@ -327,15 +327,22 @@ TEST_F(PlantShadersOnOpenGL, SoftwareWindLeavesFaceTheCamera)
 // vertex sideways moves the picture), and the leaf table spreads each leaf around its centre.
 TEST_F(PlantShadersOnOpenGL, HardwareWindDrawsLitTreesThatTheWindMatricesBend)
 {
-    for (const bool leaves : {false, true})
+    // A fresh tree seen from the camera, with the wind at rest.
+    const auto growAtRest = [this](bool leaves)
     {
-        SCOPED_TRACE(leaves ? "leaves" : "branches");
         CSpeedTreeWrapper::ResetSharedWind();
         GrowLinden(leaves);
         if (HasFatalFailure())
-            return;
+            return false;
         LookFromTheCamera();
         CSpeedTreeWrapper::UploadWindMatrices();
+        return true;
+    };
+    for (const bool leaves : {false, true})
+    {
+        SCOPED_TRACE(leaves ? "leaves" : "branches");
+        if (!growAtRest(leaves))
+            return;
         tree->UploadLeafClusters();
         const PlantShot still = Draw();
         ASSERT_NE(still.pixels, nullptr);
@@ -357,12 +364,8 @@ TEST_F(PlantShadersOnOpenGL, HardwareWindDrawsLitTreesThatTheWindMatricesBend)
         EXPECT_GT(std::abs(blownColumn - stillColumn), 3.0f) << "the wind moves the crown";
     }
     // Without the leaf table every corner sits at its leaf's centre: nothing is covered.
-    CSpeedTreeWrapper::ResetSharedWind();
-    GrowLinden(true);
-    if (HasFatalFailure())
+    if (!growAtRest(true))
         return;
-    LookFromTheCamera();
-    CSpeedTreeWrapper::UploadWindMatrices();
     const std::vector<float> zeros(192 * 4, 0.0f);
     ASSERT_TRUE(NiD3DShaderFactory::UpdateGlobalShaderConstant(
         "g_avLeafClusters", uint32_t(zeros.size() * sizeof(float)), zeros.data()));
