@@ -42,7 +42,7 @@ D3DXHANDLE Find(NiD3DShaderProgram* pkProgram, ID3DXConstantTable* pkTable,
 bool NiD3DHLSLConstantSetter::SetConstant(NiD3DShaderProgram* pkProgram,
                                           ID3DXConstantTable* pkTable,
                                           NiD3DShaderConstantMapEntry* pkEntry, const void* pvData,
-                                          const char* pcTraceName)
+                                          uint32_t uiRegisters, const char* pcTraceName)
 {
     IDirect3DDevice9* pkDevice = pkProgram->GetD3DDevice();
     if (!pkTable || !pkDevice || !pkEntry)
@@ -50,7 +50,25 @@ bool NiD3DHLSLConstantSetter::SetConstant(NiD3DShaderProgram* pkProgram,
     D3DXHANDLE hConstant = Find(pkProgram, pkTable, pkEntry, pcTraceName);
     if (!hConstant)
         return false;
-    switch (pkEntry->GetAttributeType())
+    const uint32_t uiType = pkEntry->GetAttributeType();
+    if (uiRegisters > 4 && pvData &&
+        (uiType == NiD3DShaderConstantMapEntry::ATTRIB_TYPE_POINT4 ||
+         uiType == NiD3DShaderConstantMapEntry::ATTRIB_TYPE_COLOR ||
+         uiType == NiD3DShaderConstantMapEntry::ATTRIB_TYPE_MATRIX4))
+    {
+        // A table of vectors or matrices (a global holding more than one value): every element
+        // it reaches, not just the first.
+        D3DXCONSTANT_DESC kDesc{};
+        uint32_t uiDescs = 1;
+        if (FAILED(pkTable->GetConstantDesc(hConstant, &kDesc, &uiDescs)))
+            return false;
+        if (kDesc.Class == D3DXPC_MATRIX_ROWS || kDesc.Class == D3DXPC_MATRIX_COLUMNS)
+            return SUCCEEDED(pkTable->SetMatrixArray(
+                pkDevice, hConstant, static_cast<const D3DMATRIX*>(pvData), uiRegisters / 4));
+        return SUCCEEDED(pkTable->SetVectorArray(
+            pkDevice, hConstant, static_cast<const D3DXVECTOR4*>(pvData), uiRegisters));
+    }
+    switch (uiType)
     {
     case NiD3DShaderConstantMapEntry::ATTRIB_TYPE_MATRIX3:
     case NiD3DShaderConstantMapEntry::ATTRIB_TYPE_MATRIX4:

@@ -14,9 +14,9 @@ uint32_t NiD3DHLSLPixelShader::DestroyRendererData()
 }
 
 bool NiD3DHLSLPixelShader::SetPixelShaderConstant(NiD3DShaderConstantMapEntry* pkEntry,
-                                                  const void* pvData, uint32_t)
+                                                  const void* pvData, uint32_t uiCount)
 {
-    return NiD3DHLSLConstantSetter::SetConstant(this, GetConstantTable(), pkEntry, pvData,
+    return NiD3DHLSLConstantSetter::SetConstant(this, GetConstantTable(), pkEntry, pvData, uiCount,
                                                 "NiD3DHLSLPixelShader::SetPixelShaderConstant");
 }
 

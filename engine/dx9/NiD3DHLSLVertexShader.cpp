@@ -15,9 +15,9 @@ uint32_t NiD3DHLSLVertexShader::DestroyRendererData()
 }
 
 bool NiD3DHLSLVertexShader::SetVertexShaderConstant(NiD3DShaderConstantMapEntry* pkEntry,
-                                                    const void* pvData, uint32_t)
+                                                    const void* pvData, uint32_t uiCount)
 {
-    return NiD3DHLSLConstantSetter::SetConstant(this, GetConstantTable(), pkEntry, pvData,
+    return NiD3DHLSLConstantSetter::SetConstant(this, GetConstantTable(), pkEntry, pvData, uiCount,
                                                 "NiD3DHLSLVertexShader::SetVertexShaderConstant");
 }
 

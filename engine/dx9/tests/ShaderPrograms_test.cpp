@@ -42,12 +42,12 @@ const char* const kVertexAsm = "vs_1_1\n"
                                "dcl_position v0\n"
                                "m4x4 oPos, v0, c0\n";
 const char* const kShaderProgramsPixelAsm = "ps_2_0\n"
-                              "def c1, 1, 0, 0, 1\n"
-                              "mov oC0, c1\n";
+                                            "def c1, 1, 0, 0, 1\n"
+                                            "mov oC0, c1\n";
 const char* const kShaderProgramsVertexHLSL = "float4x4 WorldViewProj;\n"
-                                "float4 Tint;\n"
-                                "float4 main(float4 p : POSITION) : POSITION\n"
-                                "{ return mul(p, WorldViewProj) + Tint; }\n";
+                                              "float4 Tint;\n"
+                                              "float4 main(float4 p : POSITION) : POSITION\n"
+                                              "{ return mul(p, WorldViewProj) + Tint; }\n";
 
 class ShaderPrograms : public DX9Test
 {
@@ -74,6 +74,19 @@ protected:
         std::ofstream(kPath, std::ios::binary) << kText;
     }
     NiD3DShaderProgramFactory* Programs() { return NiD3DShaderProgramFactory::GetFactory(); }
+    // An HLSL vertex program "main" (vs_2_0) made from text written into folder "a"; spKeep
+    // holds it.
+    NiD3DHLSLVertexShader* MakeHLSLVertex(const char* pcFile, const char* pcName,
+                                          const char* pcText, NiD3DVertexShaderPtr& spKeep)
+    {
+        Write(m_kFolder / "a" / pcFile, pcText);
+        Programs()->AddProgramDirectory((m_kFolder / "a").string().c_str());
+        spKeep = NiD3DShaderProgramFactory::CreateVertexShader(pcFile, pcName, nullptr, "vs_2_0",
+                                                               nullptr, 0, false);
+        EXPECT_NE(spKeep, nullptr)
+            << (g_kShaderProgramsReports.empty() ? "" : g_kShaderProgramsReports[0]);
+        return dynamic_cast<NiD3DHLSLVertexShader*>(static_cast<NiD3DVertexShader*>(spKeep));
+    }
     NiDX9ShaderConstantCache* Cache()
     {
         return renderer->GetRenderStateManager()->GetShaderConstantCache();
@@ -160,7 +173,9 @@ TEST_F(ShaderPrograms, AssembledProgramsAreCachedByNameAndLeaveTheCacheWhenDestr
     Programs()->AddProgramDirectory((m_kFolder / "a").string().c_str());
     NiD3DVertexShaderPtr spProgram = NiD3DShaderProgramFactory::CreateVertexShader(
         "water.vsh", "water", nullptr, nullptr, nullptr, 0, true);
-    ASSERT_NE(spProgram, nullptr) << (g_kShaderProgramsReports.empty() ? "" : g_kShaderProgramsReports[0]);
+    ASSERT_NE(spProgram, nullptr) << (g_kShaderProgramsReports.empty()
+                                          ? ""
+                                          : g_kShaderProgramsReports[0]);
     EXPECT_NE(spProgram->GetVertexShader(), nullptr);
     EXPECT_STREQ(spProgram->GetFileName(), "water.vsh");
     EXPECT_TRUE(spProgram->GetSoftwareVertexProcessing());
@@ -211,7 +226,8 @@ TEST_F(ShaderPrograms, CreatorFailuresAreReportedInTheirOwnWords)
     EXPECT_EQ(pkAsm->CreatePixelShaderFromBuffer(acBad, sizeof(acBad) - 1, "p", nullptr, nullptr),
               nullptr);
     ASSERT_EQ(g_kShaderProgramsReports.size(), 1u);
-    EXPECT_EQ(g_kShaderProgramsReports[0].rfind("Failed to assemble shader from memory\nError: ", 0), 0u)
+    EXPECT_EQ(
+        g_kShaderProgramsReports[0].rfind("Failed to assemble shader from memory\nError: ", 0), 0u)
         << g_kShaderProgramsReports[0];
     EXPECT_EQ(g_kShaderProgramsReports[0].find("NONE REPORTED"), std::string::npos);
 
@@ -221,15 +237,18 @@ TEST_F(ShaderPrograms, CreatorFailuresAreReportedInTheirOwnWords)
                                                   "ps_2_0"),
               nullptr);
     ASSERT_EQ(g_kShaderProgramsReports.size(), 1u);
-    EXPECT_EQ(g_kShaderProgramsReports[0].rfind("Failed to assemble shader main from memory\nError: ", 0), 0u)
+    EXPECT_EQ(
+        g_kShaderProgramsReports[0].rfind("Failed to assemble shader main from memory\nError: ", 0),
+        0u)
         << g_kShaderProgramsReports[0];
 }
 
 TEST_F(ShaderPrograms, PrecompiledCodeIsTheFileWithFourZeroBytesBehind)
 {
     ID3DXBuffer* pkCode = nullptr;
-    ASSERT_EQ(D3DXAssembleShader(kShaderProgramsPixelAsm, uint32_t(std::strlen(kShaderProgramsPixelAsm)), nullptr, nullptr, 0,
-                                 &pkCode, nullptr),
+    ASSERT_EQ(D3DXAssembleShader(kShaderProgramsPixelAsm,
+                                 uint32_t(std::strlen(kShaderProgramsPixelAsm)), nullptr, nullptr,
+                                 0, &pkCode, nullptr),
               D3D_OK);
     const std::string kBytes(static_cast<const char*>(pkCode->GetBufferPointer()),
                              pkCode->GetBufferSize());
@@ -346,12 +365,9 @@ TEST_F(ShaderPrograms, PalettesTakeTheIndexedMatricesIntoConsecutiveRegisters)
 
 TEST_F(ShaderPrograms, HLSLProgramsSetConstantsByNameAndAreMadeAgainFromTheirCode)
 {
-    Write(m_kFolder / "a" / "tint.hlsl", kShaderProgramsVertexHLSL);
-    Programs()->AddProgramDirectory((m_kFolder / "a").string().c_str());
-    NiD3DVertexShaderPtr spProgram = NiD3DShaderProgramFactory::CreateVertexShader(
-        "tint.hlsl", "tint", nullptr, "vs_2_0", nullptr, 0, false);
-    ASSERT_NE(spProgram, nullptr) << (g_kShaderProgramsReports.empty() ? "" : g_kShaderProgramsReports[0]);
-    auto* pkHLSL = dynamic_cast<NiD3DHLSLVertexShader*>(static_cast<NiD3DVertexShader*>(spProgram));
+    NiD3DVertexShaderPtr spProgram;
+    NiD3DHLSLVertexShader* pkHLSL =
+        MakeHLSLVertex("tint.hlsl", "tint", kShaderProgramsVertexHLSL, spProgram);
     ASSERT_NE(pkHLSL, nullptr);
     EXPECT_STREQ(pkHLSL->GetEntryPoint(), "main");
     EXPECT_STREQ(pkHLSL->GetShaderTarget(), "vs_2_0");
@@ -393,6 +409,60 @@ TEST_F(ShaderPrograms, HLSLProgramsSetConstantsByNameAndAreMadeAgainFromTheirCod
     IDirect3DVertexShader9* pkHandle = pkHLSL->GetVertexShader();
     EXPECT_TRUE(pkHLSL->RecreateRendererData());
     EXPECT_EQ(pkHLSL->GetVertexShader(), pkHandle);
+}
+
+// A global table (more registers than one value holds) reaches every element of an HLSL array,
+// as the register-count of its constant map entry says; one value stays one element.
+TEST_F(ShaderPrograms, HLSLProgramsTakeTablesOfVectorsAndMatricesWhole)
+{
+    NiD3DVertexShaderPtr spProgram;
+    NiD3DHLSLVertexShader* pkHLSL =
+        MakeHLSLVertex("table.hlsl", "table",
+                       "float4 Rows[6] : register(c4);\n"
+                       "float4x4 Bones[2] : register(c12);\n"
+                       "float4 main(float4 p : POSITION, float2 i : TEXCOORD0) : POSITION\n"
+                       "{ return mul(p, Bones[(int)i.y]) + Rows[(int)i.x]; }\n",
+                       spProgram);
+    ASSERT_NE(pkHLSL, nullptr);
+
+    std::vector<float> kData(32);
+    for (size_t i = 0; i < kData.size(); ++i)
+        kData[i] = float(i + 1);
+    // The matrices of a column-major array arrive transposed, one register per column.
+    std::vector<float> kColumns(32);
+    for (uint32_t e = 0; e < 2; ++e)
+        for (uint32_t r = 0; r < 4; ++r)
+            for (uint32_t c = 0; c < 4; ++c)
+                kColumns[e * 16 + r * 4 + c] = kData[e * 16 + c * 4 + r];
+    const struct
+    {
+        const char* name;
+        uint32_t type, registers, firstRegister;
+        std::vector<float> expected;
+    } cases[] = {
+        {"Rows", Entry::ATTRIB_TYPE_POINT4, 6, 4,
+         std::vector<float>(kData.begin(), kData.begin() + 24)},
+        {"Bones", Entry::ATTRIB_TYPE_MATRIX4, 8, 12, kColumns},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Device()->SetVertexShaderConstantF(0, std::vector<float>(4 * 32, 0.0f).data(), 32);
+        NiD3DShaderConstantMapEntryPtr spEntry = new Entry;
+        spEntry->SetKey(c.name);
+        spEntry->SetFlags(Entry::SCME_MAP_GLOBAL | c.type);
+        ASSERT_TRUE(pkHLSL->SetVertexShaderConstant(spEntry, kData.data(), c.registers));
+        EXPECT_EQ(Device()->VertexConstantsF(c.firstRegister, c.registers), c.expected);
+        EXPECT_EQ(Device()->VertexConstantsF(c.firstRegister + c.registers, 1),
+                  std::vector<float>(4, 0.0f));
+    }
+    // One vector: the array's first element only.
+    Device()->SetVertexShaderConstantF(0, std::vector<float>(4 * 32, 0.0f).data(), 32);
+    NiD3DShaderConstantMapEntryPtr spOne = new Entry;
+    spOne->SetKey("Rows");
+    spOne->SetFlags(Entry::SCME_MAP_GLOBAL | Entry::ATTRIB_TYPE_POINT4);
+    ASSERT_TRUE(pkHLSL->SetVertexShaderConstant(spOne, kData.data(), 0));
+    EXPECT_EQ(Device()->VertexConstantsF(4, 2), (std::vector<float>{1, 2, 3, 4, 0, 0, 0, 0}));
 }
 
 TEST_F(ShaderPrograms, NamesFollowTheOwnedCopyRule)

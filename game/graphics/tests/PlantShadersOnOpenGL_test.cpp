@@ -32,9 +32,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -66,6 +68,22 @@ struct PlantShot
             for (uint32_t x = 0; x < kPlantShotSide; ++x)
                 count += At(x, y) != 0x0000FFu;
         return count;
+    }
+    // The mean column of the covered pixels and their mean brightness (0..255).
+    void CoveredMean(float& column, float& brightness) const
+    {
+        double sumX = 0.0, sumLight = 0.0;
+        uint32_t count = 0;
+        for (uint32_t y = 0; y < kPlantShotSide; ++y)
+            for (uint32_t x = 0; x < kPlantShotSide; ++x)
+                if (const uint32_t c = At(x, y); c != 0x0000FFu)
+                {
+                    sumX += x;
+                    sumLight += ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
+                    ++count;
+                }
+        column = count ? float(sumX / count) : 0.0f;
+        brightness = count ? float(sumLight / (3.0 * count)) : 0.0f;
     }
 };
 
@@ -278,8 +296,7 @@ TEST_F(PlantShadersOnOpenGL, GrassIsBoundToItsShaderAndDrawnThroughIt)
 }
 
 // The plant system gives the library the direction towards the camera; the leaves turned
-// by it face the camera, so the fixed pipeline does not cull them as back faces, and the alpha
-// test cuts them where their map is clear.
+// by it face the camera, so the fixed pipeline does not cull them as back faces.
 TEST_F(PlantShadersOnOpenGL, SoftwareWindLeavesFaceTheCamera)
 {
     g_TreeWindMode = TreeWindSoftware;
@@ -302,6 +319,59 @@ TEST_F(PlantShadersOnOpenGL, SoftwareWindLeavesFaceTheCamera)
         else
             EXPECT_EQ(shot.Covered(), 0u) << "cut by the alpha test";
     }
+    EXPECT_EQ(LogText("error.log"), "");
+}
+
+// Hardware wind on the device: branches and leaves drawn through their shaders come out lit
+// from their white maps, not black; the wind matrices bend the crown (a matrix that moves every
+// vertex sideways moves the picture), and the leaf table spreads each leaf around its centre.
+TEST_F(PlantShadersOnOpenGL, HardwareWindDrawsLitTreesThatTheWindMatricesBend)
+{
+    // A fresh tree seen from the camera, with the wind at rest.
+    const auto growAtRest = [this](bool leaves)
+    {
+        CSpeedTreeWrapper::ResetSharedWind();
+        GrowLinden(leaves);
+        if (HasFatalFailure())
+            return false;
+        LookFromTheCamera();
+        CSpeedTreeWrapper::UploadWindMatrices();
+        return true;
+    };
+    for (const bool leaves : {false, true})
+    {
+        SCOPED_TRACE(leaves ? "leaves" : "branches");
+        if (!growAtRest(leaves))
+            return;
+        tree->UploadLeafClusters();
+        const PlantShot still = Draw();
+        ASSERT_NE(still.pixels, nullptr);
+        float stillColumn = 0.0f, stillLight = 0.0f;
+        still.CoveredMean(stillColumn, stillLight);
+        EXPECT_GT(still.Covered(), leaves ? 200u : 40u);
+        EXPECT_GT(stillLight, 60.0f) << "lit, not black";
+
+        // Every matrix moves the tree 800 units along -y: to the right of this camera.
+        float aside[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -800.0f, 0, 1};
+        for (uint32_t k = 0; k < 4; ++k)
+            CSpeedTreeWrapper::SetWindMatrix(k, aside);
+        CSpeedTreeWrapper::UploadWindMatrices();
+        tree->UploadLeafClusters();
+        const PlantShot blown = Draw();
+        ASSERT_NE(blown.pixels, nullptr);
+        float blownColumn = 0.0f, blownLight = 0.0f;
+        blown.CoveredMean(blownColumn, blownLight);
+        EXPECT_GT(std::abs(blownColumn - stillColumn), 3.0f) << "the wind moves the crown";
+    }
+    // Without the leaf table every corner sits at its leaf's centre: nothing is covered.
+    if (!growAtRest(true))
+        return;
+    const std::vector<float> zeros(192 * 4, 0.0f);
+    ASSERT_TRUE(NiD3DShaderFactory::UpdateGlobalShaderConstant(
+        "g_avLeafClusters", uint32_t(zeros.size() * sizeof(float)), zeros.data()));
+    const PlantShot collapsed = Draw();
+    ASSERT_NE(collapsed.pixels, nullptr);
+    EXPECT_LT(collapsed.Covered(), 10u) << "leaves of no size";
     EXPECT_EQ(LogText("error.log"), "");
 }
 } // namespace
