@@ -310,7 +310,12 @@ public:
         std::string error;
         if (m_presentation == OpenGLPresentation::Automatic && !IsOffscreenVideo() &&
             GLContext::IsOpenGLWindow(window))
+        {
             shared->context = GLContext::CreateForWindow(window, error);
+            if (!shared->context)
+                OutputDebugString("OpenGL device: no context in the window (" + error +
+                                  "), drawing off screen\n");
+        }
         if (!shared->context)
             shared->context = GLContext::CreateHeadless(error);
         if (!shared->context)

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,7 +22,10 @@ bool InitializeVideo()
     if ((!driver || !*driver) && !display)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    {
+        std::fprintf(stderr, "window: no video output: %s\n", SDL_GetError());
         return false;
+    }
     g_videoUp = true;
     return true;
 }
@@ -54,6 +58,8 @@ HWND CreateMainWindow(std::string_view caption, uint32_t width, uint32_t height,
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, static_cast<int>(width),
                                           static_cast<int>(height), flags);
+    if (!window)
+        std::fprintf(stderr, "window: cannot be made: %s\n", SDL_GetError());
     return window;
 }
 

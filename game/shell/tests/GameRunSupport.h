@@ -174,7 +174,7 @@ public:
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 2);
             ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-                    "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+                    "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(90);
         }
         ::close(fds[1]);

@@ -521,6 +521,15 @@ TEST_F(GameRun, WithADisplayThePlayerQuitsWithTheMouse)
     if (screen.Name().empty() || !fs::exists("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/setup installs them)";
     display = screen.Name();
+    // The server answers before the game's first connection.
+    bool answers = false;
+    for (int tries = 0; tries < 50 && !answers; ++tries)
+    {
+        answers = RunOnDisplay(display, "xdotool getdisplaygeometry") == 0;
+        if (!answers)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(answers) << "the X server on " << display << " does not answer";
     for (const bool answered : {true, false})
     {
         SCOPED_TRACE(answered ? "answered Yes" : "terminated during the question");
