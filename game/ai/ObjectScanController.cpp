@@ -115,7 +115,8 @@ void RequestOccupants(int32_t cell)
         if (const GameObject* object = objects.PeekObject(id))
         {
             // The bool table's head holds what IsUsable reads first.
-            const auto* table = reinterpret_cast<const char*>(&object->GetTable<VariableKind::Bool>());
+            const auto* table =
+                reinterpret_cast<const char*>(&object->GetTable<VariableKind::Bool>());
             __builtin_prefetch(table);
             __builtin_prefetch(table + sizeof(GameObject::Table<VariableKind::Bool>) - 1);
         }
