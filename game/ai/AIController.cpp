@@ -36,6 +36,27 @@ std::u16string ToWide(std::string_view text)
     return wide;
 }
 
+// Asks memory for the heads of the variable tables that the controllers read first (flags,
+// numbers, states, lists), without waiting for them, so that they are at hand when the
+// object's update starts.
+void RequestTables(const GameObjectManager& manager, uint32_t id)
+{
+    const GameObject* object = manager.PeekObject(id);
+    if (!object)
+        return;
+    const auto request = [](const auto& table)
+    {
+        // A table's index (what each look-up reads first) is kept at its end.
+        __builtin_prefetch(reinterpret_cast<const char*>(&table) + sizeof(table) - 1);
+    };
+    request(object->GetTable<VariableKind::Bool>());
+    request(object->GetTable<VariableKind::Int>());
+    request(object->GetTable<VariableKind::Long>());
+    request(object->GetTable<VariableKind::Float>());
+    request(object->GetTable<VariableKind::ULongVector>());
+    request(object->GetTable<VariableKind::NeedList>());
+}
+
 // The event system keeps a handler's interval in 16 bits; 0 and 1 both mean every tick.
 uint16_t ClampEventInterval(const std::string& name, int32_t interval)
 {
@@ -162,14 +183,25 @@ void AIController::Update()
     const uint32_t multiplicator = static_cast<uint32_t>(m_Multiplicator);
 
     GameObjectManager& manager = GAMEOBJECTMANAGER();
+    const auto due = [&](uint32_t id)
+    {
+        return id != 0 &&
+               static_cast<int64_t>((id * multiplicator) % static_cast<uint32_t>(interval)) == slot;
+    };
     BeginWalk();
     for (auto it = m_Objects.begin(); it != m_Objects.end();)
     {
         const auto next = std::next(it);
         const uint32_t id = *it;
-        if (id != 0 &&
-            static_cast<int64_t>((id * multiplicator) % static_cast<uint32_t>(interval)) == slot)
+        if (due(id))
         {
+            // While this object is updated, memory is asked for the next one's tables.
+            for (auto ahead = next; ahead != m_Objects.end(); ++ahead)
+                if (due(*ahead))
+                {
+                    RequestTables(manager, *ahead);
+                    break;
+                }
             ObjectPtr object;
             if (manager.GetObjectPtr(id, object) && object)
                 UpdateObject(object);

@@ -473,7 +473,8 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
             continue;
         int32_t effort = fullEffort;
         int32_t repeat = fullRepeat;
-        if (FloatOf(*actor, NeedTables::GetSatisfactionVariable(need)) > 0.65f || i >= 2)
+        // Past the first two needs the satisfaction is not asked (it decides nothing there).
+        if (i >= 2 || FloatOf(*actor, NeedTables::GetSatisfactionVariable(need)) > 0.65f)
         {
             effort = 0;
             repeat = 1;

@@ -286,6 +286,14 @@ void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t a
     std::vector<NeedCode>* list = o.FindNeedListVariable(NEEDLIST);
     if (!list)
         return;
+    // The needs' values are looked up once ahead of the walk below, which then finds them at
+    // hand: these look-ups do not wait for one another, the walk's would.
+    for (const NeedCode code : *list)
+        if (IsNeedCode(code))
+        {
+            __builtin_prefetch(o.FindFloatVariable(NeedTables::GetSatisfactionVariable(code)));
+            __builtin_prefetch(o.FindFloatVariable(NeedCodes::GetNeedVariable(code)));
+        }
     bool found = false;
     const float satisfaction = o.FindFloatVariable(SATISFACTION, found);
     float previous = 0.0f;

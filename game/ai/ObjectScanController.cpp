@@ -9,6 +9,7 @@
 #include "game/world/World.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,25 @@ private:
     static inline std::vector<uint32_t> s_Marks;
     static inline uint32_t s_Round = 0;
 };
+
+// Asks memory for the objects standing in the cell and the heads of their flag tables without
+// waiting for them: a scan that is about to look at many cells lets the requests overlap.
+void RequestOccupants(int32_t cell)
+{
+    const CCellPartitionSystemImpl::PartitionCell* record = CELLPARTITIONSYSTEM().GetCell(cell);
+    if (!record)
+        return;
+    const GameObjectManager& objects = GAMEOBJECTMANAGER();
+    for (const uint32_t id : record->occupants)
+        if (const GameObject* object = objects.PeekObject(id))
+        {
+            // The bool table's head holds what IsUsable reads first.
+            const auto* table =
+                reinterpret_cast<const char*>(&object->GetTable<VariableKind::Bool>());
+            __builtin_prefetch(table);
+            __builtin_prefetch(table + sizeof(GameObject::Table<VariableKind::Bool>) - 1);
+        }
+}
 } // namespace
 
 // What one scan keeps of its scanner while it walks the cells: nothing the walk does changes
@@ -202,8 +222,25 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
 void ObjectScanController::FullScan(const ObjectPtr& scanner)
 {
     ScanState scan(scanner);
+    // Ring by ring: first every occupant's object and flag table is asked for from memory at
+    // once (the requests overlap), then the ring is visited in order as before. Most occupants
+    // of a crowded zoo are passers-by that the scan only looks at and skips, so waiting for
+    // their tables one after another would be most of the scan's time.
+    std::array<int32_t, 8 * kRings> ring;
     for (int32_t r = kRings; r >= 0; --r)
-        WalkRing(scan.ownCell, r, [&](int32_t cell, int32_t, int32_t) { Visit(scan, cell); });
+    {
+        size_t count = 0;
+        WalkRing(scan.ownCell, r,
+                 [&](int32_t cell, int32_t, int32_t)
+                 {
+                     if (count < ring.size())
+                         ring[count++] = cell;
+                 });
+        for (size_t k = 0; k < count; ++k)
+            RequestOccupants(ring[k]);
+        for (size_t k = 0; k < count; ++k)
+            Visit(scan, ring[k]);
+    }
 }
 
 void ObjectScanController::IncrementalScan(const ObjectPtr& scanner, int32_t previous)

@@ -83,13 +83,11 @@ Search::Search(const Mesh& mesh, const QueryScope& scope, const Box* window)
         return;
     // Which squares of the window are blocked: off the mesh, by a large context's raster or by
     // an agent of a small context laid on the window.
-    struct Use
-    {
-        const Raster* raster;
-        bool self; // the querying agent is counted in it
-    };
-    std::vector<Use> rasters;
-    std::vector<const Agent*> laid;
+    using Use = SearchScratch::RasterUse;
+    std::vector<Use>& rasters = m_s.rasters;
+    std::vector<const Agent*>& laid = m_s.laid;
+    rasters.clear();
+    laid.clear();
     bool needExempt = false;
     auto prepare = [&](const CollisionContext* context)
     {
@@ -295,16 +293,16 @@ int32_t Search::LegCost(const cPosition& a, const cPosition& b) const
     return int32_t(std::lround(d * kStraight / m_grid.g));
 }
 
-std::vector<Search::Seed> Search::Seeds(const cPosition& point, bool outward)
+void Search::Seeds(const cPosition& point, bool outward, std::vector<Seed>& seeds)
 {
-    std::vector<Seed> seeds;
+    seeds.clear();
     const int32_t home = SquareOf(point.x, point.y);
     const int32_t hi = home % m_grid.w, hj = home / m_grid.w;
     if (InWindow(hi, hj) && !Blocked(home))
     {
         // The point lies in the closed square, so the line to its centre stays in the square.
         seeds.push_back({home, LegCost(point, Centre(home))});
-        return seeds;
+        return;
     }
     for (int32_t dj = -2; dj <= 2; ++dj)
     {
@@ -324,7 +322,6 @@ std::vector<Search::Seed> Search::Seeds(const cPosition& point, bool outward)
                 seeds.push_back({sq, LegCost(point, c)});
         }
     }
-    return seeds;
 }
 
 void Search::MarkGoals(const std::vector<Seed>& goals)
@@ -348,7 +345,8 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
     int64_t current = INT64_MAX; // f of the bucket being taken
     int64_t open = 0;            // entries in the ring
     // Entries whose f lies beyond the ring wait in a heap (f, order of arrival, square).
-    std::vector<std::tuple<int64_t, int64_t, int32_t>> later;
+    auto& later = m_s.later;
+    later.clear();
     int64_t arrivals = 0;
     struct Drain // leaves the ring empty for the next search, however this one ends
     {
@@ -583,13 +581,28 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
     return -1;
 }
 
-std::vector<int32_t> Search::Chain(int32_t last) const
+void Search::ChainPoints(const cPosition& start, int32_t last, const cPosition* goal)
 {
-    std::vector<int32_t> chain;
+    std::vector<int32_t>& chain = m_s.chain;
+    chain.clear();
     for (int32_t c = last; c >= 0; c = m_s.parent[size_t(c)])
         chain.push_back(c);
-    std::reverse(chain.begin(), chain.end());
-    return chain;
+    std::vector<cPosition>& points = m_s.points;
+    std::vector<bool>& exact = m_s.exact;
+    points.clear();
+    exact.clear();
+    points.push_back(start);
+    exact.push_back(true);
+    for (auto c = chain.rbegin(); c != chain.rend(); ++c)
+    {
+        points.push_back(Centre(*c));
+        exact.push_back(false);
+    }
+    if (goal)
+    {
+        points.push_back(*goal);
+        exact.push_back(true);
+    }
 }
 
 bool Search::GridLineFree(int32_t a, int32_t b)
@@ -627,11 +640,13 @@ bool Search::GridLineFree(int32_t a, int32_t b)
     return true;
 }
 
-std::vector<cPosition> Search::Straighten(const std::vector<cPosition>& points,
-                                          const std::vector<bool>& exact)
+std::vector<cPosition> Search::Straighten()
 {
+    const std::vector<cPosition>& points = m_s.points;
+    const std::vector<bool>& exact = m_s.exact;
     // Keep only the corners of the chain (and no point twice in a row).
-    std::vector<size_t> keep{0};
+    std::vector<size_t>& keep = m_s.corners;
+    keep.assign(1, 0);
     for (size_t k = 1; k + 1 < points.size(); ++k)
     {
         if (points[k].x == points[keep.back()].x && points[k].y == points[keep.back()].y)
@@ -656,7 +671,8 @@ std::vector<cPosition> Search::Straighten(const std::vector<cPosition>& points,
         return GridLineFree(SquareOf(points[a].x, points[a].y), SquareOf(points[b].x, points[b].y));
     };
     // Pull the string: from each anchor on to the last corner in view.
-    std::vector<size_t> out{keep[0]};
+    std::vector<size_t>& out = m_s.pulled;
+    out.assign(1, keep[0]);
     size_t anchor = 0;
     while (anchor + 1 < keep.size())
     {
@@ -698,8 +714,10 @@ iPath* Mesh::FindPath(const QueryScope& scope, const cPosition& start, const cPo
     Search search(*this, scope, bounds);
     if (search.Empty())
         return nullptr;
-    const std::vector<Search::Seed> seeds = search.Seeds(s, true);
-    const std::vector<Search::Seed> goals = search.Seeds(t, false);
+    std::vector<Search::Seed>& seeds = search.Scratch().seeds;
+    std::vector<Search::Seed>& goals = search.Scratch().goals;
+    search.Seeds(s, true, seeds);
+    search.Seeds(t, false, goals);
     if (seeds.empty() || goals.empty())
         return nullptr;
     search.MarkGoals(goals);
@@ -740,19 +758,8 @@ iPath* Mesh::FindPath(const QueryScope& scope, const cPosition& start, const cPo
     const int32_t last = reached >= 0 ? reached : partial;
     if (last < 0)
         return nullptr;
-    std::vector<cPosition> points{s};
-    std::vector<bool> exact{true};
-    for (int32_t c : search.Chain(last))
-    {
-        points.push_back(search.Centre(c));
-        exact.push_back(false);
-    }
-    if (reached >= 0)
-    {
-        points.push_back(t);
-        exact.push_back(true);
-    }
-    std::vector<cPosition> path = search.Straighten(points, exact);
+    search.ChainPoints(s, last, reached >= 0 ? &t : nullptr);
+    std::vector<cPosition> path = search.Straighten();
     if (path.size() < 2)
         return nullptr;
     return m_root->NewPath(std::move(path));
@@ -779,7 +786,8 @@ iPath* Mesh::FindPathAway(const QueryScope& scope, const cPosition& start,
     Search search(*this, scope, bounds);
     if (search.Empty())
         return nullptr;
-    const std::vector<Search::Seed> seeds = search.Seeds(s, true);
+    std::vector<Search::Seed>& seeds = search.Scratch().seeds;
+    search.Seeds(s, true, seeds);
     if (seeds.empty())
         return nullptr;
     const double scale = double(kStraight) / m_grid.g;
@@ -820,14 +828,8 @@ iPath* Mesh::FindPathAway(const QueryScope& scope, const cPosition& start,
     const int32_t last = reached >= 0 ? reached : partial;
     if (last < 0)
         return nullptr;
-    std::vector<cPosition> points{s};
-    std::vector<bool> exact{true};
-    for (int32_t c : search.Chain(last))
-    {
-        points.push_back(search.Centre(c));
-        exact.push_back(false);
-    }
-    std::vector<cPosition> path = search.Straighten(points, exact);
+    search.ChainPoints(s, last, nullptr);
+    std::vector<cPosition> path = search.Straighten();
     if (path.size() < 2)
         return nullptr;
     return m_root->NewPath(std::move(path));

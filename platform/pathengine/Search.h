@@ -3,12 +3,22 @@
 // and the straightening of the squares found into a path. Internal.
 #include "platform/pathengine/Mesh.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace platform::pathengine
 {
 struct Raster;
+class Agent;
+
+// A square a search starts from (or ends at) and the cost of the leg to it.
+struct SearchSeed
+{
+    int32_t square;
+    int32_t cost;
+};
 
 // Per-mesh working memory of the searches, one entry per grid square; entries belong to the
 // current query when their stamp equals the query's.
@@ -29,6 +39,23 @@ struct SearchScratch
     // search runs, by less than the ring's size per step); last in, first out within a bucket.
     std::vector<std::vector<int32_t>> buckets;
     std::vector<uint64_t> bucketBits; // the buckets that hold squares
+
+    // Buffers of the queries, kept from one query to the next so that a search allocates
+    // nothing once they have grown (only the path it hands out is new).
+    struct RasterUse
+    {
+        const Raster* raster;
+        bool self; // the querying agent is counted in it
+    };
+    std::vector<RasterUse> rasters;
+    std::vector<const Agent*> laid;
+    std::vector<SearchSeed> seeds, goals;
+    // Open-list entries whose f lies beyond the ring: (f, order of arrival, square).
+    std::vector<std::tuple<int64_t, int64_t, int32_t>> later;
+    std::vector<int32_t> chain;
+    std::vector<cPosition> points;
+    std::vector<bool> exact;
+    std::vector<size_t> corners, pulled;
 };
 
 class Search
@@ -50,13 +77,10 @@ public:
     int32_t SquareOf(int64_t x, int64_t y) const; // clamped to the grid
     cPosition Centre(int32_t square) const;
 
-    struct Seed
-    {
-        int32_t square;
-        int32_t cost;
-    };
-    // Free squares near the point joined to it by a free line (from the point when outward).
-    std::vector<Seed> Seeds(const cPosition& point, bool outward);
+    using Seed = SearchSeed;
+    // Fills `seeds` with the free squares near the point joined to it by a free line (from the
+    // point when outward).
+    void Seeds(const cPosition& point, bool outward, std::vector<Seed>& seeds);
     void MarkGoals(const std::vector<Seed>& goals);
     bool IsGoal(int32_t square) const { return m_s.goalMark[size_t(square)] == m_qid; }
 
@@ -66,12 +90,15 @@ public:
     template <class GoalTest, class RayGoal, class Estimate>
     int32_t Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&& rayGoal,
                 Estimate&& heuristic, iQueryCallBack* callBack, int32_t* partial);
-    std::vector<int32_t> Chain(int32_t last) const; // first square to last
+    // The start point, the centres of the squares from the first to `last` and, when given,
+    // the goal point, as the scratch's points (exact: the two points, not a square's centre).
+    void ChainPoints(const cPosition& start, int32_t last, const cPosition* goal);
 
-    // Straightens points (exact: not a square's centre) into the path, each segment tested;
-    // empty when a segment does not hold (which the grid rules out).
-    std::vector<cPosition> Straighten(const std::vector<cPosition>& points,
-                                      const std::vector<bool>& exact);
+    // Straightens the scratch's points into the path, each segment tested; empty when a
+    // segment does not hold (which the grid rules out).
+    std::vector<cPosition> Straighten();
+
+    SearchScratch& Scratch() const { return m_s; }
 
     int32_t LegCost(const cPosition& a, const cPosition& b) const;
 
