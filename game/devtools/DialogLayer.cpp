@@ -57,6 +57,8 @@ DialogLayer::~DialogLayer()
     m_Alive.reset();
     if (m_Layer)
         GUI().RemoveLayer(m_Layer);
+    if (m_Shade)
+        GUI().RemoveLayer(m_Shade);
 }
 
 ScrollBar* DialogLayer::GetTrackbar(int32_t id) const
@@ -77,13 +79,28 @@ Text* DialogLayer::GetText(int32_t id) const
     return it == m_Texts.end() ? nullptr : it->second;
 }
 
-bool DialogLayer::Build(int16_t x, int16_t y)
+bool DialogLayer::Build(int16_t x, int16_t y, bool modal)
 {
     if (m_Layer)
         return false;
     const platform::DialogTemplate& dialog = m_Window.GetTemplate();
-    Layer* layer = GUI().GetLayers().CreateWidget(
-        u"dialog" + WidgetName(u"", static_cast<size_t>(std::max(dialog.id, 0))), nullptr);
+    const std::u16string number = WidgetName(u"", static_cast<size_t>(std::max(dialog.id, 0)));
+    if (modal)
+    {
+        m_Shade = GUI().GetLayers().CreateWidget(u"dialogshade" + number, nullptr);
+        if (!m_Shade)
+            return false;
+        uint16_t width = 0, height = 0;
+        GUI().GetScreenSize(width, height);
+        m_Shade->SetIgnoreMouse(false);
+        m_Shade->SetUseColorBackground(true);
+        m_Shade->SetBackgroundColor(0.0f, 0.0f, 0.0f, 0.35f);
+        Place(*m_Shade, 0, 0, width, height);
+        m_Shade->SetVisible(true);
+        m_Shade->Update();
+        GUI().BringLayerToFront(m_Shade);
+    }
+    Layer* layer = GUI().GetLayers().CreateWidget(u"dialog" + number, nullptr);
     if (!layer)
         return false;
     m_Layer = layer;

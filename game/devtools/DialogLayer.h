@@ -34,13 +34,17 @@ public:
     DialogLayer& operator=(const DialogLayer&) = delete;
 
     // Makes the widgets, places the layer at (x, y) of the screen, shows it in front and shows
-    // the window's state. False when it was built already or no layer could be made.
-    bool Build(int16_t x, int16_t y);
+    // the window's state. A modal layer lies over a shade that covers the screen and takes
+    // every click outside it, so that nothing behind can be worked while it is open. False when
+    // it was built already or no layer could be made.
+    bool Build(int16_t x, int16_t y, bool modal = false);
     // The window's state onto the widgets: trackbar ranges and positions, texts, checks and
     // painted colours.
     void Refresh();
 
     Layer* GetLayer() const { return m_Layer; }
+    // The modal layer's shade, else null.
+    Layer* GetShade() const { return m_Shade; }
     ScrollBar* GetTrackbar(int32_t id) const;
     TextButton* GetButton(int32_t id) const;
     Text* GetText(int32_t id) const;
@@ -50,6 +54,7 @@ public:
 private:
     platform::DialogWindow& m_Window;
     Layer* m_Layer = nullptr;
+    Layer* m_Shade = nullptr;
     std::map<int32_t, ScrollBar*> m_Trackbars;
     std::map<int32_t, TextButton*> m_Buttons;
     std::map<int32_t, Text*> m_Texts;

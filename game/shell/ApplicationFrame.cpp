@@ -37,6 +37,7 @@
 #include "platform/d3dx9/D3DXTexture.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/Dialog.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowMessageQueue.h"
@@ -154,7 +155,8 @@ void Application::OnIdle()
     if (CheckDevice())
         return;
     EVENTSYSTEM().Update(GetFrameTime());
-    TIMER().Tick();
+    // Open developer dialogs run their timers on the real time of the frame.
+    platform::RunDialogTimers(TIMER().Tick());
     if (!MeasureTime())
     {
         WaitUntilDue(*this);
