@@ -74,7 +74,7 @@ const DialogTemplate& ColorChooserTemplate()
 std::optional<uint32_t> RunColorChooser(HWND owner, uint32_t initial, uint32_t (&)[16])
 {
     GUIImpl& gui = GUI();
-    if (g_Open || !gui.IsInitialized() || GUIMessageBoxBase::IsModalRunning())
+    if (g_Open || GUIMessageBoxBase::IsModalRunning())
         return std::nullopt;
     std::optional<uint32_t> chosen;
     const auto procedure = [&chosen, initial](DialogWindow& window, uint32_t message,

@@ -33,8 +33,8 @@ void InstallColorChooser();
 void RemoveColorChooser();
 
 // Opens the chooser with `initial` (0x00BBGGRR) and waits for OK, Cancel or the close box; the
-// chosen colour on OK. Nothing without the GUI, while another modal box runs, or when the
-// program is asked to quit meanwhile. The custom colours are left as they are.
+// chosen colour on OK. Nothing when its layer cannot be made, while another modal box runs,
+// or when the program is asked to quit meanwhile. The custom colours are left as they are.
 std::optional<uint32_t> RunColorChooser(platform::HWND owner, uint32_t initial,
                                         uint32_t (&custom)[16]);
 

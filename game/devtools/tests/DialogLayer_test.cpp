@@ -174,7 +174,6 @@ TEST_F(DialogLayers, AButtonThatEndsTheDialogLeavesNothingBehind)
 // runs until one of them or the close box ends it, and the chooser is gone afterwards.
 TEST_F(DialogLayers, TheColourChooserIsAModalLayerWithThreeSlidersOkAndCancel)
 {
-    ASSERT_TRUE(GUI().IsInitialized());
     devtools::InstallColorChooser();
     using Act = void (*)(DialogLayer&);
     struct Case
