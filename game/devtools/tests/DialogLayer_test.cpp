@@ -203,8 +203,9 @@ TEST_F(DialogLayers, TheColourChooserIsAModalLayerWithThreeSlidersOkAndCancel)
     {
         SCOPED_TRACE(c.what);
         int passes = 0;
-        const Layer* shade = nullptr;
-        const Layer* shown = nullptr;
+        // As the registry keeps them (a virtual base cannot be reached once a layer is gone).
+        const GUIBase* shade = nullptr;
+        const GUIBase* shown = nullptr;
         GUIMessageBoxBase::SetModalPass(
             [&](bool&)
             {
