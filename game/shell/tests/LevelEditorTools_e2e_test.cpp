@@ -35,17 +35,18 @@ constexpr const char* kChooserRedTrack = "592 311";   // right of the chooser's 
 constexpr const char* kChooserOk = "330 377";
 constexpr const char* kColourDialogExit = "990 50";
 
-// The copy's developer setting on: the tuning dialogs open only with it.
+// The developer setting on, as the player's saved settings of the copy (the delivered ones
+// are checked files): the tuning dialogs open only with it.
 void SetDebugSetting(const fs::path& folder)
 {
-    const fs::path file = folder / "init" / "config" / "default.cfg";
-    std::ifstream in(file);
+    const fs::path delivered = folder / "init" / "config" / "default.cfg";
+    std::ifstream in(delivered);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    in.close();
     const size_t at = text.find("debug=0");
-    ASSERT_NE(at, std::string::npos) << file;
+    ASSERT_NE(at, std::string::npos) << delivered;
     text.replace(at, 7, "debug=1");
-    std::ofstream(file) << text;
+    fs::create_directories(folder / "settings");
+    std::ofstream(folder / "settings" / "default.cfg") << text;
 }
 } // namespace
 
