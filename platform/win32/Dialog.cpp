@@ -173,8 +173,16 @@ std::optional<uint32_t> DialogWindow::GetPaintedColor(int32_t id) const
 
 void DialogWindow::PaintColor(int32_t id, uint32_t color)
 {
-    if (ControlState* state = Find(id))
-        state->painted = color;
+    ControlState* state = Find(id);
+    if (!state)
+        return;
+    state->painted = color;
+    if (m_PaintListener)
+    {
+        // A copy: the listener may replace itself.
+        const std::function<void(int32_t)> listener = m_PaintListener;
+        listener(id);
+    }
 }
 
 void DialogWindow::MoveTrackbar(int32_t id, int32_t position)

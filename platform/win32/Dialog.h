@@ -97,6 +97,8 @@ public:
     // The swatch colour last painted into a control (0x00BBGGRR), if any.
     std::optional<uint32_t> GetPaintedColor(int32_t id) const;
     void PaintColor(int32_t id, uint32_t color);
+    // Told the control's id after each PaintColor (what draws the window repaints it).
+    void SetPaintListener(std::function<void(int32_t id)> listener) { m_PaintListener = std::move(listener); }
 
     // ---- the window ------------------------------------------------------------------------
     // Shown without taking the focus from the owner.
@@ -144,6 +146,7 @@ private:
     bool m_Ended = false;
     intptr_t m_Result = 0;
     double m_CarriedMs = 0.0;
+    std::function<void(int32_t)> m_PaintListener;
     // Expires with the window.
     std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
 };

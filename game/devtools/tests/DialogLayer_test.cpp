@@ -190,6 +190,13 @@ TEST_F(DialogLayers, TheColourChooserIsAModalLayerWithThreeSlidersOkAndCancel)
              red->SetThumbPos(200);
              red->FireEvent(GUIBase::EventMoved);
              EXPECT_EQ(chooser.GetText(devtools::kChooserRedValue)->GetSourceText(), u"200");
+             // The swatch shows the new colour at once.
+             float r = 0, g = 0, b = 0, a = 0;
+             ASSERT_NE(chooser.GetSwatch(devtools::kChooserSwatch), nullptr);
+             chooser.GetSwatch(devtools::kChooserSwatch)->GetBackgroundColor(r, g, b, a);
+             EXPECT_FLOAT_EQ(r, 200.0f / 255.0f);
+             EXPECT_FLOAT_EQ(g, 32.0f / 255.0f);
+             EXPECT_FLOAT_EQ(b, 16.0f / 255.0f);
              ClickOn(chooser.GetButton(devtools::kChooserOk));
          },
          0x00102000u | 200u},

@@ -102,7 +102,9 @@ TEST_F(GameRun, PlayerTunesTheLightWithTheColourDialog)
     EXPECT_EQ(Finish(pid, 8 * kPatience), 0) << ReadAll(log);
     const std::string text = ReadAll(log);
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
-    ExpectNoBoxesOrErrors(text);
+    // The developer setting asks for the display device at start-up (answered by its first
+    // button); no other box.
+    ExpectNoBoxesOrErrors(text, "Select DX9 Display Device");
     for (const char* name : {"colourdialog", "colourchooser", "colourdialog_closed"})
     {
         const e2e::Picture shot = Shot(name);
