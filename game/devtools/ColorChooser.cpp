@@ -16,6 +16,8 @@ namespace
 DialogWindow* g_Open = nullptr;
 DialogLayer* g_OpenLayer = nullptr;
 
+constexpr uint32_t kSwatchTimer = 0;
+constexpr uint32_t kSwatchPeriodMs = 25;
 constexpr int32_t kSliders[3] = {kChooserRed, kChooserGreen, kChooserBlue};
 constexpr int32_t kValues[3] = {kChooserRedValue, kChooserGreenValue, kChooserBlueValue};
 
@@ -89,6 +91,11 @@ std::optional<uint32_t> RunColorChooser(HWND owner, uint32_t initial, uint32_t (
                 window.SetTrackbarPos(kSliders[i], int32_t((initial >> (8 * i)) & 0xFF), true);
             }
             ShowColor(window);
+            // The swatch is painted again on a timer, as the colour dialog's is.
+            window.SetTimer(kSwatchTimer, kSwatchPeriodMs);
+            return 1;
+        case WM_TIMER:
+            window.PaintColor(kChooserSwatch, SliderColor(window));
             return 1;
         case WM_NOTIFY:
             ShowColor(window);
