@@ -155,8 +155,13 @@ void Application::OnIdle()
     if (CheckDevice())
         return;
     EVENTSYSTEM().Update(GetFrameTime());
-    // Open developer dialogs run their timers on the real time of the frame.
-    platform::RunDialogTimers(TIMER().Tick());
+    TIMER().Tick();
+    // Open developer dialogs run their timers on the real time since the last frame (a modal
+    // loop ticks the timer between its frames as well).
+    static float s_DialogClock = TIMER().GetRealTime();
+    const float realTime = TIMER().GetRealTime();
+    platform::RunDialogTimers(realTime - s_DialogClock);
+    s_DialogClock = realTime;
     if (!MeasureTime())
     {
         WaitUntilDue(*this);
