@@ -9,6 +9,7 @@
 #include "platform/win32/Dialog.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ std::u16string WidgetName(const char16_t* kind, size_t index)
     return name;
 }
 
+// An addressed static without text shows a colour.
+bool IsSwatch(const DialogControl& control)
+{
+    return control.kind == ControlKind::Static && control.id != -1 &&
+           control.text.find_first_not_of(u' ') == std::u16string::npos;
+}
+
 void Place(GUIBase& widget, int16_t x, int16_t y, uint16_t width, uint16_t height)
 {
     widget.SetPixelPosition(x, y);
@@ -57,6 +65,8 @@ DialogLayer::~DialogLayer()
     m_Alive.reset();
     if (m_Layer)
         GUI().RemoveLayer(m_Layer);
+    if (m_Shade)
+        GUI().RemoveLayer(m_Shade);
 }
 
 ScrollBar* DialogLayer::GetTrackbar(int32_t id) const
@@ -71,19 +81,40 @@ TextButton* DialogLayer::GetButton(int32_t id) const
     return it == m_Buttons.end() ? nullptr : it->second;
 }
 
+TextButton* DialogLayer::GetSwatch(int32_t id) const
+{
+    const auto it = m_Swatches.find(id);
+    return it == m_Swatches.end() ? nullptr : it->second;
+}
+
 Text* DialogLayer::GetText(int32_t id) const
 {
     const auto it = m_Texts.find(id);
     return it == m_Texts.end() ? nullptr : it->second;
 }
 
-bool DialogLayer::Build(int16_t x, int16_t y)
+bool DialogLayer::Build(int16_t x, int16_t y, bool modal)
 {
     if (m_Layer)
         return false;
     const platform::DialogTemplate& dialog = m_Window.GetTemplate();
-    Layer* layer = GUI().GetLayers().CreateWidget(
-        u"dialog" + WidgetName(u"", static_cast<size_t>(std::max(dialog.id, 0))), nullptr);
+    const std::u16string number = WidgetName(u"", static_cast<size_t>(std::max(dialog.id, 0)));
+    if (modal)
+    {
+        m_Shade = GUI().GetLayers().CreateWidget(u"dialogshade" + number, nullptr);
+        if (!m_Shade)
+            return false;
+        uint16_t width = 0, height = 0;
+        GUI().GetScreenSize(width, height);
+        m_Shade->SetIgnoreMouse(false);
+        m_Shade->SetUseColorBackground(true);
+        m_Shade->SetBackgroundColor(0.0f, 0.0f, 0.0f, 0.35f);
+        Place(*m_Shade, 0, 0, width, height);
+        m_Shade->SetVisible(true);
+        m_Shade->Update();
+        GUI().BringLayerToFront(m_Shade);
+    }
+    Layer* layer = GUI().GetLayers().CreateWidget(u"dialog" + number, nullptr);
     if (!layer)
         return false;
     m_Layer = layer;
@@ -141,6 +172,26 @@ bool DialogLayer::Build(int16_t x, int16_t y)
             m_Buttons[id] = button;
     };
 
+    const auto makeSwatch = [&](const DialogControl& control, int16_t sx, int16_t sy)
+    {
+        TextButton* swatch = layer->CreateTextButton(WidgetName(u"swatch", made++));
+        Place(*swatch, sx, sy, kValueWidth, kLineHeight);
+        swatch->SetSourceText(u"");
+        swatch->SetUseColorBackground(true);
+        swatch->SetBackgroundColor(0.0f, 0.0f, 0.0f, 1.0f);
+        swatch->SetUseBorder(true);
+        const int32_t id = control.id;
+        swatch->AddEventHandler(GUIBase::EventLeftClick, [this, alive, id]
+        {
+            if (alive.expired())
+                return;
+            m_Window.Click(id);
+            if (!alive.expired())
+                Refresh();
+        });
+        m_Swatches[id] = swatch;
+    };
+
     int16_t top = static_cast<int16_t>(layer->GetCaptionHeight() + 6);
     const auto layOut = [&](const Section& s)
     {
@@ -175,8 +226,12 @@ bool DialogLayer::Build(int16_t x, int16_t y)
         {
             const size_t row = rows == 0 ? k : std::min(k, rows - 1);
             const size_t slot = rows == 0 ? 0 : (k < rows ? 0 : k - rows + 1);
-            makeText(*s.values[k], static_cast<int16_t>(kValueX + slot * kValueStep),
-                     static_cast<int16_t>(top + row * kRowHeight), kValueWidth);
+            const auto vx = static_cast<int16_t>(kValueX + slot * kValueStep);
+            const auto vy = static_cast<int16_t>(top + row * kRowHeight);
+            if (IsSwatch(*s.values[k]))
+                makeSwatch(*s.values[k], vx, vy);
+            else
+                makeText(*s.values[k], vx, vy, kValueWidth);
         }
         size_t lines = std::max(rows, rows == 0 ? s.values.size() : size_t(0));
         if (rows == 0)
@@ -226,10 +281,27 @@ bool DialogLayer::Build(int16_t x, int16_t y)
     }
     layOut(section);
     layer->SetPixelSize(kWidth, static_cast<uint16_t>(top + 8));
+    // A swatch follows every paint, also the timer's, without an action of the player.
+    m_Window.SetPaintListener([this, alive](int32_t id)
+    {
+        if (!alive.expired())
+            ShowSwatch(id);
+    });
     layer->SetVisible(true);
     Refresh();
     GUI().BringLayerToFront(layer);
     return true;
+}
+
+void DialogLayer::ShowSwatch(int32_t id)
+{
+    TextButton* swatch = GetSwatch(id);
+    const std::optional<uint32_t> color = m_Window.GetPaintedColor(id);
+    if (!swatch || !color)
+        return;
+    swatch->SetBackgroundColor(float(*color & 0xFF) / 255.0f, float((*color >> 8) & 0xFF) / 255.0f,
+                               float((*color >> 16) & 0xFF) / 255.0f, 1.0f);
+    swatch->Update();
 }
 
 void DialogLayer::Refresh()
@@ -244,16 +316,9 @@ void DialogLayer::Refresh()
         bar->SetThumbPos(m_Window.GetTrackbarPos(id));
     }
     for (const auto& [id, text] : m_Texts)
-    {
         text->SetSourceText(m_Window.GetItemText(id));
-        if (const std::optional<uint32_t> color = m_Window.GetPaintedColor(id))
-        {
-            text->SetUseColorBackground(true);
-            text->SetBackgroundColor(float(*color & 0xFF) / 255.0f,
-                                     float((*color >> 8) & 0xFF) / 255.0f,
-                                     float((*color >> 16) & 0xFF) / 255.0f, 1.0f);
-        }
-    }
+    for (const auto& [id, swatch] : m_Swatches)
+        ShowSwatch(id);
     for (const auto& [id, button] : m_Buttons)
         button->SetChecked(m_Window.IsButtonChecked(id));
     m_Layer->Update();

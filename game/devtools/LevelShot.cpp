@@ -11,7 +11,9 @@
 #include "game/editor/LeveleditorImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
 #include "game/graphics/GraphicSettings.h"
+#include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/GraphicSystemImpl.h"
+#include "game/graphics/ScreenshotWriter.h"
 #include "game/gui/GUIImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/shell/Application.h"
@@ -23,7 +25,9 @@
 #include "platform/win32/Paths.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <vector>
 
@@ -31,6 +35,8 @@ namespace devtools
 {
 namespace
 {
+namespace fs = std::filesystem;
+
 bool Flag(const GameObject& object, int32_t id)
 {
     bool found = false;
@@ -70,11 +76,19 @@ public:
         graphics.Render(camera, false);
         renderer->EndFrame();
     }
-    void SaveSquareShot(const std::u16string& folder, const std::u16string& name) override
+    std::string SaveSquareShot(const std::u16string& folder, const std::u16string& name) override
     {
         // A fresh copy of the data has no pictures yet: the folder is made on the first shot.
         platform::CreateDirectory(WideToNarrow(folder));
-        GRAPHICSYSTEM().SaveScreenshot(folder, name, nullptr, false, true);
+        GraphicSystemImpl& graphics = GRAPHICSYSTEM();
+        const ScreenshotWriter* writer = graphics.GetScreenshotWriter();
+        if (!writer)
+            return {};
+        const std::u16string written = ComposeScreenshotPath(folder, name, platform::GetLocalDateTime()) +
+                                       writer->GetExtension();
+        const std::string file = WideToNarrow(written);
+        graphics.SaveScreenshot(folder, name, nullptr, false, true);
+        return platform::FileExists(file) ? platform::ResolvePath(file) : std::string();
     }
 };
 } // namespace
@@ -166,7 +180,10 @@ LevelShotResult TakeLevelShot(LevelShotScreen& screen)
     const AISystemImpl& ai = AISYSTEM();
     screen.DrawFrame(cameras.GetMasterCamera(),
                      static_cast<float>(ai.GetTickCount()) * ai.GetSecondsPerTick());
-    screen.SaveSquareShot(kLevelShotFolder, LevelShotName(XMLDOCUMENT().GetLevelFileName()));
+    const std::string written =
+        screen.SaveSquareShot(kLevelShotFolder, LevelShotName(XMLDOCUMENT().GetLevelFileName()));
+    if (!written.empty())
+        RegisterLevelShot(written);
 
     cameras.RemoveCamera(object->GetId());
     cameras.SetMaster(masterId);
@@ -178,6 +195,38 @@ LevelShotResult TakeLevelShot(LevelShotScreen& screen)
     gui.SetToolTipsDisabled(tipsDisabled);
     LEVELEDITOR().Toggle(false);
     return LevelShotResult::Taken;
+}
+
+bool RegisterLevelShot(const std::string& file)
+{
+    const auto recase = [](std::string text, int (*convert)(int))
+    {
+        for (char& c : text)
+            c = static_cast<char>(convert(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const fs::path picture(file);
+    const std::string extension = picture.extension().string();
+    const std::string kind = recase(extension.empty() ? "" : extension.substr(1), std::toupper);
+    // Pictures only: the kinds the table loads as textures.
+    const int32_t kindCode = GraphicDataImpl::KindFromString(kind);
+    if (kindCode < GRAPHICDATA_BMP || kindCode > GRAPHICDATA_DDS)
+        return false;
+    const std::string name = recase(picture.stem().string(), std::tolower);
+    GraphicDataImpl& data = GRAPHICDATA();
+    const std::vector<std::string>& roots = data.GetRootFolders();
+    for (size_t root = 0; root < roots.size(); ++root)
+    {
+        // The same form of path the start-up scan records.
+        const std::string listed = roots[root] + "/levelshots/" + picture.filename().string();
+        std::error_code error;
+        if (!fs::equivalent(platform::ResolvePath(listed), picture, error))
+            continue;
+        data.AddEntry("levelshots", name, recase(listed, std::tolower), kind,
+                      static_cast<int32_t>(root));
+        return data.Exists(name, "levelshots");
+    }
+    return false;
 }
 
 size_t ReloadObjects()

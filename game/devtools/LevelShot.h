@@ -20,8 +20,9 @@ public:
     virtual ~LevelShotScreen() = default;
     virtual void DrawFrame(NiCamera* camera, float gameTime) = 0;
     // The centred square of the frame, scaled to the screenshot writer's size, written as
-    // folder\name plus the writer's extension.
-    virtual void SaveSquareShot(const std::u16string& folder, const std::u16string& name) = 0;
+    // folder\name plus the writer's extension. Answers the written file (a path of this file
+    // system), "" when nothing was written.
+    virtual std::string SaveSquareShot(const std::u16string& folder, const std::u16string& name) = 0;
 };
 
 // What a level shot did.
@@ -43,8 +44,15 @@ inline constexpr float kLevelShotDistanceFactor = 100.0f;
 // folders.
 std::u16string LevelShotName(const std::u16string& levelFile);
 
-// The shot. The temporary camera object is destroyed again on every path.
+// The shot. The temporary camera object is destroyed again on every path. The written picture
+// is registered with the graphic-resource table (RegisterLevelShot).
 LevelShotResult TakeLevelShot(LevelShotScreen& screen);
+// The table lists the cast folders once at start-up: a picture written later is added to the
+// group "levelshots" so that the level and map selections find it without a restart. The file
+// counts only where it lies in the "levelshots" folder of a cast folder. True when the table
+// holds the picture's name afterwards (a name listed before keeps its entry, and a picture the
+// table has loaded already stays as loaded until the next start).
+bool RegisterLevelShot(const std::string& file);
 // The renderer's screen.
 LevelShotScreen& GameLevelShotScreen();
 

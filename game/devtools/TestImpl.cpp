@@ -1,6 +1,7 @@
 #include "game/devtools/TestImpl.h"
 
 #include "game/data/IniDocument.h"
+#include "game/devtools/ColorChooser.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/LanguageImpl.h"
 #include "game/shell/Application.h"
@@ -129,6 +130,8 @@ bool TestImpl::InitializeAfterGUI()
 {
     for (size_t i = 1; i < kAlwaysOn.size(); ++i)
         Register(kAlwaysOn[i]);
+    // The colour dialog's chooser is drawn by the GUI from now on.
+    devtools::InstallColorChooser();
     const std::vector<std::string>& folders = shell::GetDefinitionValues().initFolders;
     const std::string folder = folders.empty() ? std::string("init") : folders.front();
     IniDocument custom(folder + "\\custom.def", false, true);
@@ -152,6 +155,7 @@ bool TestImpl::InitializeAfterGUI()
 
 void TestImpl::Terminate()
 {
+    devtools::RemoveColorChooser();
     m_ColorDialog.reset();
     m_PostProcessDialog.reset();
     m_WaterDialog.reset();

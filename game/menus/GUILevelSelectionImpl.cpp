@@ -364,6 +364,8 @@ void GUILevelSelectionImpl::Show()
     ReadLevelList();
     UpdateListScrollRange();
     UpdateLevelList();
+    // A level shot may have been taken in the game since the picture was looked up.
+    ShowLevelShot();
 }
 
 void GUILevelSelectionImpl::Close()

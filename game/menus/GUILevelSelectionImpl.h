@@ -45,7 +45,8 @@ public:
     // missing), reads both campaign files, selects the first level and previews it; the screen
     // ends hidden. "next" is enabled only when the first level's file exists.
     bool Init();
-    // Opens the screen over the main menu and reads both campaign files again.
+    // Opens the screen over the main menu and reads both campaign files again. The selected
+    // level stays; its level shot is looked up again, so that a picture taken meanwhile shows.
     void Show();
     // Back to the main menu.
     void Close();

@@ -37,6 +37,7 @@
 #include "platform/d3dx9/D3DXTexture.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/Dialog.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowMessageQueue.h"
@@ -155,6 +156,12 @@ void Application::OnIdle()
         return;
     EVENTSYSTEM().Update(GetFrameTime());
     TIMER().Tick();
+    // Open developer dialogs run their timers on the real time since the last frame (a modal
+    // loop ticks the timer between its frames as well).
+    static float s_DialogClock = TIMER().GetRealTime();
+    const float realTime = TIMER().GetRealTime();
+    platform::RunDialogTimers(realTime - s_DialogClock);
+    s_DialogClock = realTime;
     if (!MeasureTime())
     {
         WaitUntilDue(*this);

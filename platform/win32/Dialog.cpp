@@ -1,15 +1,60 @@
 #include "platform/win32/Dialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform
 {
+namespace
+{
+std::vector<DialogWindow*>& LiveWindows()
+{
+    static std::vector<DialogWindow*> windows;
+    return windows;
+}
+} // namespace
+
 DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, HWND owner,
                            DialogProcedure procedure)
     : m_Template(dialogTemplate), m_Owner(owner), m_Procedure(std::move(procedure))
 {
     for (const DialogControl& control : m_Template.controls)
         m_Controls.push_back(ControlState{control, 0, 100, 0, false, std::nullopt});
+    LiveWindows().push_back(this);
+}
+
+DialogWindow::~DialogWindow()
+{
+    std::vector<DialogWindow*>& windows = LiveWindows();
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+void RunDialogTimers(double elapsedSeconds)
+{
+    if (!(elapsedSeconds > 0.0))
+        return;
+    // A copy: a procedure may make or destroy windows; each is looked up again before it runs.
+    const std::vector<DialogWindow*> windows = LiveWindows();
+    for (DialogWindow* window : windows)
+    {
+        const std::vector<DialogWindow*>& live = LiveWindows();
+        if (std::find(live.begin(), live.end(), window) != live.end() && !window->IsEnded())
+            window->AdvanceTime(elapsedSeconds);
+    }
+}
+
+void DialogWindow::AdvanceTime(double elapsedSeconds)
+{
+    m_CarriedMs += std::min(elapsedSeconds, 60.0) * 1000.0;
+    const double whole = std::floor(m_CarriedMs);
+    m_CarriedMs -= whole;
+    if (whole >= 1.0)
+        RunTimers(static_cast<uint32_t>(whole));
+}
+
+size_t CountDialogWindows()
+{
+    return LiveWindows().size();
 }
 
 DialogWindow::ControlState* DialogWindow::Find(int32_t id)
@@ -128,8 +173,16 @@ std::optional<uint32_t> DialogWindow::GetPaintedColor(int32_t id) const
 
 void DialogWindow::PaintColor(int32_t id, uint32_t color)
 {
-    if (ControlState* state = Find(id))
-        state->painted = color;
+    ControlState* state = Find(id);
+    if (!state)
+        return;
+    state->painted = color;
+    if (m_PaintListener)
+    {
+        // A copy: the listener may replace itself.
+        const std::function<void(int32_t)> listener = m_PaintListener;
+        listener(id);
+    }
 }
 
 void DialogWindow::MoveTrackbar(int32_t id, int32_t position)
@@ -182,9 +235,14 @@ void DialogWindow::RunTimers(uint32_t elapsedMs)
             due.push_back(id);
         }
     }
+    const std::weak_ptr<bool> alive = m_Alive;
     for (const uint32_t id : due)
+    {
+        if (alive.expired())
+            return;
         if (HasTimer(id))
             Send(WM_TIMER, id);
+    }
 }
 
 intptr_t DialogWindow::Send(uint32_t message, WPARAM wParam, LPARAM lParam)
@@ -208,16 +266,28 @@ std::unique_ptr<DialogWindow> CreateDialogWindow(const DialogTemplate& dialogTem
 
 namespace
 {
+ColorChooser g_Chooser;
 std::optional<uint32_t> g_ChooserAnswer;
 int g_ChooserOpened = 0;
 uint32_t g_ChooserInitial = 0;
 } // namespace
 
-std::optional<uint32_t> ChooseColor(HWND, uint32_t initial, uint32_t (&)[16])
+std::optional<uint32_t> ChooseColor(HWND owner, uint32_t initial, uint32_t (&custom)[16])
 {
     ++g_ChooserOpened;
     g_ChooserInitial = initial;
+    if (g_Chooser)
+    {
+        // A copy: the chooser may be replaced while it runs.
+        const ColorChooser chooser = g_Chooser;
+        return chooser(owner, initial, custom);
+    }
     return g_ChooserAnswer;
+}
+
+void SetColorChooser(ColorChooser chooser)
+{
+    g_Chooser = std::move(chooser);
 }
 
 void SetColorChooserAnswer(std::optional<uint32_t> answer)

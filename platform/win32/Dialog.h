@@ -6,8 +6,11 @@
 // box, WM_TIMER for a running timer, and WM_CLOSE and WM_DESTROY as it goes. The model holds
 // the controls' state; a user's actions (MoveTrackbar, Click, PressCloseBox, RunTimers) come
 // from the game's input or from tests. An ended dialog delivers nothing more.
+// Every live window is listed: the program's frame runs their timers (RunDialogTimers) as
+// the system's timer messages would.
 // The colour chooser is a small modal dialog of the same kind (three sliders, OK, Cancel);
-// headless its answer comes from SetColorChooserAnswer.
+// the program puts its on-screen form in (SetColorChooser); without one (headless) the answer
+// comes from SetColorChooserAnswer.
 #include "platform/win32/WindowMessages.h"
 
 #include <cstdint>
@@ -64,6 +67,7 @@ class DialogWindow
 {
 public:
     DialogWindow(const DialogTemplate& dialogTemplate, HWND owner, DialogProcedure procedure);
+    ~DialogWindow();
     DialogWindow(const DialogWindow&) = delete;
     DialogWindow& operator=(const DialogWindow&) = delete;
 
@@ -93,6 +97,8 @@ public:
     // The swatch colour last painted into a control (0x00BBGGRR), if any.
     std::optional<uint32_t> GetPaintedColor(int32_t id) const;
     void PaintColor(int32_t id, uint32_t color);
+    // Told the control's id after each PaintColor (what draws the window repaints it).
+    void SetPaintListener(std::function<void(int32_t id)> listener) { m_PaintListener = std::move(listener); }
 
     // ---- the window ------------------------------------------------------------------------
     // Shown without taking the focus from the owner.
@@ -105,8 +111,12 @@ public:
     // A radio button is checked in its set first; then WM_COMMAND with the id.
     void Click(int32_t id);
     void PressCloseBox();
-    // Delivers WM_TIMER for every running timer whose period has passed in `elapsedMs`.
+    // Delivers WM_TIMER for every running timer whose period has passed in `elapsedMs`. The
+    // procedure may end or even destroy the window meanwhile: nothing more is delivered then.
     void RunTimers(uint32_t elapsedMs);
+    // The same for a time in seconds: whole milliseconds go on, the rest waits for the next
+    // call.
+    void AdvanceTime(double elapsedSeconds);
 
     // Delivers one message to the procedure (nothing once ended). Answers its result.
     intptr_t Send(uint32_t message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -135,7 +145,17 @@ private:
     bool m_Visible = false;
     bool m_Ended = false;
     intptr_t m_Result = 0;
+    double m_CarriedMs = 0.0;
+    std::function<void(int32_t)> m_PaintListener;
+    // Expires with the window.
+    std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
 };
+
+// The timers of every live window that has not ended, for a frame of `elapsedSeconds`
+// (AdvanceTime). A window made or destroyed by a timer's procedure is left out or skipped.
+void RunDialogTimers(double elapsedSeconds);
+// How many windows are alive.
+size_t CountDialogWindows();
 
 // Makes the dialog from the template and sends WM_INITDIALOG; null for a template without
 // controls. The window is not visible until shown.
@@ -147,6 +167,11 @@ std::unique_ptr<DialogWindow> CreateDialogWindow(const DialogTemplate& dialogTem
 std::optional<uint32_t> ChooseColor(HWND owner, uint32_t initial, uint32_t (&custom)[16]);
 // Headless answer of the next ChooseColor calls: a colour (OK) or nothing (Cancel, the default).
 void SetColorChooserAnswer(std::optional<uint32_t> answer);
+// The on-screen chooser ChooseColor runs while one is set (null: the headless answer). It
+// returns when the player has chosen or cancelled.
+using ColorChooser =
+    std::function<std::optional<uint32_t>(HWND owner, uint32_t initial, uint32_t (&custom)[16])>;
+void SetColorChooser(ColorChooser chooser);
 // How many times the chooser opened, and with which initial colour last.
 int GetColorChooserOpenCount();
 uint32_t GetColorChooserLastInitial();

@@ -1,6 +1,8 @@
 // An open dialog as a layer of the GUI: the mouse on its widgets acts on the dialog window as a
 // user would, and the widgets show the window's state again afterwards.
 #include "game/devtools/DialogLayer.h"
+#include "game/devtools/ColorChooser.h"
+#include "game/gui/GUIMessageBoxBase.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
 #include "game/gui/ScrollBar.h"
@@ -165,4 +167,91 @@ TEST_F(DialogLayers, AButtonThatEndsTheDialogLeavesNothingBehind)
     // The layer is queued out of the GUI.
     GUI().DeleteQueuedWidgets();
     EXPECT_FALSE(GUI().GetLayers().Contains(shown));
+}
+
+// The colour chooser: a modal layer (a shade in front of everything else takes the clicks
+// outside it) with three sliders from the initial colour, OK and Cancel; the GUI's modal loop
+// runs until one of them or the close box ends it, and the chooser is gone afterwards.
+TEST_F(DialogLayers, TheColourChooserIsAModalLayerWithThreeSlidersOkAndCancel)
+{
+    devtools::InstallColorChooser();
+    using Act = void (*)(DialogLayer&);
+    struct Case
+    {
+        const char* what;
+        Act act;
+        std::optional<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"red to 200, OK",
+         [](DialogLayer& chooser)
+         {
+             ScrollBar* red = chooser.GetTrackbar(devtools::kChooserRed);
+             red->SetThumbPos(200);
+             red->FireEvent(GUIBase::EventMoved);
+             EXPECT_EQ(chooser.GetText(devtools::kChooserRedValue)->GetSourceText(), u"200");
+             // The swatch shows the new colour at once.
+             float r = 0, g = 0, b = 0, a = 0;
+             ASSERT_NE(chooser.GetSwatch(devtools::kChooserSwatch), nullptr);
+             chooser.GetSwatch(devtools::kChooserSwatch)->GetBackgroundColor(r, g, b, a);
+             EXPECT_FLOAT_EQ(r, 200.0f / 255.0f);
+             EXPECT_FLOAT_EQ(g, 32.0f / 255.0f);
+             EXPECT_FLOAT_EQ(b, 16.0f / 255.0f);
+             ClickOn(chooser.GetButton(devtools::kChooserOk));
+         },
+         0x00102000u | 200u},
+        {"Cancel", [](DialogLayer& chooser) { ClickOn(chooser.GetButton(devtools::kChooserCancel)); },
+         std::nullopt},
+        {"close box",
+         [](DialogLayer& chooser) { ClickOn(chooser.GetLayer()->GetExitButton()); },
+         std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int passes = 0;
+        // As the registry keeps them (a virtual base cannot be reached once a layer is gone).
+        const GUIBase* shade = nullptr;
+        const GUIBase* shown = nullptr;
+        GUIMessageBoxBase::SetModalPass(
+            [&](bool&)
+            {
+                DialogLayer* chooser = devtools::OpenColorChooserLayer();
+                if (++passes > 3 || !chooser)
+                {
+                    ADD_FAILURE() << "the chooser did not end";
+                    GUIMessageBoxBase::EndModal();
+                    return;
+                }
+                if (passes > 1)
+                    return;
+                shade = chooser->GetShade();
+                shown = chooser->GetLayer();
+                ASSERT_NE(shade, nullptr);
+                // The initial colour on the sliders (red in the low byte).
+                EXPECT_EQ(chooser->GetTrackbar(devtools::kChooserRed)->GetThumbPos(), 0x30);
+                EXPECT_EQ(chooser->GetTrackbar(devtools::kChooserGreen)->GetThumbPos(), 0x20);
+                EXPECT_EQ(chooser->GetTrackbar(devtools::kChooserBlue)->GetThumbPos(), 0x10);
+                // The dialog behind cannot be reached; the chooser itself can.
+                int16_t x, y;
+                layer->GetButton(kOk)->GetAbsolutePixelPosition(x, y);
+                EXPECT_EQ(GUI().GetLayers().HitTest(static_cast<int16_t>(x + 3),
+                                                    static_cast<int16_t>(y + 3)),
+                          shade);
+                chooser->GetButton(devtools::kChooserOk)->GetAbsolutePixelPosition(x, y);
+                EXPECT_EQ(GUI().GetLayers().HitTest(static_cast<int16_t>(x + 3),
+                                                    static_cast<int16_t>(y + 3)),
+                          chooser->GetButton(devtools::kChooserOk));
+                c.act(*chooser);
+            });
+        uint32_t custom[16] = {};
+        EXPECT_EQ(ChooseColor(nullptr, 0x00102030u, custom), c.expected);
+        EXPECT_EQ(passes, 1);
+        EXPECT_EQ(devtools::OpenColorChooser(), nullptr);
+        GUI().DeleteQueuedWidgets();
+        EXPECT_FALSE(GUI().GetLayers().Contains(shade));
+        EXPECT_FALSE(GUI().GetLayers().Contains(shown));
+    }
+    GUIMessageBoxBase::SetModalPass(nullptr);
+    devtools::RemoveColorChooser();
 }

@@ -90,6 +90,12 @@ TEST_F(TuningDialogs, ColourSlidersLoadTheSelectedTargetAndWriteItBack)
     // The swatch shows the current colour on the timer.
     w.RunTimers(25);
     EXPECT_EQ(w.GetPaintedColor(1011), uint32_t(0) | 76u << 8 | 127u << 16);
+    // The frames run that timer: the new colour shows once 25 ms have passed.
+    w.MoveTrackbar(1004, 200);
+    platform::RunDialogTimers(0.020);
+    EXPECT_EQ(w.GetPaintedColor(1011), uint32_t(0) | 76u << 8 | 127u << 16);
+    platform::RunDialogTimers(0.005);
+    EXPECT_EQ(w.GetPaintedColor(1011), uint32_t(200) | 76u << 8 | 127u << 16);
 }
 
 TEST_F(TuningDialogs, TheColourChooserSetsTheSlidersAndTheTarget)

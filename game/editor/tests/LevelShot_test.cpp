@@ -8,6 +8,7 @@
 #include "game/editor/tests/EditorTestSupport.h"
 #include "game/editor/tests/SampleZooData.h"
 #include "game/graphics/CameraSystemImpl.h"
+#include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/GraphicSettings.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
@@ -52,11 +53,18 @@ struct RecordingScreen : devtools::LevelShotScreen
             name = object->GetName();
         }
     }
-    void SaveSquareShot(const std::u16string& f, const std::u16string& n) override
+    // Writes `picture` to `writeTo` when both are set, as the renderer's screen writes its
+    // frame, and answers that file.
+    std::string SaveSquareShot(const std::u16string& f, const std::u16string& n) override
     {
         folder = f;
         file = n;
+        if (picture.empty() || writeTo.empty())
+            return {};
+        fs::copy_file(picture, writeTo, fs::copy_options::overwrite_existing);
+        return writeTo;
     }
+    std::string picture, writeTo;
     int frames = 0;
     NiCamera* drawnWith = nullptr;
     uint32_t master = 0;
@@ -203,6 +211,48 @@ TEST_F(LevelShot, RefusesWithoutAGameACameraObjectAMasterCameraOrAViewHeight)
                                 "game pObj (levelshot,camera) is no valid camera object") !=
                             std::string::npos;
         EXPECT_EQ(logged, c.expected == Result::NotACamera);
+    }
+}
+
+TEST_F(LevelShot, AWrittenPictureIsFoundByTheSelectionsWithoutARestart)
+{
+    // The table was filled at start-up, before the shot: it does not know the picture yet.
+    const fs::path shots = fs::path(data) / "cast" / "levelshots";
+    const std::string picture = (fs::path(data) / "shot.png").string();
+    fs::rename(shots / "zoo.png", picture);
+    GRAPHICDATA().ClearGroup("levelshots");
+    ASSERT_FALSE(GRAPHICDATA().Exists("zoo", "levelshots"));
+
+    RecordingScreen screen;
+    screen.picture = picture;
+    screen.writeTo = (shots / "zoo.png").string();
+    ASSERT_EQ(devtools::TakeLevelShot(screen), devtools::LevelShotResult::Taken);
+    ASSERT_TRUE(GRAPHICDATA().Exists("Zoo", "LevelShots"));
+    EXPECT_EQ(GRAPHICDATA().GetKind("zoo", "levelshots"), GRAPHICDATA_PNG);
+    const std::vector<std::string>& roots = GRAPHICDATA().GetRootFolders();
+    EXPECT_EQ(roots.at(static_cast<size_t>(GRAPHICDATA().GetRootIndex("zoo", "levelshots"))),
+              data + "/cast");
+    // The picture loads as a texture, as the level selection asks for it.
+    EXPECT_NE(GRAPHICDATA().GetTexture("zoo", "levelshots"), nullptr);
+    GRAPHICDATA().ReleaseResource("zoo", "levelshots");
+
+    // Only a picture in a cast folder's "levelshots" is taken, and only a picture.
+    fs::copy_file(picture, shots / "elsewhere.txt");
+    struct Case
+    {
+        std::string file;
+        const char* name;
+    };
+    const Case refused[] = {
+        {picture, "shot"},                              // outside the cast folders
+        {(shots / "elsewhere.txt").string(), "elsewhere"}, // no picture
+        {(shots / "missing.png").string(), "missing"},  // not written
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.file);
+        EXPECT_FALSE(devtools::RegisterLevelShot(c.file));
+        EXPECT_FALSE(GRAPHICDATA().Exists(c.name, "levelshots"));
     }
 }
 

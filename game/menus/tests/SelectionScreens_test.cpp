@@ -186,6 +186,35 @@ TEST_F(SelectionScreens, NextOnlyForALevelWhoseFileExists)
     EXPECT_EQ(selection.GetCurrentLevel(), u"l02") << "still the level chosen before";
 }
 
+TEST_F(SelectionScreens, ALevelShotTakenMeanwhileShowsWhenTheSelectionOpensAgain)
+{
+    Campaign(2, {0, 1});
+    WriteInit("LevelAccess.ini", "l00.krv=0\nl01.krv=0\n");
+    ASSERT_TRUE(InitMainGUI());
+    GUILevelSelectionImpl& selection = LEVELSELECTION();
+    Picture* shot = selection.GetLayer()->FindPicture(u"levelshot");
+    MAINMENU().Enter();
+    MAINMENU().CampaignPressed();
+    EXPECT_FALSE(shot->IsVisible());
+    selection.BackPressed();
+
+    // The game wrote a picture of the selected level: the next opening shows it and keeps
+    // the selection.
+    textures.Add("l00", "levelshots", 4, 4);
+    MAINMENU().CampaignPressed();
+    EXPECT_EQ(selection.GetCurrentLevel(), u"l00");
+    EXPECT_TRUE(shot->IsVisible());
+    EXPECT_EQ(shot->GetTextureFileName(), "l00");
+
+    // Another level selected: a picture of the first one does not show for it.
+    PressCell(1);
+    EXPECT_FALSE(shot->IsVisible());
+    selection.BackPressed();
+    MAINMENU().CampaignPressed();
+    EXPECT_EQ(selection.GetCurrentLevel(), u"l01");
+    EXPECT_FALSE(shot->IsVisible());
+}
+
 TEST_F(SelectionScreens, AnEmptyCampaignSelectsNothing)
 {
     WriteInit("Level.ini", "");

@@ -3,14 +3,19 @@
 // sky's green and blue set to 0 turn the sky red at once, the maximum temperature is lowered
 // (it waits for Save) and Cancel closes the panel. The panel is compared with its golden
 // picture. Then Shift+F12 takes the level shot (cast/levelshots/zoo.png, square) and the player
-// goes back to the campaign's level selection. Its golden does not show the picture yet: the
-// selection does not find it (its preview stays hidden), which the golden will flag once it does.
+// goes back to the campaign's level selection. The shot is registered with the graphic table
+// and the selection finds it when it opens again, but its golden still shows no preview: the
+// picture is not drawn there yet (the cause is open), which the golden will show once it is.
+// Then the developer's colour dialog (Shift+K with the "Debug" setting on) floats over
+// the zoo: a click on its red slider's track moves the slider, its chooser opens as a modal
+// layer, and both are closed again.
 #include "game/shell/tests/GameRunSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,26 @@ constexpr const char* kSkyBlue = "474 219";
 constexpr const char* kBlueFirst = "376 241";
 constexpr const char* kMaxTempDown = "864 129";
 constexpr const char* kCancel = "802 629";
+// The colour dialog floats at (560, 40), 440 wide; the chooser in the middle of the screen.
+constexpr const char* kColourRedTrack = "860 95";     // right of the red slider's thumb
+constexpr const char* kColourOpenChooser = "620 160"; // "Open Color-Dialog"
+constexpr const char* kChooserRedTrack = "592 311";   // right of the chooser's red thumb
+constexpr const char* kChooserOk = "330 377";
+constexpr const char* kColourDialogExit = "990 50";
+
+// The developer setting on, as the player's saved settings of the copy (the delivered ones
+// are checked files): the tuning dialogs open only with it.
+void SetDebugSetting(const fs::path& folder)
+{
+    const fs::path delivered = folder / "init" / "config" / "default.cfg";
+    std::ifstream in(delivered);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t at = text.find("debug=0");
+    ASSERT_NE(at, std::string::npos) << delivered;
+    text.replace(at, 7, "debug=1");
+    fs::create_directories(folder / "settings");
+    std::ofstream(folder / "settings" / "default.cfg") << text;
+}
 } // namespace
 
 TEST_F(GameRun, PlayerSetsTheZoosEnvironmentInTheEditor)
@@ -60,4 +85,32 @@ TEST_F(GameRun, PlayerSetsTheZoosEnvironmentInTheEditor)
     const e2e::Picture selection = Shot("levelselection_levelshot");
     ASSERT_FALSE(selection.pixels.empty()) << text;
     ExpectLike(selection, Golden("levelselection_levelshot"), "levelselection_levelshot");
+}
+
+TEST_F(GameRun, PlayerTunesTheLightWithTheColourDialog)
+{
+    std::ofstream(folder / "init" / "custom.def") << "marlovy\n";
+    SetDebugSetting(folder);
+    environment = {{"TAMBER_TEST_INPUT",
+                    Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
+                        Click(210, point::kBriefingPlay) + "240 key shift+k; " +
+                        Click(260, kColourRedTrack) + "280 shot colourdialog; " +
+                        Click(290, kColourOpenChooser) + Click(310, kChooserRedTrack) +
+                        "330 shot colourchooser; " + Click(340, kChooserOk) +
+                        Click(360, kColourDialogExit) + "380 shot colourdialog_closed; " +
+                        "390 close"}};
+    const std::string log = (folder / "colourdialog.txt").string();
+    const pid_t pid = Start(log);
+    EXPECT_EQ(Finish(pid, 8 * kPatience), 0) << ReadAll(log);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
+    // The developer setting asks for the display device at start-up (answered by its first
+    // button); no other box.
+    ExpectNoBoxesOrErrors(text, "Select DX9 Display Device");
+    for (const char* name : {"colourdialog", "colourchooser", "colourdialog_closed"})
+    {
+        const e2e::Picture shot = Shot(name);
+        ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
+        ExpectLike(shot, Golden(name), name);
+    }
 }

@@ -124,4 +124,92 @@ TEST(DialogModel, TheColourChooserAnswersFromItsHeadlessSetting)
     EXPECT_FALSE(ChooseColor(nullptr, 0, custom).has_value());
     EXPECT_EQ(GetColorChooserOpenCount(), before + 2);
 }
+TEST(DialogModel, TheChooserSetInPlaceRunsInsteadOfTheHeadlessAnswer)
+{
+    uint32_t custom[16] = {};
+    SetColorChooserAnswer(0x00336699u);
+    uint32_t seen = 0;
+    SetColorChooser([&seen](HWND, uint32_t initial, uint32_t (&)[16]) -> std::optional<uint32_t>
+                    {
+                        seen = initial;
+                        return std::nullopt; // the player cancelled
+                    });
+    EXPECT_FALSE(ChooseColor(nullptr, 0x00102030u, custom).has_value());
+    EXPECT_EQ(seen, 0x00102030u);
+    SetColorChooser(nullptr);
+    EXPECT_EQ(ChooseColor(nullptr, 0, custom), 0x00336699u);
+    SetColorChooserAnswer(std::nullopt);
+}
+
+// The frame runs the timers of every live window on real time; the rest of a millisecond is
+// carried to the next frame; ended and destroyed windows get nothing.
+TEST(DialogModel, TheFrameRunsTheTimersOfEveryLiveWindow)
+{
+    std::vector<std::string> fired;
+    const auto procedure = [&fired](const char* name)
+    {
+        return [&fired, name](DialogWindow&, uint32_t message, WPARAM, LPARAM) -> intptr_t
+        {
+            if (message == WM_TIMER)
+                fired.push_back(name);
+            return 1;
+        };
+    };
+    const size_t before = CountDialogWindows();
+    auto a = CreateDialogWindow(Sample(), nullptr, procedure("a"));
+    auto b = CreateDialogWindow(Sample(), nullptr, procedure("b"));
+    auto ended = CreateDialogWindow(Sample(), nullptr, procedure("ended"));
+    EXPECT_EQ(CountDialogWindows(), before + 3);
+    a->SetTimer(0, 25);
+    b->SetTimer(0, 50);
+    ended->SetTimer(0, 25);
+    ended->End(0);
+    // 12.5 ms twice make the 25 ms of a's timer; 0.4 ms frames alone never reach a millisecond
+    // without the carry.
+    RunDialogTimers(0.0125);
+    EXPECT_TRUE(fired.empty());
+    RunDialogTimers(0.0125);
+    EXPECT_EQ(fired, (std::vector<std::string>{"a"}));
+    fired.clear();
+    for (int i = 0; i < 63; ++i)
+        RunDialogTimers(0.0004); // 25.2 ms
+    EXPECT_EQ(fired, (std::vector<std::string>{"a", "b"}));
+    b.reset();
+    EXPECT_EQ(CountDialogWindows(), before + 2);
+    fired.clear();
+    RunDialogTimers(0.025);
+    EXPECT_EQ(fired, (std::vector<std::string>{"a"}));
+}
+
+// A timer's procedure that destroys its own window and another one: nothing runs on either
+// afterwards (the sanitizer build catches a touch of the freed windows).
+TEST(DialogModel, ATimerThatDestroysWindowsLeavesNothingBehind)
+{
+    std::unique_ptr<DialogWindow> first, second;
+    int secondTimers = 0;
+    first = CreateDialogWindow(
+        Sample(), nullptr,
+        [&](DialogWindow&, uint32_t message, WPARAM, LPARAM) -> intptr_t
+        {
+            if (message == WM_TIMER)
+            {
+                second.reset();
+                first.reset();
+            }
+            return 1;
+        });
+    second = CreateDialogWindow(Sample(), nullptr,
+                                [&](DialogWindow&, uint32_t message, WPARAM, LPARAM) -> intptr_t
+                                {
+                                    secondTimers += message == WM_TIMER;
+                                    return 1;
+                                });
+    first->SetTimer(0, 10);
+    first->SetTimer(1, 10);
+    second->SetTimer(0, 10);
+    RunDialogTimers(0.010);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(secondTimers, 0);
+}
 } // namespace
