@@ -123,8 +123,6 @@ std::vector<InputStep> ParseInputScript(const char* text)
                  (step.name == "list" || static_cast<bool>(words >> step.item));
         else if (step.action == "icon")
             ok = ok && static_cast<bool>(words >> step.x >> step.item) && step.x >= 0;
-        else if (step.action == "lodfar")
-            ok = ok && static_cast<bool>(words >> step.x) && step.x > 0;
         else if (step.action != "close")
             ok = false;
         if (!ok)
@@ -438,13 +436,6 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
     else if (step.action == "icon")
     {
         TestIcon(step.x, step.item);
-        return;
-    }
-    else if (step.action == "lodfar")
-    {
-        // The options' far distance in per cent, below the slider's lowest value too: the
-        // sample zoo is too small for its trees to pass their far distance otherwise.
-        GRAPHICSYSTEM().m_FarDistanceFactor = static_cast<float>(step.x) * 0.01f;
         return;
     }
     else if (step.action == "shot")

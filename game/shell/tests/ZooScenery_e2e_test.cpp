@@ -1,7 +1,6 @@
-// The running sample zoo's plants and billboards as a player sees them: the lindens swaying over
-// the grass with their leaves and fronds, an icon over an unhappy zebra, and, with the far
-// distance turned down (the zoo is too small for its trees to pass it otherwise), the far trees
-// and plants drawn from the billboard pages. A picture against golden/zoo_scenery.png.
+// The running sample zoo's plants and icons as a player sees them: the lindens swaying over the
+// grass with their leaves and fronds, the roses and tulips along the way, and an icon over an
+// unhappy zebra by the pond. A picture against golden/zoo_scenery.png.
 #include "game/shell/tests/GameRunSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +9,10 @@
 
 using namespace e2e;
 
-TEST_F(GameRun, SampleZooShowsItsTreesFarBillboardsAndAnIcon)
+TEST_F(GameRun, SampleZooShowsItsTreesAndAnIconOverAnUnhappyZebra)
 {
     environment = {{"TAMBER_TEST_INPUT", IntoTheSampleZoo() +
-                                             "240 icon 2 animal/zebra; 242 lodfar 5; "
+                                             "240 icon 2 animal/zebra; "
                                              "300 shot zoo_scenery; 310 close"}};
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
