@@ -207,6 +207,10 @@ void GraphicObject::UpdateTree()
             static_cast<uint32_t>(std::min(rock.size(), rustle.size())));
         m_WindDirty = false;
     }
+    // The object's own wrapper follows its library tree: the levels of detail and alpha
+    // references for this tree's distance, and the billboard past its far distance (the plant
+    // system steps only the loaded trees, which no object draws).
+    m_TreeInstance->Update(nullptr);
     std::vector<NiGeometry*> windy;
     m_TreeInstance->GetWindGeometries(windy);
     for (NiGeometry* geometry : windy)

@@ -121,6 +121,8 @@ std::vector<InputStep> ParseInputScript(const char* text)
         else if (step.action == "news")
             ok = ok && static_cast<bool>(words >> step.name) &&
                  (step.name == "list" || static_cast<bool>(words >> step.item));
+        else if (step.action == "icon")
+            ok = ok && static_cast<bool>(words >> step.x >> step.item) && step.x >= 0;
         else if (step.action != "close")
             ok = false;
         if (!ok)
@@ -298,6 +300,23 @@ void TestNews(const std::string& what, const std::string& item)
     messages.AddMessage(platform::Cp1252ToUtf16(what), id, false, name);
 }
 
+// "icon N ITEM" gives the item's first object the icon index N (0 none, 1 "happy" ... 8
+// "production"), as the animals' and buildings' controllers set it.
+void TestIcon(int icon, const std::string& item)
+{
+    const uint32_t id = FirstObjectOf(item);
+    std::shared_ptr<GameObject> object;
+    uint32_t* shown = nullptr;
+    if (id != 0 && GAMEOBJECTMANAGER().GetObjectById(id, object) && object)
+        shown = object->FindULongVariable(OBJECTICON);
+    if (!shown)
+    {
+        std::fprintf(stderr, "test input: no \"%s\" for the icon\n", item.c_str());
+        return;
+    }
+    *shown = static_cast<uint32_t>(icon);
+}
+
 // The window point of the middle of the first object (lowest id) of an item ("folder/name"), as
 // the master camera shows it; false when there is none or it is not in view.
 bool AimAt(const std::string& item, SDL_Window* window, int& x, int& y)
@@ -412,6 +431,11 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
     else if (step.action == "news")
     {
         TestNews(step.name, step.item);
+        return;
+    }
+    else if (step.action == "icon")
+    {
+        TestIcon(step.x, step.item);
         return;
     }
     else if (step.action == "shot")

@@ -39,6 +39,7 @@ protected:
                   "leaves 1 5 0.5 0.2\n"
                   "leafreduction 0.6\n"
                   "lods 1 4 2\n"
+                  "billboards 4 0 0 1 0.5\n"
                   "branchtexture \"" + branchTexture + "\"\n"
                   "compositetexture leaves.dds\n"
                   "shadowtexture maps/Shadow.dds\n"
@@ -305,6 +306,39 @@ TEST_F(TreeTest, TreeGeometryGoesToTheBatchByTypeAndTreesHaveALeafShadow)
     EXPECT_EQ(leafShadow->GetInitShader(), leafShadowShader);
     EXPECT_EQ(leafShadow->GetTexture(), Texture("shadow"));
     EXPECT_EQ(leafShadow->GetReceiver(), ground);
+}
+
+// The object's own wrapper follows the library every frame: a tree past its far distance is
+// shown as a billboard (and so left out of the draw list), a near one is not.
+TEST_F(TreeTest, TheUpdateShowsTheBillboardOnlyPastTheFarDistance)
+{
+    // As the plant system sets the library up: trees drop to their billboards.
+    CSpeedTreeRT::SetDropToBillboard(true);
+    GraphicObjectPtr tree = LoadTree();
+    tree->m_Billboard = true;
+    CSpeedTreeWrapper* instance = tree->GetTreeInstance();
+    NiAVObject* billboard = instance->GetBillboardGeometry();
+    ASSERT_NE(billboard, nullptr);
+    struct Case
+    {
+        float distance;
+        bool shown;
+    };
+    // Near 50, far min(400, cull 300) = 300.
+    for (const Case& c : {Case{20.0f, false}, Case{1000.0f, true}, Case{100.0f, false}})
+    {
+        SCOPED_TRACE(c.distance);
+        const float eye[3] = {c.distance, 0.0f, 0.0f};
+        const float towards[3] = {1.0f, 0.0f, 0.0f};
+        CSpeedTreeRT::SetCamera(eye, towards);
+        tree->Update(0.0f, nullptr);
+        EXPECT_EQ(!billboard->GetAppCulled(), c.shown);
+        EXPECT_EQ(tree->IsBillboardShown(), c.shown);
+    }
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const float down[3] = {0.0f, -1.0f, 0.0f};
+    CSpeedTreeRT::SetCamera(origin, down);
+    CSpeedTreeRT::SetDropToBillboard(false);
 }
 
 TEST_F(TreeTest, PickingInTheShaderDrivenModeSwitchesThePickingShadersUnlessABillboardShows)

@@ -15,6 +15,7 @@
 #include "engine/main/Matrix33.h"
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiCamera.h"
+#include "engine/main/NiGeometryData.h"
 #include "engine/main/NiImageConverter.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiNode.h"
@@ -178,8 +179,14 @@ protected:
         return NiSourceTexture::CreateFromPixelData(pixels, prefs);
     }
 
-    // The linden in hardware wind under a node with white base and self-shadow maps.
+    // The linden in hardware wind under a node with white base and self-shadow maps: its
+    // branches, leaves or fronds.
     void GrowLinden(bool leaves, NiTexture* base = nullptr)
+    {
+        GrowLindenPart(leaves ? CSpeedTreeWrapper::PART_LEAVES : CSpeedTreeWrapper::PART_BRANCHES,
+                       base);
+    }
+    void GrowLindenPart(CSpeedTreeWrapper::EPart part, NiTexture* base = nullptr)
     {
         tree = std::make_unique<CSpeedTreeWrapper>(0);
         ASSERT_TRUE(tree->LoadTree(kPlantFolder + "linden.spt"));
@@ -197,7 +204,9 @@ protected:
         material->SetAmbientColor(NiColor(1.0f, 1.0f, 1.0f));
         material->SetDiffuseColor(NiColor(1.0f, 1.0f, 1.0f));
         scene->AddProperty(material);
-        scene->AttachChild(leaves ? tree->GetLeafGeometry() : tree->GetBranchGeometry());
+        scene->AttachChild(part == CSpeedTreeWrapper::PART_LEAVES    ? tree->GetLeafGeometry()
+                           : part == CSpeedTreeWrapper::PART_FRONDS ? tree->GetFrondGeometry()
+                                                                    : tree->GetBranchGeometry());
         scene->Update(0.0f);
         scene->UpdateProperties();
         scene->UpdateEffects();
@@ -372,6 +381,48 @@ TEST_F(PlantShadersOnOpenGL, HardwareWindDrawsLitTreesThatTheWindMatricesBend)
     const PlantShot collapsed = Draw();
     ASSERT_NE(collapsed.pixels, nullptr);
     EXPECT_LT(collapsed.Covered(), 10u) << "leaves of no size";
+    EXPECT_EQ(LogText("error.log"), "");
+}
+
+// Hardware-wind fronds are drawn through the Frond shader, cover what the fixed pipeline covers
+// of the same fronds in software wind at rest, and stay drawn frame after frame while the
+// graphic object's tree update marks the wind-animated geometries changed.
+TEST_F(PlantShadersOnOpenGL, HardwareWindFrondsStayDrawnFrameAfterFrame)
+{
+    GrowLindenPart(CSpeedTreeWrapper::PART_FRONDS);
+    if (HasFatalFailure())
+        return;
+    LookFromTheCamera();
+    CSpeedTreeWrapper::UploadWindMatrices();
+    NiGeometry* fronds = tree->GetLod(CSpeedTreeWrapper::PART_FRONDS, 0);
+    ASSERT_NE(fronds, nullptr);
+    EXPECT_EQ(fronds->GetShader(), SHADERSYSTEM().GetShader(SHADER_FROND));
+    const PlantShot first = Draw();
+    ASSERT_NE(first.pixels, nullptr);
+    EXPECT_GT(first.Covered(), 40u) << "the fronds";
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        // What the graphic object's tree update does every frame.
+        std::vector<NiGeometry*> windy;
+        tree->GetWindGeometries(windy);
+        for (NiGeometry* geometry : windy)
+            geometry->GetModelData()->FlagAsChanged(NiGeometryData::DIRTY_MASK);
+        const PlantShot shot = Draw();
+        ASSERT_NE(shot.pixels, nullptr);
+        EXPECT_EQ(shot.Covered(), first.Covered());
+    }
+
+    g_TreeWindMode = TreeWindSoftware;
+    CSpeedTreeWrapper::ResetSharedWind();
+    GrowLindenPart(CSpeedTreeWrapper::PART_FRONDS);
+    if (HasFatalFailure())
+        return;
+    LookFromTheCamera();
+    EXPECT_EQ(tree->GetLod(CSpeedTreeWrapper::PART_FRONDS, 0)->GetShader(), nullptr);
+    const PlantShot fixed = Draw();
+    ASSERT_NE(fixed.pixels, nullptr);
+    EXPECT_EQ(fixed.Covered(), first.Covered()) << "the same fronds in software wind";
     EXPECT_EQ(LogText("error.log"), "");
 }
 } // namespace
