@@ -166,6 +166,8 @@ void GUIPinBoardImpl::Show()
         widget->Update();
     for (const auto& [name, picture] : m_Pictures)
         picture->Update();
+    // In front of the game's panels, its buttons and pinned photos over its own panel.
+    RaiseLayer(layer);
 }
 
 void GUIPinBoardImpl::Hide()

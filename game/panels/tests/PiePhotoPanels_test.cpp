@@ -16,6 +16,7 @@
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/ImageTextureLoader.h"
 #include "game/gui/GUIImpl.h"
+#include "game/graphics/GraphicObject2D.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
 #include "game/gui/Picture.h"
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -882,6 +884,73 @@ public:
     static inline bool loadMode = true;
     static inline int opens = 0;
 };
+
+// Where a widget's picture is drawn among the screen's 2D objects (later is on top); -1 when
+// not at all.
+static ptrdiff_t AlbumDrawIndex(const Picture* picture)
+{
+    const auto& list = GraphicObject2D::GetScreenList();
+    const auto at =
+        std::find(list.begin(), list.end(), picture ? picture->GetGraphicObject() : nullptr);
+    return at == list.end() ? -1 : at - list.begin();
+}
+
+// Opened over the game's panels, the album and the board are in front of them and draw their
+// buttons and thumbnails over their own panels (a panel drawn last hides every button).
+TEST_F(AlbumTest, OpenedOverTheGameTheToolsAndThumbnailsAreDrawnOverThePanels)
+{
+    Layer* game = GUI().GetLayers().CreateWidget(u"gamepanel", nullptr);
+    ASSERT_NE(game, nullptr);
+    Picture* gamePanel = game->CreatePicture(u"gamepanelback");
+    ASSERT_NE(gamePanel, nullptr);
+    gamePanel->SetPosition(0.0f, 0.0f);
+    gamePanel->SetSize(1.0f, 1.0f);
+    gamePanel->SetUseColorBackground(true);
+    game->SetVisible(true);
+    game->Update();
+    GUIScreen::RaiseLayer(game);
+    Photo("shot0.png");
+    Album().Open();
+
+    EXPECT_EQ(GUI().GetLayers().GetBase(0), Board().GetLayer());
+    EXPECT_EQ(GUI().GetLayers().GetBase(1), Album().GetLayer());
+    const ptrdiff_t under = AlbumDrawIndex(gamePanel);
+    const ptrdiff_t albumPanel = AlbumDrawIndex(Album().GetBackground());
+    const ptrdiff_t boardPanel =
+        AlbumDrawIndex(Board().GetLayer()->FindPicture(u"pinboardback1"));
+    ASSERT_GE(under, 0);
+    EXPECT_GT(albumPanel, under);
+    EXPECT_GT(boardPanel, under);
+    const struct
+    {
+        GraphicButton* button;
+        ptrdiff_t panel;
+    } buttons[] = {{Album().GetFullScreenTool(), albumPanel},
+                   {Album().GetDeleteTool(), albumPanel},
+                   {Album().GetPinTool(), albumPanel},
+                   {Album().GetExitButton(), albumPanel},
+                   {Board().GetLayer()->FindGraphicButton(u"loadpinboard"), boardPanel},
+                   {Board().GetLayer()->FindGraphicButton(u"savepinboard"), boardPanel},
+                   {Board().GetExitButton(), boardPanel}};
+    for (const auto& [button, panel] : buttons)
+    {
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(PanelUtf8(button->GetName()));
+        ASSERT_NE(button->GetFace(), nullptr);
+        EXPECT_TRUE(button->GetFace()->GetGraphicObject()->IsVisible());
+        EXPECT_NE(button->GetFace()->GetGraphicObject()->GetTexture(), nullptr);
+        EXPECT_GT(AlbumDrawIndex(button->GetFace()), panel);
+    }
+    ASSERT_EQ(Page(), "0---");
+    EXPECT_GT(AlbumDrawIndex(Thumbnail(0)), albumPanel);
+
+    // A pinned photo lies over the board's panel too.
+    Board().AddPicture(PathOf("shot0.png"), 0.25f, 0.5f, 0.1f, 0.125f, false);
+    ASSERT_EQ(Board().GetPictures().size(), 1u);
+    EXPECT_GT(AlbumDrawIndex(Board().GetPictures().begin()->second), boardPanel);
+    Album().Close();
+    GUI().RemoveLayer(game);
+}
 
 TEST_F(AlbumTest, BoardsAreSavedAndLoadedThroughTheBoardsFolder)
 {
