@@ -8,6 +8,7 @@
 
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
+#include "engine/dx9/PNGImageReader.h"
 #include "engine/main/NiProperty.h"
 #include "engine/main/NiTexture.h"
 #include "platform/d3d9/OpenGLDevice.h"
@@ -62,7 +63,10 @@ protected:
         renderer = NiDX9Renderer::Create(k);
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
         previousConverter = NiImageConverter::GetImageConverter();
-        NiImageConverter::SetImageConverter(new DevImageConverter);
+        // The game's converter: the engine's readers and the PNG reader.
+        DevImageConverter* converter = new DevImageConverter;
+        NiImageConverter::SetImageConverter(converter);
+        converter->AddReader(new PNGImageReader);
     }
     void TearDown() override
     {
