@@ -217,6 +217,8 @@ void GUIPinBoardImpl::AddPicture(const std::string& name, float x, float y, floa
     picture->AddEventHandlerWithSender(GUIBase::EventLeftClick,
                                        [this](GUIBase* s) { PictureReleased(s); });
     picture->Update();
+    // Over the board's panel and the photos pinned before it.
+    picture->BringToFront();
     UpdatePictureCount();
     if (followMouse)
     {
