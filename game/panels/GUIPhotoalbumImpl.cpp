@@ -175,6 +175,10 @@ void GUIPhotoalbumImpl::Show()
 
 void GUIPhotoalbumImpl::Close()
 {
+    // The board's file dialog deselects the game as it opens: album and board stay open under
+    // it, so that the board is still there to be saved or loaded into.
+    if (GUIPINBOARD().IsOpeningFileDialog())
+        return;
     FadeOutMusicForNextTrack();
     Layer* layer = GetLayer();
     if (!layer)

@@ -280,12 +280,19 @@ void GUIPinBoardImpl::ExitPressed()
     }
 }
 
+void GUIPinBoardImpl::OpenDialog()
+{
+    m_OpeningDialog = true;
+    m_Dialog->Open();
+    m_OpeningDialog = false;
+}
+
 void GUIPinBoardImpl::LoadPressed()
 {
     if (!m_Dialog)
         return;
     m_Dialog->SetLoadMode(true);
-    m_Dialog->Open();
+    OpenDialog();
     BackgroundRightPressed();
 }
 
@@ -294,7 +301,7 @@ void GUIPinBoardImpl::SavePressed()
     if (!m_Dialog)
         return;
     m_Dialog->SetLoadMode(false);
-    m_Dialog->Open();
+    OpenDialog();
     BackgroundRightPressed();
 }
 

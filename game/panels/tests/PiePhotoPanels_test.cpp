@@ -864,7 +864,12 @@ public:
         layer = GUI().GetLayers().CreateWidget(u"boardfiles", nullptr);
         return layer != nullptr;
     }
-    void Open() override { ++opens; }
+    // Opening deselects the game, as the real dialog does, and that closes the album.
+    void Open() override
+    {
+        ++opens;
+        GUIPHOTOALBUM().Hide();
+    }
     void Close() override {}
     void SetFolders(const std::u16string& save, const std::u16string&) override { folder = save; }
     void SetLoadMode(bool load) override { loadMode = load; }
@@ -967,6 +972,10 @@ TEST_F(AlbumTest, BoardsAreSavedAndLoadedThroughTheBoardsFolder)
     fs::create_directories(fs::path(Folder()) / "Init" / "Pinboard");
     Board().SavePressed();
     EXPECT_FALSE(TypedNameScreen::loadMode);
+    // The album and the board to be saved stay open under the dialog.
+    EXPECT_TRUE(Album().GetLayer()->IsVisible());
+    EXPECT_TRUE(Board().GetLayer()->IsVisible());
+    EXPECT_EQ(Board().GetPictures().size(), 2u);
     TypedNameScreen::name = u"myboard";
     TypedNameScreen::layer->FireEvent(GUIBase::EventConfirm);
     const fs::path file = fs::path(Folder()) / "Init" / "Pinboard" / "myboard.ini";
