@@ -131,7 +131,9 @@ bool GUIPinBoardImpl::Init()
     else
     {
         auto dialog = std::make_unique<GUILoadSaveDialog>();
-        dialog->SetExtension(u"ini");
+        // Both of the dialog's folders are the boards' folder, and both hold ".ini" files (the
+        // dialog takes its extension from the folder on every opening).
+        dialog->SetExtensions(u"ini", u"ini");
         m_Dialog = std::move(dialog);
     }
     if (!m_Dialog || !m_Dialog->Build() || !m_Dialog->GetLayer())

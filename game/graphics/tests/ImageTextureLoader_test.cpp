@@ -14,8 +14,6 @@
 #include "platform/d3d9/OpenGLDevice.h"
 #include "platform/d3dx9/D3DXTexture.h"
 
-#include <png.h>
-
 #include <filesystem>
 
 namespace
@@ -38,12 +36,7 @@ bool WritePhoto(const std::string& path)
     for (uint32_t y = 0; y < kPhotoHeight; ++y)
         for (uint32_t x = 0; x < kPhotoWidth; ++x)
             texels[size_t(y) * kPhotoWidth + x] = PhotoTexel(x);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kPhotoWidth;
-    image.height = kPhotoHeight;
-    image.format = PNG_FORMAT_BGRA;
-    return png_image_write_to_file(&image, path.c_str(), 0, texels.data(), 0, nullptr) != 0;
+    return WritePng(path, kPhotoWidth, kPhotoHeight, texels.data(), true);
 }
 
 class ImageTextureLoaderOnOpenGL : public ::testing::Test

@@ -24,6 +24,7 @@
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
 #include "game/hud/FrontEndImpl.h"
+#include "game/hud/GUILoadSaveDialog.h"
 #include "game/hud/LoadSaveScreen.h"
 #include "game/panels/ObjectInfoImpl.h"
 #include "game/shell/EventData.h"
@@ -891,15 +892,6 @@ public:
 };
 
 // Where a widget's picture is drawn among the screen's 2D objects (later is on top); -1 when
-// not at all.
-static ptrdiff_t AlbumDrawIndex(const Picture* picture)
-{
-    const auto& list = GraphicObject2D::GetScreenList();
-    const auto at =
-        std::find(list.begin(), list.end(), picture ? picture->GetGraphicObject() : nullptr);
-    return at == list.end() ? -1 : at - list.begin();
-}
-
 // Opened over the game's panels, the album and the board are in front of them and draw their
 // buttons and thumbnails over their own panels (a panel drawn last hides every button).
 TEST_F(AlbumTest, OpenedOverTheGameTheToolsAndThumbnailsAreDrawnOverThePanels)
@@ -919,10 +911,10 @@ TEST_F(AlbumTest, OpenedOverTheGameTheToolsAndThumbnailsAreDrawnOverThePanels)
 
     EXPECT_EQ(GUI().GetLayers().GetBase(0), Board().GetLayer());
     EXPECT_EQ(GUI().GetLayers().GetBase(1), Album().GetLayer());
-    const ptrdiff_t under = AlbumDrawIndex(gamePanel);
-    const ptrdiff_t albumPanel = AlbumDrawIndex(Album().GetBackground());
+    const ptrdiff_t under = hudtest::DrawIndex(gamePanel);
+    const ptrdiff_t albumPanel = hudtest::DrawIndex(Album().GetBackground());
     const ptrdiff_t boardPanel =
-        AlbumDrawIndex(Board().GetLayer()->FindPicture(u"pinboardback1"));
+        hudtest::DrawIndex(Board().GetLayer()->FindPicture(u"pinboardback1"));
     ASSERT_GE(under, 0);
     EXPECT_GT(albumPanel, under);
     EXPECT_GT(boardPanel, under);
@@ -944,15 +936,15 @@ TEST_F(AlbumTest, OpenedOverTheGameTheToolsAndThumbnailsAreDrawnOverThePanels)
         ASSERT_NE(button->GetFace(), nullptr);
         EXPECT_TRUE(button->GetFace()->GetGraphicObject()->IsVisible());
         EXPECT_NE(button->GetFace()->GetGraphicObject()->GetTexture(), nullptr);
-        EXPECT_GT(AlbumDrawIndex(button->GetFace()), panel);
+        EXPECT_GT(hudtest::DrawIndex(button->GetFace()), panel);
     }
     ASSERT_EQ(Page(), "0---");
-    EXPECT_GT(AlbumDrawIndex(Thumbnail(0)), albumPanel);
+    EXPECT_GT(hudtest::DrawIndex(Thumbnail(0)), albumPanel);
 
     // A pinned photo lies over the board's panel too.
     Board().AddPicture(PathOf("shot0.png"), 0.25f, 0.5f, 0.1f, 0.125f, false);
     ASSERT_EQ(Board().GetPictures().size(), 1u);
-    EXPECT_GT(AlbumDrawIndex(Board().GetPictures().begin()->second), boardPanel);
+    EXPECT_GT(hudtest::DrawIndex(Board().GetPictures().begin()->second), boardPanel);
     Album().Close();
     GUI().RemoveLayer(game);
 }
@@ -1008,6 +1000,34 @@ TEST_F(AlbumTest, BoardsAreSavedAndLoadedThroughTheBoardsFolder)
     Board().SavePressed();
     TypedNameScreen::layer->FireEvent(GUIBase::EventConfirm);
     EXPECT_FALSE(fs::exists(fs::path(Folder()) / "escape.ini"));
+}
+
+// The board's own file dialog lists and names ".ini" files in the boards' folder, whichever way
+// it opens.
+TEST_F(AlbumTest, TheBoardsFileDialogTakesIniFilesOfTheBoardsFolder)
+{
+    auto* dialog = dynamic_cast<GUILoadSaveDialog*>(Board().GetDialog());
+    ASSERT_NE(dialog, nullptr);
+    // Spelt as the board names it, so that this is the folder the dialog finds.
+    const fs::path boards = fs::path(Folder()) / "Init" / "Pinboard";
+    fs::remove_all(boards);
+    fs::create_directories(boards);
+    std::ofstream(boards / "old.ini") << "[a]\n";
+    std::ofstream(boards / "game.sav") << "";
+    Album().Open();
+    for (const bool load : {false, true})
+    {
+        SCOPED_TRACE(load ? "load" : "save");
+        load ? Board().LoadPressed() : Board().SavePressed();
+        EXPECT_TRUE(dialog->IsOpen());
+        EXPECT_EQ(dialog->GetCurrentFolder(), u"Init\\Pinboard");
+        EXPECT_EQ(dialog->GetCurrentExtension(), u"ini");
+        EXPECT_EQ(dialog->GetFileList().size(), 1u);
+        EXPECT_EQ(dialog->GetFileList().count(u"old.ini"), 1u);
+        dialog->SetFileName(u"myboard");
+        EXPECT_EQ(dialog->GetFileNameWithExtension(), u"myboard.ini");
+        dialog->Close();
+    }
 }
 
 TEST(PinBoardNames, OnlyPlainMappableNamesInTheBoardsFolderMakeAPath)
