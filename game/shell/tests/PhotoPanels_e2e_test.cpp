@@ -2,7 +2,8 @@
 // input. One run: the player pauses, clicks a zebra (the ring of its actions opens with its bars
 // around the zebra) and keeps a photo with F12 for the album. The next (kept short, as every run
 // starts from the main menu): with such a photo in "screenshots", the player opens the album from
-// the build menu, takes the pin tool and pins the photo's thumbnail to the board.
+// the build menu, takes the pin tool and pins the photo's thumbnail to the board; then saves the
+// board under a typed name, and, in a run of its own, loads a saved board back.
 #include "game/shell/tests/GameRunSupport.h"
 
 #include <gtest/gtest.h>
