@@ -19,6 +19,10 @@ const char* Extension(D3DXIMAGE_FILEFORMAT eKind)
         return ".dds";
     case D3DXIFF_BMP:
         return ".bmp";
+    case D3DXIFF_PNG:
+        return ".png";
+    case D3DXIFF_JPG:
+        return ".jpg";
     default:
         return ".tga";
     }

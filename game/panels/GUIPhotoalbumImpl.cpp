@@ -152,6 +152,9 @@ void GUIPhotoalbumImpl::Open()
     ShowPage();
     layer->Update();
     Show();
+    // Over whatever the game shows (the object panel, the ring): the album takes the mouse and
+    // draws its tools and thumbnails over its panel. The board raises itself below it.
+    RaiseLayer(layer);
     board.Show();
     SetCursor(kArrow);
 }
@@ -172,6 +175,10 @@ void GUIPhotoalbumImpl::Show()
 
 void GUIPhotoalbumImpl::Close()
 {
+    // The board's file dialog deselects the game as it opens: album and board stay open under
+    // it, so that the board is still there to be saved or loaded into.
+    if (GUIPINBOARD().IsOpeningFileDialog())
+        return;
     FadeOutMusicForNextTrack();
     Layer* layer = GetLayer();
     if (!layer)
@@ -356,8 +363,8 @@ void GUIPhotoalbumImpl::ShowFullScreen(NiTexture* texture)
         return;
     m_FullScreenPicture->SetLinkedWidget(texture);
     m_FullScreenLayer->SetVisible(true);
-    m_FullScreenLayer->BringToFront();
     m_FullScreenLayer->Update();
+    RaiseLayer(m_FullScreenLayer);
     Redisplay(m_FullScreenPicture);
     SetCursor(kZoomOut);
 }

@@ -131,7 +131,9 @@ bool GUIPinBoardImpl::Init()
     else
     {
         auto dialog = std::make_unique<GUILoadSaveDialog>();
-        dialog->SetExtension(u"ini");
+        // Both of the dialog's folders are the boards' folder, and both hold ".ini" files (the
+        // dialog takes its extension from the folder on every opening).
+        dialog->SetExtensions(u"ini", u"ini");
         m_Dialog = std::move(dialog);
     }
     if (!m_Dialog || !m_Dialog->Build() || !m_Dialog->GetLayer())
@@ -166,6 +168,8 @@ void GUIPinBoardImpl::Show()
         widget->Update();
     for (const auto& [name, picture] : m_Pictures)
         picture->Update();
+    // In front of the game's panels, its buttons and pinned photos over its own panel.
+    RaiseLayer(layer);
 }
 
 void GUIPinBoardImpl::Hide()
@@ -215,6 +219,8 @@ void GUIPinBoardImpl::AddPicture(const std::string& name, float x, float y, floa
     picture->AddEventHandlerWithSender(GUIBase::EventLeftClick,
                                        [this](GUIBase* s) { PictureReleased(s); });
     picture->Update();
+    // Over the board's panel and the photos pinned before it.
+    picture->BringToFront();
     UpdatePictureCount();
     if (followMouse)
     {
@@ -276,12 +282,19 @@ void GUIPinBoardImpl::ExitPressed()
     }
 }
 
+void GUIPinBoardImpl::OpenDialog()
+{
+    m_OpeningDialog = true;
+    m_Dialog->Open();
+    m_OpeningDialog = false;
+}
+
 void GUIPinBoardImpl::LoadPressed()
 {
     if (!m_Dialog)
         return;
     m_Dialog->SetLoadMode(true);
-    m_Dialog->Open();
+    OpenDialog();
     BackgroundRightPressed();
 }
 
@@ -290,7 +303,7 @@ void GUIPinBoardImpl::SavePressed()
     if (!m_Dialog)
         return;
     m_Dialog->SetLoadMode(false);
-    m_Dialog->Open();
+    OpenDialog();
     BackgroundRightPressed();
 }
 

@@ -86,6 +86,9 @@ public:
 
     static void SetDialogFactory(DialogFactory factory);
     LoadSaveScreen* GetDialog() const { return m_Dialog.get(); }
+    // True while the load or save button opens the file dialog: its opening deselects the game,
+    // which must not close the album and empty the board that is about to be saved or loaded.
+    bool IsOpeningFileDialog() const { return m_OpeningDialog; }
     uint16_t GetMaxPictures() const { return m_MaxPictures; }
     void SetMaxPictures(uint16_t maximum) { m_MaxPictures = maximum; }
     const std::map<std::string, Picture*>& GetPictures() const { return m_Pictures; }
@@ -95,6 +98,8 @@ public:
 
 private:
     void ClearWidgets();
+    // The file dialog opened with the album kept open (see IsOpeningFileDialog).
+    void OpenDialog();
 
     Picture* m_Background = nullptr;
     GraphicButton* m_ExitButton = nullptr;
@@ -107,6 +112,7 @@ private:
     std::unique_ptr<LoadSaveScreen> m_Dialog;
     std::map<std::string, Picture*> m_Pictures;
     uint16_t m_MaxPictures = kDefaultMaxPictures;
+    bool m_OpeningDialog = false;
 };
 
 TAMBER_DECLARE_SYSTEM(GUIPINBOARD, GUIPinBoardImpl)

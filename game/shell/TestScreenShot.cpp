@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -116,7 +117,7 @@ std::vector<InputStep> ParseInputScript(const char* text)
         if (step.action == "move" || step.action == "click" || step.action == "rclick")
             ok = ok && static_cast<bool>(words >> step.x >> step.y);
         else if (step.action == "key" || step.action == "shot" || step.action == "state" ||
-                 step.action == "clickon" || step.action == "weather")
+                 step.action == "clickon" || step.action == "weather" || step.action == "type")
             ok = ok && static_cast<bool>(words >> step.name);
         else if (step.action == "news")
             ok = ok && static_cast<bool>(words >> step.name) &&
@@ -411,6 +412,15 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
             SDL_PushEvent(&text);
             return;
         }
+    }
+    else if (step.action == "type")
+    {
+        // The word as SDL's text input sends typed characters (one event, at most 31 bytes).
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = windowId;
+        const size_t length = std::min(step.name.size(), sizeof(event.text.text) - 1);
+        std::memcpy(event.text.text, step.name.data(), length);
+        event.text.text[length] = '\0';
     }
     else if (step.action == "close")
     {

@@ -24,6 +24,11 @@ D3DXIMAGE_FILEFORMAT GuessKind(const uint8_t* data, uint32_t size)
         return D3DXIFF_DDS;
     if (size >= 2 && data[0] == 'B' && data[1] == 'M')
         return D3DXIFF_BMP;
+    // PNG and JPEG announce themselves; a TGA file has no signature and is what is left.
+    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return D3DXIFF_PNG;
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        return D3DXIFF_JPG;
     return D3DXIFF_TGA;
 }
 

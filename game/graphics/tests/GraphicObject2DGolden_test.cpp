@@ -45,17 +45,6 @@ NiSourceTexture* Checker(uint32_t a, uint32_t b)
     return NiSourceTexture::CreateFromPixelData(pixels, prefs);
 }
 
-bool WritePng(const std::string& path, uint32_t width, uint32_t height,
-              const std::vector<uint8_t>& rgb)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-
 class GraphicObject2DGolden : public ::testing::Test
 {
 protected:
@@ -140,7 +129,7 @@ TEST_F(GraphicObject2DGolden, RotatedTintedGlowingAndTexturedObjectsMatchTheGold
     const std::string golden = std::string(TAMBER_TEST_DIR) + "/golden/graphic_objects_2d.png";
     if (const char* write = std::getenv("TAMBER_WRITE_GOLDEN"); write && *write == '1')
     {
-        ASSERT_TRUE(WritePng(golden, width, height, rgb));
+        ASSERT_TRUE(graphicstest::WritePng(golden, width, height, rgb.data()));
         GTEST_SKIP() << "written " << golden;
     }
     png_image image{};
@@ -167,8 +156,9 @@ TEST_F(GraphicObject2DGolden, RotatedTintedGlowingAndTexturedObjectsMatchTheGold
     }
     if (wrongPixels > width * height / 200)
     {
-        WritePng("graphic_objects_2d_actual.png", width, height, rgb);
-        WritePng("graphic_objects_2d_difference.png", width, height, difference);
+        graphicstest::WritePng("graphic_objects_2d_actual.png", width, height, rgb.data());
+        graphicstest::WritePng("graphic_objects_2d_difference.png", width, height,
+                               difference.data());
         ADD_FAILURE() << wrongPixels << " pixels differ; see graphic_objects_2d_actual.png and "
                       << "graphic_objects_2d_difference.png in the working folder";
     }

@@ -25,6 +25,8 @@
 #include <iterator>
 #include <unistd.h>
 
+#include <png.h>
+
 namespace fs = std::filesystem;
 
 namespace graphicstest
@@ -165,5 +167,15 @@ void ShutDownRenderer(NiDX9RendererPtr& renderer)
     renderer = nullptr;
     NiDX9Shutdown();
     NiProperty::ReleaseDefaultProperties();
+}
+bool WritePng(const std::string& path, uint32_t width, uint32_t height, const void* pixels,
+              bool bgra)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = bgra ? PNG_FORMAT_BGRA : PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr) != 0;
 }
 } // namespace graphicstest

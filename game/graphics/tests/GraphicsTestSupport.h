@@ -40,6 +40,11 @@ NiDX9Renderer::CreationArguments RecordingRendererArguments();
 // renderer dropped, the device library shut down and the default properties released.
 void ShutDownRenderer(NiDX9RendererPtr& renderer);
 
+// Writes a PNG file of width x height pixels, rows top first: 3 bytes R, G, B per pixel, or
+// (bgra) 4 bytes B, G, R, A. False when it could not be written.
+bool WritePng(const std::string& path, uint32_t width, uint32_t height, const void* pixels,
+              bool bgra = false);
+
 // A 1 x 1 (or w x h) 24-bit uncompressed TGA image.
 std::string TgaImage(uint32_t width, uint32_t height);
 } // namespace graphicstest

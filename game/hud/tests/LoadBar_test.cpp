@@ -137,15 +137,6 @@ TEST_F(LoadBar, EachStepGrowsTheShownLayoutsBarAndDrawsAFrame)
     }
 }
 
-// Where a picture is drawn among the screen's 2D objects (later is on top); -1 when not at all.
-static ptrdiff_t DrawIndex(const Picture* picture)
-{
-    const auto& list = GraphicObject2D::GetScreenList();
-    const auto at =
-        std::find(list.begin(), list.end(), picture ? picture->GetGraphicObject() : nullptr);
-    return at == list.end() ? -1 : at - list.begin();
-}
-
 // The load screen draws its growing bar over the empty bar, both over its background, and is in
 // front of every other layer.
 TEST_F(LoadBar, TheLoadScreenDrawsItsBarOverItsBackground)
@@ -156,9 +147,9 @@ TEST_F(LoadBar, TheLoadScreenDrawsItsBarOverItsBackground)
     bar.Update(u"World");
     Layer* screen = bar.GetScreenLayout();
     EXPECT_EQ(GUI().GetLayers().GetBase(0), screen);
-    const ptrdiff_t back = DrawIndex(screen->FindPicture(u"loadscreenback"));
-    const ptrdiff_t empty = DrawIndex(screen->FindPicture(u"loadscreenbar_empty"));
-    const ptrdiff_t grown = DrawIndex(bar.GetScreenBar());
+    const ptrdiff_t back = hudtest::DrawIndex(screen->FindPicture(u"loadscreenback"));
+    const ptrdiff_t empty = hudtest::DrawIndex(screen->FindPicture(u"loadscreenbar_empty"));
+    const ptrdiff_t grown = hudtest::DrawIndex(bar.GetScreenBar());
     ASSERT_GE(back, 0);
     EXPECT_GT(empty, back);
     EXPECT_GT(grown, back);

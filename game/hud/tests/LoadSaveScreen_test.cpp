@@ -100,14 +100,6 @@ TEST_F(LoadSaveScreenTest, BuildsFromItsLayoutClosedWithOnePageOfTenButtons)
     EXPECT_TRUE(screen.IsLoadMode());
 }
 
-// Where a picture is drawn among the screen's 2D objects (later is on top); -1 when not at all.
-static ptrdiff_t LoadSaveScreenDrawIndex(const Picture* picture)
-{
-    const auto& list = GraphicObject2D::GetScreenList();
-    const auto at = std::find(list.begin(), list.end(), picture ? picture->GetGraphicObject() : nullptr);
-    return at == list.end() ? -1 : at - list.begin();
-}
-
 // Opened over another full-screen layer (the main menu's), the screen is in front of it, so it
 // takes the mouse, and draws the name box's face over its panel, as its layout lays them.
 TEST_F(LoadSaveScreenTest, OpensInFrontWithItsFacesOverItsPanel)
@@ -121,8 +113,8 @@ TEST_F(LoadSaveScreenTest, OpensInFrontWithItsFacesOverItsPanel)
     Touch(saves / "Zoo 1.sav");
     screen.Open();
     EXPECT_EQ(GUI().GetLayers().GetBase(0), screen.GetLayer());
-    const ptrdiff_t panel = LoadSaveScreenDrawIndex(screen.GetLayer()->FindPicture(u"loadsaveback"));
-    const ptrdiff_t face = LoadSaveScreenDrawIndex(screen.GetLayer()->FindPicture(u"filenameback"));
+    const ptrdiff_t panel = hudtest::DrawIndex(screen.GetLayer()->FindPicture(u"loadsaveback"));
+    const ptrdiff_t face = hudtest::DrawIndex(screen.GetLayer()->FindPicture(u"filenameback"));
     ASSERT_GE(panel, 0);
     EXPECT_GT(face, panel);
 }

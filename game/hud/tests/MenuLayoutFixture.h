@@ -4,12 +4,16 @@
 // one), the menu file index listing that folder, the textures of data/cast/menu and the English
 // language table.
 #include "game/data/FileNameIndex.h"
+#include "game/graphics/GraphicObject2D.h"
+#include "game/gui/Picture.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/gui/LanguageImpl.h"
 #include "game/gui/tests/GuiTestSupport.h"
 #include "game/gui/tests/WidgetTestSupport.h"
 #include "platform/win32/MessageBox.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 
 namespace hudtest
@@ -69,4 +73,12 @@ protected:
     fs::path menu;
     FileNameIndex savedIndex;
 };
+// Where a picture is drawn among the screen's 2D objects (later is on top); -1 when not at all.
+inline ptrdiff_t DrawIndex(const Picture* picture)
+{
+    const auto& list = GraphicObject2D::GetScreenList();
+    const auto at =
+        std::find(list.begin(), list.end(), picture ? picture->GetGraphicObject() : nullptr);
+    return at == list.end() ? -1 : at - list.begin();
+}
 } // namespace hudtest

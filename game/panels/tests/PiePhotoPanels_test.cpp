@@ -16,6 +16,7 @@
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/ImageTextureLoader.h"
 #include "game/gui/GUIImpl.h"
+#include "game/graphics/GraphicObject2D.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
 #include "game/gui/Picture.h"
@@ -23,6 +24,7 @@
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
 #include "game/hud/FrontEndImpl.h"
+#include "game/hud/GUILoadSaveDialog.h"
 #include "game/hud/LoadSaveScreen.h"
 #include "game/panels/ObjectInfoImpl.h"
 #include "game/shell/EventData.h"
@@ -37,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -862,7 +865,12 @@ public:
         layer = GUI().GetLayers().CreateWidget(u"boardfiles", nullptr);
         return layer != nullptr;
     }
-    void Open() override { ++opens; }
+    // Opening deselects the game, as the real dialog does, and that closes the album.
+    void Open() override
+    {
+        ++opens;
+        GUIPHOTOALBUM().Hide();
+    }
     void Close() override {}
     void SetFolders(const std::u16string& save, const std::u16string&) override { folder = save; }
     void SetLoadMode(bool load) override { loadMode = load; }
@@ -883,6 +891,64 @@ public:
     static inline int opens = 0;
 };
 
+// Where a widget's picture is drawn among the screen's 2D objects (later is on top); -1 when
+// Opened over the game's panels, the album and the board are in front of them and draw their
+// buttons and thumbnails over their own panels (a panel drawn last hides every button).
+TEST_F(AlbumTest, OpenedOverTheGameTheToolsAndThumbnailsAreDrawnOverThePanels)
+{
+    Layer* game = GUI().GetLayers().CreateWidget(u"gamepanel", nullptr);
+    ASSERT_NE(game, nullptr);
+    Picture* gamePanel = game->CreatePicture(u"gamepanelback");
+    ASSERT_NE(gamePanel, nullptr);
+    gamePanel->SetPosition(0.0f, 0.0f);
+    gamePanel->SetSize(1.0f, 1.0f);
+    gamePanel->SetUseColorBackground(true);
+    game->SetVisible(true);
+    game->Update();
+    GUIScreen::RaiseLayer(game);
+    Photo("shot0.png");
+    Album().Open();
+
+    EXPECT_EQ(GUI().GetLayers().GetBase(0), Board().GetLayer());
+    EXPECT_EQ(GUI().GetLayers().GetBase(1), Album().GetLayer());
+    const ptrdiff_t under = hudtest::DrawIndex(gamePanel);
+    const ptrdiff_t albumPanel = hudtest::DrawIndex(Album().GetBackground());
+    const ptrdiff_t boardPanel =
+        hudtest::DrawIndex(Board().GetLayer()->FindPicture(u"pinboardback1"));
+    ASSERT_GE(under, 0);
+    EXPECT_GT(albumPanel, under);
+    EXPECT_GT(boardPanel, under);
+    const struct
+    {
+        GraphicButton* button;
+        ptrdiff_t panel;
+    } buttons[] = {{Album().GetFullScreenTool(), albumPanel},
+                   {Album().GetDeleteTool(), albumPanel},
+                   {Album().GetPinTool(), albumPanel},
+                   {Album().GetExitButton(), albumPanel},
+                   {Board().GetLayer()->FindGraphicButton(u"loadpinboard"), boardPanel},
+                   {Board().GetLayer()->FindGraphicButton(u"savepinboard"), boardPanel},
+                   {Board().GetExitButton(), boardPanel}};
+    for (const auto& [button, panel] : buttons)
+    {
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(PanelUtf8(button->GetName()));
+        ASSERT_NE(button->GetFace(), nullptr);
+        EXPECT_TRUE(button->GetFace()->GetGraphicObject()->IsVisible());
+        EXPECT_NE(button->GetFace()->GetGraphicObject()->GetTexture(), nullptr);
+        EXPECT_GT(hudtest::DrawIndex(button->GetFace()), panel);
+    }
+    ASSERT_EQ(Page(), "0---");
+    EXPECT_GT(hudtest::DrawIndex(Thumbnail(0)), albumPanel);
+
+    // A pinned photo lies over the board's panel too.
+    Board().AddPicture(PathOf("shot0.png"), 0.25f, 0.5f, 0.1f, 0.125f, false);
+    ASSERT_EQ(Board().GetPictures().size(), 1u);
+    EXPECT_GT(hudtest::DrawIndex(Board().GetPictures().begin()->second), boardPanel);
+    Album().Close();
+    GUI().RemoveLayer(game);
+}
+
 TEST_F(AlbumTest, BoardsAreSavedAndLoadedThroughTheBoardsFolder)
 {
     GUIPinBoardImpl::SetDialogFactory([] { return std::make_unique<TypedNameScreen>(); });
@@ -898,6 +964,10 @@ TEST_F(AlbumTest, BoardsAreSavedAndLoadedThroughTheBoardsFolder)
     fs::create_directories(fs::path(Folder()) / "Init" / "Pinboard");
     Board().SavePressed();
     EXPECT_FALSE(TypedNameScreen::loadMode);
+    // The album and the board to be saved stay open under the dialog.
+    EXPECT_TRUE(Album().GetLayer()->IsVisible());
+    EXPECT_TRUE(Board().GetLayer()->IsVisible());
+    EXPECT_EQ(Board().GetPictures().size(), 2u);
     TypedNameScreen::name = u"myboard";
     TypedNameScreen::layer->FireEvent(GUIBase::EventConfirm);
     const fs::path file = fs::path(Folder()) / "Init" / "Pinboard" / "myboard.ini";
@@ -930,6 +1000,34 @@ TEST_F(AlbumTest, BoardsAreSavedAndLoadedThroughTheBoardsFolder)
     Board().SavePressed();
     TypedNameScreen::layer->FireEvent(GUIBase::EventConfirm);
     EXPECT_FALSE(fs::exists(fs::path(Folder()) / "escape.ini"));
+}
+
+// The board's own file dialog lists and names ".ini" files in the boards' folder, whichever way
+// it opens.
+TEST_F(AlbumTest, TheBoardsFileDialogTakesIniFilesOfTheBoardsFolder)
+{
+    auto* dialog = dynamic_cast<GUILoadSaveDialog*>(Board().GetDialog());
+    ASSERT_NE(dialog, nullptr);
+    // Spelt as the board names it, so that this is the folder the dialog finds.
+    const fs::path boards = fs::path(Folder()) / "Init" / "Pinboard";
+    fs::remove_all(boards);
+    fs::create_directories(boards);
+    std::ofstream(boards / "old.ini") << "[a]\n";
+    std::ofstream(boards / "game.sav") << "";
+    Album().Open();
+    for (const bool load : {false, true})
+    {
+        SCOPED_TRACE(load ? "load" : "save");
+        load ? Board().LoadPressed() : Board().SavePressed();
+        EXPECT_TRUE(dialog->IsOpen());
+        EXPECT_EQ(dialog->GetCurrentFolder(), u"Init\\Pinboard");
+        EXPECT_EQ(dialog->GetCurrentExtension(), u"ini");
+        EXPECT_EQ(dialog->GetFileList().size(), 1u);
+        EXPECT_EQ(dialog->GetFileList().count(u"old.ini"), 1u);
+        dialog->SetFileName(u"myboard");
+        EXPECT_EQ(dialog->GetFileNameWithExtension(), u"myboard.ini");
+        dialog->Close();
+    }
 }
 
 TEST(PinBoardNames, OnlyPlainMappableNamesInTheBoardsFolderMakeAPath)

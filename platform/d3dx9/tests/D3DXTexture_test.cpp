@@ -255,6 +255,25 @@ TEST_F(D3DXTexture, OtherFilesGoThroughTheDecoder)
     EXPECT_EQ(kInfo.ImageFileFormat, D3DXIFF_BMP);
     EXPECT_EQ(kInfo.Width, 4u);
     EXPECT_EQ(kInfo.ResourceType, D3DRTYPE_TEXTURE);
+    // The decoder is told the kind the bytes announce; TGA has no signature and is the rest.
+    const struct
+    {
+        std::vector<uint8_t> bytes;
+        D3DXIMAGE_FILEFORMAT kind;
+    } kKinds[] = {
+        {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, D3DXIFF_PNG},
+        {{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, D3DXIFF_JPG},
+        {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}, D3DXIFF_TGA}, // cut short
+        {{0xFF, 0xD8, 0, 0}, D3DXIFF_TGA},
+    };
+    for (const auto& kCase : kKinds)
+    {
+        ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(kCase.bytes.data(), uint32_t(kCase.bytes.size()),
+                                                   &kInfo),
+                  D3D_OK);
+        EXPECT_EQ(g_eSeenKind, kCase.kind);
+        EXPECT_EQ(kInfo.ImageFileFormat, kCase.kind);
+    }
 
     m_kDriver.Description().surfacePitchPadding = 8;
     IDirect3DTexture9* pkTexture = nullptr;

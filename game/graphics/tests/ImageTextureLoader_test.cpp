@@ -1,0 +1,126 @@
+// Photos as the album loads them: a screen-sized PNG file (as F12 writes it) read back through
+// the image texture loader on the headless OpenGL device, compressed with one level and as a
+// 32-bit full chain, and the refusals of missing and damaged files.
+#include "game/graphics/DevImageConverter.h"
+#include "game/graphics/GraphicUtil.h"
+#include "game/graphics/ImageTextureLoader.h"
+#include "game/graphics/tests/GraphicsTestSupport.h"
+
+#include "engine/dx9/NiDX9Library.h"
+#include "engine/dx9/NiDX9Renderer.h"
+#include "engine/dx9/PNGImageReader.h"
+#include "engine/main/NiProperty.h"
+#include "engine/main/NiTexture.h"
+#include "platform/d3d9/OpenGLDevice.h"
+#include "platform/d3dx9/D3DXTexture.h"
+
+#include <filesystem>
+
+namespace
+{
+using namespace graphicstest;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kPhotoWidth = 1024;
+constexpr uint32_t kPhotoHeight = 768;
+
+// Left half red, right half blue, fully opaque (B, G, R, A in memory).
+uint32_t PhotoTexel(uint32_t x)
+{
+    return x < kPhotoWidth / 2 ? 0xFFFF0000u : 0xFF0000FFu;
+}
+
+bool WritePhoto(const std::string& path)
+{
+    std::vector<uint32_t> texels(size_t(kPhotoWidth) * kPhotoHeight);
+    for (uint32_t y = 0; y < kPhotoHeight; ++y)
+        for (uint32_t x = 0; x < kPhotoWidth; ++x)
+            texels[size_t(y) * kPhotoWidth + x] = PhotoTexel(x);
+    return WritePng(path, kPhotoWidth, kPhotoHeight, texels.data(), true);
+}
+
+class ImageTextureLoaderOnOpenGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RemoveTree("screenshots");
+        fs::create_directories("screenshots");
+        driver.Install();
+        NiProperty::CreateDefaultProperties();
+        NiDX9Initialize();
+        NiDX9Renderer::CreationArguments k = RecordingRendererArguments();
+        k.m_uiWidth = 64;
+        k.m_uiHeight = 64;
+        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
+        renderer = NiDX9Renderer::Create(k);
+        ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
+        previousConverter = NiImageConverter::GetImageConverter();
+        // The game's converter: the engine's readers and the PNG reader.
+        DevImageConverter* converter = new DevImageConverter;
+        NiImageConverter::SetImageConverter(converter);
+        converter->AddReader(new PNGImageReader);
+    }
+    void TearDown() override
+    {
+        NiImageConverter::SetImageConverter(previousConverter);
+        previousConverter = nullptr;
+        ShutDownRenderer(renderer);
+        RemoveTree("screenshots");
+    }
+
+    platform::OpenGLDriver driver{platform::OpenGLPresentation::Headless};
+    NiDX9RendererPtr renderer;
+    NiImageConverterPtr previousConverter;
+};
+
+TEST_F(ImageTextureLoaderOnOpenGL, AScreenSizedPngPhotoLoadsInItsOwnSize)
+{
+    const std::string path = "screenshots/KRV2_261216_010203.png";
+    ASSERT_TRUE(WritePhoto(path));
+    const ImageTextureLoader loader;
+    struct Case
+    {
+        bool mipmaps, compressed;
+        uint32_t levels;
+        platform::D3DFORMAT format;
+    };
+    for (const Case& c : {Case{false, true, 1, platform::D3DFMT_DXT5},
+                          Case{true, false, 11, platform::D3DFMT_A8R8G8B8}})
+    {
+        SCOPED_TRACE(c.compressed ? "compressed" : "32-bit");
+        NiPointer<NiTexture> texture = loader.LoadTexture(path, c.mipmaps, c.compressed);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetWidth(), kPhotoWidth);
+        EXPECT_EQ(texture->GetHeight(), kPhotoHeight);
+        platform::IDirect3DTexture9* d3d = GetD3DTexture(texture);
+        ASSERT_NE(d3d, nullptr);
+        EXPECT_EQ(d3d->GetLevelCount(), c.levels);
+        platform::D3DSURFACE_DESC desc{};
+        ASSERT_TRUE(platform::SUCCEEDED(d3d->GetLevelDesc(0, &desc)));
+        EXPECT_EQ(desc.Format, c.format);
+        // The picture itself, not just its size: both halves keep their colour.
+        platform::IDirect3DSurface9* level = nullptr;
+        ASSERT_TRUE(platform::SUCCEEDED(d3d->GetSurfaceLevel(0, &level)));
+        uint32_t width = 0, height = 0;
+        std::vector<uint32_t> texels;
+        platform::D3DXReadSurfaceTexels(level, nullptr, width, height, texels);
+        level->Release();
+        ASSERT_EQ(texels.size(), size_t(kPhotoWidth) * kPhotoHeight);
+        for (uint32_t y : {0u, kPhotoHeight / 2, kPhotoHeight - 1})
+            for (uint32_t x : {0u, kPhotoWidth / 2 - 4, kPhotoWidth / 2 + 4, kPhotoWidth - 1})
+                EXPECT_EQ(texels[size_t(y) * kPhotoWidth + x], PhotoTexel(x))
+                    << "at " << x << ", " << y;
+    }
+}
+
+TEST_F(ImageTextureLoaderOnOpenGL, MissingAndDamagedFilesGiveNoTexture)
+{
+    WriteFile("screenshots/cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    WriteFile("screenshots/words.png", "not a picture");
+    const ImageTextureLoader loader;
+    for (const char* path : {"screenshots/missing.png", "screenshots/cut.png",
+                             "screenshots/words.png", ""})
+        EXPECT_EQ(loader.LoadTexture(path, false, true), nullptr) << path;
+}
+} // namespace
