@@ -978,7 +978,12 @@ void PixelCanvas::Upload()
 {
     if (!m_Created)
         return;
-    std::memcpy(m_PixelData->GetPixels(0), m_Pixels.data(), m_ImageBytes);
+    // The same pixels again (a view redrawn every tick while nothing moves) leave the texture
+    // and its revision as they are: nothing is sent to the device and the frame stays unchanged.
+    uint8_t* target = m_PixelData->GetPixels(0);
+    if (std::memcmp(target, m_Pixels.data(), m_ImageBytes) == 0)
+        return;
+    std::memcpy(target, m_Pixels.data(), m_ImageBytes);
     m_PixelData->RaiseRevision();
 }
 

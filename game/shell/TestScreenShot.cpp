@@ -29,6 +29,7 @@
 #include "platform/win32/CodePage.h"
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -331,10 +332,20 @@ struct FrameTiming
     long frames = 0;
     float cap = 0.0f;
     double start = 0.0;
+    double cpu = 0.0;
     uint64_t draws = 0;
     uint32_t drawn = 0;
 };
 FrameTiming g_timing;
+
+// Processor seconds of the whole process (every thread) so far.
+double ProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
 
 uint64_t DeviceDraws()
 {
@@ -354,6 +365,7 @@ void StartFrameTiming(long frames)
     g_timing.cap = application->GetMinFramePeriod();
     application->SetMaximumFrameRate(100000.0f);
     g_timing.start = GetElapsedSeconds();
+    g_timing.cpu = ProcessSeconds();
     g_timing.draws = DeviceDraws();
     g_timing.drawn = application->GetFrameCount();
 }
@@ -369,10 +381,11 @@ void CountTimedFrame()
     const double seconds = GetElapsedSeconds() - g_timing.start;
     const uint32_t drawn = application->GetFrameCount() - g_timing.drawn;
     const uint64_t draws = DeviceDraws() - g_timing.draws;
-    std::printf("test frame time: %ld frames, %u drawn, %.2f ms a frame, %.1f draws a drawn "
-                "frame\n",
+    const double cpu = ProcessSeconds() - g_timing.cpu;
+    std::printf("test frame time: %ld frames, %u drawn, %.2f ms a frame, %.2f ms of processor "
+                "time a frame, %.1f draws a drawn frame\n",
                 g_timing.frames, drawn, 1000.0 * seconds / double(g_timing.frames),
-                drawn ? double(draws) / drawn : 0.0);
+                1000.0 * cpu / double(g_timing.frames), drawn ? double(draws) / drawn : 0.0);
     std::fflush(stdout);
     application->SetMaximumFrameRate(g_timing.cap > 0.0f ? 1.0f / g_timing.cap : 25.0f);
 }
