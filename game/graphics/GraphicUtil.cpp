@@ -955,7 +955,6 @@ void PixelCanvas::Fill(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3)
     const uint8_t colour[4] = {c0, c1, c2, c3};
     for (size_t offset = 0; offset + m_BytesPerPixel <= m_Pixels.size(); offset += m_BytesPerPixel)
         std::memcpy(&m_Pixels[offset], colour, m_BytesPerPixel);
-    m_PixelData->RaiseRevision();
 }
 
 void PixelCanvas::SetPixel(int32_t x, int32_t y, uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3)
