@@ -1,7 +1,9 @@
-// Ground tile programs. Each pass adds three surfaces weighted by one blend map; the pass that
-// draws first also adds what is laid over all surfaces (snow by the weight map, the specular
-// light, the ground under water with its caustics and the fog colour), the later passes are
-// added on top with the same fog and weight factors so that the sum is one blended ground.
+// Ground tile programs. A blend map weights three surfaces. Up to three blend maps are summed in
+// one pass (2 + 3 + 3 blend maps and surfaces, the weight, snow and caustic maps: 15 samplers);
+// tiles with more blend maps draw one pass per blend map. The pass that draws first also adds
+// what is laid over all surfaces (snow by the weight map, the specular light, the ground under
+// water with its caustics and the fog colour), the later passes are added on top with the same
+// fog and weight factors so that the sum is one blended ground.
 //
 // Vertex colour: red and green the blend-map coordinate, blue the highlight value. Texture
 // set 0 the surface tiling, set 1 (deep sea) the deep-sea value in u (negative when dry).
@@ -30,6 +32,15 @@ sampler2D Surface2 : register(s3);
 sampler2D WeightMap : register(s4);
 sampler2D SnowMap : register(s5);
 sampler2D CausticMap : register(s6);
+// The second and third blend map of a tile drawn in one pass, with their surfaces.
+sampler2D BlendMap1 : register(s7);
+sampler2D Surface3 : register(s8);
+sampler2D Surface4 : register(s9);
+sampler2D Surface5 : register(s10);
+sampler2D BlendMap2 : register(s11);
+sampler2D Surface6 : register(s12);
+sampler2D Surface7 : register(s13);
+sampler2D Surface8 : register(s14);
 
 struct GroundVertex
 {
@@ -101,15 +112,40 @@ GroundOutput GroundTileDeepSeaVS(DeepSeaVertex v)
     return o;
 }
 
-// The three surfaces of this pass, lit and tinted, without what only the first pass adds.
-float3 Surfaces(GroundPixel p, out float weight)
+// The surfaces of each blend map, weighted by it, before light and tint.
+float3 Set0(GroundPixel p)
 {
     float3 b = tex2D(BlendMap, p.blend.xy).rgb;
-    float3 surfaces = b.r * tex2D(Surface0, p.tiling).rgb + b.g * tex2D(Surface1, p.tiling).rgb +
-                      b.b * tex2D(Surface2, p.tiling).rgb;
+    return b.r * tex2D(Surface0, p.tiling).rgb + b.g * tex2D(Surface1, p.tiling).rgb +
+           b.b * tex2D(Surface2, p.tiling).rgb;
+}
+
+float3 Set1(GroundPixel p)
+{
+    float3 b = tex2D(BlendMap1, p.blend.xy).rgb;
+    return b.r * tex2D(Surface3, p.tiling).rgb + b.g * tex2D(Surface4, p.tiling).rgb +
+           b.b * tex2D(Surface5, p.tiling).rgb;
+}
+
+float3 Set2(GroundPixel p)
+{
+    float3 b = tex2D(BlendMap2, p.blend.xy).rgb;
+    return b.r * tex2D(Surface6, p.tiling).rgb + b.g * tex2D(Surface7, p.tiling).rgb +
+           b.b * tex2D(Surface8, p.tiling).rgb;
+}
+
+// Summed surfaces lit and tinted, without what only the first pass adds.
+float3 Lit(GroundPixel p, float3 surfaces, out float weight)
+{
     weight = tex2D(WeightMap, p.blend.xy).a;
     float3 tint = lerp(GroundBlendColorMin.rgb, GroundBlendColorMax.rgb, p.blend.z);
     return surfaces * (1.0 - weight) * tint * p.light.rgb;
+}
+
+// The three surfaces of the pass's blend map in sampler 0.
+float3 Surfaces(GroundPixel p, out float weight)
+{
+    return Lit(p, Set0(p), weight);
 }
 
 float3 Snow(GroundPixel p, float weight)
@@ -118,12 +154,40 @@ float3 Snow(GroundPixel p, float weight)
     return weight * tex2D(SnowMap, p.tiling).rgb * tint * p.light.rgb + p.specular.rgb;
 }
 
-float4 GroundTileFirstPS(GroundPixel p) : COLOR
+// The first pass over the given surfaces: snow, specular light and fog added.
+float4 First(GroundPixel p, float3 surfaces)
 {
     float weight;
-    float3 c = Surfaces(p, weight) + Snow(p, weight);
+    float3 c = Lit(p, surfaces, weight) + Snow(p, weight);
     float fog = p.light.a;
     return float4(c * (1.0 - fog) + FogColor.rgb * fog, 1.0);
+}
+
+// The first pass in the deep sea: the ground fades into the water ground with its caustics.
+float4 FirstDeepSea(GroundPixel p, float3 surfaces)
+{
+    float weight;
+    float3 c = Lit(p, surfaces, weight) + Snow(p, weight);
+    float depth = saturate(p.deepSea.x);
+    float3 caustics = tex2D(CausticMap, p.tiling * CAUST_ITERATION_FACTOR.x).rgb;
+    c = c * (1.0 - depth) + depth * (WATERGROUND_COLOR.rgb + caustics) * p.light.rgb;
+    float fog = p.light.a;
+    return float4(c * (1.0 - fog) + FogColor.rgb * fog, 1.0);
+}
+
+float4 GroundTileFirstPS(GroundPixel p) : COLOR
+{
+    return First(p, Set0(p));
+}
+
+float4 GroundTileTwoMapsPS(GroundPixel p) : COLOR
+{
+    return First(p, Set0(p) + Set1(p));
+}
+
+float4 GroundTileThreeMapsPS(GroundPixel p) : COLOR
+{
+    return First(p, Set0(p) + Set1(p) + Set2(p));
 }
 
 float4 GroundTileNextPS(GroundPixel p) : COLOR
@@ -135,13 +199,17 @@ float4 GroundTileNextPS(GroundPixel p) : COLOR
 
 float4 GroundTileFirstDeepSeaPS(GroundPixel p) : COLOR
 {
-    float weight;
-    float3 c = Surfaces(p, weight) + Snow(p, weight);
-    float depth = saturate(p.deepSea.x);
-    float3 caustics = tex2D(CausticMap, p.tiling * CAUST_ITERATION_FACTOR.x).rgb;
-    c = c * (1.0 - depth) + depth * (WATERGROUND_COLOR.rgb + caustics) * p.light.rgb;
-    float fog = p.light.a;
-    return float4(c * (1.0 - fog) + FogColor.rgb * fog, 1.0);
+    return FirstDeepSea(p, Set0(p));
+}
+
+float4 GroundTileTwoMapsDeepSeaPS(GroundPixel p) : COLOR
+{
+    return FirstDeepSea(p, Set0(p) + Set1(p));
+}
+
+float4 GroundTileThreeMapsDeepSeaPS(GroundPixel p) : COLOR
+{
+    return FirstDeepSea(p, Set0(p) + Set1(p) + Set2(p));
 }
 
 float4 GroundTileNextDeepSeaPS(GroundPixel p) : COLOR

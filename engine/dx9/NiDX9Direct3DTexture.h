@@ -19,6 +19,12 @@ class NiDX9Direct3DTexture : public NiTexture
     void SetWidth(uint32_t uiWidth) { m_uiWidth = uiWidth; }
     void SetHeight(uint32_t uiHeight) { m_uiHeight = uiHeight; }
 
+    // For a texture whose pixels only its owner writes (a text drawn into it once): a number the
+    // owner gives with every write, different from every earlier one. 0, the default, for a
+    // texture the device may draw into at any time, whose pixels can change in any frame.
+    uint64_t GetOwnerRevision() const { return m_uiOwnerRevision; }
+    void SetOwnerRevision(uint64_t uiRevision) { m_uiOwnerRevision = uiRevision; }
+
 protected:
     // Format preferences: every value its default (layout 6, mipmap 2, alpha 3).
     NiDX9Direct3DTexture();
@@ -26,6 +32,7 @@ protected:
 private:
     uint32_t m_uiWidth = 0;
     uint32_t m_uiHeight = 0;
+    uint64_t m_uiOwnerRevision = 0;
 };
 
 typedef NiPointer<NiDX9Direct3DTexture> NiDX9Direct3DTexturePtr;

@@ -955,7 +955,6 @@ void PixelCanvas::Fill(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3)
     const uint8_t colour[4] = {c0, c1, c2, c3};
     for (size_t offset = 0; offset + m_BytesPerPixel <= m_Pixels.size(); offset += m_BytesPerPixel)
         std::memcpy(&m_Pixels[offset], colour, m_BytesPerPixel);
-    m_PixelData->RaiseRevision();
 }
 
 void PixelCanvas::SetPixel(int32_t x, int32_t y, uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3)
@@ -978,7 +977,12 @@ void PixelCanvas::Upload()
 {
     if (!m_Created)
         return;
-    std::memcpy(m_PixelData->GetPixels(0), m_Pixels.data(), m_ImageBytes);
+    // The same pixels again (a view redrawn every tick while nothing moves) leave the texture
+    // and its revision as they are: nothing is sent to the device and the frame stays unchanged.
+    uint8_t* target = m_PixelData->GetPixels(0);
+    if (std::memcmp(target, m_Pixels.data(), m_ImageBytes) == 0)
+        return;
+    std::memcpy(target, m_Pixels.data(), m_ImageBytes);
     m_PixelData->RaiseRevision();
 }
 

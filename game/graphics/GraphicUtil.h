@@ -150,6 +150,7 @@ public:
     void Fill(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3);
     void SetPixel(int32_t x, int32_t y, uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3);
     void SetPixelAt(uint32_t index, uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3);
+    // Copies the pixels into the texture and raises its revision, unless they are the same.
     void Upload();
     void DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t c0, uint8_t c1,
                   uint8_t c2, uint8_t c3);

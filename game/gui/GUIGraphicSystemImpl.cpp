@@ -1,5 +1,6 @@
 #include "game/gui/GUIGraphicSystemImpl.h"
 
+#include "engine/dx9/NiDX9Direct3DTexture.h"
 #include "engine/main/NiAccumulator.h"
 #include "engine/main/NiAlphaProperty.h"
 #include "engine/main/NiNode.h"
@@ -264,8 +265,8 @@ void GUIGraphicSystemImpl::Draw()
 
 namespace
 {
-// A texture's identity and, for one with pixels of its own, their revision; a texture drawn
-// into by the device (a render target) is live.
+// A texture's identity and, for one with pixels of its own or written only by its owner (a
+// text), their revision; a texture drawn into by the device (a render target) is live.
 uint64_t HashTexture(uint64_t hash, const NiTexture* texture, bool& live)
 {
     hash = HashValue(hash, texture);
@@ -275,8 +276,12 @@ uint64_t HashTexture(uint64_t hash, const NiTexture* texture, bool& live)
     const NiPixelData* pixels = source ? source->GetSourcePixelData() : nullptr;
     if (pixels)
         return HashValue(hash, pixels->GetRevisionID());
-    if (!source)
-        live = true;
+    if (source)
+        return hash;
+    const auto* wrapped = NiDynamicCast(NiDX9Direct3DTexture, const_cast<NiTexture*>(texture));
+    if (wrapped && wrapped->GetOwnerRevision() != 0)
+        return HashValue(hash, wrapped->GetOwnerRevision());
+    live = true;
     return hash;
 }
 

@@ -148,6 +148,10 @@ bool TextObject2D::Redraw()
         texture->Release();
         return false;
     }
+    // Only this object writes the texture's pixels: every drawing gets a revision of its own,
+    // so that whoever compares frames sees the new text even in a texture at a reused address.
+    static uint64_t s_revision = 0;
+    wrapped->SetOwnerRevision(++s_revision);
     m_Texture = static_cast<NiDX9Direct3DTexture*>(wrapped);
     m_D3DTexture = texture;
     m_ScreenObject->SetTexture(m_Texture);

@@ -1,10 +1,12 @@
 #include "game/shell/TestScreenShot.h"
 
 #include "engine/app/NiApplication.h"
+#include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiNode.h"
 #include "engine/particle/NiPSysData.h"
 #include "engine/particle/NiParticleSystem.h"
+#include "engine/system/EngineTime.h"
 #include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/economy/EcoSimImpl.h"
 #include "game/economy/GameObjectivesImpl.h"
@@ -23,9 +25,11 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
+#include "platform/d3d9/OpenGLDevice.h"
 #include "platform/win32/CodePage.h"
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -116,6 +120,8 @@ std::vector<InputStep> ParseInputScript(const char* text)
         bool ok = step.frame > 0;
         if (step.action == "move" || step.action == "click" || step.action == "rclick")
             ok = ok && static_cast<bool>(words >> step.x >> step.y);
+        else if (step.action == "frametime")
+            ok = ok && static_cast<bool>(words >> step.x) && step.x > 0;
         else if (step.action == "key" || step.action == "shot" || step.action == "state" ||
                  step.action == "clickon" || step.action == "weather" || step.action == "type")
             ok = ok && static_cast<bool>(words >> step.name);
@@ -338,6 +344,72 @@ bool AimAt(const std::string& item, SDL_Window* window, int& x, int& y)
     return true;
 }
 
+// "frametime N": the next N frames run without the frame-rate cap; then one "test frame time:"
+// line gives their wall time and the device's draw calls a frame, and the cap is put back.
+struct FrameTiming
+{
+    long left = 0;
+    long frames = 0;
+    float cap = 0.0f;
+    double start = 0.0;
+    double cpu = 0.0;
+    uint64_t draws = 0;
+    uint32_t drawn = 0;
+};
+FrameTiming g_timing;
+
+// Processor seconds of the whole process (every thread) so far.
+double ProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+uint64_t DeviceDraws()
+{
+    platform::OpenGLStatistics statistics;
+    auto* renderer = dynamic_cast<NiDX9Renderer*>(NiRenderer::GetRenderer());
+    if (renderer && platform::GetOpenGLStatistics(renderer->GetD3DDevice(), statistics))
+        return statistics.draws;
+    return 0;
+}
+
+void StartFrameTiming(long frames)
+{
+    NiApplication* application = NiApplication::ms_pkApplication;
+    if (!application || g_timing.left > 0)
+        return;
+    g_timing.left = g_timing.frames = frames;
+    g_timing.cap = application->GetMinFramePeriod();
+    application->SetMaximumFrameRate(100000.0f);
+    g_timing.start = GetElapsedSeconds();
+    g_timing.cpu = ProcessSeconds();
+    g_timing.draws = DeviceDraws();
+    g_timing.drawn = application->GetFrameCount();
+}
+
+// Counts a due frame of a running timing; after the last one prints the line.
+void CountTimedFrame()
+{
+    if (g_timing.left <= 0 || --g_timing.left > 0)
+        return;
+    NiApplication* application = NiApplication::ms_pkApplication;
+    if (!application)
+        return;
+    const double seconds = GetElapsedSeconds() - g_timing.start;
+    const uint32_t drawn = application->GetFrameCount() - g_timing.drawn;
+    const uint64_t draws = DeviceDraws() - g_timing.draws;
+    const double cpu = ProcessSeconds() - g_timing.cpu;
+    std::printf("test frame time: %ld frames, %u drawn, %.2f ms a frame, %.2f ms of processor "
+                "time a frame, %.1f draws a drawn frame\n",
+                g_timing.frames, drawn, 1000.0 * seconds / double(g_timing.frames),
+                1000.0 * cpu / double(g_timing.frames), drawn ? double(draws) / drawn : 0.0);
+    std::fflush(stdout);
+    application->SetMaximumFrameRate(g_timing.cap > 0.0f ? 1.0f / g_timing.cap : 25.0f);
+}
+
 void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouseY)
 {
     const uint32_t windowId = window ? SDL_GetWindowID(window) : 0;
@@ -433,6 +505,11 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
         PrintTestState(step.name);
         return;
     }
+    else if (step.action == "frametime")
+    {
+        StartFrameTiming(step.x);
+        return;
+    }
     else if (step.action == "weather")
     {
         TestWeather(step.name);
@@ -477,6 +554,7 @@ void RunTestInputScript()
     if (steps.empty())
         return;
     ++frames;
+    CountTimedFrame();
     NiApplication* application = NiApplication::ms_pkApplication;
     SDL_Window* window =
         application ? static_cast<SDL_Window*>(application->GetWindowReference()) : nullptr;

@@ -156,7 +156,9 @@ bool Compiles(const std::string& file, const std::string& entry, const std::stri
 }
 } // namespace
 
-TEST_F(ShippedShaders, GroundTilesReadTheViewersConstantsAndOnePassPerBlendMap)
+// Tiles of up to three blend maps draw in one pass that sums them; more blend maps draw one
+// pass per blend map, the later ones added on top.
+TEST_F(ShippedShaders, GroundTilesReadTheViewersConstantsAndEveryBlendMapOnce)
 {
     const Names tileGlobals = {"GroundFillMode",      "SunLightDirectionWS", "SunLightAmbient",
                                "SunLightDiffuse",     "SunLightSpecular",    "GroundBlendColorMin",
@@ -176,6 +178,7 @@ TEST_F(ShippedShaders, GroundTilesReadTheViewersConstantsAndOnePassPerBlendMap)
         const bool deep = number >= SHADER_GROUNDTILEDEEPSEA_FIRST;
         const int blendMaps = (number - (deep ? SHADER_GROUNDTILEDEEPSEA_FIRST
                                               : SHADER_GROUNDTILE_FIRST)) + 1;
+        const bool onePass = blendMaps <= 3;
         const std::string name = CShaderSystemImpl::GetShaderName(number);
         SCOPED_TRACE(name);
         NSBShader* shader = Parse(name);
@@ -183,11 +186,12 @@ TEST_F(ShippedShaders, GroundTilesReadTheViewersConstantsAndOnePassPerBlendMap)
         EXPECT_EQ(GlobalNames(*shader), deep ? deepGlobals : tileGlobals);
         NSBShaderImplementation* impl = shader->GetImplementationByName("Programmable");
         ASSERT_NE(impl, nullptr);
-        ASSERT_EQ(impl->GetPassCount(), uint32_t(blendMaps));
+        const int passes = onePass ? 1 : blendMaps;
+        ASSERT_EQ(impl->GetPassCount(), uint32_t(passes));
 
         Names read;
-        std::set<int> maps;
-        for (int p = 0; p < blendMaps; ++p)
+        std::multiset<int> maps;
+        for (int p = 0; p < passes; ++p)
         {
             NSBShaderPass* pass = impl->GetPass(p, false);
             ASSERT_NE(pass, nullptr);
@@ -196,22 +200,30 @@ TEST_F(ShippedShaders, GroundTilesReadTheViewersConstantsAndOnePassPerBlendMap)
             MapNames(pass->GetPixelConstantMap(), read, defined);
             EXPECT_EQ(defined, (Names{"WorldViewProj", "World", "EyePos"}));
             // Blend map p with its three surfaces and the weight map; the first pass adds snow
-            // and, in the deep sea, the caustics.
+            // and, in the deep sea, the caustics (sampler 6, left empty on dry tiles), then the
+            // one-pass tiles' second and third blend maps with their surfaces.
             std::vector<int> expected = {p, 11 + 3 * p, 12 + 3 * p, 13 + 3 * p, 10};
             if (p == 0)
             {
                 expected.push_back(41);
-                if (deep)
+                if (onePass && blendMaps > 1)
+                    expected.push_back(deep ? 42 : -1);
+                else if (deep)
                     expected.push_back(42);
+                for (int b = 1; onePass && b < blendMaps; ++b)
+                    expected.insert(expected.end(), {b, 11 + 3 * b, 12 + 3 * b, 13 + 3 * b});
             }
             EXPECT_EQ(ShaderMaps(*pass), expected) << "pass " << p;
-            maps.insert(expected.begin(), expected.end());
+            for (int map : expected)
+                if (map >= 0 && (p == 0 || map != 10))
+                    maps.insert(map);
             EXPECT_EQ(pass->GetVertexShaderProgramEntryPoint(),
                       deep ? "GroundTileDeepSeaVS" : "GroundTileVS");
         }
         EXPECT_EQ(read, deep ? deepRead : tileRead);
-        // Together the passes read every blend map and surface slot the tile fills.
+        // Together the passes read every blend map and surface slot the tile fills, each once.
         EXPECT_EQ(maps.size(), size_t(4 * blendMaps + 2 + (deep ? 1 : 0)));
+        EXPECT_EQ(std::set<int>(maps.begin(), maps.end()).size(), maps.size());
     }
 }
 
@@ -251,6 +263,10 @@ TEST(ShippedShaderPrograms, EveryEntryPointCompilesForItsProfile)
         {"GroundTile.hlsl", "GroundTileFirstPS", "ps_2_0"},
         {"GroundTile.hlsl", "GroundTileNextPS", "ps_2_0"},
         {"GroundTile.hlsl", "GroundTileFirstDeepSeaPS", "ps_2_0"},
+        {"GroundTile.hlsl", "GroundTileTwoMapsPS", "ps_2_0"},
+        {"GroundTile.hlsl", "GroundTileThreeMapsPS", "ps_2_0"},
+        {"GroundTile.hlsl", "GroundTileTwoMapsDeepSeaPS", "ps_2_0"},
+        {"GroundTile.hlsl", "GroundTileThreeMapsDeepSeaPS", "ps_2_0"},
         {"GroundTile.hlsl", "GroundTileNextDeepSeaPS", "ps_2_0"},
         {"Shadow.hlsl", "ShadowVS", "vs_2_0"},
         {"Shadow.hlsl", "ShadowPS", "ps_2_0"},

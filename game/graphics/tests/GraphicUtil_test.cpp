@@ -152,6 +152,17 @@ TEST(GraphicUtil, PixelCanvasDrawsPointsLinesAndCircles)
     NiPixelData* pixels = canvas.GetTexture()->GetSourcePixelData();
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(pixels->GetPixels(0)[24 * 4 + 2], 2);
+    // The same picture drawn again (cleared first, as a view redrawn every tick) is not
+    // uploaded again; one changed pixel is.
+    const auto revision = pixels->GetRevisionID();
+    canvas.Fill(0, 0, 0, 0);
+    canvas.SetPixelAt(24, 9, 1, 2, 3);
+    canvas.Upload();
+    EXPECT_EQ(pixels->GetRevisionID(), revision);
+    canvas.SetPixel(0, 0, 9, 0, 0, 255);
+    canvas.Upload();
+    EXPECT_NE(pixels->GetRevisionID(), revision);
+    EXPECT_EQ(pixels->GetPixels(0)[0], 9);
     canvas.Release();
     EXPECT_FALSE(canvas.IsCreated());
     EXPECT_EQ(canvas.GetTexture(), nullptr);

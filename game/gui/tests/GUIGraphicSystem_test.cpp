@@ -3,6 +3,7 @@
 // renderer over the recording device: polygons, then the screen-space scene, then textures.
 #include "game/gui/GUIGraphicSystemImpl.h"
 
+#include "engine/dx9/NiDX9Direct3DTexture.h"
 #include "engine/dx9/NiDX9Library.h"
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiColor.h"
@@ -328,6 +329,13 @@ public:
     uint32_t GetHeight() const override { return 4; }
 };
 
+// A device texture as a text makes it: the device texture itself is not needed here.
+class TextTexture : public NiDX9Direct3DTexture
+{
+public:
+    TextTexture() = default;
+};
+
 NiPointer<NiSourceTexture> PixelTexture()
 {
     auto* pixels = new NiPixelData(4, 4, PixelFormatDesc::RGBA32(), 1);
@@ -391,6 +399,21 @@ TEST_F(GUIGraphicSystem, TheContentHashFollowsEveryChangeOfWhatIsDrawn)
     screen->GetScreenRect(0)->m_sPixLeft = 21;
     EXPECT_NE(system.ContentHash(live), withRect);
     EXPECT_FALSE(live);
+
+    // A device texture only its owner writes (a text) counts by the revision the owner gives
+    // each drawing; without one it is drawn into by the device, like a render target.
+    NiPointer<TextTexture> text = new TextTexture;
+    texturing->SetBaseTexture(text);
+    text->SetOwnerRevision(7);
+    const uint64_t textDrawn = system.ContentHash(live);
+    EXPECT_FALSE(live);
+    EXPECT_EQ(system.ContentHash(live), textDrawn);
+    text->SetOwnerRevision(8);
+    EXPECT_NE(system.ContentHash(live), textDrawn);
+    EXPECT_FALSE(live);
+    text->SetOwnerRevision(0);
+    system.ContentHash(live);
+    EXPECT_TRUE(live);
 
     // What the device draws into cannot be hashed: the content is live.
     texturing->SetBaseTexture(new DeviceTexture);

@@ -1,5 +1,6 @@
 #include "game/gui/TextObject2D.h"
 
+#include "engine/dx9/NiDX9Direct3DTexture.h"
 #include "engine/dx9/tests/DX9TestSupport.h"
 #include "engine/main/NiTexture.h"
 #include "game/graphics/GraphicObject2D.h"
@@ -88,6 +89,13 @@ TEST_F(TextObjects, PowerOfTwoTexturesFromScreenAndRelativeSizes)
     }
 }
 
+// The revision the text gave its texture's pixels (0: none, or no texture).
+uint64_t TextRevision(const GraphicObject2D& quad)
+{
+    const auto* texture = NiDynamicCast(NiDX9Direct3DTexture, quad.GetTexture());
+    return texture ? texture->GetOwnerRevision() : 0;
+}
+
 TEST_F(TextObjects, RedrawsOnlyOnAChangeAndWaitsWhileHidden)
 {
     ASSERT_NE(Screen(800, 600), nullptr);
@@ -98,6 +106,8 @@ TEST_F(TextObjects, RedrawsOnlyOnAChangeAndWaitsWhileHidden)
     const size_t made = TexturesMade();
     GraphicObject2D& quad = *text.GetScreenObject();
     const uint32_t quadUpdates = quad.GetUpdateCount();
+    uint64_t revision = TextRevision(quad);
+    EXPECT_NE(revision, 0u);
 
     // Nothing changed, or the same values again: no redraw, no quad update.
     text.SetText(u"Entrance");
@@ -107,6 +117,7 @@ TEST_F(TextObjects, RedrawsOnlyOnAChangeAndWaitsWhileHidden)
     text.Update();
     EXPECT_EQ(TexturesMade(), made);
     EXPECT_EQ(quad.GetUpdateCount(), quadUpdates);
+    EXPECT_EQ(TextRevision(quad), revision);
 
     // A move updates the quad only.
     text.SetPosition(0.5f, 0.25f);
@@ -137,6 +148,9 @@ TEST_F(TextObjects, RedrawsOnlyOnAChangeAndWaitsWhileHidden)
         text.Update();
         EXPECT_GT(TexturesMade(), before) << step;
         before = TexturesMade();
+        // Every drawing gives the pixels a revision none before had.
+        EXPECT_GT(TextRevision(quad), revision) << step;
+        revision = TextRevision(quad);
     }
 
     // Hidden: changes are kept and drawn once it shows again.
