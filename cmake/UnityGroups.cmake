@@ -10,7 +10,7 @@ set(TAMBER_GAME_UNITY_GROUPS
     "construction_0:game/construction/BridgeBuildController.cpp,game/construction/BuildControllerManager.cpp,game/construction/BuildControllers.cpp,game/construction/CatwalkBuildController.cpp,game/construction/DragBuildHelpers.cpp,game/construction/FenceBuildController.cpp,game/construction/GroundArea.cpp,game/construction/TerraformSystemImpl.cpp"
     "construction_1:game/construction/RailBuildController.cpp,game/construction/TerraformToolSettings.cpp,game/construction/UndoSystemImpl.cpp"
     "data_0:game/data/ConfigObject.cpp,game/data/Conversions.cpp,game/data/FileNameIndex.cpp,game/data/IniDocument.cpp,game/data/LogFiles.cpp,game/data/LzmaBuffer.cpp,game/data/SafeFile.cpp,game/data/WideTextTable.cpp"
-    "devtools_0:game/devtools/LevelShot.cpp,game/devtools/PerformanceStatisticsImpl.cpp,game/devtools/TestImpl.cpp,game/devtools/TuningDialogs.cpp"
+    "devtools_0:game/devtools/ColorChooser.cpp,game/devtools/LevelShot.cpp,game/devtools/PerformanceStatisticsImpl.cpp,game/devtools/TestImpl.cpp"
     "economy_0:game/economy/EcoSimImpl.cpp,game/economy/EconomyHelpers.cpp,game/economy/GameObjectivesEditing.cpp,game/economy/GameObjectivesImpl.cpp,game/economy/GameObjectivesMessages.cpp,game/economy/GameObjectivesStartup.cpp,game/economy/LevelDescription.cpp"
     "editor_0:game/editor/LECameraImpl.cpp,game/editor/LEGenericMapImpl.cpp,game/editor/LEPanel.cpp,game/editor/LEStageTables.cpp"
     "editor_1:game/editor/LEGameObjectListImpl.cpp,game/editor/LeveleditorImpl.cpp"
