@@ -512,8 +512,14 @@ void GUILevelSelectionImpl::ShowLevelShot()
     std::string name = WideToNarrow(m_CurrentLevel);
     if (const size_t backslash = name.rfind('\\'); backslash != std::string::npos)
         name.erase(0, backslash + 1);
+    const bool wasShown = m_LevelShot->IsVisibleInHierarchy();
     SetVisibleAndRefresh(m_LevelShot,
                          !name.empty() && m_LevelShot->SetTextureFile(name, "levelshots"));
+    // A picture that appears on the open screen takes the first free place in the drawing
+    // order, which may lie under the screen's panels (a screen closed in the same step leaves
+    // such places): the screen is raised again in its drawing order.
+    if (!wasShown && m_LevelShot->IsVisibleInHierarchy())
+        RaiseLayer(GetLayer());
 }
 
 void GUILevelSelectionImpl::ShowLevelHead()

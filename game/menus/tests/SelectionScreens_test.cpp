@@ -2,6 +2,7 @@
 // their paging, the access states, "next" and the start of a level, and the start credits and
 // switches of free play.
 #include "game/economy/EcoSimImpl.h"
+#include "game/graphics/GraphicObject2D.h"
 #include "game/editor/LeveleditorImpl.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
@@ -205,6 +206,37 @@ TEST_F(SelectionScreens, ALevelShotTakenMeanwhileShowsWhenTheSelectionOpensAgain
     EXPECT_EQ(selection.GetCurrentLevel(), u"l00");
     EXPECT_TRUE(shot->IsVisible());
     EXPECT_EQ(shot->GetTextureFileName(), "l00");
+    // It is drawn with its picture, over every larger picture of the screen it lies on (the
+    // menu closed in the same step leaves free places at the front of the drawing order).
+    ASSERT_NE(shot->GetGraphicObject(), nullptr);
+    EXPECT_NE(shot->GetGraphicObject()->GetTexture(), nullptr);
+    const ptrdiff_t shotAt = hudtest::DrawIndex(shot);
+    ASSERT_GE(shotAt, 0);
+    int16_t sx, sy;
+    uint16_t sw, sh;
+    shot->GetPixelPosition(sx, sy);
+    shot->GetPixelSize(sw, sh);
+    Layer* layer = selection.GetLayer();
+    std::vector<Picture*> under{layer->GetBackground()};
+    for (size_t i = 0; i < layer->GetPictures().GetCount(); ++i)
+        under.push_back(layer->GetPictures().GetAt(i));
+    size_t covering = 0;
+    for (Picture* picture : under)
+    {
+        if (!picture || picture == shot || !picture->IsVisible())
+            continue;
+        int16_t x, y;
+        uint16_t w, h;
+        picture->GetPixelPosition(x, y);
+        picture->GetPixelSize(w, h);
+        const bool covers = x <= sx && y <= sy && x + w >= sx + sw && y + h >= sy + sh &&
+                            uint32_t(w) * h > uint32_t(sw) * sh;
+        if (!covers)
+            continue;
+        ++covering;
+        EXPECT_LT(hudtest::DrawIndex(picture), shotAt) << Utf8(picture->GetName());
+    }
+    EXPECT_GT(covering, 0u);
 
     // Another level selected: a picture of the first one does not show for it.
     PressCell(1);
