@@ -293,7 +293,7 @@ bool DialogLayer::Build(int16_t x, int16_t y, bool modal)
     return true;
 }
 
-void DialogLayer::ShowSwatch(int32_t id)
+void DialogLayer::ShowSwatch(int32_t id, bool draw)
 {
     TextButton* swatch = GetSwatch(id);
     const std::optional<uint32_t> color = m_Window.GetPaintedColor(id);
@@ -301,7 +301,8 @@ void DialogLayer::ShowSwatch(int32_t id)
         return;
     swatch->SetBackgroundColor(float(*color & 0xFF) / 255.0f, float((*color >> 8) & 0xFF) / 255.0f,
                                float((*color >> 16) & 0xFF) / 255.0f, 1.0f);
-    swatch->Update();
+    if (draw)
+        swatch->Update();
 }
 
 void DialogLayer::Refresh()
@@ -317,8 +318,9 @@ void DialogLayer::Refresh()
     }
     for (const auto& [id, text] : m_Texts)
         text->SetSourceText(m_Window.GetItemText(id));
+    // The layer's update below draws them after its background.
     for (const auto& [id, swatch] : m_Swatches)
-        ShowSwatch(id);
+        ShowSwatch(id, false);
     for (const auto& [id, button] : m_Buttons)
         button->SetChecked(m_Window.IsButtonChecked(id));
     m_Layer->Update();

@@ -43,8 +43,9 @@ public:
     // The window's state onto the widgets: trackbar ranges and positions, texts, checks and
     // painted colours.
     void Refresh();
-    // The colour last painted into a swatch onto it.
-    void ShowSwatch(int32_t id);
+    // The colour last painted into a swatch onto it; the swatch is drawn anew unless its layer's
+    // next update does that (a swatch drawn before its layer's background lies under it).
+    void ShowSwatch(int32_t id, bool draw = true);
 
     Layer* GetLayer() const { return m_Layer; }
     // The modal layer's shade, else null.

@@ -9,6 +9,7 @@
 #include "game/gui/Text.h"
 #include "game/gui/TextButton.h"
 #include "game/gui/tests/WidgetTestSupport.h"
+#include "game/hud/tests/MenuLayoutFixture.h"
 #include "platform/win32/Dialog.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,16 @@ TEST_F(DialogLayers, TheColourChooserIsAModalLayerWithThreeSlidersOkAndCancel)
                 EXPECT_EQ(chooser->GetTrackbar(devtools::kChooserRed)->GetThumbPos(), 0x30);
                 EXPECT_EQ(chooser->GetTrackbar(devtools::kChooserGreen)->GetThumbPos(), 0x20);
                 EXPECT_EQ(chooser->GetTrackbar(devtools::kChooserBlue)->GetThumbPos(), 0x10);
+                // The swatch shows the initial colour over the layer's background from the
+                // first frame on.
+                TextButton* swatch = chooser->GetSwatch(devtools::kChooserSwatch);
+                ASSERT_NE(swatch, nullptr);
+                float r = 0, g = 0, b = 0, a = 0;
+                swatch->GetBackgroundColor(r, g, b, a);
+                EXPECT_FLOAT_EQ(r, 0x30 / 255.0f);
+                const ptrdiff_t back = hudtest::DrawIndex(chooser->GetLayer()->GetBackground());
+                ASSERT_GE(back, 0);
+                EXPECT_GT(hudtest::DrawIndex(swatch->GetBackground()), back);
                 // The dialog behind cannot be reached; the chooser itself can.
                 int16_t x, y;
                 layer->GetButton(kOk)->GetAbsolutePixelPosition(x, y);
