@@ -3,9 +3,8 @@
 // sky's green and blue set to 0 turn the sky red at once, the maximum temperature is lowered
 // (it waits for Save) and Cancel closes the panel. The panel is compared with its golden
 // picture. Then Shift+F12 takes the level shot (cast/levelshots/zoo.png, square) and the player
-// goes back to the campaign's level selection. The shot is registered with the graphic table
-// and the selection finds it when it opens again, but its golden still shows no preview: the
-// picture is not drawn there yet (the cause is open), which the golden will show once it is.
+// goes back to the campaign's level selection, which shows the new picture as its preview
+// right of the wind row.
 // Then the developer's colour dialog (Shift+K with the "Debug" setting on) floats over
 // the zoo: a click on its red slider's track moves the slider, its chooser opens as a modal
 // layer, and both are closed again.
