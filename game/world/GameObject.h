@@ -144,8 +144,6 @@ public:
     {
         return const_cast<GameObject*>(this)->TableOf<K>();
     }
-    // Where the tables' memory comes from (read-ahead hints).
-    const VariablePool& GetVariablePool() const { return m_VariablePool; }
     template <VariableKind K>
     bool Has(int32_t id) const
     {
@@ -247,12 +245,9 @@ private:
     void LoadStringVectors();
     void LoadPath();
 
-    // The memory of the tables' entries and indexes, so that one object's variables lie
-    // together; declared before the tables, which give their pieces back to it.
-    VariablePool m_VariablePool;
     // The 37 tables, in kind order.
 #define TAMBER_GAMEOBJECT_KIND_TABLE(Stem, Type, Name, Declarable)                             \
-    Table<VariableKind::Stem> m_##Stem##Table{&m_VariablePool};
+    Table<VariableKind::Stem> m_##Stem##Table;
     TAMBER_VARIABLE_KINDS(TAMBER_GAMEOBJECT_KIND_TABLE)
 #undef TAMBER_GAMEOBJECT_KIND_TABLE
 

@@ -6,21 +6,12 @@
 // rehashes, so the pointers hold until their entry is erased. Lookups go through the index
 // (one multiplication and mostly one probe) instead of the map's modulo and bucket walk.
 //
-// A table made with a VariablePool takes the map's nodes and buckets and its index from it (an
-// object's tables share their object's pool); without one they come from the heap. Where the
-// memory comes from changes nothing of the walk order, which follows from the ids and the
-// order of the changes alone. The pool stays with its table: a copy or assignment into a
-// pooled table puts the entries into that table's own pool, and a copy constructed from a
-// pooled table lives on the heap.
-//
 // Every change of the map goes through this class, which keeps the index in step; iteration
 // hands out the map's entries (the values writable, the keys not).
-#include "game/world/VariablePool.h"
-
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -28,17 +19,14 @@ template <class V>
 class VariableTable
 {
 public:
-    using Allocator = VariablePoolAllocator<std::pair<const int32_t, V>>;
-    using Map = std::unordered_map<int32_t, V, std::hash<int32_t>, std::equal_to<int32_t>,
-                                   Allocator>;
+    using Map = std::unordered_map<int32_t, V>;
     using iterator = typename Map::iterator;
     using const_iterator = typename Map::const_iterator;
 
     VariableTable() = default;
-    explicit VariableTable(VariablePool* pool) : m_Map(Allocator(pool)) {}
     VariableTable(const VariableTable& other) : m_Map(other.m_Map) { Reindex(other.m_Capacity); }
     VariableTable(VariableTable&& other) noexcept
-        : m_Map(std::move(other.m_Map)), m_Slots(std::exchange(other.m_Slots, nullptr)),
+        : m_Map(std::move(other.m_Map)), m_Slots(std::move(other.m_Slots)),
           m_Capacity(std::exchange(other.m_Capacity, 0)), m_Shift(other.m_Shift),
           m_Indexed(std::exchange(other.m_Indexed, 0))
     {
@@ -55,32 +43,17 @@ public:
     }
     VariableTable& operator=(VariableTable&& other) noexcept
     {
-        if (this == &other)
-            return *this;
-        if (m_Map.get_allocator() == other.m_Map.get_allocator())
+        if (this != &other)
         {
-            // Same memory: the nodes and the index change hands.
             m_Map = std::move(other.m_Map);
-            FreeSlots();
-            m_Slots = std::exchange(other.m_Slots, nullptr);
+            m_Slots = std::move(other.m_Slots);
             m_Capacity = std::exchange(other.m_Capacity, 0);
             m_Shift = other.m_Shift;
             m_Indexed = std::exchange(other.m_Indexed, 0);
+            other.m_Map.clear();
         }
-        else
-        {
-            // The entries move into this table's own nodes, which the index must then find.
-            m_Map = std::move(other.m_Map);
-            Reindex(other.m_Capacity);
-        }
-        other.m_Map.clear();
-        other.clear();
         return *this;
     }
-    ~VariableTable() { FreeSlots(); }
-
-    // The pool the table's memory comes from, or null for the heap.
-    VariablePool* Pool() const { return m_Map.get_allocator().Pool(); }
 
     // The value of the id, or null.
     V* Lookup(int32_t id)
@@ -194,13 +167,7 @@ private:
             needed *= 2;
         if (m_Map.empty() && capacity == 0)
             needed = 0;
-        FreeSlots();
-        if (needed)
-        {
-            m_Slots = SlotAllocator(m_Map.get_allocator()).allocate(needed);
-            for (size_t i = 0; i < needed; ++i)
-                new (m_Slots + i) Slot{};
-        }
+        m_Slots.reset(needed ? new Slot[needed] : nullptr);
         m_Capacity = needed;
         m_Indexed = 0;
         m_Shift = 32;
@@ -239,17 +206,8 @@ private:
         --m_Indexed;
     }
 
-    using SlotAllocator = VariablePoolAllocator<Slot>;
-
-    void FreeSlots() noexcept
-    {
-        if (m_Slots)
-            SlotAllocator(m_Map.get_allocator()).deallocate(m_Slots, m_Capacity);
-        m_Slots = nullptr;
-    }
-
     Map m_Map;
-    Slot* m_Slots = nullptr;
+    std::unique_ptr<Slot[]> m_Slots;
     size_t m_Capacity = 0;
     uint32_t m_Shift = 32;
     size_t m_Indexed = 0;
