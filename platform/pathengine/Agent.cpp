@@ -309,7 +309,9 @@ iCollisionInfo* Agent::advanceAlongPath(iPath* path, float distance, iCollisionC
     const double fy = std::isfinite(precisionY) ? precisionY : 0.0;
     double cx = m_position.x + fx, cy = m_position.y + fy;
     double remaining = distance;
-    std::vector<Point> legs; // points to reach, in order
+    // The points to reach, in order: a working list kept from call to call, emptied by each.
+    thread_local std::vector<Point> legs;
+    legs.clear();
     size_t next = 1;
     while (next < pts.size())
     {
