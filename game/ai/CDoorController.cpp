@@ -86,11 +86,11 @@ void CDoorController::UpdateObject(const ObjectPtr& door)
             return;
         const NiPoint3 centre = door->FindVec3Variable(TRANSLATION, found);
         const NiPoint3 size = door->FindVec3Variable(DIMENSION, found);
-        std::vector<int32_t> cells;
-        if (!GroundArea::CollectCellsInRect(cells, centre.x, centre.y, size.x + 50.0f,
+        m_Cells.clear();
+        if (!GroundArea::CollectCellsInRect(m_Cells, centre.x, centre.y, size.x + 50.0f,
                                             size.y + 100.0f))
             return;
-        opening = AnyoneToOpenFor(cells, names);
+        opening = AnyoneToOpenFor(m_Cells, names);
     }
 
     const float step = AISYSTEM().GetSecondsPerTick() * static_cast<float>(GetInterval());

@@ -9,8 +9,15 @@
 // it is.
 #include "game/ai/AIController.h"
 
+#include <cstdint>
+#include <vector>
+
 class CDoorController : public AIController
 {
 public:
     void UpdateObject(const ObjectPtr& door) override;
+
+private:
+    // The cells of the door being updated: a working list emptied by each update.
+    std::vector<int32_t> m_Cells;
 };

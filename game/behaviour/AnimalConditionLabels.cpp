@@ -17,6 +17,7 @@
 #include "game/world/ParameterKeys.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -75,7 +76,7 @@ public:
     }
 
     // True when the evaluation ends here.
-    bool Add(const std::u16string& label, int32_t code)
+    bool Add(std::u16string_view label, int32_t code)
     {
         if (m_Max == 0)
         {
@@ -83,8 +84,15 @@ public:
                 m_Animal.SetConditionCode(code);
             return true;
         }
-        m_Messages.AddObjectMessage(label, m_Animal.GetId());
+        m_Messages.AddObjectMessage(std::u16string(label), m_Animal.GetId());
         return ++m_Count == m_Max;
+    }
+    // The need's name as the label: the text is made only when it is listed.
+    bool AddNeed(NeedCode need, int32_t code)
+    {
+        if (m_Max == 0)
+            return Add(std::u16string_view(), code);
+        return Add(NarrowToWide(NeedCodes::GetName(need)), code);
     }
     // The senility warning, with the number 0 and the animal's name; it sets no code.
     bool AddSenility()
@@ -190,7 +198,7 @@ void AnimalAIController::GetAnimalConditionLabels(const ObjectPtr& animal, int32
             code = kNoCode;
         else if (sat < kRiskLevel && NeedController::IsNutritionNeed(need) && need != kNeedMineral)
             code = kRisk;
-        if (report.Add(NarrowToWide(NeedCodes::GetName(need)), code))
+        if (report.AddNeed(need, code))
             return;
     }
     const Row complaints[] = {

@@ -15,6 +15,7 @@
 #include "game/world/ParameterKeys.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -41,15 +42,22 @@ public:
     Report(GameObject& staff, int32_t maxLabels) : m_Staff(staff), m_Max(maxLabels) {}
 
     // True when the evaluation ends here.
-    bool Add(const std::u16string& label, int32_t code)
+    bool Add(std::u16string_view label, int32_t code)
     {
         if (m_Max <= 0)
         {
             m_Staff.SetConditionCode(code);
             return true;
         }
-        MESSAGESYSTEM().AddObjectMessage(label, m_Staff.GetId());
+        MESSAGESYSTEM().AddObjectMessage(std::u16string(label), m_Staff.GetId());
         return ++m_Count >= m_Max;
+    }
+    // The need's name as the label: the text is made only when it is listed.
+    bool AddNeed(NeedCode need, int32_t code)
+    {
+        if (m_Max <= 0)
+            return Add(std::u16string_view(), code);
+        return Add(NarrowToWide(NeedCodes::GetName(need)), code);
     }
     int32_t Count() const { return m_Count; }
 
@@ -90,14 +98,15 @@ void StaffAIController::GetStaffConditionLabels(const ObjectPtr& staff, int32_t 
             return;
 
         bool found = false;
-        const std::vector<NeedCode> needs = s.FindNeedListVariable(NEEDLIST, found);
+        // Read in place: nothing below changes the staff member's variables.
+        const std::vector<NeedCode>& needs = s.FindNeedListVariable(NEEDLIST, found);
         for (const NeedCode need : needs)
         {
             if (need == kNeedWork || !NeedTables::IsValidNeedCode(need) ||
                 !NeedTables::IsListedInPanels(need))
                 continue;
             const float sat = navvar::GetFloat(s, NeedTables::GetSatisfactionVariable(need));
-            if (sat < kShortLevel && report.Add(NarrowToWide(NeedCodes::GetName(need)), kShort))
+            if (sat < kShortLevel && report.AddNeed(need, kShort))
                 return;
         }
     }

@@ -5,6 +5,7 @@
 #include "game/behaviour/StaffAIController.h"
 
 #include "game/ai/InteractionPlacement.h"
+#include "game/ai/InteractorListController.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationServices.h"
 #include "game/ai/NavigationVariables.h"
@@ -18,6 +19,8 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -48,11 +51,22 @@ float Satisfaction(const GameObject& staff, int32_t need)
     return GetFloat(staff, NeedTables::GetSatisfactionVariable(need));
 }
 
-std::vector<uint32_t> ReadIds(const GameObject& object, int32_t id)
+// The first candidates of a list, copied (a try may change the lists) onto the stack.
+struct FirstIds
 {
+    std::array<uint32_t, kCandidatesTried> ids{};
+    size_t count = 0;
+};
+FirstIds ReadFirstIds(const GameObject& object, int32_t id)
+{
+    FirstIds first;
+    if (id == NeedTables::kNoVariable)
+        return first;
     bool found = false;
-    return id == NeedTables::kNoVariable ? std::vector<uint32_t>{}
-                                         : object.FindIdListVariable(id, found);
+    const std::vector<uint32_t>& ids = object.FindIdListVariable(id, found);
+    first.count = std::min(ids.size(), first.ids.size());
+    std::copy_n(ids.begin(), first.count, first.ids.begin());
+    return first;
 }
 
 // The walk to the door of a building on a catwalk's feeder: from outside, whatever side the
@@ -87,12 +101,13 @@ bool StaffAIController::FindJob(const ObjectPtr& staff, NeedCode& need, bool& ru
     if (!staff)
         return false;
     const GameObject& s = *staff;
-    bool found = false;
-    const std::vector<NeedCode> needs = s.FindNeedListVariable(NEEDLIST, found);
+    // Copied, since a try may change the staff member's lists.
+    const candidates::NeedListCopy needs(s);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     for (const bool listed : {true, false})
-        for (const NeedCode n : needs)
+        for (size_t k = 0; k < needs.size(); ++k)
         {
+            const NeedCode n = needs[k];
             if (n == NEED_NONE || !NeedTables::IsValidNeedCode(n) ||
                 NeedTables::IsListedInPanels(n) != listed)
                 continue;
@@ -108,15 +123,14 @@ bool StaffAIController::FindJob(const ObjectPtr& staff, NeedCode& need, bool& ru
                     return TryPlaceAction(staff, position, n, score);
                 continue;
             }
-            std::vector<int32_t> lists{NeedTables::GetObjectListVariable(n)};
-            if (n == kNeedWork)
-                lists.push_back(LISTWORKACTOR);
-            for (const int32_t list : lists)
+            const int32_t lists[] = {NeedTables::GetObjectListVariable(n), LISTWORKACTOR};
+            const size_t listCount = n == kNeedWork ? 2 : 1;
+            for (size_t l = 0; l < listCount; ++l)
             {
-                const std::vector<uint32_t> ids = ReadIds(s, list);
-                for (size_t i = 0; i < ids.size() && i < kCandidatesTried; ++i)
+                const FirstIds first = ReadFirstIds(s, lists[l]);
+                for (size_t i = 0; i < first.count; ++i)
                 {
-                    const ObjectPtr candidate = GAMEOBJECTMANAGER().FindObject(ids[i]);
+                    const ObjectPtr candidate = GAMEOBJECTMANAGER().FindObject(first.ids[i]);
                     if (!candidate)
                         continue;
                     float score = 0.0f;

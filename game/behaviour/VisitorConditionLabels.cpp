@@ -14,6 +14,7 @@
 #include "game/world/ParameterKeys.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -30,7 +31,8 @@ ObjectPtr FindObject(uint32_t id)
     return id == 0 ? nullptr : GAMEOBJECTMANAGER().FindObject(id);
 }
 
-std::vector<NeedCode> NeedsOf(const GameObject& visitor)
+// Read in place: the walks over it change no variable of the visitor.
+const std::vector<NeedCode>& NeedsOf(const GameObject& visitor)
 {
     bool found = false;
     return visitor.FindNeedListVariable(NEEDLIST, found);
@@ -53,13 +55,18 @@ public:
     bool ListMode() const { return m_Limit > 0; }
     int32_t Count() const { return m_Count; }
     // Reports the label; true when the operation ends here.
-    bool Report(const std::u16string& label)
+    bool Report(std::u16string_view label)
     {
         if (ListMode())
-            MESSAGESYSTEM().AddObjectMessage(label, m_Visitor.GetId());
+            MESSAGESYSTEM().AddObjectMessage(std::u16string(label), m_Visitor.GetId());
         else
             m_Visitor.SetConditionCode(kConditionComplaint);
         return Counted();
+    }
+    // The need's name as the label: the text is made only when it is listed.
+    bool ReportNeed(NeedCode need)
+    {
+        return Report(ListMode() ? NarrowToWide(NeedCodes::GetName(need)) : std::u16string());
     }
     bool ReportOverpriced(const std::u16string& name)
     {
@@ -104,7 +111,7 @@ void GetVisitorConditionLabels(const ObjectPtr& visitor, int32_t limit)
         if (!NeedTables::IsListedInPanels(need) || !Satisfaction(v, need, satisfaction) ||
             !(satisfaction < kLowNeed))
             continue;
-        if (reporter.Report(NarrowToWide(NeedCodes::GetName(need))))
+        if (reporter.ReportNeed(need))
             return;
     }
 

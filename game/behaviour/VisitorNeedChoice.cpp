@@ -6,6 +6,7 @@
 #include "game/behaviour/VisitorBehaviour.h"
 
 #include "game/ai/InteractionPlacement.h"
+#include "game/ai/InteractorListController.h"
 #include "game/ai/NavigationRequests.h"
 #include "game/ai/NavigationServices.h"
 #include "game/ai/NavigationVariables.h"
@@ -18,6 +19,8 @@
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
 
+#include <algorithm>
+#include <array>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -68,10 +71,20 @@ bool IsPressing(const GameObject& visitor, NeedCode need)
            satisfaction <= NeedTables::GetSatisfactionThreshold(need);
 }
 
-std::vector<uint32_t> IdList(const GameObject& object, int32_t id)
+// The first candidates of a list, copied (a try may change the lists) onto the stack.
+struct FirstIds
+{
+    std::array<uint32_t, kCandidates> ids{};
+    size_t count = 0;
+};
+FirstIds IdList(const GameObject& object, int32_t id)
 {
     bool found = false;
-    return object.FindIdListVariable(id, found);
+    const std::vector<uint32_t>& ids = object.FindIdListVariable(id, found);
+    FirstIds first;
+    first.count = std::min(ids.size(), first.ids.size());
+    std::copy_n(ids.begin(), first.count, first.ids.begin());
+    return first;
 }
 
 // The door's building, or the object itself when it is no door; null for a door without one.
@@ -145,11 +158,12 @@ AnimCode FindAction(const ObjectPtr& visitor, const ObjectPtr& object, float& sc
 // Tries the first candidates of a list: each that exists, (when asked) is affordable, serves the
 // need with a positive score and lies in reach is walked to. Answers true when a walk started;
 // `stop` is set when a failed attempt spent a path search, which ends the search for the tick.
-bool TryCandidates(const ObjectPtr& visitor, const std::vector<uint32_t>& ids, NeedCode need,
+bool TryCandidates(const ObjectPtr& visitor, const FirstIds& first, NeedCode need,
                    bool testAffordability, bool& moving, bool& door, bool& stop)
 {
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    const size_t count = std::min(ids.size(), kCandidates);
+    const std::array<uint32_t, kCandidates>& ids = first.ids;
+    const size_t count = first.count;
     for (size_t i = 0; i < count; ++i)
     {
         const ObjectPtr object = FindObject(ids[i]);
@@ -232,12 +246,13 @@ bool ChooseNeedAction(const ObjectPtr& visitor, NeedCode& need, bool& moving, bo
     door = false;
     if (!visitor)
         return false;
-    bool found = false;
-    const std::vector<NeedCode> needs = visitor->FindNeedListVariable(NEEDLIST, found);
+    // Copied, since a try may change the visitor's lists.
+    const candidates::NeedListCopy needs(*visitor);
     for (const bool listed : {true, false})
     {
-        for (const NeedCode n : needs)
+        for (size_t k = 0; k < needs.size(); ++k)
         {
+            const NeedCode n = needs[k];
             if (n == NEED_NONE || !NeedTables::IsValidNeedCode(n) ||
                 NeedTables::IsListedInPanels(n) != listed)
                 continue;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace platform::pathengine
 {
@@ -218,24 +219,35 @@ iPath* Agent::generateCurvedPath(iPath* basePath, iCollisionContext* context,
     auto ratio = [](float r) { return (r > 0.0f && r <= 0.5f) ? double(r) : (r > 0.5f ? 0.5 : 0.0); };
     const double r1 = ratio(turnRatio1), r2 = ratio(turnRatio2);
 
-    std::vector<cPosition> out{pts[0]};
-    // Follows the chain from the last point of out; false (out unchanged) when it collides.
-    auto follow = [&](const std::vector<Point>& chain) -> bool
+    // The points made so far and the curve being followed: working lists kept from call to
+    // call (each call empties them first), so that a call allocates only the path it hands out.
+    thread_local std::vector<cPosition> out;
+    thread_local std::vector<Point> chain;
+    out.assign(1, pts[0]);
+    // Follows the points from the last point of out; false (out unchanged) when they collide.
+    auto follow = [&](std::span<const Point> points) -> bool
     {
-        std::vector<cPosition> added;
+        const size_t before = out.size();
         cPosition cur = out.back();
-        for (const Point& q : chain)
+        for (const Point& q : points)
         {
             if (q.x == cur.x && q.y == cur.y)
                 continue;
             int32_t endCell = -1;
             if (m_mesh->LineCollides(scope, cur, q.x, q.y, &endCell, nullptr))
+            {
+                out.resize(before);
                 return false;
+            }
             cur = {q.x, q.y, endCell};
-            added.push_back(cur);
+            out.push_back(cur);
         }
-        out.insert(out.end(), added.begin(), added.end());
         return true;
+    };
+    auto followTo = [&](const cPosition& p)
+    {
+        const Point point{p.x, p.y};
+        return follow(std::span<const Point>(&point, 1));
     };
     auto vec = [](const cPosition& p) { return Vec{double(p.x), double(p.y)}; };
 
@@ -251,7 +263,7 @@ iPath* Agent::generateCurvedPath(iPath* basePath, iCollisionContext* context,
             const double endAt = std::min(2.0 * r1, pts.size() > 2 ? 1.0 - r1 : 1.0) * len;
             const Vec c{p0.x + startVectorX / sLen * reach, p0.y + startVectorY / sLen * reach};
             const Vec e{p0.x + (p1.x - p0.x) / len * endAt, p0.y + (p1.y - p0.y) / len * endAt};
-            std::vector<Point> chain;
+            chain.clear();
             AppendCurve(p0, c, e, section, &chain);
             follow(chain);
         }
@@ -260,7 +272,7 @@ iPath* Agent::generateCurvedPath(iPath* basePath, iCollisionContext* context,
     for (size_t i = 1; i + 1 < pts.size(); ++i)
     {
         const Vec a = vec(pts[i - 1]), p = vec(pts[i]), b = vec(pts[i + 1]);
-        std::vector<Point> chain;
+        chain.clear();
         if (r1 > 0.0 && r2 > 0.0)
         {
             const Vec e{p.x - (p.x - a.x) * r1, p.y - (p.y - a.y) * r1};
@@ -269,13 +281,13 @@ iPath* Agent::generateCurvedPath(iPath* basePath, iCollisionContext* context,
         }
         if (!chain.empty() && follow(chain))
             continue;
-        if (!follow({Point{pts[i].x, pts[i].y}}))
+        if (!followTo(pts[i]))
             return root->NewPath(pts);
     }
-    if (!follow({Point{pts.back().x, pts.back().y}}))
+    if (!followTo(pts.back()))
         return root->NewPath(pts);
     out.back() = pts.back();
-    return root->NewPath(std::move(out));
+    return root->NewPath(std::vector<cPosition>(out.begin(), out.end()));
 }
 
 iCollisionInfo* Agent::advanceAlongPath(iPath* path, float distance, iCollisionContext* context,
@@ -297,7 +309,9 @@ iCollisionInfo* Agent::advanceAlongPath(iPath* path, float distance, iCollisionC
     const double fy = std::isfinite(precisionY) ? precisionY : 0.0;
     double cx = m_position.x + fx, cy = m_position.y + fy;
     double remaining = distance;
-    std::vector<Point> legs; // points to reach, in order
+    // The points to reach, in order: a working list kept from call to call, emptied by each.
+    thread_local std::vector<Point> legs;
+    legs.clear();
     size_t next = 1;
     while (next < pts.size())
     {

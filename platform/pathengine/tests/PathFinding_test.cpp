@@ -440,6 +440,14 @@ TEST_F(PathEngineTest, CurvedPathsRoundTheirCornersWhereThereIsRoom)
     EXPECT_TRUE(hasCorner);
     ExpectFree(SceneOf(context, s, walker), tight, "curved path");
     EXPECT_GT(tight->size(), 6); // the other corners are still round
+    // A call carries nothing over from the one before: after a different curve, the same call
+    // gives the same points again.
+    ASSERT_NE(walker->generateCurvedPath(base, context, 100, 0, 7, 0.4f, 0.3f), nullptr);
+    iPath* again = walker->generateCurvedPath(base, context, 0, 0, 20, 0.15f, 0.15f);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->size(), tight->size());
+    for (int32_t k = 0; k < tight->size(); ++k)
+        EXPECT_EQ(again->position(k), tight->position(k)) << "point " << k;
     // Degenerate input: no path, or one point, comes back as it is.
     EXPECT_EQ(walker->generateCurvedPath(nullptr, context, 0, 0, 20, 0.15f, 0.15f), nullptr);
     iPath* single = MakePath(mesh, {{200, 200}});
