@@ -436,6 +436,27 @@ inline std::vector<TestState> TestStates(const std::string& log)
     return states;
 }
 
+// The "state animal/zebra" lines: the selection, the money, the pause and the zebras.
+struct PlayState
+{
+    std::string focused;
+    long long money = 0;
+    int paused = 0;
+    int zebras = 0;
+};
+
+inline std::vector<PlayState> PlayStates(const std::string& log)
+{
+    std::vector<PlayState> states;
+    const std::regex line("test state: focused (\\S+) money (-?[0-9]+) paused ([01]) "
+                          "animal/zebra ([0-9]+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+         ++it)
+        states.push_back({(*it)[1].str(), std::stoll((*it)[2].str()), std::stoi((*it)[3].str()),
+                          std::stoi((*it)[4].str())});
+    return states;
+}
+
 // The quit question (a box: headless it is answered at once with its first button, Yes).
 constexpr char kQuitQuestion[] = "Warning: Do you really want to quit Tamberlund 2?";
 } // namespace e2e
