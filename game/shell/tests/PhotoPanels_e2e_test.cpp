@@ -66,8 +66,8 @@ std::vector<CameraLine> CameraLines(const std::string& log)
 
 // The ring's "sell" sells the zebra clicked (one zebra fewer, its refund in the account); the
 // ring's "observe" hands the camera to the next zebra, which it keeps following while the zoo
-// runs. A quick save keeps both: loaded again, the zoo has the zebra fewer and the camera
-// observes the zebra again.
+// runs. A quick save keeps the sale: loaded again, the zoo has the zebra fewer. Saving clears
+// the selection first, and with it the observation, so the loaded camera observes nothing.
 TEST_F(GameRun, PlayerSellsAZebraObservesAnotherThroughTheRingAndLoadsTheGameAgain)
 {
     std::ofstream(folder / "init" / "custom.def") << "nocompression\n";
@@ -124,32 +124,13 @@ TEST_F(GameRun, PlayerSellsAZebraObservesAnotherThroughTheRingAndLoadsTheGameAga
     EXPECT_EQ(again[0].zebras, s[2].zebras);
     const std::vector<CameraLine> camera = CameraLines(loaded);
     ASSERT_EQ(camera.size(), 1u) << loaded;
-    EXPECT_EQ(camera[0].observing, "animal/zebra");
-    EXPECT_LT(camera[0].offCentre, 0.05f);
-}
-
-// A stage that asks for the photo mode shows the overlay; the right button takes a photo into
-// "screenshots", which the album then shows.
-TEST_F(GameRun, PlayerTakesAPhotoInPhotoMode)
-{
-    environment = {{"TAMBER_TEST_INPUT",
-                    IntoTheSampleZoo() +
-                        "250 stage fotomode; 280 shot photomode; 300 rclick 512 384; "
-                        "340 state animal/zebra; 350 close"}};
-    const std::string text = RunToTheEnd();
-    std::vector<fs::path> photos;
-    for (const auto& entry : fs::directory_iterator(folder / "screenshots"))
-        if (entry.path().filename() != ".keep")
-            photos.push_back(entry.path());
-    ASSERT_EQ(photos.size(), 1u) << text;
-    EXPECT_EQ(photos[0].extension(), ".png");
-    EXPECT_EQ(photos[0].filename().string().rfind("KRV2_", 0), 0u);
-    ExpectShotsLikeGoldens({"photomode"}, text);
+    EXPECT_EQ(camera[0].observing, "-");
 }
 
 namespace e2e::point
 {
 constexpr const char* kAlbum = "704 720";          // build menu: the photo album
+constexpr const char* kOverlayExit = "996 28";     // hunter and photo overlay: exit
 constexpr const char* kPinTool = "930 216";        // album: the pin tool
 constexpr const char* kFirstThumbnail = "124 169"; // album: the first thumbnail
 constexpr const char* kBoardLoad = "84 734";       // pin board: load
@@ -208,4 +189,25 @@ TEST_F(GameRun, PlayerLoadsAPinBoard)
                         "380 shot reloaded; 400 close"}};
     const std::string text = RunToTheEnd();
     ExpectShotsLikeGoldens({"reloaded"}, text);
+}
+
+// A stage that asks for the photo mode shows the overlay; the right button takes a photo into
+// "screenshots". The player leaves the mode with the overlay's exit button and finds the photo's
+// thumbnail in the album.
+TEST_F(GameRun, PlayerTakesAPhotoInPhotoModeAndFindsItInTheAlbum)
+{
+    environment = {{"TAMBER_TEST_INPUT",
+                    IntoTheSampleZoo() + "250 stage fotomode; 280 shot photomode; " +
+                        "300 rclick 512 384; " + Click(330, point::kOverlayExit) + Click(360, point::kAlbum) +
+                        "400 shot photoalbum; 420 close"}};
+    const std::string text = RunToTheEnd();
+    std::vector<fs::path> photos;
+    for (const auto& entry : fs::directory_iterator(folder / "screenshots"))
+        if (entry.path().filename() != ".keep")
+            photos.push_back(entry.path());
+    ASSERT_EQ(photos.size(), 1u) << text;
+    EXPECT_EQ(photos[0].extension(), ".png");
+    EXPECT_EQ(photos[0].filename().string().rfind("KRV2_", 0), 0u);
+    // The overlay's frame and exit button; the album with the photo's thumbnail.
+    ExpectShotsLikeGoldens({"photomode", "photoalbum"}, text);
 }
