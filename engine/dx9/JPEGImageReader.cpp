@@ -22,17 +22,29 @@ constexpr uint64_t kMaxFileBytes = uint64_t(64) << 20;
 // A progressive file may hold any number of scans, each of which walks the whole image: a
 // small file with thousands of them would take minutes.
 constexpr int kMaxScans = 100;
+} // namespace
 
-// libjpeg reports errors through a call that must not return: it jumps back to the decoder.
-struct QuietError
+// libjpeg's state for one read.
+struct JPEGDecoder
 {
-    jpeg_error_mgr kManager;
-    std::jmp_buf kJump;
+    // libjpeg reports errors through a call that must not return: it jumps back to the decoder.
+    struct QuietError
+    {
+        jpeg_error_mgr kManager;
+        std::jmp_buf kJump;
+    };
+
+    jpeg_decompress_struct kInfo;
+    QuietError kError;
+    jpeg_progress_mgr kProgress;
+    bool bCreated = false;
 };
 
+namespace
+{
 [[noreturn]] void Fail(j_common_ptr pkInfo)
 {
-    std::longjmp(reinterpret_cast<QuietError*>(pkInfo->err)->kJump, 1);
+    std::longjmp(reinterpret_cast<JPEGDecoder::QuietError*>(pkInfo->err)->kJump, 1);
 }
 
 // Warnings (a cut file, bad data that libjpeg would paint over in grey) end the read as well.
@@ -49,17 +61,9 @@ void Progress(j_common_ptr pkInfo)
         Fail(pkInfo);
 }
 
-struct Decoder
-{
-    jpeg_decompress_struct kInfo;
-    QuietError kError;
-    jpeg_progress_mgr kProgress;
-    bool bCreated = false;
-};
-
 // Opens the bytes and reads the header; false when libjpeg gave up or the image is too large.
 // Nothing in here or in DecodeRows has a destructor, so libjpeg's jump back is safe.
-bool DecodeHeader(Decoder& kDecoder, const uint8_t* pucBytes, size_t uiSize)
+bool DecodeHeader(JPEGDecoder& kDecoder, const uint8_t* pucBytes, size_t uiSize)
 {
     jpeg_decompress_struct& kInfo = kDecoder.kInfo;
     kInfo.err = jpeg_std_error(&kDecoder.kError.kManager);
@@ -80,7 +84,7 @@ bool DecodeHeader(Decoder& kDecoder, const uint8_t* pucBytes, size_t uiSize)
     return true;
 }
 
-bool DecodeRows(Decoder& kDecoder, uint8_t* pucPixels, uint32_t uiStride, uint32_t uiHeight)
+bool DecodeRows(JPEGDecoder& kDecoder, uint8_t* pucPixels, uint32_t uiStride, uint32_t uiHeight)
 {
     jpeg_decompress_struct& kInfo = kDecoder.kInfo;
     if (setjmp(kDecoder.kError.kJump))
@@ -100,9 +104,30 @@ bool DecodeRows(Decoder& kDecoder, uint8_t* pucPixels, uint32_t uiStride, uint32
     return true;
 }
 
+// The rest of the stream into the byte buffer (grown as needed), read in steps since streams
+// need not know their length; false when it is too large or does not start like a JPEG.
+bool ReadAll(BinaryStream& kFile, std::vector<uint8_t>& kBytes, size_t& ruiSize)
+{
+    constexpr uint32_t kStep = 64 * 1024;
+    ruiSize = 0;
+    for (;;)
+    {
+        if (kBytes.size() < ruiSize + kStep)
+            kBytes.resize(ruiSize + kStep);
+        const uint32_t uiGot = kFile.Read(kBytes.data() + ruiSize, kStep);
+        ruiSize += uiGot;
+        if (ruiSize > kMaxFileBytes)
+            return false;
+        if (uiGot < kStep)
+            break;
+    }
+    // The start-of-image mark.
+    return ruiSize >= 4 && kBytes[0] == 0xFF && kBytes[1] == 0xD8;
+}
+
 struct DecoderGuard
 {
-    Decoder& kDecoder;
+    JPEGDecoder& kDecoder;
     ~DecoderGuard()
     {
         if (kDecoder.bCreated)
@@ -116,36 +141,19 @@ bool JPEGImageReader::CanRead(const char* pcExtension) const
     return IsExtension(pcExtension, ".jpg") || IsExtension(pcExtension, ".jpeg");
 }
 
-bool JPEGImageReader::ReadAll(BinaryStream& kFile, size_t& ruiSize)
+bool JPEGImageReader::Open(BinaryStream& kFile, JPEGDecoder& kDecoder)
 {
-    // Streams need not know their length: read in steps up to the limit.
-    constexpr uint32_t kStep = 64 * 1024;
-    ruiSize = 0;
-    for (;;)
-    {
-        if (m_kBytes.size() < ruiSize + kStep)
-            m_kBytes.resize(ruiSize + kStep);
-        const uint32_t uiGot = kFile.Read(m_kBytes.data() + ruiSize, kStep);
-        ruiSize += uiGot;
-        if (ruiSize > kMaxFileBytes)
-            return false;
-        if (uiGot < kStep)
-            break;
-    }
-    // The start-of-image mark.
-    return ruiSize >= 4 && m_kBytes[0] == 0xFF && m_kBytes[1] == 0xD8;
+    size_t uiSize = 0;
+    return ReadAll(kFile, m_kBytes, uiSize) && DecodeHeader(kDecoder, m_kBytes.data(), uiSize);
 }
 
 bool JPEGImageReader::ReadHeader(BinaryStream& kFile, uint32_t& ruiWidth, uint32_t& ruiHeight,
                                  PixelFormatDesc& kFormat, bool& rbMipmapped)
 {
     EngineLockGuard kGuard(m_kLock);
-    size_t uiSize = 0;
-    if (!ReadAll(kFile, uiSize))
-        return false;
-    Decoder kDecoder;
+    JPEGDecoder kDecoder;
     DecoderGuard kDestroy{kDecoder};
-    if (!DecodeHeader(kDecoder, m_kBytes.data(), uiSize))
+    if (!Open(kFile, kDecoder))
         return false;
     ruiWidth = kDecoder.kInfo.image_width;
     ruiHeight = kDecoder.kInfo.image_height;
@@ -157,12 +165,9 @@ bool JPEGImageReader::ReadHeader(BinaryStream& kFile, uint32_t& ruiWidth, uint32
 NiPixelData* JPEGImageReader::ReadFile(BinaryStream& kFile, NiPixelData* pkReuse)
 {
     EngineLockGuard kGuard(m_kLock);
-    size_t uiSize = 0;
-    if (!ReadAll(kFile, uiSize))
-        return nullptr;
-    Decoder kDecoder;
+    JPEGDecoder kDecoder;
     DecoderGuard kDestroy{kDecoder};
-    if (!DecodeHeader(kDecoder, m_kBytes.data(), uiSize))
+    if (!Open(kFile, kDecoder))
         return nullptr;
     const uint32_t uiWidth = kDecoder.kInfo.image_width;
     const uint32_t uiHeight = kDecoder.kInfo.image_height;

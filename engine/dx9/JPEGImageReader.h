@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+struct JPEGDecoder;
+
 class JPEGImageReader : public ImageReader
 {
 public:
@@ -17,8 +19,9 @@ public:
                     PixelFormatDesc& kFormat, bool& rbMipmapped) override;
 
 private:
-    // The rest of the stream into m_kBytes; false when it is too large or no JPEG.
-    bool ReadAll(BinaryStream& kFile, size_t& ruiSize);
+    // Reads the whole file into m_kBytes and the image's header into the decoder; false when
+    // the file is too large, no JPEG or its header is refused.
+    bool Open(BinaryStream& kFile, JPEGDecoder& kDecoder);
 
     std::vector<uint8_t> m_kBytes; // the file being read (only grows)
 };

@@ -651,17 +651,12 @@ TEST(JPEGReaderTest, ColourGreyAndProgressiveImagesBecomeRGB24)
     {
         SCOPED_TRACE(kCase.pcName);
         const std::vector<uint8_t> kBytes = EncodeJpeg(kCase.bGrey, kCase.bProgressive);
-        {
-            MemoryStream kStream(kBytes.data(), static_cast<uint32_t>(kBytes.size()));
-            uint32_t uiWidth = 0, uiHeight = 0;
-            PixelFormatDesc kFormat;
-            bool bMipmapped = true;
-            ASSERT_TRUE(kReader.ReadHeader(kStream, uiWidth, uiHeight, kFormat, bMipmapped));
-            EXPECT_EQ(uiWidth, 16u);
-            EXPECT_EQ(uiHeight, 16u);
-            EXPECT_TRUE(kFormat == PixelFormatDesc::RGB24());
-            EXPECT_FALSE(bMipmapped);
-        }
+        const HeaderRead kHeader = ReadHeaderOf(kReader, kBytes);
+        ASSERT_TRUE(kHeader.bRead);
+        EXPECT_EQ(kHeader.uiWidth, 16u);
+        EXPECT_EQ(kHeader.uiHeight, 16u);
+        EXPECT_TRUE(kHeader.kFormat == PixelFormatDesc::RGB24());
+        EXPECT_FALSE(kHeader.bMipmapped);
         NiPixelDataPtr spPixels = ReadBytes(kReader, kBytes);
         ASSERT_TRUE(spPixels);
         EXPECT_TRUE(spPixels->GetPixelFormat() == PixelFormatDesc::RGB24());
@@ -723,12 +718,7 @@ TEST(JPEGReaderTest, DamagedFilesAreRefusedAndThePixelsToReuseKept)
             MemoryStream kStream(kBytes.data(), static_cast<uint32_t>(kBytes.size()));
             EXPECT_EQ(kReader.ReadFile(kStream, spReuse), nullptr);
             EXPECT_EQ(kReader.GetLockCount(), 0u);
-            MemoryStream kHead(kBytes.data(), static_cast<uint32_t>(kBytes.size()));
-            uint32_t uiWidth = 0, uiHeight = 0;
-            PixelFormatDesc kFormat;
-            bool bMipmapped = false;
-            EXPECT_EQ(kReader.ReadHeader(kHead, uiWidth, uiHeight, kFormat, bMipmapped),
-                      !kCase.bHeaderRefused);
+            EXPECT_EQ(ReadHeaderOf(kReader, kBytes).bRead, !kCase.bHeaderRefused);
         }
     EXPECT_TRUE(std::all_of(spReuse->GetPixels(0),
                             spReuse->GetPixels(0) + spReuse->GetSizeInBytes(0),
