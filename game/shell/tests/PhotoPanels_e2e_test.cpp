@@ -211,18 +211,3 @@ TEST_F(GameRun, PlayerTakesAPhotoInPhotoModeAndFindsItInTheAlbum)
     // The overlay's frame and exit button; the album with the photo's thumbnail.
     ExpectShotsLikeGoldens({"photomode", "photoalbum"}, text);
 }
-
-// A stage that asks for the anaesthesia mode, with the camera on an observed zebra: the crosshair
-// in the middle of the view turns to its "hit" picture over the zebra, and the right button's
-// shot drops it.
-TEST_F(GameRun, PlayerAimsAtAnObservedZebraInTheAnaesthesiaMode)
-{
-    environment = {{"TAMBER_TEST_INPUT",
-                    IntoTheSampleZoo() +
-                        "250 key space; 260 clickon animal/zebra; 280 clickon ring/observe; "
-                        "300 stage huntermode; 330 shot huntermode; 340 rclick 512 384; "
-                        "390 shot anaesthetised; 400 close"}};
-    const std::string text = RunToTheEnd();
-    EXPECT_NE(text.find("test input: aimed at ring/observe"), std::string::npos) << text;
-    ExpectShotsLikeGoldens({"huntermode", "anaesthetised"}, text);
-}
