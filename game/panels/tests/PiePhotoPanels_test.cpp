@@ -16,6 +16,7 @@
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/ImageTextureLoader.h"
 #include "game/gui/GUIImpl.h"
+#include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/graphics/GraphicObject2D.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
@@ -36,6 +37,9 @@
 #include "game/world/World.h"
 #include "platform/win32/MessageBox.h"
 #include "engine/main/NiPixelData.h"
+#include "engine/main/NiScreenGeometry.h"
+#include "engine/main/NiNode.h"
+#include "engine/main/NiScreenSpaceCamera.h"
 #include "engine/main/NiSourceTexture.h"
 
 #include <gtest/gtest.h>
@@ -450,6 +454,14 @@ protected:
 
 TEST_F(HunterTest, ModesShowTheirFramesAndOneReleaseFiresOneBullet)
 {
+    // The GUI's screen camera, as the game has it, for the crosshair to go on; gone again at the
+    // end with what it holds of the device.
+    ASSERT_EQ(GUIGRAPHICSYSTEM().GetCamera(), nullptr);
+    GUIGRAPHICSYSTEM().Initialize();
+    struct CameraGone
+    {
+        ~CameraGone() { GUIGRAPHICSYSTEM().Terminate(); }
+    } cameraGone;
     HuntermodeImpl& hunter = HUNTERMODE();
     ASSERT_TRUE(hunter.Init());
     ASSERT_NE(hunter.GetCrosshair(), nullptr);
@@ -467,6 +479,11 @@ TEST_F(HunterTest, ModesShowTheirFramesAndOneReleaseFiresOneBullet)
     EXPECT_TRUE(hunter.GetLayer()->IsVisible());
     EXPECT_TRUE(hunter.IsCrosshairOnScreen());
     EXPECT_EQ(hunter.GetCrosshairTexture(), hunter.GetCrosshairFail());
+    // On the GUI's screen root, whose bound (the drawing's test) now holds it.
+    ASSERT_NE(GUIGRAPHICSYSTEM().GetCamera(), nullptr);
+    NiNode* screenRoot = GUIGRAPHICSYSTEM().GetCamera()->GetRoot();
+    EXPECT_EQ(hunter.GetCrosshair()->GetParent(), screenRoot);
+    EXPECT_GT(screenRoot->GetWorldBound().m_fRadius, 0.0f);
 
     // Held: nothing; released: one bullet.
     Right(evtKeyPress);

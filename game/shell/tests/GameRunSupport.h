@@ -335,14 +335,14 @@ protected:
         EXPECT_EQ(ReadAll(folder / "Logging" / "debug.log"), "");
     }
 
-    // Runs the program to its end (at most four patiences) and returns its log, having checked
-    // that it ended well, without object leaks, message boxes (but the one `asked`, see
-    // ExpectNoBoxesOrErrors) or error entries.
-    std::string RunToTheEnd(const std::string& asked = {})
+    // Runs the program to its end (at most `patiences` patiences, four unless a long replay asks
+    // for more) and returns its log, having checked that it ended well, without object leaks,
+    // message boxes (but the one `asked`, see ExpectNoBoxesOrErrors) or error entries.
+    std::string RunToTheEnd(const std::string& asked = {}, double patiences = 4.0)
     {
         const std::string log = (folder / "run.txt").string();
         const pid_t pid = Start(log);
-        EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+        EXPECT_EQ(Finish(pid, patiences * kPatience), 0) << ReadAll(log);
         const std::string text = ReadAll(log);
         EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
         ExpectNoBoxesOrErrors(text, asked);

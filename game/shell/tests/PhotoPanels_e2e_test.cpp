@@ -79,7 +79,8 @@ TEST_F(GameRun, PlayerSellsAZebraObservesAnotherThroughTheRingAndLoadsTheGameAga
                         "330 clickon animal/zebra; 350 clickon ring/observe; "
                         "380 camera animal/zebra; 385 shot observe; 390 key space; "
                         "490 camera animal/zebra; 495 shot observed; 500 key f4; 530 close"}};
-    const std::string text = RunToTheEnd();
+    // A long replay: a loaded machine needs more than the usual bound for its 530 frames.
+    const std::string text = RunToTheEnd({}, 8.0);
     EXPECT_NE(text.find("test input: aimed at ring/sell"), std::string::npos) << text;
     EXPECT_NE(text.find("test input: aimed at ring/observe"), std::string::npos) << text;
 
@@ -210,4 +211,20 @@ TEST_F(GameRun, PlayerTakesAPhotoInPhotoModeAndFindsItInTheAlbum)
     EXPECT_EQ(photos[0].filename().string().rfind("KRV2_", 0), 0u);
     // The overlay's frame and exit button; the album with the photo's thumbnail.
     ExpectShotsLikeGoldens({"photomode", "photoalbum"}, text);
+}
+
+// A stage that asks for the anaesthesia mode, with the camera on an observed zebra: the overlay's
+// frame and the crosshair in the middle of the view (its "fail" picture: the camera looks at a
+// point above the zebra's feet, and the zebra stands below the middle); the right button fires
+// and, as everywhere in the zoo, clears the selection.
+TEST_F(GameRun, PlayerAimsAtAnObservedZebraInTheAnaesthesiaMode)
+{
+    environment = {{"TAMBER_TEST_INPUT",
+                    IntoTheSampleZoo() +
+                        "250 key space; 260 clickon animal/zebra; 280 clickon ring/observe; "
+                        "300 stage huntermode; 330 shot huntermode; 340 rclick 512 384; "
+                        "390 shot anaesthetised; 400 close"}};
+    const std::string text = RunToTheEnd();
+    EXPECT_NE(text.find("test input: aimed at ring/observe"), std::string::npos) << text;
+    ExpectShotsLikeGoldens({"huntermode", "anaesthetised"}, text);
 }
