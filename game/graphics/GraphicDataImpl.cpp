@@ -11,6 +11,7 @@
 #include "engine/animation/NiControllerSequence.h"
 #include "engine/animation/NiInterpolator.h"
 #include "engine/app/NiApplication.h"
+#include "engine/dx9/JPEGImageReader.h"
 #include "engine/dx9/PNGImageReader.h"
 #include "engine/main/NiCamera.h"
 #include "engine/main/NiColor.h"
@@ -283,6 +284,7 @@ bool GraphicDataImpl::Initialize()
     m_Converter = new DevImageConverter;
     NiImageConverter::SetImageConverter(m_Converter);
     m_Converter->AddReader(new PNGImageReader);
+    m_Converter->AddReader(new JPEGImageReader);
     ScanFolder();
     return true;
 }

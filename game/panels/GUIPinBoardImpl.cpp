@@ -289,6 +289,15 @@ void GUIPinBoardImpl::OpenDialog()
     m_OpeningDialog = false;
 }
 
+void GUIPinBoardImpl::KeepDialogInFront()
+{
+    if (!m_Dialog)
+        return;
+    Layer* layer = m_Dialog->GetLayer();
+    if (layer && layer->IsVisible())
+        GUIScreen::RaiseLayer(layer);
+}
+
 void GUIPinBoardImpl::LoadPressed()
 {
     if (!m_Dialog)

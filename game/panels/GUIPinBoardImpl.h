@@ -89,6 +89,9 @@ public:
     // True while the load or save button opens the file dialog: its opening deselects the game,
     // which must not close the album and empty the board that is about to be saved or loaded.
     bool IsOpeningFileDialog() const { return m_OpeningDialog; }
+    // Called after every update of the GUI: an open file dialog is raised again over the album,
+    // whose scroll bar brings itself to the front with each of its updates.
+    void KeepDialogInFront();
     uint16_t GetMaxPictures() const { return m_MaxPictures; }
     void SetMaxPictures(uint16_t maximum) { m_MaxPictures = maximum; }
     const std::map<std::string, Picture*>& GetPictures() const { return m_Pictures; }

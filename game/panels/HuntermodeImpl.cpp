@@ -22,6 +22,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
+#include "engine/main/NiNode.h"
 #include "engine/main/NiRenderer.h"
 #include "engine/main/NiScreenGeometry.h"
 #include "engine/main/NiTexture.h"
@@ -124,6 +125,9 @@ void HuntermodeImpl::SetCrosshairTexture(NiTexture* texture)
     SetBaseTexture(m_Crosshair, texture, false, 0);
     m_Crosshair->UpdateProperties();
     m_Crosshair->Update(0.0f);
+    // The GUI's screen root draws its objects only within its bound: take the crosshair in.
+    if (NiNode* root = m_Crosshair->GetParent())
+        root->UpdateWorldBound();
 }
 
 void HuntermodeImpl::SetMode(int32_t mode)

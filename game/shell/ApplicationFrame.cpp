@@ -25,6 +25,7 @@
 #include "game/gui/GUIImpl.h"
 #include "game/hud/GUIMainImpl.h"
 #include "game/panels/GUIPieMenuImpl.h"
+#include "game/panels/GUIPinBoardImpl.h"
 #include "game/panels/ObjectInfoImpl.h"
 #include "game/shell/DirectInputSystemImpl.h"
 #include "game/shell/EventSystemImpl.h"
@@ -282,6 +283,7 @@ void Application::PrepareFrame()
     // The tutorial arrow follows the widget it points at.
     GAMEOBJECTIVES().PositionStickyArrow();
     GUI().Update();
+    GUIPINBOARD().KeepDialogInFront();
     // The ring shows again once "observe" has handed the camera to its object.
     PIEMENU().ShowIfObserving();
     OBJECTINFO().RenderPreview();

@@ -15,11 +15,15 @@
 #include "game/environment/WeatherParticles.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
+#include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GUIMessageBoxBig.h"
+#include "game/gui/GraphicButton.h"
 #include "game/hud/GUIMainImpl.h"
+#include "game/menus/NameTables.h"
+#include "game/panels/GUIPieMenuImpl.h"
 #include "game/shell/Application.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
@@ -32,12 +36,14 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -123,7 +129,8 @@ std::vector<InputStep> ParseInputScript(const char* text)
         else if (step.action == "frametime")
             ok = ok && static_cast<bool>(words >> step.x) && step.x > 0;
         else if (step.action == "key" || step.action == "shot" || step.action == "state" ||
-                 step.action == "clickon" || step.action == "weather" || step.action == "type")
+                 step.action == "clickon" || step.action == "weather" || step.action == "type" ||
+                 step.action == "camera" || step.action == "stage")
             ok = ok && static_cast<bool>(words >> step.name);
         else if (step.action == "news")
             ok = ok && static_cast<bool>(words >> step.name) &&
@@ -324,10 +331,71 @@ void TestIcon(int icon, const std::string& item)
     *shown = static_cast<uint32_t>(icon);
 }
 
+// "camera ITEM" prints a "test camera:" line with the object the master camera observes (its
+// INTERACTORID, "-" for none), where the item's first object stands and where the camera shows
+// its middle (fractions of the view from the top left; -1 -1 when out of view).
+void PrintTestCamera(const std::string& item)
+{
+    std::shared_ptr<GameObject> observed, object;
+    const uint32_t observedId = DIRECTCAMERACONTROLLER().GetObservedObject();
+    std::string shown = "-";
+    if (observedId != 0 && GAMEOBJECTMANAGER().GetObjectById(observedId, observed) && observed)
+        shown = observed->GetFolder() + "/" + observed->GetName();
+    const uint32_t first = FirstObjectOf(item);
+    GraphicObject* graphic = first != 0 ? GRAPHICSYSTEM().GetGraphicObject(first) : nullptr;
+    NiNode* root = graphic ? graphic->GetRoot() : nullptr;
+    NiCamera* camera = CAMERASYSTEM().GetMasterCamera();
+    if (!root || !camera || !GAMEOBJECTMANAGER().GetObjectById(first, object) || !object)
+    {
+        std::fprintf(stderr, "test input: no camera or no \"%s\" for the camera\n", item.c_str());
+        return;
+    }
+    bool found = false;
+    const NiPoint3 there = object->FindVec3Variable(TRANSLATION, found);
+    float portX = -1.0f, portY = 2.0f;
+    if (!camera->WorldToScreen(root->GetWorldBound().GetCenter(), portX, portY))
+        portX = -1.0f, portY = 2.0f;
+    std::fprintf(stderr, "test camera: observing %s %s at %.1f %.1f on screen %.3f %.3f\n",
+                 shown.c_str(), item.c_str(), there.x, there.y, portX, 1.0f - portY);
+}
+
+// "stage fotomode|huntermode|none" sets the current objectives stage's photo and hunter flags
+// and switches to that stage again, as a stage change does: the overlay follows the flags.
+void TestStage(const std::string& mode)
+{
+    GameObjectivesImpl& objectives = GAMEOBJECTIVES();
+    if (objectives.GetSettingCount() == 0 ||
+        (mode != "fotomode" && mode != "huntermode" && mode != "none"))
+    {
+        std::fprintf(stderr, "test input: no stage for \"%s\"\n", mode.c_str());
+        return;
+    }
+    ObjectiveSetting& setting = objectives.GetSetting(objectives.GetSettingNr());
+    setting.fotomode = mode == "fotomode";
+    setting.huntermode = mode == "huntermode";
+    objectives.SwitchSetting(objectives.GetSettingNr(), false);
+}
+
 // The window point of the middle of the first object (lowest id) of an item ("folder/name"), as
 // the master camera shows it; false when there is none or it is not in view.
 bool AimAt(const std::string& item, SDL_Window* window, int& x, int& y)
 {
+    // "ring/ACTION": the middle of that action's button on the ring of object actions.
+    constexpr std::string_view kRing = "ring/";
+    if (item.starts_with(kRing))
+    {
+        GraphicButton* button =
+            PIEMENU().FindButton(std::string(PieMenuItemPath) + item.substr(kRing.size()));
+        if (!button || !button->IsVisibleInHierarchy())
+            return false;
+        int16_t left = 0, top = 0;
+        uint16_t width = 0, height = 0;
+        button->GetAbsolutePixelPosition(left, top);
+        button->GetPixelSize(width, height);
+        x = left + width / 2;
+        y = top + height / 2;
+        return true;
+    }
     const uint32_t first = FirstObjectOf(item);
     GraphicObject* graphic = first != 0 ? GRAPHICSYSTEM().GetGraphicObject(first) : nullptr;
     NiNode* root = graphic ? graphic->GetRoot() : nullptr;
@@ -508,6 +576,16 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
     else if (step.action == "frametime")
     {
         StartFrameTiming(step.x);
+        return;
+    }
+    else if (step.action == "camera")
+    {
+        PrintTestCamera(step.name);
+        return;
+    }
+    else if (step.action == "stage")
+    {
+        TestStage(step.name);
         return;
     }
     else if (step.action == "weather")

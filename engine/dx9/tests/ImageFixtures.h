@@ -70,6 +70,23 @@ inline NiPixelDataPtr ReadBytes(ImageReader& kReader, const std::vector<uint8_t>
     return kReader.ReadFile(kStream, nullptr);
 }
 
+// What a reader's header read gave for the bytes.
+struct HeaderRead
+{
+    bool bRead = false;
+    uint32_t uiWidth = 0, uiHeight = 0;
+    PixelFormatDesc kFormat;
+    bool bMipmapped = true;
+};
+
+inline HeaderRead ReadHeaderOf(ImageReader& kReader, const std::vector<uint8_t>& kBytes)
+{
+    MemoryStream kStream(kBytes.data(), static_cast<uint32_t>(kBytes.size()));
+    HeaderRead k;
+    k.bRead = kReader.ReadHeader(kStream, k.uiWidth, k.uiHeight, k.kFormat, k.bMipmapped);
+    return k;
+}
+
 inline RGBA PixelAt(const NiPixelData& kData, uint32_t x, uint32_t y, uint32_t uiLevel = 0)
 {
     const uint32_t uiStride = kData.GetPixelStride();

@@ -1,8 +1,9 @@
-// libFuzzer target: the BMP, DDS, PNG, SGI and TGA readers over any bytes. The reader is
+// libFuzzer target: the BMP, DDS, JPEG, PNG, SGI and TGA readers over any bytes. The reader is
 // chosen by the file's mark, as the engine chooses it by the extension; bytes without a known
 // mark go to the TGA reader, whose files have none.
 #include "engine/dx9/BMPImageReader.h"
 #include "engine/dx9/DDSImageReader.h"
+#include "engine/dx9/JPEGImageReader.h"
 #include "engine/dx9/PNGImageReader.h"
 #include "engine/dx9/SGIImageReader.h"
 #include "engine/dx9/TGAImageReader.h"
@@ -18,6 +19,7 @@ ImageReader& ReaderFor(const uint8_t* data, size_t size)
 {
     static BMPImageReader s_kBmp;
     static DDSImageReader s_kDds;
+    static JPEGImageReader s_kJpeg;
     static PNGImageReader s_kPng;
     static SGIImageReader s_kSgi;
     static TGAImageReader s_kTga;
@@ -25,6 +27,8 @@ ImageReader& ReaderFor(const uint8_t* data, size_t size)
         return s_kBmp;
     if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0)
         return s_kDds;
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8)
+        return s_kJpeg;
     if (size >= 4 && std::memcmp(data, "\x89PNG", 4) == 0)
         return s_kPng;
     if (size >= 2 && data[0] == 0x01 && data[1] == 0xDA)

@@ -4,6 +4,7 @@
 
 #include "engine/dx9/BMPImageReader.h"
 #include "engine/dx9/DDSImageReader.h"
+#include "engine/dx9/JPEGImageReader.h"
 #include "engine/dx9/NiDevImageConverter.h"
 #include "engine/dx9/PNGImageReader.h"
 #include "engine/dx9/SGIImageReader.h"
@@ -15,6 +16,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+
+#include <cstdio> // jpeglib.h needs FILE
+#include <jpeglib.h>
 
 using namespace imagetest;
 
@@ -563,6 +567,166 @@ TEST(PNGReaderTest, ADamagedFileLeavesThePixelsToReuseAlone)
     EXPECT_EQ(kReader.ReadFile(kStream, spPixels), nullptr);
     EXPECT_EQ(spPixels->GetPixels(0)[0], 7);
     EXPECT_TRUE(std::equal(kBefore.begin() + 4, kBefore.end(), spPixels->GetPixels(0) + 4));
+}
+
+namespace
+{
+// A JPEG of 16 x 16 pixels in four flat 8 x 8 blocks (red, green / blue, white), every
+// component sampled in full so that no colour bleeds into the next block; grey images hold
+// one grey level per block.
+RGBA JpegBlock(uint32_t x, uint32_t y)
+{
+    static const RGBA kBlocks[4] = {{230, 20, 20, 255}, {20, 230, 20, 255},
+                                    {20, 20, 230, 255}, {250, 250, 250, 255}};
+    return kBlocks[(y / 8) * 2 + x / 8];
+}
+
+uint8_t JpegGrey(uint32_t x, uint32_t y)
+{
+    return static_cast<uint8_t>(40 + 60 * ((y / 8) * 2 + x / 8));
+}
+
+std::vector<uint8_t> EncodeJpeg(bool bGrey, bool bProgressive)
+{
+    jpeg_compress_struct kInfo;
+    jpeg_error_mgr kError;
+    kInfo.err = jpeg_std_error(&kError);
+    jpeg_create_compress(&kInfo);
+    unsigned char* pucOut = nullptr;
+    unsigned long uiOut = 0;
+    jpeg_mem_dest(&kInfo, &pucOut, &uiOut);
+    kInfo.image_width = 16;
+    kInfo.image_height = 16;
+    kInfo.input_components = bGrey ? 1 : 3;
+    kInfo.in_color_space = bGrey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&kInfo);
+    jpeg_set_quality(&kInfo, 95, TRUE);
+    for (int i = 0; i < kInfo.num_components; ++i)
+        kInfo.comp_info[i].h_samp_factor = kInfo.comp_info[i].v_samp_factor = 1;
+    if (bProgressive)
+        jpeg_simple_progression(&kInfo);
+    jpeg_start_compress(&kInfo, TRUE);
+    std::vector<uint8_t> kRow(16 * 3);
+    while (kInfo.next_scanline < 16)
+    {
+        const uint32_t y = kInfo.next_scanline;
+        for (uint32_t x = 0; x < 16; ++x)
+            if (bGrey)
+                kRow[x] = JpegGrey(x, y);
+            else
+                for (uint32_t c = 0; c < 3; ++c)
+                    kRow[x * 3 + c] = JpegBlock(x, y)[c];
+        JSAMPROW pucRow = kRow.data();
+        jpeg_write_scanlines(&kInfo, &pucRow, 1);
+    }
+    jpeg_finish_compress(&kInfo);
+    jpeg_destroy_compress(&kInfo);
+    std::vector<uint8_t> kBytes(pucOut, pucOut + uiOut);
+    free(pucOut);
+    return kBytes;
+}
+
+// The offset of the frame header's height (FF C0 or FF C2, length, precision, height, width).
+size_t JpegFrameSize(const std::vector<uint8_t>& kBytes)
+{
+    for (size_t i = 2; i + 9 < kBytes.size(); ++i)
+        if (kBytes[i] == 0xFF && (kBytes[i + 1] == 0xC0 || kBytes[i + 1] == 0xC2))
+            return i + 5;
+    return 0;
+}
+} // namespace
+
+TEST(JPEGReaderTest, ColourGreyAndProgressiveImagesBecomeRGB24)
+{
+    JPEGImageReader kReader;
+    EXPECT_TRUE(kReader.CanRead(".jpg"));
+    EXPECT_TRUE(kReader.CanRead(".JPEG"));
+    EXPECT_FALSE(kReader.CanRead(".png"));
+    const struct
+    {
+        const char* pcName;
+        bool bGrey, bProgressive;
+    } kCases[] = {{"colour", false, false}, {"progressive", false, true}, {"grey", true, false}};
+    for (const auto& kCase : kCases)
+    {
+        SCOPED_TRACE(kCase.pcName);
+        const std::vector<uint8_t> kBytes = EncodeJpeg(kCase.bGrey, kCase.bProgressive);
+        const HeaderRead kHeader = ReadHeaderOf(kReader, kBytes);
+        ASSERT_TRUE(kHeader.bRead);
+        EXPECT_EQ(kHeader.uiWidth, 16u);
+        EXPECT_EQ(kHeader.uiHeight, 16u);
+        EXPECT_TRUE(kHeader.kFormat == PixelFormatDesc::RGB24());
+        EXPECT_FALSE(kHeader.bMipmapped);
+        NiPixelDataPtr spPixels = ReadBytes(kReader, kBytes);
+        ASSERT_TRUE(spPixels);
+        EXPECT_TRUE(spPixels->GetPixelFormat() == PixelFormatDesc::RGB24());
+        ASSERT_EQ(spPixels->GetWidth(0), 16u);
+        ASSERT_EQ(spPixels->GetHeight(0), 16u);
+        // Lossy: each channel within a few steps of what was written.
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x)
+            {
+                RGBA kWant = JpegBlock(x, y);
+                if (kCase.bGrey)
+                    kWant = {JpegGrey(x, y), JpegGrey(x, y), JpegGrey(x, y), 255};
+                const RGBA kGot = PixelAt(*spPixels, x, y);
+                for (uint32_t c = 0; c < 3; ++c)
+                    ASSERT_LE(std::abs(int(kGot[c]) - int(kWant[c])), 6)
+                        << "pixel " << x << "," << y << " byte " << c;
+            }
+    }
+}
+
+TEST(JPEGReaderTest, DamagedFilesAreRefusedAndThePixelsToReuseKept)
+{
+    JPEGImageReader kReader;
+    const std::vector<uint8_t> kGood = EncodeJpeg(false, false);
+    const size_t uiSize = JpegFrameSize(kGood);
+    ASSERT_NE(uiSize, 0u);
+    // The start of the scan: its coded data runs from there to the end mark.
+    size_t uiScan = 0;
+    for (size_t i = uiSize; i + 1 < kGood.size() && !uiScan; ++i)
+        if (kGood[i] == 0xFF && kGood[i + 1] == 0xDA)
+            uiScan = i;
+    ASSERT_NE(uiScan, 0u);
+    // Damage in the image data is found only when the pixels are read, not by the header.
+    const struct
+    {
+        const char* pcWhat;
+        std::function<void(std::vector<uint8_t>&)> kChange;
+        bool bHeaderRefused;
+    } kDamage[] = {
+        {"empty", [](auto& k) { k.clear(); }, true},
+        {"no start mark", [](auto& k) { k[1] = 0xD9; }, true},
+        {"cut in the header", [&](auto& k) { k.resize(uiSize); }, true},
+        {"cut in the image data", [&](auto& k) { k.resize((uiScan + k.size()) / 2); }, false},
+        {"no end mark", [](auto& k) { k.resize(k.size() - 2); }, false},
+        {"height 0", [&](auto& k) { k[uiSize] = k[uiSize + 1] = 0; }, true},
+        {"65535 x 65535", [&](auto& k) { std::fill_n(k.begin() + uiSize, 4, uint8_t(0xFF)); },
+         true},
+        {"a PNG", [](auto& k) { k = FixtureBytes("rgb.png"); }, true},
+    };
+    NiPixelDataPtr spReuse = ReadBytes(kReader, kGood);
+    ASSERT_TRUE(spReuse);
+    std::fill_n(spReuse->GetPixels(0), spReuse->GetSizeInBytes(0), uint8_t(7));
+    for (int iRound = 0; iRound < 2; ++iRound)
+        for (const auto& kCase : kDamage)
+        {
+            SCOPED_TRACE(kCase.pcWhat);
+            std::vector<uint8_t> kBytes = kGood;
+            kCase.kChange(kBytes);
+            MemoryStream kStream(kBytes.data(), static_cast<uint32_t>(kBytes.size()));
+            EXPECT_EQ(kReader.ReadFile(kStream, spReuse), nullptr);
+            EXPECT_EQ(kReader.GetLockCount(), 0u);
+            EXPECT_EQ(ReadHeaderOf(kReader, kBytes).bRead, !kCase.bHeaderRefused);
+        }
+    EXPECT_TRUE(std::all_of(spReuse->GetPixels(0),
+                            spReuse->GetPixels(0) + spReuse->GetSizeInBytes(0),
+                            [](uint8_t uc) { return uc == 7; }));
+    // The reader still works after the failures, into the pixels handed to it.
+    MemoryStream kStream(kGood.data(), static_cast<uint32_t>(kGood.size()));
+    EXPECT_EQ(kReader.ReadFile(kStream, spReuse), spReuse);
+    EXPECT_NE(spReuse->GetPixels(0)[0], 7);
 }
 
 TEST(TGAReaderTest, MapSizeDoesNotDecideTheIndexWidth)

@@ -16,6 +16,7 @@
 #include "game/graphics/DirectCameraControllerImpl.h"
 #include "game/graphics/ImageTextureLoader.h"
 #include "game/gui/GUIImpl.h"
+#include "game/gui/GUIGraphicSystemImpl.h"
 #include "game/graphics/GraphicObject2D.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
@@ -23,6 +24,7 @@
 #include "game/gui/PieMenu.h"
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
+#include "game/gui/TextButton.h"
 #include "game/hud/FrontEndImpl.h"
 #include "game/hud/GUILoadSaveDialog.h"
 #include "game/hud/LoadSaveScreen.h"
@@ -35,6 +37,9 @@
 #include "game/world/World.h"
 #include "platform/win32/MessageBox.h"
 #include "engine/main/NiPixelData.h"
+#include "engine/main/NiScreenGeometry.h"
+#include "engine/main/NiNode.h"
+#include "engine/main/NiScreenSpaceCamera.h"
 #include "engine/main/NiSourceTexture.h"
 
 #include <gtest/gtest.h>
@@ -449,6 +454,14 @@ protected:
 
 TEST_F(HunterTest, ModesShowTheirFramesAndOneReleaseFiresOneBullet)
 {
+    // The GUI's screen camera, as the game has it, for the crosshair to go on; gone again at the
+    // end with what it holds of the device.
+    ASSERT_EQ(GUIGRAPHICSYSTEM().GetCamera(), nullptr);
+    GUIGRAPHICSYSTEM().Initialize();
+    struct CameraGone
+    {
+        ~CameraGone() { GUIGRAPHICSYSTEM().Terminate(); }
+    } cameraGone;
     HuntermodeImpl& hunter = HUNTERMODE();
     ASSERT_TRUE(hunter.Init());
     ASSERT_NE(hunter.GetCrosshair(), nullptr);
@@ -466,6 +479,11 @@ TEST_F(HunterTest, ModesShowTheirFramesAndOneReleaseFiresOneBullet)
     EXPECT_TRUE(hunter.GetLayer()->IsVisible());
     EXPECT_TRUE(hunter.IsCrosshairOnScreen());
     EXPECT_EQ(hunter.GetCrosshairTexture(), hunter.GetCrosshairFail());
+    // On the GUI's screen root, whose bound (the drawing's test) now holds it.
+    ASSERT_NE(GUIGRAPHICSYSTEM().GetCamera(), nullptr);
+    NiNode* screenRoot = GUIGRAPHICSYSTEM().GetCamera()->GetRoot();
+    EXPECT_EQ(hunter.GetCrosshair()->GetParent(), screenRoot);
+    EXPECT_GT(screenRoot->GetWorldBound().m_fRadius, 0.0f);
 
     // Held: nothing; released: one bullet.
     Right(evtKeyPress);
@@ -1028,6 +1046,51 @@ TEST_F(AlbumTest, TheBoardsFileDialogTakesIniFilesOfTheBoardsFolder)
         EXPECT_EQ(dialog->GetFileNameWithExtension(), u"myboard.ini");
         dialog->Close();
     }
+}
+
+// The album's scroll bar comes to the front with each update of the GUI; the board's file
+// dialog, opened over the album, is raised again after it and covers the bar.
+TEST_F(AlbumTest, TheBoardsFileDialogStaysOverTheAlbumsScrollBar)
+{
+    auto* dialog = dynamic_cast<GUILoadSaveDialog*>(Board().GetDialog());
+    ASSERT_NE(dialog, nullptr);
+    Album().Open();
+    Board().SavePressed();
+    ASSERT_TRUE(dialog->IsOpen());
+    ScrollBar* bar = Album().GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    // The bar's parts are graphic buttons with faces or text buttons with backgrounds.
+    std::vector<Picture*> barFaces;
+    for (size_t i = 0; i < bar->GetGraphicButtons().GetCount(); ++i)
+        if (auto* part = dynamic_cast<GraphicButton*>(bar->GetGraphicButtons().GetBase(i)))
+            barFaces.push_back(part->GetFace());
+    for (size_t i = 0; i < bar->GetTextButtons().GetCount(); ++i)
+        if (auto* part = dynamic_cast<TextButton*>(bar->GetTextButtons().GetBase(i)))
+            barFaces.push_back(part->GetBackground());
+    std::erase_if(barFaces, [](Picture* face)
+                  { return !face || !face->GetGraphicObject()->IsVisible(); });
+    ASSERT_FALSE(barFaces.empty()) << bar->GetGraphicButtons().GetCount() << " "
+                                   << bar->GetTextButtons().GetCount() << " "
+                                   << bar->IsVisibleInHierarchy();
+    Picture* dialogBack = dialog->GetLayer()->FindPicture(u"loadsaveback");
+    ASSERT_NE(dialogBack, nullptr);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        // One frame: the GUI's update walk, then the board.
+        GUI().Update();
+        Board().KeepDialogInFront();
+        const ptrdiff_t back = hudtest::DrawIndex(dialogBack);
+        for (Picture* face : barFaces)
+        {
+            SCOPED_TRACE(PanelUtf8(face->GetName()));
+            ASSERT_GE(hudtest::DrawIndex(face), 0);
+            EXPECT_LT(hudtest::DrawIndex(face), back);
+        }
+        EXPECT_GT(hudtest::DrawIndex(dialog->GetAcceptButton()->GetFace()), back);
+    }
+    dialog->Close();
+    Board().KeepDialogInFront();
+    EXPECT_FALSE(dialog->IsOpen());
 }
 
 TEST(PinBoardNames, OnlyPlainMappableNamesInTheBoardsFolderMakeAPath)

@@ -335,14 +335,14 @@ protected:
         EXPECT_EQ(ReadAll(folder / "Logging" / "debug.log"), "");
     }
 
-    // Runs the program to its end (at most four patiences) and returns its log, having checked
-    // that it ended well, without object leaks, message boxes (but the one `asked`, see
-    // ExpectNoBoxesOrErrors) or error entries.
-    std::string RunToTheEnd(const std::string& asked = {})
+    // Runs the program to its end (at most `patiences` patiences, four unless a long replay asks
+    // for more) and returns its log, having checked that it ended well, without object leaks,
+    // message boxes (but the one `asked`, see ExpectNoBoxesOrErrors) or error entries.
+    std::string RunToTheEnd(const std::string& asked = {}, double patiences = 4.0)
     {
         const std::string log = (folder / "run.txt").string();
         const pid_t pid = Start(log);
-        EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
+        EXPECT_EQ(Finish(pid, patiences * kPatience), 0) << ReadAll(log);
         const std::string text = ReadAll(log);
         EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
         ExpectNoBoxesOrErrors(text, asked);
@@ -433,6 +433,27 @@ inline std::vector<TestState> TestStates(const std::string& log)
     for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
          ++it)
         states.push_back({(*it)[1].str(), std::stoi((*it)[2].str())});
+    return states;
+}
+
+// The "state animal/zebra" lines: the selection, the money, the pause and the zebras.
+struct PlayState
+{
+    std::string focused;
+    long long money = 0;
+    int paused = 0;
+    int zebras = 0;
+};
+
+inline std::vector<PlayState> PlayStates(const std::string& log)
+{
+    std::vector<PlayState> states;
+    const std::regex line("test state: focused (\\S+) money (-?[0-9]+) paused ([01]) "
+                          "animal/zebra ([0-9]+)");
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+         ++it)
+        states.push_back({(*it)[1].str(), std::stoll((*it)[2].str()), std::stoi((*it)[3].str()),
+                          std::stoi((*it)[4].str())});
     return states;
 }
 

@@ -14,29 +14,6 @@
 
 using namespace e2e;
 
-namespace
-{
-struct PlayState
-{
-    std::string focused;
-    long long money = 0;
-    int paused = 0;
-    int zebras = 0;
-};
-
-std::vector<PlayState> PlayStates(const std::string& log)
-{
-    std::vector<PlayState> states;
-    const std::regex line("test state: focused (\\S+) money (-?[0-9]+) paused ([01]) "
-                          "animal/zebra ([0-9]+)");
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
-         ++it)
-        states.push_back({(*it)[1].str(), std::stoll((*it)[2].str()), std::stoi((*it)[3].str()),
-                          std::stoi((*it)[4].str())});
-    return states;
-}
-} // namespace
-
 TEST_F(GameRun, PlayerSelectsSellsUndoesPausesAndKeepsAPicture)
 {
     // Campaign -> Start -> Play: the sample zoo; then the play itself.
