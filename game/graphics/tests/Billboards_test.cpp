@@ -120,7 +120,7 @@ TEST_F(Billboards, TheFourSetsAreBuiltCachedAndLoadedAtTheNextStart)
         std::vector<std::string> names;
     };
     const Expected expected[4] = {
-        {1, 17, 4, {"tulip"}},
+        {1, 17, 4, {"fern"}},
         {0, 18, 1, {"danger", "happy", "production"}},
         {0, 18, 1, {"lightray"}},
         // Only the presence of "billboard" counts, not its value.
@@ -202,7 +202,7 @@ TEST_F(Billboards, ThreeStagesStillGivePlantSprites)
     const SpriteTextureSet& plants = *system.GetSpriteRepository()->GetSet(0);
     EXPECT_EQ(plants.stages, 3);
     EXPECT_EQ(plants.atlasHeight, 512); // 384 rounded up
-    EXPECT_EQ(Names(0), std::vector<std::string>{"tulip"});
+    EXPECT_EQ(Names(0), std::vector<std::string>{"fern"});
 }
 
 TEST_F(Billboards, TheMemoryEstimateTakesInTheRepositoryTheBillboardsAndTheIconTable)
@@ -450,9 +450,9 @@ TEST_F(DrawnBillboards, AnObjectShownAsABillboardIsPickedThroughItsQuad)
     EXPECT_EQ(texturing->GetShaderMap(0)->GetTexture(),
               system.GetSpriteRepository()->GetTextureForSprite(sprite));
 }
-// Two lindens (trees of the library) and two tulips (models) among the plants, the camera moved along them: only
-// the objects past their far distance queue a quad, each at its own size and on its own cell of
-// the plant page.
+// Two lindens (trees of the library) and two tulips (models) among the plants, the camera moved
+// along them: only the objects past their far distance queue a quad, each at its own size and on
+// its own cell of the plant page.
 class PlantBillboards : public Billboards
 {
 protected:
@@ -462,12 +462,16 @@ protected:
         // The sample zoo's linden (a tree of the library) and tulip (a model).
         for (const char* item : {"linden", "tulip"})
             WriteFile(std::string("bbdata/init/plant/") + item + ".ini", "graphic=1\r\n");
-        const std::filesystem::path from = std::filesystem::path(TAMBER_SOURCE_DIR) / "data/cast/plant";
+        const std::filesystem::path from =
+            std::filesystem::path(TAMBER_SOURCE_DIR) / "data/cast/plant";
         for (const auto& file : std::filesystem::directory_iterator(from))
-            std::filesystem::copy_file(file.path(),
-                                       std::filesystem::path(WorkFolder()) / "cast/plant" /
-                                           file.path().filename(),
+        {
+            const std::filesystem::path to =
+                std::filesystem::path(WorkFolder()) / "cast/plant" / file.path().filename();
+            std::filesystem::copy_file(file.path(), to,
                                        std::filesystem::copy_options::overwrite_existing);
+            copied.push_back(to);
+        }
         Scan();
         UseData();
         CSpeedTreeRT::SetDropToBillboard(true); // as the plant system sets the library up
@@ -481,6 +485,8 @@ protected:
         const float down[3] = {0.0f, -1.0f, 0.0f};
         CSpeedTreeRT::SetCamera(origin, down);
         Billboards::TearDown();
+        for (const std::filesystem::path& file : copied)
+            std::filesystem::remove(file);
     }
     std::shared_ptr<GameObject> Plant(uint32_t id, const char* name, const NiPoint3& at)
     {
@@ -497,6 +503,7 @@ protected:
         return object;
     }
     CBillboardSystem* billboards = nullptr;
+    std::vector<std::filesystem::path> copied;
 };
 
 TEST_F(PlantBillboards, OnlyFarPlantsQueueTheirOwnCellAtTheirOwnSize)
