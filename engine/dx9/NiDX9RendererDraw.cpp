@@ -182,7 +182,9 @@ Connectivity ConnectivityOf(NiGeometryData* pkData)
     else if (auto* pkShape = NiDynamicCast(NiTriShapeData, pkData))
     {
         k.m_pusIndices = pkShape->GetTriList();
-        k.m_uiTriangles = pkShape->GetTriangleCount();
+        // Only the active triangles: dynamic shapes pack only their active vertices, and the
+        // rest of the list points past them into whatever the vertex buffer still holds.
+        k.m_uiTriangles = pkShape->GetActiveTriangleCount();
         k.m_uiIndexCount = 3 * k.m_uiTriangles;
         k.m_uiStrips = 1;
     }

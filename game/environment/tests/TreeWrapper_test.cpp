@@ -469,3 +469,91 @@ TEST_F(TreeWrapperTest, HardwareWindSetsItsConstantsOnlyWhenNeeded)
     NiD3DShaderFactory::ReleaseGlobalShaderConstant("g_amWindMatrices");
 }
 } // namespace
+
+// The game's linden in software wind: the rewritten branch and frond data of every level move
+// only by their own wind matrix and weight, and not at all while every matrix is the identity.
+TEST_F(TreeWrapperTest, SoftwareWindMovesEachVertexByItsOwnMatrixOnly)
+{
+    g_TreeWindMode = TreeWindSoftware;
+    auto base = std::make_unique<CSpeedTreeWrapper>();
+    ASSERT_TRUE(base->LoadTree(std::string(TAMBER_SOURCE_DIR) + "/data/cast/plant/linden.spt"));
+    ASSERT_TRUE(base->Setup(1, -1.0f, -1.0f));
+    std::unique_ptr<CSpeedTreeWrapper> instance = base->MakeInstance();
+    CameraAt(3000.0f);
+    CSpeedTreeRT* tree = base->GetSpeedTree();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (uint32_t i = 0; i < 4; ++i)
+        CSpeedTreeRT::SetWindMatrix(i, identity);
+    base->Update(nullptr);
+    instance->Update(nullptr);
+
+    struct Part
+    {
+        CSpeedTreeWrapper::EPart part;
+        uint32_t kind;
+        uint16_t lods;
+    };
+    const Part parts[] = {
+        {CSpeedTreeWrapper::PART_BRANCHES, CSpeedTreeRT::GEOMETRY_BRANCHES,
+         tree->GetNumBranchLodLevels()},
+        {CSpeedTreeWrapper::PART_FRONDS, CSpeedTreeRT::GEOMETRY_FRONDS,
+         tree->GetNumFrondLodLevels()}};
+    std::vector<std::vector<NiPoint3>> still;
+    for (const Part& part : parts)
+        for (uint32_t lod = 0; lod < part.lods; ++lod)
+        {
+            NiGeometry* geometry = base->GetLod(part.part, lod);
+            ASSERT_NE(geometry, nullptr);
+            const NiGeometryData* data = Data(geometry);
+            still.emplace_back(data->GetVertices(), data->GetVertices() + data->GetVertexCount());
+        }
+
+    // Four different bends: 8, 16, 24 and 32 degrees about axes around the vertical.
+    float bends[4][16];
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const float angle = 0.14f * float(i + 1), heading = 1.2f * float(i);
+        const float x = std::cos(heading), y = std::sin(heading);
+        const float c = std::cos(angle), s = std::sin(angle), k = 1.0f - c;
+        const float m[16] = {c + x * x * k, x * y * k, -y * s, 0, x * y * k, c + y * y * k, x * s,
+                             0, y * s, -x * s, c, 0, 0, 0, 0, 1};
+        std::copy(m, m + 16, bends[i]);
+        CSpeedTreeRT::SetWindMatrix(i, bends[i]);
+    }
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        instance->Update(nullptr);
+        base->Update(nullptr);
+    }
+    size_t level = 0;
+    for (const Part& part : parts)
+        for (uint32_t lod = 0; lod < part.lods; ++lod, ++level)
+        {
+            SCOPED_TRACE(::testing::Message() << "part " << part.part << ", level " << lod);
+            CSpeedTreeRT::Geometry geometry;
+            tree->GetGeometry(geometry, part.kind,
+                              part.part == CSpeedTreeWrapper::PART_BRANCHES ? int32_t(lod) : -1,
+                              part.part == CSpeedTreeWrapper::PART_FRONDS ? int32_t(lod) : -1, -1);
+            const CSpeedTreeRT::Indexed& source =
+                part.part == CSpeedTreeWrapper::PART_BRANCHES ? geometry.branches : geometry.fronds;
+            const NiGeometryData* data = Data(base->GetLod(part.part, lod));
+            ASSERT_EQ(source.vertexCount, data->GetVertexCount());
+            ASSERT_EQ(still[level].size(), data->GetVertexCount());
+            ASSERT_TRUE(source.windMatrixIndices && source.windWeights);
+            uint32_t wrong = 0;
+            for (uint32_t v = 0; v < source.vertexCount; ++v)
+            {
+                const NiPoint3& p = still[level][v];
+                const uint8_t index = source.windMatrixIndices[v];
+                ASSERT_LT(index, 4u);
+                const float* m = bends[index];
+                const NiPoint3 moved(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12],
+                                     p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                                     p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+                const NiPoint3 expected = p + (moved - p) * source.windWeights[v];
+                if ((data->GetVertices()[v] - expected).Length() > 0.01f * (1.0f + p.Length()))
+                    ++wrong;
+            }
+            EXPECT_EQ(wrong, 0u);
+        }
+}

@@ -12,6 +12,7 @@
 #include "game/graphics/SpriteRepository.h"
 #include "game/graphics/tests/GraphicObjectFixture.h"
 #include "game/world/ParameterKeys.h"
+#include "platform/speedtree/CSpeedTreeRT.h"
 #include "platform/win32/Random.h"
 
 #include <algorithm>
@@ -448,5 +449,140 @@ TEST_F(DrawnBillboards, AnObjectShownAsABillboardIsPickedThroughItsQuad)
     ASSERT_NE(texturing->GetShaderMap(0), nullptr);
     EXPECT_EQ(texturing->GetShaderMap(0)->GetTexture(),
               system.GetSpriteRepository()->GetTextureForSprite(sprite));
+}
+// Two lindens (trees of the library) and two tulips (models) among the plants, the camera moved
+// along them: only the objects past their far distance queue a quad, each at its own size and on
+// its own cell of the plant page.
+class PlantBillboards : public Billboards
+{
+protected:
+    void SetUp() override
+    {
+        Billboards::SetUp();
+        // The sample zoo's linden (a tree of the library) and tulip (a model).
+        for (const char* item : {"linden", "tulip"})
+            WriteFile(std::string("bbdata/init/plant/") + item + ".ini", "graphic=1\r\n");
+        const std::filesystem::path from =
+            std::filesystem::path(TAMBER_SOURCE_DIR) / "data/cast/plant";
+        for (const auto& file : std::filesystem::directory_iterator(from))
+        {
+            const std::filesystem::path to =
+                std::filesystem::path(WorkFolder()) / "cast/plant" / file.path().filename();
+            std::filesystem::copy_file(file.path(), to,
+                                       std::filesystem::copy_options::overwrite_existing);
+            copied.push_back(to);
+        }
+        Scan();
+        UseData();
+        CSpeedTreeRT::SetDropToBillboard(true); // as the plant system sets the library up
+        ASSERT_TRUE(system.InitializeBillboards());
+        billboards = system.GetBillboardSystem();
+    }
+    void TearDown() override
+    {
+        CSpeedTreeRT::SetDropToBillboard(false);
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        const float down[3] = {0.0f, -1.0f, 0.0f};
+        CSpeedTreeRT::SetCamera(origin, down);
+        Billboards::TearDown();
+        for (const std::filesystem::path& file : copied)
+            std::filesystem::remove(file);
+    }
+    std::shared_ptr<GameObject> Plant(uint32_t id, const char* name, const NiPoint3& at)
+    {
+        auto object = std::make_shared<GameObject>(name, "plant", false);
+        object->SetId(id);
+        Bool(*object, "graphic", true);
+        *object->FindVec3VariableByName("translation") = at;
+        object->AddFloatVariable("hidedistance", 50000.0f);
+        object->AddFloatVariable("neardistance", 100.0f);
+        object->AddFloatVariable("fardistance", 1000.0f);
+        object->ReadDistanceSettings();
+        EXPECT_TRUE(GAMEOBJECTMANAGER().AddObject(object));
+        EXPECT_TRUE(system.AddObject(object));
+        return object;
+    }
+    CBillboardSystem* billboards = nullptr;
+    std::vector<std::filesystem::path> copied;
+};
+
+TEST_F(PlantBillboards, OnlyFarPlantsQueueTheirOwnCellAtTheirOwnSize)
+{
+    SpriteRepository& sprites = *system.GetSpriteRepository();
+    uint16_t lindenSprite = 0, tulipSprite = 0;
+    ASSERT_TRUE(sprites.FindSprite("linden", "plant", lindenSprite));
+    ASSERT_TRUE(sprites.FindSprite("tulip", "plant", tulipSprite));
+    const float lindenSize = sprites.GetObjectSize(lindenSprite);
+    const float tulipSize = sprites.GetObjectSize(tulipSprite);
+    ASSERT_GT(lindenSize, 0.0f);
+    ASSERT_GT(tulipSize, 0.0f);
+    Plant(7, "linden", {300, 0, 0});
+    Plant(8, "linden", {3400, 100, 0});
+    Plant(9, "tulip", {200, -50, 0});
+    Plant(10, "tulip", {2500, -100, 0});
+    for (uint32_t id = 7; id <= 10; ++id)
+        EXPECT_TRUE(system.GetGraphicObject(id)->m_Billboard) << id;
+
+    struct Case
+    {
+        const char* what;
+        float cameraX;
+        std::vector<uint32_t> far; // the ids drawn as billboards, far to near
+    };
+    // The camera looks along +x: plants behind it are not drawn at all.
+    for (const Case& c : {Case{"from the origin", 0.0f, {8, 10}},
+                          Case{"moved back", -2000.0f, {8, 10, 7, 9}},
+                          Case{"moved past the near ones", 2000.0f, {8}}})
+    {
+        SCOPED_TRACE(c.what);
+        camera->SetTranslate(NiPoint3(c.cameraX, 0.0f, 0.0f));
+        camera->Update(0.0f, true);
+        const float eye[3] = {c.cameraX, 0.0f, 0.0f};
+        const float along[3] = {-1.0f, 0.0f, 0.0f};
+        CSpeedTreeRT::SetCamera(eye, along);
+        system.UpdateFrame(camera, 0.0f);
+        system.UpdateFrame(camera, 0.0f);
+
+        const CBillboardSystem::BillboardBatch* batch = billboards->GetBatch(0, 0);
+        ASSERT_NE(batch, nullptr);
+        const auto quads = Quads(*billboards, 0, 0);
+        std::vector<uint32_t> drawn;
+        for (uint32_t id = 7; id <= 10; ++id)
+            if (system.GetGraphicObject(id)->m_Visible &&
+                system.GetGraphicObject(id)->IsBillboardShown())
+                drawn.push_back(id);
+        std::vector<uint32_t> expected = c.far;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(drawn, expected);
+        ASSERT_EQ(quads.size(), c.far.size());
+        const NiPoint2* uvs = batch->shape->GetModelData()->GetTextures();
+        for (size_t q = 0; q < quads.size(); ++q)
+        {
+            const uint32_t id = c.far[q];
+            SCOPED_TRACE(id);
+            const bool linden = id <= 8;
+            const float size = linden ? lindenSize : tulipSize;
+            const NiPoint3 at =
+                *GAMEOBJECTMANAGER().FindObject(id)->FindVec3VariableByName("translation");
+            EXPECT_NEAR((quads[q].Foot() - at).Length(), 0.0f, 1e-2f);
+            // Facing the camera (the heading is an approximation): the width runs across the line
+            // of sight.
+            const NiPoint3 across = quads[q].corners[1] - quads[q].corners[0];
+            const NiPoint3 sight = NiPoint3(c.cameraX, 0.0f, 0.0f) - at;
+            EXPECT_NEAR(across.x * sight.x + across.y * sight.y, 0.0f,
+                        0.02f * across.Length() * sight.Length()); // within about a degree
+            EXPECT_NEAR(quads[q].Height(), size, 1e-2f);
+            EXPECT_NEAR(quads[q].Width(), size, 1e-2f);
+            float umin = 0, vmin = 0, umax = 0, vmax = 0;
+            ASSERT_TRUE(sprites.GetSpriteTexCoords(linden ? lindenSprite : tulipSprite, 0, 0, umin, vmin,
+                                                   umax, vmax));
+            NiTexture* page = sprites.GetTexture(0, 0);
+            // One cell wide and high, whatever stage the plant is in.
+            EXPECT_NEAR(uvs[4 * q + 1].x - uvs[4 * q].x, 128.0f / float(page->GetWidth()), 1e-5f);
+            EXPECT_NEAR(uvs[4 * q].x, umin, 1e-5f);
+            EXPECT_NEAR(uvs[4 * q + 1].x, umax, 1e-5f);
+            EXPECT_NEAR(uvs[4 * q].y - uvs[4 * q + 3].y, 128.0f / float(page->GetHeight()), 1e-5f);
+        }
+    }
 }
 } // namespace

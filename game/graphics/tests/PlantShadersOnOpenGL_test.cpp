@@ -3,6 +3,8 @@
 // the wrapper and the grass bind them through the shader factory, which readies them, and the
 // geometry is drawn through them.
 #include "game/environment/CSpeedTreeWrapper.h"
+#include "game/graphics/CBillboardSystem.h"
+#include "game/graphics/SpriteRepository.h"
 #include "game/graphics/CShaderSystemImpl.h"
 #include "game/graphics/ShaderHelper.h"
 #include "game/graphics/tests/GraphicsTestSupport.h"
@@ -424,5 +426,76 @@ TEST_F(PlantShadersOnOpenGL, HardwareWindFrondsStayDrawnFrameAfterFrame)
     ASSERT_NE(fixed.pixels, nullptr);
     EXPECT_EQ(fixed.Covered(), first.Covered()) << "the same fronds in software wind";
     EXPECT_EQ(LogText("error.log"), "");
+}
+// Object billboards of a white sprite, 400 units square and facing the camera 2,500 units away,
+// drawn through the lit and unlit sprite shaders: squares of about 17 pixels. A frame with
+// fewer quads than the one before shows only its own: the page's shape draws its active quads,
+// not what the shared vertex buffer still holds of the frame before.
+TEST_F(PlantShadersOnOpenGL, ObjectBillboardsAreDrawnAsCameraFacingSquares)
+{
+    struct Bounds
+    {
+        uint32_t left = kPlantShotSide, right = 0, top = kPlantShotSide, bottom = 0;
+    };
+    for (uint32_t shader : {17u, 18u})
+    {
+        SCOPED_TRACE(shader);
+        SpriteRepository repository;
+        ASSERT_TRUE(repository.IsReady());
+        auto set = std::make_unique<SpriteTextureSet>();
+        set->type = 1;
+        set->shaderIndex = shader;
+        set->spriteSize = 8;
+        set->stages = 1;
+        set->variations = 1;
+        set->textures.push_back(White());
+        repository.AdoptTextureSet(std::move(set));
+        repository.AddSpriteInfo({"linden", "plant", 0, 0, 0, 0, 0, 8, 400.0f});
+        CBillboardSystem billboards(&repository);
+        ASSERT_TRUE(billboards.CreateBatches(nullptr));
+        ASSERT_TRUE(billboards.AddObjectBillboard(1, "linden", "plant"));
+        ASSERT_TRUE(billboards.AddObjectBillboard(2, "linden", "plant"));
+        const CBillboardSystem::BillboardBatch* batch = billboards.GetBatch(0, 0);
+        ASSERT_NE(batch, nullptr);
+        // Two billboards 600 units apart, then only the first (to the right of the middle).
+        for (uint32_t shown : {2u, 1u})
+        {
+            SCOPED_TRACE(shown);
+            billboards.ResetBatches();
+            for (uint32_t id = 1; id <= shown; ++id)
+                billboards.DrawObjectBillboard(
+                    id, NiPoint3(0.0f, id == 1 ? -300.0f : 300.0f, 275.0f),
+                    camera->GetWorldLocation(), 0, 1.0f, 1.0f, 1.0f, 1.0f);
+            billboards.UpdateBounds(camera);
+            scene = new NiNode;
+            scene->AttachChild(batch->shape);
+            scene->Update(0.0f);
+            scene->UpdateProperties();
+            scene->UpdateEffects();
+            const PlantShot shot = Draw();
+            scene->DetachChild(batch->shape);
+            scene = nullptr;
+            Bounds right, left; // the halves of the frame
+            for (uint32_t y = 0; y < kPlantShotSide; ++y)
+                for (uint32_t x = 0; x < kPlantShotSide; ++x)
+                    if (shot.At(x, y) != 0x0000FFu)
+                    {
+                        Bounds& b = x >= kPlantShotSide / 2 ? right : left;
+                        b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+                        b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+                    }
+            // 400 of the 1,500 units the frame spans at that distance: 17 of its 64 pixels,
+            // 13 pixels off the middle.
+            EXPECT_NEAR(float(shot.Covered()), float(shown) * 17.0f * 17.0f, float(shown) * 40.0f);
+            EXPECT_NEAR(float(right.right - right.left + 1), 17.0f, 2.0f);
+            EXPECT_NEAR(float(right.bottom - right.top + 1), 17.0f, 2.0f);
+            EXPECT_NEAR(float(right.left + right.right) * 0.5f, 31.5f + 12.8f, 1.5f);
+            EXPECT_NEAR(float(right.top + right.bottom) * 0.5f, 31.5f, 1.5f);
+            if (shown == 2)
+                EXPECT_NEAR(float(left.left + left.right) * 0.5f, 31.5f - 12.8f, 1.5f);
+            else
+                EXPECT_EQ(left.right, 0u) << "nothing left of the middle";
+        }
+    }
 }
 } // namespace
