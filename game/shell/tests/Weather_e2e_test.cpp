@@ -45,7 +45,9 @@ TEST_F(GameRun, RainFallsOverThePondThenSnowSettlesInTheFrost)
                         "240 weather state; 250 weather rain; 330 weather state; "
                         "335 shot weather_rain; "
                         "340 weather frost; 460 weather state; "
-                        "470 weather thaw; 520 weather state; 530 close"}};
+                        "470 weather thaw; 520 weather state; 530 close"},
+                   // The falling particles move on with every drawn frame: all are drawn.
+                   {"TAMBER_TEST_DRAW_EVERY", "1"}};
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
     // About 530 frames: a loaded machine draws one a second or slower.
