@@ -69,8 +69,8 @@ TEST_F(GameRun, PlayerSetsTheZoosEnvironmentInTheEditor)
                         "390 key f9; 410 key escape; " + Click(430, point::kIngameMainMenu) +
                         Click(490, point::kCampaign) + "530 shot levelselection_levelshot; " +
                         "540 close"},
-                   // The picture under the panel comes together over drawn frames after the
-                   // colour changes: all are drawn.
+                   // Drawn only in part, the ground under the panel stays black in the
+                   // picture after the colour changes: all frames are drawn.
                    {"TAMBER_TEST_DRAW_EVERY", "1"}};
     const std::string log = (folder / "environment.txt").string();
     const pid_t pid = Start(log);
