@@ -46,7 +46,8 @@ TEST_F(GameRun, RainFallsOverThePondThenSnowSettlesInTheFrost)
                         "335 shot weather_rain; "
                         "340 weather frost; 460 weather state; "
                         "470 weather thaw; 520 weather state; 530 close"},
-                   // The falling particles move on with every drawn frame: all are drawn.
+                   // Drawing takes from the random generator the drops are placed with:
+                   // all frames are drawn, so that the picture is the golden one.
                    {"TAMBER_TEST_DRAW_EVERY", "1"}};
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
