@@ -24,7 +24,13 @@
 set(TAMBER_ROOT ${CMAKE_SOURCE_DIR})
 
 option(TAMBER_UNITY "Compile the sources of libraries, tests and benchmarks in batches (unity builds)" ON)
-set(TAMBER_UNITY_BATCH 8 CACHE STRING "Sources per translation unit of the unity builds")
+set(TAMBER_UNITY_BATCH 8 CACHE STRING "Sources per translation unit of the libraries' unity builds")
+# A test or benchmark file is small next to the headers it parses (the system under test, the
+# test support, GoogleTest): their batches are larger. Measured on game_shell_tests (20 files,
+# sanitizer Debug, one core, no cache): 95.6 s of compiler time in batches of 8, 54.5 s in one.
+# Every test folder compiles as one translation unit, so any batch size is safe.
+set(TAMBER_TEST_UNITY_BATCH 32 CACHE STRING
+    "Sources per translation unit of the test and benchmark executables' unity builds")
 
 # The benchmarks' smoke runs draw on Mesa's OpenGL drivers (which keep allocations of their
 # own until the process ends) and play into OpenAL Soft's null output. The simulation's tick
@@ -43,10 +49,14 @@ set(TAMBER_UNITY_PENDING)
 # the source join the batches.
 include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
 
+# tamber_unity(<target> [BATCH <sources per translation unit>]), TAMBER_UNITY_BATCH by default.
 function(tamber_unity target)
+  cmake_parse_arguments(U "" "BATCH" "" ${ARGN})
+  if(NOT U_BATCH)
+    set(U_BATCH ${TAMBER_UNITY_BATCH})
+  endif()
   if(TAMBER_UNITY AND NOT target IN_LIST TAMBER_UNITY_PENDING)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${TAMBER_UNITY_BATCH})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${U_BATCH})
     get_target_property(_sources ${target} SOURCES)
     foreach(_s ${_sources})
       get_filename_component(_s ${_s} ABSOLUTE)
@@ -107,7 +117,7 @@ function(tamber_tests name)
       add_executable(${name}_tests ${_tests})
       target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
       tamber_test_pch(${name}_tests)
-      tamber_unity(${name}_tests)
+      tamber_unity(${name}_tests BATCH ${TAMBER_TEST_UNITY_BATCH})
       target_include_directories(${name}_tests PRIVATE ${TAMBER_ROOT})
       target_compile_definitions(${name}_tests PRIVATE TAMBER_TEST_DIR="${T_DIR}"
                                  TAMBER_SOURCE_DIR="${TAMBER_ROOT}")
@@ -145,7 +155,7 @@ function(tamber_tests name)
       target_compile_definitions(${name}_bench PRIVATE TAMBER_TEST_DIR="${T_DIR}"
                                  TAMBER_SOURCE_DIR="${TAMBER_ROOT}")
       tamber_pch(${name}_bench)
-      tamber_unity(${name}_bench)
+      tamber_unity(${name}_bench BATCH ${TAMBER_TEST_UNITY_BATCH})
       if(TAMBER_TESTS)
         # A smoke run, not a measurement: every benchmark once, for one iteration (a minimum
         # time of zero stops after the first), its figures never compared with anything.

@@ -28,7 +28,7 @@ using menutest::CampaignTest;
 using menutest::LevelSpec;
 using Strings = std::vector<std::string>;
 
-std::string Utf8(const std::u16string& text)
+std::string SelectionUtf8(const std::u16string& text)
 {
     return platform::Utf16ToUtf8(text);
 }
@@ -67,7 +67,7 @@ protected:
         Strings cells;
         for (TextButton* cell : LEVELSELECTION().GetLevelCells()[0])
             cells.push_back(!cell->IsVisible() ? "-"
-                                               : Utf8(cell->GetSourceText()) +
+                                               : SelectionUtf8(cell->GetSourceText()) +
                                                      (cell->IsDisabled() ? "!" : ""));
         return cells;
     }
@@ -78,7 +78,7 @@ protected:
         std::string shown;
         for (const char16_t* icon : {u"locked", u"unlocked", u"solved"})
             if (layer->FindPicture(icon + suffix)->IsVisible())
-                shown += Utf8(icon);
+                shown += SelectionUtf8(icon);
         return shown;
     }
     static std::array<uint8_t, 3> Colour(int cell)
@@ -275,8 +275,8 @@ TEST_F(SelectionScreens, NextStartsTheGameLoadsClosesAndBriefs)
     LEVELSELECTION().NextPressed();
     EXPECT_EQ(order, Strings{"load in game, selection open"});
     ASSERT_EQ(hostCalls.size(), 1u);
-    EXPECT_EQ(Utf8(hostCalls[0]).rfind("load l00.krv|", 0), 0u);
-    EXPECT_NE(Utf8(hostCalls[0]).find("levels"), std::string::npos);
+    EXPECT_EQ(SelectionUtf8(hostCalls[0]).rfind("load l00.krv|", 0), 0u);
+    EXPECT_NE(SelectionUtf8(hostCalls[0]).find("levels"), std::string::npos);
     EXPECT_FALSE(LEVELSELECTION().IsOpen());
     EXPECT_FALSE(MenuShown());
     EXPECT_TRUE(MISSIONBRIEFING().IsOpen());
@@ -434,7 +434,7 @@ TEST_F(SelectionScreens, AMissingWidgetFailsInit)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.layout + (" " + Utf8(c.row)));
+        SCOPED_TRACE(c.layout + (" " + SelectionUtf8(c.row)));
         const std::string bytes = guitest::ReadBytes(hudtest::kData + "/init/menu/" + c.layout);
         std::u16string text;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2)

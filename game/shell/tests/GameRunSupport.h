@@ -279,6 +279,9 @@ protected:
             }
             ::setenv("TAMBER_TEST_SCREENSHOT", (folder / "screenshot.png").c_str(), 1);
             ::setenv("TAMBER_TEST_SCREENSHOT_FRAME", "60", 1);
+            // Replays draw every fourth frame and each screenshot's (TestScreenShot.h); set
+            // TAMBER_TEST_DRAW_EVERY=1 around the tests to draw every frame.
+            ::setenv("TAMBER_TEST_DRAW_EVERY", "4", 0);
             for (const auto& [name, value] : environment)
                 ::setenv(name.c_str(), value.c_str(), 1);
             ::execl("./tamberlund2", "./tamberlund2", static_cast<char*>(nullptr));

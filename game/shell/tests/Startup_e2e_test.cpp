@@ -281,7 +281,7 @@ TEST_F(GameRun, PlayerUsesTheLevelEditorInTheSampleZoo)
         EXPECT_NE(text.find(kNewMapQuestion), std::string::npos) << text;
         for (const char* name : {"editor", "editor_pick", "editor_off"})
         {
-            const Picture shot = Shot(name);
+            const e2e::Picture shot = Shot(name);
             ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
             ExpectLike(shot, Golden(name), name);
         }
@@ -337,7 +337,7 @@ TEST_F(GameRun, PlayerEditsTheSampleZoosStagesInTheEditor)
     ExpectNoBoxesOrErrors(text);
     for (const char* name : {"editor_stages", "editor_stages_edit"})
     {
-        const Picture shot = Shot(name);
+        const e2e::Picture shot = Shot(name);
         ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
         ExpectLike(shot, Golden(name), name);
     }
@@ -415,7 +415,7 @@ TEST_F(GameRun, PlayerWinsTheCampaignsLastLevelAndSeesTheMissionEnd)
         << ReadAll(folder / "settings" / "LevelAccess.ini");
     for (const char* name : {"missionend", "missionend_summary"})
     {
-        const Picture shot = Shot(name);
+        const e2e::Picture shot = Shot(name);
         ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
         ExpectLike(shot, Golden(name), name);
     }
@@ -452,7 +452,7 @@ TEST_F(GameRun, PlayerChoosesAPresetAndFindsTheOptionsAtTheNextStart)
               std::string::npos);
     for (const char* name : {"options_presets", "options_audio"})
     {
-        const Picture shot = Shot(name);
+        const e2e::Picture shot = Shot(name);
         ASSERT_FALSE(shot.pixels.empty()) << name << "\n" << text;
         ExpectLike(shot, Golden(name), name);
     }
@@ -469,7 +469,7 @@ TEST_F(GameRun, PlayerChoosesAPresetAndFindsTheOptionsAtTheNextStart)
     text = ReadAll(again);
     ExpectNoBoxesOrErrors(text, kQuitQuestion);
     EXPECT_EQ(ReadPicture(folder / "screenshot.png").width, 1280u) << text;
-    const Picture found = Shot("options_found");
+    const e2e::Picture found = Shot("options_found");
     ASSERT_FALSE(found.pixels.empty()) << text;
     ExpectLike(found, Golden("options_found"), "options_found");
 }
@@ -491,7 +491,7 @@ TEST_F(GameRun, PlayerBuildsFromTheBuildMenuInTheSampleZoo)
     const std::string text = ReadAll(log);
     EXPECT_NE(text.find("Application has no object leaks."), std::string::npos) << text;
     ExpectNoBoxesOrErrors(text, kQuitQuestion);
-    const Picture shot = Shot("buildmenu");
+    const e2e::Picture shot = Shot("buildmenu");
     ASSERT_FALSE(shot.pixels.empty()) << text;
     ExpectLike(shot, Golden("buildmenu"), "buildmenu");
 }

@@ -24,7 +24,7 @@ TEST_F(GameRun, SampleZooShowsItsTreesAndAnIconOverAnUnhappyZebra)
                                                            << text;
     ExpectNoBoxesOrErrors(text);
 
-    const Picture shot = Shot("zoo_scenery");
+    const e2e::Picture shot = Shot("zoo_scenery");
     ASSERT_FALSE(shot.pixels.empty()) << text;
     ExpectLike(shot, Golden("zoo_scenery"), "zoo_scenery");
 }
