@@ -50,7 +50,7 @@ TEST_F(GameRun, FarTreesTurnIntoBillboards)
                                                            << text;
     ExpectNoBoxesOrErrors(text);
 
-    const Picture shot = Shot("zoo_far_trees");
+    const e2e::Picture shot = Shot("zoo_far_trees");
     ASSERT_FALSE(shot.pixels.empty()) << text;
     ExpectLike(shot, Golden("zoo_far_trees"), "zoo_far_trees");
 }
