@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -352,6 +353,15 @@ size_t PendingMessageCount()
     return g_queue.size();
 }
 
+namespace
+{
+bool EventsComeFromADisplay()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+} // namespace
+
 bool WaitMessage(uint32_t timeoutMs)
 {
     if (PendingMessageCount() != 0 || IsQuitRequested() || TimerDue())
@@ -364,6 +374,23 @@ bool WaitMessage(uint32_t timeoutMs)
     {
         Sleep(timeoutMs);
         return false;
+    }
+    if (!EventsComeFromADisplay())
+    {
+        // Offscreen or dummy video: SDL's own wait would poll every millisecond, keeping a
+        // waiting program busy. Events can only be pushed by the program itself here, so the
+        // wait looks for them every 10 ms instead.
+        const uint64_t end = SDL_GetTicks64() + timeoutMs;
+        for (;;)
+        {
+            SDL_PumpEvents();
+            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                return true;
+            const uint64_t now = SDL_GetTicks64();
+            if (now >= end)
+                return false;
+            Sleep(static_cast<uint32_t>(std::min<uint64_t>(end - now, 10)));
+        }
     }
     const int timeout = static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX));
     return SDL_WaitEventTimeout(nullptr, timeout) != 0;
