@@ -378,19 +378,13 @@ bool WaitMessage(uint32_t timeoutMs)
     if (!EventsComeFromADisplay())
     {
         // Offscreen or dummy video: SDL's own wait would poll every millisecond, keeping a
-        // waiting program busy. Events can only be pushed by the program itself here, so the
-        // wait looks for them every 10 ms instead.
-        const uint64_t end = SDL_GetTicks64() + timeoutMs;
-        for (;;)
-        {
-            SDL_PumpEvents();
-            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-                return true;
-            const uint64_t now = SDL_GetTicks64();
-            if (now >= end)
-                return false;
-            Sleep(static_cast<uint32_t>(std::min<uint64_t>(end - now, 10)));
-        }
+        // waiting program busy. No display sends events here, only the program itself: one
+        // look for those, then one sleep (the timeout is at most the next frame or timer).
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            return true;
+        Sleep(timeoutMs);
+        return false;
     }
     const int timeout = static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX));
     return SDL_WaitEventTimeout(nullptr, timeout) != 0;
