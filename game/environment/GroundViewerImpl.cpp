@@ -20,7 +20,6 @@
 #include "game/world/World.h"
 #include "platform/d3d9/D3D9.h"
 
-#include <algorithm>
 #include <bit>
 
 TAMBER_DEFINE_SYSTEM(GROUNDVIEWER, GroundViewerImpl)
@@ -234,22 +233,8 @@ void GroundViewerImpl::Render(NiCamera* culler)
     if (!device)
         return;
     device->SetRenderState(platform::D3DRS_FOGENABLE, 0);
-    if (culler && !m_Root->GetAppCulled())
-    {
-        // Nearest tiles first: the depth test then spares the pixels of farther ground they
-        // hide, which would otherwise be shaded and drawn over (the picture is the same).
-        const NiPoint3 eye = culler->GetWorldLocation();
-        std::vector<std::pair<float, NiTriStrips*>> order;
-        order.reserve(m_Tiles.size());
-        for (const NiPointer<NiTriStrips>& tile : m_Tiles)
-            if (tile)
-                order.emplace_back((tile->GetWorldBound().m_Center - eye).SquaredLength(),
-                                   static_cast<NiTriStrips*>(tile));
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [distance, tile] : order)
-            tile->Cull(*culler);
-    }
+    if (culler)
+        m_Root->Cull(*culler);
     device->SetRenderState(platform::D3DRS_FOGENABLE, m_FogEnabled ? 1u : 0u);
 }
 
