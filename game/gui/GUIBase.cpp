@@ -2,11 +2,13 @@
 
 #include "game/data/LogFiles.h"
 #include "game/gui/GUIImpl.h"
+#include "game/gui/WidgetChanges.h"
 #include "game/gui/WidgetKeys.h"
 #include "game/world/GameObject.h"
 #include "game/world/SymbolTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -61,10 +63,24 @@ template <class Value> const Value& Read(const GameObject& object, int32_t id)
     return object.Find<KindOf<Value>::kind>(id, found);
 }
 
-template <class Value> void Write(GameObject& object, int32_t id, const Value& value)
+template <class Value> bool Same(const Value& a, const Value& b)
 {
-    if (Value* stored = object.Find<KindOf<Value>::kind>(id))
-        *stored = value;
+    return a == b;
+}
+// Bit for bit, so that writing NaN again is no change.
+template <> bool Same<float>(const float& a, const float& b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// True when the stored value changed.
+template <class Value> bool Write(GameObject& object, int32_t id, const Value& value)
+{
+    Value* stored = object.Find<KindOf<Value>::kind>(id);
+    if (!stored || Same(*stored, value))
+        return false;
+    *stored = value;
+    return true;
 }
 
 // trunc(extent * fraction + 0.5) within the range of the pixel type; NaN gives 0. Single
@@ -104,10 +120,13 @@ GUIBase::GUIBase(GUIBase* parent) : m_Properties(std::make_unique<GameObject>())
         AddFloat(WidgetKeys::BackAlpha, 1.0f) && AddBool(WidgetKeys::UseColorBackground, false) &&
         AddBool(WidgetKeys::Moveable, false) && AddWString(WidgetKeys::HintText, u""))
         m_Constructed = true;
+    WidgetChanges::Note();
 }
 
 GUIBase::~GUIBase()
 {
+    WidgetChanges::Note();
+    WidgetChanges::Forget(this);
     if (ms_Focus == this)
         ms_Focus = nullptr;
     GUIImpl::ForgetWidget(this);
@@ -200,7 +219,8 @@ bool GUIBase::GetBool(int32_t id) const
 }
 void GUIBase::SetBool(int32_t id, bool value)
 {
-    Write(*m_Properties, id, value);
+    if (Write(*m_Properties, id, value))
+        WidgetChanges::Note();
 }
 uint8_t GUIBase::GetUChar(int32_t id) const
 {
@@ -208,7 +228,8 @@ uint8_t GUIBase::GetUChar(int32_t id) const
 }
 void GUIBase::SetUChar(int32_t id, uint8_t value)
 {
-    Write(*m_Properties, id, value);
+    if (Write(*m_Properties, id, value))
+        WidgetChanges::Note();
 }
 int16_t GUIBase::GetShort(int32_t id) const
 {
@@ -216,7 +237,8 @@ int16_t GUIBase::GetShort(int32_t id) const
 }
 void GUIBase::SetShort(int32_t id, int16_t value)
 {
-    Write(*m_Properties, id, value);
+    if (Write(*m_Properties, id, value))
+        WidgetChanges::Note();
 }
 uint16_t GUIBase::GetUShort(int32_t id) const
 {
@@ -224,7 +246,8 @@ uint16_t GUIBase::GetUShort(int32_t id) const
 }
 void GUIBase::SetUShort(int32_t id, uint16_t value)
 {
-    Write(*m_Properties, id, value);
+    if (Write(*m_Properties, id, value))
+        WidgetChanges::Note();
 }
 int32_t GUIBase::GetLong(int32_t id) const
 {
@@ -232,7 +255,8 @@ int32_t GUIBase::GetLong(int32_t id) const
 }
 void GUIBase::SetLong(int32_t id, int32_t value)
 {
-    Write(*m_Properties, id, value);
+    if (Write(*m_Properties, id, value))
+        WidgetChanges::Note();
 }
 float GUIBase::GetFloat(int32_t id) const
 {
@@ -240,7 +264,8 @@ float GUIBase::GetFloat(int32_t id) const
 }
 void GUIBase::SetFloat(int32_t id, float value)
 {
-    Write(*m_Properties, id, value);
+    if (Write(*m_Properties, id, value))
+        WidgetChanges::Note();
 }
 const std::string& GUIBase::GetString(int32_t id) const
 {
@@ -248,7 +273,8 @@ const std::string& GUIBase::GetString(int32_t id) const
 }
 void GUIBase::SetString(int32_t id, const std::string& value)
 {
-    Write(*m_Properties, id, value);
+    if (Write(*m_Properties, id, value))
+        WidgetChanges::Note();
 }
 const std::u16string& GUIBase::GetWString(int32_t id) const
 {
@@ -256,7 +282,8 @@ const std::u16string& GUIBase::GetWString(int32_t id) const
 }
 void GUIBase::SetWString(int32_t id, const std::u16string& value)
 {
-    Write(*m_Properties, id, value);
+    if (Write(*m_Properties, id, value))
+        WidgetChanges::Note();
 }
 
 void GUIBase::SetName(const std::u16string& name)
@@ -388,8 +415,10 @@ const std::u16string& GUIBase::GetHintText() const
 
 void GUIBase::ResetInputState()
 {
-    if (!IsVisibleInHierarchy())
-        m_MouseOver = false;
+    const bool over = m_MouseOver && IsVisibleInHierarchy();
+    if (over != m_MouseOver || m_LeftPressed || m_MiddlePressed || m_RightPressed)
+        WidgetChanges::Note();
+    m_MouseOver = over;
     m_LeftPressed = m_MiddlePressed = m_RightPressed = false;
 }
 
@@ -536,6 +565,7 @@ bool GUIBase::IsVisibleInHierarchy()
 
 void GUIBase::SetFocus(bool focus)
 {
+    WidgetChanges::Note();
     if (focus)
     {
         ms_Focus = this;
@@ -593,12 +623,14 @@ void GUIBase::FireEvent(int32_t event)
 
 void GUIBase::OnMouseEnter()
 {
+    WidgetChanges::Note();
     m_MouseOver = true;
     FireEvent(EventMouseEnter);
 }
 
 void GUIBase::OnMouseLeave()
 {
+    WidgetChanges::Note();
     if (m_Dragging)
         return;
     m_MouseOver = m_LeftPressed = m_RightPressed = m_MiddlePressed = false;
@@ -607,6 +639,7 @@ void GUIBase::OnMouseLeave()
 
 void GUIBase::OnLeftPressed(int16_t x, int16_t y)
 {
+    WidgetChanges::Note();
     m_LeftPressed = true;
     ms_LastPress[0] = x;
     ms_LastPress[1] = y;
@@ -623,6 +656,7 @@ void GUIBase::OnLeftPressed(int16_t x, int16_t y)
 
 void GUIBase::OnMiddlePressed(int16_t x, int16_t y)
 {
+    WidgetChanges::Note();
     m_MiddlePressed = true;
     ms_LastPress[0] = x;
     ms_LastPress[1] = y;
@@ -631,6 +665,7 @@ void GUIBase::OnMiddlePressed(int16_t x, int16_t y)
 
 void GUIBase::OnRightPressed(int16_t x, int16_t y)
 {
+    WidgetChanges::Note();
     m_RightPressed = true;
     ms_LastPress[0] = x;
     ms_LastPress[1] = y;
@@ -639,6 +674,7 @@ void GUIBase::OnRightPressed(int16_t x, int16_t y)
 
 void GUIBase::OnLeftReleased()
 {
+    WidgetChanges::Note();
     if ((m_MouseOver || m_Dragging) && m_LeftPressed)
         FireEvent(EventLeftClick);
     m_LeftPressed = false;
@@ -648,6 +684,7 @@ void GUIBase::OnLeftReleased()
 
 void GUIBase::OnMiddleReleased()
 {
+    WidgetChanges::Note();
     if ((m_MouseOver || m_Dragging) && m_MiddlePressed)
         FireEvent(EventMiddleClick);
     m_MiddlePressed = false;
@@ -655,6 +692,7 @@ void GUIBase::OnMiddleReleased()
 
 void GUIBase::OnRightReleased()
 {
+    WidgetChanges::Note();
     if ((m_MouseOver || m_Dragging) && m_RightPressed)
         FireEvent(EventRightClick);
     m_RightPressed = false;
@@ -727,6 +765,9 @@ void GUIBase::OnFocusLost()
 bool GUIBase::Update()
 {
     if (m_MouseOver && !IsVisibleInHierarchy())
+    {
         m_MouseOver = false;
+        WidgetChanges::Note();
+    }
     return true;
 }

@@ -16,6 +16,7 @@
 #include "game/data/IniDocument.h"
 #include "game/data/LogFiles.h"
 #include "game/economy/GameObjectivesImpl.h"
+#include "game/gui/WidgetChanges.h"
 #include "game/shell/Application.h"
 #include "game/shell/FormattedLog.h"
 #include "game/shell/Stopwatch.h"
@@ -149,6 +150,15 @@ void GUIImpl::Update()
     redraws.swap(m_TextRedraws);
     for (TextObject2D* text : redraws)
         text->Redraw();
+    // Widgets that return early from their update do so only while nothing changed: a new
+    // screen size (every relative size and the scaling follow it) and drawn texts count too.
+    static uint16_t s_updatedScreen[2] = {0, 0};
+    uint16_t width, height;
+    GetScreenSize(width, height);
+    if (!redraws.empty() || width != s_updatedScreen[0] || height != s_updatedScreen[1])
+        WidgetChanges::Note();
+    s_updatedScreen[0] = width;
+    s_updatedScreen[1] = height;
     m_Layers.UpdateAll();
 }
 
@@ -184,6 +194,7 @@ void GUIImpl::GetScreenSize(uint16_t& width, uint16_t& height) const
 
 void GUIImpl::SetReferenceResolution(uint16_t width, uint16_t height)
 {
+    WidgetChanges::Note();
     m_Reference[0] = width;
     m_Reference[1] = height;
 }

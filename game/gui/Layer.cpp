@@ -11,6 +11,7 @@
 #include "game/gui/ScrollBar.h"
 #include "game/gui/Text.h"
 #include "game/gui/TextButton.h"
+#include "game/gui/WidgetChanges.h"
 #include "game/gui/WidgetKeys.h"
 
 #include <string>
@@ -301,6 +302,9 @@ bool Layer::GetTextureCoordinates(int16_t x, int16_t y, float& u, float& v)
 
 bool Layer::Update()
 {
+    bool settledResult = true;
+    const bool settled = WidgetChanges::IsSettled(this, settledResult);
+    const uint64_t before = WidgetChanges::Count();
     bool all = GUIBase::Update();
     const bool visible = IsVisibleInHierarchy();
     if (m_Background)
@@ -346,9 +350,16 @@ bool Layer::Update()
         if (m_ExitButton)
             m_ExitButton->SetVisible(false);
     }
+    // A hidden layer whose last update changed nothing has nothing to show or hide since:
+    // its widgets, all hidden with it, are not walked again until something changes.
+    if (!visible && settled)
+        return settledResult;
     for (WidgetList* list : Registries(Walk::Update))
         all = list->UpdateAll() && all;
-    return all;
+    // Only a hidden layer's walk may be left out; a shown one walks every frame (its widgets
+    // return early themselves where they can).
+    return visible ? WidgetChanges::FinishUnsettled(this, all)
+                   : WidgetChanges::Finish(this, before, all);
 }
 
 void Layer::BuildCaption()

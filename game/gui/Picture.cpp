@@ -3,6 +3,7 @@
 #include "game/graphics/GraphicObject2D.h"
 #include "game/gui/GUIImpl.h"
 #include "game/gui/Layer.h"
+#include "game/gui/WidgetChanges.h"
 #include "game/gui/WidgetKeys.h"
 
 Picture::Picture(const std::u16string& name, GUIBase* parent) : GUIBase(parent)
@@ -25,6 +26,8 @@ bool Picture::SetTextureFile(const std::string& fileName, const std::string& fol
         return false;
     SetString(WidgetKeys::PictureFileName, fileName);
     SetString(WidgetKeys::PictureFolder, folder);
+    if (m_LinkedTexture)
+        WidgetChanges::Note();
     m_LinkedTexture = nullptr;
     m_TextureChanged = true;
     return true;
@@ -72,6 +75,7 @@ void Picture::SetLinkedWidget(NiTexture* texture)
         return;
     m_LinkedTexture = texture;
     m_TextureChanged = true;
+    WidgetChanges::Note();
 }
 
 void Picture::SetRotation(float degrees)
@@ -80,6 +84,7 @@ void Picture::SetRotation(float degrees)
         return;
     m_Rotation = degrees;
     m_TransformChanged = true;
+    WidgetChanges::Note();
 }
 
 void Picture::SetRotationCenter(float x, float y)
@@ -89,6 +94,7 @@ void Picture::SetRotationCenter(float x, float y)
     m_RotationCenter[0] = x;
     m_RotationCenter[1] = y;
     m_TransformChanged = true;
+    WidgetChanges::Note();
 }
 
 void Picture::GetRotationCenter(float& x, float& y) const
@@ -99,9 +105,13 @@ void Picture::GetRotationCenter(float& x, float& y) const
 
 bool Picture::Update()
 {
+    bool settled = true;
+    if (WidgetChanges::IsSettled(this, settled))
+        return settled;
+    const uint64_t before = WidgetChanges::Count();
     const bool base = GUIBase::Update();
     if (!m_GraphicObject)
-        return false;
+        return WidgetChanges::Finish(this, before, false);
     GraphicObject2D& object = *m_GraphicObject;
     const bool visible = IsVisibleInHierarchy();
     object.SetVisible(visible);
@@ -131,7 +141,7 @@ bool Picture::Update()
                     else
                     {
                         if (!object.LoadTexture(file, folder))
-                            return false;
+                            return WidgetChanges::FinishUnsettled(this, false);
                         uint16_t w, h;
                         object.GetTextureSize(w, h);
                         SetTextureSize(w, h);
@@ -161,7 +171,8 @@ bool Picture::Update()
         m_TextureChanged = true;
         object.ReleaseTexture();
     }
-    return object.Update() && base;
+    const bool drawn = object.Update();
+    return WidgetChanges::Finish(this, before, drawn && base);
 }
 
 void Picture::BringToFront()

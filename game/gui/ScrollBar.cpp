@@ -5,6 +5,7 @@
 #include "game/gui/GUIImpl.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/TextButton.h"
+#include "game/gui/WidgetChanges.h"
 #include "game/gui/WidgetKeys.h"
 
 #include <algorithm>
@@ -314,11 +315,16 @@ void ScrollBar::CreateParts()
 
 bool ScrollBar::Update()
 {
+    // Unchanged since an update that changed nothing: the parts are laid out and in front.
+    bool settled = true;
+    if (WidgetChanges::IsSettled(this, settled))
+        return settled;
+    const uint64_t before = WidgetChanges::Count();
     bool all = Layer::Update();
     if (!m_Parts[PartLeft])
         CreateParts();
     if (!m_Parts[PartLeft] || !m_Parts[PartBack] || !m_Parts[PartRight] || !m_Parts[PartThumb])
-        return false;
+        return WidgetChanges::FinishUnsettled(this, false);
     ButtonBase* left = m_Parts[PartLeft];
     ButtonBase* back = m_Parts[PartBack];
     ButtonBase* right = m_Parts[PartRight];
@@ -427,7 +433,7 @@ bool ScrollBar::Update()
         all = m_Parts[part]->Update() && all;
     }
     BringToFront();
-    return all;
+    return WidgetChanges::Finish(this, before, all);
 }
 
 void ScrollBar::BringToFront()

@@ -3,6 +3,7 @@
 #include "game/graphics/GraphicObject2D.h"
 #include "game/gui/Layer.h"
 #include "game/gui/TextObject2D.h"
+#include "game/gui/WidgetChanges.h"
 #include "game/gui/WidgetKeys.h"
 
 #include <algorithm>
@@ -45,6 +46,8 @@ uint8_t Text::GetTextFormatting() const
 
 void Text::SetFirstLine(int32_t line)
 {
+    if (line != m_FirstLine)
+        WidgetChanges::Note();
     m_FirstLine = line;
     SetTextChanged();
 }

@@ -3,6 +3,7 @@
 #include "game/gui/Layer.h"
 #include "game/gui/Picture.h"
 #include "game/gui/Text.h"
+#include "game/gui/WidgetChanges.h"
 #include "game/gui/WidgetKeys.h"
 
 #include <algorithm>
@@ -130,6 +131,10 @@ void TextButton::OnLeftReleased()
 
 bool TextButton::Update()
 {
+    bool settled = true;
+    if (WidgetChanges::IsSettled(this, settled))
+        return settled;
+    const uint64_t before = WidgetChanges::Count();
     const bool base = ButtonBase::Update();
     const bool visible = IsVisibleInHierarchy();
     const bool background = visible && UsesColorBackground();
@@ -253,7 +258,7 @@ bool TextButton::Update()
     for (auto& edge : m_Borders)
         parts = edge->Update() && parts;
     parts = m_Text->Update() && parts;
-    return base && parts;
+    return WidgetChanges::Finish(this, before, base && parts);
 }
 
 void TextButton::BringToFront()

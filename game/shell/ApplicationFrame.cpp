@@ -44,6 +44,7 @@
 #include "platform/win32/WindowMessageQueue.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace
 {
@@ -107,7 +108,9 @@ void WaitUntilDue(const Application& app)
     for (float left : {EVENTSYSTEM().GetTimeToNextEvent(), TIMER().GetTimeToNextDue()})
         if (left >= 0.0f && left < wait)
             wait = left;
-    const uint32_t milliseconds = static_cast<uint32_t>(wait * 1000.0f);
+    // Rounded up: a wait cut to the whole millisecond below would leave the step spinning
+    // through the last fraction of a millisecond before every due frame.
+    const uint32_t milliseconds = static_cast<uint32_t>(std::ceil(wait * 1000.0f));
     if (milliseconds > 0)
         platform::WaitMessage(milliseconds);
 }

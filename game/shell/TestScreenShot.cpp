@@ -197,7 +197,10 @@ SDL_Scancode ScancodeOf(const std::string& name)
         {"f12", SDL_SCANCODE_F12},
         {"delete", SDL_SCANCODE_DELETE}, {"space", SDL_SCANCODE_SPACE},
         {"z", SDL_SCANCODE_Z},           {"y", SDL_SCANCODE_Y},
-        {"k", SDL_SCANCODE_K},
+        {"k", SDL_SCANCODE_K},           {"f5", SDL_SCANCODE_F5},
+        {"f7", SDL_SCANCODE_F7},         {"f8", SDL_SCANCODE_F8},
+        {"h", SDL_SCANCODE_H},           {"f", SDL_SCANCODE_F},
+        {"p", SDL_SCANCODE_P},
         {"lctrl", SDL_SCANCODE_LCTRL},   {"lshift", SDL_SCANCODE_LSHIFT}};
     for (const auto& [key, code] : kKeys)
         if (name == key)

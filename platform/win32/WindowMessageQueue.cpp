@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -352,6 +353,15 @@ size_t PendingMessageCount()
     return g_queue.size();
 }
 
+namespace
+{
+bool EventsComeFromADisplay()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+} // namespace
+
 bool WaitMessage(uint32_t timeoutMs)
 {
     if (PendingMessageCount() != 0 || IsQuitRequested() || TimerDue())
@@ -362,6 +372,17 @@ bool WaitMessage(uint32_t timeoutMs)
     timeoutMs = std::min(timeoutMs, NextTimerDelay());
     if (dynamic_cast<ManualClock*>(&GetClockSource()) || !SDL_WasInit(SDL_INIT_EVENTS))
     {
+        Sleep(timeoutMs);
+        return false;
+    }
+    if (!EventsComeFromADisplay())
+    {
+        // Offscreen or dummy video: SDL's own wait would poll every millisecond, keeping a
+        // waiting program busy. No display sends events here, only the program itself: one
+        // look for those, then one sleep (the timeout is at most the next frame or timer).
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            return true;
         Sleep(timeoutMs);
         return false;
     }
