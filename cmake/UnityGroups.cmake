@@ -35,7 +35,7 @@ set(TAMBER_GAME_UNITY_GROUPS
     "gui_0:game/gui/ButtonBase.cpp,game/gui/EditBox.cpp,game/gui/FontCache.cpp,game/gui/GUIAdmin.cpp,game/gui/GUIBase.cpp,game/gui/GUIConsoles.cpp,game/gui/GUIGraphicSystemImpl.cpp,game/gui/GUIImpl.cpp"
     "gui_1:game/gui/EditField.cpp,game/gui/GUIInputRouter.cpp,game/gui/GUIMessageBox.cpp,game/gui/GUIMessageBoxBase.cpp,game/gui/GUIMessageBoxMid.cpp,game/gui/GUIMessageBoxes.cpp,game/gui/GraphicButton.cpp,game/gui/LanguageImpl.cpp"
     "gui_2:game/gui/GUIMessageBoxBig.cpp,game/gui/Layer.cpp,game/gui/LayoutLoader.cpp,game/gui/LayoutSource.cpp,game/gui/ListBox.cpp,game/gui/LoadSaveDialog.cpp,game/gui/Picture.cpp,game/gui/PieMenu.cpp"
-    "gui_3:game/gui/PopUpList.cpp,game/gui/ScrollBar.cpp,game/gui/Text.cpp,game/gui/TextButton.cpp,game/gui/TextObject2D.cpp,game/gui/ToolTip.cpp,game/gui/WidgetKeys.cpp"
+    "gui_3:game/gui/PopUpList.cpp,game/gui/ScrollBar.cpp,game/gui/Text.cpp,game/gui/TextButton.cpp,game/gui/TextObject2D.cpp,game/gui/ToolTip.cpp,game/gui/WidgetChanges.cpp,game/gui/WidgetKeys.cpp"
     "hud_0:game/hud/BuildList.cpp,game/hud/BuildOptions.cpp,game/hud/Digits.cpp,game/hud/FrontEndMenu.cpp,game/hud/GUILoadBar.cpp,game/hud/GUIMainImpl.cpp,game/hud/GUIScreen.cpp"
     "hud_1:game/hud/FrontEndImpl.cpp,game/hud/FrontMenuTopImpl.cpp,game/hud/GUILoadSaveDialog.cpp"
     "menus_0:game/menus/GUICreditsImpl.cpp,game/menus/GUIHelpImpl.cpp,game/menus/GUILexiconImpl.cpp,game/menus/GUIListingsImpl.cpp,game/menus/GUIOptionsImpl.cpp,game/menus/LastGame.cpp,game/menus/Utf16TextFile.cpp"
