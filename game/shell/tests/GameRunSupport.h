@@ -279,9 +279,10 @@ protected:
             }
             ::setenv("TAMBER_TEST_SCREENSHOT", (folder / "screenshot.png").c_str(), 1);
             ::setenv("TAMBER_TEST_SCREENSHOT_FRAME", "60", 1);
-            // Replays draw every fourth frame and each screenshot's (TestScreenShot.h); set
-            // TAMBER_TEST_DRAW_EVERY=1 around the tests to draw every frame.
-            ::setenv("TAMBER_TEST_DRAW_EVERY", "4", 0);
+            // Replays draw every frame unless TAMBER_TEST_DRAW_EVERY is set around the tests
+            // (TestScreenShot.h): some pictures only come together over drawn frames (the
+            // anaesthesia replay's ground came out black with every fourth frame drawn).
+            ::setenv("TAMBER_TEST_DRAW_EVERY", "1", 0);
             for (const auto& [name, value] : environment)
                 ::setenv(name.c_str(), value.c_str(), 1);
             ::execl("./tamberlund2", "./tamberlund2", static_cast<char*>(nullptr));
