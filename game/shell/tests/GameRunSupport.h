@@ -89,7 +89,9 @@ inline void WritePicture(const fs::path& path, const Picture& picture)
 // A loose comparison: another driver may rasterise edges and blend a little differently, so a
 // pixel counts as different only beyond a small tolerance, and a few such pixels are allowed.
 // On a failure the actual picture and an amplified difference are written beside the tests.
-inline void ExpectLike(const Picture& actual, const Picture& golden, const std::string& name)
+// A picture with parts placed at random (falling drops) may allow a larger share.
+inline void ExpectLike(const Picture& actual, const Picture& golden, const std::string& name,
+                       double allowedShare = 0.01)
 {
     const fs::path out = fs::read_symlink("/proc/self/exe").parent_path();
     if (std::getenv("TAMBER_WRITE_GOLDEN") && !actual.pixels.empty())
@@ -105,7 +107,6 @@ inline void ExpectLike(const Picture& actual, const Picture& golden, const std::
                << (out / (name + "_actual.png")).string();
     }
     constexpr int kTolerance = 24;
-    constexpr double kAllowedShare = 0.01;
     bool alike = actual.width == golden.width && actual.height == golden.height;
     size_t different = 0;
     Picture difference = golden;
@@ -123,7 +124,7 @@ inline void ExpectLike(const Picture& actual, const Picture& golden, const std::
             if (worst > kTolerance)
                 ++different;
         }
-        alike = different <= size_t(double(actual.pixels.size() / 3) * kAllowedShare);
+        alike = different <= size_t(double(actual.pixels.size() / 3) * allowedShare);
     }
     if (alike)
         return;

@@ -79,5 +79,8 @@ TEST_F(GameRun, RainFallsOverThePondThenSnowSettlesInTheFrost)
 
     const e2e::Picture shot = Shot("weather_rain");
     ASSERT_FALSE(shot.pixels.empty()) << text;
-    ExpectLike(shot, Golden("weather_rain"), "weather_rain");
+    // The drops are placed at random and the generator is shared with the drawing, whose share of
+    // it follows the frame times: their places differ from run to run (about 2% of the pixels;
+    // their number is checked from the states above). The scene under them is compared as usual.
+    ExpectLike(shot, Golden("weather_rain"), "weather_rain", 0.04);
 }
