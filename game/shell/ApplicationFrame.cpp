@@ -177,9 +177,6 @@ void Application::OnIdle()
     // A frame that would show the same picture as the last one is neither drawn nor presented.
     if (!m_frameChanges.NeedsFrame(CollectFrameSignature(), GetAccumTime()))
         return;
-    // The replays' hook may leave frames between their screenshots undrawn as well.
-    if (!TestFrameIsDrawn(g_screenshotRequested))
-        return;
     DrawFrame();
     IncrementFrameCount();
 }

@@ -621,27 +621,6 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
 }
 } // namespace
 
-namespace
-{
-// Frames of the input script so far (0 without one).
-long g_scriptFrames = 0;
-} // namespace
-
-bool TestFrameIsDrawn(long frame, long every, bool screenshot)
-{
-    return screenshot || every <= 1 || frame <= 0 || frame % every == 0;
-}
-
-bool TestFrameIsDrawn(bool screenshot)
-{
-    static const long every = [] {
-        const char* text = std::getenv("TAMBER_TEST_DRAW_EVERY");
-        return text && *text ? std::strtol(text, nullptr, 10) : 1L;
-    }();
-    // A frame timing measures every frame as drawn.
-    return g_timing.left > 0 || TestFrameIsDrawn(g_scriptFrames, every, screenshot);
-}
-
 void RunTestInputScript()
 {
     static bool parsed = false;
@@ -656,7 +635,6 @@ void RunTestInputScript()
     if (steps.empty())
         return;
     ++frames;
-    g_scriptFrames = frames;
     CountTimedFrame();
     NiApplication* application = NiApplication::ms_pkApplication;
     SDL_Window* window =

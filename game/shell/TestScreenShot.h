@@ -27,17 +27,3 @@ bool RequestTestScreenShot();
 // (window messages and the input devices) exactly as real input does. An unreadable step is
 // reported on standard error and skipped.
 void RunTestInputScript();
-
-// A third hook, for the replays above: with TAMBER_TEST_DRAW_EVERY=N (N > 1) only every N-th
-// frame of the input script is drawn and presented, and every frame that takes a screenshot;
-// the frames between run every step but the drawing (events, timers, the simulation, the GUI's
-// update), as the frames of a still screen do. A software rasteriser under the sanitizers
-// spends most of a replay drawing frames nobody looks at. Drawing takes numbers from the
-// process-wide random generator (the wind of trees and grass) that falling particles also
-// take, and some pictures come together over drawn frames: a replay whose screenshots depend
-// on that draws every frame (N = 1).
-// Without an input script, without the variable, and while a "frametime" measurement runs,
-// every due frame is drawn.
-bool TestFrameIsDrawn(bool screenshot);
-// The rule itself: frame numbers count from 1 like the script's.
-bool TestFrameIsDrawn(long frame, long every, bool screenshot);

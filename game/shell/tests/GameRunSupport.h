@@ -280,10 +280,6 @@ protected:
             }
             ::setenv("TAMBER_TEST_SCREENSHOT", (folder / "screenshot.png").c_str(), 1);
             ::setenv("TAMBER_TEST_SCREENSHOT_FRAME", "60", 1);
-            // Replays draw every frame unless TAMBER_TEST_DRAW_EVERY is set around the tests
-            // (TestScreenShot.h): some pictures only come together over drawn frames (the
-            // anaesthesia replay's ground came out black with every fourth frame drawn).
-            ::setenv("TAMBER_TEST_DRAW_EVERY", "1", 0);
             for (const auto& [name, value] : environment)
                 ::setenv(name.c_str(), value.c_str(), 1);
             ::execl("./tamberlund2", "./tamberlund2", static_cast<char*>(nullptr));

@@ -67,10 +67,7 @@ TEST_F(GameRun, PlayerSetsTheZoosEnvironmentInTheEditor)
                         // The shot leaves the editor on: off again, then to the main menu.
                         "390 key f9; 410 key escape; " + Click(430, point::kIngameMainMenu) +
                         Click(490, point::kCampaign) + "530 shot levelselection_levelshot; " +
-                        "540 close"},
-                   // Drawn only in part, the ground under the panel stays black in the
-                   // picture after the colour changes: all frames are drawn.
-                   {"TAMBER_TEST_DRAW_EVERY", "1"}};
+                        "540 close"}};
     const std::string log = (folder / "environment.txt").string();
     const pid_t pid = Start(log);
     EXPECT_EQ(Finish(pid, 8 * kPatience), 0) << ReadAll(log);

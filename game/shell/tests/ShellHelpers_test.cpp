@@ -1,6 +1,5 @@
 #include "game/data/Conversions.h"
 #include "game/shell/ShellHelpers.h"
-#include "game/shell/TestScreenShot.h"
 #include "platform/win32/Cursor.h"
 #include "ShellTestSupport.h"
 
@@ -140,22 +139,4 @@ TEST(ShellHelpers, CursorIsHiddenWhileTheClosingVideoPlays)
         EXPECT_EQ(platform::GetCursorDisplayCount(), -lowered) << lowered;
     }
     platform::ResetCursorState();
-}
-
-// The replays' drawing rule: every N-th script frame and every screenshot's frame.
-TEST(TestHooks, ReplaysDrawEveryNthFrameAndEveryScreenshot)
-{
-    struct Case
-    {
-        long frame, every;
-        bool screenshot, drawn;
-    } const cases[] = {
-        {1, 1, false, true},  {7, 1, false, true},  {7, 0, false, true},   // no thinning
-        {1, 4, false, false}, {3, 4, false, false}, {4, 4, false, true},
-        {8, 4, false, true},  {9, 4, false, false}, {9, 4, true, true},    // a shot is drawn
-        {0, 4, false, true},  {-1, 4, false, true},                        // no script yet
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TestFrameIsDrawn(c.frame, c.every, c.screenshot), c.drawn)
-            << c.frame << " every " << c.every << (c.screenshot ? " shot" : "");
 }

@@ -45,10 +45,7 @@ TEST_F(GameRun, RainFallsOverThePondThenSnowSettlesInTheFrost)
                         "240 weather state; 250 weather rain; 330 weather state; "
                         "335 shot weather_rain; "
                         "340 weather frost; 460 weather state; "
-                        "470 weather thaw; 520 weather state; 530 close"},
-                   // Drawing takes from the random generator the drops are placed with:
-                   // all frames are drawn, so that the picture is the golden one.
-                   {"TAMBER_TEST_DRAW_EVERY", "1"}};
+                        "470 weather thaw; 520 weather state; 530 close"}};
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
     // About 530 frames: a loaded machine draws one a second or slower.
