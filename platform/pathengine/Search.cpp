@@ -35,7 +35,7 @@ SearchScratch::SearchScratch(int32_t width, int32_t height)
       parent(size_t(width) * size_t(height), -1),
       estimate(size_t(width) * size_t(height), 0),
       direction(size_t(width) * size_t(height), -1),
-      buckets(size_t(kBuckets)),
+      bucketHead(size_t(kBuckets), -1),
       bucketBits(size_t(kBuckets) / 64, 0)
 {
     rows.Reset(height, width, true);
@@ -340,8 +340,10 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
                     Estimate&& heuristic, iQueryCallBack* callBack, int32_t* partial)
 {
     *partial = -1;
-    auto& buckets = m_s.buckets;
+    auto& heads = m_s.bucketHead;
+    auto& entries = m_s.openEntries;
     auto& used = m_s.bucketBits;
+    entries.clear();
     int64_t current = INT64_MAX; // f of the bucket being taken
     int64_t open = 0;            // entries in the ring
     // Entries whose f lies beyond the ring wait in a heap (f, order of arrival, square).
@@ -350,18 +352,26 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
     int64_t arrivals = 0;
     struct Drain // leaves the ring empty for the next search, however this one ends
     {
-        std::vector<std::vector<int32_t>>& b;
+        std::vector<int32_t>& heads;
         std::vector<uint64_t>& bits;
         ~Drain()
         {
             for (size_t k = 0; k < bits.size(); ++k)
             {
                 for (uint64_t v = bits[k]; v != 0; v &= v - 1)
-                    b[k * 64 + size_t(__builtin_ctzll(v))].clear();
+                    heads[k * 64 + size_t(__builtin_ctzll(v))] = -1;
                 bits[k] = 0;
             }
         }
-    } drain{buckets, used};
+    } drain{heads, used};
+    // Files the square in bucket b, ahead of the bucket's earlier entries.
+    auto file = [&](size_t b, int32_t sq)
+    {
+        entries.push_back({sq, heads[b]});
+        heads[b] = int32_t(entries.size() - 1);
+        used[b >> 6] |= 1ULL << (b & 63);
+        ++open;
+    };
     auto offer = [&](int32_t sq, int32_t cost, int32_t from, int8_t direction)
     {
         const size_t c = size_t(sq);
@@ -386,10 +396,7 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
             std::push_heap(later.begin(), later.end(), std::greater<>());
             return;
         }
-        const size_t b = size_t(f & (kBuckets - 1));
-        buckets[b].push_back(sq);
-        used[b >> 6] |= 1ULL << (b & 63);
-        ++open;
+        file(size_t(f & (kBuckets - 1)), sq);
     };
     // Moves the waiting entries that now fall within the ring into it.
     auto admit = [&]()
@@ -402,10 +409,7 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
             later.pop_back();
             if (m_s.closed[size_t(sq)])
                 continue;
-            const size_t b = size_t(f & (kBuckets - 1));
-            buckets[b].push_back(sq);
-            used[b >> 6] |= 1ULL << (b & 63);
-            ++open;
+            file(size_t(f & (kBuckets - 1)), sq);
         }
     };
     // The next bucket holding squares, from current on round the ring.
@@ -492,10 +496,10 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
             continue; // what waited was closed meanwhile
         advance();
         const size_t b = size_t(current & (kBuckets - 1));
-        std::vector<int32_t>& bucket = buckets[b];
-        const int32_t c = bucket.back();
-        bucket.pop_back();
-        if (bucket.empty())
+        const SearchScratch::OpenEntry& top = entries[size_t(heads[b])];
+        const int32_t c = top.square;
+        heads[b] = top.next;
+        if (heads[b] < 0)
             used[b >> 6] &= ~(1ULL << (b & 63));
         --open;
         if (m_s.closed[size_t(c)])

@@ -37,8 +37,16 @@ struct SearchScratch
     std::vector<int8_t> direction; // of the move that reached the square, -1 for a seed
     // The open list: squares by f = cost + estimate, in a ring of buckets (f only grows while a
     // search runs, by less than the ring's size per step); last in, first out within a bucket.
-    std::vector<std::vector<int32_t>> buckets;
-    std::vector<uint64_t> bucketBits; // the buckets that hold squares
+    // A bucket is a chain through one shared entry list: its head is the entry filed last, and
+    // each entry names the one filed before it in the same bucket (-1 at the end).
+    struct OpenEntry
+    {
+        int32_t square;
+        int32_t next;
+    };
+    std::vector<int32_t> bucketHead;    // per bucket, its last entry or -1
+    std::vector<OpenEntry> openEntries; // emptied by each search
+    std::vector<uint64_t> bucketBits;   // the buckets that hold squares
 
     // Buffers of the queries, kept from one query to the next so that a search allocates
     // nothing once they have grown (only the path it hands out is new).
