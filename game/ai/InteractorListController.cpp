@@ -285,7 +285,11 @@ bool InteractorListController::FindPathLength(const ObjectPtr& actor, const Obje
 
 void InteractorListController::FileNewFinds(const ObjectPtr& actor)
 {
-    NeedActionInterface* machine = NeedActionInterface::ForActor(*actor);
+    FileNewFinds(actor, NeedActionInterface::ForActor(*actor));
+}
+
+void InteractorListController::FileNewFinds(const ObjectPtr& actor, NeedActionInterface* machine)
+{
     for (;;)
     {
         std::vector<uint32_t>* found = actor->FindULongVectorVariable(NEWINTERACTORLIST);
@@ -458,10 +462,11 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
 {
     if (!actor || actor->GetBoolVariable(COLLIDING))
         return;
-    FileNewFinds(actor);
-    SetSearchArea(actor);
-    // The actor's machine, looked up once for all the lists below.
+    // The actor's machine, looked up once for the new finds and all the lists below (filing
+    // the finds neither changes the actor's kind nor the machines).
     NeedActionInterface* machine = NeedActionInterface::ForActor(*actor);
+    FileNewFinds(actor, machine);
+    SetSearchArea(actor);
 
     const candidates::NeedListCopy needs(*actor);
     const int32_t fullEffort = actor->GetBoolVariable(STAFF) ? 8 : 3;

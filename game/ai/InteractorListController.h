@@ -69,6 +69,8 @@ public:
     static bool FindPathLength(const ObjectPtr& actor, const ObjectPtr& object, float& length);
     // Empties NEWINTERACTORLIST into the lists.
     void FileNewFinds(const ObjectPtr& actor);
+    // The same with the actor's machine (NeedActionInterface::ForActor) already looked up.
+    void FileNewFinds(const ObjectPtr& actor, NeedActionInterface* machine);
     // Re-rates the entry under the cursor with the need's score (1 for need 0) and the path
     // search effort given (0: only the cursor advances).
     void RefreshList(const ObjectPtr& actor, const CandidateList& list, int32_t need,

@@ -92,16 +92,19 @@ AnimCode NeedActionInterface::FindPlaceAction(const std::shared_ptr<GameObject>&
 
 NeedActionInterface* NeedActionInterface::ForActor(const GameObject& actor)
 {
-    std::string name;
+    // Asked several times by every actor's update: the fixed names are made once.
+    static const std::string kAnimal = "animalai", kVisitor = "visitorai", kBoat = "boatai";
+    const std::string* name = nullptr;
+    std::string staff;
     if (actor.GetBoolVariable(ANIMAL))
-        name = "animalai";
+        name = &kAnimal;
     else if (actor.GetBoolVariable(VISITOR))
-        name = "visitorai";
+        name = &kVisitor;
     else if (actor.GetBoolVariable(STAFF))
-        name = actor.GetName() + "ai";
+        name = &(staff = actor.GetName() + "ai");
     else if (actor.GetBoolVariable(BOAT))
-        name = "boatai";
+        name = &kBoat;
     else
         return nullptr;
-    return dynamic_cast<NeedActionInterface*>(AISYSTEM().GetController(name));
+    return dynamic_cast<NeedActionInterface*>(AISYSTEM().GetController(*name));
 }
