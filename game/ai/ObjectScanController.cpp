@@ -103,6 +103,17 @@ private:
     static inline uint32_t s_Round = 0;
 };
 
+// Whether the cell holds ground of a kind from rock side to lawn (frontiers are not).
+bool HasScannableGround(int32_t cell)
+{
+    const CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    for (int32_t kind = CollisionSystemImpl::ENV_ROCKSIDE; kind <= CollisionSystemImpl::ENV_LAWN;
+         ++kind)
+        if (collision.HasEnvironment(cell, kind))
+            return true;
+    return false;
+}
+
 // Asks memory for the objects standing in the cell and the heads of their flag tables without
 // waiting for them: a scan that is about to look at many cells lets the requests overlap.
 void RequestOccupants(int32_t cell)
@@ -160,14 +171,7 @@ bool ObjectScanController::IsGroundCellObject(const GameObject& object)
 
 bool ObjectScanController::IsScannableCell(int32_t cell)
 {
-    if (CELLPARTITIONSYSTEM().IsCellOccupied(cell))
-        return false;
-    const CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    for (int32_t kind = CollisionSystemImpl::ENV_ROCKSIDE; kind <= CollisionSystemImpl::ENV_LAWN;
-         ++kind)
-        if (collision.HasEnvironment(cell, kind))
-            return true;
-    return false;
+    return !CELLPARTITIONSYSTEM().IsCellOccupied(cell) && HasScannableGround(cell);
 }
 
 void ObjectScanController::VisitCell(const ObjectPtr& scanner, int32_t cell)
@@ -179,14 +183,16 @@ void ObjectScanController::VisitCell(const ObjectPtr& scanner, int32_t cell)
 void ObjectScanController::Visit(ScanState& scan, int32_t cell)
 {
     GameObject& q = *scan.scanner;
-    if (scan.cells && !scan.listed.Holds(*scan.cells, cell) && IsScannableCell(cell))
+    // The cell's record answers both whether it is occupied and who stands there.
+    const CCellPartitionSystemImpl::PartitionCell* record = CELLPARTITIONSYSTEM().GetCell(cell);
+    const bool occupied = record && !record->occupants.empty();
+    if (scan.cells && !scan.listed.Holds(*scan.cells, cell) && !occupied &&
+        HasScannableGround(cell))
     {
         scan.cells->push_back(cell);
         scan.listed.Add(cell);
     }
-
-    const CCellPartitionSystemImpl::PartitionCell* record = CELLPARTITIONSYSTEM().GetCell(cell);
-    if (!record || record->occupants.empty())
+    if (!occupied)
         return;
     if (scan.groundCell < 0)
         scan.groundCell = IsGroundCellObject(q) ? 1 : 0;
