@@ -91,7 +91,7 @@ int32_t ReadState(const GameObject& object, int32_t id)
     return object.FindLongVariable(id, found);
 }
 
-void SetFloat(GameObject& object, int32_t id, float value)
+void SetAgeFloat(GameObject& object, int32_t id, float value)
 {
     if (float* member = object.FindFloatVariable(id))
         *member = value;
@@ -191,7 +191,7 @@ void AnimalAgeController::UpdateMorphState(const ObjectPtr& object)
     if (found && decay > 0.1f)
     {
         state = kMorphDecayed;
-        SetFloat(o, TIME, decay);
+        SetAgeFloat(o, TIME, decay);
     }
     else
     {
@@ -238,7 +238,7 @@ void AnimalAgeController::UpdateMorphState(const ObjectPtr& object)
                 if (int32_t* index = o.FindLongVariable(TEXTUREINDEX))
                     *index = 0;
         }
-        SetFloat(o, TIME, -1.0f);
+        SetAgeFloat(o, TIME, -1.0f);
     }
 
     const int32_t old = o.FindMorphStateVariable(MORPHSTATE, found);
@@ -261,8 +261,8 @@ void AnimalAgeController::UpdateMorphState(const ObjectPtr& object)
 
     if (MorphState* morph = o.FindMorphStateVariable(MORPHSTATE))
         *morph = MorphState(state);
-    SetFloat(o, MORPHSCALE, scale);
-    SetFloat(o, MORPHTIMESCALE, timeScale);
+    SetAgeFloat(o, MORPHSCALE, scale);
+    SetAgeFloat(o, MORPHTIMESCALE, timeScale);
 
     if (!o.ReadDistanceSettings())
         return;

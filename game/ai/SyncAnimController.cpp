@@ -37,7 +37,7 @@ std::vector<std::shared_ptr<GameObject>> EffectChain(const std::shared_ptr<GameO
     return chain;
 }
 
-void SetBool(GameObject& object, int32_t id, bool value)
+void SetSyncBool(GameObject& object, int32_t id, bool value)
 {
     if (bool* variable = object.FindBoolVariable(id))
         *variable = value;
@@ -50,12 +50,12 @@ void StartOne(const std::shared_ptr<GameObject>& object, bool silent)
     {
         if (!silent && o.GetBoolVariable(PARTICLE))
         {
-            SetBool(o, STOP, false);
+            SetSyncBool(o, STOP, false);
             GRAPHICSYSTEM().SetObjectEmitters(object, true);
         }
         return;
     }
-    SetBool(o, STOP, false);
+    SetSyncBool(o, STOP, false);
     if (float* time = o.FindFloatVariable(TIME))
     {
         bool hasMax = false;
@@ -83,12 +83,12 @@ void StopOne(const std::shared_ptr<GameObject>& object)
     {
         if (o.GetBoolVariable(PARTICLE))
         {
-            SetBool(o, STOP, true);
+            SetSyncBool(o, STOP, true);
             GRAPHICSYSTEM().SetObjectEmitters(object, false);
         }
     }
     else if (o.GetBoolVariable(LOOP))
-        SetBool(o, STOP, true);
+        SetSyncBool(o, STOP, true);
 }
 } // namespace
 

@@ -43,7 +43,7 @@ uint32_t ULongOf(const GameObject& object, int32_t id)
 }
 
 // Sets the variable, adding it under the name when the object lacks it.
-void SetBool(GameObject& object, int32_t id, const char* name, bool value)
+void SetHomeBool(GameObject& object, int32_t id, const char* name, bool value)
 {
     if (bool* member = object.FindBoolVariable(id))
         *member = value;
@@ -67,7 +67,7 @@ void SetInt64(GameObject& object, int32_t id, const char* name, int64_t value)
         object.AddInt64Variable(name, value);
 }
 
-void SetLong(GameObject& object, int32_t id, const char* name, int32_t value)
+void SetHomeLong(GameObject& object, int32_t id, const char* name, int32_t value)
 {
     if (int32_t* member = object.FindLongVariable(id))
         *member = value;
@@ -188,12 +188,13 @@ void VisitorHomeController::UpdateObject(const ObjectPtr& entrance)
     if (!textures.empty())
     {
         const uint32_t variants = static_cast<uint32_t>(textures.size()) + 1;
-        SetLong(*visitor, TEXTUREINDEX, "textureindex", static_cast<int32_t>(id % variants) - 1);
+        SetHomeLong(*visitor, TEXTUREINDEX, "textureindex",
+                    static_cast<int32_t>(id % variants) - 1);
     }
     if (!counted)
         STATISTIC().AddToTotals(visitor);
     LinkedObjects::ForEach(entrance, visitor);
-    SetBool(*visitor, INDOOR, "indoor", true);
+    SetHomeBool(*visitor, INDOOR, "indoor", true);
     SetULong(*visitor, INTERACTORID, "interactorid", entrance->GetId());
     SetULong(*visitor, BRACKET, "bracket", bracket);
     SetInt64(*visitor, MAXMONEY, "maxmoney", static_cast<int64_t>(money));

@@ -17,11 +17,11 @@ using namespace platform;
 
 namespace
 {
-constexpr char16_t kSource[] = u"Source\\Sound";
+constexpr char16_t kSoundSource[] = u"Source\\Sound";
 
-void Debug(uint32_t line, std::u16string_view text, const std::string& path)
+void DebugSound(uint32_t line, std::u16string_view text, const std::string& path)
 {
-    LOGFILES().m_File = kSource;
+    LOGFILES().m_File = kSoundSource;
     LOGFILES().m_Line = line;
     LOGFILES().LogDebugArgs(false, text, platform::Cp1252ToUtf16(path), u"");
 }
@@ -67,7 +67,7 @@ bool CSound::Load(const std::string& path, int32_t flags)
     m_CreationFlags = flags;
     if (LoadWave(path))
         return true;
-    LOGFILES().m_File = kSource;
+    LOGFILES().m_File = kSoundSource;
     LOGFILES().m_Line = 65;
     LOGFILES().LogConsoleArg(false, u"WaveFile # couldn't be loaded", Cp1252ToUtf16(path));
     return false;
@@ -135,7 +135,7 @@ bool CSound::LoadWave(const std::string& path)
         {
             if (size > sizeof(WAVEFORMATEX))
             {
-                Debug(113, u"Formatsize invalid (File: #)", path);
+                DebugSound(113, u"Formatsize invalid (File: #)", path);
                 return false;
             }
             WAVEFORMATEX read{};
@@ -145,10 +145,11 @@ bool CSound::LoadWave(const std::string& path)
             haveFormat = true;
             if (format.nChannels == 2 && (m_CreationFlags & SOUNDFLAG_3D))
             {
-                Debug(124,
-                      u"Can't create a Stereo Sound (2 Channels) as a 3D Sound - must be mono. "
-                      u"(File: #)",
-                      path);
+                DebugSound(
+                    124,
+                    u"Can't create a Stereo Sound (2 Channels) as a 3D Sound - must be mono. "
+                    u"(File: #)",
+                    path);
                 return false;
             }
         }
@@ -180,7 +181,7 @@ bool CSound::LoadWave(const std::string& path)
     IDirectSoundBuffer* buffer = nullptr;
     if (DSFailed(m_Device->CreateSoundBuffer(&desc, &buffer, nullptr)) || !buffer)
     {
-        Debug(142, u"Secondary SoundBuffer couldn't be created!", path);
+        DebugSound(142, u"Secondary SoundBuffer couldn't be created!", path);
         return false;
     }
     m_Buffer = buffer;
@@ -191,7 +192,8 @@ bool CSound::LoadWave(const std::string& path)
             !m_Buffer3D)
         {
             m_Buffer3D = nullptr;
-            Debug(151, u"3D SoundBuffer couldn't be created! Maybe it's not a mono sound?", path);
+            DebugSound(151, u"3D SoundBuffer couldn't be created! Maybe it's not a mono sound?",
+                       path);
             m_Buffer->Release();
             m_Buffer = nullptr;
             return false;
@@ -202,7 +204,7 @@ bool CSound::LoadWave(const std::string& path)
     if (DSFailed(m_Buffer->Lock(0, 0, &part, &partBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER)) ||
         !part)
     {
-        Debug(161, u"SoundBuffer couldn't be locked!", path);
+        DebugSound(161, u"SoundBuffer couldn't be locked!", path);
         if (m_Buffer3D)
             m_Buffer3D->Release();
         m_Buffer3D = nullptr;

@@ -46,7 +46,7 @@ bool Lacks(const GameObject& object, int32_t id)
     return found && value < 1.0f;
 }
 
-float NeedSatisfaction(const GameObject& object, int32_t need, bool& found)
+float NeedSatisfactionOf(const GameObject& object, int32_t need, bool& found)
 {
     found = false;
     const int32_t id = NeedTables::GetSatisfactionVariable(need);
@@ -131,7 +131,7 @@ void AnimalAIController::GetAnimalConditionLabels(const ObjectPtr& animal, int32
     const float health = navvar::GetFloat(a, HEALTH);
     const float heat = navvar::GetFloat(a, HEAT);
     bool hasWater = false;
-    const float water = NeedSatisfaction(a, kNeedWater, hasWater);
+    const float water = NeedSatisfactionOf(a, kNeedWater, hasWater);
 
     if (GetAIState(a) == AnimalState::Dead)
     {
@@ -190,7 +190,7 @@ void AnimalAIController::GetAnimalConditionLabels(const ObjectPtr& animal, int32
     {
         if (!NeedTables::IsListedInPanels(need))
             continue;
-        const float sat = NeedSatisfaction(a, need, found);
+        const float sat = NeedSatisfactionOf(a, need, found);
         if (!(sat < kComplaintLevel))
             continue;
         int32_t code = kComplaint;

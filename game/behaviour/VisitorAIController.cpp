@@ -59,7 +59,7 @@ constexpr int32_t kNeedWatch = 40;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kTwoPi = 6.2831855f;
 
-float WrapAngle(float angle)
+float WrapVisitorAngle(float angle)
 {
     angle = std::fmod(angle, kTwoPi);
     if (angle < 0.0f)
@@ -563,7 +563,7 @@ bool VisitorAIController::TickStroll(const ObjectPtr& visitor)
             preferred && *preferred >= 0.0f)
         {
             const float sway = static_cast<float>(std::sin(static_cast<double>(tick) * 0.01));
-            *preferred = WrapAngle(*preferred + sway * kHalfPi * 0.65f);
+            *preferred = WrapVisitorAngle(*preferred + sway * kHalfPi * 0.65f);
         }
     }
     StopMoving(visitor);
@@ -1005,7 +1005,7 @@ bool BoardVehicle(const ObjectPtr& visitor, const ObjectPtr& station)
     float heading = 0.0f;
     if (!COLLISIONSYSTEM().FindFreePosition(position, heading, visitor, vehicle, 1, 1, 0.0f))
         return false;
-    heading = WrapAngle(heading + kHalfPi);
+    heading = WrapVisitorAngle(heading + kHalfPi);
     int32_t a = NeedTables::GetNeedAnimation(n);
     if (n == kNeedWatch)
     {

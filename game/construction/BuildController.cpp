@@ -20,7 +20,7 @@ constexpr float kPreviewQueryHalfSize = 6000.0f;
 constexpr float kDefaultMaxZAngle = 90.0f;
 constexpr float kDefaultMaxLength = 400.0f;
 
-float FloatOr(const GameObject& object, int32_t id, float fallback)
+float ControllerFloatOr(const GameObject& object, int32_t id, float fallback)
 {
     bool found = false;
     const float value = object.FindFloatVariable(id, found);
@@ -134,8 +134,9 @@ bool BuildController::PreviewStep(ObjectPtr buildObject)
         object.SetPath(collision.FindPath(target, buildObject, context, false));
         if (object.GetBoolVariable(SMOOTHPATH))
         {
-            const float turn = (FloatOr(object, MAXZANGLE, kDefaultMaxZAngle) - 0.1f) * kDegrees;
-            const float length = FloatOr(object, MAXLENGTH, kDefaultMaxLength);
+            const float turn =
+                (ControllerFloatOr(object, MAXZANGLE, kDefaultMaxZAngle) - 0.1f) * kDegrees;
+            const float length = ControllerFloatOr(object, MAXLENGTH, kDefaultMaxLength);
             collision.SetObjectPathTo(buildObject, true, context, false,
                                       static_cast<int32_t>(length), turn, turn - 0.01f);
         }

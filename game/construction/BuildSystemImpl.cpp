@@ -43,7 +43,7 @@ TAMBER_DEFINE_SYSTEM(BUILDSYSTEM, BuildSystemImpl)
 
 namespace
 {
-const float kPi = 4.0f * std::atan(1.0f);
+const float kSystemPi = 4.0f * std::atan(1.0f);
 // Lift of a carried actor and of a new animal above the ground or water surface.
 constexpr float kActorLift = 100.0f;
 // The fallback position on each axis when no unobstructed point is found.
@@ -65,9 +65,9 @@ constexpr int32_t kMaxChainDepth = 16;
 // nested removals at most.
 constexpr size_t kMaxRemovalDepth = 1024;
 
-using ObjectPtr = BuildSystemImpl::ObjectPtr;
+using SystemObjectPtr = BuildSystemImpl::ObjectPtr;
 
-NiPoint3 Vec3(const GameObject& object, int32_t id)
+NiPoint3 SystemVec3(const GameObject& object, int32_t id)
 {
     bool found = false;
     return object.FindVec3Variable(id, found);
@@ -134,7 +134,7 @@ void ResetToTemplate(GameObject& object)
 
 float Heading(const GameObject& object)
 {
-    return Vec3(object, ROTATION).z;
+    return SystemVec3(object, ROTATION).z;
 }
 
 // Marks an id as being worked on by a recursive operation for the guard's lifetime; Entered is
@@ -171,15 +171,15 @@ void UpdateCellOfAgentless(GameObject& object)
         return;
     if (int32_t* cell = object.FindIntVariable(CELL))
     {
-        const NiPoint3 t = Vec3(object, TRANSLATION);
+        const NiPoint3 t = SystemVec3(object, TRANSLATION);
         *cell = WORLD().GetCellIndexAt(t.x, t.y);
     }
 }
 } // namespace
 
-ObjectPtr BuildSystemImpl::Resolve(uint32_t id) const
+SystemObjectPtr BuildSystemImpl::Resolve(uint32_t id) const
 {
-    ObjectPtr object;
+    SystemObjectPtr object;
     if (id != 0)
         GAMEOBJECTMANAGER().GetObjectById(id, object);
     return object;
@@ -237,10 +237,10 @@ bool BuildSystemImpl::SelectTool(const std::string& item, float angle, int16_t s
     NiPoint3 point;
     if (m_BuildMode == 1)
     {
-        const ObjectPtr preview = Resolve(m_PreviewObject);
+        const SystemObjectPtr preview = Resolve(m_PreviewObject);
         if (!preview)
             return false;
-        point = Vec3(*preview, TRANSLATION);
+        point = SystemVec3(*preview, TRANSLATION);
     }
     else
     {
@@ -255,16 +255,16 @@ bool BuildSystemImpl::SelectTool(const std::string& item, float angle, int16_t s
     {
         CameraSystemImpl& cameras = CAMERASYSTEM();
         if (cameras.GetMasterCamera())
-            if (const ObjectPtr camera = Resolve(cameras.GetMaster()))
+            if (const SystemObjectPtr camera = Resolve(cameras.GetMaster()))
             {
-                const NiPoint3 eye = Vec3(*camera, TRANSLATION);
-                angle =
-                    HeadingAngleFromDirection(eye.y - point.y, eye.x - point.x) - 0.3f * kPi / 2.0f;
+                const NiPoint3 eye = SystemVec3(*camera, TRANSLATION);
+                angle = HeadingAngleFromDirection(eye.y - point.y, eye.x - point.x) -
+                        0.3f * kSystemPi / 2.0f;
             }
     }
     m_PreviewObject =
         CreateObject(item, m_Folder, point.x, point.y, point.z, angle, sex, true, false);
-    const ObjectPtr preview = Resolve(m_PreviewObject);
+    const SystemObjectPtr preview = Resolve(m_PreviewObject);
     if (!preview)
     {
         SetFocusTexture("mlocked");
@@ -285,11 +285,11 @@ bool BuildSystemImpl::OnMouseMove(const NiPoint3& point)
         return true;
     }
     const uint32_t id = m_PreviewObject != 0 ? m_PreviewObject : m_CarriedObject;
-    const ObjectPtr object = Resolve(id);
+    const SystemObjectPtr object = Resolve(id);
     return object && MovePreviewTo(object, point);
 }
 
-bool BuildSystemImpl::MovePreviewTo(const ObjectPtr& object, const NiPoint3& point)
+bool BuildSystemImpl::MovePreviewTo(const SystemObjectPtr& object, const NiPoint3& point)
 {
     if (!object)
         return false;
@@ -309,11 +309,11 @@ bool BuildSystemImpl::MovePreviewTo(const ObjectPtr& object, const NiPoint3& poi
         if (m_BuildMode == 0)
             target.z += depth + kActorLift;
         else
-            target.z = Vec3(o, TRANSLATION).z;
+            target.z = SystemVec3(o, TRANSLATION).z;
     }
     else if (o.HasVec3Variable(STANDSPACE) && rotation)
     {
-        const NiPoint3 space = Vec3(o, STANDSPACE);
+        const NiPoint3 space = SystemVec3(o, STANDSPACE);
         if (o.GetBoolVariable(ENROOTED))
         {
             target.z = world.GetFootprintMinHeight(target, *rotation, space.x, space.y);
@@ -349,15 +349,15 @@ bool BuildSystemImpl::MovePreviewTo(const ObjectPtr& object, const NiPoint3& poi
     return false;
 }
 
-void BuildSystemImpl::PlaceAgents(const ObjectPtr& object, const NiPoint3& position)
+void BuildSystemImpl::PlaceAgents(const SystemObjectPtr& object, const NiPoint3& position)
 {
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    ObjectPtr current = object;
+    SystemObjectPtr current = object;
     for (int32_t depth = 0; current && depth < kMaxChainDepth; ++depth)
     {
         collision.PlaceObjectAgent(current, position.x, position.y, position.z);
         UpdateCellOfAgentless(*current);
-        const ObjectPtr child = Resolve(ULong(*current, CHILDID));
+        const SystemObjectPtr child = Resolve(ULong(*current, CHILDID));
         if (!child || child == object)
             break;
         collision.RefreshGameObject(child, Heading(*current));
@@ -367,17 +367,17 @@ void BuildSystemImpl::PlaceAgents(const ObjectPtr& object, const NiPoint3& posit
 
 bool BuildSystemImpl::RotateBuildObject(float angle, bool absolute)
 {
-    const ObjectPtr preview = Resolve(m_PreviewObject);
+    const SystemObjectPtr preview = Resolve(m_PreviewObject);
     if (!preview)
         return false;
     if (preview->GetBoolVariable(PLANT))
         return true;
     const float heading = absolute ? angle : Heading(*preview) + angle;
     COLLISIONSYSTEM().RefreshGameObject(preview, heading);
-    return MovePreviewTo(preview, Vec3(*preview, TRANSLATION));
+    return MovePreviewTo(preview, SystemVec3(*preview, TRANSLATION));
 }
 
-bool BuildSystemImpl::CanPlaceObject(const ObjectPtr& object)
+bool BuildSystemImpl::CanPlaceObject(const SystemObjectPtr& object)
 {
     if (!object)
         return false;
@@ -387,12 +387,12 @@ bool BuildSystemImpl::CanPlaceObject(const ObjectPtr& object)
     const int32_t cell = o.FindIntVariable(CELL, found);
     if (world.IsCellLocked(found ? cell : 0))
         return false;
-    const NiPoint3 translation = Vec3(o, TRANSLATION);
+    const NiPoint3 translation = SystemVec3(o, TRANSLATION);
     float height = translation.z;
     world.GetHeightAt(translation.x, translation.y, height);
     const float depth = world.GetWaterDepthAt(translation.x, translation.y, height);
     const bool actor = o.GetBoolVariable(ACTOR);
-    const bool swims = actor && 2.0f * Vec3(o, DIMENSION).z <= depth;
+    const bool swims = actor && 2.0f * SystemVec3(o, DIMENSION).z <= depth;
     if (!swims)
     {
         const int32_t ground = world.GetCellIndexAt(translation.x, translation.y);
@@ -409,7 +409,7 @@ bool BuildSystemImpl::CanPlaceObject(const ObjectPtr& object)
 
 bool BuildSystemImpl::CanPlaceObjectById(uint32_t id)
 {
-    const ObjectPtr object = Resolve(id);
+    const SystemObjectPtr object = Resolve(id);
     return object && CanPlaceObject(object);
 }
 
@@ -424,13 +424,13 @@ bool BuildSystemImpl::CommitPlacement()
             audio.PlaySoundSlot(kSoundBuildObject, false, false, kPlacementVolume);
         return false;
     }
-    const ObjectPtr object = Resolve(m_PreviewObject);
+    const SystemObjectPtr object = Resolve(m_PreviewObject);
     if (!object || !CanPlaceObject(object))
         return false;
     GameObject& o = *object;
     if (o.GetBoolVariable(PLANT))
     {
-        const NiPoint3 t = Vec3(o, TRANSLATION);
+        const NiPoint3 t = SystemVec3(o, TRANSLATION);
         std::vector<GroundCell>& records = WORLD().m_GroundGrid.GetCells();
         const int32_t cell = WORLD().GetCellIndexAt(t.x, t.y);
         if (cell >= 0 && static_cast<size_t>(cell) < records.size())
@@ -481,7 +481,7 @@ uint32_t BuildSystemImpl::CreateObject(const std::string& name, const std::strin
 
     CursorSystemImpl& cursor = CURSORSYSTEM();
     cursor.SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
-    const ObjectPtr object = GAMEOBJECTMANAGER().CreateObject(name, folder, true, 0);
+    const SystemObjectPtr object = GAMEOBJECTMANAGER().CreateObject(name, folder, true, 0);
     if (!object)
     {
         cursor.SetCursor(CursorSystemImpl::CURSOR_ARROW, 0);
@@ -538,10 +538,10 @@ uint32_t BuildSystemImpl::CreateObject(const std::string& name, const std::strin
         const std::string childName = link.substr(0, slash);
         const std::string childFolder =
             slash == std::string::npos ? o.GetFolder() : link.substr(slash + 1);
-        const NiPoint3 t = Vec3(o, TRANSLATION);
+        const NiPoint3 t = SystemVec3(o, TRANSLATION);
         const uint32_t childId =
             CreateObject(childName, childFolder, t.x, t.y, t.z, Heading(o), 0, false, false);
-        if (const ObjectPtr child = Resolve(childId))
+        if (const SystemObjectPtr child = Resolve(childId))
         {
             if (uint32_t* parent = child->FindULongVariable(PARENTID))
                 *parent = o.GetId();
@@ -561,7 +561,7 @@ uint32_t BuildSystemImpl::CreateObject(const std::string& name, const std::strin
 bool BuildSystemImpl::FinishPlacement(uint32_t id, bool keepVariables)
 {
     static std::vector<uint32_t> finishing;
-    const ObjectPtr object = Resolve(id);
+    const SystemObjectPtr object = Resolve(id);
     if (!object)
         return false;
     const ChainGuard guard(finishing, id, kMaxChainDepth);
@@ -585,7 +585,7 @@ bool BuildSystemImpl::FinishPlacement(uint32_t id, bool keepVariables)
                 partition.CollectObjectsInCells(cells, standing, true);
             std::vector<uint32_t> waste;
             for (uint32_t other : standing)
-                if (const ObjectPtr candidate = Resolve(other);
+                if (const SystemObjectPtr candidate = Resolve(other);
                     candidate && candidate != object &&
                     (candidate->GetBoolVariable(SHIT) || candidate->GetBoolVariable(WASTE)))
                     waste.push_back(other);
@@ -596,7 +596,7 @@ bool BuildSystemImpl::FinishPlacement(uint32_t id, bool keepVariables)
     if (o.GetBoolVariable(WATERSOURCE))
     {
         World& world = WORLD();
-        const NiPoint3 t = Vec3(o, TRANSLATION);
+        const NiPoint3 t = SystemVec3(o, TRANSLATION);
         const int32_t cell = world.GetCellIndexAt(t.x, t.y);
         if (cell >= 0)
             world.NotifyCellChanged(3, CellSet{cell});
@@ -627,7 +627,7 @@ bool BuildSystemImpl::FinishPlacement(uint32_t id, bool keepVariables)
     return true;
 }
 
-void BuildSystemImpl::AddDoors(const ObjectPtr& building)
+void BuildSystemImpl::AddDoors(const SystemObjectPtr& building)
 {
     if (!building || !building->GetBoolVariable(BUILDING))
         return;
@@ -644,10 +644,10 @@ void BuildSystemImpl::AddDoors(const ObjectPtr& building)
         const std::vector<std::string>& list = building->FindStringListVariable(DOORLIST, found);
         if (found && !list.empty())
             doorName = list.front();
-        const NiPoint3 t = Vec3(*building, TRANSLATION);
+        const NiPoint3 t = SystemVec3(*building, TRANSLATION);
         const uint32_t doorId =
             CreateObject(doorName, "door", t.x, t.y, t.z + entrance, 0.0f, 0, false, false);
-        const ObjectPtr door = Resolve(doorId);
+        const SystemObjectPtr door = Resolve(doorId);
         if (!door)
             continue;
         cPosition position;
@@ -657,11 +657,11 @@ void BuildSystemImpl::AddDoors(const ObjectPtr& building)
             RemoveObject(doorId, false);
             continue;
         }
-        const float h = heading + kPi;
+        const float h = heading + kSystemPi;
         collision.RefreshGameObject(door, h);
         collision.SetAgentPosition(door, position);
-        const float d = Vec3(*door, DIMENSION).x;
-        const NiPoint3 p = Vec3(*door, TRANSLATION);
+        const float d = SystemVec3(*door, DIMENSION).x;
+        const NiPoint3 p = SystemVec3(*door, TRANSLATION);
         NiPoint3 front(p.x + d * std::cos(h), p.y - d * std::sin(h), p.z);
         NiPoint3 back(p.x - d * std::cos(h), p.y + d * std::sin(h), p.z);
         const float stairs = door->FindFloatVariable(STAIRHEIGHT, found);
@@ -682,8 +682,8 @@ void BuildSystemImpl::AddDoors(const ObjectPtr& building)
         if (building->GetBoolVariable(FENCE) && (side == 0 || side == 2))
         {
             // The door stands on the fence's axis, towards the fence's front or back end.
-            const NiPoint3 fenceFront = Vec3(*building, FRONTTRANSLATION);
-            const NiPoint3 fenceBack = Vec3(*building, BACKTRANSLATION);
+            const NiPoint3 fenceFront = SystemVec3(*building, FRONTTRANSLATION);
+            const NiPoint3 fenceBack = SystemVec3(*building, BACKTRANSLATION);
             const NiPoint3 axis = fenceFront - fenceBack;
             const float length = axis.Length();
             if (length > 0.0f)
@@ -699,7 +699,7 @@ void BuildSystemImpl::AddDoors(const ObjectPtr& building)
     }
 }
 
-void BuildSystemImpl::UpdateEntranceHeight(const ObjectPtr& object)
+void BuildSystemImpl::UpdateEntranceHeight(const SystemObjectPtr& object)
 {
     if (!object)
         return;
@@ -709,8 +709,8 @@ void BuildSystemImpl::UpdateEntranceHeight(const ObjectPtr& object)
     if (!object->GetBoolVariable(JAMB) || !entrance)
         return;
     const float h = Heading(*object);
-    const NiPoint3 t = Vec3(*object, TRANSLATION);
-    const float d = Vec3(*object, DIMENSION).x;
+    const NiPoint3 t = SystemVec3(*object, TRANSLATION);
+    const float d = SystemVec3(*object, DIMENSION).x;
     float ground = 0.0f;
     WORLD().GetHeightAt(t.x + d * std::cos(h), t.y - d * std::sin(h), ground);
     *entrance = ground - t.z;
@@ -725,8 +725,8 @@ float BuildSystemImpl::GroundMargin(const GameObject& object)
 void BuildSystemImpl::SetBrushToObject(const GameObject& object, float margin)
 {
     TerraformToolSettings& brush = TERRAFORMSYSTEM().GetSettings();
-    const NiPoint3 t = Vec3(object, TRANSLATION);
-    const NiPoint3 d = Vec3(object, DIMENSION);
+    const NiPoint3 t = SystemVec3(object, TRANSLATION);
+    const NiPoint3 d = SystemVec3(object, DIMENSION);
     brush.m_Rectangle = true;
     brush.m_CenterX = t.x;
     brush.m_CenterY = t.y;
@@ -735,19 +735,19 @@ void BuildSystemImpl::SetBrushToObject(const GameObject& object, float margin)
     brush.m_HalfSizeY = d.y + margin;
 }
 
-bool BuildSystemImpl::PrepareGround(const ObjectPtr& object)
+bool BuildSystemImpl::PrepareGround(const SystemObjectPtr& object)
 {
     if (object && (object->GetBoolVariable(GROUNDLOCKER) || object->GetBoolVariable(TERRAFORMER)))
         ShapeGroundUnderObject(object, true);
     return true;
 }
 
-void BuildSystemImpl::ShapeGroundUnderObject(const ObjectPtr& object, bool force)
+void BuildSystemImpl::ShapeGroundUnderObject(const SystemObjectPtr& object, bool force)
 {
     if (!object)
         return;
     const GameObject& o = *object;
-    const NiPoint3 d = Vec3(o, DIMENSION);
+    const NiPoint3 d = SystemVec3(o, DIMENSION);
     if (!force && d.x < kShapeExtent && d.y < kShapeExtent)
         return;
     TerraformSystemImpl& terraform = TERRAFORMSYSTEM();
@@ -755,7 +755,7 @@ void BuildSystemImpl::ShapeGroundUnderObject(const ObjectPtr& object, bool force
     SetBrushToObject(o, GroundMargin(o));
     if (o.GetBoolVariable(TERRAFORMER))
     {
-        const NiPoint3 t = Vec3(o, TRANSLATION);
+        const NiPoint3 t = SystemVec3(o, TRANSLATION);
         terraform.FlattenAt(t.x, t.y, t.z);
     }
     if (o.GetBoolVariable(GROUNDLOCKER))
@@ -765,7 +765,7 @@ void BuildSystemImpl::ShapeGroundUnderObject(const ObjectPtr& object, bool force
 
 // Money ---------------------------------------------------------------------------------------
 
-bool BuildSystemImpl::CanAffordObject(const ObjectPtr& object, float factor) const
+bool BuildSystemImpl::CanAffordObject(const SystemObjectPtr& object, float factor) const
 {
     if (LEVELEDITOR().IsActive())
         return true;
@@ -793,7 +793,8 @@ bool BuildSystemImpl::BookAmount(int32_t amount, bool charge, bool undo)
     return ECOSIM().BookBuild(amount, 1.0f, charge, undo);
 }
 
-void BuildSystemImpl::BookObjectPrice(const ObjectPtr& object, float factor, bool charge, bool undo)
+void BuildSystemImpl::BookObjectPrice(const SystemObjectPtr& object, float factor, bool charge,
+                                      bool undo)
 {
     if (object)
         ECOSIM().BookObject(object, factor, charge, undo);
@@ -803,13 +804,13 @@ float BuildSystemImpl::PriceFactor(const GameObject& object)
 {
     if (object.GetBoolVariable(FENCE) || object.GetBoolVariable(BRIDGE) ||
         object.GetBoolVariable(CATWALK))
-        return Vec3(object, DIMENSION).x * 2.0f * 0.01f;
+        return SystemVec3(object, DIMENSION).x * 2.0f * 0.01f;
     return 1.0f;
 }
 
 // Statistics and objectives -------------------------------------------------------------------
 
-void BuildSystemImpl::UpdateStatisticTotals(const ObjectPtr& object, bool add)
+void BuildSystemImpl::UpdateStatisticTotals(const SystemObjectPtr& object, bool add)
 {
     if (!object)
         return;
@@ -846,7 +847,7 @@ int32_t BuildSystemImpl::GetToolUseCount(const std::string& name, bool ground) c
 
 // Focus marker --------------------------------------------------------------------------------
 
-bool BuildSystemImpl::ShowsInfluence(const ObjectPtr& object) const
+bool BuildSystemImpl::ShowsInfluence(const SystemObjectPtr& object) const
 {
     if (!object || !object->HasFloatVariable(MAXINFLUENCERADIUS))
         return false;
@@ -871,7 +872,7 @@ void BuildSystemImpl::SetBuildMode(int32_t mode)
 
 bool BuildSystemImpl::PickUpObject(uint32_t id)
 {
-    const ObjectPtr object = Resolve(id);
+    const SystemObjectPtr object = Resolve(id);
     if (!object || !object->GetBoolVariable(ACTOR))
         return false;
     GameObject& o = *object;
@@ -891,7 +892,7 @@ bool BuildSystemImpl::PutDownObject()
 {
     if (m_CarriedObject == 0)
         return true;
-    if (const ObjectPtr object = Resolve(m_CarriedObject))
+    if (const SystemObjectPtr object = Resolve(m_CarriedObject))
     {
         if (!CanPlaceObject(object))
             return false;
@@ -941,16 +942,16 @@ bool BuildSystemImpl::LeaveTool(const std::string& tool)
     return true;
 }
 
-void BuildSystemImpl::DeletePreview(const ObjectPtr& object)
+void BuildSystemImpl::DeletePreview(const SystemObjectPtr& object)
 {
-    const ObjectPtr p = object ? object : Resolve(m_PreviewObject);
+    const SystemObjectPtr p = object ? object : Resolve(m_PreviewObject);
     if (p)
     {
         // The chain from its last child back to p.
-        std::vector<ObjectPtr> chain{p};
+        std::vector<SystemObjectPtr> chain{p};
         for (int32_t depth = 1; depth < kMaxChainDepth; ++depth)
         {
-            const ObjectPtr child = Resolve(ULong(*chain.back(), CHILDID));
+            const SystemObjectPtr child = Resolve(ULong(*chain.back(), CHILDID));
             if (!child || std::find(chain.begin(), chain.end(), child) != chain.end())
                 break;
             chain.push_back(child);
@@ -973,7 +974,7 @@ void BuildSystemImpl::DeletePreview(const ObjectPtr& object)
 void BuildSystemImpl::DeleteSelection()
 {
     CFocusSystemImpl& focus = FOCUSSYSTEM();
-    const ObjectPtr object = Resolve(focus.GetFocusedObject());
+    const SystemObjectPtr object = Resolve(focus.GetFocusedObject());
     if (object && !IsObjectCellLocked(object))
     {
         UndoSystemImpl& undo = UNDOSYSTEM();
@@ -1024,7 +1025,7 @@ void BuildSystemImpl::ClearCellMarks()
     terraform.NotifyChanges(true, false);
 }
 
-bool BuildSystemImpl::IsObjectCellLocked(const ObjectPtr& object) const
+bool BuildSystemImpl::IsObjectCellLocked(const SystemObjectPtr& object) const
 {
     if (!object)
         return false;
@@ -1045,7 +1046,7 @@ bool BuildSystemImpl::IsObjectCellLocked(const ObjectPtr& object) const
 bool BuildSystemImpl::RemoveObject(uint32_t id, bool refund)
 {
     static std::vector<uint32_t> removing;
-    const ObjectPtr object = Resolve(id);
+    const SystemObjectPtr object = Resolve(id);
     if (!object)
         return false;
     const ChainGuard guard(removing, id, kMaxRemovalDepth);
@@ -1088,10 +1089,10 @@ bool BuildSystemImpl::RemoveObject(uint32_t id, bool refund)
     FenceSnapper& snapper = FENCESNAPPER();
     for (uint32_t jambId : jambs)
     {
-        const ObjectPtr jamb = Resolve(jambId);
+        const SystemObjectPtr jamb = Resolve(jambId);
         if (!jamb || !snapper.CheckLinkedStructures(jamb))
             continue;
-        ObjectPtr fence = Resolve(LinkedObjects::FindFirst(jamb, FENCE, 0));
+        SystemObjectPtr fence = Resolve(LinkedObjects::FindFirst(jamb, FENCE, 0));
         if (!fence)
             fence = Resolve(LinkedObjects::FindFirst(jamb, GATE, 0));
         if (!fence)
@@ -1104,7 +1105,7 @@ bool BuildSystemImpl::RemoveObject(uint32_t id, bool refund)
             continue;
         float angle = Heading(*fence);
         if (!collision.IsInFront(jamb, fence))
-            angle += kPi;
+            angle += kSystemPi;
         ReleaseGroundUnderObject(jamb);
         collision.UnfixObject(jamb);
         collision.RefreshGameObject(jamb, angle);
@@ -1116,7 +1117,7 @@ bool BuildSystemImpl::RemoveObject(uint32_t id, bool refund)
     }
     for (uint32_t other : linked)
     {
-        const ObjectPtr partner = Resolve(other);
+        const SystemObjectPtr partner = Resolve(other);
         if (!partner)
             continue;
         bool found = false;
@@ -1127,7 +1128,7 @@ bool BuildSystemImpl::RemoveObject(uint32_t id, bool refund)
     return true;
 }
 
-void BuildSystemImpl::RemoveDoors(const ObjectPtr& object)
+void BuildSystemImpl::RemoveDoors(const SystemObjectPtr& object)
 {
     if (!object)
         return;
@@ -1139,7 +1140,7 @@ void BuildSystemImpl::RemoveDoors(const ObjectPtr& object)
         RemoveObject(door, false);
 }
 
-void BuildSystemImpl::ReleaseGroundUnderObject(const ObjectPtr& object)
+void BuildSystemImpl::ReleaseGroundUnderObject(const SystemObjectPtr& object)
 {
     if (!object || !object->GetBoolVariable(GROUNDLOCKER))
         return;
@@ -1149,7 +1150,7 @@ void BuildSystemImpl::ReleaseGroundUnderObject(const ObjectPtr& object)
     PopTerraformSettings();
 }
 
-bool BuildSystemImpl::FindOverlappingObjects(const ObjectPtr& object, IdSet& result,
+bool BuildSystemImpl::FindOverlappingObjects(const SystemObjectPtr& object, IdSet& result,
                                              bool withActors)
 {
     if (!object)
@@ -1165,7 +1166,7 @@ bool BuildSystemImpl::FindOverlappingObjects(const ObjectPtr& object, IdSet& res
         const std::string kind = StringOf(*object, COLLISIONTYPE);
         for (uint32_t id : found)
         {
-            const ObjectPtr other = Resolve(id);
+            const SystemObjectPtr other = Resolve(id);
             // A placed object is a fixed obstacle, a preview or a walking actor a loose one.
             if (other && other != object &&
                 (collision.TestAgainstObstacleOf(object, other, kind.c_str(), false) ||
@@ -1200,7 +1201,7 @@ bool BuildSystemImpl::FindObjectsInRadius(iShape* shape, float radius, const NiP
     if (position.cell < 0)
         return false;
     for (uint32_t id : found)
-        if (const ObjectPtr other = Resolve(id);
+        if (const SystemObjectPtr other = Resolve(id);
             other && (collision.TestAgainstShape(other, shape, position, context.c_str(), false) ||
                       collision.TestAgainstShape(other, shape, position, context.c_str(), true)))
             result.insert(id);
@@ -1209,7 +1210,7 @@ bool BuildSystemImpl::FindObjectsInRadius(iShape* shape, float radius, const NiP
 
 // The save game -------------------------------------------------------------------------------
 
-bool BuildSystemImpl::AddGroundObject(const ObjectPtr& object)
+bool BuildSystemImpl::AddGroundObject(const SystemObjectPtr& object)
 {
     if (object && (object->GetBoolVariable(GROUNDLOCKER) || object->GetBoolVariable(TERRAFORMER)))
         m_GroundObjects.insert(object->GetId());

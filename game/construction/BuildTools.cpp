@@ -34,33 +34,33 @@ TAMBER_DEFINE_SYSTEM(BUILDTOOLS, BuildTools)
 
 namespace
 {
-using ObjectPtr = BuildTools::ObjectPtr;
+using ToolObjectPtr = BuildTools::ObjectPtr;
 
-const float kPi = 4.0f * std::atan(1.0f);
+const float kToolPi = 4.0f * std::atan(1.0f);
 constexpr char16_t kSourceFile[] = u"Source\\BuildTools";
-constexpr const char* kFenceFolder = "fence";
+constexpr const char* kToolFenceFolder = "fence";
 // Input codes of the held left mouse button and of the key that pauses the bulldozer.
 constexpr int32_t kHeldButton = KEY_MOUSE_LEFT;
 constexpr int32_t kBulldozerPause = 16;
 // Side parts of a free-standing jambless gate stand this many DIMENSION x from its centre.
 constexpr float kGateRailOffset = 1.2f;
 
-ObjectPtr Resolve(uint32_t id)
+ToolObjectPtr ToolResolve(uint32_t id)
 {
-    ObjectPtr object;
+    ToolObjectPtr object;
     if (id != 0)
         GAMEOBJECTMANAGER().GetObjectById(id, object);
     return object;
 }
 
-NiPoint3 Vec3(const GameObject& object, int32_t id)
+NiPoint3 ToolVec3(const GameObject& object, int32_t id)
 {
     bool found = false;
     return object.FindVec3Variable(id, found);
 }
 
 // Writes the variable, adding it under the name when the object lacks it.
-void SetVec3(GameObject& object, int32_t id, const char* name, const NiPoint3& value)
+void ToolSetVec3(GameObject& object, int32_t id, const char* name, const NiPoint3& value)
 {
     if (NiPoint3* stored = object.FindVec3Variable(id))
         *stored = value;
@@ -83,20 +83,20 @@ std::string StringOf(const GameObject& object, int32_t id)
 
 float Heading(const GameObject& object)
 {
-    return Vec3(object, ROTATION).z;
+    return ToolVec3(object, ROTATION).z;
 }
 
 float Wrapped(float angle)
 {
-    const float period = 2.0f * kPi;
+    const float period = 2.0f * kToolPi;
     angle = std::fmod(angle, period);
     if (angle < 0.0f)
         angle += period;
     return angle >= period ? 0.0f : angle;
 }
 
-void LogNotFound(const char16_t* text, const std::string& item, const std::string& folder,
-                 uint32_t line)
+void ToolLogNotFound(const char16_t* text, const std::string& item, const std::string& folder,
+                     uint32_t line)
 {
     LogFiles& log = LOGFILES();
     log.m_File = kSourceFile;
@@ -115,7 +115,7 @@ std::vector<std::string> ItemNames(const ObjectDefinitionStore& store, const std
 }
 
 // Registers a new object with the collision system, its AI controllers and the graphics.
-void Register(const ObjectPtr& object, bool graphic)
+void Register(const ToolObjectPtr& object, bool graphic)
 {
     COLLISIONSYSTEM().AddGameObject(object);
     AISYSTEM().AttachControllers(object);
@@ -124,7 +124,7 @@ void Register(const ObjectPtr& object, bool graphic)
 }
 
 // Places the object on the ground at (x, y), turned to the heading, and finishes it.
-uint32_t PlaceGrounded(const ObjectPtr& object, float x, float y, float heading)
+uint32_t PlaceGrounded(const ToolObjectPtr& object, float x, float y, float heading)
 {
     float height = 0.0f;
     WORLD().GetHeightAt(x, y, height);
@@ -250,12 +250,12 @@ int32_t BuildTools::FindSettingsValue(int32_t surface) const
 
 uint32_t BuildTools::CreateLogged(const std::string& item, const std::string& folder, uint32_t line)
 {
-    const ObjectPtr object = ConfigObject::ItemExists(item, folder)
-                                 ? GAMEOBJECTMANAGER().CreateObject(item, folder, true, 0)
-                                 : nullptr;
+    const ToolObjectPtr object = ConfigObject::ItemExists(item, folder)
+                                     ? GAMEOBJECTMANAGER().CreateObject(item, folder, true, 0)
+                                     : nullptr;
     if (!object)
     {
-        LogNotFound(u"# in # not found", item, folder, line);
+        ToolLogNotFound(u"# in # not found", item, folder, line);
         return 0;
     }
     return object->GetId();
@@ -318,7 +318,7 @@ uint32_t BuildTools::StartTool(const std::string& tool, const std::string& folde
     if (tool == "fencetool" || tool == "bridgetool" || tool == "catwalktool" || tool == "railtool")
     {
         id = CreateLogged(item, folder, 427);
-        ObjectPtr object = Resolve(id);
+        ToolObjectPtr object = ToolResolve(id);
         if (!object)
             return 0;
         const bool gate = object->GetBoolVariable(GATE);
@@ -326,13 +326,13 @@ uint32_t BuildTools::StartTool(const std::string& tool, const std::string& folde
         {
             const std::string name = object->GetName();
             objects.DestroyObject(id);
-            if (!GRAPHICDATA().Exists(name, kFenceFolder))
+            if (!GRAPHICDATA().Exists(name, kToolFenceFolder))
             {
-                LogNotFound(u"# in # not found!", name, kFenceFolder, 443);
+                ToolLogNotFound(u"# in # not found!", name, kToolFenceFolder, 443);
                 return 0;
             }
-            id = CreateLogged(name, kFenceFolder, 451);
-            object = Resolve(id);
+            id = CreateLogged(name, kToolFenceFolder, 451);
+            object = ToolResolve(id);
             if (!object)
                 return 0;
             m_CursorPost = id;
@@ -349,7 +349,7 @@ uint32_t BuildTools::StartTool(const std::string& tool, const std::string& folde
         {
             const std::string postItem =
                 item + (object->GetBoolVariable(JAMBLESSRAIL) ? "_f" : "_j");
-            const ObjectPtr post = Resolve(CreateLogged(postItem, kFenceFolder, 500));
+            const ToolObjectPtr post = ToolResolve(CreateLogged(postItem, kToolFenceFolder, 500));
             if (!post)
             {
                 // The tool does not start: its first object goes again.
@@ -368,7 +368,7 @@ uint32_t BuildTools::StartTool(const std::string& tool, const std::string& folde
     else if (tool == "waytool")
     {
         id = CreateLogged(item, folder, 531);
-        const ObjectPtr object = Resolve(id);
+        const ToolObjectPtr object = ToolResolve(id);
         if (!object)
             return 0;
         collision.PlaceObjectAgent(object, point.x, point.y, point.z);
@@ -398,7 +398,7 @@ void BuildTools::UpdateCursor(uint32_t preview, const NiPoint3& point)
             Bulldoze();
         return;
     }
-    const ObjectPtr post = Resolve(m_CursorPost);
+    const ToolObjectPtr post = ToolResolve(m_CursorPost);
     if (!post)
         return;
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
@@ -416,8 +416,8 @@ void BuildTools::UpdateCursor(uint32_t preview, const NiPoint3& point)
                     other->z = point.z;
         translation->z -= FloatOf(p, DEEPNESS);
     }
-    const float height = Vec3(p, TRANSLATION).z;
-    if (const ObjectPtr shown = Resolve(preview); shown && shown != post)
+    const float height = ToolVec3(p, TRANSLATION).z;
+    if (const ToolObjectPtr shown = ToolResolve(preview); shown && shown != post)
     {
         collision.SetAgentPosition(shown, position);
         if (NiPoint3* translation = shown->FindVec3Variable(TRANSLATION))
@@ -454,7 +454,7 @@ bool BuildTools::CommitStep(uint32_t preview)
     if (m_Controllers && m_Controllers->Click())
         return true;
     const GraphicSystemImpl::GroundPoint mouse = GRAPHICSYSTEM().m_MouseGroundPoint;
-    const ObjectPtr shown = Resolve(preview);
+    const ToolObjectPtr shown = ToolResolve(preview);
     if (!mouse.valid || !shown)
         return false;
     const NiPoint3 point(mouse.x, mouse.y, mouse.z);
@@ -480,16 +480,16 @@ bool BuildTools::CommitStep(uint32_t preview)
     return false;
 }
 
-bool BuildTools::CommitStructure(const ObjectPtr& preview, const NiPoint3& point)
+bool BuildTools::CommitStructure(const ToolObjectPtr& preview, const NiPoint3& point)
 {
-    const ObjectPtr post = Resolve(m_CursorPost);
+    const ToolObjectPtr post = ToolResolve(m_CursorPost);
     BuildSystemImpl& build = BUILDSYSTEM();
     if (!post || build.IsObjectCellLocked(post))
         return false;
     FenceSnapper& snapper = FENCESNAPPER();
     int32_t count = 0;
     snapper.FindSnapTarget(m_CursorPost, count);
-    const ObjectPtr fence = snapper.GetSnapTarget();
+    const ToolObjectPtr fence = snapper.GetSnapTarget();
     GameObject& p = *post;
     if (p.GetBoolVariable(GATE))
         return CommitGate(post, fence);
@@ -510,7 +510,7 @@ bool BuildTools::CommitStructure(const ObjectPtr& preview, const NiPoint3& point
         if (p.GetBoolVariable(JAMB))
             FitGateJambs(post, fence);
         else if (snapper.GetSnapEnd() == 2)
-            collision.RefreshGameObject(post, Wrapped(Heading(p) + kPi));
+            collision.RefreshGameObject(post, Wrapped(Heading(p) + kToolPi));
         else
             collision.RefreshGameObject(post, Heading(p));
         if (!begin())
@@ -526,14 +526,14 @@ bool BuildTools::CommitStructure(const ObjectPtr& preview, const NiPoint3& point
     build.FindOverlappingObjects(post, overlapping, false);
     for (uint32_t other : overlapping)
     {
-        const ObjectPtr jamb = Resolve(other);
+        const ToolObjectPtr jamb = ToolResolve(other);
         if (!jamb || !snapper.CanShareCells(m_CursorPost, other) || !jamb->GetBoolVariable(JAMB))
             continue;
-        const NiPoint3 at = Vec3(*jamb, TRANSLATION);
+        const NiPoint3 at = ToolVec3(*jamb, TRANSLATION);
         collision.PlaceObjectAgent(post, at.x, at.y, at.z);
         collision.RefreshGameObject(post, Heading(*jamb));
-        ObjectPtr start = jamb;
-        if (Vec3(*jamb, DIMENSION).z >= Vec3(p, DIMENSION).z)
+        ToolObjectPtr start = jamb;
+        if (ToolVec3(*jamb, DIMENSION).z >= ToolVec3(p, DIMENSION).z)
             build.RemoveObject(m_CursorPost, false);
         else
         {
@@ -561,7 +561,7 @@ bool BuildTools::CommitStructure(const ObjectPtr& preview, const NiPoint3& point
     return false;
 }
 
-bool BuildTools::CommitGate(const ObjectPtr& gate, const ObjectPtr& fence)
+bool BuildTools::CommitGate(const ToolObjectPtr& gate, const ToolObjectPtr& fence)
 {
     BuildSystemImpl& build = BUILDSYSTEM();
     GameObject& g = *gate;
@@ -580,10 +580,10 @@ bool BuildTools::CommitGate(const ObjectPtr& gate, const ObjectPtr& fence)
         if (COLLISIONSYSTEM().TestCollisionAtCurrentPosition(gate, kind.c_str(), false))
             return false;
         build.FinishPlacement(id, true);
-        const NiPoint3 t = Vec3(g, TRANSLATION);
+        const NiPoint3 t = ToolVec3(g, TRANSLATION);
         const float heading = Heading(g);
         const NiPoint3 axis(std::cos(heading), -std::sin(heading), 0.0f);
-        const float half = Vec3(g, DIMENSION).x;
+        const float half = ToolVec3(g, DIMENSION).x;
         std::vector<std::pair<std::string, float>> sides;
         const std::string defaultFence = StringOf(g, DEFAULTFENCE);
         const std::string defaultJamb = StringOf(g, DEFAULTJAMB);
@@ -599,11 +599,11 @@ bool BuildTools::CommitGate(const ObjectPtr& gate, const ObjectPtr& fence)
         }
         for (const auto& [name, offset] : sides)
         {
-            const ObjectPtr part =
-                Resolve(CreateLogged(name, kFenceFolder, static_cast<uint32_t>(__LINE__)));
+            const ToolObjectPtr part =
+                ToolResolve(CreateLogged(name, kToolFenceFolder, static_cast<uint32_t>(__LINE__)));
             if (!part)
                 continue;
-            const float turn = g.GetBoolVariable(JAMBLESSRAIL) ? heading : heading + kPi;
+            const float turn = g.GetBoolVariable(JAMBLESSRAIL) ? heading : heading + kToolPi;
             PlaceGrounded(part, t.x + axis.x * offset, t.y + axis.y * offset, turn);
             LinkedObjects::LinkBothById(id, part->GetId());
         }
@@ -618,18 +618,18 @@ bool BuildTools::CommitGate(const ObjectPtr& gate, const ObjectPtr& fence)
 
 // Fence parts ----------------------------------------------------------------------------------
 
-uint32_t BuildTools::CreateFencePart(const std::string& item, const ObjectPtr& fence,
+uint32_t BuildTools::CreateFencePart(const std::string& item, const ToolObjectPtr& fence,
                                      const NiPoint3& point, float offset)
 {
     if (!fence)
         return 0;
-    const ObjectPtr part = Resolve(CreateLogged(item, kFenceFolder, 246));
+    const ToolObjectPtr part = ToolResolve(CreateLogged(item, kToolFenceFolder, 246));
     if (!part)
         return 0;
     NiPoint3 at = point;
     if (offset != 0.0f)
     {
-        const NiPoint3 back = Vec3(*fence, BACKTRANSLATION);
+        const NiPoint3 back = ToolVec3(*fence, BACKTRANSLATION);
         const float dx = point.x - back.x, dy = point.y - back.y;
         const float length = std::sqrt(dx * dx + dy * dy);
         if (length > 0.0f)
@@ -642,16 +642,16 @@ uint32_t BuildTools::CreateFencePart(const std::string& item, const ObjectPtr& f
     return PlaceGrounded(part, at.x, at.y, Heading(*fence));
 }
 
-uint32_t BuildTools::CreateFenceEnd(const ObjectPtr& fence, const NiPoint3& point, bool front,
+uint32_t BuildTools::CreateFenceEnd(const ToolObjectPtr& fence, const NiPoint3& point, bool front,
                                     float offset)
 {
     if (!fence)
         return 0;
-    const ObjectPtr part = Resolve(CreateLogged(fence->GetName(), kFenceFolder, 294));
+    const ToolObjectPtr part = ToolResolve(CreateLogged(fence->GetName(), kToolFenceFolder, 294));
     if (!part)
         return 0;
     GameObject& o = *part;
-    const NiPoint3 kept = Vec3(*fence, front ? BACKTRANSLATION : FRONTTRANSLATION);
+    const NiPoint3 kept = ToolVec3(*fence, front ? BACKTRANSLATION : FRONTTRANSLATION);
     NiPoint3 toward = point - kept;
     const float distance = toward.Length();
     NiPoint3 moved = kept;
@@ -661,19 +661,19 @@ uint32_t BuildTools::CreateFenceEnd(const ObjectPtr& fence, const NiPoint3& poin
     const NiPoint3 backPoint = front ? kept : moved;
     const float dx = frontPoint.x - backPoint.x, dy = frontPoint.y - backPoint.y;
     const float half = 0.5f * std::sqrt(dx * dx + dy * dy);
-    NiPoint3 dimension = Vec3(o, DIMENSION);
+    NiPoint3 dimension = ToolVec3(o, DIMENSION);
     if (half <= dimension.y)
     {
         GAMEOBJECTMANAGER().DestroyObject(o.GetId());
         return 0;
     }
-    SetVec3(o, FRONTTRANSLATION, "fronttranslation", frontPoint);
-    SetVec3(o, BACKTRANSLATION, "backtranslation", backPoint);
+    ToolSetVec3(o, FRONTTRANSLATION, "fronttranslation", frontPoint);
+    ToolSetVec3(o, BACKTRANSLATION, "backtranslation", backPoint);
     const NiPoint3 middle = (frontPoint + backPoint) * 0.5f;
-    SetVec3(o, TRANSLATION, "translation", middle);
+    ToolSetVec3(o, TRANSLATION, "translation", middle);
     dimension.x = half;
-    dimension.z = Vec3(*fence, DIMENSION).z;
-    SetVec3(o, DIMENSION, "dimension", dimension);
+    dimension.z = ToolVec3(*fence, DIMENSION).z;
+    ToolSetVec3(o, DIMENSION, "dimension", dimension);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     collision.PlaceObjectAgent(part, middle.x, middle.y, middle.z);
     collision.AddGameObject(part);
@@ -685,7 +685,7 @@ uint32_t BuildTools::CreateFenceEnd(const ObjectPtr& fence, const NiPoint3& poin
     return o.GetId();
 }
 
-void BuildTools::FitGateJambs(const ObjectPtr& gate, const ObjectPtr& fence)
+void BuildTools::FitGateJambs(const ToolObjectPtr& gate, const ToolObjectPtr& fence)
 {
     if (!gate || !fence || gate == fence)
         return;
@@ -693,10 +693,10 @@ void BuildTools::FitGateJambs(const ObjectPtr& gate, const ObjectPtr& fence)
     const bool jamb = g.GetBoolVariable(JAMB);
     std::string postName = fence->GetName();
     postName = postName.substr(0, postName.size() >= 2 ? postName.size() - 2 : 0) + "_j";
-    if (jamb && Vec3(g, DIMENSION).z > Vec3(*fence, DIMENSION).z)
+    if (jamb && ToolVec3(g, DIMENSION).z > ToolVec3(*fence, DIMENSION).z)
         postName = g.GetName();
-    const NiPoint3 at = Vec3(g, TRANSLATION);
-    const float half = Vec3(g, DIMENSION).x;
+    const NiPoint3 at = ToolVec3(g, TRANSLATION);
+    const float half = ToolVec3(g, DIMENSION).x;
     std::vector<uint32_t> posts;
     if (jamb)
         posts.push_back(CreateFencePart(postName, fence, at, 0.0f));
@@ -710,7 +710,7 @@ void BuildTools::FitGateJambs(const ObjectPtr& gate, const ObjectPtr& fence)
     const uint32_t frontPart = CreateFenceEnd(fence, at, false, offset);
     if (jamb)
     {
-        FENCESNAPPER().SetSnapTarget(Resolve(posts[0]));
+        FENCESNAPPER().SetSnapTarget(ToolResolve(posts[0]));
         LinkedObjects::LinkBothById(posts[0], backPart);
         LinkedObjects::LinkBothById(posts[0], frontPart);
     }
@@ -722,7 +722,7 @@ void BuildTools::FitGateJambs(const ObjectPtr& gate, const ObjectPtr& fence)
         LinkedObjects::LinkBothById(posts[1], g.GetId());
     }
     if (LinkedObjects::Size(fence) >= 2)
-        if (const ObjectPtr first = Resolve(LinkedObjects::GetAt(fence, 0)))
+        if (const ToolObjectPtr first = ToolResolve(LinkedObjects::GetAt(fence, 0)))
         {
             const uint32_t second = LinkedObjects::GetAt(fence, 1);
             // The neighbour before the fence's front end joins the front part.
@@ -774,7 +774,8 @@ bool BuildTools::Bulldoze()
     BuildSystemImpl::IdSet hit;
     build.FindObjectsInRadius(m_BrushShape, radius, centre, hit, "standard", true);
     for (uint32_t id : hit)
-        if (const ObjectPtr object = Resolve(id); object && !build.IsObjectCellLocked(object))
+        if (const ToolObjectPtr object = ToolResolve(id);
+            object && !build.IsObjectCellLocked(object))
             build.RemoveObject(id, true);
 
     TerraformSystemImpl::CellSet cells;
@@ -783,7 +784,7 @@ bool BuildTools::Bulldoze()
         BuildSystemImpl::IdSet found;
         CELLPARTITIONSYSTEM().CollectObjectsInCells(cells, found, true);
         for (uint32_t id : found)
-            if (const ObjectPtr object = Resolve(id);
+            if (const ToolObjectPtr object = ToolResolve(id);
                 object && (object->GetBoolVariable(SHIT) || object->GetBoolVariable(WASTE)))
                 build.RemoveObject(id, false);
     }

@@ -16,12 +16,12 @@ TAMBER_DEFINE_SYSTEM(FENCESNAPPER, FenceSnapper)
 
 namespace
 {
-const float kPi = 4.0f * std::atan(1.0f);
-using ObjectPtr = FenceSnapper::ObjectPtr;
+const float kSnapperPi = 4.0f * std::atan(1.0f);
+using SnapperObjectPtr = FenceSnapper::ObjectPtr;
 
-ObjectPtr Resolve(uint32_t id)
+SnapperObjectPtr SnapperResolve(uint32_t id)
 {
-    ObjectPtr object;
+    SnapperObjectPtr object;
     if (id != 0)
         GAMEOBJECTMANAGER().GetObjectById(id, object);
     return object;
@@ -32,7 +32,7 @@ bool Is(const GameObject& o, int32_t flag)
     return o.GetBoolVariable(flag);
 }
 
-NiPoint3 Vec3(const GameObject& o, int32_t id)
+NiPoint3 SnapperVec3(const GameObject& o, int32_t id)
 {
     bool found = false;
     return o.FindVec3Variable(id, found);
@@ -40,12 +40,12 @@ NiPoint3 Vec3(const GameObject& o, int32_t id)
 
 float Length(const GameObject& o)
 {
-    return Vec3(o, DIMENSION).x;
+    return SnapperVec3(o, DIMENSION).x;
 }
 
 float Heading(const GameObject& o)
 {
-    return Vec3(o, ROTATION).z;
+    return SnapperVec3(o, ROTATION).z;
 }
 
 NiPoint3 Axis(float heading)
@@ -73,7 +73,7 @@ float GroundHeight(float x, float y)
 
 bool FenceSnapper::CanShareCells(uint32_t a, uint32_t b) const
 {
-    const ObjectPtr pa = Resolve(a), pb = Resolve(b);
+    const SnapperObjectPtr pa = SnapperResolve(a), pb = SnapperResolve(b);
     if (!pa || !pb)
         return false;
     const GameObject& A = *pa;
@@ -103,7 +103,7 @@ bool FenceSnapper::CanShareCells(uint32_t a, uint32_t b) const
     return false;
 }
 
-bool FenceSnapper::CheckLinkedStructures(const ObjectPtr& object) const
+bool FenceSnapper::CheckLinkedStructures(const SnapperObjectPtr& object) const
 {
     if (!object)
         return false;
@@ -114,7 +114,7 @@ bool FenceSnapper::CheckLinkedStructures(const ObjectPtr& object) const
     int32_t structures = 0;
     for (uint32_t id : links)
     {
-        const ObjectPtr linked = Resolve(id);
+        const SnapperObjectPtr linked = SnapperResolve(id);
         if (linked && (Is(*linked, FENCE) || Is(*linked, BUILDING)) && IsStructure(*linked) &&
             ++structures >= 2)
             return false;
@@ -124,7 +124,7 @@ bool FenceSnapper::CheckLinkedStructures(const ObjectPtr& object) const
 
 bool FenceSnapper::CheckLinkedStructuresById(uint32_t id) const
 {
-    const ObjectPtr object = Resolve(id);
+    const SnapperObjectPtr object = SnapperResolve(id);
     return !object || CheckLinkedStructures(object);
 }
 
@@ -136,16 +136,16 @@ void FenceSnapper::Shutdown()
 
 bool FenceSnapper::SnapAlong(uint32_t fence, uint32_t object)
 {
-    const ObjectPtr h = Resolve(fence), x = Resolve(object);
+    const SnapperObjectPtr h = SnapperResolve(fence), x = SnapperResolve(object);
     if (!h || !x)
         return false;
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     const float hh = Heading(*h);
     const NiPoint3 uH = Axis(hh);
     const NiPoint3 uX = Axis(Heading(*x));
-    collision.RefreshGameObject(x, uX.Dot(uH) >= 0.0f ? hh : hh + kPi);
-    const NiPoint3 ht = Vec3(*h, TRANSLATION);
-    NiPoint3 v = Vec3(*x, TRANSLATION) - ht;
+    collision.RefreshGameObject(x, uX.Dot(uH) >= 0.0f ? hh : hh + kSnapperPi);
+    const NiPoint3 ht = SnapperVec3(*h, TRANSLATION);
+    NiPoint3 v = SnapperVec3(*x, TRANSLATION) - ht;
     float l = v.Length();
     if (l > 0.0f)
         v = v * (1.0f / l);
@@ -162,11 +162,11 @@ bool FenceSnapper::SnapAlong(uint32_t fence, uint32_t object)
 
 bool FenceSnapper::SnapToEnd(uint32_t fence, uint32_t object, bool front)
 {
-    const ObjectPtr h = Resolve(fence), x = Resolve(object);
+    const SnapperObjectPtr h = SnapperResolve(fence), x = SnapperResolve(object);
     if (!h || !x)
         return false;
-    const float heading = front ? Heading(*h) : Heading(*h) + kPi;
-    const NiPoint3 p = Vec3(*h, front ? FRONTTRANSLATION : BACKTRANSLATION);
+    const float heading = front ? Heading(*h) : Heading(*h) + kSnapperPi;
+    const NiPoint3 p = SnapperVec3(*h, front ? FRONTTRANSLATION : BACKTRANSLATION);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     collision.RefreshGameObject(x, heading);
     if (!collision.PlaceObjectAgent(x, p.x, p.y, p.z))
@@ -176,9 +176,10 @@ bool FenceSnapper::SnapToEnd(uint32_t fence, uint32_t object, bool front)
     return true;
 }
 
-std::vector<uint32_t> FenceSnapper::Search(const ObjectPtr& object, const NiPoint3& point) const
+std::vector<uint32_t> FenceSnapper::Search(const SnapperObjectPtr& object,
+                                           const NiPoint3& point) const
 {
-    const NiPoint3 dimension = Vec3(*object, DIMENSION);
+    const NiPoint3 dimension = SnapperVec3(*object, DIMENSION);
     float size = std::max({dimension.x, dimension.y, kMinSearchSize});
     iShape* shape = COLLISIONSYSTEM().SelectAgentShape(size);
     BuildSystemImpl::IdSet found;
@@ -188,7 +189,8 @@ std::vector<uint32_t> FenceSnapper::Search(const ObjectPtr& object, const NiPoin
     return std::vector<uint32_t>(found.begin(), found.end());
 }
 
-int32_t FenceSnapper::ChooseEnd(const ObjectPtr& object, const ObjectPtr& fence, bool& turn) const
+int32_t FenceSnapper::ChooseEnd(const SnapperObjectPtr& object, const SnapperObjectPtr& fence,
+                                bool& turn) const
 {
     turn = false;
     const uint32_t f0 = LinkedObjects::FindFirst(fence, FENCE, 0);
@@ -197,15 +199,15 @@ int32_t FenceSnapper::ChooseEnd(const ObjectPtr& object, const ObjectPtr& fence,
         return 0;
     if (f0 == 0)
     {
-        const NiPoint3 t = Vec3(*object, TRANSLATION);
-        const float dF = (t - Vec3(*fence, FRONTTRANSLATION)).SquaredLength();
-        const float dB = (t - Vec3(*fence, BACKTRANSLATION)).SquaredLength();
+        const NiPoint3 t = SnapperVec3(*object, TRANSLATION);
+        const float dF = (t - SnapperVec3(*fence, FRONTTRANSLATION)).SquaredLength();
+        const float dB = (t - SnapperVec3(*fence, BACKTRANSLATION)).SquaredLength();
         if (std::min(dF, dB) > kEndSnapSquared)
             return 0;
         turn = !(dF < dB);
         return dF < dB ? 1 : 2;
     }
-    const ObjectPtr f = Resolve(f0);
+    const SnapperObjectPtr f = SnapperResolve(f0);
     if (!f)
         return 0;
     const bool inFront = COLLISIONSYSTEM().IsInFront(fence, f);
@@ -218,17 +220,17 @@ bool FenceSnapper::FindSnapTarget(uint32_t id, int32_t& count)
     m_SnapTarget.reset();
     m_SnapEnd = 0;
     count = 0;
-    const ObjectPtr x = Resolve(id);
+    const SnapperObjectPtr x = SnapperResolve(id);
     if (!x || !(Is(*x, JAMB) || Is(*x, GATE) || Is(*x, FENCE)))
         return false;
-    const std::vector<uint32_t> candidates = Search(x, Vec3(*x, TRANSLATION));
+    const std::vector<uint32_t> candidates = Search(x, SnapperVec3(*x, TRANSLATION));
     count = static_cast<int32_t>(candidates.size());
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     for (uint32_t candidate : candidates)
     {
         if (candidate == id || !CanShareCells(id, candidate))
             continue;
-        const ObjectPtr h = Resolve(candidate);
+        const SnapperObjectPtr h = SnapperResolve(candidate);
         if (!h)
             continue;
         if (Is(*x, GATE) && Is(*x, JAMBLESSRAIL))
@@ -241,8 +243,8 @@ bool FenceSnapper::FindSnapTarget(uint32_t id, int32_t& count)
         }
         if (Is(*x, GATE))
         {
-            const ObjectPtr j0 = Resolve(LinkedObjects::FindFirst(h, JAMB, 0));
-            const ObjectPtr j1 = Resolve(LinkedObjects::FindFirst(h, JAMB, 1));
+            const SnapperObjectPtr j0 = SnapperResolve(LinkedObjects::FindFirst(h, JAMB, 0));
+            const SnapperObjectPtr j1 = SnapperResolve(LinkedObjects::FindFirst(h, JAMB, 1));
             if (!j0 || !j1)
                 break;
             if (2.0f * (Length(*j0) + Length(*j1)) + 2.0f * Length(*x) < 2.0f * Length(*h))
@@ -255,7 +257,7 @@ bool FenceSnapper::FindSnapTarget(uint32_t id, int32_t& count)
         }
         if (Is(*x, JAMB) && Is(*h, JAMB))
         {
-            const NiPoint3 t = Vec3(*h, TRANSLATION);
+            const NiPoint3 t = SnapperVec3(*h, TRANSLATION);
             collision.PlaceObjectAgent(x, t.x, t.y, t.z);
             BUILDSYSTEM().SetFocusTexture("mfree");
             m_SnapTarget = h;
@@ -277,7 +279,7 @@ bool FenceSnapper::FindSnapTarget(uint32_t id, int32_t& count)
         m_SnapTarget = h;
         m_SnapEnd = end;
         if (turn)
-            collision.RefreshGameObject(x, Heading(*x) + kPi);
+            collision.RefreshGameObject(x, Heading(*x) + kSnapperPi);
         break;
     }
     return m_SnapTarget != nullptr;
@@ -287,7 +289,7 @@ bool FenceSnapper::SnapDragEnd(std::vector<NiPoint3>& path, uint32_t id)
 {
     m_DragTarget.reset();
     m_DragEnd = 0;
-    const ObjectPtr x = Resolve(id);
+    const SnapperObjectPtr x = SnapperResolve(id);
     if (path.size() < 2 || !x)
         return false;
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
@@ -307,7 +309,7 @@ bool FenceSnapper::SnapDragEnd(std::vector<NiPoint3>& path, uint32_t id)
     {
         if (candidate == id || !CanShareCells(id, candidate))
             continue;
-        const ObjectPtr w = Resolve(candidate);
+        const SnapperObjectPtr w = SnapperResolve(candidate);
         if (!w)
             continue;
         if (!jambless && Is(*w, JAMB))
@@ -317,17 +319,18 @@ bool FenceSnapper::SnapDragEnd(std::vector<NiPoint3>& path, uint32_t id)
                 const int32_t fences = LinkedObjects::Count(w, FENCE);
                 for (int32_t i = 0; i < fences; ++i)
                 {
-                    const ObjectPtr fence = Resolve(LinkedObjects::FindFirst(w, FENCE, i));
+                    const SnapperObjectPtr fence =
+                        SnapperResolve(LinkedObjects::FindFirst(w, FENCE, i));
                     if (!fence || fence == x)
                         continue;
-                    NiPoint3 v = Vec3(*fence, TRANSLATION) - Vec3(*w, TRANSLATION);
+                    NiPoint3 v = SnapperVec3(*fence, TRANSLATION) - SnapperVec3(*w, TRANSLATION);
                     v.z = 0.0f;
                     const float length = v.Length();
                     if (length > 0.0f && (v * (1.0f / length)).Dot(dir) < 0.0f)
                         return false;
                 }
             }
-            NiPoint3 point = Vec3(*w, TRANSLATION);
+            NiPoint3 point = SnapperVec3(*w, TRANSLATION);
             point.z = GroundHeight(point.x, point.y);
             path.back() = point;
             m_DragTarget = w;
@@ -341,7 +344,7 @@ bool FenceSnapper::SnapDragEnd(std::vector<NiPoint3>& path, uint32_t id)
             if (SnapAlong(candidate, id))
             {
                 m_DragTarget = w;
-                path.back() = Vec3(*x, TRANSLATION);
+                path.back() = SnapperVec3(*x, TRANSLATION);
                 break;
             }
             continue;

@@ -10,7 +10,7 @@
 
 namespace
 {
-using ObjectPtr = LinkedObjects::ObjectPtr;
+using LinkedObjectPtr = LinkedObjects::ObjectPtr;
 
 const std::vector<uint32_t>* ListOf(const GameObject* object)
 {
@@ -31,9 +31,9 @@ std::vector<uint32_t>* WritableList(GameObject& object)
     return object.FindIdListVariable(LINKEDOBJECTS);
 }
 
-ObjectPtr Resolve(uint32_t id)
+LinkedObjectPtr LinkedResolve(uint32_t id)
 {
-    ObjectPtr object;
+    LinkedObjectPtr object;
     if (id != 0 && GAMEOBJECTMANAGER().GetObjectPtr(id, object))
         return object;
     return nullptr;
@@ -47,7 +47,7 @@ void Append(GameObject& object, uint32_t id)
 }
 } // namespace
 
-int32_t LinkedObjects::Size(const ObjectPtr& object)
+int32_t LinkedObjects::Size(const LinkedObjectPtr& object)
 {
     const std::vector<uint32_t>* list = ListOf(object.get());
     return list ? static_cast<int32_t>(list->size()) : 0;
@@ -55,10 +55,10 @@ int32_t LinkedObjects::Size(const ObjectPtr& object)
 
 int32_t LinkedObjects::SizeById(uint32_t id)
 {
-    return Size(Resolve(id));
+    return Size(LinkedResolve(id));
 }
 
-uint32_t LinkedObjects::GetAt(const ObjectPtr& object, int32_t index)
+uint32_t LinkedObjects::GetAt(const LinkedObjectPtr& object, int32_t index)
 {
     const std::vector<uint32_t>* list = ListOf(object.get());
     if (!list || index < 0 || static_cast<size_t>(index) >= list->size())
@@ -68,17 +68,17 @@ uint32_t LinkedObjects::GetAt(const ObjectPtr& object, int32_t index)
 
 uint32_t LinkedObjects::GetAtById(uint32_t id, int32_t index)
 {
-    return GetAt(Resolve(id), index);
+    return GetAt(LinkedResolve(id), index);
 }
 
-uint32_t LinkedObjects::FindFirst(const ObjectPtr& object, int32_t flagVariable, int32_t n)
+uint32_t LinkedObjects::FindFirst(const LinkedObjectPtr& object, int32_t flagVariable, int32_t n)
 {
     const int32_t size = Size(object);
     int32_t matches = 0;
     for (int32_t i = 0; i < size; ++i)
     {
         const uint32_t id = GetAt(object, i);
-        const ObjectPtr other = Resolve(id);
+        const LinkedObjectPtr other = LinkedResolve(id);
         if (!other || !other->GetBoolVariable(flagVariable))
             continue;
         if (matches == n)
@@ -90,16 +90,16 @@ uint32_t LinkedObjects::FindFirst(const ObjectPtr& object, int32_t flagVariable,
 
 uint32_t LinkedObjects::FindFirstById(uint32_t id, int32_t flagVariable, int32_t n)
 {
-    return FindFirst(Resolve(id), flagVariable, n);
+    return FindFirst(LinkedResolve(id), flagVariable, n);
 }
 
-int32_t LinkedObjects::Count(const ObjectPtr& object, int32_t flagVariable)
+int32_t LinkedObjects::Count(const LinkedObjectPtr& object, int32_t flagVariable)
 {
     const int32_t size = Size(object);
     int32_t matches = 0;
     for (int32_t i = 0; i < size; ++i)
     {
-        const ObjectPtr other = Resolve(GetAt(object, i));
+        const LinkedObjectPtr other = LinkedResolve(GetAt(object, i));
         if (other && other->GetBoolVariable(flagVariable))
             ++matches;
     }
@@ -110,7 +110,7 @@ void LinkedObjects::Link(uint32_t a, uint32_t b)
 {
     if (a == 0 || b == 0)
         return;
-    if (const ObjectPtr object = Resolve(a))
+    if (const LinkedObjectPtr object = LinkedResolve(a))
         Append(*object, b);
 }
 
@@ -120,19 +120,19 @@ void LinkedObjects::LinkBothById(uint32_t a, uint32_t b)
     Link(b, a);
 }
 
-void LinkedObjects::AddLink(const ObjectPtr& a, const ObjectPtr& b)
+void LinkedObjects::AddLink(const LinkedObjectPtr& a, const LinkedObjectPtr& b)
 {
     if (a && b)
         Append(*a, b->GetId());
 }
 
-void LinkedObjects::ForEach(const ObjectPtr& a, const ObjectPtr& b)
+void LinkedObjects::ForEach(const LinkedObjectPtr& a, const LinkedObjectPtr& b)
 {
     AddLink(a, b);
     AddLink(b, a);
 }
 
-void LinkedObjects::RemoveFromPartners(const ObjectPtr& object)
+void LinkedObjects::RemoveFromPartners(const LinkedObjectPtr& object)
 {
     const std::vector<uint32_t>* list = ListOf(object.get());
     if (!list)
@@ -142,7 +142,7 @@ void LinkedObjects::RemoveFromPartners(const ObjectPtr& object)
     const std::vector<uint32_t> partners = *list;
     for (uint32_t id : partners)
     {
-        const ObjectPtr partner = Resolve(id);
+        const LinkedObjectPtr partner = LinkedResolve(id);
         std::vector<uint32_t>* theirs = partner ? partner->FindIdListVariable(LINKEDOBJECTS) : nullptr;
         if (!theirs)
             continue;
@@ -152,7 +152,7 @@ void LinkedObjects::RemoveFromPartners(const ObjectPtr& object)
     }
 }
 
-void LinkedObjects::TransferLinks(const ObjectPtr& from, const ObjectPtr& to)
+void LinkedObjects::TransferLinks(const LinkedObjectPtr& from, const LinkedObjectPtr& to)
 {
     if (!from || !to)
         return;
@@ -166,7 +166,7 @@ void LinkedObjects::TransferLinks(const ObjectPtr& from, const ObjectPtr& to)
     for (uint32_t id : entries)
     {
         Append(*to, id);
-        const ObjectPtr partner = Resolve(id);
+        const LinkedObjectPtr partner = LinkedResolve(id);
         std::vector<uint32_t>* theirs = partner ? partner->FindIdListVariable(LINKEDOBJECTS) : nullptr;
         if (theirs)
             std::replace(theirs->begin(), theirs->end(), fromId, toId);
@@ -177,15 +177,15 @@ void LinkedObjects::TransferLinks(const ObjectPtr& from, const ObjectPtr& to)
 
 void LinkedObjects::TransferLinksById(uint32_t from, uint32_t to)
 {
-    const ObjectPtr a = Resolve(from);
-    const ObjectPtr b = Resolve(to);
+    const LinkedObjectPtr a = LinkedResolve(from);
+    const LinkedObjectPtr b = LinkedResolve(to);
     if (a && b)
         TransferLinks(a, b);
 }
 
 int32_t LinkedObjects::EndContact(uint32_t a, uint32_t b)
 {
-    const ObjectPtr pa = Resolve(a), pb = Resolve(b);
+    const LinkedObjectPtr pa = LinkedResolve(a), pb = LinkedResolve(b);
     if (!pa || !pb)
         return 0;
     bool found = false;

@@ -18,16 +18,16 @@
 
 namespace
 {
-using ObjectPtr = BuildController::ObjectPtr;
+using WayObjectPtr = BuildController::ObjectPtr;
 
 constexpr char16_t kSourceFile[] = u"Source\\WayBuildController";
 constexpr const char* kPinFolder = "cursor";
 // The brush of a build object without a DIMENSION.
 constexpr float kDefaultWidth = 100.0f;
 
-ObjectPtr Resolve(uint32_t id)
+WayObjectPtr WayResolve(uint32_t id)
 {
-    ObjectPtr object;
+    WayObjectPtr object;
     if (id != 0)
         GAMEOBJECTMANAGER().GetObjectById(id, object);
     return object;
@@ -54,7 +54,7 @@ Progress ProgressOf(const GameObject& object)
 
 WayBuildController::~WayBuildController() = default;
 
-bool WayBuildController::Start(ObjectPtr buildObject)
+bool WayBuildController::Start(WayObjectPtr buildObject)
 {
     m_StartPin = m_EndPin = 0;
     if (!buildObject)
@@ -77,9 +77,9 @@ bool WayBuildController::Start(ObjectPtr buildObject)
 uint32_t WayBuildController::CreatePin(const std::string& item, const cPosition& position,
                                        float height)
 {
-    const ObjectPtr pin = ConfigObject::ItemExists(item, kPinFolder)
-                              ? GAMEOBJECTMANAGER().CreateObject(item, kPinFolder, true, 0)
-                              : nullptr;
+    const WayObjectPtr pin = ConfigObject::ItemExists(item, kPinFolder)
+                                 ? GAMEOBJECTMANAGER().CreateObject(item, kPinFolder, true, 0)
+                                 : nullptr;
     if (!pin)
     {
         LogFiles& log = LOGFILES();
@@ -95,7 +95,7 @@ uint32_t WayBuildController::CreatePin(const std::string& item, const cPosition&
     return pin->GetId();
 }
 
-void WayBuildController::SetWidth(const ObjectPtr& buildObject)
+void WayBuildController::SetWidth(const WayObjectPtr& buildObject)
 {
     TerraformToolSettings& settings = TERRAFORMSYSTEM().GetSettings();
     if (NiPoint3* dimension = buildObject ? buildObject->FindVec3Variable(DIMENSION) : nullptr)
@@ -104,7 +104,7 @@ void WayBuildController::SetWidth(const ObjectPtr& buildObject)
         settings.SetSize(kDefaultWidth, kDefaultWidth);
 }
 
-bool WayBuildController::Preview(ObjectPtr buildObject)
+bool WayBuildController::Preview(WayObjectPtr buildObject)
 {
     if (!m_RouteFlag || !buildObject)
         return false;
@@ -167,7 +167,7 @@ bool WayBuildController::Preview(ObjectPtr buildObject)
     return true;
 }
 
-bool WayBuildController::Commit(ObjectPtr buildObject)
+bool WayBuildController::Commit(WayObjectPtr buildObject)
 {
     TERRAFORMSYSTEM().CommitPreview();
     MovePin(m_StartPin, buildObject);
@@ -185,9 +185,9 @@ bool WayBuildController::Stop()
     return true;
 }
 
-void WayBuildController::MovePin(uint32_t pin, const ObjectPtr& buildObject)
+void WayBuildController::MovePin(uint32_t pin, const WayObjectPtr& buildObject)
 {
-    const ObjectPtr object = Resolve(pin);
+    const WayObjectPtr object = WayResolve(pin);
     if (!object || !buildObject)
         return;
     bool found = false;

@@ -25,7 +25,7 @@ constexpr int32_t kAmbient = 1001, kDiffuse = 1002, kSky = 1003, kWater = 1019,
 constexpr int32_t kRed = 1004, kGreen = 1005, kBlue = 1006;
 constexpr int32_t kRedText = 1007, kGreenText = 1008, kBlueText = 1009;
 constexpr int32_t kOpenChooser = 1010, kSwatch = 1011;
-constexpr uint32_t kSwatchTimer = 0, kSwatchPeriodMs = 25;
+constexpr uint32_t kTuningSwatchTimer = 0, kTuningSwatchPeriodMs = 25;
 constexpr int32_t kTargetIds[CColorDialog::kTargetCount] = {kAmbient, kDiffuse, kSky, kWater,
                                                             kWaterGround};
 
@@ -102,8 +102,8 @@ NiColor* MasterColor(int32_t id, std::shared_ptr<GameObject>& holder)
     return holder ? holder->FindColorVariable(id) : nullptr;
 }
 
-DialogControl Control(int32_t id, ControlKind kind, std::u16string text = {}, bool first = false,
-                      bool isDefault = false)
+DialogControl TuningControl(int32_t id, ControlKind kind, std::u16string text = {},
+                            bool first = false, bool isDefault = false)
 {
     return DialogControl{id, kind, std::move(text), first, isDefault};
 }
@@ -116,21 +116,26 @@ const DialogTemplate& ColorDialogTemplate()
     static const DialogTemplate dialog{
         102,
         u"Color control",
-        {Control(-1, ControlKind::Frame, u"Color-Control"),
-         Control(-1, ControlKind::Static, u"Red:"), Control(-1, ControlKind::Static, u"Green:"),
-         Control(-1, ControlKind::Static, u"Blue:"), Control(kRed, ControlKind::Trackbar),
-         Control(kGreen, ControlKind::Trackbar), Control(kBlue, ControlKind::Trackbar),
-         Control(kRedText, ControlKind::Static, u"R"), Control(kGreenText, ControlKind::Static, u"G"),
-         Control(kBlueText, ControlKind::Static, u"B"), Control(kSwatch, ControlKind::Static),
-         Control(kOpenChooser, ControlKind::PushButton, u"Open Color-Dialog"),
-         Control(-1, ControlKind::Frame, u"Color change:"),
-         Control(kAmbient, ControlKind::RadioButton, u"Ambient Light", true),
-         Control(kDiffuse, ControlKind::RadioButton, u"Diffuse Light"),
-         Control(kSky, ControlKind::RadioButton, u"Skydome"),
-         Control(kWater, ControlKind::RadioButton, u"Water color"),
-         Control(kWaterGround, ControlKind::RadioButton, u"Waterground color"),
-         Control(kOk, ControlKind::PushButton, u"OK", true),
-         Control(kCancel, ControlKind::PushButton, u"Cancel", true)}};
+        {TuningControl(-1, ControlKind::Frame, u"Color-Control"),
+         TuningControl(-1, ControlKind::Static, u"Red:"),
+         TuningControl(-1, ControlKind::Static, u"Green:"),
+         TuningControl(-1, ControlKind::Static, u"Blue:"),
+         TuningControl(kRed, ControlKind::Trackbar),
+         TuningControl(kGreen, ControlKind::Trackbar),
+         TuningControl(kBlue, ControlKind::Trackbar),
+         TuningControl(kRedText, ControlKind::Static, u"R"),
+         TuningControl(kGreenText, ControlKind::Static, u"G"),
+         TuningControl(kBlueText, ControlKind::Static, u"B"),
+         TuningControl(kSwatch, ControlKind::Static),
+         TuningControl(kOpenChooser, ControlKind::PushButton, u"Open Color-Dialog"),
+         TuningControl(-1, ControlKind::Frame, u"Color change:"),
+         TuningControl(kAmbient, ControlKind::RadioButton, u"Ambient Light", true),
+         TuningControl(kDiffuse, ControlKind::RadioButton, u"Diffuse Light"),
+         TuningControl(kSky, ControlKind::RadioButton, u"Skydome"),
+         TuningControl(kWater, ControlKind::RadioButton, u"Water color"),
+         TuningControl(kWaterGround, ControlKind::RadioButton, u"Waterground color"),
+         TuningControl(kOk, ControlKind::PushButton, u"OK", true),
+         TuningControl(kCancel, ControlKind::PushButton, u"Cancel", true)}};
     return dialog;
 }
 
@@ -139,16 +144,19 @@ const DialogTemplate& PostProcessDialogTemplate()
     static const DialogTemplate dialog{
         103,
         u"Postprocess Optionen",
-        {Control(-1, ControlKind::Frame, u"Brightpass filter"),
-         Control(-1, ControlKind::Static, u"Helligkeit:"), Control(1020, ControlKind::Trackbar),
-         Control(1025, ControlKind::NumberField), Control(-1, ControlKind::Static, u"Threshold:"),
-         Control(1023, ControlKind::Trackbar), Control(1028, ControlKind::NumberField),
-         Control(-1, ControlKind::Static, u"Offset:"), Control(1024, ControlKind::Trackbar),
-         Control(1029, ControlKind::NumberField), Control(-1, ControlKind::Frame, u"Bloom filter"),
-         Control(-1, ControlKind::Static, u"Kontrast:"), Control(1021, ControlKind::Trackbar),
-         Control(1026, ControlKind::NumberField), Control(-1, ControlKind::Static, u"Helligkeit:"),
-         Control(1022, ControlKind::Trackbar), Control(1027, ControlKind::NumberField),
-         Control(kSaveTextures, ControlKind::PushButton, u"Save Textures", true)}};
+        {TuningControl(-1, ControlKind::Frame, u"Brightpass filter"),
+         TuningControl(-1, ControlKind::Static, u"Helligkeit:"),
+         TuningControl(1020, ControlKind::Trackbar), TuningControl(1025, ControlKind::NumberField),
+         TuningControl(-1, ControlKind::Static, u"Threshold:"),
+         TuningControl(1023, ControlKind::Trackbar), TuningControl(1028, ControlKind::NumberField),
+         TuningControl(-1, ControlKind::Static, u"Offset:"),
+         TuningControl(1024, ControlKind::Trackbar), TuningControl(1029, ControlKind::NumberField),
+         TuningControl(-1, ControlKind::Frame, u"Bloom filter"),
+         TuningControl(-1, ControlKind::Static, u"Kontrast:"),
+         TuningControl(1021, ControlKind::Trackbar), TuningControl(1026, ControlKind::NumberField),
+         TuningControl(-1, ControlKind::Static, u"Helligkeit:"),
+         TuningControl(1022, ControlKind::Trackbar), TuningControl(1027, ControlKind::NumberField),
+         TuningControl(kSaveTextures, ControlKind::PushButton, u"Save Textures", true)}};
     return dialog;
 }
 
@@ -157,16 +165,19 @@ const DialogTemplate& WaterDialogTemplate()
     static const DialogTemplate dialog{
         104,
         u"Water-Control",
-        {Control(-1, ControlKind::Frame, u"Bump-Map Control"),
-         Control(-1, ControlKind::Static, u"Speed:"), Control(-1, ControlKind::Static, u"Radius:"),
-         Control(kSpeed, ControlKind::Trackbar), Control(kRadius, ControlKind::Trackbar),
-         Control(kSpeedText, ControlKind::Static, u"Speed"),
-         Control(kRadiusText, ControlKind::Static, u"Radius"),
-         Control(-1, ControlKind::Frame, u"Transparency"),
-         Control(kTransparency, ControlKind::Trackbar), Control(1028, ControlKind::NumberField),
-         Control(kTransparencyText, ControlKind::Static, u"Transp"),
-         Control(kOk, ControlKind::PushButton, u"OK", true, true),
-         Control(kCancel, ControlKind::PushButton, u"Cancel", true)}};
+        {TuningControl(-1, ControlKind::Frame, u"Bump-Map Control"),
+         TuningControl(-1, ControlKind::Static, u"Speed:"),
+         TuningControl(-1, ControlKind::Static, u"Radius:"),
+         TuningControl(kSpeed, ControlKind::Trackbar),
+         TuningControl(kRadius, ControlKind::Trackbar),
+         TuningControl(kSpeedText, ControlKind::Static, u"Speed"),
+         TuningControl(kRadiusText, ControlKind::Static, u"Radius"),
+         TuningControl(-1, ControlKind::Frame, u"Transparency"),
+         TuningControl(kTransparency, ControlKind::Trackbar),
+         TuningControl(1028, ControlKind::NumberField),
+         TuningControl(kTransparencyText, ControlKind::Static, u"Transp"),
+         TuningControl(kOk, ControlKind::PushButton, u"OK", true, true),
+         TuningControl(kCancel, ControlKind::PushButton, u"Cancel", true)}};
     return dialog;
 }
 
@@ -376,7 +387,7 @@ intptr_t CColorDialog::HandleMessage(DialogWindow& window, uint32_t message, WPA
         for (const int32_t slider : {kRed, kGreen, kBlue})
             window.SetTrackbarRange(slider, 0, 255, true);
         LoadSliders(window);
-        window.SetTimer(kSwatchTimer, kSwatchPeriodMs);
+        window.SetTimer(kTuningSwatchTimer, kTuningSwatchPeriodMs);
         return 1;
     case WM_NOTIFY:
         m_Red = static_cast<uint8_t>(window.GetTrackbarPos(kRed));
@@ -435,7 +446,7 @@ intptr_t CColorDialog::HandleMessage(DialogWindow& window, uint32_t message, WPA
         return 1;
     case WM_DESTROY:
     case WM_CLOSE:
-        window.KillTimer(kSwatchTimer);
+        window.KillTimer(kTuningSwatchTimer);
         return 1;
     default:
         return 0;

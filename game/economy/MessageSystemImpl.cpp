@@ -14,12 +14,12 @@ TAMBER_DEFINE_SYSTEM(MESSAGESYSTEM, MessageSystemImpl)
 
 namespace
 {
-constexpr char16_t kSourceFile[] = u".\\Source\\MessageSystem";
-constexpr char kSection[] = "messagesystem";
+constexpr char16_t kMessageSourceFile[] = u".\\Source\\MessageSystem";
+constexpr char kMessageSection[] = "messagesystem";
 
-bool Refuse(uint32_t line, std::u16string_view text, int64_t value)
+bool RefuseMessages(uint32_t line, std::u16string_view text, int64_t value)
 {
-    ai::LogConsoleNumber(kSourceFile, line, text, value);
+    ai::LogConsoleNumber(kMessageSourceFile, line, text, value);
     return false;
 }
 
@@ -114,7 +114,7 @@ const MessageSystemImpl::ObjectMessages& MessageSystemImpl::GetObjectMessages(ui
 bool MessageSystemImpl::Save(int32_t)
 {
     LoadSaveImpl& save = XMLDOCUMENT();
-    LoadSaveImpl::ScopedSection section(kSection);
+    LoadSaveImpl::ScopedSection section(kMessageSection);
     if (!section.IsOpen() || !save.WriteLong("size", static_cast<int32_t>(m_Messages.size())))
         return false;
     for (size_t i = 0; i < m_Messages.size(); ++i)
@@ -136,7 +136,7 @@ bool MessageSystemImpl::Save(int32_t)
 bool MessageSystemImpl::Load(int32_t)
 {
     LoadSaveImpl& save = XMLDOCUMENT();
-    LoadSaveImpl::ScopedSection section(kSection);
+    LoadSaveImpl::ScopedSection section(kMessageSection);
     if (!section.IsOpen())
     {
         ClearMessages();
@@ -145,13 +145,13 @@ bool MessageSystemImpl::Load(int32_t)
     }
     int32_t count = 0;
     if (!ReadCount(save, kMaxMessages, true, count))
-        return Refuse(__LINE__, u"MessageSystem: invalid message count #", count);
+        return RefuseMessages(__LINE__, u"MessageSystem: invalid message count #", count);
     NewsQueue messages(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
     {
         LoadSaveImpl::ScopedSection entry(std::to_string(i));
         if (!entry.IsOpen() || !LoadMessage(save, messages[static_cast<size_t>(i)]))
-            return Refuse(__LINE__, u"MessageSystem: message # is damaged", i);
+            return RefuseMessages(__LINE__, u"MessageSystem: message # is damaged", i);
     }
     m_Messages = std::move(messages);
     ClearObjectMessages();

@@ -21,19 +21,19 @@ TAMBER_DEFINE_SYSTEM(STATISTIC, StatisticImpl)
 
 namespace
 {
-constexpr char16_t kSourceFile[] = u".\\Source\\Statistic";
-constexpr char kSettingsItem[] = "statistic";
-constexpr char kSettingsFolder[] = ".";
-constexpr char kSection[] = "monthdata";
+constexpr char16_t kStatisticSourceFile[] = u".\\Source\\Statistic";
+constexpr char kStatisticSettingsItem[] = "statistic";
+constexpr char kStatisticSettingsFolder[] = ".";
+constexpr char kStatisticSection[] = "monthdata";
 constexpr char kBirthSection[] = "birthcounter";
 
 // Save-game versions that added values to the section.
-constexpr int32_t kFirstVersion = 27;
+constexpr int32_t kStatisticFirstVersion = 27;
 constexpr int32_t kVersionTotals = 37;
 constexpr int32_t kVersionBirths = 39;
-constexpr int32_t kVersionMarketing = 40;
-constexpr int32_t kVersionMonthly = 41;
-constexpr int32_t kVersionEucalyptus = 45;
+constexpr int32_t kStatisticVersionMarketing = 40;
+constexpr int32_t kStatisticVersionMonthly = 41;
+constexpr int32_t kStatisticVersionEucalyptus = 45;
 
 // The number of closed months the average consumption looks back on.
 constexpr uint32_t kAverageMonths = 3;
@@ -139,16 +139,16 @@ bool LoadRecord(LoadSaveImpl& save, int32_t version, Record& record)
         return false;
     for (int32_t a = 0; a < EcoSimImpl::AccountCount; ++a)
     {
-        if (a == EcoSimImpl::Marketing && version < kVersionMarketing)
+        if (a == EcoSimImpl::Marketing && version < kStatisticVersionMarketing)
             continue;
         if (!save.ReadValue(EcoSimImpl::AccountKey(static_cast<EcoSimImpl::Account>(a)),
                             record.*kAccounts[a]))
             return false;
     }
-    if (version >= kVersionMonthly)
+    if (version >= kStatisticVersionMonthly)
         for (int32_t g = 0; g < EcoSimImpl::GoodCount; ++g)
         {
-            if (g == EcoSimImpl::GoodEucalyptus && version < kVersionEucalyptus)
+            if (g == EcoSimImpl::GoodEucalyptus && version < kStatisticVersionEucalyptus)
                 continue;
             if (!save.ReadDouble(MonthlyKey(g), record.*kMonthly[g]))
                 return false;
@@ -160,9 +160,9 @@ bool LoadRecord(LoadSaveImpl& save, int32_t version, Record& record)
 }
 
 // A refused section: a console entry, and false.
-bool Refuse(uint32_t line, std::u16string_view text, int64_t value)
+bool RefuseStatistic(uint32_t line, std::u16string_view text, int64_t value)
 {
-    ai::LogConsoleNumber(kSourceFile, line, text, value);
+    ai::LogConsoleNumber(kStatisticSourceFile, line, text, value);
     return false;
 }
 
@@ -187,9 +187,9 @@ StatisticImpl::~StatisticImpl() = default;
 
 bool StatisticImpl::Init()
 {
-    if (!ConfigObject::ItemExists(kSettingsItem, kSettingsFolder))
+    if (!ConfigObject::ItemExists(kStatisticSettingsItem, kStatisticSettingsFolder))
         return false;
-    ConfigObject config(kSettingsItem, kSettingsFolder);
+    ConfigObject config(kStatisticSettingsItem, kStatisticSettingsFolder);
     bool found = false;
     m_AttractivenessWeighting =
         Config::GetFloat(config, "attractivenessweighting", found, m_AttractivenessWeighting);
@@ -483,7 +483,7 @@ double StatisticImpl::GetAverageMonthly(int32_t good) const
 bool StatisticImpl::Save(int32_t)
 {
     LoadSaveImpl& save = XMLDOCUMENT();
-    LoadSaveImpl::ScopedSection section(kSection);
+    LoadSaveImpl::ScopedSection section(kStatisticSection);
     if (!section.IsOpen())
         return false;
     if (!save.WriteLong("totalanimals", m_TotalAnimals) ||
@@ -525,13 +525,13 @@ bool StatisticImpl::Save(int32_t)
 
 bool StatisticImpl::Load(int32_t version)
 {
-    if (version < kFirstVersion)
+    if (version < kStatisticFirstVersion)
     {
         m_MonthData.clear();
         return true;
     }
     LoadSaveImpl& save = XMLDOCUMENT();
-    LoadSaveImpl::ScopedSection section(kSection);
+    LoadSaveImpl::ScopedSection section(kStatisticSection);
     if (!section.IsOpen())
     {
         m_MonthData.clear();
@@ -545,7 +545,7 @@ bool StatisticImpl::Load(int32_t version)
     if (version >= kVersionTotals)
         for (int32_t i = 0; i < 5; ++i)
             if (!save.ReadValue(totalKeys[i], totals[i]))
-                return Refuse(__LINE__, u"Statistic: a total is missing", i);
+                return RefuseStatistic(__LINE__, u"Statistic: a total is missing", i);
 
     std::unordered_map<std::string, int32_t> births;
     if (version >= kVersionBirths)
@@ -553,35 +553,35 @@ bool StatisticImpl::Load(int32_t version)
         LoadSaveImpl::ScopedSection birthSection(kBirthSection);
         int32_t size = 0;
         if (!birthSection.IsOpen() || !save.ReadValue("size", size))
-            return Refuse(__LINE__, u"Statistic: the birth counters are missing", 0);
+            return RefuseStatistic(__LINE__, u"Statistic: the birth counters are missing", 0);
         if (size < 0 || size > kMaxBirthCounters ||
             save.IndexedChildren(static_cast<uint32_t>(size)).size() < static_cast<size_t>(size))
-            return Refuse(__LINE__, u"Statistic: invalid birth counter count #", size);
+            return RefuseStatistic(__LINE__, u"Statistic: invalid birth counter count #", size);
         for (int32_t i = 0; i < size; ++i)
         {
             LoadSaveImpl::ScopedSection entry(std::to_string(i));
             std::string name;
             int32_t value = 0;
             if (!entry.IsOpen() || !save.ReadValue("name", name) || !save.ReadValue("value", value))
-                return Refuse(__LINE__, u"Statistic: birth counter # is damaged", i);
+                return RefuseStatistic(__LINE__, u"Statistic: birth counter # is damaged", i);
             births[name] = value;
         }
     }
 
     int32_t maxVisitors = 0, size = 0;
     if (!save.ReadValue("maxvisitors", maxVisitors) || !save.ReadValue("monthdatasize", size))
-        return Refuse(__LINE__, u"Statistic: the month record count is missing", 0);
+        return RefuseStatistic(__LINE__, u"Statistic: the month record count is missing", 0);
     if (size < 0 || size > kMaxMonthRecords ||
         static_cast<int64_t>(size) >
             static_cast<int64_t>(save.IndexedChildren(static_cast<uint32_t>(size)).size()) +
                 LoadSaveImpl::kMaxMissingListEntries)
-        return Refuse(__LINE__, u"Statistic: invalid month record count #", size);
+        return RefuseStatistic(__LINE__, u"Statistic: invalid month record count #", size);
     std::vector<Record> records(static_cast<size_t>(size));
     for (int32_t i = 0; i < size; ++i)
     {
         LoadSaveImpl::ScopedSection record(std::to_string(i));
         if (record.IsOpen() && !LoadRecord(save, version, records[static_cast<size_t>(i)]))
-            return Refuse(__LINE__, u"Statistic: month record # is damaged", i);
+            return RefuseStatistic(__LINE__, u"Statistic: month record # is damaged", i);
     }
 
     if (version >= kVersionTotals)

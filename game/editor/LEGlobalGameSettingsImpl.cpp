@@ -32,14 +32,14 @@ using namespace editorpanel;
 
 namespace
 {
-constexpr char kLayoutFile[] = "environmentsettings.txt";
-constexpr char kPopupLayout[] = "popup.txt";
-constexpr char kPopupFolder[] = "init\\menu";
+constexpr char kGlobalSettingsLayoutFile[] = "environmentsettings.txt";
+constexpr char kGlobalSettingsPopupLayout[] = "popup.txt";
+constexpr char kGlobalSettingsPopupFolder[] = "init\\menu";
 constexpr char16_t kFolder[] = u"EnvironmentSettings";
 constexpr char16_t kPrecipitationFolder[] = u"EPrecipitationFrequency";
-constexpr uint8_t kLeftCentred = 13;
-constexpr uint8_t kRightCentred = 14;
-constexpr uint8_t kCentred = 15;
+constexpr uint8_t kGlobalSettingsLeftCentred = 13;
+constexpr uint8_t kGlobalSettingsRightCentred = 14;
+constexpr uint8_t kGlobalSettingsCentred = 15;
 constexpr float kFractionStep = 0.01f;
 
 constexpr const char16_t* kRowLabels[LEGlobalGameSettingsImpl::kRowCount] = {
@@ -76,7 +76,7 @@ std::u16string StreamText(double value)
     return NarrowToWide(out.str());
 }
 
-std::u16string Decimal(int64_t value)
+std::u16string GlobalSettingsDecimal(int64_t value)
 {
     return NarrowToWide(std::to_string(value));
 }
@@ -235,7 +235,7 @@ bool LEGlobalGameSettingsImpl::FindWidgets(Layer& layer)
 bool LEGlobalGameSettingsImpl::Init()
 {
     Destroy();
-    if (!m_Layers.Load(kLayoutFile))
+    if (!m_Layers.Load(kGlobalSettingsLayoutFile))
         return false;
     Layer& layer = *m_Layers.GetPanel();
     if (!FindWidgets(layer))
@@ -310,14 +310,14 @@ bool LEGlobalGameSettingsImpl::Init()
     LanguageImpl& language = LANGUAGE();
     PopUpList& day = *PopUpAt(m_DayPopUp);
     for (int32_t d = 1; d <= 30; ++d)
-        day.AddEntry(Decimal(d), u"", d);
+        day.AddEntry(GlobalSettingsDecimal(d), u"", d);
     language.SelectFolder(u"Global");
     PopUpList& month = *PopUpAt(m_MonthPopUp);
     for (int32_t m = 1; m <= 12; ++m)
-        month.AddEntry(language.GetText(u"Month" + Decimal(m)), u"", m);
+        month.AddEntry(language.GetText(u"Month" + GlobalSettingsDecimal(m)), u"", m);
     PopUpList& year = *PopUpAt(m_YearPopUp);
     for (int32_t y = 0; y <= 99; ++y)
-        year.AddEntry((y < 10 ? u"0" : u"") + Decimal(y), u"", y);
+        year.AddEntry((y < 10 ? u"0" : u"") + GlobalSettingsDecimal(y), u"", y);
     language.SelectFolder(kPrecipitationFolder);
     PopUpList& precipitation = *PopUpAt(m_PrecipitationPopUp);
     for (int32_t i = 0; i < 5; ++i)
@@ -334,7 +334,7 @@ void LEGlobalGameSettingsImpl::SetUpTexts()
          {std::pair{m_SaveText, u"Save"}, std::pair{m_CancelText, u"Cancel"}})
     {
         text->SetSourceText(language.GetText(label));
-        text->SetTextAlignment(kCentred);
+        text->SetTextAlignment(kGlobalSettingsCentred);
         text->SetTextColor(0, 0, 0, 255);
         text->Update();
     }
@@ -345,33 +345,33 @@ void LEGlobalGameSettingsImpl::SetUpTexts()
         text->SetTextAlignment(alignment);
         text->Update();
     };
-    label(m_Caption, u"captiontext", kLeftCentred);
+    label(m_Caption, u"captiontext", kGlobalSettingsLeftCentred);
     for (size_t i = 0; i < 6; ++i)
-        label(m_BoundLabels[i], kBoundNames[i], kLeftCentred);
-    label(m_WeatherLabels[0], u"bestweather", kLeftCentred);
-    label(m_WeatherLabels[1], u"worstweather", kLeftCentred);
-    label(m_PrecipitationLabel, u"PrecipitationFrequency", kLeftCentred);
+        label(m_BoundLabels[i], kBoundNames[i], kGlobalSettingsLeftCentred);
+    label(m_WeatherLabels[0], u"bestweather", kGlobalSettingsLeftCentred);
+    label(m_WeatherLabels[1], u"worstweather", kGlobalSettingsLeftCentred);
+    label(m_PrecipitationLabel, u"PrecipitationFrequency", kGlobalSettingsLeftCentred);
     for (Text* value : m_BoundValues)
-        value->SetTextAlignment(kRightCentred);
+        value->SetTextAlignment(kGlobalSettingsRightCentred);
     for (Text* value : {m_MaxVisitorsValue, m_StartMoneyValue, m_PrecipitationValue})
-        value->SetTextAlignment(kRightCentred);
-    label(m_DateLabel, u"Date", kLeftCentred);
+        value->SetTextAlignment(kGlobalSettingsRightCentred);
+    label(m_DateLabel, u"Date", kGlobalSettingsLeftCentred);
     for (Text* text : {m_DayText, m_MonthText, m_YearText})
-        text->SetTextAlignment(kCentred);
+        text->SetTextAlignment(kGlobalSettingsCentred);
     for (const Table<Text>* grid : {&m_PopUpText, &m_PopUpValueText, &m_ComponentTexts[0],
                                     &m_ComponentTexts[1], &m_ComponentTexts[2]})
         for (const auto& row : *grid)
             for (Text* text : row)
-                text->SetTextAlignment(kLeftCentred);
+                text->SetTextAlignment(kGlobalSettingsLeftCentred);
     for (Text* text : m_PopUpValueText[0])
     {
         text->SetSourceText(u"");
         text->Update();
     }
     for (size_t row = 0; row < kRowCount; ++row)
-        label(m_PopUpText[0][row], kRowLabels[row], kLeftCentred);
-    label(m_MaxVisitorsLabel, u"maxvisitors", kLeftCentred);
-    label(m_StartMoneyLabel, u"startmoney", kLeftCentred);
+        label(m_PopUpText[0][row], kRowLabels[row], kGlobalSettingsLeftCentred);
+    label(m_MaxVisitorsLabel, u"maxvisitors", kGlobalSettingsLeftCentred);
+    label(m_StartMoneyLabel, u"startmoney", kGlobalSettingsLeftCentred);
 }
 
 void LEGlobalGameSettingsImpl::SetRowKind(size_t row, RowKind kind)
@@ -399,7 +399,8 @@ int32_t LEGlobalGameSettingsImpl::CreatePopUpList(GraphicButton& button, uint32_
     PopUp entry;
     entry.list = std::make_unique<PopUpList>();
     entry.button = &button;
-    if (!PlacePopUpList(*entry.list, button, kPopupLayout, kPopupFolder))
+    if (!PlacePopUpList(*entry.list, button, kGlobalSettingsPopupLayout,
+                        kGlobalSettingsPopupFolder))
         return -1;
     const auto index = static_cast<int32_t>(m_PopUps.size());
     button.SetUserData(static_cast<uint32_t>(index));
@@ -635,7 +636,7 @@ void LEGlobalGameSettingsImpl::UpdateBound(Bound bound)
         const float value = m_Bounds[bound][minmax];
         const double shown = bound == BoundTemperature ? value : value * 100.0;
         SetText(m_BoundValues[size_t(bound * 2 + minmax)],
-                Decimal(static_cast<int64_t>(std::trunc(shown))) + suffix);
+                GlobalSettingsDecimal(static_cast<int64_t>(std::trunc(shown))) + suffix);
         SetButtonDisabled(m_ValueIncrease[size_t(minmax)][size_t(bound)], value == ceiling);
         SetButtonDisabled(m_ValueDecrease[size_t(minmax)][size_t(bound)], value == floor);
     }
@@ -658,14 +659,14 @@ void LEGlobalGameSettingsImpl::UpdateWeatherSliders()
 
 void LEGlobalGameSettingsImpl::UpdateMaxVisitors()
 {
-    SetText(m_MaxVisitorsValue, Decimal(m_MaxVisitors));
+    SetText(m_MaxVisitorsValue, GlobalSettingsDecimal(m_MaxVisitors));
     SetButtonDisabled(m_ValueIncrease2[0][0], m_MaxVisitors >= kVisitorsMax);
     SetButtonDisabled(m_ValueDecrease2[0][0], m_MaxVisitors == 0);
 }
 
 void LEGlobalGameSettingsImpl::UpdateStartMoney()
 {
-    SetText(m_StartMoneyValue, Decimal(m_StartMoney));
+    SetText(m_StartMoneyValue, GlobalSettingsDecimal(m_StartMoney));
     SetButtonDisabled(m_ValueIncrease2[0][1], m_StartMoney >= kMoneyMax);
     SetButtonDisabled(m_ValueDecrease2[0][1], m_StartMoney <= kMoneyMin);
 }
@@ -679,10 +680,10 @@ void LEGlobalGameSettingsImpl::UpdateGoods()
 void LEGlobalGameSettingsImpl::UpdateDate()
 {
     const GlobalDateImpl& date = GLOBALDATE();
-    SetText(m_DayText, Decimal(date.GetDay()));
+    SetText(m_DayText, GlobalSettingsDecimal(date.GetDay()));
     LANGUAGE().SelectFolder(u"Global");
-    SetText(m_MonthText, LANGUAGE().GetText(u"Month" + Decimal(date.GetMonth())));
-    SetText(m_YearText, Decimal(date.GetYear()));
+    SetText(m_MonthText, LANGUAGE().GetText(u"Month" + GlobalSettingsDecimal(date.GetMonth())));
+    SetText(m_YearText, GlobalSettingsDecimal(date.GetYear()));
 }
 
 void LEGlobalGameSettingsImpl::UpdateColors()
@@ -705,7 +706,7 @@ void LEGlobalGameSettingsImpl::UpdatePrecipitation()
     LANGUAGE().SelectFolder(kPrecipitationFolder);
     SetText(m_PrecipitationValue, frequency >= 0 && frequency < 5
                                       ? LANGUAGE().GetText(kPrecipitationLabels[frequency])
-                                      : Decimal(frequency));
+                                      : GlobalSettingsDecimal(frequency));
 }
 
 // ---- handlers ------------------------------------------------------------------------------

@@ -26,12 +26,12 @@ TAMBER_DEFINE_SYSTEM(LEOBJECTIVES, LEObjectivesImpl)
 
 namespace
 {
-constexpr char kLayoutFile[] = "objectivesettings.txt";
-constexpr char kPopupLayout[] = "popup.txt";
-constexpr char kPopupFolder[] = "init\\menu";
-constexpr uint8_t kCentred = 15;
-constexpr uint8_t kLeftCentred = 13;
-constexpr uint8_t kRightCentred = 14;
+constexpr char kObjectivesLayoutFile[] = "objectivesettings.txt";
+constexpr char kObjectivesPopupLayout[] = "popup.txt";
+constexpr char kObjectivesPopupFolder[] = "init\\menu";
+constexpr uint8_t kObjectivesCentred = 15;
+constexpr uint8_t kObjectivesLeftCentred = 13;
+constexpr uint8_t kObjectivesRightCentred = 14;
 constexpr uint8_t kRowTextFormatting = 18;
 
 constexpr const char16_t* kFamilyNames[LEObjectivesImpl::kFamilyCount] = {
@@ -142,7 +142,8 @@ bool LEObjectivesImpl::FindWidgets()
 
 bool LEObjectivesImpl::PlaceList(PopUpList& list, GUIBase& button)
 {
-    return editorpanel::PlacePopUpList(list, button, kPopupLayout, kPopupFolder);
+    return editorpanel::PlacePopUpList(list, button, kObjectivesPopupLayout,
+                                       kObjectivesPopupFolder);
 }
 
 bool LEObjectivesImpl::CreateLists(Lists& lists, editorpanel::Table<GraphicButton>& buttons,
@@ -174,7 +175,7 @@ bool LEObjectivesImpl::CreateLists(Lists& lists, editorpanel::Table<GraphicButto
 bool LEObjectivesImpl::Init()
 {
     Reset();
-    if (!m_Layers.Load(kLayoutFile))
+    if (!m_Layers.Load(kObjectivesLayoutFile))
         return false;
     m_Layer = m_Layers.GetPanel();
     if (!FindWidgets())
@@ -202,7 +203,7 @@ bool LEObjectivesImpl::Init()
     {
         if (!label)
             continue;
-        label->SetTextAlignment(kCentred);
+        label->SetTextAlignment(kObjectivesCentred);
         label->SetTextColor(0, 0, 0, 255);
         label->Update();
     }
@@ -211,7 +212,7 @@ bool LEObjectivesImpl::Init()
             for (Text* text : block)
             {
                 text->SetSourceText(u"");
-                text->SetTextAlignment(kLeftCentred);
+                text->SetTextAlignment(kObjectivesLeftCentred);
                 text->SetTextFormatting(kRowTextFormatting);
                 text->Update();
             }
@@ -219,7 +220,7 @@ bool LEObjectivesImpl::Init()
         for (Text* text : block)
         {
             text->SetSourceText(u"Value");
-            text->SetTextAlignment(kRightCentred);
+            text->SetTextAlignment(kObjectivesRightCentred);
             text->Update();
         }
 
@@ -267,7 +268,7 @@ bool LEObjectivesImpl::Init()
     m_TextScroll->SetThumbStep(1);
     m_TextScroll->SetArrowStep(1);
 
-    m_ArrowText->SetTextAlignment(kLeftCentred);
+    m_ArrowText->SetTextAlignment(kObjectivesLeftCentred);
     m_ArrowText->SetSourceText(u"");
     m_ArrowButton->AddEventHandler(GUIBase::EventLeftClick, [this] { ArrowSelectionPressed(); });
     m_ArrowButton->SetButtonType(ButtonBase::TypeToggle);

@@ -21,11 +21,11 @@ using namespace editorpanel;
 
 namespace
 {
-constexpr char kLayoutFile[] = "SettingsLayer.txt";
-constexpr char16_t kInnerLayer[] = u"Settings";
+constexpr char kSettingsLayoutFile[] = "SettingsLayer.txt";
+constexpr char16_t kSettingsInnerLayer[] = u"Settings";
 // Right, vertically centred (the numbers); centred both ways (letters and title).
-constexpr uint8_t kNumberAlignment = 7;
-constexpr uint8_t kCentred = 15;
+constexpr uint8_t kSettingsNumberAlignment = 7;
+constexpr uint8_t kSettingsCentred = 15;
 
 struct Column
 {
@@ -96,7 +96,7 @@ bool& LESettingsImpl::FlagOf(ObjectiveSetting& setting, Flag flag)
 bool LESettingsImpl::Init()
 {
     Reset();
-    if (!m_Layers.Load(kLayoutFile, kInnerLayer))
+    if (!m_Layers.Load(kSettingsLayoutFile, kSettingsInnerLayer))
         return false;
     Layer& layer = *m_Layers.GetPanel();
 
@@ -138,7 +138,7 @@ bool LESettingsImpl::Init()
             button->SetUserData(static_cast<uint32_t>(row));
             button->AddEventHandlerWithSender(GUIBase::EventLeftClick,
                                               [this](GUIBase* sender) { NrPressed(sender); });
-            button->SetTextAlignment(kNumberAlignment);
+            button->SetTextAlignment(kSettingsNumberAlignment);
             SetPanelFont(*button);
         }
     for (int flag = 0; flag < kFlagCount; ++flag)
@@ -158,7 +158,7 @@ bool LESettingsImpl::Init()
             {
                 icon->SetUserData(static_cast<uint32_t>(row));
                 icon->SetSourceText(kColumns[flag].caption);
-                icon->SetTextAlignment(kCentred);
+                icon->SetTextAlignment(kSettingsCentred);
                 SetPanelFont(*icon);
                 icon->Update();
             }
@@ -177,7 +177,7 @@ bool LESettingsImpl::Init()
     command(m_Delete, u"Del", [this] { DeletePressed(); });
 
     m_Title->SetSourceText(u"Settings");
-    m_Title->SetTextAlignment(kCentred);
+    m_Title->SetTextAlignment(kSettingsCentred);
     SetPanelFont(*m_Title);
     m_Title->Update();
     return true;

@@ -79,7 +79,7 @@ void Touch(NiSourceTexture* texture)
     texture->GetSourcePixelData()->RaiseRevision();
 }
 
-LogFiles& LogAt(uint32_t line)
+LogFiles& TexturingLogAt(uint32_t line)
 {
     LogFiles& log = LOGFILES();
     log.m_File = u"GroundViewer";
@@ -195,7 +195,7 @@ bool GroundViewerImpl::AssignTileShader(int32_t tile, const TileSurfaces& surfac
     const int32_t n = static_cast<int32_t>(surfaces.size());
     if (n > kMaxTileSurfaces)
     {
-        LogAt(__LINE__).LogSilent(u"too many surfaces within tile");
+        TexturingLogAt(__LINE__).LogSilent(u"too many surfaces within tile");
         return false;
     }
     if (tile < 0 || static_cast<size_t>(tile) >= m_TexturingProperties.size())
@@ -235,7 +235,7 @@ bool GroundViewerImpl::FillBlendMaps(int32_t tile, const TileSurfaces& surfaces)
         uint32_t* texels = Texels(maps[i], b * b);
         if (!texels || v > b + 1)
         {
-            LogAt(__LINE__).LogError(false, u"Failed to access blend map pixel data.");
+            TexturingLogAt(__LINE__).LogError(false, u"Failed to access blend map pixel data.");
             return false;
         }
         std::map<int32_t, NiPoint3> channels;

@@ -30,7 +30,7 @@ constexpr int32_t kCellChangeKind = 4;
 constexpr int32_t kMinMarkers = 5;
 constexpr int32_t kMaxMarkers = 16;
 
-NiPoint3 Vec3Of(const GameObject& object, int32_t key)
+NiPoint3 InfluenceVec3Of(const GameObject& object, int32_t key)
 {
     bool found = false;
     return object.FindVec3Variable(key, found);
@@ -54,7 +54,7 @@ float CellSize()
 bool SquareCells(const GameObject& object, std::vector<int32_t>& cells)
 {
     const float r = InfluenceRadius(object) - CellSize();
-    const NiPoint3 at = Vec3Of(object, TRANSLATION);
+    const NiPoint3 at = InfluenceVec3Of(object, TRANSLATION);
     cells.clear();
     return GroundArea::CollectCellsInRect(cells, at.x, at.y, r, r);
 }
@@ -218,7 +218,7 @@ bool CFocusSystemImpl::UpdateInfluenceBorders(const EventData& event)
     if (const std::shared_ptr<GameObject> object = GAMEOBJECTMANAGER().FindObject(m_FocusedId))
     {
         const float r = InfluenceRadius(*object) - CellSize();
-        PlaceAreaMarkers(event.time, Vec3Of(*object, TRANSLATION), NiPoint3(r, r, 0.0f));
+        PlaceAreaMarkers(event.time, InfluenceVec3Of(*object, TRANSLATION), NiPoint3(r, r, 0.0f));
     }
     return false;
 }

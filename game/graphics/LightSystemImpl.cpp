@@ -26,7 +26,7 @@ const char* const kMasterName = "master";
 
 // Wraps an angle into [0, 2pi) by whole turns; values that are not finite stay as they are
 // (no number of turns brings them into range).
-float WrapAngle(float angle)
+float WrapLightAngle(float angle)
 {
     if (!std::isfinite(angle))
         return angle;
@@ -109,8 +109,8 @@ bool LightSystemImpl::CreateLight(const std::shared_ptr<GameObject>& object)
         bool found = false;
         const float pitch = object->FindFloatVariable(STARTPITCH, found);
         const float direction = object->FindFloatVariable(STARTDIRECTION, found);
-        *rotation =
-            NiPoint3{0.0f, WrapAngle(pitch * kPi / 180.0f), WrapAngle(direction * kPi / 180.0f)};
+        *rotation = NiPoint3{0.0f, WrapLightAngle(pitch * kPi / 180.0f),
+                             WrapLightAngle(direction * kPi / 180.0f)};
     }
 
     if (object->GetName() == kMasterName)

@@ -31,7 +31,7 @@
 
 namespace
 {
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kSpritePi = std::numbers::pi_v<float>;
 constexpr int32_t kCacheVersion = 1;
 constexpr float kCameraNear = 100.0f;
 constexpr float kCameraFar = 20000.0f;
@@ -51,14 +51,14 @@ bool SameName(const std::string& a, const std::string& b)
     });
 }
 
-std::string Lower(std::string text)
+std::string LowerSpriteName(std::string text)
 {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
-platform::IDirect3DDevice9* Device()
+platform::IDirect3DDevice9* SpriteDevice()
 {
     auto* renderer = NiDynamicCast(NiDX9Renderer, NiRenderer::GetRenderer());
     return renderer ? renderer->GetD3DDevice() : nullptr;
@@ -282,7 +282,7 @@ std::vector<std::vector<std::vector<std::unique_ptr<SpriteSource>>>> SpriteTextu
 
 bool SpriteTextureSet::BuildPages(uint16_t setIndex, std::vector<SpriteInfo>& sprites)
 {
-    platform::IDirect3DDevice9* device = Device();
+    platform::IDirect3DDevice9* device = SpriteDevice();
     if (!device)
         return false;
     if (!pending.empty() && (BlocksPerRow() == 0 || RowsPerPage() == 0))
@@ -538,7 +538,7 @@ bool SpriteRepository::AddFolder(uint16_t set, const std::string& folder)
         return count > 0;
     }
     const GraphicDataImpl& table = GRAPHICDATA();
-    const std::string group = Lower(folder);
+    const std::string group = LowerSpriteName(folder);
     const uint32_t count = table.GetGroupSize(group);
     for (uint32_t i = 0; i < count; ++i)
         AddGraphic(set, table.GetEntryName(group, i), group);
@@ -605,7 +605,7 @@ bool SpriteRepository::BuildTextureSet(uint16_t set)
         EnsureSettingsFolder();
         GraphicSystemImpl& graphics = GRAPHICSYSTEM();
         graphics.GetFrameSiblings().UpdatePlants(0.0f);
-        const float angleStep = target.variations ? kPi / float(target.variations) : 0.0f;
+        const float angleStep = target.variations ? kSpritePi / float(target.variations) : 0.0f;
         const float stageStep = target.stages < 2 ? 1.0f : 1.0f / float(target.stages - 1);
         for (auto& source : target.pending)
         {
@@ -694,7 +694,7 @@ bool SpriteRepository::PlaceCamera(SpriteSource& source, float angle)
     if (!(size > 0.0f) || !std::isfinite(size))
         return false;
     const NiPoint3& p = graphic.GetPosition();
-    float heading = kPi + graphic.GetRotation().z;
+    float heading = kSpritePi + graphic.GetRotation().z;
     if (graphic.GetKind() == GRAPHICDATA_SPT)
     {
         NiCamera* master = CAMERASYSTEM().GetMasterCamera();
@@ -892,7 +892,7 @@ bool SpriteRepository::LoadCache(int64_t newestFileTime)
     XmlUInt sets;
     if (!ReadValue("numsets", sets))
         return false;
-    platform::IDirect3DDevice9* device = Device();
+    platform::IDirect3DDevice9* device = SpriteDevice();
     const size_t presentSets = m_Current->GetEntries().size();
     for (uint32_t j = 0; j < sets.value && j <= presentSets; ++j)
     {

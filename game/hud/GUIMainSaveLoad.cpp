@@ -20,15 +20,15 @@
 
 namespace
 {
-constexpr char16_t kSource[] = u".\\Application\\Source\\GUIMain.cpp";
+constexpr char16_t kSaveLoadSource[] = u".\\Application\\Source\\GUIMain.cpp";
 constexpr int32_t kButtonOK = 1;
-constexpr int32_t kButtonsYesNo = 24;
-constexpr int32_t kAnswerYes = 8;
+constexpr int32_t kSaveLoadButtonsYesNo = 24;
+constexpr int32_t kSaveLoadAnswerYes = 8;
 
-LogFiles& LogAt(uint32_t line)
+LogFiles& SaveLoadLogAt(uint32_t line)
 {
     LogFiles& log = LOGFILES();
-    log.m_File = kSource;
+    log.m_File = kSaveLoadSource;
     log.m_Line = line;
     return log;
 }
@@ -105,10 +105,10 @@ void GUIMainImpl::AcceptLoad(const std::u16string& folder, const std::u16string&
     }
     const bool fromMainMenu = !shell::InGame();
     StartGame();
-    LogAt(271);
+    SaveLoadLogAt(271);
     shell::WriteConsoleFormatted(false, u"Lade Spielstand: #", name);
     const bool loaded = m_Host.loadGame(name, folder);
-    LogAt(273).LogConsole(loaded, u"Spielstand wurde nicht geladen");
+    SaveLoadLogAt(273).LogConsole(loaded, u"Spielstand wurde nicht geladen");
     if (loaded)
     {
         MAINMENU().Hide();
@@ -126,21 +126,21 @@ void GUIMainImpl::AcceptSave(const std::u16string& folder, const std::u16string&
 {
     const bool plain = IsPlainFileName(name);
     if (plain && FileExists(folder, name) &&
-        ShowFileMessage(u"FileOverwrite", name, kButtonsYesNo) != kAnswerYes)
+        ShowFileMessage(u"FileOverwrite", name, kSaveLoadButtonsYesNo) != kSaveLoadAnswerYes)
         return;
     if (plain && m_LoadSaveScreen->GetCurrentExtension() == u"krv")
         GAMEOBJECTIVES().ResetProgress();
     bool saved = false;
     if (plain)
     {
-        LogAt(293);
+        SaveLoadLogAt(293);
         shell::WriteConsoleFormatted(false, u"Speichere Spielstand: #", name);
         saved = m_Host.saveGame(name, folder);
     }
     if (!saved)
         ShowFileMessage(u"SaveError", name, kButtonOK);
-    LogAt(301).LogConsole(!saved, u"Spielstand gespeichert");
-    LogAt(302).LogConsole(saved, u"Spielstand wurde nicht gespeichert!");
+    SaveLoadLogAt(301).LogConsole(!saved, u"Spielstand gespeichert");
+    SaveLoadLogAt(302).LogConsole(saved, u"Spielstand wurde nicht gespeichert!");
 }
 
 int32_t GUIMainImpl::ShowFileMessage(const char16_t* label, const std::u16string& name,

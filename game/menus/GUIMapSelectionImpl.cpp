@@ -24,10 +24,10 @@ TAMBER_DEFINE_SYSTEM(GUIMAPSELECTION, GUIMapSelectionImpl)
 
 namespace
 {
-constexpr uint8_t kCentred = 15;
-constexpr uint8_t kLeft = 13;
+constexpr uint8_t kMapSelectionCentred = 15;
+constexpr uint8_t kMapSelectionLeft = 13;
 constexpr uint8_t kToggleButton = 1;
-constexpr uint8_t kRadioButton = 2;
+constexpr uint8_t kMapSelectionRadioButton = 2;
 } // namespace
 
 GUIMapSelectionImpl::GUIMapSelectionImpl() : GUIScreen("mapselection.txt")
@@ -114,12 +114,12 @@ void GUIMapSelectionImpl::SetFixedTexts()
         text->SetSourceText(language.GetText(label));
     m_GeneValue->SetSourceText(u"");
     for (Text* text : {m_AdvancedText, m_BackText, m_NextText})
-        text->SetTextAlignment(kCentred);
+        text->SetTextAlignment(kMapSelectionCentred);
     for (Text* text : {m_Caption, m_CreditsValue, m_Credits, m_MapSizeValue, m_MapSize,
                        m_SandboxText, m_TempMin, m_TempTo, m_Temperature, m_TempMax,
                        m_WeatherMax, m_WeatherMin, m_WeatherTo, m_Weather, m_ImmortalText, m_Gene,
                        m_GeneValue})
-        text->SetTextAlignment(kLeft);
+        text->SetTextAlignment(kMapSelectionLeft);
     // The weather range shows as icons only.
     m_WeatherMax->SetVisible(false);
     m_WeatherMin->SetVisible(false);
@@ -154,12 +154,12 @@ bool GUIMapSelectionImpl::Init()
     for (size_t column = 0; column < lines.size(); ++column)
     {
         TextButton* line = lines[column];
-        line->SetTextAlignment(kLeft);
+        line->SetTextAlignment(kMapSelectionLeft);
         line->SetBackgroundColor(0.0f, 0.0f, 0.0f, 0.0f);
         line->SetSelectColor(255, 255, 0, 255);
         line->SetHighlightColor(255, 255, 0, 255);
         line->SetTextColor(255, 255, 208, 255);
-        line->SetButtonType(kRadioButton);
+        line->SetButtonType(kMapSelectionRadioButton);
         line->SetSourceText(u"File");
         line->AddEventHandlerWithSender(GUIBase::EventLeftPressed,
                                         [this](GUIBase* sender) { MapPressed(sender); });

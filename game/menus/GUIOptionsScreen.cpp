@@ -33,8 +33,8 @@ constexpr char kOptionFolder[] = "init\\config";
 // Widgets named prefix_i_j of one registry, by i; a row ends at its first missing j, the grid
 // at the first i without j = 0.
 template <class T>
-std::vector<std::vector<T*>> CollectWidgetGrid(const GUIAdmin<T>& registry,
-                                               const std::u16string& prefix)
+std::vector<std::vector<T*>> CollectOptionsGrid(const GUIAdmin<T>& registry,
+                                                const std::u16string& prefix)
 {
     std::vector<std::vector<T*>> grid;
     for (size_t i = 0;; ++i)
@@ -86,14 +86,14 @@ void GUIOptionsImpl::Reset()
 bool GUIOptionsImpl::CollectSlots()
 {
     Layer* layer = GetLayer();
-    const auto decrease = CollectWidgetGrid(layer->GetGraphicButtons(), u"decrease");
-    const auto increase = CollectWidgetGrid(layer->GetGraphicButtons(), u"increase");
-    const auto disabled = CollectWidgetGrid(layer->GetGraphicButtons(), u"disabled");
-    const auto enabled = CollectWidgetGrid(layer->GetGraphicButtons(), u"enabled");
-    const auto popup = CollectWidgetGrid(layer->GetGraphicButtons(), u"popup");
-    const auto scroll = CollectWidgetGrid(layer->GetScrollBars(), u"scroll");
-    const auto names = CollectWidgetGrid(layer->GetTexts(), u"text1+21");
-    const auto values = CollectWidgetGrid(layer->GetTexts(), u"value1");
+    const auto decrease = CollectOptionsGrid(layer->GetGraphicButtons(), u"decrease");
+    const auto increase = CollectOptionsGrid(layer->GetGraphicButtons(), u"increase");
+    const auto disabled = CollectOptionsGrid(layer->GetGraphicButtons(), u"disabled");
+    const auto enabled = CollectOptionsGrid(layer->GetGraphicButtons(), u"enabled");
+    const auto popup = CollectOptionsGrid(layer->GetGraphicButtons(), u"popup");
+    const auto scroll = CollectOptionsGrid(layer->GetScrollBars(), u"scroll");
+    const auto names = CollectOptionsGrid(layer->GetTexts(), u"text1+21");
+    const auto values = CollectOptionsGrid(layer->GetTexts(), u"value1");
     if (decrease.empty() || increase.empty() || disabled.empty() || enabled.empty() ||
         popup.empty() || scroll.empty() || names.empty() || values.empty())
         return false;

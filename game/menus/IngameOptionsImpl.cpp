@@ -29,15 +29,15 @@ TAMBER_DEFINE_SYSTEM(INGAMEOPTIONS, IngameOptionsImpl)
 
 namespace
 {
-constexpr char16_t kSource[] = u".\\Application\\Source\\Ingameoptions.cpp";
-constexpr uint8_t kCentred = 15;
-constexpr uint8_t kCaptionAlignment = 13;
-constexpr int32_t kButtonOK = 1;
+constexpr char16_t kIngameOptionsSource[] = u".\\Application\\Source\\Ingameoptions.cpp";
+constexpr uint8_t kIngameOptionsCentred = 15;
+constexpr uint8_t kIngameOptionsCaptionAlignment = 13;
+constexpr int32_t kIngameOptionsButtonOK = 1;
 
-LogFiles& LogAt(uint32_t line)
+LogFiles& IngameOptionsLogAt(uint32_t line)
 {
     LogFiles& log = LOGFILES();
-    log.m_File = kSource;
+    log.m_File = kIngameOptionsSource;
     log.m_Line = line;
     return log;
 }
@@ -108,11 +108,11 @@ bool IngameOptionsImpl::Init()
     for (const auto& [text, label] : buttonTexts)
     {
         text->SetSourceText(language.GetText(label));
-        text->SetTextAlignment(kCentred);
+        text->SetTextAlignment(kIngameOptionsCentred);
         text->SetTextColor(0, 0, 0, 255);
     }
     m_CaptionText->SetSourceText(language.GetText(u"caption"));
-    m_CaptionText->SetTextAlignment(kCaptionAlignment);
+    m_CaptionText->SetTextAlignment(kIngameOptionsCaptionAlignment);
 
     // A dark veil over the zoo.
     root->SetIgnoreMouse(false);
@@ -201,7 +201,7 @@ std::u16string IngameOptionsImpl::RestartFileName()
 void IngameOptionsImpl::RestartLevelPressed()
 {
     const std::u16string name = RestartFileName();
-    LogAt(187);
+    IngameOptionsLogAt(187);
     shell::WriteConsoleFormatted(false, u"Lade Spielstand: #", name);
     // The running game ends only for a level file that is there: a missing one is reported and
     // the game stays as it was.
@@ -213,7 +213,7 @@ void IngameOptionsImpl::RestartLevelPressed()
     const std::string folder = LevelFileIndex().FindDirectory(WideToNarrow(name));
     const bool loaded =
         GUIMAIN().GetHost().loadGame(name, NarrowToWide(shell::ExecutableFolder() + "\\" + folder));
-    LogAt(192).LogConsole(loaded, u"Spielstand wurde nicht geladen");
+    IngameOptionsLogAt(192).LogConsole(loaded, u"Spielstand wurde nicht geladen");
     Hide();
     if (loaded)
     {
@@ -225,7 +225,7 @@ void IngameOptionsImpl::RestartLevelPressed()
     LanguageImpl& language = LANGUAGE();
     language.SelectFolder(u"Error");
     const std::u16string caption = language.GetText(u"Warning");
-    GUI().ShowMessageBox(caption, language.GetTextWithArgument(u"LoadError", name), kButtonOK,
-                         false, 1);
+    GUI().ShowMessageBox(caption, language.GetTextWithArgument(u"LoadError", name),
+                         kIngameOptionsButtonOK, false, 1);
     MAINMENU().Enter();
 }

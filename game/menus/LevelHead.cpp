@@ -36,7 +36,7 @@ void SetCursor(int32_t kind)
     CURSORSYSTEM().SetCursor(kind, 0);
 }
 
-std::u16string Digits(const std::string& text)
+std::u16string HeadDigits(const std::string& text)
 {
     return NarrowToWide(text);
 }
@@ -169,13 +169,13 @@ std::u16string TemperatureText(float value)
 {
     std::ostringstream stream;
     stream << value;
-    return Digits(stream.str());
+    return HeadDigits(stream.str());
 }
 
 std::u16string PercentDigits(float value)
 {
     const auto percent = static_cast<uint16_t>(static_cast<int32_t>(value * 100.0f + 0.5f));
-    return Digits(std::to_string(percent));
+    return HeadDigits(std::to_string(percent));
 }
 
 std::u16string StartMoneyText(int64_t money, const std::u16string& millionWord)
@@ -184,12 +184,12 @@ std::u16string StartMoneyText(int64_t money, const std::u16string& millionWord)
     {
         std::string tenths = std::to_string(money / 100000);
         tenths.insert(tenths.size() - 1, ".");
-        return Digits(tenths) + u" " + millionWord;
+        return HeadDigits(tenths) + u" " + millionWord;
     }
     std::string text = std::to_string(money);
     if (text.size() > 3)
         text.insert(text.size() - 3, ".");
-    return Digits(text);
+    return HeadDigits(text);
 }
 
 std::u16string StartCreditsText(int64_t credits)
@@ -199,7 +199,7 @@ std::u16string StartCreditsText(int64_t credits)
         text.insert(text.size() - 3, ".");
     if (text.size() > 7)
         text.insert(text.size() - 7, ".");
-    return Digits(text);
+    return HeadDigits(text);
 }
 
 int32_t WeatherIconIndex(int32_t category, bool cold)

@@ -18,9 +18,9 @@ TAMBER_DEFINE_SYSTEM(MISSIONBRIEFING, MissionbriefingImpl)
 
 namespace
 {
-constexpr uint8_t kCentred = 15;
+constexpr uint8_t kBriefingCentred = 15;
 // The single exclusive voice at the global volume.
-constexpr int32_t kExclusiveVoice = 2;
+constexpr int32_t kBriefingExclusiveVoice = 2;
 } // namespace
 
 MissionbriefingImpl::MissionbriefingImpl() : GUIScreen("missionbriefing.txt") {}
@@ -54,7 +54,7 @@ bool MissionbriefingImpl::Init()
     LanguageImpl& language = LANGUAGE();
     language.SelectFolder(u"global");
     m_PlayText->SetSourceText(language.GetText(u"play"));
-    m_PlayText->SetTextAlignment(kCentred);
+    m_PlayText->SetTextAlignment(kBriefingCentred);
     m_PlayText->SetTextColor(0, 0, 0, 255);
     GetLayer()->SetIgnoreMouse(false);
     m_Scroll->SetPageStep(1);
@@ -84,7 +84,8 @@ void MissionbriefingImpl::Show()
     GUIMAIN().HideHUD();
     const std::string& audio = level.DescriptionSound();
     if (!audio.empty())
-        AUDIOSYSTEM().PlaySoundFile(FileNamePart(audio), FolderPart(audio), kExclusiveVoice, 1.0f);
+        AUDIOSYSTEM().PlaySoundFile(FileNamePart(audio), FolderPart(audio), kBriefingExclusiveVoice,
+                                    1.0f);
 }
 
 void MissionbriefingImpl::Hide()

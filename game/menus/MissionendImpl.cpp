@@ -31,12 +31,12 @@ TAMBER_DEFINE_SYSTEM(MISSIONEND, MissionendImpl)
 
 namespace
 {
-constexpr uint8_t kCentred = 15;
-constexpr uint8_t kLeft = 13;
+constexpr uint8_t kMissionEndCentred = 15;
+constexpr uint8_t kMissionEndLeft = 13;
 constexpr uint8_t kRight = 14;
-constexpr int32_t kExclusiveVoice = 2;
+constexpr int32_t kMissionEndExclusiveVoice = 2;
 
-LogFiles& LogAt(uint32_t line)
+LogFiles& MissionEndLogAt(uint32_t line)
 {
     LogFiles& log = LOGFILES();
     log.m_File = u".\\Application\\Source\\Missionend.cpp";
@@ -45,7 +45,7 @@ LogFiles& LogAt(uint32_t line)
 }
 
 // Signed: the screen's own Decimal of GUIScreen takes sizes only.
-std::u16string SignedDecimal(int64_t value)
+std::u16string MissionEndSignedDecimal(int64_t value)
 {
     return NarrowToWide(std::to_string(value));
 }
@@ -128,8 +128,8 @@ bool MissionendImpl::Init()
     LanguageImpl& language = LANGUAGE();
     language.SelectFolder(u"global");
     m_ContinueText->SetSourceText(language.GetText(u"continue"));
-    m_ContinueText->SetTextAlignment(kCentred);
-    m_NextLevelText->SetTextAlignment(kCentred);
+    m_ContinueText->SetTextAlignment(kMissionEndCentred);
+    m_NextLevelText->SetTextAlignment(kMissionEndCentred);
     m_ContinueText->SetTextColor(0, 0, 0, 255);
     m_NextLevelText->SetTextColor(0, 0, 0, 255);
     layer->SetIgnoreMouse(false);
@@ -138,7 +138,7 @@ bool MissionendImpl::Init()
         for (size_t column = 0; column < m_Labels[row].size(); ++column)
         {
             m_Labels[row][column]->SetSourceText(u"");
-            m_Labels[row][column]->SetTextAlignment(kLeft);
+            m_Labels[row][column]->SetTextAlignment(kMissionEndLeft);
             m_Values[row][column]->SetSourceText(u"");
             m_Values[row][column]->SetTextAlignment(kRight);
         }
@@ -190,9 +190,9 @@ std::u16string MissionendImpl::FormatPlayTime()
     PlayTimeParts(ai.GetTickCount(), ai.GetSecondsPerTick(), hours, minutes, seconds);
     LanguageImpl& language = LANGUAGE();
     language.SelectFolder(u"Global");
-    return SignedDecimal(hours) + u" " + language.GetText(u"Hours") + u" " + SignedDecimal(minutes) + u" " +
-           language.GetText(u"Minutes") + u" " + SignedDecimal(seconds) + u" " +
-           language.GetText(u"Seconds") + u" ";
+    return MissionEndSignedDecimal(hours) + u" " + language.GetText(u"Hours") + u" " +
+           MissionEndSignedDecimal(minutes) + u" " + language.GetText(u"Minutes") + u" " +
+           MissionEndSignedDecimal(seconds) + u" " + language.GetText(u"Seconds") + u" ";
 }
 
 uint32_t MissionendImpl::ClosedMonths()
@@ -273,7 +273,7 @@ void MissionendImpl::Show(bool won)
     {
         std::string folder, file;
         SplitAudio(voice, folder, file);
-        AUDIOSYSTEM().PlaySoundFile(file, folder, kExclusiveVoice, 1.0f);
+        AUDIOSYSTEM().PlaySoundFile(file, folder, kMissionEndExclusiveVoice, 1.0f);
     }
     m_WonHeadline->SetVisible(won);
     m_Lost->SetVisible(!won);
@@ -285,14 +285,14 @@ void MissionendImpl::Show(bool won)
     const int64_t expenses = TotalExpenses();
     const std::pair<size_t, std::u16string> values[] = {
         {0, FormatPlayTime()},
-        {2, SignedDecimal(statistic.GetTotalAnimals())},
-        {4, SignedDecimal(statistic.GetTotalVisitors())},
-        {6, SignedDecimal(statistic.GetTotalHiredStaff())},
-        {8, SignedDecimal(statistic.GetTotalBuildingsAndDevices())},
-        {10, SignedDecimal(statistic.GetTotalPlants())},
-        {12, SignedDecimal(revenues)},
-        {14, SignedDecimal(expenses)},
-        {16, SignedDecimal(revenues - expenses)}};
+        {2, MissionEndSignedDecimal(statistic.GetTotalAnimals())},
+        {4, MissionEndSignedDecimal(statistic.GetTotalVisitors())},
+        {6, MissionEndSignedDecimal(statistic.GetTotalHiredStaff())},
+        {8, MissionEndSignedDecimal(statistic.GetTotalBuildingsAndDevices())},
+        {10, MissionEndSignedDecimal(statistic.GetTotalPlants())},
+        {12, MissionEndSignedDecimal(revenues)},
+        {14, MissionEndSignedDecimal(expenses)},
+        {16, MissionEndSignedDecimal(revenues - expenses)}};
     for (const auto& [column, text] : values)
     {
         m_Values[0][column]->SetSourceText(text);
@@ -372,7 +372,7 @@ bool MissionendImpl::LoadLevelFile(const std::u16string& file, bool logged)
     Hide();
     const bool loaded = GUIMAIN().GetHost().loadGame(file, LevelFolderW(name));
     if (logged)
-        LogAt(__LINE__).LogConsole(loaded, u"Spielstand wurde nicht geladen");
+        MissionEndLogAt(__LINE__).LogConsole(loaded, u"Spielstand wurde nicht geladen");
     if (!loaded)
     {
         // A half-loaded game does not run on: the player is told and taken to the main menu.
@@ -391,7 +391,7 @@ void MissionendImpl::NextLevelPressed()
     if (!m_Won)
     {
         const std::u16string file = XMLDOCUMENT().GetLevelName() + u".krv";
-        LogAt(__LINE__);
+        MissionEndLogAt(__LINE__);
         shell::WriteConsoleFormatted(false, u"Lade Spielstand: #", file);
         LoadLevelFile(file, true);
         return;

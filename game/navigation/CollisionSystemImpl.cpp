@@ -40,7 +40,7 @@ using ObjectPtr = CollisionSystemImpl::ObjectPtr;
 
 constexpr char16_t kSource[] = u"Engine/AI/Source/CollisionSystem";
 constexpr char16_t kHeaderSource[] = u"Engine/AI/Source/CollisionSystem.h";
-constexpr char kHandlerName[] = "CollisionSystemImpl::Update";
+constexpr char kCollisionHandlerName[] = "CollisionSystemImpl::Update";
 constexpr int32_t kHigh = 10000000;
 // The largest timing-test file read; a bigger one is refused.
 constexpr size_t kMaxTimingFileBytes = 64u * 1024u * 1024u;
@@ -109,7 +109,7 @@ NiPoint3 Vec3Of(const GameObject& object, int32_t id)
     return object.FindVec3Variable(id, found);
 }
 
-float FloatOf(const GameObject& object, int32_t id, float fallback)
+float CollisionFloatOf(const GameObject& object, int32_t id, float fallback)
 {
     bool found = false;
     const float value = object.FindFloatVariable(id, found);
@@ -381,8 +381,8 @@ bool CollisionSystemImpl::Init(int32_t tiles, int32_t cellsPerTileSide, int32_t 
     if (!m_HandlerRegistered)
     {
         EVENTSYSTEM().RegisterHandler(
-            kHandlerName, [this](EventData event) { return Update(event); }, evtTimer, 0, 0, 1,
-            2);
+            kCollisionHandlerName, [this](EventData event) { return Update(event); }, evtTimer, 0,
+            0, 1, 2);
         m_HandlerRegistered = true;
     }
     LogAt(kSource, 469);
@@ -494,7 +494,7 @@ void CollisionSystemImpl::Release()
     {
         try
         {
-            EVENTSYSTEM().UnregisterHandler(kHandlerName, evtTimer);
+            EVENTSYSTEM().UnregisterHandler(kCollisionHandlerName, evtTimer);
         }
         catch (const std::logic_error&)
         {
@@ -948,8 +948,8 @@ void CollisionSystemImpl::UpdateObjectCell(const ObjectPtr& object)
     }
     if (NiPoint3* translation = o.FindVec3Variable(TRANSLATION))
     {
-        translation->x = static_cast<float>(position.x) + FloatOf(o, FINEPOSX, 0.0f);
-        translation->y = static_cast<float>(position.y) + FloatOf(o, FINEPOSY, 0.0f);
+        translation->x = static_cast<float>(position.x) + CollisionFloatOf(o, FINEPOSX, 0.0f);
+        translation->y = static_cast<float>(position.y) + CollisionFloatOf(o, FINEPOSY, 0.0f);
     }
     o.GetHelperRecord();
     if (cell)
@@ -1322,8 +1322,8 @@ float CollisionSystemImpl::GetPathHeading(const ObjectPtr& object) const
         return Vec3Of(*object, ROTATION).z;
     const cPosition p = PositionOf(*object);
     const cPosition next = path->position(1);
-    const double dx = next.x - (p.x + FloatOf(*object, FINEPOSX, 0.0f));
-    const double dy = next.y - (p.y + FloatOf(*object, FINEPOSY, 0.0f));
+    const double dx = next.x - (p.x + CollisionFloatOf(*object, FINEPOSX, 0.0f));
+    const double dy = next.y - (p.y + CollisionFloatOf(*object, FINEPOSY, 0.0f));
     return Wrapped(static_cast<float>(std::atan2(dx, dy) - HALF_PI));
 }
 

@@ -69,7 +69,7 @@ std::shared_ptr<GameObject> SelectedObject()
     return GAMEOBJECTMANAGER().FindObject(OBJECTINFO().GetObject());
 }
 
-std::u16string Digits(int64_t value)
+std::u16string PieDigits(int64_t value)
 {
     return NarrowToWide(std::to_string(value));
 }
@@ -661,7 +661,7 @@ void GUIPieMenuImpl::ShowRatingBar(const RatingBar& bar)
     {
         LanguageImpl& language = LANGUAGE();
         language.SelectFolder(u"Global");
-        hint = bar.label + u" " + Digits(bar.value) + language.GetText(u"Percent");
+        hint = bar.label + u" " + PieDigits(bar.value) + language.GetText(u"Percent");
     }
     if (Picture* back = bar.background)
     {
@@ -795,7 +795,7 @@ void GUIPieMenuImpl::UpdatePriceText()
         if (found)
         {
             language.SelectFolder(u"Global");
-            m_PriceText->SetSourceText(language.GetText(u"Productprice") + u": " + Digits(fee));
+            m_PriceText->SetSourceText(language.GetText(u"Productprice") + u": " + PieDigits(fee));
             m_PriceBack->SetVisible(true);
         }
         else
@@ -804,7 +804,7 @@ void GUIPieMenuImpl::UpdatePriceText()
             if (found)
             {
                 language.SelectFolder(u"Global");
-                m_PriceText->SetSourceText(language.GetText(u"Money") + u": " + Digits(money));
+                m_PriceText->SetSourceText(language.GetText(u"Money") + u": " + PieDigits(money));
                 m_PriceBack->SetVisible(true);
             }
         }

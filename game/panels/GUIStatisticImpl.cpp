@@ -36,33 +36,33 @@ struct Category
     std::u16string (*text)(const StatisticMonthRecord&);
 };
 
-#define MONEY(field)                                                                              \
-    [](const StatisticMonthRecord& r) { return static_cast<double>(r.field); },                  \
+#define STATISTIC_MONEY(field)                                                                     \
+    [](const StatisticMonthRecord& r) { return static_cast<double>(r.field); },                    \
         [](const StatisticMonthRecord& r) { return ValueToWide<int64_t>(r.field); }
 #define COUNT(field)                                                                              \
     [](const StatisticMonthRecord& r) { return static_cast<double>(r.field); },                  \
         [](const StatisticMonthRecord& r) { return ValueToWide<int64_t>(int64_t(r.field)); }
 
 const Category kIncome[5] = {
-    {u"IncomeEntrance", 0, MONEY(entrymoneyaccount)},
-    {u"IncomeRecovery", 1, MONEY(backrefundingaccount)},
-    {u"IncomeAnimal", 2, MONEY(animalsellaccount)},
-    {u"IncomeShop", 3, MONEY(conversionaccount)},
-    {u"IncomeDonation", -1, MONEY(donationsaccount)},
+    {u"IncomeEntrance", 0, STATISTIC_MONEY(entrymoneyaccount)},
+    {u"IncomeRecovery", 1, STATISTIC_MONEY(backrefundingaccount)},
+    {u"IncomeAnimal", 2, STATISTIC_MONEY(animalsellaccount)},
+    {u"IncomeShop", 3, STATISTIC_MONEY(conversionaccount)},
+    {u"IncomeDonation", -1, STATISTIC_MONEY(donationsaccount)},
 };
 const Category kCosts[4] = {
-    {u"CostConstruction", 8, MONEY(buildcostsaccount)},
-    {u"CostAnimal", 9, MONEY(animalcostsaccount)},
-    {u"CostMaintenance", 10, MONEY(maintenancecostsaccount)},
-    {u"IncomeMarketing", -1, MONEY(marketingaccount)},
+    {u"CostConstruction", 8, STATISTIC_MONEY(buildcostsaccount)},
+    {u"CostAnimal", 9, STATISTIC_MONEY(animalcostsaccount)},
+    {u"CostMaintenance", 10, STATISTIC_MONEY(maintenancecostsaccount)},
+    {u"IncomeMarketing", -1, STATISTIC_MONEY(marketingaccount)},
 };
-const Category kSurplus = {u"Surplus", -1, MONEY(surplusaccount)};
+const Category kSurplus = {u"Surplus", -1, STATISTIC_MONEY(surplusaccount)};
 const Category kCharacters[6] = {
     {u"Visitors", 0, COUNT(visitors)},   {u"Staffs", 1, COUNT(staffs)},
     {u"Animals", 2, COUNT(animals)},     {u"Buildings", 3, COUNT(buildings)},
     {u"Plants", 4, COUNT(plants)},       {u"Devices", 5, COUNT(devices)},
 };
-#undef MONEY
+#undef STATISTIC_MONEY
 #undef COUNT
 
 // Our button states: 0 up, 1 down, 2 up and touched, 3 down and touched, 4 disabled.

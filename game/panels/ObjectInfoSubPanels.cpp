@@ -50,7 +50,7 @@ using paneltext::Text16;
 
 using ObjectPtr = std::shared_ptr<GameObject>;
 
-constexpr float kStarsMaximum = 6.0f;
+constexpr float kSubPanelStarsMaximum = 6.0f;
 
 // The kinds of food production in the order the first offered kind is searched.
 struct ProductionKind
@@ -127,7 +127,7 @@ void Put(GameObject& object, int32_t id, const VariableValue<K>& value)
     object.Create<K>(name, created) = value;
 }
 
-void SetShownAndUpdate(GUIBase* widget, bool visible)
+void SubPanelSetShownAndUpdate(GUIBase* widget, bool visible)
 {
     if (!widget)
         return;
@@ -135,7 +135,7 @@ void SetShownAndUpdate(GUIBase* widget, bool visible)
     widget->Update();
 }
 
-void SetVisible(GUIBase* widget, bool visible)
+void SubPanelSetVisible(GUIBase* widget, bool visible)
 {
     if (widget)
         widget->SetVisible(visible);
@@ -161,7 +161,7 @@ void ToggleHelp(Show&& show)
 }
 
 // The need's label: its name with the first letter upper-cased, from the folder "need".
-std::u16string NeedLabel(const std::string& name)
+std::u16string SubPanelNeedLabel(const std::string& name)
 {
     std::string label = name;
     if (!label.empty() && label[0] >= 'a' && label[0] <= 'z')
@@ -181,7 +181,7 @@ bool Gestating(const GameObject& animal)
     return found && count != -1;
 }
 
-bool IsGood(int32_t code)
+bool SubPanelIsGood(int32_t code)
 {
     return code >= 16 && code <= 32;
 }
@@ -225,8 +225,8 @@ void Bar(size_t row, float x, uint8_t low, uint8_t high)
 
 void Stars(size_t row, float value, bool trained = false)
 {
-    OBJECTINFO().ShowRating(static_cast<uint8_t>(row), trained, u"", value, kStarsMaximum, 100,
-                            true, 0);
+    OBJECTINFO().ShowRating(static_cast<uint8_t>(row), trained, u"", value, kSubPanelStarsMaximum,
+                            100, true, 0);
 }
 
 // A whole number of kilograms followed by the unit.
@@ -255,8 +255,8 @@ void OfferedNeedRows(const GameObject& subject, size_t row)
         const float offer = subject.FindFloatVariable(NeedTables::GetOfferVariable(code), found);
         if (!found)
             continue;
-        SetLabel(row, NeedLabel(name));
-        if (IsGood(code))
+        SetLabel(row, SubPanelNeedLabel(name));
+        if (SubPanelIsGood(code))
         {
             if (!HasNoAmount(code))
                 SetValueA(row, Kilograms(offer));
@@ -343,7 +343,7 @@ void ObjectInfoBuildImpl::Show(bool keepLayer)
         return;
     if (!keepLayer)
     {
-        SetShownAndUpdate(GetLayer(), true);
+        SubPanelSetShownAndUpdate(GetLayer(), true);
         // Over the object-information panel whose area it shares.
         RaiseLayer(GetLayer());
     }
@@ -356,7 +356,7 @@ void ObjectInfoBuildImpl::Show(bool keepLayer)
 void ObjectInfoBuildImpl::Hide()
 {
     if (GetLayer())
-        SetShownAndUpdate(GetLayer(), false);
+        SubPanelSetShownAndUpdate(GetLayer(), false);
 }
 
 bool ObjectInfoBuildImpl::IsFemaleChecked() const
@@ -811,11 +811,11 @@ void ObjectInfoSelectImpl::Show(bool timed)
     if (info.IsCellMode())
     {
         HidePieMenu();
-        SetShownAndUpdate(m_Name, false);
+        SubPanelSetShownAndUpdate(m_Name, false);
         return;
     }
     ShowPieMenu();
-    SetShownAndUpdate(m_Name, true);
+    SubPanelSetShownAndUpdate(m_Name, true);
     if (const ObjectPtr object = ShownObject())
     {
         bool found = false;
@@ -838,7 +838,7 @@ void ObjectInfoSelectImpl::Show(bool timed)
     }
     if (!timed)
     {
-        SetShownAndUpdate(GetLayer(), true);
+        SubPanelSetShownAndUpdate(GetLayer(), true);
         RaiseLayer(GetLayer());
     }
 }
@@ -898,14 +898,14 @@ void ObjectInfoSelectImpl::SetAnimalTabsVisible(bool visible)
     for (GUIBase* widget : std::initializer_list<GUIBase*>{
              m_AnimalEnvironment, m_AnimalLack, m_AnimalFood, m_AnimalMotion, m_AnimalSocial,
              m_AnimalMale, m_AnimalFemale})
-        SetVisible(widget, visible);
+        SubPanelSetVisible(widget, visible);
 }
 
 void ObjectInfoSelectImpl::SetPlantTabsVisible(bool visible)
 {
     for (GUIBase* widget : std::initializer_list<GUIBase*>{m_PlantLack, m_PlantFood,
                                                            m_PlantEnvironment})
-        SetVisible(widget, visible);
+        SubPanelSetVisible(widget, visible);
 }
 
 void ObjectInfoSelectImpl::SetVisitorTabsVisible(bool visible)
@@ -913,26 +913,26 @@ void ObjectInfoSelectImpl::SetVisitorTabsVisible(bool visible)
     for (GUIBase* widget : std::initializer_list<GUIBase*>{
              m_VisitorLack, m_VisitorInfo, m_VisitorNeeds, m_VisitorActionNeeds,
              m_VisitorButtonName})
-        SetVisible(widget, visible);
+        SubPanelSetVisible(widget, visible);
 }
 
 void ObjectInfoSelectImpl::SetStaffTabsVisible(bool visible)
 {
-    SetVisible(m_StaffLack, visible);
-    SetVisible(m_StaffActivity, false);
+    SubPanelSetVisible(m_StaffLack, visible);
+    SubPanelSetVisible(m_StaffActivity, false);
 }
 
 void ObjectInfoSelectImpl::SetCostWidgetsVisible(bool visible)
 {
     for (GUIBase* widget :
          std::initializer_list<GUIBase*>{m_ObjectLocked, m_ObjectUnlocked, m_ObjectCosts})
-        SetVisible(widget, visible);
+        SubPanelSetVisible(widget, visible);
 }
 
 void ObjectInfoSelectImpl::SetAmountButtonsVisible(bool visible)
 {
-    SetVisible(m_Increase, visible);
-    SetVisible(m_Decrease, visible);
+    SubPanelSetVisible(m_Increase, visible);
+    SubPanelSetVisible(m_Decrease, visible);
 }
 
 void ObjectInfoSelectImpl::ShowValues(const std::shared_ptr<GameObject>& subject)
@@ -956,8 +956,8 @@ void ObjectInfoSelectImpl::UpdateWidgets()
         SetVisitorTabsVisible(false);
         SetStaffTabsVisible(false);
         SetCostWidgetsVisible(false);
-        SetVisible(m_Lexicon, false);
-        SetVisible(m_GeneralInfo, false);
+        SubPanelSetVisible(m_Lexicon, false);
+        SubPanelSetVisible(m_GeneralInfo, false);
         SetAmountButtonsVisible(false);
     }
     else
@@ -1191,7 +1191,7 @@ void ObjectInfoSelectImpl::AnimalRule(const std::shared_ptr<GameObject>& subject
             const float sat = s.FindFloatVariable(NeedTables::GetSatisfactionVariable(code), found);
             if (!found)
                 continue;
-            SetLabel(row, NeedLabel(name));
+            SetLabel(row, SubPanelNeedLabel(name));
             Bar(row, sat, 0, 50);
             ++row;
         }
@@ -1207,7 +1207,7 @@ void ObjectInfoSelectImpl::AnimalRule(const std::shared_ptr<GameObject>& subject
             const float sat = s.FindFloatVariable(NeedTables::GetSatisfactionVariable(code), found);
             if (!found)
                 continue;
-            SetLabel(row, NeedLabel(name));
+            SetLabel(row, SubPanelNeedLabel(name));
             Bar(row, sat, 50, 50);
             ++row;
         }
@@ -1242,7 +1242,7 @@ void ObjectInfoSelectImpl::AnimalRule(const std::shared_ptr<GameObject>& subject
                 continue;
             if (code == 33)
             {
-                SetLabel(row, NeedLabel(name));
+                SetLabel(row, SubPanelNeedLabel(name));
                 Bar(row, sat, 0, 50);
             }
             else if (Gestating(s))
@@ -1256,7 +1256,7 @@ void ObjectInfoSelectImpl::AnimalRule(const std::shared_ptr<GameObject>& subject
                                   u"Hatch", Int(AnimalAgeController::GetHatchDaysLeft(subject))));
             else
             {
-                SetLabel(row, NeedLabel(name));
+                SetLabel(row, SubPanelNeedLabel(name));
                 Bar(row, 1.0f - sat, 0, 0);
             }
             ++row;
@@ -1297,7 +1297,7 @@ void ObjectInfoSelectImpl::PlantRule(const std::shared_ptr<GameObject>& subject)
             const float offer = s.FindFloatVariable(NeedTables::GetOfferVariable(code), found);
             if (!found)
                 continue;
-            SetLabel(row, NeedLabel(name));
+            SetLabel(row, SubPanelNeedLabel(name));
             if (!HasNoAmount(code))
                 SetValueA(row, Float(share * offer) + Text16(u"kg"));
             ++row;
@@ -1341,7 +1341,7 @@ void ObjectInfoSelectImpl::VisitorRule(const GameObject& s)
             const float sat = s.FindFloatVariable(NeedTables::GetSatisfactionVariable(code), found);
             if (!found)
                 continue;
-            SetLabel(row, NeedLabel(name));
+            SetLabel(row, SubPanelNeedLabel(name));
             Bar(row, sat, 0, 50);
             ++row;
         }
@@ -1425,8 +1425,8 @@ void ObjectInfoSelectImpl::OfferInRow2(const GameObject& object)
         const float offer = object.FindFloatVariable(NeedTables::GetOfferVariable(code), found);
         if (!found)
             continue;
-        SetLabel(2, NeedLabel(name));
-        if (IsGood(code))
+        SetLabel(2, SubPanelNeedLabel(name));
+        if (SubPanelIsGood(code))
         {
             if (!HasNoAmount(code))
                 SetValueA(2, Kilograms(offer));
@@ -1448,7 +1448,7 @@ void ObjectInfoSelectImpl::DecayedOfferInRow2(const GameObject& object, float de
         const float offer = object.FindFloatVariable(NeedTables::GetOfferVariable(code), found);
         if (!found)
             continue;
-        SetLabel(2, NeedLabel(name));
+        SetLabel(2, SubPanelNeedLabel(name));
         if (!HasNoAmount(code))
         {
             const float left = (1.0f - decay) * offer;
@@ -1477,8 +1477,8 @@ void ObjectInfoSelectImpl::FenceRule(const std::shared_ptr<GameObject>& subject)
         OBJECTINFO().ShowRating(
             0, false, u"",
             static_cast<float>(static_cast<uint8_t>(static_cast<int32_t>(stability * 6.0f))),
-            kStarsMaximum, static_cast<uint8_t>(static_cast<int32_t>((1.0f - decay) * 100.0f)),
-            true, 50);
+            kSubPanelStarsMaximum,
+            static_cast<uint8_t>(static_cast<int32_t>((1.0f - decay) * 100.0f)), true, 50);
     }
     const ObjectPtr actor = FindObject(LinkedObjects::FindFirst(subject, ACTOR, 0));
     if (!actor)

@@ -13,8 +13,8 @@
 
 namespace
 {
-constexpr char kSettingsItem[] = "watersimulationintegrator";
-constexpr char kSettingsFolder[] = ".";
+constexpr char kIntegratorSettingsItem[] = "watersimulationintegrator";
+constexpr char kIntegratorSettingsFolder[] = ".";
 } // namespace
 
 // IntegratorCell ------------------------------------------------------------------------------
@@ -131,7 +131,7 @@ void WaterSimulationIntegrator::Stop()
 
 bool WaterSimulationIntegrator::LoadSettings()
 {
-    ConfigObject config(kSettingsItem, kSettingsFolder);
+    ConfigObject config(kIntegratorSettingsItem, kIntegratorSettingsFolder);
     bool ok = false;
     m_MinFlowQuantity = config.GetValue<float>("minflowquantity", ok, m_MinFlowQuantity);
     m_WaterfallBias = config.GetValue<float>("waterfallbias", ok, m_WaterfallBias);

@@ -48,15 +48,15 @@ TAMBER_DEFINE_SYSTEM(WORLD, World)
 
 namespace
 {
-constexpr char16_t kSourceFile[] = u"Source/World";
-constexpr char kSettingsItem[] = "world";
-constexpr char kSettingsFolder[] = ".";
+constexpr char16_t kWorldSourceFile[] = u"Source/World";
+constexpr char kWorldSettingsItem[] = "world";
+constexpr char kWorldSettingsFolder[] = ".";
 constexpr float kMaxCellSize = 1.0e6f;
 
-void Profile(std::u16string_view text, float seconds, uint32_t line)
+void ProfileWorld(std::u16string_view text, float seconds, uint32_t line)
 {
     LogFiles& log = LOGFILES();
-    log.m_File = kSourceFile;
+    log.m_File = kWorldSourceFile;
     log.m_Line = line;
     shell::WriteProfileFormatted(false, text, seconds);
 }
@@ -64,7 +64,7 @@ void Profile(std::u16string_view text, float seconds, uint32_t line)
 void Console(std::u16string_view text, uint32_t line)
 {
     LogFiles& log = LOGFILES();
-    log.m_File = kSourceFile;
+    log.m_File = kWorldSourceFile;
     log.m_Line = line;
     log.LogConsole(false, text);
 }
@@ -241,7 +241,7 @@ bool World::Initialize(int32_t tiles, int32_t cellsPerTileSide, float cellSize)
     }
     m_Time = 0.0f;
     m_WaterSimulation->NotifyAllCellsChanged(1);
-    Profile(u"world init in # s", watch.Lap(), __LINE__);
+    ProfileWorld(u"world init in # s", watch.Lap(), __LINE__);
     return true;
 }
 
@@ -252,9 +252,9 @@ bool World::LoadSettings()
     m_MinHeight = -5000.0f;
     m_MaxHeight = 10000.0f;
     m_PlateauStepHeight = 200.0f;
-    if (!ConfigObject::ItemExists(kSettingsItem, kSettingsFolder))
+    if (!ConfigObject::ItemExists(kWorldSettingsItem, kWorldSettingsFolder))
         return false;
-    ConfigObject config(kSettingsItem, kSettingsFolder);
+    ConfigObject config(kWorldSettingsItem, kWorldSettingsFolder);
     struct Setting
     {
         const char* key;
@@ -518,7 +518,7 @@ bool World::LoadGround(int32_t version)
         if (!Initialize(tiles, cellsPerTileSide, cellSize))
             return false;
     }
-    Profile(u"WORLD().Initialize: # s", watch.Lap(), __LINE__);
+    ProfileWorld(u"WORLD().Initialize: # s", watch.Lap(), __LINE__);
 
     int32_t cells = 0;
     if (!document.ReadValue("numcells", cells) || cells != m_Grid.cellCount)
@@ -569,9 +569,9 @@ bool World::LoadGround(int32_t version)
         }
     }
     document.EndSection();
-    Profile(u"Bodenparameter setzen: # s", watch.Lap(), __LINE__);
+    ProfileWorld(u"Bodenparameter setzen: # s", watch.Lap(), __LINE__);
     m_GroundGrid.UpdateDynamicData();
-    Profile(u"GROUNDGRID().UpdateDynamicData(): # s", watch.Lap(), __LINE__);
+    ProfileWorld(u"GROUNDGRID().UpdateDynamicData(): # s", watch.Lap(), __LINE__);
     return true;
 }
 
@@ -610,7 +610,7 @@ bool World::LoadWater(int32_t version)
         });
     }
     document.EndSection();
-    Profile(u"Wasserparameter setzen: # s", watch.Lap(), __LINE__);
+    ProfileWorld(u"Wasserparameter setzen: # s", watch.Lap(), __LINE__);
     return true;
 }
 
@@ -637,15 +637,15 @@ bool World::Load(int32_t version)
 
     watch.Lap();
     GRAPHICSYSTEM().NotifyNewGround();
-    Profile(u"GRAPHICSYSTEM().NotifyNewGround(): # s", watch.Lap(), __LINE__);
+    ProfileWorld(u"GRAPHICSYSTEM().NotifyNewGround(): # s", watch.Lap(), __LINE__);
     CELLPARTITIONSYSTEM().ReInit(false);
-    Profile(u"CELLPARTITIONSYSTEM.ReInit(): # s", watch.Lap(), __LINE__);
+    ProfileWorld(u"CELLPARTITIONSYSTEM.ReInit(): # s", watch.Lap(), __LINE__);
     COLLISIONSYSTEM().Init(m_NumTiles, m_NumCellsPerTileSide, static_cast<int32_t>(m_CellSize));
-    Profile(u"COLLISIONSYSTEMInitialize: # s", watch.Lap(), __LINE__);
+    ProfileWorld(u"COLLISIONSYSTEMInitialize: # s", watch.Lap(), __LINE__);
     ReinitializeMapSystems();
-    Profile(u"RADARMAP.ReInit+EXTERIORAREA.ReInit+TERRAFORMSYSTEM.Reset+UNDOSYSTEM.Reset+"
-            u"WEATHERSYSTEM.Reinit: # s",
-            watch.Lap(), __LINE__);
+    ProfileWorld(u"RADARMAP.ReInit+EXTERIORAREA.ReInit+TERRAFORMSYSTEM.Reset+UNDOSYSTEM.Reset+"
+                 u"WEATHERSYSTEM.Reinit: # s",
+                 watch.Lap(), __LINE__);
 
     AISYSTEM().SetTickCount(tickCount);
     uint32_t date = 0;
@@ -660,7 +660,7 @@ bool World::Load(int32_t version)
         LockBorder();
     NotifyAllCellsChanged(1);
     NotifyAllCellsChanged(4);
-    Profile(u"NotifyTerraformAll: # s", watch.Lap(), __LINE__);
+    ProfileWorld(u"NotifyTerraformAll: # s", watch.Lap(), __LINE__);
     return true;
 }
 
