@@ -150,6 +150,46 @@ TEST(LzmaBuffer, RefusesEmptyAndIncompressibleTexts)
     EXPECT_EQ(packed.GetSize(), 0u);
 }
 
+// Packing in pieces gives the one-call block byte for byte, however the text is cut, and fails
+// where the one-call packing fails.
+TEST(LzmaPipe, MakesTheOneCallBlockWhateverThePieces)
+{
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += SampleText().substr(static_cast<size_t>(i % 50));
+    LzmaBuffer oneCall;
+    ASSERT_TRUE(oneCall.Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    const std::vector<uint8_t> expected(oneCall.GetBuffer(), oneCall.GetBuffer() + oneCall.GetSize());
+
+    for (const size_t piece : {size_t(1) << 20, size_t(65536), size_t(4093), size_t(61)})
+    {
+        LzmaPipe pipe;
+        for (size_t at = 0; at < text.size(); at += piece)
+        {
+            std::string part = text.substr(at, piece);
+            pipe.Add(part);
+            EXPECT_TRUE(part.empty());
+        }
+        ASSERT_TRUE(pipe.Finish()) << piece;
+        EXPECT_TRUE(std::vector<uint8_t>(pipe.GetBuffer(), pipe.GetBuffer() + pipe.GetSize()) ==
+                    expected)
+            << piece;
+    }
+
+    std::string noise(100, '\0'); // packs to more than 105 bytes
+    uint32_t state = 1;
+    for (char& b : noise)
+        b = static_cast<char>((state = state * 214013 + 2531011) >> 16);
+    for (const std::string& refused : {std::string(), std::string("abc"), noise})
+    {
+        LzmaPipe pipe;
+        std::string part = refused;
+        pipe.Add(part);
+        EXPECT_FALSE(pipe.Finish()) << refused.size();
+        EXPECT_EQ(pipe.GetSize(), 0u);
+    }
+}
+
 TEST(LzmaBuffer, RefusesDamagedBlocks)
 {
     const std::vector<uint8_t> text = Bytes(SampleText());
