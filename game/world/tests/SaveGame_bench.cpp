@@ -127,7 +127,8 @@ void BM_Save(benchmark::State& state)
             state.SkipWithError("save failed");
     state.SetItemsProcessed(state.iterations() * ObjectCount());
 }
-BENCHMARK(BM_Save)->Arg(1)->Arg(0)->ArgName("compressed")->Unit(benchmark::kMillisecond);
+// CPU time counts every thread of the process (the packing thread of a compressed save too).
+BENCHMARK(BM_Save)->Arg(1)->Arg(0)->ArgName("compressed")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state)
 {
@@ -143,7 +144,7 @@ void BM_Load(benchmark::State& state)
         static_cast<double>(fs::file_size(fs::path(WideToNarrow(folder)) / "load.sav"));
     state.SetItemsProcessed(state.iterations() * ObjectCount());
 }
-BENCHMARK(BM_Load)->Arg(1)->Arg(0)->ArgName("compressed")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(1)->Arg(0)->ArgName("compressed")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // One integrator step on the 129 x 129 cells, run directly.
 void BM_WaterStep(benchmark::State& state)
