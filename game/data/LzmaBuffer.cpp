@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -49,6 +50,54 @@ uint8_t* AllocateOutput(size_t size)
     return static_cast<uint8_t*>(std::malloc(std::max<size_t>(size, 1)));
 }
 
+// The block may take 1.05 times the source (the factor as a single-precision constant).
+size_t BlockCapacity(size_t length)
+{
+    return static_cast<size_t>(static_cast<double>(static_cast<uint32_t>(length)) *
+                               static_cast<double>(1.05f));
+}
+
+// The encoder's fixed settings: the x86 branch converter from offset 0, then LZMA without an
+// end marker (the size in the header ends the stream).
+struct Settings
+{
+    lzma_options_lzma options;
+    lzma_filter filters[3];
+    bool ok = false;
+
+    Settings()
+    {
+        if (lzma_lzma_preset(&options, 9))
+            return;
+        options.dict_size = DictionarySize;
+        options.lc = LiteralContextBits;
+        options.lp = LiteralPositionBits;
+        options.pb = PositionBits;
+        options.mode = LZMA_MODE_NORMAL;
+        options.nice_len = FastBytes;
+        options.mf = LZMA_MF_BT4;
+        options.depth = 0;
+        options.ext_flags = 0;
+        options.ext_size_low = 0;
+        options.ext_size_high = 0;
+        filters[0] = {LZMA_FILTER_X86, nullptr};
+        filters[1] = {LZMA_FILTER_LZMA1EXT, &options};
+        filters[2] = {LZMA_VLI_UNKNOWN, nullptr};
+        ok = true;
+    }
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+};
+
+void PutHeader(uint8_t* block, uint64_t length)
+{
+    block[0] = 1;
+    block[1] = static_cast<uint8_t>((PositionBits * 5 + LiteralPositionBits) * 9 +
+                                    LiteralContextBits);
+    PutLittleEndian(&block[2], DictionarySize, 4);
+    PutLittleEndian(&block[6], length, 8);
+}
+
 } // namespace
 
 LzmaBuffer::LzmaBuffer() = default;
@@ -60,32 +109,12 @@ bool LzmaBuffer::Compress(const uint8_t* source, size_t length)
     m_Size = 0;
     if (length > UINT32_MAX)
         return false;
-    // The block may take 1.05 times the source (the factor as a single-precision constant).
-    const size_t capacity =
-        static_cast<size_t>(static_cast<double>(static_cast<uint32_t>(length)) *
-                            static_cast<double>(1.05f));
+    const size_t capacity = BlockCapacity(length);
     if (capacity < HeaderSize)
         return false;
-
-    lzma_options_lzma options;
-    if (lzma_lzma_preset(&options, 9))
+    Settings settings;
+    if (!settings.ok)
         return false;
-    options.dict_size = DictionarySize;
-    options.lc = LiteralContextBits;
-    options.lp = LiteralPositionBits;
-    options.pb = PositionBits;
-    options.mode = LZMA_MODE_NORMAL;
-    options.nice_len = FastBytes;
-    options.mf = LZMA_MF_BT4;
-    options.depth = 0;
-    options.ext_flags = 0; // no end marker: the size in the header ends the stream
-    options.ext_size_low = 0;
-    options.ext_size_high = 0;
-    const lzma_filter filters[] = {
-        {LZMA_FILTER_X86, nullptr}, // x86 branch converter from offset 0
-        {LZMA_FILTER_LZMA1EXT, &options},
-        {LZMA_VLI_UNKNOWN, nullptr},
-    };
 
     std::vector<uint8_t> block;
     try
@@ -96,13 +125,9 @@ bool LzmaBuffer::Compress(const uint8_t* source, size_t length)
     {
         return false;
     }
-    block[0] = 1;
-    block[1] = static_cast<uint8_t>((PositionBits * 5 + LiteralPositionBits) * 9 +
-                                    LiteralContextBits);
-    PutLittleEndian(&block[2], DictionarySize, 4);
-    PutLittleEndian(&block[6], length, 8);
+    PutHeader(block.data(), length);
     size_t written = 0;
-    if (lzma_raw_buffer_encode(filters, nullptr, source, length, block.data() + HeaderSize,
+    if (lzma_raw_buffer_encode(settings.filters, nullptr, source, length, block.data() + HeaderSize,
                                &written, capacity - HeaderSize) != LZMA_OK)
         return false;
     m_Buffer.reset(static_cast<uint8_t*>(std::malloc(HeaderSize + written)));
@@ -167,5 +192,173 @@ bool LzmaBuffer::Decompress(const uint8_t* block, size_t length)
         return false;
     m_Buffer = std::move(text);
     m_Size = static_cast<size_t>(size);
+    return true;
+}
+
+// ---- Packing in pieces ------------------------------------------------------------------------
+
+struct LzmaPipe::Stream
+{
+    Settings settings;
+    lzma_stream stream = LZMA_STREAM_INIT;
+    bool open = false;
+
+    ~Stream()
+    {
+        if (open)
+            lzma_end(&stream);
+    }
+};
+
+LzmaPipe::LzmaPipe() : m_Stream(std::make_unique<Stream>())
+{
+    Stream& s = *m_Stream;
+    s.open = s.settings.ok && lzma_raw_encoder(&s.stream, s.settings.filters) == LZMA_OK;
+    m_Failed = !s.open;
+    // The block starts with room for its header, filled in by Finish.
+    m_Block.resize(LzmaBuffer::HeaderSize);
+    if (m_Failed)
+        return;
+    try
+    {
+        m_Worker = std::thread([this] { Run(); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread: Add packs each piece at once on the caller's thread.
+    }
+}
+
+LzmaPipe::~LzmaPipe()
+{
+    if (m_Worker.joinable())
+    {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Closing = true;
+        }
+        m_Changed.notify_all();
+        m_Worker.join();
+    }
+}
+
+void LzmaPipe::Add(std::string& piece)
+{
+    if (piece.empty())
+        return;
+    if (!m_Worker.joinable())
+    {
+        Encode(piece);
+        piece.clear();
+        return;
+    }
+    std::unique_lock lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return m_Queue.size() < MaxQueuedPieces; });
+    m_Queue.push_back(std::move(piece));
+    piece = std::string();
+    lock.unlock();
+    m_Changed.notify_all();
+}
+
+void LzmaPipe::Run()
+{
+    std::unique_lock lock(m_Mutex);
+    for (;;)
+    {
+        m_Changed.wait(lock, [this] { return m_Closing || !m_Queue.empty(); });
+        if (m_Queue.empty())
+            return; // closing, and everything handed over is packed
+        std::string piece = std::move(m_Queue.front());
+        m_Queue.pop_front();
+        lock.unlock();
+        m_Changed.notify_all();
+        Encode(piece);
+        lock.lock();
+    }
+}
+
+// Runs on one thread at a time: the worker while it lives, else the caller.
+void LzmaPipe::Encode(const std::string& piece)
+{
+    m_Length += piece.size();
+    if (m_Failed)
+        return;
+    lzma_stream& stream = m_Stream->stream;
+    stream.next_in = reinterpret_cast<const uint8_t*>(piece.data());
+    stream.avail_in = piece.size();
+    try
+    {
+        while (stream.avail_in > 0)
+        {
+            const size_t used = m_Block.size();
+            // Room for at least as much as is left to pack: the encoder never waits for it.
+            m_Block.resize(used + std::max<size_t>(stream.avail_in, size_t(64) << 10));
+            stream.next_out = m_Block.data() + used;
+            stream.avail_out = m_Block.size() - used;
+            const lzma_ret result = lzma_code(&stream, LZMA_RUN);
+            m_Block.resize(m_Block.size() - stream.avail_out);
+            if (result != LZMA_OK)
+            {
+                m_Failed = true;
+                return;
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_Failed = true;
+    }
+}
+
+bool LzmaPipe::Finish()
+{
+    if (m_Worker.joinable())
+    {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Closing = true;
+        }
+        m_Changed.notify_all();
+        m_Worker.join();
+    }
+    const bool fits = !m_Failed && m_Length > 0 && m_Length <= UINT32_MAX &&
+                      BlockCapacity(static_cast<size_t>(m_Length)) >= LzmaBuffer::HeaderSize;
+    bool ended = false;
+    if (fits)
+    {
+        lzma_stream& stream = m_Stream->stream;
+        stream.next_in = nullptr;
+        stream.avail_in = 0;
+        try
+        {
+            for (;;)
+            {
+                const size_t used = m_Block.size();
+                m_Block.resize(used + (size_t(64) << 10));
+                stream.next_out = m_Block.data() + used;
+                stream.avail_out = m_Block.size() - used;
+                const lzma_ret result = lzma_code(&stream, LZMA_FINISH);
+                m_Block.resize(m_Block.size() - stream.avail_out);
+                if (result == LZMA_STREAM_END)
+                {
+                    ended = true;
+                    break;
+                }
+                if (result != LZMA_OK)
+                    break;
+            }
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+    }
+    // The one-call packing fails when the block outgrows 1.05 times the text.
+    if (!ended || m_Block.size() > BlockCapacity(static_cast<size_t>(m_Length)))
+    {
+        m_Block.clear();
+        m_Failed = true;
+        return false;
+    }
+    PutHeader(m_Block.data(), m_Length);
     return true;
 }

@@ -8,10 +8,16 @@
 //   offset 14  ...      raw LZMA stream of the (filtered) text without an end marker
 //
 // Multi-byte numbers are little-endian. One object serves one compression or one unpacking.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 class LzmaBuffer
 {
@@ -34,6 +40,7 @@ public:
     bool Decompress(const uint8_t* block, size_t length);
 
     const uint8_t* GetBuffer() const { return m_Buffer.get(); }
+    uint8_t* GetBuffer() { return m_Buffer.get(); }
     size_t GetSize() const { return m_Size; }
 
 private:
@@ -44,4 +51,46 @@ private:
     // Sized from the header at once, never zero-filled first (malloc or aligned_alloc).
     std::unique_ptr<uint8_t, Free> m_Buffer;
     size_t m_Size = 0;
+};
+
+// The packing of LzmaBuffer::Compress for a text handed over in pieces while it is made: the
+// pieces are packed in order on a thread of its own (or on the caller's when no thread can be
+// started), so the text never has to be held whole. The encoder sees the same bytes in the same
+// order with the same settings, so the block is byte for byte the one Compress makes of the
+// whole text, and it fails where Compress fails (empty text, block beyond 1.05 times the text).
+class LzmaPipe
+{
+public:
+    // Pieces waiting for the encoder at most; Add waits while that many are queued.
+    static constexpr size_t MaxQueuedPieces = 8;
+
+    LzmaPipe();
+    ~LzmaPipe();
+    LzmaPipe(const LzmaPipe&) = delete;
+    LzmaPipe& operator=(const LzmaPipe&) = delete;
+
+    // Hands the next piece over (the string is taken and left empty).
+    void Add(std::string& piece);
+    // Packs what is left and waits for the encoder; true when the block is complete.
+    bool Finish();
+
+    // The block (header and stream) after a successful Finish.
+    const uint8_t* GetBuffer() const { return m_Block.data(); }
+    size_t GetSize() const { return m_Block.size(); }
+
+private:
+    void Run();
+    void Encode(const std::string& piece);
+
+    struct Stream;
+    std::unique_ptr<Stream> m_Stream;
+    std::vector<uint8_t> m_Block;
+    uint64_t m_Length = 0;
+    bool m_Failed = false;
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::deque<std::string> m_Queue;
+    bool m_Closing = false;
+    std::thread m_Worker;
 };

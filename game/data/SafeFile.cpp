@@ -20,22 +20,68 @@ void KeepReason(std::string* reason)
 }
 } // namespace
 
-SafeSaveResult SaveFileSafely(std::string_view path, std::string_view bytes,
-                              std::string_view backupPath, std::string* reason)
+SafeFileWriter::~SafeFileWriter()
 {
-    const std::string temporary = std::string(path) + ".tmp";
+    Discard();
+}
+
+void SafeFileWriter::Discard()
+{
+    if (m_File)
+    {
+        std::fclose(m_File);
+        m_File = nullptr;
+        platform::RemoveFile(m_Temporary);
+    }
+}
+
+bool SafeFileWriter::Open(std::string_view path, std::string* reason)
+{
+    Discard();
+    m_Path = std::string(path);
+    m_Temporary = m_Path + ".tmp";
+    m_Failed = false;
+    m_Reason.clear();
     errno = 0;
-    FILE* file = platform::OpenFile(temporary, "wb");
-    if (!file)
+    m_File = platform::OpenFile(m_Temporary, "wb");
+    if (!m_File)
     {
         KeepReason(reason);
+        return false;
+    }
+    return true;
+}
+
+bool SafeFileWriter::Write(const void* bytes, size_t count)
+{
+    if (!m_File || m_Failed)
+        return false;
+    if (std::fwrite(bytes, 1, count, m_File) != count)
+    {
+        m_Failed = true;
+        KeepReason(&m_Reason);
+    }
+    return !m_Failed;
+}
+
+SafeSaveResult SafeFileWriter::Commit(std::string_view backupPath, std::string* reason)
+{
+    if (!m_File)
+    {
+        if (reason)
+            *reason = std::strerror(EBADF);
         return SafeSaveResult::OpenFailed;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(::fileno(file)) == 0 && ok;
-    if (!ok)
+    bool ok = !m_Failed;
+    if (!ok && reason)
+        *reason = m_Reason;
+    if (ok && (std::fflush(m_File) != 0 || ::fsync(::fileno(m_File)) != 0))
+    {
         KeepReason(reason);
+        ok = false;
+    }
+    FILE* file = m_File;
+    m_File = nullptr;
     if (std::fclose(file) != 0 && ok)
     {
         KeepReason(reason);
@@ -43,31 +89,41 @@ SafeSaveResult SaveFileSafely(std::string_view path, std::string_view bytes,
     }
     if (!ok)
     {
-        platform::RemoveFile(temporary);
+        platform::RemoveFile(m_Temporary);
         return SafeSaveResult::WriteFailed;
     }
-    const bool hadOld = platform::FileExists(path);
+    const bool hadOld = platform::FileExists(m_Path);
     if (!backupPath.empty() && hadOld)
     {
         platform::RemoveFile(backupPath);
         errno = 0;
-        if (!platform::RenameFile(path, backupPath))
+        if (!platform::RenameFile(m_Path, backupPath))
         {
             KeepReason(reason);
-            platform::RemoveFile(temporary);
+            platform::RemoveFile(m_Temporary);
             return SafeSaveResult::WriteFailed;
         }
     }
     errno = 0;
-    if (!platform::RenameFile(temporary, path))
+    if (!platform::RenameFile(m_Temporary, m_Path))
     {
         KeepReason(reason);
         if (!backupPath.empty() && hadOld)
-            platform::RenameFile(backupPath, path); // put the old file back
-        platform::RemoveFile(temporary);
+            platform::RenameFile(backupPath, m_Path); // put the old file back
+        platform::RemoveFile(m_Temporary);
         return SafeSaveResult::WriteFailed;
     }
     return SafeSaveResult::Saved;
+}
+
+SafeSaveResult SaveFileSafely(std::string_view path, std::string_view bytes,
+                              std::string_view backupPath, std::string* reason)
+{
+    SafeFileWriter writer;
+    if (!writer.Open(path, reason))
+        return SafeSaveResult::OpenFailed;
+    writer.Write(bytes.data(), bytes.size());
+    return writer.Commit(backupPath, reason);
 }
 
 void LogFailedSave(std::string_view path, std::string_view reason, std::u16string_view sourceFile,

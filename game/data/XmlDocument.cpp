@@ -10,6 +10,8 @@
 #include <bit>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <new>
 
 namespace
@@ -147,11 +149,24 @@ T ValueOfBits(uint64_t bits)
         return static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
 }
 
+// The digits go straight into room made for all of them at once.
 template <class T>
 void VectorToHex(std::string& out, const std::vector<T>& values)
 {
+    constexpr size_t bytes = ElementBytes<T>();
+    const size_t start = out.size();
+    out.resize(start + values.size() * 2 * bytes);
+    char* at = out.data() + start;
     for (const T& value : values)
-        HexOfBytes(out, BitsOf(value), ElementBytes<T>());
+    {
+        const uint64_t bits = BitsOf(value);
+        for (size_t i = 0; i < bytes; ++i)
+        {
+            const unsigned byte = static_cast<unsigned>(bits >> (8 * i)) & 0xFF;
+            *at++ = HexDigits[byte >> 4];
+            *at++ = HexDigits[byte & 0xF];
+        }
+    }
 }
 
 // Whole elements only; digits behind the last whole element are ignored.
@@ -367,8 +382,45 @@ void XmlDocument::ClearFileBuffer()
 
 // ---- Writing -------------------------------------------------------------------------------
 
-void XmlDocument::WriteNode(std::string& text, const XmlNode& element, int depth) const
+// Collects the text of whole lines into a piece and passes the piece on once it holds about a
+// megabyte (and at the end). The piece keeps its room when the receiver leaves it there.
+class XmlDocument::Writer
 {
+public:
+    static constexpr size_t PieceSize = size_t(1) << 20;
+
+    explicit Writer(std::function<void(std::string&)> pass) : m_Pass(std::move(pass)) { Reserve(); }
+
+    std::string& Text() { return m_Piece; }
+    // Called behind each line.
+    void LineDone()
+    {
+        if (m_Piece.size() >= PieceSize)
+            Pass();
+    }
+    void Finish()
+    {
+        if (!m_Piece.empty())
+            Pass();
+    }
+
+private:
+    void Reserve() { m_Piece.reserve(PieceSize + PieceSize / 4); }
+    void Pass()
+    {
+        m_Pass(m_Piece);
+        m_Piece.clear();
+        if (m_Piece.capacity() < PieceSize)
+            Reserve();
+    }
+
+    std::function<void(std::string&)> m_Pass;
+    std::string m_Piece;
+};
+
+void XmlDocument::WriteNode(Writer& out, const XmlNode& element, int depth) const
+{
+    std::string& text = out.Text();
     for (const auto& [name, entry] : element.m_Entries)
     {
         text.append(static_cast<size_t>(depth), ' ');
@@ -377,25 +429,29 @@ void XmlDocument::WriteNode(std::string& text, const XmlNode& element, int depth
             text += '<';
             text += name;
             text += ">\n";
-            WriteNode(text, *child, depth + 1);
+            out.LineDone();
+            WriteNode(out, *child, depth + 1);
             text.append(static_cast<size_t>(depth), ' ');
             text += "</";
             text += name;
             text += ">\n";
+            out.LineDone();
         }
         else
-            WriteValueElement(text, name, entry);
+            WriteValueElement(out, name, entry);
     }
 }
 
-void XmlDocument::WriteValueElement(std::string& text, const std::string& name,
+void XmlDocument::WriteValueElement(Writer& out, const std::string& name,
                                     const XmlEntry& entry) const
 {
-    std::string type = entry.m_Vector ? "v" : "";
-    type += TypeStrings[entry.m_Type];
+    std::string& text = out.Text();
+    const std::string_view type = TypeStrings[entry.m_Type];
     text += '<';
     text += name;
     text += '.';
+    if (entry.m_Vector)
+        text += 'v';
     text += type;
     text += '>';
     VisitType(entry.m_Type, [&](auto tag) {
@@ -414,35 +470,52 @@ void XmlDocument::WriteValueElement(std::string& text, const std::string& name,
     text += "</";
     text += name;
     text += '.';
+    if (entry.m_Vector)
+        text += 'v';
     text += type;
     text += ">\n";
+    out.LineDone();
 }
 
 bool XmlDocument::SaveXMLFile(std::u16string_view path)
 {
-    std::string text;
-    WriteNode(text, *m_Root, 0);
-
     const std::string narrowPath = platform::Utf16ToCp1252(path);
-    std::string bytes;
+    std::string reason;
+    SafeFileWriter file;
+    SafeSaveResult result = SafeSaveResult::OpenFailed;
     if (m_Compressed)
     {
-        LzmaBuffer packed;
-        if (!packed.Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+        // The text is packed piece by piece on the packer's thread while the next piece is
+        // written; the file is only opened once the whole block is made.
+        LzmaPipe packer;
+        {
+            Writer writer([&packer](std::string& piece) { packer.Add(piece); });
+            WriteNode(writer, *m_Root, 0);
+            writer.Finish();
+        }
+        if (!packer.Finish())
         {
             LogHere(__LINE__);
             LOGFILES().LogConsoleArg(false, u"Compression Failt: '#'", path);
             return false;
         }
-        bytes.reserve(4 + packed.GetSize());
-        bytes = "COMP";
-        bytes.append(reinterpret_cast<const char*>(packed.GetBuffer()), packed.GetSize());
+        if (file.Open(narrowPath, &reason))
+        {
+            file.Write("COMP", 4);
+            file.Write(packer.GetBuffer(), packer.GetSize());
+            result = file.Commit({}, &reason);
+        }
     }
-    else
-        bytes = std::move(text);
+    else if (file.Open(narrowPath, &reason))
+    {
+        // Each piece goes to the file as soon as it is full.
+        Writer writer([&file](std::string& piece) { file.Write(piece.data(), piece.size()); });
+        WriteNode(writer, *m_Root, 0);
+        writer.Finish();
+        result = file.Commit({}, &reason);
+    }
 
-    std::string reason;
-    switch (SaveFileSafely(narrowPath, bytes, {}, &reason))
+    switch (result)
     {
     case SafeSaveResult::Saved:
         return true;
@@ -461,6 +534,18 @@ bool XmlDocument::SaveXMLFile(std::u16string_view path)
 
 // ---- Reading -------------------------------------------------------------------------------
 
+// While parsing, names mostly come in the order the elements keep them (files are written in
+// that order), so each new entry is placed with the element's end as the hint.
+namespace
+{
+XmlEntry* InsertParsed(XmlNode::Entries& entries, std::string_view name)
+{
+    const size_t before = entries.size();
+    const auto it = entries.emplace_hint(entries.end(), std::string(name), XmlEntry());
+    return entries.size() == before ? nullptr : &it->second;
+}
+} // namespace
+
 void XmlDocument::ParseValue(XmlNode& element, std::string_view name, std::string_view type,
                              bool vector, std::string_view text)
 {
@@ -473,12 +558,23 @@ void XmlDocument::ParseValue(XmlNode& element, std::string_view name, std::strin
     }
     VisitType(code, [&](auto tag) {
         using T = typename decltype(tag)::Type;
+        XmlEntry* entry = InsertParsed(element.m_Entries, name);
+        if (!entry)
+            return; // the name is held already: the first entry stays
+        entry->m_Type = TypeCodeOf<T>();
+        entry->m_Vector = vector;
         if (!vector)
-            AddValue(name, ScalarOfText<T>(text), &element);
-        else if (XmlEntry* entry = AddVector<T>(name, &element))
         {
+            auto held = std::make_unique<xml::Held<T>>();
+            held->value = ScalarOfText<T>(text);
+            entry->m_Value = std::move(held);
+        }
+        else
+        {
+            auto held = std::make_unique<xml::Held<std::vector<T>>>();
             if constexpr (!std::is_same_v<T, std::string> && !std::is_same_v<T, std::u16string>)
-                HexToVector(text, *entry->GetVector<T>());
+                HexToVector(text, held->value);
+            entry->m_Value = std::move(held);
         }
     });
 }
@@ -529,8 +625,12 @@ bool XmlDocument::ParseText(std::string_view text, XmlNode& into)
         }
         if (levels.size() > MaxLoadDepth)
             return false;
-        if (XmlNode* child = AddChild(inner, levels.back().element))
-            levels.push_back({child, nullptr});
+        if (XmlEntry* entry = InsertParsed(levels.back().element->m_Entries, inner))
+        {
+            entry->m_Type = XML_ELEMENT;
+            entry->m_Value = std::make_unique<xml::Held<XmlNode>>();
+            levels.push_back({entry->GetChild(), nullptr});
+        }
         else
         {
             auto scratch = std::make_unique<XmlNode>();
@@ -550,20 +650,36 @@ bool XmlDocument::LoadXMLFile(std::u16string_view path)
         return false;
     try
     {
+        // Read straight into room for the whole file; a file that grows meanwhile is read on.
         std::string bytes;
-        char chunk[65536];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            bytes.append(chunk, got);
+        if (std::fseek(file, 0, SEEK_END) == 0)
+        {
+            const long size = std::ftell(file);
+            if (size > 0)
+                bytes.resize(static_cast<size_t>(size));
+            std::rewind(file);
+        }
+        size_t filled = std::fread(bytes.data(), 1, bytes.size(), file);
+        if (filled == bytes.size())
+        {
+            char chunk[65536];
+            size_t got;
+            while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+                bytes.append(chunk, got);
+            filled = bytes.size();
+        }
+        bytes.resize(filled);
         const bool readFailed = std::ferror(file) != 0;
         std::fclose(file);
         file = nullptr;
         if (readFailed)
             return false;
 
-        std::string_view text = bytes;
+        // The text is lowered where it lies (in the file's bytes or the unpacked buffer).
+        char* text = bytes.data();
+        size_t length = bytes.size();
         LzmaBuffer unpacked;
-        if (text.size() >= 4 && text.substr(0, 4) == "COMP")
+        if (length >= 4 && std::string_view(text, 4) == "COMP")
         {
             if (!unpacked.Decompress(reinterpret_cast<const uint8_t*>(bytes.data()) + 4,
                                      bytes.size() - 4))
@@ -572,14 +688,15 @@ bool XmlDocument::LoadXMLFile(std::u16string_view path)
                 LOGFILES().LogConsoleArg(false, u"File \"#\" is damaged", path);
                 return false;
             }
-            text = std::string_view(reinterpret_cast<const char*>(unpacked.GetBuffer()),
-                                    unpacked.GetSize());
+            text = reinterpret_cast<char*>(unpacked.GetBuffer());
+            length = unpacked.GetSize();
         }
-        text = text.substr(0, text.find('\0'));
-        std::string lowered(text);
-        for (char& c : lowered)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
+        if (const void* end = std::memchr(text, '\0', length))
+            length = static_cast<size_t>(static_cast<const char*>(end) - text);
+        for (size_t i = 0; i < length; ++i)
+            if (text[i] >= 'A' && text[i] <= 'Z')
+                text[i] = static_cast<char>(text[i] - 'A' + 'a');
+        const std::string_view lowered(text, length);
 
         // Parsed aside first, so that a damaged text leaves the document as it was.
         XmlNode loaded;

@@ -165,9 +165,11 @@ private:
     XmlNode* Resolve(XmlNode* element) const { return element ? element : m_Root.get(); }
     XmlEntry* Insert(std::string_view name, XmlNode* element, XmlTypeCode type, bool vector,
                      std::unique_ptr<xml::Holder> value);
-    void WriteNode(std::string& text, const XmlNode& element, int depth) const;
-    void WriteValueElement(std::string& text, const std::string& name,
-                           const XmlEntry& entry) const;
+    // The text is made in pieces that a Writer passes on (to the file, or to the packer) as
+    // they fill, never held whole.
+    class Writer;
+    void WriteNode(Writer& out, const XmlNode& element, int depth) const;
+    void WriteValueElement(Writer& out, const std::string& name, const XmlEntry& entry) const;
     bool ParseText(std::string_view text, XmlNode& into);
     void ParseValue(XmlNode& element, std::string_view name, std::string_view type, bool vector,
                     std::string_view text);

@@ -623,7 +623,15 @@ bool GameObjectivesImpl::Load(int32_t version, bool resetFirst)
     // A stored index past the stages names the last one; without stages nothing is switched.
     ClampSettingNr();
     if (!m_Settings.empty())
+    {
+        // A save game goes on with the money it was saved with: the stage's start money is
+        // given when a level begins (a level file), never again when a saved game is loaded.
+        const bool keepMoney = !XMLDOCUMENT().IsLoadingLevelFile();
+        const int64_t money = ECOSIM().GetMoneyAccount();
         SwitchSetting(m_SettingNr, false);
+        if (keepMoney)
+            ECOSIM().SetMoneyAccount(money);
+    }
     // The editor's panels that are open show the loaded stages.
     if (LEObjectivesImpl& editor = LEOBJECTIVES(); editor.GetLayer() && editor.GetLayer()->IsVisible())
         editor.Refresh();

@@ -332,6 +332,7 @@ bool LoadSaveImpl::Abort()
     GUILOADBAR().Hide();
     // Nothing of the aborted file stays behind for the next operation.
     ClearFileBuffer();
+    m_LoadingLevelFile = false;
     return false;
 }
 
@@ -606,6 +607,7 @@ bool LoadSaveImpl::Load(const std::u16string& fileName, const std::u16string& fo
     CURSORSYSTEM().SetCursor(CursorSystemImpl::CURSOR_WAIT, 0);
     Log(u"Load: SetCursor");
     const bool levelFile = IsLevelFile(fileName);
+    m_LoadingLevelFile = levelFile;
     m_Folder = folder;
     const std::u16string path = BuildPath(folder, fileName);
     SetSource(__LINE__);
@@ -712,6 +714,7 @@ bool LoadSaveImpl::Load(const std::u16string& fileName, const std::u16string& fo
         AdvanceLoadBar();
     }
 
+    m_LoadingLevelFile = false;
     if (levelFile)
         FinishLevelLoad();
     if (marketing)

@@ -139,6 +139,10 @@ public:
     bool IsLoading() const { return m_Loading; }
     size_t GetStackDepth() const { return m_ElementStack.size(); }
     int32_t GetVersion() const { return m_Version; }
+    // True while Load reads a level file (a level that begins), false while it reads a save
+    // game (a game that goes on) and outside a load.
+    bool IsLoadingLevelFile() const { return m_LoadingLevelFile; }
+    void SetLoadingLevelFile(bool levelFile) { m_LoadingLevelFile = levelFile; }
 
     // The level the running game comes from (file name with extension); GetLevelName gives it
     // without the extension.
@@ -177,6 +181,7 @@ private:
     XmlEntry* m_CurrentVector = nullptr;
     int32_t m_Version = kVersion;
     bool m_Loading = false;
+    bool m_LoadingLevelFile = false;
     std::u16string m_TimedSaveName;
     std::u16string m_TimedSaveFolder;
     uint16_t m_TimedSaveInterval = 0;

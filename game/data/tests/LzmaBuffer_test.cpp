@@ -150,6 +150,46 @@ TEST(LzmaBuffer, RefusesEmptyAndIncompressibleTexts)
     EXPECT_EQ(packed.GetSize(), 0u);
 }
 
+// Packing in pieces gives the one-call block byte for byte, however the text is cut, and fails
+// where the one-call packing fails.
+TEST(LzmaPipe, MakesTheOneCallBlockWhateverThePieces)
+{
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += SampleText().substr(static_cast<size_t>(i % 50));
+    LzmaBuffer oneCall;
+    ASSERT_TRUE(oneCall.Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    const std::vector<uint8_t> expected(oneCall.GetBuffer(), oneCall.GetBuffer() + oneCall.GetSize());
+
+    for (const size_t piece : {size_t(1) << 20, size_t(65536), size_t(4093), size_t(61)})
+    {
+        LzmaPipe pipe;
+        for (size_t at = 0; at < text.size(); at += piece)
+        {
+            std::string part = text.substr(at, piece);
+            pipe.Add(part);
+            EXPECT_TRUE(part.empty());
+        }
+        ASSERT_TRUE(pipe.Finish()) << piece;
+        EXPECT_TRUE(std::vector<uint8_t>(pipe.GetBuffer(), pipe.GetBuffer() + pipe.GetSize()) ==
+                    expected)
+            << piece;
+    }
+
+    std::string noise(100, '\0'); // packs to more than 105 bytes
+    uint32_t state = 1;
+    for (char& b : noise)
+        b = static_cast<char>((state = state * 214013 + 2531011) >> 16);
+    for (const std::string& refused : {std::string(), std::string("abc"), noise})
+    {
+        LzmaPipe pipe;
+        std::string part = refused;
+        pipe.Add(part);
+        EXPECT_FALSE(pipe.Finish()) << refused.size();
+        EXPECT_EQ(pipe.GetSize(), 0u);
+    }
+}
+
 TEST(LzmaBuffer, RefusesDamagedBlocks)
 {
     const std::vector<uint8_t> text = Bytes(SampleText());
@@ -238,6 +278,79 @@ TEST(CompressedXml, SavesCompAndLoadsBothForms)
         ASSERT_TRUE(loaded.SaveXMLFile(u"again.sav"));
         EXPECT_EQ(ReadBytes("again.sav"), plain);
     }
+}
+
+namespace
+{
+// A document of every value type and form, nested, whose text (about 0.7 MB) spans many of
+// the pieces in which a save is written and packed.
+void FillLargeDocument(XmlDocument& document)
+{
+    for (int i = 0; i < 600; ++i)
+    {
+        XmlNode* object = document.AddChild("object" + std::to_string(i));
+        document.AddValue("id", uint32_t(1000 + i), object);
+        document.AddValue("name", std::string(i % 2 ? "lion" : "Visitor"), object);
+        document.AddValue("label", std::u16string(u"L\u00f6we ") + char16_t(u'a' + i % 26), object);
+        document.AddValue("x", float(i) * 0.37f - 11.0f, object);
+        document.AddValue("d", double(i) / 7.0, object);
+        document.AddValue("s", int16_t(-i), object);
+        document.AddValue("c", char(i % 100 - 50), object);
+        document.AddValue("b", i % 3 == 0, object);
+        document.AddValue("us", uint16_t(i * 11), object);
+        document.AddValue("uc", uint8_t(i), object);
+        document.AddValue("i", XmlInt(-i * 1000), object);
+        document.AddValue("ui", XmlUInt(i * 4000000u), object);
+        document.AddValue("ll", int64_t(int64_t(-i) * 10000000000), object);
+        document.AddValue("ull", uint64_t(uint64_t(i) * 30000000000u), object);
+        XmlNode* list = document.AddChild("list", object);
+        document.AddValue("size", int32_t(i % 5), list);
+        std::vector<float>& heights = *document.AddVector<float>("heights", object)->GetVector<float>();
+        for (int k = 0; k < 60; ++k)
+            heights.push_back(float((i * 31 + k * 7) % 97) * 0.25f);
+        std::vector<bool>& flags = *document.AddVector<bool>("flags", object)->GetVector<bool>();
+        for (int k = 0; k < 40; ++k)
+            flags.push_back((i + k) % 3 == 0);
+        std::vector<uint8_t>& path = *document.AddVector<uint8_t>("btag", list)->GetVector<uint8_t>();
+        for (int k = 0; k < 90; ++k)
+            path.push_back(uint8_t(k * 13 + i));
+    }
+}
+
+uint64_t Fnv1a(const std::string& bytes)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : bytes)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    return hash;
+}
+} // namespace
+
+// The files of a large document, plain and packed, are the bytes the one-call writer and
+// packer gave (their digests recorded from it), and the packed file is exactly "COMP" and the
+// one-call packing of the plain text.
+TEST(CompressedXml, LargeDocumentsKeepTheirBytes)
+{
+    datatest::ResetLogs();
+    XmlDocument document;
+    FillLargeDocument(document);
+    document.SetCompression(false);
+    ASSERT_TRUE(document.SaveXMLFile(u"large.xml"));
+    const std::string plain = ReadBytes("large.xml");
+    document.SetCompression(true);
+    ASSERT_TRUE(document.SaveXMLFile(u"large.sav"));
+    const std::string packed = ReadBytes("large.sav");
+
+    EXPECT_EQ(plain.size(), 725208u);
+    EXPECT_EQ(Fnv1a(plain), 6950649539480319422u);
+    EXPECT_EQ(packed.size(), 52853u);
+    EXPECT_EQ(Fnv1a(packed), 428472978196553323u);
+
+    LzmaBuffer oneCall;
+    ASSERT_TRUE(oneCall.Compress(reinterpret_cast<const uint8_t*>(plain.data()), plain.size()));
+    EXPECT_TRUE(packed ==
+                "COMP" + std::string(reinterpret_cast<const char*>(oneCall.GetBuffer()),
+                                     oneCall.GetSize()));
 }
 
 TEST(CompressedXml, ADamagedCompFileLeavesTheDocumentUnchanged)

@@ -57,6 +57,10 @@ TEST(SafeSave, AFailedWriteLeavesEveryWritersOldFileWhole)
     XmlDocument xml;
     for (int i = 0; i < 100; ++i)
         xml.AddValue("value" + std::to_string(i), int32_t(i));
+    XmlDocument packed; // packs to far more than the limit below
+    packed.SetCompression(true);
+    for (int i = 0; i < 2000; ++i)
+        packed.AddValue("value" + std::to_string(i), int32_t(i * 7919));
     IniDocument ini(false, false);
     for (int i = 0; i < 100; ++i)
         ini.AddValue("key" + std::to_string(i), "value");
@@ -66,6 +70,7 @@ TEST(SafeSave, AFailedWriteLeavesEveryWritersOldFileWhole)
 
     const std::vector<std::pair<std::string, std::function<bool()>>> writers = {
         {"doc.xml", [&] { return xml.SaveXMLFile(u"doc.xml"); }},
+        {"doc.sav", [&] { return packed.SaveXMLFile(u"doc.sav"); }},
         {"doc.ini", [&] { return ini.Save("doc.ini"); }},
         {"doc.txt", [&] { return table.Save("doc.txt"); }},
         {"raw.txt", [&] {

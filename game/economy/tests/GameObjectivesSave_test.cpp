@@ -1,6 +1,7 @@
 #include "game/economy/tests/GameObjectivesTestSupport.h"
 
 #include "game/data/XmlDocument.h"
+#include "game/economy/EcoSimImpl.h"
 #include "game/economy/StatisticImpl.h"
 #include "game/shell/Application.h"
 #include "game/shell/EventData.h"
@@ -232,6 +233,41 @@ TEST_F(ObjectivesTest, TheStoredStageIsKeptInsideTheStages)
     const int32_t evaluations = Evaluations();
     o.Evaluate();
     EXPECT_EQ(Evaluations(), evaluations);
+}
+
+// The stage's start money is given when a level file is loaded (a level begins); a save game
+// goes on with the money it was saved with, as the economy's section read just before holds it.
+TEST_F(ObjectivesTest, ASaveGameKeepsItsMoneyAndALevelFileGetsTheStartMoney)
+{
+    GameObjectivesImpl& o = GAMEOBJECTIVES();
+    ObjectiveSetting first;
+    first.weather.usemoney = true;
+    first.weather.startmoney = 50000;
+    o.GetSettings().push_back(first);
+    o.SwitchSetting(0, true);
+    ECOSIM().SetMoneyAccount(52091);
+    ecotest::NewSaveDocument();
+    ASSERT_TRUE(ECOSIM().Save(LoadSaveImpl::kVersion));
+    ASSERT_TRUE(o.Save(0));
+    const std::string text = ecotest::DocumentText();
+
+    const struct
+    {
+        bool levelFile;
+        int64_t money;
+    } cases[] = {{false, 52091}, {true, 50000}};
+    for (const auto& c : cases)
+    {
+        ECOSIM().SetMoneyAccount(7);
+        ecotest::ReadDocumentText(text);
+        XMLDOCUMENT().SetLoadingLevelFile(c.levelFile);
+        ASSERT_TRUE(ECOSIM().Load(LoadSaveImpl::kVersion));
+        ecotest::StartReading();
+        ASSERT_TRUE(o.Load(LoadSaveImpl::kVersion, true));
+        XMLDOCUMENT().SetLoadingLevelFile(false);
+        EXPECT_EQ(ECOSIM().GetMoneyAccount(), c.money) << c.levelFile;
+        EXPECT_EQ(o.GetSettingNr(), 0u);
+    }
 }
 
 TEST_F(ObjectivesTest, WithoutItsSectionLoadKeepsTheObjectives)

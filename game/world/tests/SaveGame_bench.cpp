@@ -1,5 +1,6 @@
 // Saving and loading the largest world (8 tiles of 33 cells: 257 x 257 cells) with 5,000
-// objects, compressed and plain, and one water step on that world.
+// objects, compressed and plain, and one water step on that world (a small world in the smoke
+// run).
 #include "game/ai/AnimCodes.h"
 #include "game/ai/NeedCodes.h"
 #include "game/data/Conversions.h"
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +28,18 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr int kSaveGameObjects = 5000;
+// The smoke run in the test suite (TAMBER_BENCH_TICKS set) runs every benchmark once on a small
+// world (65 cells a side, 200 objects); a measurement takes the largest world with 5,000.
+bool SmokeRun()
+{
+    return std::getenv("TAMBER_BENCH_TICKS") != nullptr;
+}
+
+int ObjectCount()
+{
+    static const int count = SmokeRun() ? 200 : 5000;
+    return count;
+}
 
 // Rewrites the item file without the lines that set the parameter.
 void DropItemLines(const fs::path& file, const std::string& name)
@@ -41,13 +54,20 @@ void DropItemLines(const fs::path& file, const std::string& name)
 }
 
 // A scratch working folder, the world's fixture store, the largest world (257 cells a side)
-// with shaped ground, water and 5,000 objects.
+// with shaped ground, water and 5,000 objects (a small one in the smoke run).
 std::u16string SetUpGame()
 {
     static const std::u16string folder = [] {
         std::string pattern = (fs::temp_directory_path() / "tamber_world_bench_XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
+        // The folder (the saves take tens of megabytes) goes again when the run ends.
+        static std::string made;
+        made = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(made, ignored);
+        });
         fs::create_directories(fs::path(pattern) / "Logging");
         fs::create_directories(fs::path(pattern) / "init");
         fs::copy_file(fs::path(TAMBER_SOURCE_DIR) / "game/data/tests/fixtures/init/distance.ini",
@@ -73,22 +93,24 @@ std::u16string SetUpGame()
         gametest::UseGroundCastFolder(pattern);
 
         World& world = WORLD();
-        if (!world.Initialize(8, 33, 200.0f) || world.GetNumCellsPerSide() != World::kMaxCellsPerSide)
+        const int32_t tiles = SmokeRun() ? 2 : 8;
+        if (!world.Initialize(tiles, 33, 200.0f) || world.GetNumCellsPerSide() != 32 * tiles + 1)
             std::abort();
         std::vector<float>& heights = world.m_GroundGrid.GetHeights();
         for (size_t i = 0; i < heights.size(); ++i)
             heights[i] = static_cast<float>((i * 7) % 50) * world.m_InvWorldSize;
         world.NotifyAllCellsChanged(1);
         WaterSimulation& water = *world.GetWaterSimulation();
-        for (int32_t i = 200; i < 16000; i += 37)
+        for (int32_t i = 200; i < std::min<int32_t>(16000, world.GetCellCount()); i += 37)
             water.AddWater(i, 1.0f);
         water.Advance(0.6f);
-        for (int i = 0; i < kSaveGameObjects; ++i)
+        const int row = SmokeRun() ? 60 : 120; // objects a row, inside the world
+        for (int i = 0; i < ObjectCount(); ++i)
         {
             const auto object =
                 GAMEOBJECTMANAGER().CreateObject(i % 2 ? "lion" : "visitor", i % 2 ? "animals" : "special", true, 0);
             *object->FindVec3Variable(TRANSLATION) =
-                NiPoint3(static_cast<float>(i % 120) * 200.0f, static_cast<float>(i / 120) * 200.0f, 0.0f);
+                NiPoint3(static_cast<float>(i % row) * 200.0f, static_cast<float>(i / row) * 200.0f, 0.0f);
         }
         return NarrowToWide(pattern);
     }();
@@ -103,9 +125,10 @@ void BM_Save(benchmark::State& state)
     for (auto _ : state)
         if (!saveGame.Save(u"bench.sav", folder))
             state.SkipWithError("save failed");
-    state.SetItemsProcessed(state.iterations() * kSaveGameObjects);
+    state.SetItemsProcessed(state.iterations() * ObjectCount());
 }
-BENCHMARK(BM_Save)->Arg(1)->Arg(0)->ArgName("compressed")->Unit(benchmark::kMillisecond);
+// CPU time counts every thread of the process (the packing thread of a compressed save too).
+BENCHMARK(BM_Save)->Arg(1)->Arg(0)->ArgName("compressed")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state)
 {
@@ -119,9 +142,9 @@ void BM_Load(benchmark::State& state)
             state.SkipWithError("load failed");
     state.counters["bytes"] =
         static_cast<double>(fs::file_size(fs::path(WideToNarrow(folder)) / "load.sav"));
-    state.SetItemsProcessed(state.iterations() * kSaveGameObjects);
+    state.SetItemsProcessed(state.iterations() * ObjectCount());
 }
-BENCHMARK(BM_Load)->Arg(1)->Arg(0)->ArgName("compressed")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(1)->Arg(0)->ArgName("compressed")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // One integrator step on the 129 x 129 cells, run directly.
 void BM_WaterStep(benchmark::State& state)
