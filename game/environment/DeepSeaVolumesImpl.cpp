@@ -114,8 +114,9 @@ void DeepSeaVolumesImpl::Render(NiCamera* camera, float time, CBillboardSystem* 
             m_AlphaFactor * weight;
         if (moving)
         {
-            // The drift speeds up with age, and the width follows the age directly.
-            volume.position += volume.velocity * age;
+            // The volume drifts from where it was spawned at its own speed, whatever the frame
+            // rate, and the width follows the age directly.
+            volume.position = volume.origin + volume.velocity * age;
             volume.width = volume.baseWidth * volume.growFactor * age;
         }
         billboards->DrawSprite(m_Sprite, volume.position, volume.width, volume.height, eye, 1.0f,
@@ -149,6 +150,7 @@ void DeepSeaVolumesImpl::Spawn(float time)
         float z = 0.0f;
         world.GetHeightAt(x, y, z);
         volume.position = NiPoint3(x, y, z);
+        volume.origin = volume.position;
         volume.birthTime = time;
         volume.spawnTime = time;
         volume.lifetime = Uniform(m_MinLifetime, m_MaxLifetime);

@@ -19,6 +19,7 @@ public:
     struct Volume
     {
         NiPoint3 position;
+        NiPoint3 origin; // where it was spawned; it drifts from there with its age
         float birthTime = 0.0f;
         float lifetime = 0.0f;
         float width = 0.0f;

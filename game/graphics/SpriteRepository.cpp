@@ -2,7 +2,9 @@
 
 #include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/Matrix33.h"
+#include "engine/dx9/NiD3DShaderFactory.h"
 #include "engine/main/NiCamera.h"
+#include "engine/main/NiDirectionalLight.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NiRenderedTexture.h"
 #include "engine/main/NiRenderer.h"
@@ -16,6 +18,7 @@
 #include "game/graphics/GraphicObject.h"
 #include "game/graphics/GraphicSystemImpl.h"
 #include "game/graphics/GraphicUtil.h"
+#include "game/graphics/LightSystemImpl.h"
 #include "game/graphics/RenderTexture.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
@@ -35,6 +38,18 @@ constexpr float kSpritePi = std::numbers::pi_v<float>;
 constexpr int32_t kCacheVersion = 1;
 constexpr float kCameraNear = 100.0f;
 constexpr float kCameraFar = 20000.0f;
+// The pictures are lit by a white light of their own: a page is built once for every time of
+// day and weather, and the billboard shaders light its quads with the sun's colour when drawn.
+constexpr float kPictureAmbient = 1.0f;
+constexpr float kPictureDiffuse = 1.0f;
+// The light falls along the picture camera's view, this much downwards.
+constexpr float kPictureLightDrop = 0.6f;
+
+// The light constants of the world's shaders, replaced while a picture is drawn.
+constexpr const char* kLightConstants[] = {"SunLightDirectionWS", "SunLightAmbient",
+                                           "SunLightDiffuse",     "SunLightSpecular",
+                                           "LightDir",            "LightAmbient",
+                                           "LightDiffuse",        "LightSpecular"};
 constexpr uint32_t kClearAll =
     NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER | NiRenderer::CLEAR_STENCIL;
 
@@ -389,6 +404,12 @@ SpriteRepository::SpriteRepository() : m_Document(std::make_unique<XmlDocument>(
     if (!renderer)
         return;
     m_Camera = CreatePictureCamera(renderer, kCameraNear, kCameraFar);
+    m_PictureLight = new NiDirectionalLight;
+    m_PictureLight->SetAmbientColor(NiColor(kPictureAmbient, kPictureAmbient, kPictureAmbient));
+    m_PictureLight->SetDiffuseColor(NiColor(kPictureDiffuse, kPictureDiffuse, kPictureDiffuse));
+    m_PictureLight->SetSpecularColor(NiColor(0.0f, 0.0f, 0.0f));
+    m_PictureLight->SetDimmer(1.0f);
+    m_PictureLight->SetSwitch(true);
     m_Ready = true;
 }
 
@@ -408,6 +429,7 @@ void SpriteRepository::Clear()
         m_Camera->SetRenderer(nullptr);
     }
     m_Camera = nullptr;
+    m_PictureLight = nullptr;
     m_Ready = false;
 }
 
@@ -661,6 +683,7 @@ bool SpriteRepository::RenderPicture(SpriteSource& source, NiRenderedTexture* ta
         renderer->SetRenderTarget(nullptr);
         return false;
     }
+    SetPictureState(graphic.GetRoot(), true);
     renderer->SetBackgroundColor(NiColor(1.0f, 0.0f, 1.0f));
     m_Camera->ClearViewport(kClearAll);
     const NiCamera& camera = *m_Camera;
@@ -684,7 +707,61 @@ bool SpriteRepository::RenderPicture(SpriteSource& source, NiRenderedTexture* ta
     }
     m_Camera->FinishFrame();
     renderer->SetRenderTarget(nullptr);
+    SetPictureState(graphic.GetRoot(), false);
     return true;
+}
+
+void SpriteRepository::SetPictureState(NiNode* root, bool on)
+{
+    LightSystemImpl& lights = LIGHTSYSTEM();
+    if (!on)
+    {
+        if (root)
+        {
+            m_PictureLight->DetachAffectedNode(root);
+            lights.AttachAffectedNode(root);
+            root->UpdateEffects();
+        }
+        for (const auto& [name, bytes] : m_SavedLight)
+            NiD3DShaderFactory::UpdateGlobalShaderConstant(name, uint32_t(bytes.size()),
+                                                           bytes.data());
+        m_SavedLight.clear();
+        return;
+    }
+    NiPoint3 direction = m_Camera->GetWorldDirection() + NiPoint3(0.0f, 0.0f, -kPictureLightDrop);
+    direction = direction / direction.Length();
+    NiPoint3 side = direction.Cross(NiPoint3(0.0f, 0.0f, 1.0f));
+    side = side / side.Length();
+    Matrix33 rotation;
+    rotation.FromColumns(direction, side.Cross(direction), side);
+    m_PictureLight->SetRotate(rotation);
+    m_PictureLight->Update(0.0f, false);
+    if (root)
+    {
+        lights.DetachAffectedNode(root);
+        m_PictureLight->AttachAffectedNode(root);
+        root->UpdateEffects();
+    }
+    // The shaders (trees in hardware wind, models) take the same light.
+    m_SavedLight.clear();
+    for (const char* name : kLightConstants)
+    {
+        uint32_t size = 0;
+        const void* data = nullptr;
+        if (NiD3DShaderFactory::GetGlobalShaderConstant(name, size, data) && data)
+        {
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            m_SavedLight.emplace_back(name, std::vector<uint8_t>(bytes, bytes + size));
+        }
+    }
+    const float towards[4] = {direction.x, direction.y, direction.z, 1.0f};
+    const float ambient[4] = {kPictureAmbient, kPictureAmbient, kPictureAmbient, 1.0f};
+    const float diffuse[4] = {kPictureDiffuse, kPictureDiffuse, kPictureDiffuse, 1.0f};
+    const float none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float* values[] = {towards, ambient, diffuse, none};
+    for (size_t i = 0; i < std::size(kLightConstants); ++i)
+        NiD3DShaderFactory::UpdateGlobalShaderConstant(kLightConstants[i],
+                                                       i % 4 == 0 ? 12u : 16u, values[i % 4]);
 }
 
 bool SpriteRepository::PlaceCamera(SpriteSource& source, float angle)

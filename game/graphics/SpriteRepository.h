@@ -15,11 +15,14 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GameObject;
 class GraphicObject;
 class NiCamera;
+class NiDirectionalLight;
+class NiNode;
 class NiRenderedTexture;
 class NiTexture;
 class XmlDocument;
@@ -157,6 +160,7 @@ public:
 private:
     bool RenderPicture(SpriteSource& source, NiRenderedTexture* target, float angle, float stage);
     bool PlaceCamera(SpriteSource& source, float angle);
+    void SetPictureState(NiNode* root, bool on);
 
     bool BeginElement(const std::string& name);
     void EndElement();
@@ -168,6 +172,10 @@ private:
     std::vector<std::unique_ptr<SpriteTextureSet>> m_Sets;
     std::vector<SpriteInfo> m_Sprites;
     NiPointer<NiCamera> m_Camera;
+    // The pictures' own light: white, from behind the camera and above.
+    NiPointer<NiDirectionalLight> m_PictureLight;
+    // The world's light constants while a picture is drawn, given back afterwards.
+    std::vector<std::pair<const char*, std::vector<uint8_t>>> m_SavedLight;
     bool m_Ready = false;
     bool m_Compressed = true;
     std::unique_ptr<XmlDocument> m_Document;

@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -103,6 +104,8 @@ struct InputStep
     bool aimed = false;
     // "news": the item whose object the posted message is about.
     std::string item = {};
+    // "eye": the point and the pitch in degrees.
+    float point[4] = {};
 };
 
 // Where the last "aim" step found its object in the window.
@@ -137,6 +140,12 @@ std::vector<InputStep> ParseInputScript(const char* text)
                  (step.name == "list" || static_cast<bool>(words >> step.item));
         else if (step.action == "icon")
             ok = ok && static_cast<bool>(words >> step.x >> step.item) && step.x >= 0;
+        else if (step.action == "eye")
+            ok = ok &&
+                 static_cast<bool>(words >> step.point[0] >> step.point[1] >> step.point[2] >>
+                                   step.point[3]) &&
+                 std::all_of(std::begin(step.point), std::end(step.point),
+                             [](float v) { return std::isfinite(v) && std::fabs(v) < 1.0e6f; });
         else if (step.action != "close")
             ok = false;
         if (!ok)
@@ -332,6 +341,35 @@ void TestIcon(int icon, const std::string& item)
         return;
     }
     *shown = static_cast<uint32_t>(icon);
+}
+
+// "eye X Y Z PITCH" holds the master camera's eye at the point, pitched by PITCH degrees
+// (negative looks down) and turned as it was: the player's camera controller lets go of it, as
+// the editor's camera paths take the camera over. Under a water surface the frame shows what a
+// diving camera sees.
+void TestEye(const float (&point)[4])
+{
+    CameraSystemImpl& cameras = CAMERASYSTEM();
+    std::shared_ptr<GameObject> camera;
+    if (cameras.GetMaster() == 0 || !GAMEOBJECTMANAGER().GetObjectById(cameras.GetMaster(), camera) ||
+        !camera)
+    {
+        std::fprintf(stderr, "test input: no master camera for the eye\n");
+        return;
+    }
+    NiPoint3* translation = camera->FindVec3Variable(TRANSLATION);
+    NiPoint3* offset = camera->FindVec3Variable(OFFSET);
+    NiPoint3* heading = camera->FindVec3Variable(HEADING);
+    if (!translation || !offset || !heading)
+    {
+        std::fprintf(stderr, "test input: the master camera has no place for the eye\n");
+        return;
+    }
+    DIRECTCAMERACONTROLLER().SetEnabled(false);
+    *translation = NiPoint3(point[0], point[1], point[2]);
+    *offset = NiPoint3(0.0f, 0.0f, 0.0f);
+    heading->y = point[3] * std::numbers::pi_v<float> / 180.0f;
+    cameras.UpdateCamera(camera);
 }
 
 // "camera ITEM" prints a "test camera:" line with the object the master camera observes (its
@@ -604,6 +642,11 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
     else if (step.action == "icon")
     {
         TestIcon(step.x, step.item);
+        return;
+    }
+    else if (step.action == "eye")
+    {
+        TestEye(step.point);
         return;
     }
     else if (step.action == "shot")

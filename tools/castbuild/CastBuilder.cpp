@@ -1,6 +1,7 @@
 #include "tools/castbuild/CastBuilder.h"
 
 #include "engine/animation/KFMTool.h"
+#include "engine/main/Matrix33.h"
 #include "engine/main/NiMaterialProperty.h"
 #include "engine/main/NiNode.h"
 #include "engine/main/NiPoint2.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -136,6 +138,12 @@ bool ParseSource(const std::string& text, std::vector<Item>& items, std::string&
         }
         if (item.kind == Item::Model && words >> word)
             item.root = word;
+        if (item.kind == Item::Model && words >> word)
+        {
+            if (word != "crossed")
+                return fail("unexpected \"" + word + "\"");
+            item.crossed = true;
+        }
         if (words >> word)
             return fail("unexpected \"" + word + "\"");
         items.push_back(item);
@@ -154,6 +162,15 @@ bool Build(const std::vector<Item>& items, const std::string& castFolder, std::s
         NiNodePtr root = new NiNode;
         root->SetName(item.kind == Item::Scene ? title.c_str() : item.root.c_str());
         root->AttachChild(Square(item.texture, item.size, item.kind == Item::Model));
+        if (item.crossed)
+        {
+            // The second card faces along x, the first along y.
+            NiPointer<NiTriShape> turned = Square(item.texture, item.size, true);
+            Matrix33 quarter;
+            quarter.MakeZRotation(std::numbers::pi_v<float> / 2.0f);
+            turned->SetRotate(quarter);
+            root->AttachChild(turned);
+        }
         if (item.kind == Item::Scene)
         {
             if (!SaveNode(target, root, error))

@@ -29,6 +29,8 @@ struct Item
     std::string texture;
     float size = 1.0f;
     std::string root = "Root";
+    // A model of two cards crossed at right angles, seen from every side (plants).
+    bool crossed = false;
 };
 
 // Parses the source text; false with "line N: reason" in `error` for the first bad line.

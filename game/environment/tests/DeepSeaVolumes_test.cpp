@@ -150,12 +150,17 @@ TEST_F(DeepSeaVolumesTest, RaysSpawnOnDeepCellsAndAreDrawnUntilTheirLifeEnds)
     // At half the life the alpha peaks at the alpha factor times the distance weight.
     volumes.Volumes().resize(1);
     volumes.Volumes().front().position = NiPoint3(0, 0, 0);
+    volumes.Volumes().front().origin = NiPoint3(0, 0, 0);
     volumes.Volumes().front().velocity = NiPoint3(2, 0, 0);
     Frame(5.0f);
     const DeepSeaVolumesImpl::Volume& moved = volumes.GetVolumes().front();
     EXPECT_EQ(moved.position, NiPoint3(10, 0, 0)); // age 5 x velocity
     EXPECT_FLOAT_EQ(moved.width, first.baseWidth * first.growFactor * 5.0f);
     EXPECT_NEAR(billboards->GetBatch(0, 0)->shape->GetModelData()->GetColors()[0].a, 0.2f, 1e-5f);
+    // The drift is measured from the spawn point, not added up frame by frame: the rays stay
+    // over their deep cells at any frame rate.
+    Frame(5.5f);
+    EXPECT_EQ(volumes.GetVolumes().front().position, NiPoint3(11, 0, 0));
     // Its life over, it goes.
     volumes.Volumes().resize(1);
     Frame(10.0f);

@@ -14,6 +14,13 @@
 #include "game/world/ParameterKeys.h"
 #include "platform/speedtree/CSpeedTreeRT.h"
 #include "platform/win32/Random.h"
+#include "engine/dx9/NiD3DShaderFactory.h"
+#include "engine/system/EngineMessageBox.h"
+#include "game/graphics/GraphicUtil.h"
+#include "game/graphics/LightSystemImpl.h"
+#include "game/graphics/ShaderHelper.h"
+#include "platform/d3d9/OpenGLDevice.h"
+#include "platform/d3dx9/D3DXTexture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,7 +39,7 @@ class Billboards : public FrameTest
 protected:
     void SetUp() override
     {
-        device.emplace();
+        StartDevice();
         FrameTest::SetUp();
         RemoveTree("settings");
         WriteFile("bbdata/init/datatypes.ini",
@@ -65,6 +72,7 @@ protected:
         RemoveTree("settings");
         device.reset();
     }
+    virtual void StartDevice() { device.emplace(); }
     static void UseData()
     {
         DATA() = ObjectDefinitionStore(WorkFolder() + "/bbdata");
@@ -475,6 +483,7 @@ protected:
         Scan();
         UseData();
         CSpeedTreeRT::SetDropToBillboard(true); // as the plant system sets the library up
+        BeforeBillboards();
         ASSERT_TRUE(system.InitializeBillboards());
         billboards = system.GetBillboardSystem();
     }
@@ -488,6 +497,7 @@ protected:
         for (const std::filesystem::path& file : copied)
             std::filesystem::remove(file);
     }
+    virtual void BeforeBillboards() {}
     std::shared_ptr<GameObject> Plant(uint32_t id, const char* name, const NiPoint3& at)
     {
         auto object = std::make_shared<GameObject>(name, "plant", false);
@@ -583,6 +593,116 @@ TEST_F(PlantBillboards, OnlyFarPlantsQueueTheirOwnCellAtTheirOwnSize)
             EXPECT_NEAR(uvs[4 * q + 1].x, umax, 1e-5f);
             EXPECT_NEAR(uvs[4 * q].y - uvs[4 * q + 3].y, 128.0f / float(page->GetHeight()), 1e-5f);
         }
+    }
+}
+
+// The plant page as the start-up builds it, drawn on the headless OpenGL device with the game's
+// shaders (data/shader) and the light system's lights: the linden's pictures carry its bark and
+// leaf colours, and the tulip's cell holds its picture.
+int PictureSilentBox(const char*, const char*, uint32_t)
+{
+    return 0;
+}
+
+class PlantPicturesOnOpenGL : public PlantBillboards
+{
+protected:
+    void StartDevice() override
+    {
+        oldBox = EngineMessageBox;
+        EngineMessageBox = &PictureSilentBox;
+        RemoveTree("shader");
+        std::filesystem::create_directories("shader");
+        for (const auto& entry :
+             std::filesystem::directory_iterator(TAMBER_SOURCE_DIR "/data/shader"))
+            std::filesystem::copy_file(entry.path(),
+                                       std::filesystem::path("shader") / entry.path().filename());
+        driver.Install();
+        NiProperty::CreateDefaultProperties();
+        NiDX9Initialize();
+        NiDX9Renderer::CreationArguments k = RecordingRendererArguments();
+        k.m_uiWidth = 64;
+        k.m_uiHeight = 64;
+        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
+        renderer = NiDX9Renderer::Create(k);
+        ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
+    }
+    void BeforeBillboards() override
+    {
+        // The game's shaders in place of the scripted ones, compiled as at start-up.
+        NiD3DShaderFactory::MakeActive();
+        ShaderHelper helper;
+        ASSERT_TRUE(helper.Initialize(""));
+        ASSERT_TRUE(SHADERSYSTEM().Initialize());
+        WriteFile("bbdata/init/datatypes.ini",
+                  "texturelayer=string\r\nwidth=ulong\r\nheight=ulong\r\nalphafactor=float\r\n"
+                  "billboard=bool\r\ngraphic=bool\r\nlight=bool\r\nambient=nicolor\r\n"
+                  "diffuse=nicolor\r\nspecular=nicolor\r\ndimmer=float\r\n"
+                  "startdirection=float\r\nstartpitch=float\r\n");
+        WriteFile("bbdata/init/light/master.ini",
+                  "light=1\r\nambient=0.45,0.45,0.5\r\ndiffuse=0.9,0.88,0.8\r\n"
+                  "specular=0.3,0.3,0.3\r\ndimmer=1\r\nstartdirection=135\r\nstartpitch=50\r\n");
+        UseData();
+        ASSERT_TRUE(LIGHTSYSTEM().Initialize());
+    }
+    void TearDown() override
+    {
+        PlantBillboards::TearDown();
+        LIGHTSYSTEM().Terminate();
+        SHADERSYSTEM().ReleaseShaders();
+        ShutDownRenderer(renderer);
+        RemoveTree("shader");
+        EngineMessageBox = oldBox;
+    }
+
+    // The page's texels as ARGB, top row first.
+    static std::vector<uint32_t> PageTexels(NiTexture* page, uint32_t& width, uint32_t& height)
+    {
+        std::vector<uint32_t> argb;
+        platform::IDirect3DTexture9* texture = GetD3DTexture(page);
+        platform::IDirect3DSurface9* surface = nullptr;
+        if (!texture || platform::FAILED(texture->GetSurfaceLevel(0, &surface)) || !surface)
+            return argb;
+        if (platform::FAILED(
+                platform::D3DXReadSurfaceTexels(surface, nullptr, width, height, argb)))
+            argb.clear();
+        surface->Release();
+        return argb;
+    }
+
+    platform::OpenGLDriver driver{platform::OpenGLPresentation::Headless};
+    NiDX9RendererPtr renderer;
+    decltype(EngineMessageBox) oldBox = nullptr;
+};
+
+TEST_F(PlantPicturesOnOpenGL, TheLindenIsPicturedInColourAndTheTulipIsPictured)
+{
+    SpriteRepository& sprites = *system.GetSpriteRepository();
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> texels = PageTexels(sprites.GetTexture(0, 0), width, height);
+    ASSERT_EQ(texels.size(), size_t(width) * height);
+    // Most drawn texels coloured (the linden's green and brown, the tulip card's red), not the
+    // near-black of a model lit from below or drawn from its maps' smallest levels.
+    for (const char* name : {"linden", "tulip"})
+    {
+        SCOPED_TRACE(name);
+        uint16_t sprite = 0;
+        ASSERT_TRUE(sprites.FindSprite(name, "plant", sprite));
+        const SpriteInfo& info = sprites.GetSprites()[sprite];
+        // The first stage (the plant in full leaf), first view.
+        uint32_t drawn = 0, colouredTexels = 0;
+        for (uint32_t y = info.offsetY; y < info.offsetY + info.cellSize && y < height; ++y)
+            for (uint32_t x = info.offsetX; x < info.offsetX + info.cellSize && x < width; ++x)
+            {
+                const uint32_t c = texels[size_t(y) * width + x];
+                if ((c >> 24) < 128)
+                    continue;
+                ++drawn;
+                const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+                colouredTexels += r + g > 60 && (g > b + 8 || r > b + 8);
+            }
+        EXPECT_GT(drawn, 40u);
+        EXPECT_GT(colouredTexels, drawn / 2);
     }
 }
 } // namespace

@@ -45,10 +45,13 @@ TEST(CastBuilder, SourceLinesAreParsedAndBadOnesNamed)
     std::string error;
     ASSERT_TRUE(castbuild::ParseSource("# comment\n\nscene a/b.nif tex.png 2.5\r\n"
                                        "model animal/goat.kfm goat.png 3 Bip01\n"
-                                       "model visitor/v.kfm v.png\n",
+                                       "model visitor/v.kfm v.png\n"
+                                       "model plant/tulip.kfm tulip.png 80 Root crossed\n",
                                        items, error))
         << error;
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_FALSE(items[1].crossed);
+    EXPECT_TRUE(items[3].crossed);
     EXPECT_EQ(items[0].kind, castbuild::Item::Scene);
     EXPECT_EQ(items[0].path, "a/b.nif");
     EXPECT_EQ(items[0].size, 2.5f);
@@ -67,7 +70,9 @@ TEST(CastBuilder, SourceLinesAreParsedAndBadOnesNamed)
                          Bad{"scene /x.nif t.png", "line 1: bad path"},
                          Bad{"scene a.nif t.png -1", "line 1: bad size"},
                          Bad{"scene a.nif t.png nan", "line 1: bad size"},
-                         Bad{"scene a.nif t.png 1 Root", "line 1: unexpected"}})
+                         Bad{"scene a.nif t.png 1 Root", "line 1: unexpected"},
+                         Bad{"scene a.nif t.png 1 crossed", "line 1: unexpected"},
+                         Bad{"model a.kfm t.png 1 Root flat", "line 1: unexpected"}})
     {
         std::vector<castbuild::Item> none;
         EXPECT_FALSE(castbuild::ParseSource(c.text, none, error)) << c.text;
@@ -82,7 +87,8 @@ TEST(CastBuilder, ScenesAndModelsLoadBack)
     std::vector<castbuild::Item> items;
     std::string error;
     ASSERT_TRUE(castbuild::ParseSource("scene things/crate.nif crate.png 4\n"
-                                       "model animal/goat.kfm goat.png 2 Root\n",
+                                       "model animal/goat.kfm goat.png 2 Root\n"
+                                       "model plant/tulip.kfm tulip.png 2 Root crossed\n",
                                        items, error));
     ASSERT_TRUE(castbuild::Build(items, folder.string(), error)) << error;
 
@@ -135,6 +141,19 @@ TEST(CastBuilder, ScenesAndModelsLoadBack)
         model->GetChildAt(0)->FindPropertyOfType(NiProperty::STENCIL));
     ASSERT_NE(stencil, nullptr);
     EXPECT_EQ(stencil->GetDrawMode(), NiStencilProperty::DRAW_BOTH);
+
+    // A crossed model's second card stands turned a quarter about z: one card is seen edge-on
+    // from along x, the other from along y.
+    NiPointer<ActorManager> tulip =
+        ActorManager::CreateFromKFM((folder / "plant/tulip.kfm").string(), false, true);
+    ASSERT_NE(tulip, nullptr);
+    auto* plant = NiDynamicCast(NiNode, tulip->GetModelRoot());
+    ASSERT_NE(plant, nullptr);
+    ASSERT_EQ(plant->GetChildCount(), 2u);
+    EXPECT_EQ(plant->GetChildAt(0)->GetRotate().MultiplyVector(NiPoint3(1, 0, 0)).x, 1.0f);
+    const NiPoint3 across = plant->GetChildAt(1)->GetRotate().MultiplyVector(NiPoint3(1, 0, 0));
+    EXPECT_NEAR(std::fabs(across.y), 1.0f, 1e-6f);
+    EXPECT_NEAR(across.x, 0.0f, 1e-6f);
     fs::remove_all(folder);
 }
 } // namespace
