@@ -91,6 +91,27 @@ function(tamber_debug_opt target)
   endif()
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/TestCosts.cmake)
+
+# tamber_test_cost(<test> [KEY <name in TAMBER_TEST_COSTS>] [SHARE <parts>])
+#   Gives a test its COST from the table (the executable's figure divided by SHARE for a test
+#   that runs one of SHARE shards of it).
+function(tamber_test_cost test)
+  cmake_parse_arguments(C "" "KEY;SHARE" "" ${ARGN})
+  if(NOT C_KEY)
+    string(REGEX REPLACE "_[0-9]+$" "" C_KEY ${test})
+  endif()
+  if(NOT C_SHARE)
+    set(C_SHARE 1)
+  endif()
+  foreach(_entry ${TAMBER_TEST_COSTS})
+    if(_entry MATCHES "^${C_KEY}=([0-9]+)$")
+      math(EXPR _cost "${CMAKE_MATCH_1} / ${C_SHARE}")
+      set_tests_properties(${test} PROPERTIES COST ${_cost})
+    endif()
+  endforeach()
+endfunction()
+
 # The standard library's headers are most of what every source parses (a renderer source of
 # 200 lines reads 75,000 lines of headers, 62,000 of them the standard library's): the most
 # used of them are parsed once, into one precompiled header that every library and benchmark
@@ -152,6 +173,7 @@ function(tamber_tests name)
         add_test(NAME ${name}_tests COMMAND ${name}_tests
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${name}_tests PROPERTIES TIMEOUT 900)
+        tamber_test_cost(${name}_tests)
       endif()
     endif()
   endif()
@@ -189,6 +211,7 @@ function(tamber_tests name)
         set_tests_properties(${name}_bench PROPERTIES TIMEOUT 900 LABELS bench
                              FAIL_REGULAR_EXPRESSION "ERROR OCCURRED"
                              ENVIRONMENT "${TAMBER_BENCH_ENVIRONMENT}")
+        tamber_test_cost(${name}_bench)
       endif()
     endif()
   endif()
