@@ -73,7 +73,7 @@ endfunction()
 
 # The sanitizer build optimises the libraries and benchmarks a little (-O1): the end-to-end and
 # simulation tests spend most of their time in library code, which at -O0 under AddressSanitizer
-# runs several times slower. Frame pointers stay (stack traces of the sanitizers), and
+# runs up to twice as slow. Frame pointers stay (stack traces of the sanitizers), and
 # -ffp-contract=off above keeps floating-point results as at -O0. The tests' own sources stay
 # at -O0 (they run little and are the most compiled). -DTAMBER_DEBUG_OPT=-O0 gives a build for
 # stepping through the libraries in a debugger; builds without sanitizers are not changed.
