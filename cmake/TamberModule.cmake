@@ -71,6 +71,47 @@ function(tamber_unity target)
   endif()
 endfunction()
 
+# The sanitizer build optimises the libraries and benchmarks a little (-O1): the end-to-end and
+# simulation tests spend most of their time in library code, which at -O0 under AddressSanitizer
+# runs up to twice as slow. Frame pointers stay (stack traces of the sanitizers), and
+# -ffp-contract=off above keeps floating-point results as at -O0. The tests' own sources stay
+# at -O0 (they run little and are the most compiled). -DTAMBER_DEBUG_OPT=-O0 gives a build for
+# stepping through the libraries in a debugger; builds without sanitizers are not changed.
+if(TAMBER_SANITIZE OR TAMBER_TSAN)
+  set(_debug_opt -O1)
+else()
+  set(_debug_opt "")
+endif()
+set(TAMBER_DEBUG_OPT "${_debug_opt}" CACHE STRING
+    "Optimisation of the libraries and benchmarks in Debug builds (-O0, -Og, -O1; empty: none)")
+
+function(tamber_debug_opt target)
+  if(TAMBER_DEBUG_OPT)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:${TAMBER_DEBUG_OPT}>)
+  endif()
+endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/TestCosts.cmake)
+
+# tamber_test_cost(<test> [KEY <name in TAMBER_TEST_COSTS>] [SHARE <parts>])
+#   Gives a test its COST from the table (the executable's figure divided by SHARE for a test
+#   that runs one of SHARE shards of it).
+function(tamber_test_cost test)
+  cmake_parse_arguments(C "" "KEY;SHARE" "" ${ARGN})
+  if(NOT C_KEY)
+    string(REGEX REPLACE "_[0-9]+$" "" C_KEY ${test})
+  endif()
+  if(NOT C_SHARE)
+    set(C_SHARE 1)
+  endif()
+  foreach(_entry ${TAMBER_TEST_COSTS})
+    if(_entry MATCHES "^${C_KEY}=([0-9]+)$")
+      math(EXPR _cost "${CMAKE_MATCH_1} / ${C_SHARE}")
+      set_tests_properties(${test} PROPERTIES COST ${_cost})
+    endif()
+  endforeach()
+endfunction()
+
 # The standard library's headers are most of what every source parses (a renderer source of
 # 200 lines reads 75,000 lines of headers, 62,000 of them the standard library's): the most
 # used of them are parsed once, into one precompiled header that every library and benchmark
@@ -91,6 +132,8 @@ function(tamber_pch target)
   if(NOT TARGET tamber_pch)
     add_library(tamber_pch STATIC ${TAMBER_ROOT}/cmake/Pch.cpp)
     target_precompile_headers(tamber_pch PRIVATE ${TAMBER_PCH_HEADERS})
+    # A precompiled header is used only with the optimisation it was made with.
+    tamber_debug_opt(tamber_pch)
   endif()
   target_precompile_headers(${target} REUSE_FROM tamber_pch)
 endfunction()
@@ -130,6 +173,7 @@ function(tamber_tests name)
         add_test(NAME ${name}_tests COMMAND ${name}_tests
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${name}_tests PROPERTIES TIMEOUT 900)
+        tamber_test_cost(${name}_tests)
       endif()
     endif()
   endif()
@@ -155,6 +199,7 @@ function(tamber_tests name)
       target_compile_definitions(${name}_bench PRIVATE TAMBER_TEST_DIR="${T_DIR}"
                                  TAMBER_SOURCE_DIR="${TAMBER_ROOT}")
       tamber_pch(${name}_bench)
+      tamber_debug_opt(${name}_bench)
       tamber_unity(${name}_bench BATCH ${TAMBER_TEST_UNITY_BATCH})
       if(TAMBER_TESTS)
         # A smoke run, not a measurement: every benchmark once, for one iteration (a minimum
@@ -166,6 +211,7 @@ function(tamber_tests name)
         set_tests_properties(${name}_bench PROPERTIES TIMEOUT 900 LABELS bench
                              FAIL_REGULAR_EXPRESSION "ERROR OCCURRED"
                              ENVIRONMENT "${TAMBER_BENCH_ENVIRONMENT}")
+        tamber_test_cost(${name}_bench)
       endif()
     endif()
   endif()
@@ -179,6 +225,7 @@ function(tamber_module target)
     file(GLOB _all CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
     add_library(${target} STATIC ${_all})
     tamber_pch(${target})
+    tamber_debug_opt(${target})
     tamber_unity(${target})
     target_include_directories(${target} PUBLIC ${TAMBER_ROOT})
     target_link_libraries(${target} PUBLIC ${M_DEPS})
