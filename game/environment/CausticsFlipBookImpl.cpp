@@ -23,7 +23,7 @@ bool CausticsFlipBookImpl::Load(int32_t count, float loopsPerSecond)
     GraphicDataImpl& data = GRAPHICDATA();
     for (int32_t i = 0; i < count; ++i)
     {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "caust%02d", static_cast<int>(i));
         const GraphicDataEntry* entry =
             data.LoadResource(name, "environment") ? data.FindEntry(name, "environment") : nullptr;

@@ -115,8 +115,10 @@ protected:
                               [&](int64_t tick)
                               {
                                   if (tick == kFootstepsScenarioGo)
+                                  {
                                       EXPECT_TRUE(AISYSTEM().MoveActorToPoint(
                                           walker, NiPoint3(2600.0f, 1400.0f, 0.0f)));
+                                  }
                                   watch();
                               });
         // The day may end before the sound: the output goes on in real time.

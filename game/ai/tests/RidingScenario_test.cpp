@@ -199,8 +199,10 @@ protected:
                     run.mounted = tick;
                 // The pony walks off with its rider.
                 if (run.mounted >= 0 && tick == run.mounted + 10)
+                {
                     EXPECT_TRUE(
                         AISYSTEM().MoveActorToPoint(pony, NiPoint3(2400.0f, 1600.0f, 0.0f)));
+                }
                 const NiPoint3 ponyNow = GetVec3(*pony, TRANSLATION);
                 if (mounted && tick > run.mounted)
                 {
