@@ -618,13 +618,7 @@ protected:
             std::filesystem::copy_file(entry.path(),
                                        std::filesystem::path("shader") / entry.path().filename());
         driver.Install();
-        NiProperty::CreateDefaultProperties();
-        NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k = RecordingRendererArguments();
-        k.m_uiWidth = 64;
-        k.m_uiHeight = 64;
-        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
-        renderer = NiDX9Renderer::Create(k);
+        renderer = graphicstest::CreateImmediateRenderer(64, 64);
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
     }
     void BeforeBillboards() override

@@ -51,13 +51,7 @@ protected:
     void SetUp() override
     {
         driver.Install();
-        NiProperty::CreateDefaultProperties();
-        NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k = graphicstest::RecordingRendererArguments();
-        k.m_uiWidth = 256;
-        k.m_uiHeight = 192;
-        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
-        renderer = NiDX9Renderer::Create(k);
+        renderer = graphicstest::CreateImmediateRenderer(256, 192);
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
         ASSERT_TRUE(GUIGRAPHICSYSTEM().Initialize());
         previous = NiImageConverter::GetImageConverter();

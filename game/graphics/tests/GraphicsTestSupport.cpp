@@ -158,6 +158,17 @@ NiDX9Renderer::CreationArguments RecordingRendererArguments()
     return k;
 }
 
+NiDX9RendererPtr CreateImmediateRenderer(uint32_t width, uint32_t height)
+{
+    NiProperty::CreateDefaultProperties();
+    NiDX9Initialize();
+    NiDX9Renderer::CreationArguments k = RecordingRendererArguments();
+    k.m_uiWidth = width;
+    k.m_uiHeight = height;
+    k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
+    return NiDX9Renderer::Create(k);
+}
+
 void ShutDownRenderer(NiDX9RendererPtr& renderer)
 {
     ShaderFactory::SetClassCreateCallback(nullptr);

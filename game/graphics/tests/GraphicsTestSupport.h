@@ -36,6 +36,11 @@ void ClearLogs();
 // window, one discarded back buffer; callers add size, flags and presentation.
 NiDX9Renderer::CreationArguments RecordingRendererArguments();
 
+// The default properties made, the device library initialised and a renderer of width x height
+// created on the installed device with immediate presentation (null on failure, see
+// NiDX9Renderer::GetLastErrorString).
+NiDX9RendererPtr CreateImmediateRenderer(uint32_t width, uint32_t height);
+
 // Ends a test's device: the shader factory's callbacks, shaders and libraries removed, the
 // renderer dropped, the device library shut down and the default properties released.
 void ShutDownRenderer(NiDX9RendererPtr& renderer);

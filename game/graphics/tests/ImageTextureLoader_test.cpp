@@ -96,13 +96,7 @@ protected:
         RemoveTree("screenshots");
         fs::create_directories("screenshots");
         driver.Install();
-        NiProperty::CreateDefaultProperties();
-        NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k = RecordingRendererArguments();
-        k.m_uiWidth = 64;
-        k.m_uiHeight = 64;
-        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
-        renderer = NiDX9Renderer::Create(k);
+        renderer = graphicstest::CreateImmediateRenderer(64, 64);
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
         previousConverter = NiImageConverter::GetImageConverter();
         // The game's converter: the engine's readers and the PNG and JPEG readers.

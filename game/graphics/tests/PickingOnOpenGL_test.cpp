@@ -51,13 +51,7 @@ protected:
             fs::copy_file(entry.path(), fs::path("shader") / entry.path().filename());
 
         driver.Install();
-        NiProperty::CreateDefaultProperties();
-        NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k = graphicstest::RecordingRendererArguments();
-        k.m_uiWidth = 64;
-        k.m_uiHeight = 64;
-        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
-        renderer = NiDX9Renderer::Create(k);
+        renderer = graphicstest::CreateImmediateRenderer(64, 64);
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
 
         // A wide triangle pair in the y-z plane, seen from either side.

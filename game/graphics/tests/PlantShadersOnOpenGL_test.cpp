@@ -115,13 +115,7 @@ protected:
             fs::copy_file(entry.path(), fs::path("shader") / entry.path().filename());
 
         driver.Install();
-        NiProperty::CreateDefaultProperties();
-        NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k = RecordingRendererArguments();
-        k.m_uiWidth = kPlantShotSide;
-        k.m_uiHeight = kPlantShotSide;
-        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
-        renderer = NiDX9Renderer::Create(k);
+        renderer = graphicstest::CreateImmediateRenderer(kPlantShotSide, kPlantShotSide);
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
         // The game's converter brings the maps into the device's formats, as at start-up.
         previousConverter = NiImageConverter::GetImageConverter();

@@ -266,13 +266,7 @@ protected:
         UseSettings(item.str().c_str());
 
         driver.Install();
-        NiProperty::CreateDefaultProperties();
-        NiDX9Initialize();
-        NiDX9Renderer::CreationArguments k = RecordingRendererArguments();
-        k.m_uiWidth = kSize;
-        k.m_uiHeight = kSize;
-        k.m_uiPresentationInterval = NiDX9Renderer::PRESENT_INTERVAL_IMMEDIATE;
-        renderer = NiDX9Renderer::Create(k);
+        renderer = graphicstest::CreateImmediateRenderer(kSize, kSize);
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
         camera = new NiCamera;
         camera->SetRenderer(renderer);
