@@ -138,10 +138,27 @@ function(tamber_pch target)
   target_precompile_headers(${target} REUSE_FROM tamber_pch)
 endfunction()
 
+# The tests' own sources keep every check of both sanitizers, but AddressSanitizer checks their
+# memory accesses through calls into its run-time rather than with its code inlined at each
+# access. At -O0 a test source's accesses are many and each is run little: the inlined checks
+# made a fifth of the compile time of a test batch, the calls cost little at run time. The
+# libraries and benchmarks, which run most of the time, keep the inlined checks. (Sources are
+# not left without instrumentation: a header's inline function or template that a test source
+# instantiates is taken by the linker from the test's object for the library's callers too.)
+set(TAMBER_TEST_SANITIZE_OPTIONS)
+if(TAMBER_SANITIZE)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(TAMBER_TEST_SANITIZE_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(TAMBER_TEST_SANITIZE_OPTIONS "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
+  endif()
+endif()
+
 function(tamber_test_pch target)
   if(NOT TARGET tamber_test_pch)
     add_library(tamber_test_pch STATIC ${TAMBER_ROOT}/cmake/TestPch.cpp)
     target_link_libraries(tamber_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(tamber_test_pch PRIVATE ${TAMBER_TEST_SANITIZE_OPTIONS})
     if(TAMBER_PCH)
       target_precompile_headers(tamber_test_pch PRIVATE ${TAMBER_PCH_HEADERS} <gtest/gtest.h>)
     else()
@@ -160,6 +177,7 @@ function(tamber_tests name)
       add_executable(${name}_tests ${_tests})
       target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
       tamber_test_pch(${name}_tests)
+      target_compile_options(${name}_tests PRIVATE ${TAMBER_TEST_SANITIZE_OPTIONS})
       tamber_unity(${name}_tests BATCH ${TAMBER_TEST_UNITY_BATCH})
       target_include_directories(${name}_tests PRIVATE ${TAMBER_ROOT})
       target_compile_definitions(${name}_tests PRIVATE TAMBER_TEST_DIR="${T_DIR}"
