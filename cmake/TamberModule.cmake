@@ -138,19 +138,23 @@ function(tamber_pch target)
   target_precompile_headers(${target} REUSE_FROM tamber_pch)
 endfunction()
 
-# The tests' own sources keep every check of both sanitizers, but AddressSanitizer checks their
-# memory accesses through calls into its run-time rather than with its code inlined at each
-# access. At -O0 a test source's accesses are many and each is run little: the inlined checks
-# made a fifth of the compile time of a test batch, the calls cost little at run time. The
-# libraries and benchmarks, which run most of the time, keep the inlined checks. (Sources are
-# not left without instrumentation: a header's inline function or template that a test source
-# instantiates is taken by the linker from the test's object for the library's callers too.)
+# The tests' own sources keep AddressSanitizer's checks, made as calls into its run-time rather
+# than inlined at each access: a test source's accesses are many and each runs little. Of
+# UndefinedBehaviorSanitizer, which makes most of a test object's code at -O0, they leave out the
+# null-pointer and alignment checks: a load or store through a null pointer faults and
+# AddressSanitizer reports it with its stack, and the libraries keep both checks. The libraries
+# and benchmarks, which run most of the time, keep every check inlined. (Test sources are not
+# compiled without the sanitizers: a header's inline function or template that a test source
+# instantiates is what the linker keeps for the libraries' calls too, and the tests' own reads
+# of the libraries' objects would go unchecked.)
 set(TAMBER_TEST_SANITIZE_OPTIONS)
 if(TAMBER_SANITIZE)
+  set(TAMBER_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    set(TAMBER_TEST_SANITIZE_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
+    list(APPEND TAMBER_TEST_SANITIZE_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    set(TAMBER_TEST_SANITIZE_OPTIONS "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
+    list(APPEND TAMBER_TEST_SANITIZE_OPTIONS
+         "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
   endif()
 endif()
 
