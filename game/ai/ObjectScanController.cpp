@@ -31,35 +31,80 @@ void AppendIdOnce(GameObject& object, uint32_t id)
             list->push_back(id);
 }
 
-// Calls visit(cell index) for the cells of ring r around the cell `centre` that lie on the
-// map: the centre itself for ring 0, else the 8r cells at Chebyshev distance r, side by side
-// from the corner of lowest x and y.
-template <class Visit> void WalkRing(int32_t centre, int32_t r, Visit visit)
+// The rings around the cell `centre`. Walk(r, visit) calls visit(cell index, x, y) for the
+// cells of ring r that lie on the map: the centre itself for ring 0, else the 8r cells at
+// Chebyshev distance r, side by side from the corner of lowest x and y. The world finds a
+// point's column from its x alone and its row from its y alone, so the columns and rows of the
+// whole square are asked for once and each cell is added up from its column and its row.
+class Rings
 {
-    CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    const cPosition p = collision.GetGridPosition(centre);
-    if (p.cell == -1)
-        return;
-    if (r == 0)
+public:
+    static constexpr int32_t kSide = 2 * ObjectScanController::kRings + 1;
+
+    Rings(const CollisionSystemImpl& collision, const World& world, int32_t centre)
+        : m_World(world), m_Centre(centre), m_Position(collision.GetGridPosition(centre)),
+          m_Size(collision.GetCellSize())
     {
-        visit(centre, p.x, p.y);
-        return;
-    }
-    const World& world = WORLD();
-    const int32_t s = collision.GetCellSize();
-    int32_t x = p.x - s * r;
-    int32_t y = p.y - s * r;
-    static const int32_t kStep[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    for (const auto& step : kStep)
-        for (int32_t i = 0; i < 2 * r; ++i)
+        if (m_Position.cell == -1)
+            return;
+        m_Middle = world.GetCellIndexOfGridPos(m_Position.x, m_Position.y);
+        if (m_Middle < 0)
+            return; // every point is asked for itself
+        for (int32_t k = -ObjectScanController::kRings; k <= ObjectScanController::kRings; ++k)
         {
-            const int32_t cell = world.GetCellIndexOfGridPos(x, y);
-            if (cell >= 0)
-                visit(cell, x, y);
-            x += step[0] * s;
-            y += step[1] * s;
+            const size_t i = static_cast<size_t>(k + ObjectScanController::kRings);
+            m_Columns[i] = world.GetCellIndexOfGridPos(m_Position.x + m_Size * k, m_Position.y);
+            m_Rows[i] = world.GetCellIndexOfGridPos(m_Position.x, m_Position.y + m_Size * k);
         }
-}
+    }
+
+    template <class Visit> void Walk(int32_t r, Visit visit) const
+    {
+        if (m_Position.cell == -1)
+            return;
+        if (r == 0)
+        {
+            visit(m_Centre, m_Position.x, m_Position.y);
+            return;
+        }
+        const bool table = m_Middle >= 0 && r <= ObjectScanController::kRings;
+        const int32_t s = m_Size;
+        int32_t x = m_Position.x - s * r;
+        int32_t y = m_Position.y - s * r;
+        int32_t column = -r, row = -r;
+        static const int32_t kStep[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        for (const auto& step : kStep)
+            for (int32_t i = 0; i < 2 * r; ++i)
+            {
+                const int32_t cell =
+                    table ? Cell(column, row) : m_World.GetCellIndexOfGridPos(x, y);
+                if (cell >= 0)
+                    visit(cell, x, y);
+                x += step[0] * s;
+                y += step[1] * s;
+                column += step[0];
+                row += step[1];
+            }
+    }
+
+private:
+    // The cell `column` columns and `row` rows from the middle, or -1 off the map: the column's
+    // cell in the middle's row plus the row's cell in the middle's column, less the middle.
+    int32_t Cell(int32_t column, int32_t row) const
+    {
+        const int32_t a = m_Columns[static_cast<size_t>(column + ObjectScanController::kRings)];
+        const int32_t b = m_Rows[static_cast<size_t>(row + ObjectScanController::kRings)];
+        return a < 0 || b < 0 ? -1 : a + b - m_Middle;
+    }
+
+    const World& m_World;
+    int32_t m_Centre;
+    cPosition m_Position;
+    int32_t m_Size;
+    int32_t m_Middle = -1;
+    std::array<int32_t, kSide> m_Columns{};
+    std::array<int32_t, kSide> m_Rows{};
+};
 
 // Which cells the scanner's NEWCELLLIST holds, asked once for every cell a scan visits: the
 // entries are marked in a table by cell index when the scan starts, and each cell the scan
@@ -104,24 +149,20 @@ private:
 };
 
 // Whether the cell holds ground of a kind from rock side to lawn (frontiers are not).
-bool HasScannableGround(int32_t cell)
+bool HasScannableGround(const CollisionSystemImpl& collision, int32_t cell)
 {
-    const CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    for (int32_t kind = CollisionSystemImpl::ENV_ROCKSIDE; kind <= CollisionSystemImpl::ENV_LAWN;
-         ++kind)
-        if (collision.HasEnvironment(cell, kind))
-            return true;
-    return false;
+    return collision.HasEnvironmentIn(cell, CollisionSystemImpl::ENV_ROCKSIDE,
+                                      CollisionSystemImpl::ENV_LAWN);
 }
 
 // Asks memory for the objects standing in the cell and the heads of their flag tables without
 // waiting for them: a scan that is about to look at many cells lets the requests overlap.
-void RequestOccupants(int32_t cell)
+void RequestOccupants(const CCellPartitionSystemImpl& partition, const GameObjectManager& objects,
+                      int32_t cell)
 {
-    const CCellPartitionSystemImpl::PartitionCell* record = CELLPARTITIONSYSTEM().GetCell(cell);
+    const CCellPartitionSystemImpl::PartitionCell* record = partition.GetCell(cell);
     if (!record)
         return;
-    const GameObjectManager& objects = GAMEOBJECTMANAGER();
     for (const uint32_t id : record->occupants)
         if (const GameObject* object = objects.PeekObject(id))
         {
@@ -135,12 +176,14 @@ void RequestOccupants(int32_t cell)
 } // namespace
 
 // What one scan keeps of its scanner while it walks the cells: nothing the walk does changes
-// the scanner's flags, its CELL or which cells are occupied, so these are read once.
+// the scanner's flags, its CELL or which cells are occupied, so these are read once, and so
+// are the systems it asks.
 struct ObjectScanController::ScanState
 {
     explicit ScanState(const ObjectPtr& object)
         : scanner(object), id(object->GetId()), ownCell(IntOf(*object, CELL, -1)),
-          cells(object->FindCellListVariable(NEWCELLLIST))
+          cells(object->FindCellListVariable(NEWCELLLIST)), partition(CELLPARTITIONSYSTEM()),
+          collision(COLLISIONSYSTEM()), world(WORLD()), objects(GAMEOBJECTMANAGER())
     {
         listed.Begin(cells);
     }
@@ -152,6 +195,10 @@ struct ObjectScanController::ScanState
     int32_t groundCell = -1;
     std::vector<int32_t>* cells; // the scanner's NEWCELLLIST, or null
     ListedCells listed;
+    const CCellPartitionSystemImpl& partition;
+    const CollisionSystemImpl& collision;
+    const World& world;
+    const GameObjectManager& objects;
 };
 
 bool ObjectScanController::IsUsable(const GameObject& object)
@@ -171,7 +218,8 @@ bool ObjectScanController::IsGroundCellObject(const GameObject& object)
 
 bool ObjectScanController::IsScannableCell(int32_t cell)
 {
-    return !CELLPARTITIONSYSTEM().IsCellOccupied(cell) && HasScannableGround(cell);
+    return !CELLPARTITIONSYSTEM().IsCellOccupied(cell) &&
+           HasScannableGround(COLLISIONSYSTEM(), cell);
 }
 
 void ObjectScanController::VisitCell(const ObjectPtr& scanner, int32_t cell)
@@ -184,10 +232,10 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
 {
     GameObject& q = *scan.scanner;
     // The cell's record answers both whether it is occupied and who stands there.
-    const CCellPartitionSystemImpl::PartitionCell* record = CELLPARTITIONSYSTEM().GetCell(cell);
+    const CCellPartitionSystemImpl::PartitionCell* record = scan.partition.GetCell(cell);
     const bool occupied = record && !record->occupants.empty();
-    if (scan.cells && !scan.listed.Holds(*scan.cells, cell) && !occupied &&
-        HasScannableGround(cell))
+    if (scan.cells && !occupied && !scan.listed.Holds(*scan.cells, cell) &&
+        HasScannableGround(scan.collision, cell))
     {
         scan.cells->push_back(cell);
         scan.listed.Add(cell);
@@ -196,7 +244,7 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
         return;
     if (scan.groundCell < 0)
         scan.groundCell = IsGroundCellObject(q) ? 1 : 0;
-    const GameObjectManager& objects = GAMEOBJECTMANAGER();
+    const GameObjectManager& objects = scan.objects;
     // Walked in place, with the occupants looked at through plain pointers: nothing below
     // moves an object between cells, files a new one or destroys one.
     for (const uint32_t id : record->occupants)
@@ -233,17 +281,18 @@ void ObjectScanController::FullScan(const ObjectPtr& scanner)
     // of a crowded zoo are passers-by that the scan only looks at and skips, so waiting for
     // their tables one after another would be most of the scan's time.
     std::array<int32_t, 8 * kRings> ring;
+    const Rings rings(scan.collision, scan.world, scan.ownCell);
     for (int32_t r = kRings; r >= 0; --r)
     {
         size_t count = 0;
-        WalkRing(scan.ownCell, r,
-                 [&](int32_t cell, int32_t, int32_t)
-                 {
-                     if (count < ring.size())
-                         ring[count++] = cell;
-                 });
+        rings.Walk(r,
+                   [&](int32_t cell, int32_t, int32_t)
+                   {
+                       if (count < ring.size())
+                           ring[count++] = cell;
+                   });
         for (size_t k = 0; k < count; ++k)
-            RequestOccupants(ring[k]);
+            RequestOccupants(scan.partition, scan.objects, ring[k]);
         for (size_t k = 0; k < count; ++k)
             Visit(scan, ring[k]);
     }
@@ -260,20 +309,20 @@ void ObjectScanController::IncrementalScan(const ObjectPtr& scanner, int32_t pre
     const int64_t s = collision.GetCellSize();
     const int64_t limit = static_cast<int64_t>(kRings) * kRings * s * s;
     ScanState scan(scanner);
-    const int32_t centre = scan.ownCell;
+    const Rings rings(scan.collision, scan.world, scan.ownCell);
     for (int32_t r = kRings; r >= 0; --r)
     {
         bool visited = false;
-        WalkRing(centre, r,
-                 [&](int32_t cell, int32_t x, int32_t y)
-                 {
-                     const int64_t dx = static_cast<int64_t>(x) - old.x;
-                     const int64_t dy = static_cast<int64_t>(y) - old.y;
-                     if (dx * dx + dy * dy <= limit)
-                         return;
-                     visited = true;
-                     Visit(scan, cell);
-                 });
+        rings.Walk(r,
+                   [&](int32_t cell, int32_t x, int32_t y)
+                   {
+                       const int64_t dx = static_cast<int64_t>(x) - old.x;
+                       const int64_t dy = static_cast<int64_t>(y) - old.y;
+                       if (dx * dx + dy * dy <= limit)
+                           return;
+                       visited = true;
+                       Visit(scan, cell);
+                   });
         if (!visited)
             return;
     }
@@ -336,21 +385,22 @@ void ObjectScanController::ResetScansAround(const ObjectPtr& object)
     const CCellPartitionSystemImpl& partition = CELLPARTITIONSYSTEM();
     GameObjectManager& objects = GAMEOBJECTMANAGER();
     const int32_t centre = IntOf(*object, CELL, -1);
+    const Rings rings(COLLISIONSYSTEM(), WORLD(), centre);
     for (int32_t r = kRings; r >= 0; --r)
-        WalkRing(centre, r,
-                 [&](int32_t cell, int32_t, int32_t)
-                 {
-                     const CCellPartitionSystemImpl::PartitionCell* record =
-                         partition.GetCell(cell);
-                     if (!record)
-                         return;
-                     for (uint32_t id : record->occupants)
-                     {
-                         ObjectPtr found;
-                         if (objects.GetObjectPtr(id, found) && found)
-                             ResetScan(found);
-                     }
-                 });
+        rings.Walk(r,
+                   [&](int32_t cell, int32_t, int32_t)
+                   {
+                       const CCellPartitionSystemImpl::PartitionCell* record =
+                           partition.GetCell(cell);
+                       if (!record)
+                           return;
+                       for (uint32_t id : record->occupants)
+                       {
+                           ObjectPtr found;
+                           if (objects.GetObjectPtr(id, found) && found)
+                               ResetScan(found);
+                       }
+                   });
 }
 
 void ObjectScanController::ResetScan(const ObjectPtr& object)

@@ -4,16 +4,45 @@
 #include "game/ai/AILog.h"
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/NeedTables.h"
+#include "game/behaviour/AnimalAIController.h"
+#include "game/behaviour/StaffTrades.h"
+#include "game/behaviour/VisitorAIController.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
 #include <array>
 #include <cstddef>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
 {
+// The controller's need actions. The machines of the game are told by their exact class and
+// converted plainly (the general cast across the two bases costs more than the rest of the
+// look-up); any other controller goes through the general cast.
+template <class Machine> bool Is(const std::type_info& type)
+{
+    return type == typeid(Machine);
+}
+
+NeedActionInterface* NeedActionsOf(AIController* controller)
+{
+    if (!controller)
+        return nullptr;
+    const std::type_info& type = typeid(*controller);
+    if (Is<VisitorAIController>(type))
+        return static_cast<VisitorAIController*>(controller);
+    if (Is<AnimalAIController>(type))
+        return static_cast<AnimalAIController*>(controller);
+    if (Is<KeeperAIController>(type) || Is<GardenerAIController>(type) ||
+        Is<DoctorAIController>(type) || Is<WorkmanAIController>(type) ||
+        Is<GarbagemanAIController>(type) || Is<TrainerAIController>(type) ||
+        Is<ResearcherAIController>(type) || Is<StaffAIController>(type))
+        return static_cast<StaffAIController*>(controller);
+    return dynamic_cast<NeedActionInterface*>(controller);
+}
+
 constexpr char16_t kSourceFile[] = u".\\Source\\StateMachine";
 
 // The actor's needs in list order, without 0 and without codes outside the need table (each of
@@ -106,5 +135,5 @@ NeedActionInterface* NeedActionInterface::ForActor(const GameObject& actor)
         name = &kBoat;
     else
         return nullptr;
-    return dynamic_cast<NeedActionInterface*>(AISYSTEM().GetController(*name));
+    return NeedActionsOf(AISYSTEM().GetController(*name));
 }

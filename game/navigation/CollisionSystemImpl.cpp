@@ -24,6 +24,7 @@
 #include "platform/pathengine/TimedQueries.h"
 #include "platform/win32/MessageBox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -1736,6 +1737,26 @@ bool CollisionSystemImpl::HasEnvironment(int32_t index, int32_t kind) const
     if (kind == ENV_LAWN)
         return i < m_Lawn.size() && m_Lawn[i];
     return false;
+}
+
+bool CollisionSystemImpl::HasEnvironmentIn(int32_t index, int32_t first, int32_t last) const
+{
+    if (index < 0 || index >= m_PointCount)
+        return false;
+    const size_t i = static_cast<size_t>(index);
+    const int32_t sides = std::min(last, int32_t{ENV_WAYSIDE});
+    for (int32_t kind = std::max(first, int32_t{ENV_FRONTIER}); kind <= sides; ++kind)
+    {
+        const std::vector<iAgent*>& agents = m_EnvAgents[static_cast<size_t>(kind - 1)];
+        if (i < agents.size() && agents[i] != nullptr)
+            return true;
+    }
+    if (first <= ENV_WATER && last >= ENV_WATER && i < m_WaterDepths.size() &&
+        m_WaterDepths[i] > 0.0f)
+        return true;
+    if (first <= ENV_MUD && last >= ENV_MUD && i < m_Mud.size() && m_Mud[i])
+        return true;
+    return first <= ENV_LAWN && last >= ENV_LAWN && i < m_Lawn.size() && m_Lawn[i];
 }
 
 ObjectPtr CollisionSystemImpl::GetCellObjects(int32_t index, int32_t kind)

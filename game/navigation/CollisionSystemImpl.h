@@ -172,6 +172,8 @@ public:
         RefreshChangedCells(kind, cells);
     }
     bool HasEnvironment(int32_t index, int32_t kind) const;
+    // Whether the cell has any environment kind from first to last (HasEnvironment of each).
+    bool HasEnvironmentIn(int32_t index, int32_t first, int32_t last) const;
     ObjectPtr GetCellObjects(int32_t index, int32_t kind);
     bool IsWayCell(int32_t index) const;
     float GetEnvironmentAngle(int32_t index, int32_t kind) const;

@@ -88,6 +88,27 @@ TEST_F(ObjectScanTest, TheFirstScanFindsTheUsableObjectsOfFifteenRings)
     EXPECT_EQ(found.size(), 2u);
 }
 
+TEST_F(ObjectScanTest, RingsNearTheMapsCornerKeepToTheMapInRingOrder)
+{
+    // Cell (c, r) is about (200 c, 200 r); the visitor stands at (3, 4), so that its rings run
+    // off the map to the west and south.
+    const auto at = [](int32_t c) { return static_cast<float>(200 * c + (c < 64 ? 20 : -20)); };
+    const ObjectPtr visitor = Visitor(at(3), at(4));
+    ASSERT_EQ(Int(visitor, CELL), Cell(3, 4));
+    const ObjectPtr corner = Usable(at(0), at(0));  // ring 4
+    const ObjectPtr east = Usable(at(18), at(4));   // ring 15, on its east side
+    const ObjectPtr north = Usable(at(3), at(19));  // ring 15, on its north side
+    const ObjectPtr edge = Usable(at(64), at(3));   // where a cell west of the map would wrap to
+    const ObjectPtr beyond = Usable(at(19), at(4)); // ring 16
+
+    scan->UpdateObject(visitor);
+
+    // Outer rings first, each walked from its south-west corner east, north, west and south.
+    EXPECT_EQ(Found(visitor), (Ids{east->GetId(), north->GetId(), corner->GetId()}));
+    EXPECT_FALSE(Holds(Found(visitor), edge));
+    EXPECT_FALSE(Holds(Found(visitor), beyond));
+}
+
 TEST_F(ObjectScanTest, AMoveScansOnlyTheCellsBeyondTheOldRange)
 {
     const ObjectPtr visitor = Visitor(6500, 6500);

@@ -221,6 +221,24 @@ TEST_F(EnvironmentTest, WaterDepthIsKeptInStepsOf40AndMudAndLawnAreFlags)
     EXPECT_FALSE(c.HasEnvironment(At(1, 6), CollisionSystemImpl::ENV_MUD));
     EXPECT_TRUE(c.HasEnvironment(At(7, 1), CollisionSystemImpl::ENV_LAWN));
     EXPECT_FALSE(c.HasEnvironment(At(7, 2), CollisionSystemImpl::ENV_LAWN));
+    // A range of kinds is asked in one go, as each of its kinds would be.
+    EXPECT_TRUE(
+        c.HasEnvironmentIn(At(7, 1), CollisionSystemImpl::ENV_MUD, CollisionSystemImpl::ENV_LAWN));
+    EXPECT_FALSE(
+        c.HasEnvironmentIn(At(7, 1), CollisionSystemImpl::ENV_WATER, CollisionSystemImpl::ENV_MUD));
+    const struct
+    {
+        int32_t first, last;
+    } ranges[] = {{1, 7}, {2, 7}, {3, 4}, {5, 5}, {6, 7}, {7, 1}};
+    for (int32_t cell = -1; cell <= At(8, 8) + 1; ++cell)
+        for (const auto& range : ranges)
+        {
+            bool any = false;
+            for (int32_t kind = range.first; kind <= range.last; ++kind)
+                any = any || c.HasEnvironment(cell, kind);
+            EXPECT_EQ(c.HasEnvironmentIn(cell, range.first, range.last), any)
+                << cell << ": " << range.first << "-" << range.last;
+        }
 
     // Rising water is announced again, falling water is not.
     scan->calls.clear();
