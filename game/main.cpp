@@ -14,6 +14,7 @@
 #include "engine/system/EngineLibraryRegistry.h"
 #include "engine/system/EngineMessageBox.h"
 #include "game/shell/Application.h"
+#include "game/shell/TestScreenShot.h"
 #include "platform/d3d9/OpenGLDevice.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Window.h"
@@ -57,6 +58,8 @@ std::string CommandText(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything reads the time.
+    InstallTestFrameClock();
     std::signal(SIGTERM, OnTerminationSignal);
     std::signal(SIGINT, OnTerminationSignal);
 

@@ -13,7 +13,7 @@
 #include "engine/main/NiTexturingProperty.h"
 #include "engine/main/NiVertexColorProperty.h"
 #include "engine/main/ScreenElement.h"
-#include "engine/system/EngineTime.h"
+#include "platform/win32/Clock.h"
 
 #include <cmath>
 #include <cstring>
@@ -167,7 +167,17 @@ void FrameRateMeter::BuildGeometry()
 
 void FrameRateMeter::TakeSample()
 {
-    const float fNow = static_cast<float>(GetElapsedSeconds());
+    // Real time, also while the program runs on the frame clock: the meter shows how fast the
+    // machine draws, not the program's own time.
+    platform::ClockSource& kClock = platform::GetMeasuringClock();
+    const int64_t iCount = kClock.Counter();
+    const int64_t iFrequency = kClock.Frequency();
+    if (m_bFirstSample)
+        m_iFirstCount = iCount;
+    const float fNow =
+        iFrequency > 0
+            ? static_cast<float>(static_cast<double>(iCount - m_iFirstCount) / iFrequency)
+            : 0.0f;
     if (m_bFirstSample)
     {
         m_fStartTime = fNow;

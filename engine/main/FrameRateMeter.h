@@ -68,6 +68,7 @@ private:
     float m_fSum = 0.0f;
     float m_fSumOfSquares = 0.0f;
     bool m_bFirstSample = true;
+    int64_t m_iFirstCount = 0; // the measuring clock at the first sample
     float m_fStartTime = 0.0f;
     float m_fLastTime = 0.0f;
     float m_afRing[RING_SIZE] = {};

@@ -67,10 +67,10 @@ uint16_t ClampEventInterval(const std::string& name, int32_t interval)
     return interval < 1 ? 1 : std::numeric_limits<uint16_t>::max();
 }
 
+// The update times measure the machine's speed: real time, also on the frame clock.
 double Seconds(int64_t counts)
 {
-    int64_t frequency = 0;
-    platform::QueryPerformanceFrequency(&frequency);
+    const int64_t frequency = platform::GetMeasuringClock().Frequency();
     return frequency > 0 ? static_cast<double>(counts) / static_cast<double>(frequency) : 0.0;
 }
 } // namespace
@@ -171,8 +171,7 @@ void AIController::Update()
 {
     if (!m_Enabled)
         return;
-    int64_t start = 0;
-    platform::QueryPerformanceCounter(&start);
+    const int64_t start = platform::GetMeasuringClock().Counter();
 
     // The slot is the tick count modulo the interval, taken over the whole 64-bit count and
     // never negative, so that every object keeps its turn at any tick count.
@@ -210,8 +209,7 @@ void AIController::Update()
     }
     EndWalk();
 
-    int64_t end = 0;
-    platform::QueryPerformanceCounter(&end);
+    const int64_t end = platform::GetMeasuringClock().Counter();
     const float duration = static_cast<float>(Seconds(end - start));
     ++m_TimedUpdates;
     m_LongestTime = std::max(m_LongestTime, duration);

@@ -110,9 +110,9 @@ void WaitUntilDue(const Application& app)
             wait = left;
     // Rounded up: a wait cut to the whole millisecond below would leave the step spinning
     // through the last fraction of a millisecond before every due frame.
-    const uint32_t milliseconds = static_cast<uint32_t>(std::ceil(wait * 1000.0f));
-    if (milliseconds > 0)
-        platform::WaitMessage(milliseconds);
+    // A wait of nothing only looks at the queue; on the frame clock it moves time by a
+    // millisecond, so that a step whose due time the float sums never quite reach goes on.
+    platform::WaitMessage(static_cast<uint32_t>(std::ceil(wait * 1000.0f)));
 }
 } // namespace
 

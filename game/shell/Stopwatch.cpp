@@ -2,30 +2,31 @@
 
 #include "platform/win32/Clock.h"
 
+// Stopwatches time the program's own work: they run on the measuring clock, real time also
+// while a replay runs on the frame clock.
 Stopwatch::Stopwatch(bool highResolution)
 {
-    if (highResolution && platform::QueryPerformanceFrequency(&m_frequency) && m_frequency > 0)
+    platform::ClockSource& clock = platform::GetMeasuringClock();
+    m_frequency = clock.Frequency();
+    if (highResolution && m_frequency > 0)
     {
         m_highResolution = true;
         m_secondsPerCount = 1.0f / static_cast<float>(m_frequency);
-        platform::QueryPerformanceCounter(&m_start);
+        m_start = clock.Counter();
     }
     else
     {
         m_secondsPerCount = 0.001f;
-        m_start = platform::TimeGetTime();
+        m_start = clock.Milliseconds();
     }
 }
 
 int64_t Stopwatch::Read() const
 {
+    platform::ClockSource& clock = platform::GetMeasuringClock();
     if (m_highResolution)
-    {
-        int64_t count = 0;
-        platform::QueryPerformanceCounter(&count);
-        return count;
-    }
-    return platform::TimeGetTime();
+        return clock.Counter();
+    return clock.Milliseconds();
 }
 
 void Stopwatch::Restart()

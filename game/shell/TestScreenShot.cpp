@@ -30,6 +30,7 @@
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
 #include "platform/d3d9/OpenGLDevice.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/CodePage.h"
 
 #include <SDL2/SDL.h>
@@ -467,6 +468,14 @@ struct FrameTiming
 };
 FrameTiming g_timing;
 
+// Seconds on the clock that measures the program's speed (real time, also on the frame clock).
+double MeasuredSeconds()
+{
+    platform::ClockSource& clock = platform::GetMeasuringClock();
+    const int64_t frequency = clock.Frequency();
+    return frequency > 0 ? double(clock.Counter()) / double(frequency) : 0.0;
+}
+
 // Processor seconds of the whole process (every thread) so far.
 double ProcessSeconds()
 {
@@ -493,7 +502,7 @@ void StartFrameTiming(long frames)
     g_timing.left = g_timing.frames = frames;
     g_timing.cap = application->GetMinFramePeriod();
     application->SetMaximumFrameRate(100000.0f);
-    g_timing.start = GetElapsedSeconds();
+    g_timing.start = MeasuredSeconds();
     g_timing.cpu = ProcessSeconds();
     g_timing.draws = DeviceDraws();
     g_timing.drawn = application->GetFrameCount();
@@ -507,7 +516,7 @@ void CountTimedFrame()
     NiApplication* application = NiApplication::ms_pkApplication;
     if (!application)
         return;
-    const double seconds = GetElapsedSeconds() - g_timing.start;
+    const double seconds = MeasuredSeconds() - g_timing.start;
     const uint32_t drawn = application->GetFrameCount() - g_timing.drawn;
     const uint64_t draws = DeviceDraws() - g_timing.draws;
     const double cpu = ProcessSeconds() - g_timing.cpu;
@@ -663,6 +672,16 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
     SDL_PushEvent(&event);
 }
 } // namespace
+
+void InstallTestFrameClock()
+{
+    const char* wanted = std::getenv("TAMBER_FRAME_CLOCK");
+    if (!wanted || std::strcmp(wanted, "1") != 0)
+        return;
+    platform::InstallFrameClock();
+    // The engine's clock starts again at the frame clock's zero.
+    ResetElapsedSeconds();
+}
 
 void RunTestInputScript()
 {

@@ -27,3 +27,8 @@ bool RequestTestScreenShot();
 // (window messages and the input devices) exactly as real input does. An unreadable step is
 // reported on standard error and skipped.
 void RunTestInputScript();
+
+// A third hook, for replays: with TAMBER_FRAME_CLOCK=1 the calling thread installs the frame
+// clock (platform/win32/Clock.h), so that a replay's game time at each frame is the same on an
+// idle and on a loaded machine, and no step waits on real time. Called first thing at start-up.
+void InstallTestFrameClock();

@@ -10,19 +10,14 @@
 
 namespace
 {
+// The queries' times measure the machine's speed: real time, also on the frame clock.
 double Seconds(int64_t from, int64_t to)
 {
-    int64_t frequency = 1;
-    platform::QueryPerformanceFrequency(&frequency);
+    const int64_t frequency = platform::GetMeasuringClock().Frequency();
     return frequency > 0 ? double(to - from) / double(frequency) : 0.0;
 }
 
-int64_t Now()
-{
-    int64_t c = 0;
-    platform::QueryPerformanceCounter(&c);
-    return c;
-}
+int64_t Now() { return platform::GetMeasuringClock().Counter(); }
 
 void Line(iOutputStream* out, const char* label, double seconds)
 {

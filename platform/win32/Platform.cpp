@@ -2,6 +2,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Random.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -34,7 +35,14 @@ public:
 };
 
 SystemClock g_systemClock;
-ClockSource* g_clock = &g_systemClock;
+std::atomic<ClockSource*> g_clock{&g_systemClock};
+
+// Never destroyed: threads may read the time while the process ends.
+ManualClock& FrameClock()
+{
+    static ManualClock* const clock = new ManualClock;
+    return *clock;
+}
 
 // 0x80..0x9F of Windows-1252; 0 marks the five unassigned codes (kept as the C1 control).
 const char16_t kCp1252High[32] = {
@@ -43,26 +51,40 @@ const char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 } // namespace
 
-void SetClockSource(ClockSource* clock) { g_clock = clock ? clock : &g_systemClock; }
-ClockSource& GetClockSource() { return *g_clock; }
+void SetClockSource(ClockSource* clock)
+{
+    if (auto* manual = dynamic_cast<ManualClock*>(clock))
+        manual->SetMovingThread(std::this_thread::get_id());
+    g_clock.store(clock ? clock : &g_systemClock);
+}
+ClockSource& GetClockSource() { return *g_clock.load(); }
+
+void InstallFrameClock() { SetClockSource(&FrameClock()); }
+
+ClockSource& GetMeasuringClock()
+{
+    ClockSource* clock = g_clock.load();
+    return clock == &FrameClock() ? g_systemClock : *clock;
+}
 
 bool QueryPerformanceCounter(int64_t* count)
 {
-    *count = g_clock->Counter();
+    *count = GetClockSource().Counter();
     return true;
 }
 bool QueryPerformanceFrequency(int64_t* frequency)
 {
-    *frequency = g_clock->Frequency();
+    *frequency = GetClockSource().Frequency();
     return true;
 }
-uint32_t TimeGetTime() { return g_clock->Milliseconds(); }
+uint32_t TimeGetTime() { return GetClockSource().Milliseconds(); }
 
 void Sleep(uint32_t milliseconds)
 {
-    if (auto* manual = dynamic_cast<ManualClock*>(g_clock))
+    auto* manual = dynamic_cast<ManualClock*>(&GetClockSource());
+    if (manual && manual->IsMovedByThisThread())
     {
-        manual->AdvanceCounts(static_cast<int64_t>(milliseconds) * manual->Frequency() / 1000);
+        manual->AdvanceMilliseconds(milliseconds);
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

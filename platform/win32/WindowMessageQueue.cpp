@@ -355,6 +355,15 @@ size_t PendingMessageCount()
 
 namespace
 {
+// Whether SDL holds an event that the queue has not taken yet.
+bool SdlEventWaits()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        return false;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
 bool EventsComeFromADisplay()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -366,11 +375,22 @@ bool WaitMessage(uint32_t timeoutMs)
 {
     if (PendingMessageCount() != 0 || IsQuitRequested() || TimerDue())
         return true;
+    auto* manual = dynamic_cast<ManualClock*>(&GetClockSource());
+    if (manual && manual->IsMovedByThisThread())
+    {
+        // Nothing blocks: only an event that already waits ends the wait; else the clock moves
+        // by the wait (cut short at a timer), at least a millisecond, so that a loop waiting
+        // with nothing due always sees time go on.
+        if (SdlEventWaits())
+            return true;
+        manual->AdvanceMilliseconds(std::max(1u, std::min(timeoutMs, NextTimerDelay())));
+        return false;
+    }
     if (timeoutMs == 0)
         return false;
     // A timer cuts the wait short.
     timeoutMs = std::min(timeoutMs, NextTimerDelay());
-    if (dynamic_cast<ManualClock*>(&GetClockSource()) || !SDL_WasInit(SDL_INIT_EVENTS))
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
     {
         Sleep(timeoutMs);
         return false;
@@ -380,8 +400,7 @@ bool WaitMessage(uint32_t timeoutMs)
         // Offscreen or dummy video: SDL's own wait would poll every millisecond, keeping a
         // waiting program busy. No display sends events here, only the program itself: one
         // look for those, then one sleep (the timeout is at most the next frame or timer).
-        SDL_PumpEvents();
-        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        if (SdlEventWaits())
             return true;
         Sleep(timeoutMs);
         return false;

@@ -36,8 +36,9 @@ bool KillTimer(HWND window, uintptr_t id);
 bool PeekMessage(WindowMessage* message, bool remove);
 size_t PendingMessageCount();
 // Blocks until a message or an SDL event waits or timeoutMs have passed (MsgWaitForMultiple-
-// Objects on the queue); true when something waits. Under a manual clock it advances the clock
-// by the timeout instead of blocking.
+// Objects on the queue); true when something waits. On the thread that moves a manual clock it
+// never blocks: unless something waits already it advances the clock by the timeout (cut
+// short at the next timer), and by at least a millisecond.
 bool WaitMessage(uint32_t timeoutMs);
 // Drops every queued message, every timer and the translator's key and button state.
 void ClearMessageQueue();

@@ -14,7 +14,6 @@
 #include "engine/main/NiVertexColorProperty.h"
 #include "engine/main/RenderPropertyState.h"
 #include "engine/main/ScreenElement.h"
-#include "engine/system/EngineTime.h"
 #include "platform/win32/Clock.h"
 
 #include <gtest/gtest.h>
@@ -35,18 +34,13 @@ protected:
         scenetest::EnsureSceneClasses();
         UseClock(1000);
     }
-    void TearDown() override
-    {
-        platform::SetClockSource(nullptr);
-        ResetElapsedSeconds();
-    }
-    // A fresh manual clock of that many counts per second; the engine clock starts at its 0.
+    void TearDown() override { platform::SetClockSource(nullptr); }
+    // A fresh manual clock of that many counts per second.
     void UseClock(int64_t iFrequency)
     {
         platform::SetClockSource(nullptr);
         m_spClock = std::make_unique<platform::ManualClock>(iFrequency);
         platform::SetClockSource(m_spClock.get());
-        ResetElapsedSeconds();
     }
     // One sample, then iFrames more, each iCounts clock counts after the one before.
     void Frames(FrameRateMeter& kMeter, uint32_t uiFrames, int64_t iCounts)

@@ -278,6 +278,10 @@ protected:
                              (runtime + " /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so").c_str(),
                              1);
             }
+            // Headless runs go on the frame clock: a replay's frame N comes at the same game
+            // time however loaded the machine is, and never waits for the frame-rate cap. On a
+            // display the X server's own events come in real time.
+            ::setenv("TAMBER_FRAME_CLOCK", display.empty() ? "1" : "0", 1);
             ::setenv("TAMBER_TEST_SCREENSHOT", (folder / "screenshot.png").c_str(), 1);
             ::setenv("TAMBER_TEST_SCREENSHOT_FRAME", "60", 1);
             for (const auto& [name, value] : environment)

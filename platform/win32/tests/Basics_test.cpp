@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 TEST(CrtRandom, MatchesTheRunTimeSequence)
@@ -46,6 +47,64 @@ TEST(Clock, ManualClockDrivesCounterMillisecondsAndSleep)
     platform::QueryPerformanceCounter(&a);
     platform::QueryPerformanceCounter(&b);
     EXPECT_LE(a, b);
+}
+
+TEST(Clock, OnlyTheInstallingThreadsSleepsMoveAManualClock)
+{
+    platform::ManualClock clock(1000);
+    platform::SetClockSource(&clock);
+    platform::Sleep(40);
+    EXPECT_EQ(clock.Counter(), 40);
+    // Another thread (a loader, the sound) sleeps in real time and leaves the clock alone,
+    // though it reads the same time.
+    std::chrono::steady_clock::duration slept{};
+    uint32_t seen = 0;
+    std::thread other([&] {
+        const auto start = std::chrono::steady_clock::now();
+        platform::Sleep(20);
+        slept = std::chrono::steady_clock::now() - start;
+        seen = platform::TimeGetTime();
+    });
+    other.join();
+    EXPECT_GE(slept, std::chrono::milliseconds(20));
+    EXPECT_EQ(seen, 40u);
+    EXPECT_EQ(clock.Counter(), 40);
+    // Installed from that other thread, the clock is moved by its sleeps instead.
+    std::thread installer([&] {
+        platform::SetClockSource(&clock);
+        platform::Sleep(100);
+    });
+    installer.join();
+    EXPECT_EQ(clock.Counter(), 140);
+    const auto start = std::chrono::steady_clock::now();
+    platform::Sleep(20);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+    EXPECT_EQ(clock.Counter(), 140);
+    platform::SetClockSource(nullptr);
+}
+
+TEST(Clock, TheFrameClockMovesWithTheWaitsAndLeavesTheMeasuringClockOnRealTime)
+{
+    // A test's manual clock drives the measurements as well.
+    platform::ManualClock manual(1000);
+    platform::SetClockSource(&manual);
+    EXPECT_EQ(&platform::GetMeasuringClock(), &manual);
+
+    platform::InstallFrameClock();
+    platform::ClockSource& frame = platform::GetClockSource();
+    ASSERT_NE(dynamic_cast<platform::ManualClock*>(&frame), nullptr);
+    ASSERT_NE(&frame, &manual);
+    platform::ClockSource& measuring = platform::GetMeasuringClock();
+    EXPECT_NE(&measuring, &frame);
+    const uint32_t before = platform::TimeGetTime();
+    const int64_t measuredBefore = measuring.Counter();
+    platform::Sleep(3600 * 1000); // an hour of the program's time, at once
+    EXPECT_EQ(platform::TimeGetTime() - before, 3600u * 1000u);
+    const int64_t measured = measuring.Counter() - measuredBefore;
+    EXPECT_GE(measured, 0);
+    EXPECT_LT(measured, 600 * measuring.Frequency());
+    platform::SetClockSource(nullptr);
+    EXPECT_EQ(&platform::GetMeasuringClock(), &platform::GetClockSource());
 }
 
 TEST(CodePage, Windows1252RoundTripsAndUnmappedBecomesQuestionMark)

@@ -7,7 +7,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -259,13 +261,34 @@ TEST(MessageQueue, WaitMessageReturnsOnAnEventAndAdvancesAManualClock)
     ClearQuitRequest();
     EXPECT_FALSE(WaitMessage(0));
 
-    // Under a manual clock nothing blocks: the clock moves by the timeout.
+    // Under a manual clock nothing blocks on the thread that installed it: the clock moves by
+    // the timeout, and by a millisecond when the timeout is none, so that a waiting loop always
+    // sees time go on. A waiting event still ends the wait at once, the clock left alone.
     ManualClock clock(1000);
     SetClockSource(&clock);
     EXPECT_FALSE(WaitMessage(40));
     EXPECT_EQ(clock.Counter(), 40);
-    SetClockSource(nullptr);
+    EXPECT_FALSE(WaitMessage(0));
+    EXPECT_EQ(clock.Counter(), 41);
+    SDL_PushEvent(&down);
+    EXPECT_TRUE(WaitMessage(60000));
+    EXPECT_EQ(clock.Counter(), 41);
+    ASSERT_TRUE(PeekMessage(&m, true));
+    EXPECT_EQ(m.message, WM_KEYDOWN);
     SDL_Quit();
+
+    // Another thread's wait takes real time and leaves the clock alone.
+    std::chrono::steady_clock::duration waited{};
+    std::thread other([&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(WaitMessage(30));
+        waited = std::chrono::steady_clock::now() - start;
+    });
+    other.join();
+    EXPECT_GE(waited, std::chrono::milliseconds(30));
+    EXPECT_EQ(clock.Counter(), 41);
+    SetClockSource(nullptr);
+    ClearMessageQueue();
 }
 
 TEST(MainWindow, DisplayModeResizesTheWindowAndRefusesBadSizes)
