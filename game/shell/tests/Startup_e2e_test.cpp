@@ -480,11 +480,11 @@ TEST_F(GameRun, PlayerBuildsFromTheBuildMenuInTheSampleZoo)
 {
     environment = {{"TAMBER_TEST_INPUT",
                     Click(50, point::kCampaign) + Click(90, point::kLevelNext) +
-                        Click(210, point::kBriefingPlay) + Click(240, point::kAnimals) +
-                        "260 shot buildmenu; " + Click(270, point::kFirstItem) +
-                        "280 move " + point::kMeadow + "; " + Click(290, point::kMeadow) +
-                        "310 shot placed; " + Click(320, point::kUndo) + "340 shot undone; " +
-                        "350 key escape; " + Click(370, point::kIngameQuit)}};
+                        Click(210, point::kBriefingPlay) + Click(300, point::kAnimals) +
+                        "320 shot buildmenu; " + Click(330, point::kFirstItem) +
+                        "340 move " + point::kMeadow + "; " + Click(350, point::kMeadow) +
+                        "370 shot placed; " + Click(380, point::kUndo) + "400 shot undone; " +
+                        "410 key escape; " + Click(430, point::kIngameQuit)}};
     const std::string log = (folder / "run.txt").string();
     const pid_t pid = Start(log);
     EXPECT_EQ(Finish(pid, 4 * kPatience), 0) << ReadAll(log);
