@@ -171,6 +171,29 @@ void BM_PackSaveText(benchmark::State& state)
 }
 BENCHMARK(BM_PackSaveText)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+// The unpacking alone of a compressed save of the same world: the least a compressed load
+// costs on one core.
+void BM_UnpackSave(benchmark::State& state)
+{
+    const std::u16string folder = SetUpGame();
+    LoadSaveImpl& saveGame = XMLDOCUMENT();
+    saveGame.SetCompression(true);
+    if (!saveGame.Save(u"packed.sav", folder))
+        state.SkipWithError("save failed");
+    std::ifstream in(fs::path(WideToNarrow(folder)) / "packed.sav", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto _ : state)
+    {
+        LzmaBuffer unpacked;
+        if (file.size() < 4 ||
+            !unpacked.Decompress(reinterpret_cast<const uint8_t*>(file.data()) + 4, file.size() - 4))
+            state.SkipWithError("unpacking failed");
+        benchmark::DoNotOptimize(unpacked.GetSize());
+    }
+    state.counters["bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_UnpackSave)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 // One integrator step on the world's cells, run directly.
 void BM_WaterStep(benchmark::State& state)
 {
