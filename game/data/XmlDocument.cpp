@@ -737,9 +737,12 @@ bool XmlDocument::LoadXMLFile(std::u16string_view path)
         }
         if (const void* end = std::memchr(text, '\0', length))
             length = static_cast<size_t>(static_cast<const char*>(end) - text);
+        // Without a branch, so that the loop runs over many bytes at a time.
         for (size_t i = 0; i < length; ++i)
-            if (text[i] >= 'A' && text[i] <= 'Z')
-                text[i] = static_cast<char>(text[i] - 'A' + 'a');
+        {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            text[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+        }
         const std::string_view lowered(text, length);
 
         // An empty document takes the text straight into its root; one that holds entries
