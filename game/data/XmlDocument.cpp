@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <new>
 
 namespace
@@ -222,9 +223,9 @@ T ParseNumber(std::string_view text)
 template <class T>
 void AppendScalarText(std::string& out, const T& value)
 {
-    if constexpr (std::is_same_v<T, std::string>)
+    if constexpr (std::is_same_v<T, std::string_view>)
         out += value;
-    else if constexpr (std::is_same_v<T, std::u16string>)
+    else if constexpr (std::is_same_v<T, std::u16string_view>)
     {
         for (char16_t unit : value)
             HexOfBytes(out, unit, 2);
@@ -299,20 +300,7 @@ bool ReadTag(std::string_view text, size_t position, Tag& tag)
 
 // ---- Elements ------------------------------------------------------------------------------
 
-XmlNode* XmlEntry::GetChild()
-{
-    return m_Type == XML_ELEMENT ? &static_cast<xml::Held<XmlNode>*>(m_Value.get())->value
-                                 : nullptr;
-}
-
-const XmlNode* XmlEntry::GetChild() const
-{
-    return m_Type == XML_ELEMENT ? &static_cast<const xml::Held<XmlNode>*>(m_Value.get())->value
-                                 : nullptr;
-}
-
-XmlNode::XmlNode() = default;
-XmlNode::~XmlNode() = default;
+XmlNode::XmlNode(std::pmr::memory_resource* memory) : m_Entries(memory) {}
 
 XmlEntry* XmlNode::FindEntry(std::string_view name)
 {
@@ -320,31 +308,50 @@ XmlEntry* XmlNode::FindEntry(std::string_view name)
     return it == m_Entries.end() ? nullptr : &it->second;
 }
 
-XmlDocument::XmlDocument() : m_Root(std::make_unique<XmlNode>()) {}
+// The first block holds a small document; each further one is larger than the last.
+XmlDocument::XmlDocument() : m_Memory(size_t(64) << 10), m_Root(&m_Memory) {}
 
 XmlDocument::~XmlDocument()
 {
-    Clear(m_Root.get());
+    Clear(&m_Root);
 }
 
-XmlEntry* XmlDocument::Insert(std::string_view name, XmlNode* element, XmlTypeCode type,
-                              bool vector, std::unique_ptr<xml::Holder> value)
+XmlNode* XmlDocument::NewElement()
 {
+    return ::new (m_Memory.allocate(sizeof(XmlNode), alignof(XmlNode))) XmlNode(&m_Memory);
+}
+
+XmlEntry* XmlDocument::Insert(XmlNode& element, std::string_view name, XmlTypeCode type,
+                              bool vector, bool atEnd)
+{
+    XmlNode::Entries& entries = element.m_Entries;
+    auto at = entries.end();
+    if (!atEnd || (!entries.empty() && !(std::prev(at)->first < name)))
+    {
+        at = entries.lower_bound(name);
+        if (at != entries.end() && at->first == name)
+            return nullptr;
+    }
+    char* copy = nullptr;
+    if (!name.empty())
+    {
+        copy = static_cast<char*>(m_Memory.allocate(name.size(), 1));
+        std::memcpy(copy, name.data(), name.size());
+    }
     XmlEntry entry;
     entry.m_Type = type;
     entry.m_Vector = vector;
-    entry.m_Value = std::move(value);
-    const auto [it, inserted] = element->m_Entries.emplace(std::string(name), std::move(entry));
-    return inserted ? &it->second : nullptr;
+    return &entries.emplace_hint(at, std::string_view(copy, name.size()), entry)->second;
 }
 
 XmlNode* XmlDocument::AddChild(std::string_view name, XmlNode* parent)
 {
-    parent = Resolve(parent);
-    if (parent->FindEntry(name))
+    XmlEntry* entry = Insert(*Resolve(parent), name, XML_ELEMENT, false);
+    if (!entry)
         return nullptr;
-    return Insert(name, parent, XML_ELEMENT, false, std::make_unique<xml::Held<XmlNode>>())
-        ->GetChild();
+    XmlNode* child = NewElement();
+    entry->Store(child);
+    return child;
 }
 
 XmlNode* XmlDocument::FindChild(std::string_view name, XmlNode* parent)
@@ -359,25 +366,57 @@ XmlEntry* XmlDocument::FindVector(std::string_view name, XmlNode* element)
     return entry && entry->IsVector() ? entry : nullptr;
 }
 
+void XmlDocument::FreeVectors(XmlEntry& entry)
+{
+    if (entry.m_Type == XML_ELEMENT)
+    {
+        for (auto& [name, inner] : entry.GetChild()->m_Entries)
+            FreeVectors(inner);
+    }
+    else if (entry.m_Type < FirstValueCode || entry.m_Type > LastValueCode)
+    {
+        LogHere(__LINE__);
+        LOGFILES().LogError(false, u"Type not implementet!");
+    }
+    else if (entry.m_Vector)
+    {
+        xml::VectorBase* vector = entry.Stored<xml::VectorBase*>();
+        if (vector->previous)
+            vector->previous->next = vector->next;
+        else
+            m_Vectors = vector->next;
+        if (vector->next)
+            vector->next->previous = vector->previous;
+        vector->~VectorBase();
+    }
+}
+
 void XmlDocument::Clear(XmlNode* element)
 {
     element = Resolve(element);
-    for (auto& [name, entry] : element->m_Entries)
+    if (element != &m_Root)
     {
-        if (entry.m_Type == XML_ELEMENT)
-            Clear(entry.GetChild());
-        else if (entry.m_Type < FirstValueCode || entry.m_Type > LastValueCode)
-        {
-            LogHere(__LINE__);
-            LOGFILES().LogError(false, u"Type not implementet!");
-        }
+        for (auto& [name, entry] : element->m_Entries)
+            FreeVectors(entry);
+        // The entries' memory stays with the document until the root is cleared.
+        element->m_Entries.clear();
+        return;
     }
-    element->m_Entries.clear();
+    // The whole tree goes: the vectors give back their elements, then every block is freed
+    // at once (the elements below the root are never taken down one by one; their entries
+    // hold nothing else, as only the value types above can be added).
+    while (xml::VectorBase* vector = m_Vectors)
+    {
+        m_Vectors = vector->next;
+        vector->~VectorBase();
+    }
+    m_Root.m_Entries.clear();
+    m_Memory.release();
 }
 
 void XmlDocument::ClearFileBuffer()
 {
-    Clear(m_Root.get());
+    Clear(&m_Root);
 }
 
 // ---- Writing -------------------------------------------------------------------------------
@@ -442,7 +481,7 @@ void XmlDocument::WriteNode(Writer& out, const XmlNode& element, int depth) cons
     }
 }
 
-void XmlDocument::WriteValueElement(Writer& out, const std::string& name,
+void XmlDocument::WriteValueElement(Writer& out, std::string_view name,
                                     const XmlEntry& entry) const
 {
     std::string& text = out.Text();
@@ -456,8 +495,17 @@ void XmlDocument::WriteValueElement(Writer& out, const std::string& name,
     text += '>';
     VisitType(entry.m_Type, [&](auto tag) {
         using T = typename decltype(tag)::Type;
+        if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string>)
+        {
+            if (!entry.m_Vector)
+            {
+                const auto& value = entry.Stored<xml::Text<typename T::value_type>>();
+                AppendScalarText(text, std::basic_string_view(value.data, value.size));
+                return;
+            }
+        }
         if (!entry.m_Vector)
-            AppendScalarText(text, static_cast<const xml::Held<T>&>(*entry.m_Value).value);
+            AppendScalarText(text, entry.Stored<T>());
         else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string>)
         {
             // Vectors of strings have no text form: the element stays empty.
@@ -465,7 +513,8 @@ void XmlDocument::WriteValueElement(Writer& out, const std::string& name,
             LOGFILES().LogError(false, u"Nicht implementiert!");
         }
         else
-            VectorToHex(text, static_cast<const xml::Held<std::vector<T>>&>(*entry.m_Value).value);
+            VectorToHex(text, static_cast<const xml::Vector<T>*>(
+                                  entry.Stored<xml::VectorBase*>())->value);
     });
     text += "</";
     text += name;
@@ -490,7 +539,7 @@ bool XmlDocument::SaveXMLFile(std::u16string_view path)
         LzmaPipe packer;
         {
             Writer writer([&packer](std::string& piece) { packer.Add(piece); });
-            WriteNode(writer, *m_Root, 0);
+            WriteNode(writer, m_Root, 0);
             writer.Finish();
         }
         if (!packer.Finish())
@@ -510,7 +559,7 @@ bool XmlDocument::SaveXMLFile(std::u16string_view path)
     {
         // Each piece goes to the file as soon as it is full.
         Writer writer([&file](std::string& piece) { file.Write(piece.data(), piece.size()); });
-        WriteNode(writer, *m_Root, 0);
+        WriteNode(writer, m_Root, 0);
         writer.Finish();
         result = file.Commit({}, &reason);
     }
@@ -534,18 +583,6 @@ bool XmlDocument::SaveXMLFile(std::u16string_view path)
 
 // ---- Reading -------------------------------------------------------------------------------
 
-// While parsing, names mostly come in the order the elements keep them (files are written in
-// that order), so each new entry is placed with the element's end as the hint.
-namespace
-{
-XmlEntry* InsertParsed(XmlNode::Entries& entries, std::string_view name)
-{
-    const size_t before = entries.size();
-    const auto it = entries.emplace_hint(entries.end(), std::string(name), XmlEntry());
-    return entries.size() == before ? nullptr : &it->second;
-}
-} // namespace
-
 void XmlDocument::ParseValue(XmlNode& element, std::string_view name, std::string_view type,
                              bool vector, std::string_view text)
 {
@@ -558,38 +595,44 @@ void XmlDocument::ParseValue(XmlNode& element, std::string_view name, std::strin
     }
     VisitType(code, [&](auto tag) {
         using T = typename decltype(tag)::Type;
-        XmlEntry* entry = InsertParsed(element.m_Entries, name);
+        // Names mostly come in the order the elements keep them (files are written in that
+        // order), so a new entry is first tried behind the last one.
+        XmlEntry* entry = Insert(element, name, TypeCodeOf<T>(), vector, true);
         if (!entry)
             return; // the name is held already: the first entry stays
-        entry->m_Type = TypeCodeOf<T>();
-        entry->m_Vector = vector;
         if (!vector)
         {
-            auto held = std::make_unique<xml::Held<T>>();
-            held->value = ScalarOfText<T>(text);
-            entry->m_Value = std::move(held);
+            if constexpr (std::is_same_v<T, std::string>)
+                StoreText(*entry, text);
+            else
+                StoreScalar(*entry, ScalarOfText<T>(text));
         }
         else
         {
-            auto held = std::make_unique<xml::Held<std::vector<T>>>();
+            std::vector<T>* values = NewVector<T>(*entry);
             if constexpr (!std::is_same_v<T, std::string> && !std::is_same_v<T, std::u16string>)
-                HexToVector(text, held->value);
-            entry->m_Value = std::move(held);
+                HexToVector(text, *values);
         }
     });
 }
 
 bool XmlDocument::ParseText(std::string_view text, XmlNode& into)
 {
-    // One level per element being parsed. An element whose name its parent holds already is
+    // One element per level being parsed. An element whose name its parent holds already is
     // parsed into a scratch element and dropped, so its entries reach nobody.
-    struct Level
+    std::vector<XmlNode*> levels;
+    levels.push_back(&into);
+    XmlNode* scratch = nullptr;
+    struct DropScratch
     {
-        XmlNode* element;
-        std::unique_ptr<XmlNode> scratch;
-    };
-    std::vector<Level> levels;
-    levels.push_back({&into, nullptr});
+        XmlDocument& document;
+        XmlNode*& scratch;
+        ~DropScratch()
+        {
+            if (scratch)
+                document.Clear(scratch);
+        }
+    } dropScratch{*this, scratch};
     size_t position = 0;
     Tag tag;
     while (ReadTag(text, position, tag))
@@ -618,24 +661,25 @@ bool XmlDocument::ParseText(std::string_view text, XmlNode& into)
             const bool vector = !type.empty() && type[0] == 'v';
             if (vector)
                 type.remove_prefix(1);
-            ParseValue(*levels.back().element, name, type, vector,
+            ParseValue(*levels.back(), name, type, vector,
                        text.substr(tag.end, next.begin - tag.end));
             position = next.end;
             continue;
         }
         if (levels.size() > MaxLoadDepth)
             return false;
-        if (XmlEntry* entry = InsertParsed(levels.back().element->m_Entries, inner))
+        if (XmlEntry* entry = Insert(*levels.back(), inner, XML_ELEMENT, false, true))
         {
-            entry->m_Type = XML_ELEMENT;
-            entry->m_Value = std::make_unique<xml::Held<XmlNode>>();
-            levels.push_back({entry->GetChild(), nullptr});
+            XmlNode* child = NewElement();
+            entry->Store(child);
+            levels.push_back(child);
         }
         else
         {
-            auto scratch = std::make_unique<XmlNode>();
-            XmlNode* element = scratch.get();
-            levels.push_back({element, std::move(scratch)});
+            // All dropped elements share one scratch element, emptied when the parse ends.
+            if (!scratch)
+                scratch = NewElement();
+            levels.push_back(scratch);
         }
         position = tag.end;
     }
@@ -693,13 +737,28 @@ bool XmlDocument::LoadXMLFile(std::u16string_view path)
         }
         if (const void* end = std::memchr(text, '\0', length))
             length = static_cast<size_t>(static_cast<const char*>(end) - text);
+        // Without a branch, so that the loop runs over many bytes at a time.
         for (size_t i = 0; i < length; ++i)
-            if (text[i] >= 'A' && text[i] <= 'Z')
-                text[i] = static_cast<char>(text[i] - 'A' + 'a');
+        {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            text[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+        }
         const std::string_view lowered(text, length);
 
-        // Parsed aside first, so that a damaged text leaves the document as it was.
-        XmlNode loaded;
+        // An empty document takes the text straight into its root; one that holds entries
+        // parses it aside first. Either way a damaged text leaves the document as it was.
+        if (m_Root.IsEmpty())
+        {
+            if (!ParseText(lowered, m_Root))
+            {
+                Clear(&m_Root);
+                LogHere(__LINE__);
+                LOGFILES().LogConsoleArg(false, u"File \"#\" is damaged", path);
+                return false;
+            }
+            return true;
+        }
+        XmlNode loaded(&m_Memory);
         if (!ParseText(lowered, loaded))
         {
             Clear(&loaded);
@@ -711,8 +770,10 @@ bool XmlDocument::LoadXMLFile(std::u16string_view path)
         while (!loaded.m_Entries.empty())
         {
             auto entry = loaded.m_Entries.extract(loaded.m_Entries.begin());
-            if (!m_Root->FindEntry(entry.key()))
-                m_Root->m_Entries.insert(std::move(entry));
+            if (!m_Root.FindEntry(entry.key()))
+                m_Root.m_Entries.insert(std::move(entry));
+            else
+                FreeVectors(entry.mapped());
         }
         return true;
     }

@@ -7,10 +7,17 @@
 // is a child element, a scalar of one of fifteen value types, or a vector of one of them.
 // A pointer returned by an operation stays valid until the element holding the entry is
 // cleared or the document is destroyed. A null element argument always means the root.
+//
+// The elements, names and values are placed one behind the other in blocks the document owns
+// and given back together when the root is cleared, so that building and dropping a large
+// tree costs no allocation per entry.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -58,14 +65,25 @@ class XmlNode;
 
 namespace xml
 {
-struct Holder
+// A vector entry's value. Its elements live on the heap, so the document keeps every vector
+// on a list of its own and frees them when the entry goes.
+struct VectorBase
 {
-    virtual ~Holder() = default;
+    VectorBase* previous = nullptr;
+    VectorBase* next = nullptr;
+    virtual ~VectorBase() = default;
 };
 template <class T>
-struct Held final : Holder
+struct Vector final : VectorBase
 {
-    T value{};
+    std::vector<T> value;
+};
+// The characters of a string value, kept in the document's memory.
+template <class Char>
+struct Text
+{
+    const Char* data;
+    size_t size;
 };
 } // namespace xml
 
@@ -75,29 +93,50 @@ public:
     XmlTypeCode GetTypeCode() const { return m_Type; }
     bool IsVector() const { return m_Vector; }
     // The child element, when this entry is one.
-    XmlNode* GetChild();
-    const XmlNode* GetChild() const;
+    XmlNode* GetChild() { return m_Type == XML_ELEMENT ? Stored<XmlNode*>() : nullptr; }
+    const XmlNode* GetChild() const { return m_Type == XML_ELEMENT ? Stored<XmlNode*>() : nullptr; }
     // The vector, when this entry holds a vector of element type T; null otherwise.
     template <class T>
     std::vector<T>* GetVector();
-    // The scalar, when this entry holds a scalar of type T; null otherwise.
+    // The scalar, when this entry holds a scalar of the number type T; null otherwise.
     template <class T>
     const T* GetScalar() const;
 
 private:
     friend class XmlDocument;
+    // The entry's value lies in place: a number, the characters of a string, the child
+    // element or the vector (the last three held in the document).
+    template <class T>
+    T& Stored()
+    {
+        static_assert(sizeof(T) <= sizeof(m_Value) && std::is_trivially_copyable_v<T>);
+        return *std::launder(reinterpret_cast<T*>(m_Value));
+    }
+    template <class T>
+    const T& Stored() const
+    {
+        return *std::launder(reinterpret_cast<const T*>(m_Value));
+    }
+    template <class T>
+    void Store(const T& value)
+    {
+        static_assert(sizeof(T) <= sizeof(m_Value) && std::is_trivially_copyable_v<T>);
+        std::construct_at(reinterpret_cast<T*>(m_Value), value);
+    }
+
     XmlTypeCode m_Type = XML_UNSUPPORTED;
     bool m_Vector = false;
-    std::unique_ptr<xml::Holder> m_Value;
+    alignas(8) unsigned char m_Value[16] = {};
 };
 
+// An element. Its entries, their names and values live in the memory of the document that
+// made it and go with the document's next full clear.
 class XmlNode
 {
 public:
-    using Entries = std::map<std::string, XmlEntry, std::less<>>;
+    using Entries = std::pmr::map<std::string_view, XmlEntry, std::less<>>;
 
-    XmlNode();
-    ~XmlNode();
+    explicit XmlNode(std::pmr::memory_resource* memory);
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;
 
@@ -144,13 +183,14 @@ public:
     // XmlEntry::GetVector of the type it stored.
     XmlEntry* FindVector(std::string_view name, XmlNode* element = nullptr);
 
-    // Frees every entry of the element (the whole subtree); the element stays usable.
+    // Frees every entry of the element (the whole subtree); the element stays usable. Clearing
+    // the root gives back all the memory the tree took.
     void Clear(XmlNode* element);
     // Empties the root.
     void ClearFileBuffer();
 
-    XmlNode& GetRoot() { return *m_Root; }
-    const XmlNode& GetRoot() const { return *m_Root; }
+    XmlNode& GetRoot() { return m_Root; }
+    const XmlNode& GetRoot() const { return m_Root; }
 
     // Files keep the text form, or the "COMP" form while compression is on. Saving replaces
     // the file only when the whole new file was written. Loading adds to what the document
@@ -162,19 +202,38 @@ public:
     bool LoadXMLFile(std::u16string_view path);
 
 private:
-    XmlNode* Resolve(XmlNode* element) const { return element ? element : m_Root.get(); }
-    XmlEntry* Insert(std::string_view name, XmlNode* element, XmlTypeCode type, bool vector,
-                     std::unique_ptr<xml::Holder> value);
+    XmlNode* Resolve(XmlNode* element) const
+    {
+        return element ? element : const_cast<XmlNode*>(&m_Root);
+    }
+    // The new entry under the name (its name copied into the document's memory), or null when
+    // the element holds the name. `atEnd` places it behind the last entry when its name sorts
+    // there, as the names of a file being read mostly do.
+    XmlEntry* Insert(XmlNode& element, std::string_view name, XmlTypeCode type, bool vector,
+                     bool atEnd = false);
+    XmlNode* NewElement();
+    template <class T>
+    std::vector<T>* NewVector(XmlEntry& entry);
+    template <class Char>
+    void StoreText(XmlEntry& entry, std::basic_string_view<Char> value);
+    template <class T>
+    void StoreScalar(XmlEntry& entry, const T& value);
+    // Gives the vectors of the entry (and of its subtree) back.
+    void FreeVectors(XmlEntry& entry);
+
     // The text is made in pieces that a Writer passes on (to the file, or to the packer) as
     // they fill, never held whole.
     class Writer;
     void WriteNode(Writer& out, const XmlNode& element, int depth) const;
-    void WriteValueElement(Writer& out, const std::string& name, const XmlEntry& entry) const;
+    void WriteValueElement(Writer& out, std::string_view name, const XmlEntry& entry) const;
     bool ParseText(std::string_view text, XmlNode& into);
     void ParseValue(XmlNode& element, std::string_view name, std::string_view type, bool vector,
                     std::string_view text);
 
-    std::unique_ptr<XmlNode> m_Root;
+    // Declared first: the tree lives in it.
+    std::pmr::monotonic_buffer_resource m_Memory;
+    XmlNode m_Root;
+    xml::VectorBase* m_Vectors = nullptr;
     bool m_Compressed = false;
 };
 
@@ -220,15 +279,50 @@ std::vector<T>* XmlEntry::GetVector()
 {
     if (!m_Vector || m_Type != XmlDocument::TypeCodeOf<T>())
         return nullptr;
-    return &static_cast<xml::Held<std::vector<T>>*>(m_Value.get())->value;
+    return &static_cast<xml::Vector<T>*>(Stored<xml::VectorBase*>())->value;
 }
 
 template <class T>
 const T* XmlEntry::GetScalar() const
 {
+    static_assert(std::is_trivially_copyable_v<T>, "strings are read with ReadValue");
     if (m_Vector || m_Type != XmlDocument::TypeCodeOf<T>())
         return nullptr;
-    return &static_cast<const xml::Held<T>*>(m_Value.get())->value;
+    return &Stored<T>();
+}
+
+template <class Char>
+void XmlDocument::StoreText(XmlEntry& entry, std::basic_string_view<Char> value)
+{
+    Char* data = nullptr;
+    if (!value.empty())
+    {
+        data = static_cast<Char*>(m_Memory.allocate(value.size() * sizeof(Char), alignof(Char)));
+        std::char_traits<Char>::copy(data, value.data(), value.size());
+    }
+    entry.Store(xml::Text<Char>{data, value.size()});
+}
+
+template <class T>
+void XmlDocument::StoreScalar(XmlEntry& entry, const T& value)
+{
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string>)
+        StoreText(entry, std::basic_string_view<typename T::value_type>(value));
+    else
+        entry.Store(value);
+}
+
+template <class T>
+std::vector<T>* XmlDocument::NewVector(XmlEntry& entry)
+{
+    auto* vector = ::new (m_Memory.allocate(sizeof(xml::Vector<T>), alignof(xml::Vector<T>)))
+        xml::Vector<T>();
+    vector->next = m_Vectors;
+    if (m_Vectors)
+        m_Vectors->previous = vector;
+    m_Vectors = vector;
+    entry.Store<xml::VectorBase*>(vector);
+    return &vector->value;
 }
 
 template <class T>
@@ -236,11 +330,10 @@ XmlNode* XmlDocument::AddValue(std::string_view name, const T& value, XmlNode* e
 {
     static_assert(TypeCodeOf<T>() != XML_UNSUPPORTED, "not a value type of the document");
     element = Resolve(element);
-    if (element->FindEntry(name))
+    XmlEntry* entry = Insert(*element, name, TypeCodeOf<T>(), false);
+    if (!entry)
         return nullptr;
-    auto held = std::make_unique<xml::Held<T>>();
-    held->value = value;
-    Insert(name, element, TypeCodeOf<T>(), false, std::move(held));
+    StoreScalar(*entry, value);
     return element;
 }
 
@@ -250,12 +343,18 @@ XmlNode* XmlDocument::ReadValue(std::string_view name, T& value, XmlNode* elemen
     static_assert(TypeCodeOf<T>() != XML_UNSUPPORTED, "not a value type of the document");
     element = Resolve(element);
     const XmlEntry* entry = element->FindEntry(name);
-    if (!entry)
+    if (!entry || entry->m_Vector || entry->m_Type != TypeCodeOf<T>())
         return nullptr;
-    const T* stored = entry->GetScalar<T>();
-    if (!stored)
-        return nullptr;
-    value = *stored;
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string>)
+    {
+        const auto& text = entry->Stored<xml::Text<typename T::value_type>>();
+        if (text.size)
+            value.assign(text.data, text.size);
+        else
+            value.clear();
+    }
+    else
+        value = entry->Stored<T>();
     return element;
 }
 
@@ -263,9 +362,8 @@ template <class T>
 XmlEntry* XmlDocument::AddVector(std::string_view name, XmlNode* element)
 {
     static_assert(TypeCodeOf<T>() != XML_UNSUPPORTED, "not a value type of the document");
-    element = Resolve(element);
-    if (element->FindEntry(name))
-        return nullptr;
-    return Insert(name, element, TypeCodeOf<T>(), true,
-                  std::make_unique<xml::Held<std::vector<T>>>());
+    XmlEntry* entry = Insert(*Resolve(element), name, TypeCodeOf<T>(), true);
+    if (entry)
+        NewVector<T>(*entry);
+    return entry;
 }

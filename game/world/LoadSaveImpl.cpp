@@ -88,7 +88,7 @@ void AdvanceLoadBar()
 }
 
 // "0", "1", ... without leading zeros; the value in `index`.
-bool ParseIndex(const std::string& name, uint32_t& index)
+bool ParseIndex(std::string_view name, uint32_t& index)
 {
     if (name.empty() || name.size() > 10 || (name.size() > 1 && name[0] == '0'))
         return false;
@@ -241,7 +241,7 @@ std::vector<std::string> LoadSaveImpl::IndexedChildren(uint32_t limit) const
     {
         uint32_t index = 0;
         if (entry.GetTypeCode() == XML_ELEMENT && ParseIndex(name, index) && index < limit)
-            found.emplace_back(index, name);
+            found.emplace_back(index, std::string(name));
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> names;

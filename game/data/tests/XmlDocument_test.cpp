@@ -19,7 +19,7 @@ std::vector<std::string> Names(const XmlNode& element)
 {
     std::vector<std::string> names;
     for (const auto& [name, entry] : element.GetEntries())
-        names.push_back(name);
+        names.emplace_back(name);
     return names;
 }
 
@@ -197,6 +197,8 @@ TEST_F(XmlTest, ReadsBackWhatItWrote)
     document.AddVector<float>("floats", zebra)->GetVector<float>()->assign({0.1f, -3.25e-20f});
     document.AddVector<int64_t>("big", zebra)->GetVector<int64_t>()->assign({-2, 1LL << 40});
     document.AddVector<std::string>("names", zebra); // empty: no text form needed
+    document.AddValue("nothing", std::string(), zebra);
+    document.AddValue("nowide", std::u16string(), zebra);
     ASSERT_TRUE(document.SaveXMLFile(u"round.xml"));
 
     XmlDocument loaded;
@@ -222,6 +224,8 @@ TEST_F(XmlTest, ReadsBackWhatItWrote)
     EXPECT_TRUE(loaded.ReadValue("c", c, z) && c == -5);
     EXPECT_TRUE(loaded.ReadValue("uc", uc, z) && uc == 200);
     EXPECT_TRUE(loaded.ReadValue("flag", flag, z) && !flag);
+    EXPECT_TRUE(loaded.ReadValue("nothing", name, z) && name.empty());
+    EXPECT_TRUE(loaded.ReadValue("nowide", label, z) && label.empty());
     ASSERT_NE(loaded.FindVector("floats", z), nullptr);
     EXPECT_EQ(*loaded.FindVector("floats", z)->GetVector<float>(),
               (std::vector<float>{0.1f, -3.25e-20f})); // vectors keep full precision
@@ -263,12 +267,50 @@ TEST_F(XmlTest, LoadingAddsToTheDocumentAndKeepsNamesItHolds)
     XmlNode* game = document.AddChild("game");
     document.AddValue("old", true, game);
     ASSERT_TRUE(LoadText(document, "<version.l>2</version.l>\n<level.st>x</level.st>\n"
-                                   "<game>\n<new.b>1</new.b>\n</game>\n"));
+                                   "<game>\n<new.b>1</new.b>\n<v.vl>02000000</v.vl>\n</game>\n"));
     int32_t version = 0;
     document.ReadValue("version", version);
     EXPECT_EQ(version, 1);
     EXPECT_EQ(Names(document.GetRoot()), (std::vector<std::string>{"game", "level", "version"}));
     EXPECT_EQ(Names(*game), (std::vector<std::string>{"old"})); // the second "game" is dropped
+}
+
+TEST_F(XmlTest, ElementsRepeatedInAFileKeepTheFirstOne)
+{
+    // Repeated elements, also inside repeated ones, are dropped whole with their vectors.
+    ASSERT_TRUE(LoadText(document, "<a>\n <v.vl>01000000</v.vl>\n</a>\n"
+                                   "<a>\n <v.vl>02000000</v.vl>\n <w.vl>03000000</w.vl>\n"
+                                   " <b>\n  <a>\n  </a>\n  <b>\n   <x.vs>0400</x.vs>\n  </b>\n"
+                                   " </b>\n</a>\n<c.vl>05000000</c.vl>\n"));
+    EXPECT_EQ(Names(document.GetRoot()), (std::vector<std::string>{"a", "c"}));
+    XmlNode* a = document.FindChild("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Names(*a), (std::vector<std::string>{"v"}));
+    EXPECT_EQ(*document.FindVector("v", a)->GetVector<int32_t>(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(*document.FindVector("c")->GetVector<int32_t>(), (std::vector<int32_t>{5}));
+}
+
+TEST_F(XmlTest, ClearingTheRootLeavesADocumentThatWorksAsNew)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        XmlNode* objects = document.AddChild("objects");
+        for (int i = 0; i < 2000; ++i)
+        {
+            XmlNode* object = document.AddChild(std::to_string(i), objects);
+            document.AddValue("name", std::string(40, char('a' + i % 26)), object);
+            document.AddVector<float>("v", object)->GetVector<float>()->assign(50, float(i));
+        }
+        const std::string text = TextOf(document);
+        document.ClearFileBuffer();
+        EXPECT_TRUE(document.GetRoot().IsEmpty());
+        ASSERT_TRUE(LoadText(document, text));
+        EXPECT_EQ(TextOf(document), text);
+        std::string name;
+        EXPECT_TRUE(document.ReadValue("name", name, document.FindChild("1999", document.FindChild("objects"))));
+        EXPECT_EQ(name, std::string(40, char('a' + 1999 % 26)));
+        document.Clear(nullptr);
+    }
 }
 
 TEST_F(XmlTest, ClosingTagsMatchByPositionOnly)
@@ -317,6 +359,12 @@ TEST_F(XmlTest, CutShortTextFailsAndLeavesTheDocumentAlone)
         EXPECT_NE(datatest::LogText("console.log").find("File \"load.xml\" is damaged"),
                   std::string::npos);
     }
+    // An empty document stays empty and can load the next file.
+    XmlDocument empty;
+    EXPECT_FALSE(LoadText(empty, "<game>\n <a.vl>01000000</a.vl>\n <b.st>text</b.st>\n"));
+    EXPECT_TRUE(empty.GetRoot().IsEmpty());
+    ASSERT_TRUE(LoadText(empty, "<b.l>1</b.l>\n"));
+    EXPECT_EQ(Names(empty.GetRoot()), (std::vector<std::string>{"b"}));
 }
 
 TEST_F(XmlTest, MissingFileFailsQuietly)

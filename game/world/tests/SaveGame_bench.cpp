@@ -4,6 +4,7 @@
 #include "game/ai/AnimCodes.h"
 #include "game/ai/NeedCodes.h"
 #include "game/data/Conversions.h"
+#include "game/data/LzmaBuffer.h"
 #include "game/data/ObjectDefinitionStore.h"
 #include "game/graphics/tests/GroundCastFolder.h"
 #include "game/shell/ShellHelpers.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -146,7 +148,53 @@ void BM_Load(benchmark::State& state)
 }
 BENCHMARK(BM_Load)->Arg(1)->Arg(0)->ArgName("compressed")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-// One integrator step on the 129 x 129 cells, run directly.
+// The packing alone, with the settings of a compressed save, of the text a plain save of the
+// same world writes: the least a compressed save costs on one core.
+void BM_PackSaveText(benchmark::State& state)
+{
+    const std::u16string folder = SetUpGame();
+    LoadSaveImpl& saveGame = XMLDOCUMENT();
+    saveGame.SetCompression(false);
+    if (!saveGame.Save(u"text.sav", folder))
+        state.SkipWithError("save failed");
+    std::ifstream in(fs::path(WideToNarrow(folder)) / "text.sav", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto _ : state)
+    {
+        LzmaBuffer packed;
+        if (!packed.Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+            state.SkipWithError("packing failed");
+        benchmark::DoNotOptimize(packed.GetSize());
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_PackSaveText)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The unpacking alone of a compressed save of the same world: the least a compressed load
+// costs on one core.
+void BM_UnpackSave(benchmark::State& state)
+{
+    const std::u16string folder = SetUpGame();
+    LoadSaveImpl& saveGame = XMLDOCUMENT();
+    saveGame.SetCompression(true);
+    if (!saveGame.Save(u"packed.sav", folder))
+        state.SkipWithError("save failed");
+    std::ifstream in(fs::path(WideToNarrow(folder)) / "packed.sav", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto _ : state)
+    {
+        LzmaBuffer unpacked;
+        if (file.size() < 4 ||
+            !unpacked.Decompress(reinterpret_cast<const uint8_t*>(file.data()) + 4, file.size() - 4))
+            state.SkipWithError("unpacking failed");
+        benchmark::DoNotOptimize(unpacked.GetSize());
+    }
+    state.counters["bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_UnpackSave)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// One integrator step on the world's cells, run directly.
 void BM_WaterStep(benchmark::State& state)
 {
     SetUpGame();
