@@ -90,7 +90,7 @@ TEST_F(GameRun, LightRaysAreSpawnedOnceTheCameraIsUnderThePond)
     }
     environment = {{"TAMBER_TEST_INPUT", IntoTheSampleZoo() +
                                              "250 rays; "
-                                             "255 eye 4640 3000 -110 -10; "
+                                             "255 eye 4700 3000 -110 -10; "
                                              "260 rays; 440 rays; "
                                              "445 shot zoo_light_rays; 455 close"}};
     const std::string text = RunToTheEnd({}, 5.0);
