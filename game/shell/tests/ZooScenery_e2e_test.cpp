@@ -79,18 +79,22 @@ std::vector<RaysState> RaysStates(const std::string& log)
 // Light rays shine in the enclosure's pond once the camera dives into it. The shipped rays are
 // faint (an alpha factor of 0.1) and few (at most 10, one spawn attempt a frame, and the pond
 // is 9 of the map's 1,089 cells), so the copy's settings show them plainly: alpha factor 1 and
-// at most 100 rays, ten attempts a frame. Above the water no ray is spawned; under it they are.
+// at most 100 rays, ten attempts a frame (the item's lines are rewritten: the first line of a key
+// counts). Above the water no ray is spawned; under it they are.
 // The rays draw from their own generator, so that their picture is the same in every run: a
 // picture against golden/zoo_light_rays.png.
 TEST_F(GameRun, LightRaysAreSpawnedOnceTheCameraIsUnderThePond)
 {
     {
-        std::ofstream item(folder / "init" / "deepseavolumes.ini", std::ios::app);
-        item << "\nalphafactor=1\nmaxnumvolumes=100\n";
+        const fs::path file = folder / "init" / "deepseavolumes.ini";
+        std::string text = ReadAll(file);
+        text = std::regex_replace(text, std::regex("alphafactor=[^\r\n]*"), "alphafactor=1");
+        text = std::regex_replace(text, std::regex("maxnumvolumes=[^\r\n]*"), "maxnumvolumes=100");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     }
     environment = {{"TAMBER_TEST_INPUT", IntoTheSampleZoo() +
                                              "250 rays; "
-                                             "255 eye 4700 3000 -110 -10; "
+                                             "255 eye 4700 3000 -110 10; "
                                              "260 rays; 440 rays; "
                                              "445 shot zoo_light_rays; 455 close"}};
     const std::string text = RunToTheEnd({}, 5.0);
@@ -102,7 +106,8 @@ TEST_F(GameRun, LightRaysAreSpawnedOnceTheCameraIsUnderThePond)
     // Above the pond: no depth, no rays.
     EXPECT_EQ(s[0].depth, 0.0f);
     EXPECT_EQ(s[0].volumes, 0);
-    // Under it: the camera's depth, and rays alive once some frames have passed there.
+    // Under it, looking up a little at the water surface: the camera's depth, and rays alive
+    // once some frames have passed there.
     EXPECT_NEAR(s[1].depth, 50.0f, 1.0f);
     EXPECT_NEAR(s[2].depth, 50.0f, 1.0f);
     EXPECT_GT(s[2].volumes, 0);
