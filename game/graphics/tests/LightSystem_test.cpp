@@ -312,7 +312,6 @@ TEST_F(LightSystemTest, TheMasterDirectionFollowsTheItemsDirectionAndPitch)
     for (const DirectionCase& c : cases)
     {
         SCOPED_TRACE(std::string(c.startDirection) + " " + c.startPitch);
-        LIGHTSYSTEM().Terminate();
         graphicstest::WriteFile("lightobjects/light/master.ini",
                                 std::string("light = 1\nstartdirection = ") + c.startDirection +
                                     "\nstartpitch = " + c.startPitch + "\n");
@@ -321,8 +320,10 @@ TEST_F(LightSystemTest, TheMasterDirectionFollowsTheItemsDirectionAndPitch)
         DATA().AddDataTypeDirectory("lightobjects");
         ASSERT_TRUE(DATA().Init());
         GAMEOBJECTMANAGER().Reset();
-        ASSERT_TRUE(LIGHTSYSTEM().Initialize());
-        const NiPoint3& direction = LIGHTSYSTEM().GetMasterDirection();
+        // A system of its own: the process-wide one keeps its master values for other tests.
+        LightSystemImpl lights;
+        ASSERT_TRUE(lights.Initialize());
+        const NiPoint3& direction = lights.GetMasterDirection();
         EXPECT_NEAR(direction.x, c.expected.x, 1e-5f);
         EXPECT_NEAR(direction.y, c.expected.y, 1e-5f);
         EXPECT_NEAR(direction.z, c.expected.z, 1e-5f);
@@ -338,7 +339,8 @@ TEST(LightSystemData, TheShippedMasterLightShinesDown)
     DATA().AddDataTypeDirectory("init");
     ASSERT_TRUE(DATA().Init());
     GAMEOBJECTMANAGER().Reset();
-    LightSystemImpl& lights = LIGHTSYSTEM();
+    // A system of its own: the process-wide one keeps its master values for other tests.
+    LightSystemImpl lights;
     ASSERT_TRUE(lights.Initialize());
     ASSERT_TRUE(lights.GetMasterLightNode());
     const NiPoint3& direction = lights.GetMasterDirection();
