@@ -131,9 +131,9 @@ void CGrass::SetRandomSource(std::function<int32_t()> source)
     g_random = std::move(source);
 }
 
-int32_t CGrass::Random()
+int32_t CGrass::Random() const
 {
-    return g_random ? g_random() : platform::CrtRand();
+    return g_random ? g_random() : m_Random.Next();
 }
 
 CGrass::~CGrass() = default;
@@ -239,6 +239,8 @@ NiPointer<NiTexture> CGrass::LoadTexture()
     const uint32_t width = texture->GetWidth();
     m_RowHeight = static_cast<float>(m_TextureSize) / static_cast<float>(texture->GetHeight());
     m_Columns = std::max(1u, width / m_TextureSize);
+    // The tables and then the blades of every build come from the same sequence.
+    m_Random.Seed(kRandomSeed);
     for (int i = 0; i < 8; ++i)
     {
         const float height = static_cast<float>(m_Height);
@@ -309,6 +311,11 @@ void CGrass::UpdateSwayTable()
     const double time = static_cast<double>(ai.GetTickCount()) * ai.GetSecondsPerTick();
     for (int k = 1; k <= 8; ++k)
         m_Sway[k - 1] = static_cast<float>(std::cos(k * time * 0.125));
+}
+
+bool CGrass::CellUnderWater(int32_t cell)
+{
+    return !WORLD().IsCellDry(cell);
 }
 
 int32_t CGrass::DecalIndexOfCell(int32_t cell) const
@@ -509,7 +516,7 @@ bool CAlphaTestGrass::Update(NiCamera* camera)
         uint32_t v = 0;
         for (GrassQuad& quad : node.quads)
         {
-            if (CellOccupied(quad.cell))
+            if (CellOccupied(quad.cell) || CellUnderWater(quad.cell))
                 continue;
             const int32_t decal = DecalIndexOfCell(quad.cell);
             if (decal == -1)
@@ -689,7 +696,7 @@ bool CAlphaBlendGrass::CollectVisibleCells(std::vector<std::pair<int32_t, float>
             const int32_t index = grid.GetIndex(column, row);
             if (index < 0 || index >= grid.cellCount)
                 continue;
-            if (DecalIndexOfCell(index) == -1 || CellOccupied(index))
+            if (DecalIndexOfCell(index) == -1 || CellOccupied(index) || CellUnderWater(index))
                 continue;
             const float u = static_cast<float>(column) * grid.invWidthMinusOne - x / size;
             const float v = static_cast<float>(row) * grid.invHeightMinusOne - y / size;

@@ -8,6 +8,7 @@
 #include "engine/main/NiPointer.h"
 #include "engine/main/NiTexture.h"
 #include "engine/main/NiTriShape.h"
+#include "platform/win32/Random.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,10 +21,13 @@ class NiCamera;
 class CGrass
 {
 public:
-    // The random source of the variant tables and the blades: integers 0 .. 32767 (the game's
-    // generator unless a test installs its own; empty restores it).
+    // The random source of the variant tables and the blades: integers 0 .. 32767. Each grass
+    // has a generator of its own, started from the same seed at every build, so that a grass
+    // looks the same in every run whatever else drew random numbers before; a test may install
+    // its own source (empty restores the grass's generator).
     static void SetRandomSource(std::function<int32_t()> source);
-    static int32_t Random();
+    int32_t Random() const;
+    static constexpr uint32_t kRandomSeed = 1;
 
     virtual ~CGrass();
     // Loads the settings and the atlas and creates all geometry.
@@ -95,6 +99,8 @@ protected:
     void UpdateSwayTable();
     // The decal index of a cell's shown surface, or -1.
     int32_t DecalIndexOfCell(int32_t cell) const;
+    // Whether water stands on the cell: no blades grow there.
+    static bool CellUnderWater(int32_t cell);
     // Writes the four positions and texture coordinates of a blade at vertex v.
     void WriteBlade(const GrassQuad& quad, float z1, float z2, float scale, int32_t decal,
                     NiTriShape* shape, uint32_t v) const;
@@ -118,6 +124,9 @@ protected:
     float m_Width[8] = {};
     float m_BladeHeight[8] = {};
     float m_Sway[8] = {};
+
+private:
+    mutable platform::CrtRandom m_Random{kRandomSeed};
 };
 
 // Square nodes of N x N cells, each with its own shape, refilled only when its distance changed

@@ -4,21 +4,26 @@
 #include "game/data/ConfigObject.h"
 #include "game/graphics/CBillboardSystem.h"
 #include "game/graphics/GraphicsQueries.h"
+#include "game/world/WaterSimulation.h"
 #include "game/world/World.h"
-#include "platform/win32/Random.h"
 
 #include <algorithm>
 
 TAMBER_DEFINE_SYSTEM(DEEP_SEA_VOLUMES, DeepSeaVolumesImpl)
 
-namespace
+float DeepSeaVolumesImpl::Uniform(float a, float b)
 {
-// a + r * (b - a) / 32767 for the run time's next random number r.
-float Uniform(float a, float b)
-{
-    return a + float(platform::CrtRand()) * (b - a) / 32767.0f;
+    return a + float(m_Random.Next()) * (b - a) / 32767.0f;
 }
-} // namespace
+
+int32_t DeepSeaVolumesImpl::RandomWaterCell(float& depth)
+{
+    const float u = float(m_Random.Next()) * (1.0f / 32767.0f);
+    const float v = float(m_Random.Next()) * (1.0f / 32767.0f);
+    const WaterCell* cell = WORLD().GetWaterCellAt(u, v);
+    depth = cell ? cell->volume * WaterHeightPerVolume : 0.0f;
+    return cell ? cell->index : -1;
+}
 
 bool DeepSeaVolumesImpl::Initialize()
 {
@@ -138,7 +143,7 @@ void DeepSeaVolumesImpl::Spawn(float time)
         if (int32_t(m_Volumes.size()) >= m_MaxVolumes)
             return;
         float depth = 0.0f;
-        const int32_t cell = GetRandomWaterCell(depth);
+        const int32_t cell = RandomWaterCell(depth);
         if (!(depth > m_MinSpawnDepth) || !IsValidCell(cell))
             continue;
         Volume volume;

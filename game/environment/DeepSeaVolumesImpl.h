@@ -4,8 +4,14 @@
 // and out with the distance from the camera. The graphic system initialises and clears the
 // system and, while the camera is under water, calls Render each frame with the billboard
 // system that draws the quads.
+//
+// The rays draw their random numbers from a generator of their own, started from the same seed
+// whenever the volumes are cleared (a new scene, a new level): the drawing's share of random
+// numbers follows the frames and must neither shift the game's own sequence nor depend on it,
+// so that a replay shows the same rays in every run.
 #include "engine/main/NiPoint3.h"
 #include "game/shell/Singleton.h"
+#include "platform/win32/Random.h"
 
 #include <cstdint>
 #include <list>
@@ -35,12 +41,13 @@ public:
 
     // Removes every volume and reads the settings.
     bool Initialize();
-    // Removes every volume; the sprite is looked up again at the next render (the billboard
-    // system may have been made anew).
+    // Removes every volume and restarts the rays' generator; the sprite is looked up again at
+    // the next render (the billboard system may have been made anew).
     void Clear()
     {
         m_Volumes.clear();
         m_Sprite = 0;
+        m_Random.Seed(kRandomSeed);
     }
     // Disabling removes every volume.
     void SetEnabled(bool on);
@@ -62,8 +69,15 @@ public:
     // The fade over a volume's life (0 at birth and death, 1 at the fade factor).
     static float AgeFade(float age, float fadeFactor);
 
+    static constexpr uint32_t kRandomSeed = 1;
+
 private:
     void Spawn(float time);
+    // a + r (b - a) / 32767 for the rays' next random number r.
+    float Uniform(float a, float b);
+    // A uniformly random point of the world and its water cell (index, or -1) with the depth of
+    // its water.
+    int32_t RandomWaterCell(float& depth);
 
     std::list<Volume> m_Volumes;
     bool m_Enabled = false;
@@ -82,6 +96,7 @@ private:
     uint16_t m_Sprite = 0;
     bool m_FirstRender = true;
     float m_LastTime = 0.0f;
+    platform::CrtRandom m_Random{kRandomSeed};
 };
 
 TAMBER_DECLARE_SYSTEM(DEEP_SEA_VOLUMES, DeepSeaVolumesImpl)

@@ -12,6 +12,7 @@
 #include "game/economy/GameObjectivesImpl.h"
 #include "game/economy/MessageSystemImpl.h"
 #include "game/environment/CWeatherSystemImpl.h"
+#include "game/environment/DeepSeaVolumesImpl.h"
 #include "game/environment/WeatherParticles.h"
 #include "game/focus/CFocusSystemImpl.h"
 #include "game/graphics/CameraSystemImpl.h"
@@ -147,7 +148,7 @@ std::vector<InputStep> ParseInputScript(const char* text)
                                    step.point[3]) &&
                  std::all_of(std::begin(step.point), std::end(step.point),
                              [](float v) { return std::isfinite(v) && std::fabs(v) < 1.0e6f; });
-        else if (step.action != "close")
+        else if (step.action != "close" && step.action != "rays")
             ok = false;
         if (!ok)
         {
@@ -371,6 +372,15 @@ void TestEye(const float (&point)[4])
     *offset = NiPoint3(0.0f, 0.0f, 0.0f);
     heading->y = point[3] * std::numbers::pi_v<float> / 180.0f;
     cameras.UpdateCamera(camera);
+}
+
+// "rays" prints a "test rays:" line with the deep-water light rays alive and the depth of the
+// master camera under the water surface (0 above it; the rays are drawn only below it).
+void PrintTestRays()
+{
+    std::fprintf(stderr, "test rays: volumes %zu depth %.1f\n",
+                 DEEP_SEA_VOLUMES().GetVolumes().size(),
+                 static_cast<double>(GRAPHICSYSTEM().m_CameraWaterDepth));
 }
 
 // "camera ITEM" prints a "test camera:" line with the object the master camera observes (its
@@ -656,6 +666,11 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
     else if (step.action == "eye")
     {
         TestEye(step.point);
+        return;
+    }
+    else if (step.action == "rays")
+    {
+        PrintTestRays();
         return;
     }
     else if (step.action == "shot")

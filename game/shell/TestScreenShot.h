@@ -23,6 +23,7 @@ bool RequestTestScreenShot();
 //   shot NAME    a screenshot with the GUI into TAMBER_TEST_SCREENSHOT's folder, named NAME
 //   news LABEL FOLDER/ITEM   posts the news message LABEL about the item's first object
 //   news list    prints the news queue's length and labels, newest first
+//   rays         prints the deep-water light rays alive and the camera's depth under water
 // Input goes into SDL's event queue, so it reaches the game through the platform's input layers
 // (window messages and the input devices) exactly as real input does. An unreadable step is
 // reported on standard error and skipped.

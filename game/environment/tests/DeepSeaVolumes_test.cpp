@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -197,4 +198,30 @@ TEST_F(DeepSeaVolumesTest, SwitchedOffNothingIsSpawnedOrDrawn)
     DEEP_SEA_VOLUMES().Render(camera, 2.0f, nullptr);
     DEEP_SEA_VOLUMES().Render(nullptr, 2.0f, billboards.get());
     EXPECT_TRUE(DEEP_SEA_VOLUMES().GetVolumes().empty());
+}
+
+// The rays' random draws come from their own generator, started anew by Clear: the same frames
+// spawn the same rays whatever the game's generator holds and whatever else draws from it.
+TEST_F(DeepSeaVolumesTest, TheSameFramesSpawnTheSameRays)
+{
+    const auto run = [this](uint32_t gameSeed)
+    {
+        DEEP_SEA_VOLUMES().Clear();
+        platform::CrtSrand(gameSeed);
+        std::vector<float> rays;
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            Frame(0.5f * float(frame));
+            platform::CrtRand();
+        }
+        for (const DeepSeaVolumesImpl::Volume& volume : DEEP_SEA_VOLUMES().GetVolumes())
+            rays.insert(rays.end(), {volume.position.x, volume.position.y, volume.baseWidth,
+                                     volume.lifetime, volume.growFactor, volume.velocity.x});
+        return rays;
+    };
+    const std::vector<float> first = run(1);
+    ASSERT_EQ(first.size(), 6u * 6u);
+    EXPECT_EQ(run(4242), first);
+    // The rays differ from one another: they do come from random draws.
+    EXPECT_NE(first[0 * 6 + 2], first[1 * 6 + 2]);
 }

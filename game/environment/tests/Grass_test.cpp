@@ -13,10 +13,13 @@
 #include "game/graphics/GraphicDataImpl.h"
 #include "game/graphics/tests/GroundCastFolder.h"
 #include "game/world/GroundGrid.h"
+#include "game/world/WaterSimulation.h"
 #include "game/world/World.h"
+#include "platform/win32/Random.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -353,6 +356,85 @@ TEST_F(GrassTest, AlphaTestedBladesScaleWithTheCellAndTheDistance)
         EXPECT_NEAR(data->GetTextures()[3].y, 0.5f + 0.01f, 1e-6f);
         EXPECT_NEAR(data->GetTextures()[0].y, 1.0f - 0.01f, 1e-6f);
     }
+}
+
+// No blades on cells under water (a pond's floor), with either drawing method; the blades come
+// back when the water has gone.
+TEST_F(GrassTest, NoBladesGrowUnderWater)
+{
+    UseStore("density=2\nrepeats=1\nheight=80\nvariation=0\nfardistance=2000\n"
+             "hidedistance=3000\ntexturesize=128\nnumcellspergrassnodeside=4\n");
+    const auto flood = [](int32_t column, int32_t row, float depth)
+    {
+        WaterCell& cell = WaterSimulationOfWorld()->GetCells()[size_t(column + row * 33)];
+        cell.volume = depth * WaterVolumePerHeight;
+        cell.surface = WORLD().GetGroundHeight(cell.index) + depth;
+    };
+    // Node 0's rows 1 and 2 stand in a pond.
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t r : {1, 2})
+            flood(c, r, 50.0f);
+
+    CAlphaTestGrass tested;
+    ASSERT_TRUE(tested.Build());
+    NiPointer<NiCamera> above = Camera(200.0f, 200.0f, 610.0f, 0.0f, 0.001f, -1.0f);
+    ASSERT_TRUE(tested.Update(above));
+    const auto& node = *tested.GetNodes()[0];
+    auto* data = static_cast<NiTriShapeDynamicData*>(node.shape->GetModelData());
+    // Rows 0 and 3 of four cells with two blades each.
+    ASSERT_EQ(data->GetActiveVertexCount(), 4u * 16u);
+    for (uint32_t v = 0; v < data->GetActiveVertexCount(); ++v)
+    {
+        const float y = data->GetVertices()[v].y;
+        EXPECT_TRUE(y < 50.0f || y > 250.0f) << "a blade of a flooded row at vertex " << v;
+    }
+
+    CAlphaBlendGrass blended;
+    ASSERT_TRUE(blended.Build());
+    const auto flooded = [](int32_t cell)
+    { return cell % 33 < 4 && (cell / 33 == 1 || cell / 33 == 2); };
+    std::vector<std::pair<int32_t, float>> cells;
+    // Standing west of the pond, looking east over it.
+    ASSERT_TRUE(blended.CollectVisibleCells(cells, -50.0f, 150.0f, 310.0f, 1.0f, 0.0f));
+    for (const auto& [cell, distance] : cells)
+        EXPECT_FALSE(flooded(cell)) << cell;
+
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t r : {1, 2})
+            flood(c, r, 0.0f);
+    tested.OnCellsChanged(1, {});
+    ASSERT_TRUE(tested.Update(above));
+    EXPECT_EQ(data->GetActiveVertexCount(), 4u * 32u);
+    ASSERT_TRUE(blended.CollectVisibleCells(cells, -50.0f, 150.0f, 310.0f, 1.0f, 0.0f));
+    EXPECT_TRUE(std::any_of(cells.begin(), cells.end(),
+                            [&](const auto& entry) { return flooded(entry.first); }));
+}
+
+// The grass's own generator starts from the same seed at every build: the blades stand where
+// they stood, whatever else drew from the game's generator in between.
+TEST_F(GrassTest, EveryBuildPlacesTheSameBlades)
+{
+    CGrass::SetRandomSource(nullptr);
+    const auto blades = [](uint32_t worldSeed)
+    {
+        platform::CrtSrand(worldSeed);
+        CAlphaTestGrass grass;
+        EXPECT_TRUE(grass.Build());
+        std::vector<float> corners;
+        for (const auto& node : grass.GetNodes())
+            for (const auto& quad : node->quads)
+                corners.insert(corners.end(), {quad.base1[0], quad.base1[1], quad.base2[0],
+                                               float(quad.heightVariant)});
+        for (int i = 0; i < 8; ++i)
+            corners.push_back(grass.GetBladeHeightTable()[i]);
+        grass.Release();
+        return corners;
+    };
+    const std::vector<float> first = blades(1);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(blades(12345), first);
+    // Not all alike: the blades do come from random draws.
+    EXPECT_NE(first[0], first[4]);
 }
 
 TEST_F(GrassTest, AlphaBlendedCapacityFollowsTheCellSize)

@@ -635,7 +635,7 @@ protected:
                   "startdirection=float\r\nstartpitch=float\r\n");
         WriteFile("bbdata/init/light/master.ini",
                   "light=1\r\nambient=0.45,0.45,0.5\r\ndiffuse=0.9,0.88,0.8\r\n"
-                  "specular=0.3,0.3,0.3\r\ndimmer=1\r\nstartdirection=135\r\nstartpitch=50\r\n");
+                  "specular=0.3,0.3,0.3\r\ndimmer=1\r\nstartdirection=135\r\nstartpitch=-50\r\n");
         UseData();
         ASSERT_TRUE(LIGHTSYSTEM().Initialize());
     }

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -287,6 +288,68 @@ TEST_F(LightSystemTest, LightsOfObjectsGoneFromTheManagerAreDroppedAtTheNextUpda
     lights.UpdateLights();
     EXPECT_FALSE(lights.GetLight(9));
     EXPECT_FALSE(lights.RemoveAt(9));
+}
+
+// The master light's direction is its x axis turned by the item's pitch about y, then by its
+// direction about z: a negative pitch points it down, as a camera's negative pitch looks down.
+// The renderers light a surface from the opposite of this direction.
+TEST_F(LightSystemTest, TheMasterDirectionFollowsTheItemsDirectionAndPitch)
+{
+    struct DirectionCase
+    {
+        const char* startDirection;
+        const char* startPitch;
+        NiPoint3 expected;
+    };
+    const DirectionCase cases[] = {
+        {"0", "-90", {0.0f, 0.0f, -1.0f}},
+        {"0", "-30", {0.8660254f, 0.0f, -0.5f}},
+        {"90", "0", {0.0f, -1.0f, 0.0f}},
+        {"-90", "0", {0.0f, 1.0f, 0.0f}},
+        {"135", "-50", {-0.4545195f, -0.4545195f, -0.7660444f}},
+        {"0", "50", {0.6427876f, 0.0f, 0.7660444f}},
+    };
+    for (const DirectionCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.startDirection) + " " + c.startPitch);
+        graphicstest::WriteFile("lightobjects/light/master.ini",
+                                std::string("light = 1\nstartdirection = ") + c.startDirection +
+                                    "\nstartpitch = " + c.startPitch + "\n");
+        DATA() = ObjectDefinitionStore(graphicstest::WorkFolder());
+        DATA().AddObjectDirectory("lightobjects");
+        DATA().AddDataTypeDirectory("lightobjects");
+        ASSERT_TRUE(DATA().Init());
+        GAMEOBJECTMANAGER().Reset();
+        // A system of its own: the process-wide one keeps its master values for other tests.
+        LightSystemImpl lights;
+        ASSERT_TRUE(lights.Initialize());
+        const NiPoint3& direction = lights.GetMasterDirection();
+        EXPECT_NEAR(direction.x, c.expected.x, 1e-5f);
+        EXPECT_NEAR(direction.y, c.expected.y, 1e-5f);
+        EXPECT_NEAR(direction.z, c.expected.z, 1e-5f);
+    }
+}
+
+// The shipped master light shines down onto the scene: the ground and the trees are lit from
+// above, not from below.
+TEST(LightSystemData, TheShippedMasterLightShinesDown)
+{
+    DATA() = ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/data");
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
+    ASSERT_TRUE(DATA().Init());
+    GAMEOBJECTMANAGER().Reset();
+    // A system of its own: the process-wide one keeps its master values for other tests.
+    LightSystemImpl lights;
+    ASSERT_TRUE(lights.Initialize());
+    ASSERT_TRUE(lights.GetMasterLightNode());
+    const NiPoint3& direction = lights.GetMasterDirection();
+    // From high up: more than half of the light falls straight down.
+    EXPECT_LT(direction.z, -0.5f);
+    EXPECT_NEAR(direction.Length(), 1.0f, 1e-5f);
+    lights.Terminate();
+    GAMEOBJECTMANAGER().Reset();
+    DATA() = ObjectDefinitionStore();
 }
 
 TEST_F(LightSystemTest, AMissingLightFolderLeavesOnlyTheMaster)
