@@ -20,6 +20,17 @@ namespace
 {
 constexpr float kLightSystemPi = 3.14159265358979f;
 
+// Reads the object definitions of one folder below root afresh, with no objects filed.
+bool ReadDefinitions(const std::string& root, const std::string& folder)
+{
+    DATA() = ObjectDefinitionStore(root);
+    DATA().AddObjectDirectory(folder);
+    DATA().AddDataTypeDirectory(folder);
+    const bool read = DATA().Init();
+    GAMEOBJECTMANAGER().Reset();
+    return read;
+}
+
 // An object tree "lightobjects" with the light folder's items:
 //   master  the master light (directional; start direction -90, pitch 0)
 //   lamp    ATTENUATION and ROTATION: a point light
@@ -43,11 +54,7 @@ protected:
         WriteFile("lightobjects/light/spot.ini",
                   "light = 1\nattenuation = 1, 0, 0\nspotangle = 0.5\nspotexponent = 2\n");
         WriteFile("lightobjects/light/dark.ini", "startdirection = 10\n");
-        DATA() = ObjectDefinitionStore(graphicstest::WorkFolder());
-        DATA().AddObjectDirectory("lightobjects");
-        DATA().AddDataTypeDirectory("lightobjects");
-        ASSERT_TRUE(DATA().Init());
-        GAMEOBJECTMANAGER().Reset();
+        ASSERT_TRUE(ReadDefinitions(graphicstest::WorkFolder(), "lightobjects"));
     }
     void TearDown() override
     {
@@ -315,11 +322,7 @@ TEST_F(LightSystemTest, TheMasterDirectionFollowsTheItemsDirectionAndPitch)
         graphicstest::WriteFile("lightobjects/light/master.ini",
                                 std::string("light = 1\nstartdirection = ") + c.startDirection +
                                     "\nstartpitch = " + c.startPitch + "\n");
-        DATA() = ObjectDefinitionStore(graphicstest::WorkFolder());
-        DATA().AddObjectDirectory("lightobjects");
-        DATA().AddDataTypeDirectory("lightobjects");
-        ASSERT_TRUE(DATA().Init());
-        GAMEOBJECTMANAGER().Reset();
+        ASSERT_TRUE(ReadDefinitions(graphicstest::WorkFolder(), "lightobjects"));
         // A system of its own: the process-wide one keeps its master values for other tests.
         LightSystemImpl lights;
         ASSERT_TRUE(lights.Initialize());
@@ -334,11 +337,7 @@ TEST_F(LightSystemTest, TheMasterDirectionFollowsTheItemsDirectionAndPitch)
 // above, not from below.
 TEST(LightSystemData, TheShippedMasterLightShinesDown)
 {
-    DATA() = ObjectDefinitionStore(std::string(TAMBER_SOURCE_DIR) + "/data");
-    DATA().AddObjectDirectory("init");
-    DATA().AddDataTypeDirectory("init");
-    ASSERT_TRUE(DATA().Init());
-    GAMEOBJECTMANAGER().Reset();
+    ASSERT_TRUE(ReadDefinitions(std::string(TAMBER_SOURCE_DIR) + "/data", "init"));
     // A system of its own: the process-wide one keeps its master values for other tests.
     LightSystemImpl lights;
     ASSERT_TRUE(lights.Initialize());
@@ -355,10 +354,7 @@ TEST(LightSystemData, TheShippedMasterLightShinesDown)
 TEST_F(LightSystemTest, AMissingLightFolderLeavesOnlyTheMaster)
 {
     graphicstest::RemoveTree("lightobjects/light");
-    DATA() = ObjectDefinitionStore(graphicstest::WorkFolder());
-    DATA().AddObjectDirectory("lightobjects");
-    DATA().AddDataTypeDirectory("lightobjects");
-    ASSERT_TRUE(DATA().Init());
+    ASSERT_TRUE(ReadDefinitions(graphicstest::WorkFolder(), "lightobjects"));
     LightSystemImpl& lights = LIGHTSYSTEM();
     ASSERT_TRUE(lights.Initialize());
     EXPECT_TRUE(lights.GetMasterLight());

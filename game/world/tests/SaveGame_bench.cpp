@@ -148,17 +148,23 @@ void BM_Load(benchmark::State& state)
 }
 BENCHMARK(BM_Load)->Arg(1)->Arg(0)->ArgName("compressed")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
+// The bytes of a save of the benchmark world, plain or compressed.
+std::string SavedFile(benchmark::State& state, bool compressed)
+{
+    const std::u16string folder = SetUpGame();
+    LoadSaveImpl& saveGame = XMLDOCUMENT();
+    saveGame.SetCompression(compressed);
+    if (!saveGame.Save(u"bench.sav", folder))
+        state.SkipWithError("save failed");
+    std::ifstream in(fs::path(WideToNarrow(folder)) / "bench.sav", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The packing alone, with the settings of a compressed save, of the text a plain save of the
 // same world writes: the least a compressed save costs on one core.
 void BM_PackSaveText(benchmark::State& state)
 {
-    const std::u16string folder = SetUpGame();
-    LoadSaveImpl& saveGame = XMLDOCUMENT();
-    saveGame.SetCompression(false);
-    if (!saveGame.Save(u"text.sav", folder))
-        state.SkipWithError("save failed");
-    std::ifstream in(fs::path(WideToNarrow(folder)) / "text.sav", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = SavedFile(state, false);
     for (auto _ : state)
     {
         LzmaBuffer packed;
@@ -175,13 +181,7 @@ BENCHMARK(BM_PackSaveText)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecon
 // costs on one core.
 void BM_UnpackSave(benchmark::State& state)
 {
-    const std::u16string folder = SetUpGame();
-    LoadSaveImpl& saveGame = XMLDOCUMENT();
-    saveGame.SetCompression(true);
-    if (!saveGame.Save(u"packed.sav", folder))
-        state.SkipWithError("save failed");
-    std::ifstream in(fs::path(WideToNarrow(folder)) / "packed.sav", std::ios::binary);
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string file = SavedFile(state, true);
     for (auto _ : state)
     {
         LzmaBuffer unpacked;
