@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace niftest;
 
 namespace
@@ -124,7 +126,9 @@ TEST_F(StreamTest, SavesTheGraphByteForByteAndReadsItBack)
 
 TEST_F(StreamTest, FileRoundTripAndMissingFile)
 {
-    const std::filesystem::path kDir = std::filesystem::temp_directory_path() / "tamber_nif_test";
+    // A folder of this process's own: two runs of the tests at once must not share the file.
+    const std::filesystem::path kDir = std::filesystem::temp_directory_path() /
+                                       ("tamber_nif_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(kDir);
     const std::string kPath = (kDir / "sample.nif").string();
 
