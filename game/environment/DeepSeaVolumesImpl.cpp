@@ -4,7 +4,6 @@
 #include "game/data/ConfigObject.h"
 #include "game/graphics/CBillboardSystem.h"
 #include "game/graphics/GraphicsQueries.h"
-#include "game/world/WaterSimulation.h"
 #include "game/world/World.h"
 
 #include <algorithm>
@@ -16,14 +15,6 @@ float DeepSeaVolumesImpl::Uniform(float a, float b)
     return a + float(m_Random.Next()) * (b - a) / 32767.0f;
 }
 
-int32_t DeepSeaVolumesImpl::RandomWaterCell(float& depth)
-{
-    const float u = float(m_Random.Next()) * (1.0f / 32767.0f);
-    const float v = float(m_Random.Next()) * (1.0f / 32767.0f);
-    const WaterCell* cell = WORLD().GetWaterCellAt(u, v);
-    depth = cell ? cell->volume * WaterHeightPerVolume : 0.0f;
-    return cell ? cell->index : -1;
-}
 
 bool DeepSeaVolumesImpl::Initialize()
 {
@@ -143,7 +134,7 @@ void DeepSeaVolumesImpl::Spawn(float time)
         if (int32_t(m_Volumes.size()) >= m_MaxVolumes)
             return;
         float depth = 0.0f;
-        const int32_t cell = RandomWaterCell(depth);
+        const int32_t cell = WORLD().GetRandomWaterCell(depth, [this] { return m_Random.Next(); });
         if (!(depth > m_MinSpawnDepth) || !IsValidCell(cell))
             continue;
         Volume volume;

@@ -75,9 +75,6 @@ private:
     void Spawn(float time);
     // a + r (b - a) / 32767 for the rays' next random number r.
     float Uniform(float a, float b);
-    // A uniformly random point of the world and its water cell (index, or -1) with the depth of
-    // its water.
-    int32_t RandomWaterCell(float& depth);
 
     std::list<Volume> m_Volumes;
     bool m_Enabled = false;

@@ -823,8 +823,13 @@ NiPoint3 World::GetWaterCellPosition(int32_t index) const
 
 int32_t World::GetRandomWaterCell(float& height) const
 {
-    const float u = static_cast<float>(platform::CrtRand()) * (1.0f / 32767.0f);
-    const float v = static_cast<float>(platform::CrtRand()) * (1.0f / 32767.0f);
+    return GetRandomWaterCell(height, [] { return platform::CrtRand(); });
+}
+
+int32_t World::GetRandomWaterCell(float& height, const std::function<int32_t()>& draw) const
+{
+    const float u = static_cast<float>(draw()) * (1.0f / 32767.0f);
+    const float v = static_cast<float>(draw()) * (1.0f / 32767.0f);
     const WaterCell* cell = GetWaterCellAt(u, v);
     if (!cell)
     {

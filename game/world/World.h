@@ -112,9 +112,11 @@ public:
     // The water cell at a normalised position, or null outside the map.
     const WaterCell* GetWaterCellAt(float u, float v) const;
     NiPoint3 GetWaterCellPosition(int32_t index) const;
-    // A uniformly random water cell (the C run time's generator): its index, and its water
-    // height in `height`; -1 (height 0) when there is no water cell.
+    // A uniformly random water cell (the C run time's generator, or `draw` in its place: two
+    // draws of 0..32767): its index, and its water height in `height`; -1 (height 0) when there
+    // is no water cell.
     int32_t GetRandomWaterCell(float& height) const;
+    int32_t GetRandomWaterCell(float& height, const std::function<int32_t()>& draw) const;
 
     // The height under a rectangular footprint (length along the heading, width across it) and
     // its two tilt angles. Only the third component of the rotation, the heading, is used.
