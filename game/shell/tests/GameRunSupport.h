@@ -156,11 +156,12 @@ inline std::string SanitizerRuntime()
     return found;
 }
 
-// An X server of its own (Xvfb picks a free display number) for the runs with a display.
+// An X server of its own (Xvfb picks a free display number) for the runs with a display; its
+// messages go to the given file, so that a server that does not answer explains itself.
 class VirtualDisplay
 {
 public:
-    VirtualDisplay()
+    explicit VirtualDisplay(const fs::path& messages)
     {
         if (!fs::exists("/usr/bin/Xvfb"))
             return;
@@ -172,8 +173,8 @@ public:
         {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
+            const int log = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(log >= 0 ? log : ::open("/dev/null", O_WRONLY), 2);
             ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
                     "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(90);
@@ -185,6 +186,8 @@ public:
         if (got > 0)
             m_name = ":" + std::to_string(std::atoi(text));
     }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
     ~VirtualDisplay()
     {
         if (m_pid > 0)
@@ -202,9 +205,11 @@ private:
 };
 
 // Runs a command with DISPLAY set; its exit status.
-inline int RunOnDisplay(const std::string& display, const std::string& command)
+inline int RunOnDisplay(const std::string& display, const std::string& command,
+                        const fs::path& output = "/dev/null")
 {
-    return std::system(("DISPLAY=" + display + " " + command + " >/dev/null 2>&1").c_str());
+    return std::system(
+        ("DISPLAY=" + display + " " + command + " >'" + output.string() + "' 2>&1").c_str());
 }
 
 // A copy of data/ with the program beside it, and a private lock folder.

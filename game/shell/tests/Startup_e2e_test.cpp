@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -517,19 +518,29 @@ TEST_F(GameRun, ClosingTheWindowEndsTheProgram)
 // X error, no leak.
 TEST_F(GameRun, WithADisplayThePlayerQuitsWithTheMouse)
 {
-    VirtualDisplay screen;
-    if (screen.Name().empty() || !fs::exists("/usr/bin/xdotool"))
+    if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/setup installs them)";
-    display = screen.Name();
-    // The server answers before the game's first connection.
+    // The server answers before the game's first connection; one that does not within 10 s
+    // is replaced by a new one, up to three times, and the last one's messages are shown.
+    std::unique_ptr<VirtualDisplay> screen;
     bool answers = false;
-    for (int tries = 0; tries < 50 && !answers; ++tries)
+    for (int server = 0; server < 3 && !answers; ++server)
     {
-        answers = RunOnDisplay(display, "xdotool getdisplaygeometry") == 0;
-        if (!answers)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        screen.reset();
+        screen = std::make_unique<VirtualDisplay>(folder / "xvfb.txt");
+        display = screen->Name();
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << ReadAll(folder / "xvfb.txt");
+        for (int tries = 0; tries < 50 && !answers; ++tries)
+        {
+            answers = RunOnDisplay(display, "xdotool getdisplaygeometry",
+                                   folder / "xdotool.txt") == 0;
+            if (!answers)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
     }
-    ASSERT_TRUE(answers) << "the X server on " << display << " does not answer";
+    ASSERT_TRUE(answers) << "the X server on " << display
+                         << " does not answer: " << ReadAll(folder / "xdotool.txt")
+                         << "\nXvfb: " << ReadAll(folder / "xvfb.txt");
     for (const bool answered : {true, false})
     {
         SCOPED_TRACE(answered ? "answered Yes" : "terminated during the question");
