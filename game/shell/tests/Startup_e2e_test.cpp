@@ -521,14 +521,14 @@ TEST_F(GameRun, WithADisplayThePlayerQuitsWithTheMouse)
     if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/xdotool"))
         GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/setup installs them)";
     // The server answers before the game's first connection; one that does not within 10 s
-    // is replaced by a new one, up to three times, and the last one's messages are shown.
-    std::unique_ptr<VirtualDisplay> screen;
+    // is joined by a new one, up to three in all (kept running, so that each takes a display
+    // number of its own), and the last one's messages are shown.
+    std::vector<std::unique_ptr<VirtualDisplay>> screens;
     bool answers = false;
     for (int server = 0; server < 3 && !answers; ++server)
     {
-        screen.reset();
-        screen = std::make_unique<VirtualDisplay>(folder / "xvfb.txt");
-        display = screen->Name();
+        screens.push_back(std::make_unique<VirtualDisplay>(folder / "xvfb.txt"));
+        display = screens.back()->Name();
         ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << ReadAll(folder / "xvfb.txt");
         for (int tries = 0; tries < 50 && !answers; ++tries)
         {
