@@ -1037,8 +1037,13 @@ void Mesh::UnlinkContext(CollisionContext* context)
 
 void Mesh::ForgetShape(uint64_t shapeId)
 {
-    for (CollisionContext* c : m_contexts)
-        c->DropRaster(shapeId);
+    if (const auto users = m_shapeUsers.find(shapeId); users != m_shapeUsers.end())
+    {
+        const std::unordered_set<CollisionContext*> contexts = std::move(users->second);
+        m_shapeUsers.erase(users);
+        for (CollisionContext* c : contexts)
+            c->DropRaster(shapeId);
+    }
     for (size_t i = 0; i < m_preprocess.size(); ++i)
     {
         if (m_preprocess[i].first == shapeId)
@@ -1047,6 +1052,21 @@ void Mesh::ForgetShape(uint64_t shapeId)
             break;
         }
     }
+}
+
+void Mesh::NoteShapeUse(uint64_t shapeId, CollisionContext* context)
+{
+    m_shapeUsers[shapeId].insert(context);
+}
+
+void Mesh::DropShapeUse(uint64_t shapeId, CollisionContext* context)
+{
+    const auto users = m_shapeUsers.find(shapeId);
+    if (users == m_shapeUsers.end())
+        return;
+    users->second.erase(context);
+    if (users->second.empty())
+        m_shapeUsers.erase(users);
 }
 
 void Mesh::generateCollisionPreprocessFor(iShape* shape, const char* const*)
