@@ -1039,7 +1039,7 @@ void Mesh::ForgetShape(uint64_t shapeId)
 {
     if (const auto users = m_shapeUsers.find(shapeId); users != m_shapeUsers.end())
     {
-        const std::unordered_set<CollisionContext*> contexts = std::move(users->second);
+        const std::vector<CollisionContext*> contexts = std::move(users->second);
         m_shapeUsers.erase(users);
         for (CollisionContext* c : contexts)
             c->DropRaster(shapeId);
@@ -1056,7 +1056,7 @@ void Mesh::ForgetShape(uint64_t shapeId)
 
 void Mesh::NoteShapeUse(uint64_t shapeId, CollisionContext* context)
 {
-    m_shapeUsers[shapeId].insert(context);
+    m_shapeUsers[shapeId].push_back(context);
 }
 
 void Mesh::DropShapeUse(uint64_t shapeId, CollisionContext* context)
@@ -1064,8 +1064,13 @@ void Mesh::DropShapeUse(uint64_t shapeId, CollisionContext* context)
     const auto users = m_shapeUsers.find(shapeId);
     if (users == m_shapeUsers.end())
         return;
-    users->second.erase(context);
-    if (users->second.empty())
+    std::vector<CollisionContext*>& contexts = users->second;
+    const auto at = std::find(contexts.begin(), contexts.end(), context);
+    if (at == contexts.end())
+        return;
+    *at = contexts.back(); // the order of the list means nothing
+    contexts.pop_back();
+    if (contexts.empty())
         m_shapeUsers.erase(users);
 }
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -200,7 +199,8 @@ private:
     std::vector<std::pair<uint64_t, uint8_t>> m_preprocess; // shape id, 1 collision | 2 path
     // By query shape, the contexts that keep something of it: a shape that goes is forgotten
     // by those alone, not by every context of the mesh.
-    std::unordered_map<uint64_t, std::unordered_set<CollisionContext*>> m_shapeUsers;
+    // (A list, not a set: its nodes are not allocated one by one as contexts come and go.)
+    std::unordered_map<uint64_t, std::vector<CollisionContext*>> m_shapeUsers;
     mutable uint32_t m_visit = 0;
     mutable std::unique_ptr<SearchScratch> m_scratch;
 };
