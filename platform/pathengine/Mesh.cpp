@@ -1158,6 +1158,7 @@ iAgent* Mesh::getStoredAgent(int32_t index) const
 void Mesh::destroy()
 {
     m_root->RemoveMesh(this);
+    m_shapeUsers.clear(); // every context goes: none need be taken from the lists one by one
     while (!m_contexts.empty())
     {
         CollisionContext* c = m_contexts.front();
