@@ -89,7 +89,11 @@ void CollisionContext::updateCollisionPreprocessFor(iShape* shape)
     if (mark != m_preprocessed.end())
         mark->second = m_membership;
     else
+    {
+        if (!KeepsRaster(q->id()))
+            m_mesh->NoteShapeUse(q->id(), this);
         m_preprocessed.emplace_back(q->id(), m_membership);
+    }
 }
 
 void CollisionContext::updatePathfindingPreprocessFor(iShape* shape)
@@ -157,6 +161,10 @@ void CollisionContext::Detach()
         list.erase(std::find(list.begin(), list.end(), this));
     }
     m_agents.clear();
+    for (const auto& [shapeId, membership] : m_preprocessed)
+        m_mesh->DropShapeUse(shapeId, this);
+    for (const auto& raster : m_rasters)
+        m_mesh->DropShapeUse(raster->shapeId, this);
     m_rasters.clear();
     m_preprocessed.clear();
     while (!m_included.empty())
@@ -182,6 +190,9 @@ const Raster* CollisionContext::RasterFor(const Shape& query, bool create) const
     {
         if (!create)
             return nullptr;
+        if (std::none_of(m_preprocessed.begin(), m_preprocessed.end(),
+                         [&](const auto& entry) { return entry.first == query.id(); }))
+            m_mesh->NoteShapeUse(query.id(), const_cast<CollisionContext*>(this));
         m_rasters.push_back(std::make_unique<Raster>());
         raster = m_rasters.back().get();
         raster->shapeId = query.id();
@@ -277,6 +288,12 @@ void CollisionContext::AgentMoved(const Agent& agent, const cPosition& from)
     ++m_version;
     for (auto& raster : m_rasters)
         Change(*raster, agent, &from, &agent.position());
+}
+
+bool CollisionContext::KeepsRaster(uint64_t shapeId) const
+{
+    return std::any_of(m_rasters.begin(), m_rasters.end(),
+                       [&](const auto& raster) { return raster->shapeId == shapeId; });
 }
 
 void CollisionContext::DropRaster(uint64_t shapeId)

@@ -67,7 +67,10 @@ public:
     const Raster* RasterFor(const Shape& query, bool create) const;
     void AgentMoved(const Agent& agent, const cPosition& from);
     void DropAgent(Agent* agent); // the agent is being destroyed
+    // Forgets the raster and the preprocess mark of the query shape (the mesh's list of the
+    // shape's users is the mesh's to mend).
     void DropRaster(uint64_t shapeId);
+    bool KeepsRaster(uint64_t shapeId) const;
     // Mesh teardown: unlink from everything without updating rasters.
     void Detach();
 

@@ -1037,8 +1037,13 @@ void Mesh::UnlinkContext(CollisionContext* context)
 
 void Mesh::ForgetShape(uint64_t shapeId)
 {
-    for (CollisionContext* c : m_contexts)
-        c->DropRaster(shapeId);
+    if (const auto users = m_shapeUsers.find(shapeId); users != m_shapeUsers.end())
+    {
+        const std::vector<CollisionContext*> contexts = std::move(users->second);
+        m_shapeUsers.erase(users);
+        for (CollisionContext* c : contexts)
+            c->DropRaster(shapeId);
+    }
     for (size_t i = 0; i < m_preprocess.size(); ++i)
     {
         if (m_preprocess[i].first == shapeId)
@@ -1047,6 +1052,26 @@ void Mesh::ForgetShape(uint64_t shapeId)
             break;
         }
     }
+}
+
+void Mesh::NoteShapeUse(uint64_t shapeId, CollisionContext* context)
+{
+    m_shapeUsers[shapeId].push_back(context);
+}
+
+void Mesh::DropShapeUse(uint64_t shapeId, CollisionContext* context)
+{
+    const auto users = m_shapeUsers.find(shapeId);
+    if (users == m_shapeUsers.end())
+        return;
+    std::vector<CollisionContext*>& contexts = users->second;
+    const auto at = std::find(contexts.begin(), contexts.end(), context);
+    if (at == contexts.end())
+        return;
+    *at = contexts.back(); // the order of the list means nothing
+    contexts.pop_back();
+    if (contexts.empty())
+        m_shapeUsers.erase(users);
 }
 
 void Mesh::generateCollisionPreprocessFor(iShape* shape, const char* const*)
@@ -1133,6 +1158,7 @@ iAgent* Mesh::getStoredAgent(int32_t index) const
 void Mesh::destroy()
 {
     m_root->RemoveMesh(this);
+    m_shapeUsers.clear(); // every context goes: none need be taken from the lists one by one
     while (!m_contexts.empty())
     {
         CollisionContext* c = m_contexts.front();

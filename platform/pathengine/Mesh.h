@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,10 @@ public:
     void AgentMoved(Agent& agent, const cPosition& from); // buckets follow
     void UnlinkContext(CollisionContext* context);
     void ForgetShape(uint64_t shapeId); // rasters and preprocess flags of a query shape
+    // A context keeps a raster or a preprocess mark of the query shape from now on (told once
+    // per context and shape), or keeps none any more.
+    void NoteShapeUse(uint64_t shapeId, CollisionContext* context);
+    void DropShapeUse(uint64_t shapeId, CollisionContext* context);
     uint32_t NextVisit() const;
 
     std::list<Mesh*>::iterator entry;
@@ -192,6 +197,10 @@ private:
     std::list<CollisionContext*> m_contexts;
     std::vector<Agent*> m_stored;
     std::vector<std::pair<uint64_t, uint8_t>> m_preprocess; // shape id, 1 collision | 2 path
+    // By query shape, the contexts that keep something of it: a shape that goes is forgotten
+    // by those alone, not by every context of the mesh.
+    // (A list, not a set: its nodes are not allocated one by one as contexts come and go.)
+    std::unordered_map<uint64_t, std::vector<CollisionContext*>> m_shapeUsers;
     mutable uint32_t m_visit = 0;
     mutable std::unique_ptr<SearchScratch> m_scratch;
 };

@@ -20,6 +20,7 @@ constexpr int32_t kStraight = 1000; // cost of one square's step
 constexpr int32_t kDiagonal = 1414;
 constexpr int64_t kSquaresPerStep = 1000; // squares looked at in a search step
 constexpr int64_t kBuckets = 1 << 15;     // ring of the open list
+static_assert((kBuckets / 64 & (kBuckets / 64 - 1)) == 0, "the ring's words are a power of two");
 
 bool InBox(const Box& b, int64_t x, int64_t y)
 {
@@ -28,13 +29,8 @@ bool InBox(const Box& b, int64_t x, int64_t y)
 } // namespace
 
 SearchScratch::SearchScratch(int32_t width, int32_t height)
-    : nodeStamp(size_t(width) * size_t(height), 0),
+    : nodes(size_t(width) * size_t(height)),
       goalMark(size_t(width) * size_t(height), 0),
-      closed(size_t(width) * size_t(height), 0),
-      cost(size_t(width) * size_t(height), 0),
-      parent(size_t(width) * size_t(height), -1),
-      estimate(size_t(width) * size_t(height), 0),
-      direction(size_t(width) * size_t(height), -1),
       bucketHead(size_t(kBuckets), -1),
       bucketBits(size_t(kBuckets) / 64, 0)
 {
@@ -46,8 +42,9 @@ uint32_t SearchScratch::Next()
 {
     if (++stamp == 0)
     {
-        for (auto* v : {&nodeStamp, &goalMark})
-            std::fill(v->begin(), v->end(), 0u);
+        for (Node& node : nodes)
+            node.stamp = 0;
+        std::fill(goalMark.begin(), goalMark.end(), 0u);
         stamp = 1;
     }
     return stamp;
@@ -374,22 +371,22 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
     };
     auto offer = [&](int32_t sq, int32_t cost, int32_t from, int8_t direction)
     {
-        const size_t c = size_t(sq);
-        if (m_s.nodeStamp[c] != m_qid)
+        SearchScratch::Node& node = m_s.nodes[size_t(sq)];
+        if (node.stamp != m_qid)
         {
-            m_s.nodeStamp[c] = m_qid;
-            m_s.closed[c] = 0;
-            m_s.cost[c] = INT32_MAX;
-            m_s.estimate[c] = heuristic(sq);
+            node.stamp = m_qid;
+            node.closed = 0;
+            node.cost = INT32_MAX;
+            node.estimate = heuristic(sq);
         }
-        else if (m_s.closed[c] || cost >= m_s.cost[c])
+        else if (node.closed || cost >= node.cost)
         {
             return;
         }
-        m_s.cost[c] = cost;
-        m_s.parent[c] = from;
-        m_s.direction[c] = direction;
-        int64_t f = std::max(int64_t(cost) + m_s.estimate[c], current);
+        node.cost = cost;
+        node.parent = from;
+        node.direction = direction;
+        int64_t f = std::max(int64_t(cost) + node.estimate, current);
         if (f >= current + kBuckets)
         {
             later.emplace_back(f, arrivals++, sq);
@@ -407,7 +404,7 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
             const int32_t sq = std::get<2>(later.front());
             std::pop_heap(later.begin(), later.end(), std::greater<>());
             later.pop_back();
-            if (m_s.closed[size_t(sq)])
+            if (m_s.nodes[size_t(sq)].closed)
                 continue;
             file(size_t(f & (kBuckets - 1)), sq);
         }
@@ -418,9 +415,10 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
         const size_t start = size_t(current & (kBuckets - 1));
         size_t k = start >> 6;
         uint64_t v = used[k] & (~0ULL << (start & 63));
+        const size_t last = used.size() - 1; // the ring's words are a power of two
         for (size_t n = 0; v == 0 && n <= used.size(); ++n)
         {
-            k = (k + 1) % used.size();
+            k = (k + 1) & last;
             v = used[k];
         }
         const size_t b = k * 64 + size_t(__builtin_ctzll(v));
@@ -502,16 +500,18 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
         if (heads[b] < 0)
             used[b >> 6] &= ~(1ULL << (b & 63));
         --open;
-        if (m_s.closed[size_t(c)])
+        SearchScratch::Node& node = m_s.nodes[size_t(c)];
+        if (node.closed)
             continue; // a stale entry: the square was reached more cheaply
-        m_s.closed[size_t(c)] = 1;
+        node.closed = 1;
         if (isGoal(c))
             return c;
         ++work;
         if (period)
         {
-            if (best < 0 || m_s.estimate[size_t(c)] < m_s.estimate[size_t(best)] ||
-                (m_s.estimate[size_t(c)] == m_s.estimate[size_t(best)] && m_s.cost[size_t(c)] < m_s.cost[size_t(best)]))
+            const SearchScratch::Node* held = best < 0 ? nullptr : &m_s.nodes[size_t(best)];
+            if (!held || node.estimate < held->estimate ||
+                (node.estimate == held->estimate && node.cost < held->cost))
                 best = c;
             while (work >= nextCall)
             {
@@ -527,7 +527,7 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
         // The directions to follow from here.
         int32_t dirs[8][2];
         int n = 0;
-        const int8_t arrived = m_s.direction[size_t(c)];
+        const int8_t arrived = node.direction;
         if (arrived < 0)
         {
             for (const auto& d : kDirections)
@@ -571,12 +571,12 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
                     add(-1, dy);
             }
         }
-        const int32_t base = m_s.cost[size_t(c)];
+        const int32_t base = node.cost;
         for (int k = 0; k < n; ++k)
         {
             const int32_t dx = dirs[k][0], dy = dirs[k][1];
             const int32_t j = (dx != 0 && dy != 0) ? diagonal(x, y, dx, dy) : straight(x, y, dx, dy);
-            if (j < 0 || (m_s.nodeStamp[size_t(j)] == m_qid && m_s.closed[size_t(j)]))
+            if (j < 0 || (m_s.nodes[size_t(j)].stamp == m_qid && m_s.nodes[size_t(j)].closed))
                 continue;
             const int32_t steps = std::max(std::abs(j % w - x), std::abs(j / w - y));
             offer(j, base + steps * ((dx != 0 && dy != 0) ? kDiagonal : kStraight), c, directionOf(dx, dy));
@@ -589,7 +589,7 @@ void Search::ChainPoints(const cPosition& start, int32_t last, const cPosition* 
 {
     std::vector<int32_t>& chain = m_s.chain;
     chain.clear();
-    for (int32_t c = last; c >= 0; c = m_s.parent[size_t(c)])
+    for (int32_t c = last; c >= 0; c = m_s.nodes[size_t(c)].parent)
         chain.push_back(c);
     std::vector<cPosition>& points = m_s.points;
     std::vector<bool>& exact = m_s.exact;

@@ -28,13 +28,22 @@ struct SearchScratch
     uint32_t Next(); // a new query stamp (all entries cleared on wrap-around)
 
     uint32_t stamp = 0;
-    std::vector<uint32_t> nodeStamp, goalMark;
+    // What a search knows of a square, in one record so that looking at a square touches one
+    // place in memory; it belongs to the current query when its stamp equals the query's.
+    struct Node
+    {
+        uint32_t stamp = 0;
+        int32_t cost = 0;
+        int32_t parent = -1;
+        int32_t estimate = 0;
+        uint8_t closed = 0;
+        int8_t direction = -1; // of the move that reached the square, -1 for a seed
+    };
+    std::vector<Node> nodes;
+    std::vector<uint32_t> goalMark;
     // The blocked squares of the current window, with a frame of blocked squares around it, by
     // row (rows) and by column (columns: line x + 1 holds bit y + 1 for square (x, y)).
     BitRows rows, columns;
-    std::vector<uint8_t> closed;
-    std::vector<int32_t> cost, parent, estimate;
-    std::vector<int8_t> direction; // of the move that reached the square, -1 for a seed
     // The open list: squares by f = cost + estimate, in a ring of buckets (f only grows while a
     // search runs, by less than the ring's size per step); last in, first out within a bucket.
     // A bucket is a chain through one shared entry list: its head is the entry filed last, and

@@ -2,6 +2,9 @@
 // each lives.
 #include "PathTestSupport.h"
 
+#include "platform/pathengine/CollisionContext.h"
+#include "platform/pathengine/Shape.h"
+
 using pathtest::PathEngineTest;
 
 TEST_F(PathEngineTest, OctagonsBelowSizeTenAreInvalid)
@@ -75,6 +78,69 @@ TEST_F(PathEngineTest, ShapeOutlivesItsHandleWhileAgentsUseIt)
     box->destroy(); // a second destroy of the same handle does nothing
     obstacle->destroy(); // and with the last agent the shape goes
     EXPECT_FALSE(mesh->testPointCollision(probe, context, At(mesh, 200, 200)));
+}
+
+// A context of many agents keeps a raster per query shape; the shape's end takes its rasters
+// and preprocess marks from every context that kept them, also when another such context went
+// first, and the searches that follow in the same contexts find the same ways.
+TEST_F(PathEngineTest, AQueryShapeThatGoesLeavesNoRasterBehind)
+{
+    using platform::pathengine::AsContext;
+    using platform::pathengine::AsShape;
+    using platform::pathengine::kRasterThreshold;
+    iMesh* mesh = Square(100, 20);
+    iShape* post = Octagon(20);
+    iShape* walker = Octagon(10);
+    iShape* other = Octagon(10);
+    Prepare(mesh, post);
+    Prepare(mesh, walker);
+    Prepare(mesh, other);
+    // Three contexts, each a wall of posts across the map with a gap at its own height.
+    iCollisionContext* walls[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        walls[k] = mesh->newContext();
+        for (size_t i = 0; i < kRasterThreshold + 4; ++i)
+        {
+            const int32_t y = 60 * int32_t(i);
+            if (y >= 400 + 400 * k && y <= 480 + 400 * k)
+                continue;
+            walls[k]->addAgent(mesh->placeAgent(post, At(mesh, 1000, y)));
+        }
+    }
+    const uint64_t gone = AsShape(walker)->id();
+    const uint64_t kept = AsShape(other)->id();
+    auto length = [&](iShape* shape, iCollisionContext* context)
+    {
+        iPath* path = mesh->findShortestPath(shape, context, At(mesh, 200, 1000),
+                                             At(mesh, 1800, 1000), nullptr);
+        const int32_t n = path ? path->size() : -1;
+        if (path)
+            path->destroy();
+        return n;
+    };
+    int32_t before[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        walls[k]->updateCollisionPreprocessFor(walker);
+        walls[k]->updatePathfindingPreprocessFor(walker);
+        walls[k]->updatePathfindingPreprocessFor(other);
+        ASSERT_TRUE(AsContext(walls[k])->KeepsRaster(gone)) << k;
+        before[k] = length(other, walls[k]);
+        EXPECT_GT(before[k], 2) << k; // round the wall through its gap
+    }
+    walls[1]->destroy();
+    walker->destroy(); // no agent uses it: the shape goes
+    for (int k : {0, 2})
+    {
+        EXPECT_FALSE(AsContext(walls[k])->KeepsRaster(gone)) << k;
+        EXPECT_TRUE(AsContext(walls[k])->KeepsRaster(kept)) << k;
+        // An agent moved after the shape went changes only the rasters still kept.
+        walls[k]->getAgent(0)->moveTo(At(mesh, 1000, 20));
+        EXPECT_EQ(length(other, walls[k]), before[k]) << k;
+    }
+    other->destroy();
+    EXPECT_FALSE(AsContext(walls[0])->KeepsRaster(kept));
 }
 
 TEST_F(PathEngineTest, ContextsKeepTheirAgentsInOrderAndIncludeOtherContexts)
