@@ -15,6 +15,7 @@
 #include "platform/pathengine/PathEngine.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -778,6 +779,29 @@ float DistanceSetting(IniDocument& document, const char* key)
     return WideToValue<float>(NarrowToWide(text));
 }
 
+// The factors of the distance settings, read from their texts when the file is first read;
+// null while it cannot be read.
+struct DistanceFactors
+{
+    float scale, nearDistance, farDistance, hide, shadowCull;
+};
+
+const DistanceFactors* ReadDistanceFactors()
+{
+    static std::optional<DistanceFactors> factors;
+    if (!factors)
+    {
+        IniDocument& document = DistanceSettings();
+        if (document.IsLoaded())
+            factors = DistanceFactors{DistanceSetting(document, "distancescalefactor"),
+                                      DistanceSetting(document, "neardistancefactor"),
+                                      DistanceSetting(document, "fardistancefactor"),
+                                      DistanceSetting(document, "hidedistancefactor"),
+                                      DistanceSetting(document, "shadowculldistfactor")};
+    }
+    return factors ? &*factors : nullptr;
+}
+
 int32_t SizeId()
 {
     static const int32_t id = SYMBOLTABLE().GetOrAddId("size");
@@ -856,22 +880,19 @@ bool GameObject::ReadDistanceSettings()
     {
         *dimension = half;
         changed = true;
-        IniDocument& distances = DistanceSettings();
-        if (distances.IsLoaded())
+        if (const DistanceFactors* factors = ReadDistanceFactors())
         {
             const float volume = half.x * half.y * half.z;
-            const float scaleFactor = DistanceSetting(distances, "distancescalefactor");
-            const float root = std::pow(volume, 1.0f / scaleFactor);
+            const float root = std::pow(volume, 1.0f / factors->scale);
             const float sizeFactor = volume / (root * root);
             if (!HasFloatVariable(NEARDISTANCE))
-                m_NearFactor = DistanceSetting(distances, "neardistancefactor") * sizeFactor;
+                m_NearFactor = factors->nearDistance * sizeFactor;
             if (!HasFloatVariable(FARDISTANCE))
-                m_FarFactor = DistanceSetting(distances, "fardistancefactor") * sizeFactor;
+                m_FarFactor = factors->farDistance * sizeFactor;
             if (!HasFloatVariable(HIDEDISTANCE))
-                m_HideFactor = DistanceSetting(distances, "hidedistancefactor") * sizeFactor;
+                m_HideFactor = factors->hide * sizeFactor;
             if (!HasFloatVariable(SHADOWCULLDISTANCE))
-                m_ShadowCullFactor =
-                    DistanceSetting(distances, "shadowculldistfactor") * sizeFactor;
+                m_ShadowCullFactor = factors->shadowCull * sizeFactor;
         }
     }
 
