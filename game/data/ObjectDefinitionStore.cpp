@@ -7,6 +7,7 @@
 #include "game/shell/FormattedLog.h"
 #include "game/shell/ShellHelpers.h"
 #include "game/world/GameObject.h"
+#include "game/world/SymbolTable.h"
 #include "platform/win32/FileTime.h"
 #include "platform/win32/Paths.h"
 
@@ -101,6 +102,8 @@ ObjectDefinitionStore::ObjectDefinitionStore(std::string baseDirectory)
 }
 
 ObjectDefinitionStore::~ObjectDefinitionStore() = default;
+ObjectDefinitionStore::ObjectDefinitionStore(ObjectDefinitionStore&&) = default;
+ObjectDefinitionStore& ObjectDefinitionStore::operator=(ObjectDefinitionStore&&) = default;
 
 void ObjectDefinitionStore::AddObjectDirectory(std::string_view directory)
 {
@@ -142,6 +145,7 @@ bool ObjectDefinitionStore::LoadDataTypes(const std::string& directory)
     for (const auto& entry : document.GetModel().noSection)
         if (!entry.value.empty())
             m_ParameterTypes[Lower(entry.key)] = Lower(entry.value.front());
+    DropAllPrepared();
     return true;
 }
 
@@ -207,6 +211,7 @@ bool ObjectDefinitionStore::LoadItemFile(const std::string& folderKey, const std
     if (!document.IsLoaded())
         return false;
     ParameterTable& parameters = m_Items[folder + item];
+    DropPrepared(&parameters);
     for (const auto& entry : document.GetModel().noSection)
     {
         const std::string key = Lower(entry.key);
@@ -249,6 +254,7 @@ void ObjectDefinitionStore::ForgetItem(const std::string& item, const std::strin
         return;
     if (m_CurrentItem == &it->second)
         SetCurrentItem(nullptr);
+    m_Prepared.erase(&it->second);
     m_Items.erase(it);
 }
 
@@ -282,6 +288,7 @@ bool ObjectDefinitionStore::AddParameterType(const std::string& name, const std:
         return false;
     }
     m_ParameterTypes.emplace(name, type);
+    DropAllPrepared();
     return true;
 }
 
@@ -333,7 +340,11 @@ ObjectDefinitionStore::ParameterTable* ObjectDefinitionStore::FindItem(const std
                                                                        const std::string& folder)
 {
     auto it = m_Items.find(Lower(folder) + Lower(item));
-    return it == m_Items.end() ? nullptr : &it->second;
+    if (it == m_Items.end())
+        return nullptr;
+    // The texts may change at any time from now on: never keep values read from them.
+    m_Prepared.insert_or_assign(&it->second, nullptr);
+    return &it->second;
 }
 
 const ObjectDefinitionStore::ParameterTable*
@@ -352,6 +363,7 @@ ObjectDefinitionStore::ParameterTable& ObjectDefinitionStore::ItemToSet(const st
     // starts empty.
     if (!SelectItem(folder, item))
         SetCurrentItem(&m_Items[Lower(folder) + Lower(item)]);
+    DropPrepared(m_CurrentItem);
     return *m_CurrentItem;
 }
 
@@ -464,31 +476,108 @@ bool ObjectDefinitionStore::SetParameter(const std::string& key, const char* val
 
 namespace
 {
-// One parameter of a single-value kind: the first value, read as the kind's value type.
-template <VariableKind K>
-void LoadSingle(GameObject& object, const std::string& name, const std::string& text,
-                VariableValue<K> (*read)(const std::string&))
+// One parameter of an item, read from its texts once: what entering it into an object does.
+class ItemValueEntry
 {
-    const VariableValue<K> value = read(text);
-    object.Remove<K>(name);
-    object.Add<K>(name, value);
+public:
+    virtual ~ItemValueEntry() = default;
+    virtual void Apply(GameObject& object, const std::string& item) const = 0;
+};
+
+// A parameter without a data type: skipped, with a debug entry on every load.
+class ItemUntypedEntry final : public ItemValueEntry
+{
+public:
+    explicit ItemUntypedEntry(const std::string& name) : m_Name(name) {}
+    void Apply(GameObject&, const std::string& item) const override
+    {
+        LogAt(__LINE__).LogDebugArgs(false, kNoTypeText, NarrowToWide(m_Name),
+                                     NarrowToWide(item + kIniExtension));
+    }
+
+private:
+    std::string m_Name;
+};
+
+// A single-value kind: the first value, read as the kind's value type, replaces the variable.
+template <VariableKind K>
+class ItemSingleEntry final : public ItemValueEntry
+{
+public:
+    ItemSingleEntry(int32_t id, VariableValue<K> value) : m_Id(id), m_Value(std::move(value)) {}
+    void Apply(GameObject& object, const std::string&) const override
+    {
+        object.RemoveById<K>(m_Id);
+        object.AddById<K>(m_Id, m_Value);
+    }
+
+private:
+    int32_t m_Id;
+    VariableValue<K> m_Value;
+};
+
+// A vector kind: every value, in order, into a freshly created list.
+template <VariableKind K>
+class ItemListEntry final : public ItemValueEntry
+{
+public:
+    ItemListEntry(int32_t id, VariableValue<K> values) : m_Id(id), m_Values(std::move(values)) {}
+    void Apply(GameObject& object, const std::string&) const override
+    {
+        object.RemoveById<K>(m_Id);
+        bool created = false;
+        VariableValue<K>& list = object.CreateById<K>(m_Id, created);
+        if (created)
+            list = m_Values;
+    }
+
+private:
+    int32_t m_Id;
+    VariableValue<K> m_Values;
+};
+
+// A composite kind (vec3float, nicolor, nicolora): its components as floats; a list of another
+// length removes the variable and adds none.
+class ItemComponentsEntry final : public ItemValueEntry
+{
+public:
+    using Remove = bool (GameObject::*)(std::string_view);
+    using Add = bool (GameObject::*)(std::string_view, const std::vector<float>&);
+    ItemComponentsEntry(const std::string& name, std::vector<float> components, Remove remove,
+                        Add add)
+        : m_Name(name), m_Components(std::move(components)), m_Remove(remove), m_Add(add)
+    {
+    }
+    void Apply(GameObject& object, const std::string&) const override
+    {
+        (object.*m_Remove)(m_Name);
+        (object.*m_Add)(m_Name, m_Components);
+    }
+
+private:
+    std::string m_Name;
+    std::vector<float> m_Components;
+    Remove m_Remove;
+    Add m_Add;
+};
+
+template <VariableKind K>
+std::unique_ptr<ItemValueEntry> PrepareSingle(int32_t id, const std::string& text,
+                                       VariableValue<K> (*read)(const std::string&))
+{
+    return std::make_unique<ItemSingleEntry<K>>(id, read(text));
 }
 
-// One parameter of a vector kind: every value, in order, into a freshly created list.
 template <VariableKind K>
-void LoadVector(GameObject& object, const std::string& name,
-                const ObjectDefinitionStore::ValueList& values,
-                typename VariableValue<K>::value_type (*read)(const std::string&))
+std::unique_ptr<ItemValueEntry>
+PrepareList(int32_t id, const ObjectDefinitionStore::ValueList& values,
+            typename VariableValue<K>::value_type (*read)(const std::string&))
 {
-    object.Remove<K>(name);
-    bool created = false;
-    VariableValue<K>& list = object.Create<K>(name, created);
+    VariableValue<K> list;
+    list.reserve(values.size());
     for (const std::string& text : values)
-    {
-        const auto value = read(text);
-        if (created)
-            list.push_back(value);
-    }
+        list.push_back(read(text));
+    return std::make_unique<ItemListEntry<K>>(id, std::move(list));
 }
 
 std::vector<float> ReadFloats(const ObjectDefinitionStore::ValueList& values)
@@ -499,89 +588,133 @@ std::vector<float> ReadFloats(const ObjectDefinitionStore::ValueList& values)
         floats.push_back(ReadAs<float>(text));
     return floats;
 }
+
+// The entry of a parameter with the data-type name; null for a name no kind has (the
+// parameter is skipped). The name is entered into the symbol table only for a known kind.
+std::unique_ptr<ItemValueEntry> PrepareEntry(const std::string& type, const std::string& name,
+                                          const ObjectDefinitionStore::ValueList& values)
+{
+    using K = VariableKind;
+    const std::string& first = values.front();
+    const auto id = [&name] { return SYMBOLTABLE().GetOrAddId(name); };
+    if (type == "long")
+        return PrepareSingle<K::Long>(id(), first, ReadAs<int32_t>);
+    if (type == "short")
+        return PrepareSingle<K::Short>(id(), first, ReadAs<int16_t>);
+    if (type == "char")
+        return PrepareSingle<K::Char>(id(), first, ReadChar);
+    if (type == "float")
+        return PrepareSingle<K::Float>(id(), first, ReadAs<float>);
+    if (type == "double")
+        return PrepareSingle<K::Double>(id(), first, ReadAs<double>);
+    if (type == "string")
+        return PrepareSingle<K::String>(id(), first, ReadAs<std::string>);
+    if (type == "bool")
+        return PrepareSingle<K::Bool>(id(), first, ReadAs<bool>);
+    if (type == "ulong")
+        return PrepareSingle<K::ULong>(id(), first, ReadAs<uint32_t>);
+    if (type == "ushort")
+        return PrepareSingle<K::UShort>(id(), first, ReadAs<uint16_t>);
+    if (type == "uchar")
+        return PrepareSingle<K::UChar>(id(), first, ReadUChar);
+    if (type == "nicolor" || type == "vec3float" || type == "nicolora")
+    {
+        using Add = ItemComponentsEntry::Add;
+        id();
+        if (type == "nicolor")
+            return std::make_unique<ItemComponentsEntry>(
+                name, ReadFloats(values), &GameObject::RemoveColorVariable,
+                static_cast<Add>(&GameObject::AddColorVariable));
+        if (type == "vec3float")
+            return std::make_unique<ItemComponentsEntry>(
+                name, ReadFloats(values), &GameObject::RemoveVec3Variable,
+                static_cast<Add>(&GameObject::AddVec3Variable));
+        return std::make_unique<ItemComponentsEntry>(
+            name, ReadFloats(values), &GameObject::RemoveColorAVariable,
+            static_cast<Add>(&GameObject::AddColorAVariable));
+    }
+    if (type == "long_vector")
+        return PrepareList<K::LongVector>(id(), values, ReadAs<int32_t>);
+    if (type == "short_vector")
+        return PrepareList<K::ShortVector>(id(), values, ReadAs<int16_t>);
+    if (type == "char_vector")
+        return PrepareList<K::CharVector>(id(), values, ReadChar);
+    if (type == "float_vector")
+        return PrepareList<K::FloatVector>(id(), values, ReadAs<float>);
+    if (type == "double_vector")
+        return PrepareList<K::DoubleVector>(id(), values, ReadAs<double>);
+    if (type == "string_vector")
+        return PrepareList<K::StringList>(id(), values, ReadAs<std::string>);
+    if (type == "bool_vector")
+        return PrepareList<K::BoolVector>(id(), values, ReadAs<bool>);
+    if (type == "ulong_vector")
+        return PrepareList<K::ULongVector>(id(), values, ReadAs<uint32_t>);
+    if (type == "ushort_vector")
+        return PrepareList<K::UShortVector>(id(), values, ReadAs<uint16_t>);
+    if (type == "uchar_vector")
+        return PrepareList<K::UCharVector>(id(), values, ReadUChar);
+    return nullptr;
+}
 } // namespace
+
+class ObjectDefinitionStore::PreparedItem
+{
+public:
+    // In the item's parameter order, which is the order they enter an object in.
+    std::vector<std::unique_ptr<const ItemValueEntry>> entries;
+
+    void Apply(GameObject& object, const std::string& item) const
+    {
+        for (const auto& entry : entries)
+            entry->Apply(object, item);
+    }
+};
+
+std::unique_ptr<const ObjectDefinitionStore::PreparedItem>
+ObjectDefinitionStore::Prepare(const ParameterTable& item) const
+{
+    auto prepared = std::make_unique<PreparedItem>();
+    for (const auto& [name, storedValues] : item)
+    {
+        ValueList values(storedValues.begin(),
+                         storedValues.begin() + std::min(storedValues.size(), kMaxValues));
+        if (values.empty())
+            values.push_back("0");
+        auto type = m_ParameterTypes.find(name);
+        if (type == m_ParameterTypes.end() || type->second.empty())
+            prepared->entries.push_back(std::make_unique<ItemUntypedEntry>(name));
+        else if (std::unique_ptr<ItemValueEntry> entry = PrepareEntry(type->second, name, values))
+            prepared->entries.push_back(std::move(entry));
+    }
+    return prepared;
+}
+
+void ObjectDefinitionStore::DropPrepared(const ParameterTable* item)
+{
+    auto it = m_Prepared.find(item);
+    if (it != m_Prepared.end() && it->second)
+        m_Prepared.erase(it);
+}
+
+void ObjectDefinitionStore::DropAllPrepared()
+{
+    std::erase_if(m_Prepared, [](const auto& entry) { return entry.second != nullptr; });
+}
 
 bool ObjectDefinitionStore::LoadItemIntoObject(GameObject& object, const std::string& item,
                                                const std::string& folder)
 {
     if (!SelectItem(folder, item))
         return false;
-    using K = VariableKind;
-    // The walk reads the current item only; nothing below selects another item.
-    for (const auto& [name, storedValues] : *m_CurrentItem)
-    {
-        ValueList values(storedValues.begin(),
-                         storedValues.begin() + std::min(storedValues.size(), kMaxValues));
-        if (values.empty())
-            values.push_back("0");
-        const std::string& first = values.front();
-        const std::string type = GetParameterTypeName(name);
-        if (type.empty())
-        {
-            LogAt(__LINE__).LogDebugArgs(false, kNoTypeText, NarrowToWide(name),
-                                         NarrowToWide(item + kIniExtension));
-            continue;
-        }
-        if (type == "long")
-            LoadSingle<K::Long>(object, name, first, ReadAs<int32_t>);
-        else if (type == "short")
-            LoadSingle<K::Short>(object, name, first, ReadAs<int16_t>);
-        else if (type == "char")
-            LoadSingle<K::Char>(object, name, first, ReadChar);
-        else if (type == "float")
-            LoadSingle<K::Float>(object, name, first, ReadAs<float>);
-        else if (type == "double")
-            LoadSingle<K::Double>(object, name, first, ReadAs<double>);
-        else if (type == "string")
-            LoadSingle<K::String>(object, name, first, ReadAs<std::string>);
-        else if (type == "bool")
-            LoadSingle<K::Bool>(object, name, first, ReadAs<bool>);
-        else if (type == "ulong")
-            LoadSingle<K::ULong>(object, name, first, ReadAs<uint32_t>);
-        else if (type == "ushort")
-            LoadSingle<K::UShort>(object, name, first, ReadAs<uint16_t>);
-        else if (type == "uchar")
-            LoadSingle<K::UChar>(object, name, first, ReadUChar);
-        else if (type == "nicolor")
-        {
-            const std::vector<float> floats = ReadFloats(values);
-            object.RemoveColorVariable(name);
-            object.AddColorVariable(name, floats);
-        }
-        else if (type == "vec3float")
-        {
-            const std::vector<float> floats = ReadFloats(values);
-            object.RemoveVec3Variable(name);
-            object.AddVec3Variable(name, floats);
-        }
-        else if (type == "nicolora")
-        {
-            const std::vector<float> floats = ReadFloats(values);
-            object.RemoveColorAVariable(name);
-            object.AddColorAVariable(name, floats);
-        }
-        else if (type == "long_vector")
-            LoadVector<K::LongVector>(object, name, values, ReadAs<int32_t>);
-        else if (type == "short_vector")
-            LoadVector<K::ShortVector>(object, name, values, ReadAs<int16_t>);
-        else if (type == "char_vector")
-            LoadVector<K::CharVector>(object, name, values, ReadChar);
-        else if (type == "float_vector")
-            LoadVector<K::FloatVector>(object, name, values, ReadAs<float>);
-        else if (type == "double_vector")
-            LoadVector<K::DoubleVector>(object, name, values, ReadAs<double>);
-        else if (type == "string_vector")
-            LoadVector<K::StringList>(object, name, values, ReadAs<std::string>);
-        else if (type == "bool_vector")
-            LoadVector<K::BoolVector>(object, name, values, ReadAs<bool>);
-        else if (type == "ulong_vector")
-            LoadVector<K::ULongVector>(object, name, values, ReadAs<uint32_t>);
-        else if (type == "ushort_vector")
-            LoadVector<K::UShortVector>(object, name, values, ReadAs<uint16_t>);
-        else if (type == "uchar_vector")
-            LoadVector<K::UCharVector>(object, name, values, ReadUChar);
-        // Any other data-type name: the parameter is skipped.
-    }
+    // Entering the values selects no other item and changes no item or data type.
+    const ParameterTable& parameters = *m_CurrentItem;
+    auto it = m_Prepared.find(&parameters);
+    if (it == m_Prepared.end())
+        it = m_Prepared.emplace(&parameters, Prepare(parameters)).first;
+    if (it->second)
+        it->second->Apply(object, item);
+    else
+        Prepare(parameters)->Apply(object, item); // texts open to changes: read afresh
     return true;
 }
 

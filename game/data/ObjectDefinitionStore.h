@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -37,8 +38,8 @@ public:
     ObjectDefinitionStore(const ObjectDefinitionStore&) = delete;
     ObjectDefinitionStore& operator=(const ObjectDefinitionStore&) = delete;
     // Moving keeps the current item (it lives in the item table, which moves along).
-    ObjectDefinitionStore(ObjectDefinitionStore&&) = default;
-    ObjectDefinitionStore& operator=(ObjectDefinitionStore&&) = default;
+    ObjectDefinitionStore(ObjectDefinitionStore&&);
+    ObjectDefinitionStore& operator=(ObjectDefinitionStore&&);
 
     void AddObjectDirectory(std::string_view directory);
     void AddDataTypeDirectory(std::string_view directory);
@@ -149,7 +150,8 @@ public:
                       const std::string& folder);
 
     // The in-memory copy of an item (looked up lower-cased), or null when it has not been
-    // read. Editors change value lists through it before saving.
+    // read. Editors change value lists through it before saving (the item's values are then
+    // read from its texts on every LoadItemIntoObject).
     ParameterTable* FindItem(const std::string& item, const std::string& folder);
     const ParameterTable* FindItem(const std::string& item, const std::string& folder) const;
 
@@ -168,6 +170,14 @@ private:
     bool LoadItemFile(const std::string& folder, const std::string& item,
                       const std::string& directory);
     void SetCurrentItem(ParameterTable* item);
+    class PreparedItem;
+    // The item's values read from their texts, ready to be entered into objects the way
+    // LoadItemIntoObject enters them.
+    std::unique_ptr<const PreparedItem> Prepare(const ParameterTable& item) const;
+    // Forgets what was read from the item's texts (they are about to change or go).
+    void DropPrepared(const ParameterTable* item);
+    // Forgets every item's read values (the data types changed).
+    void DropAllPrepared();
 
     std::string m_BaseDirectory;
     std::vector<std::string> m_ObjectDirectories;
@@ -176,6 +186,9 @@ private:
     std::map<std::string, std::set<std::string>> m_Folders;
     std::map<std::string, ParameterTable> m_Items;
     ParameterTable* m_CurrentItem = nullptr;
+    // Per item read: its values ready to enter into objects, made when it is first loaded into
+    // one. A null entry marks an item handed out for changes: its texts are read on every load.
+    std::map<const ParameterTable*, std::unique_ptr<const PreparedItem>> m_Prepared;
     int64_t m_NewestDefinitionTime = -1;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/pathengine/PathEngine.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -50,21 +51,20 @@ VariableValue<K>& ScratchValue()
 }
 } // namespace
 
-void GameObject::LogDuplicate(std::string_view variableName, uint32_t logLine) const
+void GameObject::LogDuplicate(int32_t id, uint32_t logLine) const
 {
     LogFiles& log = LOGFILES();
     log.m_File = kSourceFile;
     log.m_Line = logLine;
-    shell::WriteDebugFormatted(false, kDuplicateText, std::string(variableName).c_str(), m_Name);
+    shell::WriteDebugFormatted(false, kDuplicateText, SYMBOLTABLE().GetName(id).c_str(), m_Name);
 }
 
 template <VariableKind K>
-bool GameObject::AddValue(std::string_view name, const VariableValue<K>& value, uint32_t logLine)
+bool GameObject::AddValue(int32_t id, const VariableValue<K>& value, uint32_t logLine)
 {
-    const int32_t id = SYMBOLTABLE().GetOrAddId(name);
-    if (!m_Index.insert(id).second)
+    if (!m_Index.insert(id))
     {
-        LogDuplicate(name, logLine);
+        LogDuplicate(id, logLine);
         return false;
     }
     // The table can still hold the id after the index was cleared: the stored value stays.
@@ -74,17 +74,28 @@ bool GameObject::AddValue(std::string_view name, const VariableValue<K>& value, 
 template <VariableKind K>
 bool GameObject::Add(std::string_view name, const VariableValue<K>& value)
 {
-    return AddValue<K>(name, value, kAddLine);
+    return AddValue<K>(SYMBOLTABLE().GetOrAddId(name), value, kAddLine);
+}
+
+template <VariableKind K>
+bool GameObject::AddById(int32_t id, const VariableValue<K>& value)
+{
+    return AddValue<K>(id, value, kAddLine);
 }
 
 template <VariableKind K>
 VariableValue<K>& GameObject::Create(std::string_view name, bool& created)
 {
-    const int32_t id = SYMBOLTABLE().GetOrAddId(name);
+    return CreateById<K>(SYMBOLTABLE().GetOrAddId(name), created);
+}
+
+template <VariableKind K>
+VariableValue<K>& GameObject::CreateById(int32_t id, bool& created)
+{
     created = false;
-    if (!m_Index.insert(id).second)
+    if (!m_Index.insert(id))
     {
-        LogDuplicate(name, kCreateLine);
+        LogDuplicate(id, kCreateLine);
         return ScratchValue<K>();
     }
     auto [it, inserted] = TableOf<K>().try_emplace(id);
@@ -97,7 +108,12 @@ VariableValue<K>& GameObject::Create(std::string_view name, bool& created)
 template <VariableKind K>
 bool GameObject::Remove(std::string_view name)
 {
-    const int32_t id = SYMBOLTABLE().GetOrAddId(name);
+    return RemoveById<K>(SYMBOLTABLE().GetOrAddId(name));
+}
+
+template <VariableKind K>
+bool GameObject::RemoveById(int32_t id)
+{
     return TableOf<K>().erase(id) != 0;
 }
 
@@ -110,6 +126,9 @@ bool GameObject::HasVariableByName(std::string_view name) const
     template bool GameObject::Add<VariableKind::Stem>(std::string_view, const Type&);          \
     template Type& GameObject::Create<VariableKind::Stem>(std::string_view, bool&);            \
     template bool GameObject::Remove<VariableKind::Stem>(std::string_view);                    \
+    template bool GameObject::AddById<VariableKind::Stem>(int32_t, const Type&);               \
+    template Type& GameObject::CreateById<VariableKind::Stem>(int32_t, bool&);                 \
+    template bool GameObject::RemoveById<VariableKind::Stem>(int32_t);                         \
     template const Type& GameObject::DefaultValue<VariableKind::Stem>();                       \
     bool GameObject::Has##Stem##VariableByName(std::string_view name) const                    \
     {                                                                                          \
@@ -131,7 +150,8 @@ bool GameObject::AddVec3Variable(std::string_view name, const std::vector<float>
 {
     if (components.size() != 3)
         return false;
-    return AddValue<VariableKind::Vec3>(name, NiPoint3{components[0], components[1], components[2]},
+    return AddValue<VariableKind::Vec3>(SYMBOLTABLE().GetOrAddId(name),
+                                        NiPoint3{components[0], components[1], components[2]},
                                         kFloatListAddLine);
 }
 
@@ -139,7 +159,8 @@ bool GameObject::AddColorVariable(std::string_view name, const std::vector<float
 {
     if (components.size() != 3)
         return false;
-    return AddValue<VariableKind::Color>(name, NiColor{components[0], components[1], components[2]},
+    return AddValue<VariableKind::Color>(SYMBOLTABLE().GetOrAddId(name),
+                                         NiColor{components[0], components[1], components[2]},
                                          kFloatListAddLine);
 }
 
@@ -148,8 +169,8 @@ bool GameObject::AddColorAVariable(std::string_view name, const std::vector<floa
     if (components.size() != 4)
         return false;
     return AddValue<VariableKind::ColorA>(
-        name, NiColorA{components[0], components[1], components[2], components[3]},
-        kFloatListAddLine);
+        SYMBOLTABLE().GetOrAddId(name),
+        NiColorA{components[0], components[1], components[2], components[3]}, kFloatListAddLine);
 }
 
 // Construction, copy and destruction --------------------------------------------------------
@@ -250,6 +271,58 @@ std::unordered_map<std::string, int32_t>& GameObject::GetObjectNameCounters()
 
 namespace
 {
+// The name of a built-in variable. A string literal (which keeps its address for the whole run)
+// or a need's name (keyed by its code) has its symbol ids looked up once per run, each when it
+// is first asked for, so that new names get their ids in the order they always did; a composed
+// text is looked up on every use.
+class BuiltInName
+{
+public:
+    // The list entries of a name: the name itself, its "value" list and its "pos" cursor.
+    enum Entry : uint32_t
+    {
+        kSelf = 0,
+        kValue = 1,
+        kPos = 2
+    };
+
+    template <size_t N>
+    BuiltInName(const char (&literal)[N])
+        : m_Text(literal, N - 1), m_Key(reinterpret_cast<uintptr_t>(literal))
+    {
+    }
+    BuiltInName(std::string_view text) : m_Text(text) {}
+    BuiltInName(const std::string& text) : m_Text(text) {}
+    // A name composed for a need code: `slot` tells the names of one code apart.
+    BuiltInName(const std::string& text, int32_t code, uint32_t slot)
+        : m_Text(text), m_Key(kNeedKey | (static_cast<uint64_t>(code) << 4) | slot)
+    {
+    }
+
+    int32_t Id(Entry entry = kSelf) const
+    {
+        static constexpr const char* kSuffixes[] = {"", "value", "pos"};
+        const auto lookUp = [&] {
+            if (entry == kSelf)
+                return SYMBOLTABLE().GetOrAddId(m_Text);
+            return SYMBOLTABLE().GetOrAddId(std::string(m_Text) + kSuffixes[entry]);
+        };
+        if (m_Key == 0)
+            return lookUp();
+        static std::unordered_map<uint64_t, int32_t> ids;
+        auto [it, inserted] = ids.try_emplace((m_Key << 2) | entry, 0);
+        if (inserted)
+            it->second = lookUp();
+        return it->second;
+    }
+
+private:
+    static constexpr uint64_t kNeedKey = uint64_t(1) << 60;
+
+    std::string_view m_Text;
+    uint64_t m_Key = 0;
+};
+
 // Adds built-in variables to an object and collects whether every add succeeded.
 class BuiltInAdder
 {
@@ -259,17 +332,19 @@ public:
     bool Ok() const { return m_Ok; }
 
     template <VariableKind K>
-    void Add(std::string_view name, const VariableValue<K>& value)
+    void Add(const BuiltInName& name, const VariableValue<K>& value,
+             BuiltInName::Entry entry = BuiltInName::kSelf)
     {
-        if (!m_Object.Add<K>(name, value))
+        if (!m_Object.AddById<K>(name.Id(entry), value))
             m_Ok = false;
     }
     // Created empty, with room reserved when asked; null when the create was refused.
     template <VariableKind K>
-    VariableValue<K>* Create(std::string_view name, size_t room = 0)
+    VariableValue<K>* Create(const BuiltInName& name, size_t room = 0,
+                             BuiltInName::Entry entry = BuiltInName::kSelf)
     {
         bool created = false;
-        VariableValue<K>& list = m_Object.Create<K>(name, created);
+        VariableValue<K>& list = m_Object.CreateById<K>(name.Id(entry), created);
         if (!created)
         {
             m_Ok = false;
@@ -280,31 +355,31 @@ public:
         return &list;
     }
 
-    void Long(std::string_view name, int32_t v) { Add<VariableKind::Long>(name, v); }
-    void Short(std::string_view name, int16_t v) { Add<VariableKind::Short>(name, v); }
-    void ULong(std::string_view name, uint32_t v) { Add<VariableKind::ULong>(name, v); }
-    void Float(std::string_view name, float v) { Add<VariableKind::Float>(name, v); }
-    void Bool(std::string_view name, bool v) { Add<VariableKind::Bool>(name, v); }
-    void String(std::string_view name) { Add<VariableKind::String>(name, std::string()); }
-    void Int64(std::string_view name, int64_t v) { Add<VariableKind::Int64>(name, v); }
-    void Int(std::string_view name, int32_t v) { Add<VariableKind::Int>(name, v); }
-    void Vec3(std::string_view name) { Add<VariableKind::Vec3>(name, NiPoint3{}); }
-    void Position(std::string_view name) { Add<VariableKind::Position>(name, cPosition{}); }
-    void Morph(std::string_view name) { Add<VariableKind::MorphState>(name, MorphState(0)); }
+    void Long(const BuiltInName& name, int32_t v) { Add<VariableKind::Long>(name, v); }
+    void Short(const BuiltInName& name, int16_t v) { Add<VariableKind::Short>(name, v); }
+    void ULong(const BuiltInName& name, uint32_t v) { Add<VariableKind::ULong>(name, v); }
+    void Float(const BuiltInName& name, float v) { Add<VariableKind::Float>(name, v); }
+    void Bool(const BuiltInName& name, bool v) { Add<VariableKind::Bool>(name, v); }
+    void String(const BuiltInName& name) { Add<VariableKind::String>(name, std::string()); }
+    void Int64(const BuiltInName& name, int64_t v) { Add<VariableKind::Int64>(name, v); }
+    void Int(const BuiltInName& name, int32_t v) { Add<VariableKind::Int>(name, v); }
+    void Vec3(const BuiltInName& name) { Add<VariableKind::Vec3>(name, NiPoint3{}); }
+    void Position(const BuiltInName& name) { Add<VariableKind::Position>(name, cPosition{}); }
+    void Morph(const BuiltInName& name) { Add<VariableKind::MorphState>(name, MorphState(0)); }
 
     // An actor list: the ids, one value per id and a cursor.
-    void ActorList(const std::string& name, size_t room = 0)
+    void ActorList(const BuiltInName& name, size_t room = 0)
     {
         Create<VariableKind::ULongVector>(name, room);
-        Create<VariableKind::FloatVector>(name + "value", room);
-        ULong(name + "pos", 0);
+        Create<VariableKind::FloatVector>(name, room, BuiltInName::kValue);
+        Add<VariableKind::ULong>(name, 0, BuiltInName::kPos);
     }
     // A cell list: the cell indexes, one value per cell and a cursor.
-    void CellList(const std::string& name, size_t room)
+    void CellList(const BuiltInName& name, size_t room)
     {
         Create<VariableKind::CellList>(name, room);
-        Create<VariableKind::FloatVector>(name + "value", room);
-        ULong(name + "pos", 0);
+        Create<VariableKind::FloatVector>(name, room, BuiltInName::kValue);
+        Add<VariableKind::ULong>(name, 0, BuiltInName::kPos);
     }
 
 private:
@@ -325,11 +400,11 @@ void AddNeeds(GameObject& o, BuiltInAdder& add)
         if (needList)
             needList->push_back(NeedCode(code));
         const std::string name = NeedCodes::GetName(code);
-        add.Float("sat" + name, NeedCodes::GetInitialSatisfaction(code));
+        add.Float(BuiltInName("sat" + name, code, 0), NeedCodes::GetInitialSatisfaction(code));
         if (NeedCodes::HasObjectList(code))
-            add.ActorList("list" + name, 16);
+            add.ActorList(BuiltInName("list" + name, code, 1), 16);
         else
-            add.Position("pos" + name);
+            add.Position(BuiltInName("pos" + name, code, 2));
 
         switch (code)
         {
@@ -346,7 +421,7 @@ void AddNeeds(GameObject& o, BuiltInAdder& add)
                                : code == 22 ? "listfishactor"
                                             : "listinsectactor";
             if (!o.HasULongVectorVariableByName(list))
-                add.ActorList(list);
+                add.ActorList(std::string_view(list));
             break;
         }
         default: break;
@@ -462,8 +537,10 @@ bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
         add.Bool("colliding", false);
         add.Int("objectscancenter", -1);
         add.Int("colliderscancenter", -1);
-        for (const char* mode : {"runmode", "flymode", "avoidmode", "smoothmode", "slidemode",
-                                 "waymode", "watermode", "gravitymode", "divemode"})
+        for (const BuiltInName& mode :
+             {BuiltInName("runmode"), BuiltInName("flymode"), BuiltInName("avoidmode"),
+              BuiltInName("smoothmode"), BuiltInName("slidemode"), BuiltInName("waymode"),
+              BuiltInName("watermode"), BuiltInName("gravitymode"), BuiltInName("divemode")})
             add.Bool(mode, false);
         add.Position("targetpos");
         add.Vec3("targetrotation");
@@ -702,6 +779,29 @@ float DistanceSetting(IniDocument& document, const char* key)
     return WideToValue<float>(NarrowToWide(text));
 }
 
+// The factors of the distance settings, read from their texts when the file is first read;
+// null while it cannot be read.
+struct DistanceFactors
+{
+    float scale, nearDistance, farDistance, hide, shadowCull;
+};
+
+const DistanceFactors* ReadDistanceFactors()
+{
+    static std::optional<DistanceFactors> factors;
+    if (!factors)
+    {
+        IniDocument& document = DistanceSettings();
+        if (document.IsLoaded())
+            factors = DistanceFactors{DistanceSetting(document, "distancescalefactor"),
+                                      DistanceSetting(document, "neardistancefactor"),
+                                      DistanceSetting(document, "fardistancefactor"),
+                                      DistanceSetting(document, "hidedistancefactor"),
+                                      DistanceSetting(document, "shadowculldistfactor")};
+    }
+    return factors ? &*factors : nullptr;
+}
+
 int32_t SizeId()
 {
     static const int32_t id = SYMBOLTABLE().GetOrAddId("size");
@@ -780,22 +880,19 @@ bool GameObject::ReadDistanceSettings()
     {
         *dimension = half;
         changed = true;
-        IniDocument& distances = DistanceSettings();
-        if (distances.IsLoaded())
+        if (const DistanceFactors* factors = ReadDistanceFactors())
         {
             const float volume = half.x * half.y * half.z;
-            const float scaleFactor = DistanceSetting(distances, "distancescalefactor");
-            const float root = std::pow(volume, 1.0f / scaleFactor);
+            const float root = std::pow(volume, 1.0f / factors->scale);
             const float sizeFactor = volume / (root * root);
             if (!HasFloatVariable(NEARDISTANCE))
-                m_NearFactor = DistanceSetting(distances, "neardistancefactor") * sizeFactor;
+                m_NearFactor = factors->nearDistance * sizeFactor;
             if (!HasFloatVariable(FARDISTANCE))
-                m_FarFactor = DistanceSetting(distances, "fardistancefactor") * sizeFactor;
+                m_FarFactor = factors->farDistance * sizeFactor;
             if (!HasFloatVariable(HIDEDISTANCE))
-                m_HideFactor = DistanceSetting(distances, "hidedistancefactor") * sizeFactor;
+                m_HideFactor = factors->hide * sizeFactor;
             if (!HasFloatVariable(SHADOWCULLDISTANCE))
-                m_ShadowCullFactor =
-                    DistanceSetting(distances, "shadowculldistfactor") * sizeFactor;
+                m_ShadowCullFactor = factors->shadowCull * sizeFactor;
         }
     }
 

@@ -19,6 +19,7 @@
 //   Remove<Stem>Variable(name)            erases from the kind's table; the index keeps the id
 // The shared defaults are only ever handed out read-only, so a write meant for an absent
 // variable can never change what other reads of absent variables return.
+#include "game/world/VariableIdSet.h"
 #include "game/world/VariableKinds.h"
 #include "game/world/VariableTable.h"
 
@@ -130,7 +131,7 @@ public:
     bool HasVariable(int32_t id) const { return m_Index.count(id) != 0; }
     bool HasVariableByName(std::string_view name) const;
     bool HasVariable(std::string_view name) const { return HasVariableByName(name); }
-    const std::unordered_set<int32_t>& GetVariableIndex() const { return m_Index; }
+    const VariableIdSet& GetVariableIndex() const { return m_Index; }
     // True when the object has the bool variable and it is true.
     bool GetBoolVariable(int32_t id) const
     {
@@ -167,6 +168,13 @@ public:
     VariableValue<K>& Create(std::string_view name, bool& created);
     template <VariableKind K>
     bool Remove(std::string_view name);
+    // Add, Create and Remove by symbol id, for callers that resolved the name once.
+    template <VariableKind K>
+    bool AddById(int32_t id, const VariableValue<K>& value);
+    template <VariableKind K>
+    VariableValue<K>& CreateById(int32_t id, bool& created);
+    template <VariableKind K>
+    bool RemoveById(int32_t id);
     // The value that reads of an absent variable of the kind return.
     template <VariableKind K>
     static const VariableValue<K>& DefaultValue();
@@ -233,8 +241,8 @@ private:
     template <VariableKind K>
     Table<K>& TableOf();
     template <VariableKind K>
-    bool AddValue(std::string_view name, const VariableValue<K>& value, uint32_t logLine);
-    void LogDuplicate(std::string_view variableName, uint32_t logLine) const;
+    bool AddValue(int32_t id, const VariableValue<K>& value, uint32_t logLine);
+    void LogDuplicate(int32_t id, uint32_t logLine) const;
     template <VariableKind K>
     void CopyTableFrom(const GameObject& other);
     template <VariableKind K, class Stored>
@@ -267,7 +275,7 @@ private:
     float m_HideFactor = 0.0f;
     float m_ShadowCullFactor = 0.0f;
     std::unique_ptr<TopPoint> m_TopPoint;
-    std::unordered_set<int32_t> m_Index;
+    VariableIdSet m_Index;
 };
 
 template <VariableKind K>

@@ -179,9 +179,15 @@ void WaterSimulation::NotifyCellsChanged(int32_t kind, const CellSet& cells)
         return;
     World& world = WORLD();
     platform::ScopedLock lock(m_Lock);
+    // The cells come in ascending order: each entry goes in after the one before.
+    auto next = m_ChangedCells.begin();
     for (int32_t cell : cells)
         if (IsValidCell(cell))
-            m_ChangedCells[cell] = world.GetWaterGroundLevel(cell) * m_VolumePerHeight;
+        {
+            next = m_ChangedCells.insert_or_assign(
+                next, cell, world.GetWaterGroundLevel(cell) * m_VolumePerHeight);
+            ++next;
+        }
 }
 
 void WaterSimulation::NotifyAllCellsChanged(int32_t kind)
@@ -191,8 +197,14 @@ void WaterSimulation::NotifyAllCellsChanged(int32_t kind)
     World& world = WORLD();
     platform::ScopedLock lock(m_Lock);
     const int32_t count = static_cast<int32_t>(m_Cells.size());
+    // In ascending order, each entry next to the one before: no search per cell.
+    auto next = m_ChangedCells.begin();
     for (int32_t cell = 0; cell < count; ++cell)
-        m_ChangedCells[cell] = world.GetWaterGroundLevel(cell) * m_VolumePerHeight;
+    {
+        next = m_ChangedCells.insert_or_assign(next, cell,
+                                               world.GetWaterGroundLevel(cell) * m_VolumePerHeight);
+        ++next;
+    }
 }
 
 void WaterSimulation::ResetSurfaceHeights()

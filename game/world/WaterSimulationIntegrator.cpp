@@ -143,26 +143,34 @@ bool WaterSimulationIntegrator::LoadSettings()
 void WaterSimulationIntegrator::BuildNeighbours()
 {
     const int32_t count = static_cast<int32_t>(m_Cells.size());
+    constexpr int32_t kFlowDirections[] = {0, 1, 2, 3, 4, 6};
+    // At most 6 + 8 a cell: one allocation for all, so that the spans never move.
+    m_Neighbours.clear();
+    m_Neighbours.reserve(static_cast<size_t>(count) * 14);
     for (int32_t i = 0; i < count; ++i)
     {
         IntegratorCell& cell = m_Cells[static_cast<size_t>(i)];
         const int32_t column = i % m_Grid.width;
         const int32_t row = i / m_Grid.width;
-        cell.flowNeighbours.clear();
-        cell.allNeighbours.clear();
         // The four sides and one diagonal: a mesh of triangles, six neighbours inside.
-        for (int32_t direction : {0, 1, 2, 3, 4, 6})
+        const size_t flowStart = m_Neighbours.size();
+        for (int32_t direction : kFlowDirections)
         {
             const int32_t n = m_Grid.GetNeighbourIndex(column, row, direction);
             if (n >= 0)
-                cell.flowNeighbours.push_back(&m_Cells[static_cast<size_t>(n)]);
+                m_Neighbours.push_back(&m_Cells[static_cast<size_t>(n)]);
         }
+        const size_t allStart = m_Neighbours.size();
         for (int32_t direction = 0; direction < 8; ++direction)
         {
             const int32_t n = m_Grid.GetNeighbourIndex(column, row, direction);
             if (n >= 0)
-                cell.allNeighbours.push_back(&m_Cells[static_cast<size_t>(n)]);
+                m_Neighbours.push_back(&m_Cells[static_cast<size_t>(n)]);
         }
+        IntegratorCell** base = m_Neighbours.data();
+        cell.flowNeighbours = std::span<IntegratorCell*>(base + flowStart, allStart - flowStart);
+        cell.allNeighbours =
+            std::span<IntegratorCell*>(base + allStart, m_Neighbours.size() - allStart);
     }
 }
 

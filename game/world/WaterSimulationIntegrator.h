@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace platform
@@ -35,8 +36,9 @@ struct IntegratorCell
     bool dryIsolated = false;
     bool shore = false;
     float dryNeighbours = 0.0f;
-    std::vector<IntegratorCell*> flowNeighbours; // directions 0, 1, 2, 3, (+1, +1), (-1, -1)
-    std::vector<IntegratorCell*> allNeighbours;  // directions 0 to 7
+    // The neighbours, in the integrator's one table of them (BuildNeighbours).
+    std::span<IntegratorCell*> flowNeighbours; // directions 0, 1, 2, 3, (+1, +1), (-1, -1)
+    std::span<IntegratorCell*> allNeighbours;  // directions 0 to 7
 
     // volume += delta (0 when the sum is not above 0 or not a number); clears delta, fall,
     // the flags and dryNeighbours.
@@ -142,6 +144,8 @@ private:
     int64_t ThreadUserTime() const;
 
     WaterSimulation* const m_Owner;
+    // Every cell's neighbours, cell after cell (the cells' spans point into it).
+    std::vector<IntegratorCell*> m_Neighbours;
     std::unique_ptr<platform::Thread> m_Thread;
     bool m_Started = false; // the thread was resumed since Init
     std::atomic<bool> m_Stop{false};

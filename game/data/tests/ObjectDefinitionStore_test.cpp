@@ -289,6 +289,54 @@ TEST_F(ObjectDefinitionStoreTest, LoadItemEdgeCases)
     EXPECT_TRUE(untouched.GetVariableIndex().empty());
 }
 
+// An item's values are read from its texts once and entered into every object made from it;
+// whatever changes the texts or the data types is seen by the next object.
+TEST_F(ObjectDefinitionStoreTest, LoadedValuesFollowEveryChangeOfTheItem)
+{
+    const std::string base = CopyFixture("store_loaded_values");
+    ASSERT_TRUE(UseStore(base, {"init"}, {"init"}));
+    ObjectDefinitionStore& store = DATA();
+    const auto legs = [&store] {
+        GameObject object;
+        EXPECT_TRUE(store.LoadItemIntoObject(object, "lion", "animals"));
+        bool found = false;
+        const int32_t value = object.FindLongVariable(Id("legs"), found);
+        return found ? value : -1;
+    };
+    ASSERT_TRUE(store.SelectItem("animals", "lion")); // reading the file reports it once
+    platform::ClearShownMessageBoxes();
+    EXPECT_EQ(legs(), 4);
+    EXPECT_EQ(legs(), 4);
+    // The missing data type is reported on every load, not only on the first.
+    EXPECT_EQ(ObjectDefinitionStoreCountBoxes("Parameter \"legless\" in \"lion.ini\""), 2);
+
+    ASSERT_TRUE(store.SetParameter("legs", int32_t(6), "lion", "animals"));
+    EXPECT_EQ(legs(), 6);
+
+    datatest::WriteBytes(base + "/init/Animals/Lion.INI", "legs = 8\r\nlegless = 1\r\n");
+    ASSERT_TRUE(store.ReloadItem("lion", "animals"));
+    EXPECT_EQ(legs(), 8);
+
+    // A data type given later turns the parameter into a variable of the next object.
+    GameObject before;
+    ASSERT_TRUE(store.LoadItemIntoObject(before, "lion", "animals"));
+    EXPECT_FALSE(before.HasVariable(Id("legless")));
+    ASSERT_TRUE(store.AddParameterType("legless", "bool"));
+    GameObject after;
+    ASSERT_TRUE(store.LoadItemIntoObject(after, "lion", "animals"));
+    EXPECT_TRUE(after.GetBoolVariable(Id("legless")));
+
+    // Texts changed in place through FindItem, before and after further loads.
+    ObjectDefinitionStore::ParameterTable& lion = *store.FindItem("lion", "animals");
+    lion["legs"] = {"3"};
+    EXPECT_EQ(legs(), 3);
+    lion["legs"] = {"2"};
+    EXPECT_EQ(legs(), 2);
+
+    store.ForgetItem("lion", "animals");
+    EXPECT_EQ(legs(), 8); // read from the file again
+}
+
 // Setting parameters and writing files -----------------------------------------------------------
 
 TEST_F(ObjectDefinitionStoreTest, SetParameterEntersTextAndType)

@@ -1,6 +1,6 @@
-// Saving and loading the largest world (8 tiles of 33 cells: 257 x 257 cells) with 5,000
-// objects, compressed and plain, and one water step on that world (a small world in the smoke
-// run).
+// Saving and loading a world of 129 x 129 cells (4 tiles of 33) and the largest world (8 tiles:
+// 257 x 257 cells), each with 5,000 objects, compressed and plain, and one water step on the
+// largest world (a small world in the smoke run).
 #include "game/ai/AnimCodes.h"
 #include "game/ai/NeedCodes.h"
 #include "game/data/Conversions.h"
@@ -31,10 +31,19 @@ namespace fs = std::filesystem;
 namespace
 {
 // The smoke run in the test suite (TAMBER_BENCH_TICKS set) runs every benchmark once on a small
-// world (65 cells a side, 200 objects); a measurement takes the largest world with 5,000.
+// world (65 cells a side, 200 objects); a measurement takes the world the benchmark names with
+// 5,000.
 bool SmokeRun()
 {
     return std::getenv("TAMBER_BENCH_TICKS") != nullptr;
+}
+
+constexpr int kLargestSide = 257;
+
+// Tiles of 33 cells (32 steps) a side for a world of `side` cells a side; 2 in the smoke run.
+int TilesFor(int side)
+{
+    return SmokeRun() ? 2 : (side - 1) / 32;
 }
 
 int ObjectCount()
@@ -55,10 +64,38 @@ void DropItemLines(const fs::path& file, const std::string& name)
     std::ofstream(file, std::ios::trunc) << kept;
 }
 
-// A scratch working folder, the world's fixture store, the largest world (257 cells a side)
-// with shaped ground, water and 5,000 objects (a small one in the smoke run).
-std::u16string SetUpGame()
+// A world of `tiles` tiles with shaped ground, water and 5,000 objects (200 in the smoke run),
+// in place of the world there was.
+void BuildWorld(int32_t tiles)
 {
+    GAMEOBJECTMANAGER().DestroyAllObjects();
+    World& world = WORLD();
+    if (!world.Initialize(tiles, 33, 200.0f) || world.GetNumCellsPerSide() != 32 * tiles + 1)
+        std::abort();
+    std::vector<float>& heights = world.m_GroundGrid.GetHeights();
+    for (size_t i = 0; i < heights.size(); ++i)
+        heights[i] = static_cast<float>((i * 7) % 50) * world.m_InvWorldSize;
+    world.NotifyAllCellsChanged(1);
+    WaterSimulation& water = *world.GetWaterSimulation();
+    for (int32_t i = 200; i < std::min<int32_t>(16000, world.GetCellCount()); i += 37)
+        water.AddWater(i, 1.0f);
+    water.Advance(0.6f);
+    const int row = SmokeRun() ? 60 : 120; // objects a row, inside the world
+    for (int i = 0; i < ObjectCount(); ++i)
+    {
+        const auto object = GAMEOBJECTMANAGER().CreateObject(
+            i % 2 ? "lion" : "visitor", i % 2 ? "animals" : "special", true, 0);
+        *object->FindVec3Variable(TRANSLATION) = NiPoint3(
+            static_cast<float>(i % row) * 200.0f, static_cast<float>(i / row) * 200.0f, 0.0f);
+    }
+}
+
+// A scratch working folder and the world's fixture store (made once), and the world of `side`
+// cells a side (made again when the side changes).
+std::u16string SetUpGame(int side)
+{
+    static int32_t builtTiles = 0;
+    const int32_t tiles = TilesFor(side);
     static const std::u16string folder = [] {
         std::string pattern = (fs::temp_directory_path() / "tamber_world_bench_XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
@@ -93,35 +130,29 @@ std::u16string SetUpGame()
         DATA().Init();
         // The world finds its ground surfaces' resources in the cast folder, as in the tests.
         gametest::UseGroundCastFolder(pattern);
-
-        World& world = WORLD();
-        const int32_t tiles = SmokeRun() ? 2 : 8;
-        if (!world.Initialize(tiles, 33, 200.0f) || world.GetNumCellsPerSide() != 32 * tiles + 1)
-            std::abort();
-        std::vector<float>& heights = world.m_GroundGrid.GetHeights();
-        for (size_t i = 0; i < heights.size(); ++i)
-            heights[i] = static_cast<float>((i * 7) % 50) * world.m_InvWorldSize;
-        world.NotifyAllCellsChanged(1);
-        WaterSimulation& water = *world.GetWaterSimulation();
-        for (int32_t i = 200; i < std::min<int32_t>(16000, world.GetCellCount()); i += 37)
-            water.AddWater(i, 1.0f);
-        water.Advance(0.6f);
-        const int row = SmokeRun() ? 60 : 120; // objects a row, inside the world
-        for (int i = 0; i < ObjectCount(); ++i)
-        {
-            const auto object =
-                GAMEOBJECTMANAGER().CreateObject(i % 2 ? "lion" : "visitor", i % 2 ? "animals" : "special", true, 0);
-            *object->FindVec3Variable(TRANSLATION) =
-                NiPoint3(static_cast<float>(i % row) * 200.0f, static_cast<float>(i / row) * 200.0f, 0.0f);
-        }
         return NarrowToWide(pattern);
     }();
+    if (builtTiles != tiles)
+    {
+        BuildWorld(tiles);
+        builtTiles = tiles;
+    }
     return folder;
+}
+
+// Every save and load benchmark on both worlds: (compressed, side) pairs, the sides grouped so
+// that each world is built once per benchmark.
+void SaveLoadArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"compressed", "side"});
+    for (int side : {129, kLargestSide})
+        for (int compressed : {1, 0})
+            b->Args({compressed, side});
 }
 
 void BM_Save(benchmark::State& state)
 {
-    const std::u16string folder = SetUpGame();
+    const std::u16string folder = SetUpGame(static_cast<int>(state.range(1)));
     LoadSaveImpl& saveGame = XMLDOCUMENT();
     saveGame.SetCompression(state.range(0) != 0);
     for (auto _ : state)
@@ -130,11 +161,11 @@ void BM_Save(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * ObjectCount());
 }
 // CPU time counts every thread of the process (the packing thread of a compressed save too).
-BENCHMARK(BM_Save)->Arg(1)->Arg(0)->ArgName("compressed")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Apply(SaveLoadArgs)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state)
 {
-    const std::u16string folder = SetUpGame();
+    const std::u16string folder = SetUpGame(static_cast<int>(state.range(1)));
     LoadSaveImpl& saveGame = XMLDOCUMENT();
     saveGame.SetCompression(state.range(0) != 0);
     if (!saveGame.Save(u"load.sav", folder))
@@ -146,12 +177,12 @@ void BM_Load(benchmark::State& state)
         static_cast<double>(fs::file_size(fs::path(WideToNarrow(folder)) / "load.sav"));
     state.SetItemsProcessed(state.iterations() * ObjectCount());
 }
-BENCHMARK(BM_Load)->Arg(1)->Arg(0)->ArgName("compressed")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Apply(SaveLoadArgs)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The bytes of a save of the benchmark world, plain or compressed.
 std::string SavedFile(benchmark::State& state, bool compressed)
 {
-    const std::u16string folder = SetUpGame();
+    const std::u16string folder = SetUpGame(static_cast<int>(state.range(0)));
     LoadSaveImpl& saveGame = XMLDOCUMENT();
     saveGame.SetCompression(compressed);
     if (!saveGame.Save(u"bench.sav", folder))
@@ -175,7 +206,12 @@ void BM_PackSaveText(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(text.size());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_PackSaveText)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackSaveText)
+    ->ArgName("side")
+    ->Arg(129)
+    ->Arg(kLargestSide)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The unpacking alone of a compressed save of the same world: the least a compressed load
 // costs on one core.
@@ -192,12 +228,17 @@ void BM_UnpackSave(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(file.size());
 }
-BENCHMARK(BM_UnpackSave)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackSave)
+    ->ArgName("side")
+    ->Arg(129)
+    ->Arg(kLargestSide)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One integrator step on the world's cells, run directly.
 void BM_WaterStep(benchmark::State& state)
 {
-    SetUpGame();
+    SetUpGame(kLargestSide);
     WaterSimulation& water = *WORLD().GetWaterSimulation();
     WaterSimulationIntegrator& integrator = *water.GetIntegrator();
     integrator.WaitUntilIdle();
@@ -211,7 +252,7 @@ BENCHMARK(BM_WaterStep)->Unit(benchmark::kMicrosecond);
 // step on its thread and, every second step, the copy of results.
 void BM_WaterSimulationStep(benchmark::State& state)
 {
-    SetUpGame();
+    SetUpGame(kLargestSide);
     WaterSimulation& water = *WORLD().GetWaterSimulation();
     float time = water.m_Time;
     for (auto _ : state)
