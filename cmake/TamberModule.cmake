@@ -71,11 +71,11 @@ function(tamber_unity target)
   endif()
 endfunction()
 
-# The sanitizer build optimises the libraries a little (-O1): the end-to-end and simulation
-# tests spend most of their time in library code, which at -O0 under AddressSanitizer runs up to
-# twice as slow. Frame pointers stay (stack traces of the sanitizers), and -ffp-contract=off
-# above keeps floating-point results as at -O0. The tests' and benchmarks' own sources stay at
-# -O0 (they run little and are the most compiled). -DTAMBER_DEBUG_OPT=-O0 gives a build for
+# The sanitizer build optimises the libraries and benchmarks a little (-O1): the end-to-end and
+# simulation tests spend most of their time in library code, which at -O0 under AddressSanitizer
+# runs up to twice as slow. Frame pointers stay (stack traces of the sanitizers), and
+# -ffp-contract=off above keeps floating-point results as at -O0. The tests' own sources stay
+# at -O0 (they run little and are the most compiled). -DTAMBER_DEBUG_OPT=-O0 gives a build for
 # stepping through the libraries in a debugger; builds without sanitizers are not changed.
 if(TAMBER_SANITIZE OR TAMBER_TSAN)
   set(_debug_opt -O1)
@@ -83,7 +83,7 @@ else()
   set(_debug_opt "")
 endif()
 set(TAMBER_DEBUG_OPT "${_debug_opt}" CACHE STRING
-    "Optimisation of the libraries in Debug builds (-O0, -Og, -O1; empty: none)")
+    "Optimisation of the libraries and benchmarks in Debug builds (-O0, -Og, -O1; empty: none)")
 
 function(tamber_debug_opt target)
   if(TAMBER_DEBUG_OPT)
@@ -146,9 +146,9 @@ endfunction()
 # check the dynamic type of polymorphic objects (vptr): a cast or member call in a test on an
 # object of the wrong type goes unreported, while the libraries' own casts and calls keep the
 # check. The libraries, which run most of the time, keep every check inlined. Measured on test
-# batches (one core, no cache): 40% less compile time, objects half as large. The benchmarks'
-# own sources are compiled the same way in the sanitizer build, where they only run once each
-# to show that they still run (their figures come from Release builds). (Test sources
+# batches (one core, no cache): a third less compile time, objects half as large. The
+# benchmarks' own sources take the same options in the sanitizer build, where each benchmark
+# only runs once to show that it still runs (the figures come from Release builds). (Test sources
 # are not compiled without the sanitizers: a header's inline function or template that a test
 # source instantiates is what the linker keeps for the libraries' calls too, and the tests' own
 # reads of the libraries' objects would go unchecked.)
@@ -177,14 +177,15 @@ function(tamber_test_pch target)
   target_precompile_headers(${target} REUSE_FROM tamber_test_pch)
 endfunction()
 
-# A benchmark executable's compile: in the sanitizer build as the tests' sources are compiled
-# (-O0, TAMBER_TEST_SANITIZE_OPTIONS), with a precompiled header of its own that adds Google
-# Benchmark's header; in every other build as the libraries are, so that the figures of a
-# Release build measure the code as shipped.
+# A benchmark executable's compile: in the sanitizer build at the libraries' optimisation with
+# TAMBER_TEST_SANITIZE_OPTIONS and a precompiled header of its own that adds Google Benchmark's
+# header (measured on the collision benchmark: 47% less compile time, its smoke run 18% longer;
+# at -O0 the run would be 45% longer, more than the compile saves); in every other build as the
+# libraries are, so that the figures of a Release build measure the code as shipped.
 function(tamber_bench_compile target)
+  tamber_debug_opt(${target})
   if(NOT TAMBER_SANITIZE)
     tamber_pch(${target})
-    tamber_debug_opt(${target})
     return()
   endif()
   target_compile_options(${target} PRIVATE ${TAMBER_TEST_SANITIZE_OPTIONS})
@@ -192,6 +193,7 @@ function(tamber_bench_compile target)
     add_library(tamber_bench_pch STATIC ${TAMBER_ROOT}/cmake/BenchPch.cpp)
     target_link_libraries(tamber_bench_pch PRIVATE benchmark::benchmark)
     target_compile_options(tamber_bench_pch PRIVATE ${TAMBER_TEST_SANITIZE_OPTIONS})
+    tamber_debug_opt(tamber_bench_pch)
     if(TAMBER_PCH)
       target_precompile_headers(tamber_bench_pch PRIVATE ${TAMBER_PCH_HEADERS}
                                 <benchmark/benchmark.h>)
