@@ -142,15 +142,19 @@ endfunction()
 # than inlined at each access: a test source's accesses are many and each runs little. Of
 # UndefinedBehaviorSanitizer, which makes most of a test object's code at -O0, they leave out the
 # null-pointer and alignment checks: a load or store through a null pointer faults and
-# AddressSanitizer reports it with its stack, and the libraries keep both checks. The libraries
-# and benchmarks, which run most of the time, keep every check inlined. Measured on two test
-# batches (one core, no cache): a third less compile time, objects half as large. (Test sources
+# AddressSanitizer reports it with its stack, and the libraries keep both checks. Nor do they
+# check the dynamic type of polymorphic objects (vptr): a cast or member call in a test on an
+# object of the wrong type goes unreported, while the libraries' own casts and calls keep the
+# check. The libraries, which run most of the time, keep every check inlined. Measured on test
+# batches (one core, no cache): a third less compile time, objects half as large. The
+# benchmarks' own sources take the same options in the sanitizer build, where each benchmark
+# only runs once to show that it still runs (the figures come from Release builds). (Test sources
 # are not compiled without the sanitizers: a header's inline function or template that a test
 # source instantiates is what the linker keeps for the libraries' calls too, and the tests' own
 # reads of the libraries' objects would go unchecked.)
 set(TAMBER_TEST_SANITIZE_OPTIONS)
 if(TAMBER_SANITIZE)
-  set(TAMBER_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment)
+  set(TAMBER_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment,vptr)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND TAMBER_TEST_SANITIZE_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -171,6 +175,33 @@ function(tamber_test_pch target)
     endif()
   endif()
   target_precompile_headers(${target} REUSE_FROM tamber_test_pch)
+endfunction()
+
+# A benchmark executable's compile: in the sanitizer build at the libraries' optimisation with
+# TAMBER_TEST_SANITIZE_OPTIONS and a precompiled header of its own that adds Google Benchmark's
+# header (measured on the collision benchmark: 47% less compile time, its smoke run 18% longer;
+# at -O0 the run would be 45% longer, more than the compile saves); in every other build as the
+# libraries are, so that the figures of a Release build measure the code as shipped.
+function(tamber_bench_compile target)
+  tamber_debug_opt(${target})
+  if(NOT TAMBER_SANITIZE)
+    tamber_pch(${target})
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE ${TAMBER_TEST_SANITIZE_OPTIONS})
+  if(NOT TARGET tamber_bench_pch)
+    add_library(tamber_bench_pch STATIC ${TAMBER_ROOT}/cmake/BenchPch.cpp)
+    target_link_libraries(tamber_bench_pch PRIVATE benchmark::benchmark)
+    target_compile_options(tamber_bench_pch PRIVATE ${TAMBER_TEST_SANITIZE_OPTIONS})
+    tamber_debug_opt(tamber_bench_pch)
+    if(TAMBER_PCH)
+      target_precompile_headers(tamber_bench_pch PRIVATE ${TAMBER_PCH_HEADERS}
+                                <benchmark/benchmark.h>)
+    else()
+      target_precompile_headers(tamber_bench_pch PRIVATE <benchmark/benchmark.h>)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM tamber_bench_pch)
 endfunction()
 
 function(tamber_tests name)
@@ -221,8 +252,7 @@ function(tamber_tests name)
       target_include_directories(${name}_bench PRIVATE ${TAMBER_ROOT})
       target_compile_definitions(${name}_bench PRIVATE TAMBER_TEST_DIR="${T_DIR}"
                                  TAMBER_SOURCE_DIR="${TAMBER_ROOT}")
-      tamber_pch(${name}_bench)
-      tamber_debug_opt(${name}_bench)
+      tamber_bench_compile(${name}_bench)
       tamber_unity(${name}_bench BATCH ${TAMBER_TEST_UNITY_BATCH})
       if(TAMBER_TESTS)
         # A smoke run, not a measurement: every benchmark once, for one iteration (a minimum
