@@ -12,7 +12,8 @@
 //       model. The card faces the model's front, +x, from where the game takes its pictures
 //       and previews and to where it turns a newly placed object towards the camera; its
 //       picture reads unmirrored from there. "lengthwise" stands it along x instead, facing
-//       -y (a gate in the line of its fence); "crossed" adds a second card turned a quarter
+//       -y (the side view of an actor walking along x, a gate in the line of its fence);
+//       "crossed" adds a second card turned a quarter
 //       about z.
 //
 // Paths are relative to the cast folder and use "/" between folders.
