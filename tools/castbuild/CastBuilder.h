@@ -13,8 +13,7 @@
 //       and previews and to where it turns a newly placed object towards the camera; its
 //       picture reads unmirrored from there. "lengthwise" stands it along x instead, facing
 //       -y (the side view of an actor walking along x, a gate in the line of its fence);
-//       "crossed" adds a second card turned a quarter
-//       about z.
+//       "crossed" adds a second card turned a quarter about z.
 //
 // Paths are relative to the cast folder and use "/" between folders.
 #include <string>
