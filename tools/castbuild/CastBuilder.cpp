@@ -43,26 +43,44 @@ std::string Title(const std::string& path)
 }
 
 // A square of the given side with texture coordinates, a white material and the base texture.
-// Lying: in the xy plane, centred on the origin, facing up (the arrow and the path pins lie on
-// the ground). Standing: a card in the xz plane whose lower edge is centred on the origin,
-// drawn from both sides, so that a model placed at the ground's height stands on it instead of
-// lying in the ground's own plane, where the two would fight for the same depth.
-NiPointer<NiTriShape> Square(const std::string& texture, float size, bool standing)
+enum class Stand
+{
+    // In the xy plane, centred on the origin, facing up (the arrow and the path pins lie on the
+    // ground).
+    Lying,
+    // Upright in the yz plane, facing +x: the side of a model from where the game renders its
+    // sprite pictures and previews. Seen from +x (looking along -x with z up, so +y to the
+    // right) the picture reads from left to right.
+    Across,
+    // Upright in the xz plane, facing -y (a piece standing in the line of its fence).
+    Along,
+};
+
+// Upright squares stand with their lower edge centred on the origin, drawn from both sides, so
+// that a model placed at the ground's height stands on it instead of lying in the ground's own
+// plane, where the two would fight for the same depth.
+NiPointer<NiTriShape> Square(const std::string& texture, float size, Stand stand)
 {
     const float h = size / 2.0f;
     NiPoint3* points;
     NiPoint3 normal;
-    if (standing)
+    switch (stand)
     {
+    case Stand::Across:
+        points = new NiPoint3[4]{NiPoint3(0, -h, 0), NiPoint3(0, h, 0), NiPoint3(0, h, size),
+                                 NiPoint3(0, -h, size)};
+        normal = NiPoint3(1, 0, 0);
+        break;
+    case Stand::Along:
         points = new NiPoint3[4]{NiPoint3(-h, 0, 0), NiPoint3(h, 0, 0), NiPoint3(h, 0, size),
                                  NiPoint3(-h, 0, size)};
         normal = NiPoint3(0, -1, 0);
-    }
-    else
-    {
+        break;
+    default:
         points = new NiPoint3[4]{NiPoint3(-h, -h, 0), NiPoint3(h, -h, 0), NiPoint3(h, h, 0),
                                  NiPoint3(-h, h, 0)};
         normal = NiPoint3(0, 0, 1);
+        break;
     }
     auto* normals = new NiPoint3[4]{normal, normal, normal, normal};
     auto* uv = new NiPoint2[4]{NiPoint2(0, 1), NiPoint2(1, 1), NiPoint2(1, 0), NiPoint2(0, 0)};
@@ -77,7 +95,7 @@ NiPointer<NiTriShape> Square(const std::string& texture, float size, bool standi
     material->SetAmbientColor(NiColor(1.0f, 1.0f, 1.0f));
     material->SetDiffuseColor(NiColor(1.0f, 1.0f, 1.0f));
     shape->AddProperty(material);
-    if (standing)
+    if (stand != Stand::Lying)
     {
         auto* stencil = new NiStencilProperty;
         stencil->SetDrawMode(NiStencilProperty::DRAW_BOTH);
@@ -140,9 +158,12 @@ bool ParseSource(const std::string& text, std::vector<Item>& items, std::string&
             item.root = word;
         if (item.kind == Item::Model && words >> word)
         {
-            if (word != "crossed")
+            if (word == "crossed")
+                item.crossed = true;
+            else if (word == "lengthwise")
+                item.lengthwise = true;
+            else
                 return fail("unexpected \"" + word + "\"");
-            item.crossed = true;
         }
         if (words >> word)
             return fail("unexpected \"" + word + "\"");
@@ -161,11 +182,14 @@ bool Build(const std::vector<Item>& items, const std::string& castFolder, std::s
         const std::string title = Title(item.path);
         NiNodePtr root = new NiNode;
         root->SetName(item.kind == Item::Scene ? title.c_str() : item.root.c_str());
-        root->AttachChild(Square(item.texture, item.size, item.kind == Item::Model));
+        const Stand stand = item.kind == Item::Scene ? Stand::Lying
+                            : item.lengthwise            ? Stand::Along
+                                                         : Stand::Across;
+        root->AttachChild(Square(item.texture, item.size, stand));
         if (item.crossed)
         {
-            // The second card faces along x, the first along y.
-            NiPointer<NiTriShape> turned = Square(item.texture, item.size, true);
+            // The first card faces +x, the second, turned a quarter, -y.
+            NiPointer<NiTriShape> turned = Square(item.texture, item.size, Stand::Across);
             Matrix33 quarter;
             quarter.MakeZRotation(std::numbers::pi_v<float> / 2.0f);
             turned->SetRotate(quarter);

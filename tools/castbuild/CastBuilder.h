@@ -6,10 +6,14 @@
 //   scene <file.nif> <base texture> [<size>]
 //       a node named after the file's title holding one textured square of the size,
 //       lying in the xy plane
-//   model <file.kfm> <base texture> [<size> [<root name>]]
+//   model <file.kfm> <base texture> [<size> [<root name> [crossed | lengthwise]]]
 //       "<title>_mdl.nif" beside it (a root node, "Root" unless named, holding the square
 //       standing upright on the origin, drawn from both sides) and the KFM file naming that
-//       model
+//       model. The card faces the model's front, +x, from where the game takes its pictures
+//       and previews and to where it turns a newly placed object towards the camera; its
+//       picture reads unmirrored from there. "lengthwise" stands it along x instead, facing
+//       -y (the side view of an actor walking along x, a gate in the line of its fence);
+//       "crossed" adds a second card turned a quarter about z.
 //
 // Paths are relative to the cast folder and use "/" between folders.
 #include <string>
@@ -31,6 +35,8 @@ struct Item
     std::string root = "Root";
     // A model of two cards crossed at right angles, seen from every side (plants).
     bool crossed = false;
+    // A model whose card stands along its x axis instead of across it.
+    bool lengthwise = false;
 };
 
 // Parses the source text; false with "line N: reason" in `error` for the first bad line.
