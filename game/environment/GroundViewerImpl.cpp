@@ -209,6 +209,21 @@ void GroundViewerImpl::UpdateTiles(const NiCamera* culler)
              if (m_DeepSeaEffectEnabled)
                  RefreshTileDeepSea(k);
          });
+    // The refreshed tiles' bounds are brought up to date here, not only when the ground is
+    // drawn: the next update decides by them which tiles are seen, and a frame that is not
+    // drawn must leave the ground as a drawn one does.
+    ApplyTileChanges();
+}
+
+void GroundViewerImpl::ApplyTileChanges()
+{
+    if (!m_TilesChanged || !m_Root)
+        return;
+    m_Root->UpdateAndPropagate(0.0f, true);
+    m_Root->UpdateProperties();
+    m_Root->UpdateEffects();
+    m_Root->UpdateLocalBound();
+    m_TilesChanged = false;
 }
 
 void GroundViewerImpl::Render(NiCamera* culler)
@@ -217,17 +232,9 @@ void GroundViewerImpl::Render(NiCamera* culler)
     if (!m_Root)
         return;
     if (m_TilesChanged)
-    {
-        m_Root->UpdateAndPropagate(0.0f, true);
-        m_Root->UpdateProperties();
-        m_Root->UpdateEffects();
-        m_Root->UpdateLocalBound();
-        m_TilesChanged = false;
-    }
+        ApplyTileChanges();
     else
-    {
         m_Root->UpdateSelectedAndPropagate(0.0f);
-    }
     NiDX9Renderer* renderer = NiDynamicCast(NiDX9Renderer, NiRenderer::GetRenderer());
     platform::IDirect3DDevice9* device = renderer ? renderer->GetD3DDevice() : nullptr;
     if (!device)

@@ -55,7 +55,8 @@ public:
     bool IsBuilt() const { return m_Built; }
 
     // ---- per frame --------------------------------------------------------------------------
-    // Refreshes the dirty tiles that the culler sees (a null culler sees every tile).
+    // Refreshes the dirty tiles that the culler sees (a null culler sees every tile) and
+    // brings the bounds of the refreshed ones up to date.
     void UpdateTiles(const NiCamera* culler);
     // Sets the shader constants and draws the root with fixed-function fog off.
     void Render(NiCamera* culler);
@@ -161,6 +162,8 @@ protected:
     // The tile k when it exists and k is a tile index, else null (with the common error entry
     // when there is no root).
     NiTriStrips* TileForRefresh(int32_t tile) const;
+    // After tiles were refreshed: updates the root, its properties, effects and bounds.
+    void ApplyTileChanges();
 
     bool m_TilesChanged = false;
     std::vector<std::vector<NiPointer<NiSourceTexture>>> m_BlendMaps;

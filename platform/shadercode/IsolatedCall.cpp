@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -91,6 +92,18 @@ bool ReceiveMessage(int fd, std::string& bytes, size_t maxBytes)
     bytes.resize(size_t(size));
     return ReadAll(fd, bytes.data(), bytes.size());
 }
+// How many times its time limit a child that does not use its processor time is waited for.
+constexpr int64_t kWaitingFactor = 10;
+
+// The processor time a process has used so far, in milliseconds; -1 when it cannot be read
+// (a child that has ended and been reaped, say).
+int64_t ProcessorMilliseconds(clockid_t clock)
+{
+    timespec used{};
+    if (clock_gettime(clock, &used) != 0)
+        return -1;
+    return int64_t(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
 } // namespace
 
 void SetReportChildSanitizerFindings(bool report)
@@ -165,15 +178,23 @@ bool RunIsolated(const std::function<std::string()>& work, std::string& result, 
     }
     close(fds[1]);
     closeChannel(1);
+    // The limit is on the child's processor time: on a loaded machine the child mostly waits
+    // for a processor, and work that would finish must not fail for that. A child that waits
+    // instead of working is given up after several times the limit on the clock; without a
+    // readable processor clock the limit is on the clock.
+    clockid_t childClock{};
+    const bool processorLimit = clock_getcpuclockid(child, &childClock) == 0;
+    const int64_t waitMilliseconds =
+        processorLimit ? int64_t(timeoutMilliseconds) * kWaitingFactor : timeoutMilliseconds;
     if (channel[0] >= 0)
     {
         // A request half sent, or an answer not taken, does not hold the parent past the limit.
-        timeval limit{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000};
+        timeval limit{time_t(waitMilliseconds / 1000), suseconds_t((waitMilliseconds % 1000) * 1000)};
         setsockopt(channel[0], SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         setsockopt(channel[0], SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     }
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
     std::string received;
     bool ok = true;
     char buffer[65536];
@@ -182,7 +203,8 @@ bool RunIsolated(const std::function<std::string()>& work, std::string& result, 
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
-        if (left <= 0)
+        if (left <= 0 ||
+            (processorLimit && ProcessorMilliseconds(childClock) > timeoutMilliseconds))
         {
             ok = false;
             break;

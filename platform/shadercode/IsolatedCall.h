@@ -2,7 +2,8 @@
 // Runs work that may abort on hostile input (the shader libraries assert on some damaged code
 // instead of reporting it) in a child process, so that such input fails the call instead of
 // ending the program. The work returns bytes; a child that dies, exceeds the size limit or
-// takes longer than the time limit gives false.
+// uses more processor time than the time limit gives false (as does one that waits, using
+// none, for ten times the limit), so that a loaded machine does not fail work that finishes.
 //
 // With `serve`, the work may ask the parent for things while it runs (AskParent): the parent
 // answers each request with serve, in its own process, so that callbacks of the caller (an

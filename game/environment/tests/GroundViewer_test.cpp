@@ -39,6 +39,18 @@ public:
     }
 };
 
+// A culler that sees only what reaches above the height z.
+class AboveCamera : public NiCamera
+{
+public:
+    explicit AboveCamera(float z)
+    {
+        for (uint32_t i = 0; i < MAX_PLANES; ++i)
+            m_akWorldPlanes[i] = Plane(NiPoint3(0.0f, 0.0f, 1.0f), -1.0e6f);
+        m_akWorldPlanes[BOTTOM_PLANE] = Plane(NiPoint3(0.0f, 0.0f, 1.0f), z);
+    }
+};
+
 // The world is 33 x 33 cells of 100 units (size 3200): 2 x 2 tiles of 17 x 17 vertices.
 class GroundViewerTest : public ::testing::Test
 {
@@ -208,6 +220,34 @@ TEST_F(GroundViewerTest, DirtyTilesAreRefreshedOnlyWhenSeen)
     for (int32_t r = 0; r < 16; ++r)
         EXPECT_EQ(Data(viewer, 0).GetVertices()[16 + r * kV].z,
                   Data(viewer, 1).GetVertices()[r * kV].z);
+}
+
+// Which tiles an update sees follows the tiles' new shape at once, whether the ground was
+// drawn in between or not.
+TEST_F(GroundViewerTest, AnUpdateSeesTheTilesAsTheLastUpdateLeftThem)
+{
+    GroundViewerImpl viewer;
+    ASSERT_TRUE(viewer.Build());
+    // Tile 1 (columns 16 to 32, rows 0 to 16) lifted far above the rest, but for the vertices
+    // it shares with tiles 0 and 3.
+    std::vector<float>& heights = GROUNDGRID().GetHeights();
+    CellSet changed;
+    for (int32_t r = 0; r < 16; ++r)
+        for (int32_t c = 17; c < kN; ++c)
+        {
+            heights[static_cast<size_t>(Cell(c, r))] += 20000.0f / WORLD().GetWorldSize();
+            changed.insert(Cell(c, r));
+        }
+    viewer.OnHeightCellsChanged(changed);
+    viewer.UpdateTiles(nullptr);
+    ASSERT_TRUE(viewer.GetGeometryDirtyTiles().empty());
+
+    // A camera that sees only the lifted ground: tile 1 is seen and refreshed, tile 2 is not.
+    viewer.FlagTileSurfaceDirty(1);
+    viewer.FlagTileSurfaceDirty(2);
+    AboveCamera culler(10000.0f);
+    viewer.UpdateTiles(&culler);
+    EXPECT_EQ(viewer.GetSurfaceDirtyTiles(), (TileSet{2}));
 }
 
 TEST_F(GroundViewerTest, HighlightShowsTheLayerOfTheMode)

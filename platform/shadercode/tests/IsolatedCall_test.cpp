@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -27,6 +28,34 @@ TEST(IsolatedCall, ChildrenThatDieStallOrSayTooMuchFailTheCall)
         {
             std::this_thread::sleep_for(std::chrono::seconds(30));
             return std::string("late");
+        },
+        result, 1024, 300));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// The limit is on the child's processor time: a child that takes longer on the clock than its
+// limit without working (as on a loaded machine, where it waits for a processor) still gives
+// its bytes; a child that works past its limit is stopped.
+TEST(IsolatedCall, TheTimeLimitCountsTheChildsProcessorTime)
+{
+    std::string result;
+    EXPECT_TRUE(RunIsolated(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            return std::string("late");
+        },
+        result, 1024, 500));
+    EXPECT_EQ(result, "late");
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(RunIsolated(
+        []
+        {
+            volatile uint64_t spins = 0;
+            for (;;)
+                spins = spins + 1;
+            return std::string("never");
         },
         result, 1024, 300));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
