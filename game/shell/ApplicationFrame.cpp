@@ -35,6 +35,7 @@
 #include "game/shell/VideoPlayer.h"
 #include "game/world/World.h"
 #include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/OpenGLDevice.h"
 #include "platform/d3dx9/D3DXTexture.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/DebugOutput.h"
@@ -308,6 +309,10 @@ void Application::DrawFrame()
         renderer->SetBackgroundColor(NiColor(0.0f, 0.0f, 0.0f));
         flags = NiRenderer::CLEAR_ZBUFFER;
     }
+    // A headless replay draws only the frames it looks at.
+    if (auto* dx9 = NiDynamicCast(NiDX9Renderer, renderer))
+        platform::SetOpenGLBackBufferDrawing(dx9->GetD3DDevice(),
+                                             g_screenshotRequested || TestFrameIsLookedAt());
     renderer->ClearBuffer(nullptr, flags);
     renderer->BeginFrame();
     if (camera)

@@ -688,6 +688,15 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
 }
 } // namespace
 
+bool TestFrameIsLookedAt()
+{
+    static const bool skip = [] {
+        const char* unseen = std::getenv("TAMBER_TEST_UNSEEN_FRAMES");
+        return unseen && std::strcmp(unseen, "skip") == 0;
+    }();
+    return !skip || g_timing.left > 0;
+}
+
 void InstallTestFrameClock()
 {
     const char* wanted = std::getenv("TAMBER_FRAME_CLOCK");
