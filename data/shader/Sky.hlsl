@@ -109,6 +109,20 @@ TexturedOutput ExtAreaVS(GroundVertex v)
     return o;
 }
 
+// The skirt as its own solid background, at the far plane: it covers only what nothing nearer
+// has covered yet.
+TexturedOutput ExtAreaBackdropVS(GroundVertex v)
+{
+    TexturedOutput o;
+    o.position = mul(v.position, WorldViewProj);
+    o.position.z = o.position.w;
+    o.color = float4(LightColor.rgb, 1.0);
+    o.uv0 = v.uv0;
+    o.uv1 = v.uv0;
+    o.uv2 = v.uv0;
+    return o;
+}
+
 float4 ExtAreaPS(TexturedPixel p) : COLOR
 {
     float3 ground = lerp(tex2D(Map0, p.uv0).rgb, tex2D(Map1, p.uv1).rgb, saturate(TexBlendFac.x));

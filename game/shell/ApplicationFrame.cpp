@@ -35,6 +35,7 @@
 #include "game/shell/VideoPlayer.h"
 #include "game/world/World.h"
 #include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/OpenGLDevice.h"
 #include "platform/d3dx9/D3DXTexture.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/DebugOutput.h"
@@ -308,6 +309,13 @@ void Application::DrawFrame()
         renderer->SetBackgroundColor(NiColor(0.0f, 0.0f, 0.0f));
         flags = NiRenderer::CLEAR_ZBUFFER;
     }
+    // A headless replay draws only the frames it looks at; whatever draws outside this frame
+    // (the level shot, loading screens) draws as usual.
+    auto* dx9 = NiDynamicCast(NiDX9Renderer, renderer);
+    platform::IDirect3DDevice9* device = dx9 ? dx9->GetD3DDevice() : nullptr;
+    if (device)
+        platform::SetOpenGLBackBufferDrawing(device,
+                                             g_screenshotRequested || TestFrameIsLookedAt());
     renderer->ClearBuffer(nullptr, flags);
     renderer->BeginFrame();
     if (camera)
@@ -333,6 +341,8 @@ void Application::DrawFrame()
     if (g_screenshotRequested)
         TakeRequestedScreenshot();
     renderer->DisplayFrame();
+    if (device)
+        platform::SetOpenGLBackBufferDrawing(device, true);
 }
 
 void Application::RenderGUIOnly()

@@ -688,6 +688,37 @@ void PushStep(const InputStep& step, SDL_Window* window, int& mouseX, int& mouse
 }
 } // namespace
 
+namespace
+{
+// The input script's steps and the frame it is at (counted from 1 by RunTestInputScript).
+bool g_scriptParsed = false;
+std::vector<InputStep> g_steps;
+long g_frame = 0;
+// Frames drawn before each shot: a frame that leaves part of the screen undrawn shows there
+// what the frames before it drew.
+constexpr long kFramesDrawnBeforeAShot = 4;
+} // namespace
+
+bool TestFrameIsLookedAt()
+{
+    static const bool skip = [] {
+        const char* unseen = std::getenv("TAMBER_TEST_UNSEEN_FRAMES");
+        return unseen && std::strcmp(unseen, "skip") == 0;
+    }();
+    if (!skip || g_timing.left > 0)
+        return true;
+    const auto soon = [](long frame) {
+        return frame >= g_frame && frame <= g_frame + kFramesDrawnBeforeAShot;
+    };
+    const char* path = std::getenv("TAMBER_TEST_SCREENSHOT");
+    const char* wanted = std::getenv("TAMBER_TEST_SCREENSHOT_FRAME");
+    if (path && *path && soon(wanted ? std::max(1L, std::strtol(wanted, nullptr, 10)) : 1L))
+        return true;
+    return std::any_of(g_steps.begin(), g_steps.end(), [&](const InputStep& step) {
+        return step.action == "shot" && soon(step.frame);
+    });
+}
+
 void InstallTestFrameClock()
 {
     const char* wanted = std::getenv("TAMBER_FRAME_CLOCK");
@@ -700,23 +731,20 @@ void InstallTestFrameClock()
 
 void RunTestInputScript()
 {
-    static bool parsed = false;
-    static std::vector<InputStep> steps;
-    static long frames = 0;
     static int mouseX = 0, mouseY = 0;
-    if (!parsed)
+    if (!g_scriptParsed)
     {
-        parsed = true;
-        steps = ParseInputScript(std::getenv("TAMBER_TEST_INPUT"));
+        g_scriptParsed = true;
+        g_steps = ParseInputScript(std::getenv("TAMBER_TEST_INPUT"));
     }
-    if (steps.empty())
+    ++g_frame;
+    if (g_steps.empty())
         return;
-    ++frames;
     CountTimedFrame();
     NiApplication* application = NiApplication::ms_pkApplication;
     SDL_Window* window =
         application ? static_cast<SDL_Window*>(application->GetWindowReference()) : nullptr;
-    for (const InputStep& step : steps)
-        if (step.frame == frames)
+    for (const InputStep& step : g_steps)
+        if (step.frame == g_frame)
             PushStep(step, window, mouseX, mouseY);
 }

@@ -33,3 +33,9 @@ void RunTestInputScript();
 // clock (platform/win32/Clock.h), so that a replay's game time at each frame is the same on an
 // idle and on a loaded machine, and no step waits on real time. Called first thing at start-up.
 void InstallTestFrameClock();
+
+// A fourth hook, for headless replays: with TAMBER_TEST_UNSEEN_FRAMES=skip the frames nothing
+// reads are not drawn into the back buffer (everything else a frame does runs as usual). False
+// for such a frame; true for the frames a "frametime" step times, and always without the
+// variable. A frame that takes a screenshot is drawn whatever this says.
+bool TestFrameIsLookedAt();

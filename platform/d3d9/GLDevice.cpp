@@ -768,6 +768,8 @@ HRESULT GLDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND des
         return D3DERR_INVALIDCALL;
     m_shared->DrainDeletions();
     GLContext* context = m_shared->context.get();
+    if (!m_drawBackBuffer)
+        return D3D_OK;
     if (context && context->HasWindow())
     {
         GLSurface* back = m_swapChain->BackBuffer();
@@ -1187,6 +1189,17 @@ bool GLDevice::PrepareFramebuffer()
     return m_framebufferComplete;
 }
 
+void GLDevice::SetBackBufferDrawing(bool on)
+{
+    Lock lock(m_shared->mutex);
+    m_drawBackBuffer = on;
+}
+
+bool GLDevice::LeavesOutBackBuffer() const
+{
+    return !m_drawBackBuffer && m_swapChain && m_targets[0] == m_swapChain->BackBuffer();
+}
+
 void GLDevice::MarkTargetsDrawn()
 {
     for (GLSurface* t : m_targets)
@@ -1204,6 +1217,12 @@ HRESULT GLDevice::Clear(uint32_t rectCount, const D3DRECT* rects, uint32_t flags
         ((flags & D3DCLEAR_STENCIL) && m_depth && D3DFormatStencilBits(m_depth->Desc().Format) == 0) ||
         !m_shared->OnOwnerThread())
         return D3DERR_INVALIDCALL;
+    if (LeavesOutBackBuffer())
+    {
+        if (flags & D3DCLEAR_TARGET)
+            MarkTargetsDrawn();
+        return D3D_OK;
+    }
     if (!PrepareFramebuffer())
         return D3DERR_INVALIDCALL;
     // Clears ignore the write masks and keep to the viewport (and the scissor rectangle).
@@ -2172,6 +2191,11 @@ HRESULT GLDevice::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool inde
     std::vector<Element> elements;
     if (!BuildLayout(elements))
         return D3DERR_INVALIDCALL;
+    if (LeavesOutBackBuffer())
+    {
+        MarkTargetsDrawn();
+        return D3D_OK;
+    }
 
     // The vertices the draw reads.
     int64_t firstVertex = 0, lastVertex = 0;

@@ -116,6 +116,9 @@ public:
     bool Initialize();
 
     OpenGLStatistics Statistics() const;
+    // While off, draws and clears into the back buffer are left out and Present shows nothing
+    // new; render targets, resources and states go on as usual.
+    void SetBackBufferDrawing(bool on);
 
     static constexpr uint32_t kMaxRenderTargets = 4;
     static constexpr uint32_t kMaxStreams = 16;
@@ -191,6 +194,8 @@ private:
     HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, bool indexed,
                  int32_t baseVertex, uint32_t first);
     void MarkTargetsDrawn();
+    // True when the back buffer is the first target and its drawing is switched off.
+    bool LeavesOutBackBuffer() const;
     void ApplySampler(uint32_t stage);
 
     std::shared_ptr<SharedState> m_shared;
@@ -203,6 +208,7 @@ private:
     GLSwapChain* m_swapChain = nullptr;
     GLSurface* m_autoDepth = nullptr;
     bool m_inScene = false;
+    bool m_drawBackBuffer = true;
 
     std::array<uint32_t, 256> m_renderStates{};
     std::array<std::array<uint32_t, 33>, kMaxStages> m_stageStates{};

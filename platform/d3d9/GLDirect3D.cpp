@@ -402,4 +402,13 @@ bool GetOpenGLStatistics(IDirect3DDevice9* device, OpenGLStatistics& statistics)
     statistics = gl->Statistics();
     return true;
 }
+
+bool SetOpenGLBackBufferDrawing(IDirect3DDevice9* device, bool on)
+{
+    auto* gl = device ? dynamic_cast<gl::GLDevice*>(device) : nullptr;
+    if (!gl)
+        return false;
+    gl->SetBackBufferDrawing(on);
+    return true;
+}
 } // namespace platform

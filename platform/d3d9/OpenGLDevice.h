@@ -71,4 +71,11 @@ private:
 
 // Counters of a device of this layer; false for other devices.
 bool GetOpenGLStatistics(IDirect3DDevice9* device, OpenGLStatistics& statistics);
+
+// Switches the drawing into the back buffer on or off (on at first). While off, draws and
+// clears whose first target is the back buffer are left out and Present shows nothing new;
+// render targets, resources and states go on as usual (the draw counter counts only the draws
+// sent), so a program that looks at only some of its frames need not draw the others. False
+// for other devices.
+bool SetOpenGLBackBufferDrawing(IDirect3DDevice9* device, bool on);
 } // namespace platform

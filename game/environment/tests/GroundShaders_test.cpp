@@ -283,6 +283,13 @@ TEST(ShippedShaderPrograms, EveryEntryPointCompilesForItsProfile)
         {"TreePick.hlsl", "main", "ps_2_0"},
         {"Grass.hlsl", "GrassVS", "vs_2_0"},
         {"Grass.hlsl", "GrassPS", "ps_2_0"},
+        {"Sky.hlsl", "SkydomeVS", "vs_2_0"},
+        {"Sky.hlsl", "PanoramaVS", "vs_2_0"},
+        {"Sky.hlsl", "CloudsVS", "vs_2_0"},
+        {"Sky.hlsl", "CloudsPS", "ps_2_0"},
+        {"Sky.hlsl", "ExtAreaVS", "vs_2_0"},
+        {"Sky.hlsl", "ExtAreaBackdropVS", "vs_2_0"},
+        {"Sky.hlsl", "ExtAreaPS", "ps_2_0"},
     };
     for (const Program& p : programs)
     {
@@ -362,4 +369,36 @@ TEST_F(ShippedShaders, GrassReadsTheLightColourAndTheBlendSwitch)
     EXPECT_EQ(globals, (Names{"LightColor", "AlphaBlend"}));
     EXPECT_EQ(defined, Names{"WorldViewProj"});
     EXPECT_EQ(ShaderMaps(*pass), std::vector<int>{0}); // the atlas the grass puts in map 0
+}
+
+// The surroundings' shaders parse under the names the shader system asks for; the exterior
+// ground draws its solid backdrop and then its fading skin, both lit and snow-blended alike.
+TEST_F(ShippedShaders, TheSurroundingsReadTheirConstantsAndTheSkirtDrawsItsBackdropFirst)
+{
+    const std::map<std::string, NSBShader*> shaders = ParseAll("Sky");
+    const Names expected = {CShaderSystemImpl::GetShaderName(SHADER_EXTAREA),
+                            CShaderSystemImpl::GetShaderName(SHADER_CLOUDS),
+                            CShaderSystemImpl::GetShaderName(SHADER_SKYDOME),
+                            CShaderSystemImpl::GetShaderName(SHADER_PANORAMA)};
+    Names names;
+    for (const auto& [name, shader] : shaders)
+        names.insert(name);
+    EXPECT_EQ(names, expected);
+
+    const auto found = shaders.find(CShaderSystemImpl::GetShaderName(SHADER_EXTAREA));
+    ASSERT_NE(found, shaders.end());
+    NSBShaderImplementation* impl = found->second->GetImplementationByName("Programmable");
+    ASSERT_NE(impl, nullptr);
+    ASSERT_EQ(impl->GetPassCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        NSBShaderPass* pass = impl->GetPass(i, false);
+        ASSERT_NE(pass, nullptr);
+        Names globals, defined;
+        MapNames(pass->GetVertexConstantMap(), globals, defined);
+        MapNames(pass->GetPixelConstantMap(), globals, defined);
+        EXPECT_EQ(globals, (Names{"LightColor", "TexBlendFac"}));
+        EXPECT_EQ(defined, Names{"WorldViewProj"});
+    }
 }

@@ -287,6 +287,11 @@ protected:
             // time however loaded the machine is, and never waits for the frame-rate cap. On a
             // display the X server's own events come in real time.
             ::setenv("TAMBER_FRAME_CLOCK", display.empty() ? "1" : "0", 1);
+            // Headless, only the frames a shot reads are drawn (the rest of every frame runs
+            // as usual): drawing the others would cost most of a replay's time. Set from
+            // outside, the variable is kept ("draw" draws every frame).
+            if (display.empty())
+                ::setenv("TAMBER_TEST_UNSEEN_FRAMES", "skip", 0);
             ::setenv("TAMBER_TEST_SCREENSHOT", (folder / "screenshot.png").c_str(), 1);
             ::setenv("TAMBER_TEST_SCREENSHOT_FRAME", "60", 1);
             for (const auto& [name, value] : environment)

@@ -283,3 +283,58 @@ TEST_F(OpenGLRules, OtherThreadsMakeFillAndReleaseResourcesThatTheDeviceThenDraw
     device->SetTexture(0, nullptr);
     EXPECT_EQ(ReadBack().Pixel(12, 4), 0xFFC08040u);
 }
+
+// Switched off, the back buffer keeps its last picture through clears, draws and presents,
+// while a render target is drawn as usual; switched on again, the next frame draws in full with
+// the states the skipped draws set.
+TEST_F(OpenGLRules, WithBackBufferDrawingOffOnlyRenderTargetsAreDrawn)
+{
+    EXPECT_FALSE(SetOpenGLBackBufferDrawing(nullptr, false));
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    held.push_back(target);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    held.push_back(level);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &back), D3D_OK);
+    held.push_back(back);
+    Begin(0xFF336699);
+    End();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    ASSERT_TRUE(SetOpenGLBackBufferDrawing(device, false));
+    OpenGLStatistics before{}, after{};
+    ASSERT_TRUE(GetOpenGLStatistics(device, before));
+    Begin(0xFF00FF00);
+    device->SetRenderState(D3DRS_FOGENABLE, 1);
+    ASSERT_EQ(DrawT(Quad(0, 0, 8, 8, 0xFFFFFFFF)), D3D_OK);
+    device->SetRenderState(D3DRS_FOGENABLE, 0);
+    ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(DrawT(Quad(0, 0, 4, 4, 0xFFFFFFFF)), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
+    ASSERT_EQ(DrawT(Quad(8, 8, 16, 16, 0xFFFFFFFF)), D3D_OK);
+    End();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_TRUE(GetOpenGLStatistics(device, after));
+    EXPECT_EQ(after.draws, before.draws + 1);
+    const Image kept = ReadBack();
+    EXPECT_EQ(kept.Pixel(0, 0), 0xFF336699u);
+    EXPECT_EQ(kept.Pixel(12, 12), 0xFF336699u);
+    const Image drawn = ReadBack(level);
+    EXPECT_EQ(drawn.Pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(drawn.Pixel(8, 8), 0xFF0000FFu);
+
+    ASSERT_TRUE(SetOpenGLBackBufferDrawing(device, true));
+    Begin(0xFF000000);
+    ASSERT_EQ(DrawT(Quad(3, 5, 13, 9, 0xFFFFFFFF)), D3D_OK);
+    End();
+    const Image again = ReadBack();
+    EXPECT_EQ(again.Pixel(3, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(again.Pixel(12, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(again.Pixel(13, 9), 0xFF000000u);
+    EXPECT_EQ(again.Pixel(63, 63), 0xFF000000u);
+}
