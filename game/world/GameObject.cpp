@@ -285,10 +285,18 @@ public:
         kValue = 1,
         kPos = 2
     };
+    struct Literal
+    {
+    };
 
     template <size_t N>
     BuiltInName(const char (&literal)[N])
         : m_Text(literal, N - 1), m_Key(reinterpret_cast<uintptr_t>(literal))
+    {
+    }
+    // A string literal of a table of built-ins.
+    BuiltInName(const char* literal, Literal)
+        : m_Text(literal), m_Key(reinterpret_cast<uintptr_t>(literal))
     {
     }
     BuiltInName(std::string_view text) : m_Text(text) {}
@@ -299,28 +307,58 @@ public:
     {
     }
 
-    int32_t Id(Entry entry = kSelf) const
-    {
-        static constexpr const char* kSuffixes[] = {"", "value", "pos"};
-        const auto lookUp = [&] {
-            if (entry == kSelf)
-                return SYMBOLTABLE().GetOrAddId(m_Text);
-            return SYMBOLTABLE().GetOrAddId(std::string(m_Text) + kSuffixes[entry]);
-        };
-        if (m_Key == 0)
-            return lookUp();
-        static std::unordered_map<uint64_t, int32_t> ids;
-        auto [it, inserted] = ids.try_emplace((m_Key << 2) | entry, 0);
-        if (inserted)
-            it->second = lookUp();
-        return it->second;
-    }
+    int32_t Id(Entry entry = kSelf) const;
 
 private:
     static constexpr uint64_t kNeedKey = uint64_t(1) << 60;
 
     std::string_view m_Text;
     uint64_t m_Key = 0;
+};
+
+int32_t BuiltInName::Id(Entry entry) const
+{
+    static constexpr const char* kSuffixes[] = {"", "value", "pos"};
+    const auto lookUp = [&] {
+        if (entry == kSelf)
+            return SYMBOLTABLE().GetOrAddId(m_Text);
+        return SYMBOLTABLE().GetOrAddId(std::string(m_Text) + kSuffixes[entry]);
+    };
+    if (m_Key == 0)
+        return lookUp();
+    static std::unordered_map<uint64_t, int32_t> ids;
+    auto [it, inserted] = ids.try_emplace((m_Key << 2) | entry, 0);
+    if (inserted)
+        it->second = lookUp();
+    return it->second;
+}
+
+// A built-in variable with a fixed initial value, an entry of the tables below.
+struct BuiltIn
+{
+    enum Type : uint8_t
+    {
+        Long,
+        Short,
+        ULong,
+        Float,
+        Bool,
+        String, // empty
+        Int64,
+        Int,
+        Vec3,     // zero
+        Position, // no cell
+        Morph,    // state 0
+        Anim,
+        IdList,    // an empty ulong_vector with `value` entries reserved
+        FloatList, // an empty float_vector
+        Cells,     // an empty int_vector with `value` entries reserved
+        ActorList, // ids, values and cursor (see BuiltInAdder::ActorList)
+        CellList,  // cells, values and cursor (see BuiltInAdder::CellList)
+    };
+    Type type;
+    const char* name;
+    double value = 0.0; // the number (a bool is 0 or 1), or the room a list reserves
 };
 
 // Adds built-in variables to an object and collects whether every add succeeded.
@@ -333,27 +371,11 @@ public:
 
     template <VariableKind K>
     void Add(const BuiltInName& name, const VariableValue<K>& value,
-             BuiltInName::Entry entry = BuiltInName::kSelf)
-    {
-        if (!m_Object.AddById<K>(name.Id(entry), value))
-            m_Ok = false;
-    }
+             BuiltInName::Entry entry = BuiltInName::kSelf);
     // Created empty, with room reserved when asked; null when the create was refused.
     template <VariableKind K>
     VariableValue<K>* Create(const BuiltInName& name, size_t room = 0,
-                             BuiltInName::Entry entry = BuiltInName::kSelf)
-    {
-        bool created = false;
-        VariableValue<K>& list = m_Object.CreateById<K>(name.Id(entry), created);
-        if (!created)
-        {
-            m_Ok = false;
-            return nullptr;
-        }
-        if (room)
-            list.reserve(room);
-        return &list;
-    }
+                             BuiltInName::Entry entry = BuiltInName::kSelf);
 
     void Long(const BuiltInName& name, int32_t v) { Add<VariableKind::Long>(name, v); }
     void Short(const BuiltInName& name, int16_t v) { Add<VariableKind::Short>(name, v); }
@@ -368,23 +390,297 @@ public:
     void Morph(const BuiltInName& name) { Add<VariableKind::MorphState>(name, MorphState(0)); }
 
     // An actor list: the ids, one value per id and a cursor.
-    void ActorList(const BuiltInName& name, size_t room = 0)
-    {
-        Create<VariableKind::ULongVector>(name, room);
-        Create<VariableKind::FloatVector>(name, room, BuiltInName::kValue);
-        Add<VariableKind::ULong>(name, 0, BuiltInName::kPos);
-    }
+    void ActorList(const BuiltInName& name, size_t room = 0);
     // A cell list: the cell indexes, one value per cell and a cursor.
-    void CellList(const BuiltInName& name, size_t room)
+    void CellList(const BuiltInName& name, size_t room);
+
+    // Every entry of a table, in its order.
+    template <size_t N>
+    void Table(const BuiltIn (&table)[N])
     {
-        Create<VariableKind::CellList>(name, room);
-        Create<VariableKind::FloatVector>(name, room, BuiltInName::kValue);
-        Add<VariableKind::ULong>(name, 0, BuiltInName::kPos);
+        Table(table, N);
     }
+    void Table(const BuiltIn* table, size_t count);
 
 private:
     GameObject& m_Object;
     bool m_Ok = true;
+};
+
+template <VariableKind K>
+void BuiltInAdder::Add(const BuiltInName& name, const VariableValue<K>& value,
+                       BuiltInName::Entry entry)
+{
+    if (!m_Object.AddById<K>(name.Id(entry), value))
+        m_Ok = false;
+}
+
+template <VariableKind K>
+VariableValue<K>* BuiltInAdder::Create(const BuiltInName& name, size_t room,
+                                       BuiltInName::Entry entry)
+{
+    bool created = false;
+    VariableValue<K>& list = m_Object.CreateById<K>(name.Id(entry), created);
+    if (!created)
+    {
+        m_Ok = false;
+        return nullptr;
+    }
+    if (room)
+        list.reserve(room);
+    return &list;
+}
+
+void BuiltInAdder::ActorList(const BuiltInName& name, size_t room)
+{
+    Create<VariableKind::ULongVector>(name, room);
+    Create<VariableKind::FloatVector>(name, room, BuiltInName::kValue);
+    Add<VariableKind::ULong>(name, 0, BuiltInName::kPos);
+}
+
+void BuiltInAdder::CellList(const BuiltInName& name, size_t room)
+{
+    Create<VariableKind::CellList>(name, room);
+    Create<VariableKind::FloatVector>(name, room, BuiltInName::kValue);
+    Add<VariableKind::ULong>(name, 0, BuiltInName::kPos);
+}
+
+void BuiltInAdder::Table(const BuiltIn* table, size_t count)
+{
+    for (const BuiltIn* entryEnd = table + count; table != entryEnd; ++table)
+    {
+        const BuiltIn& entry = *table;
+        const BuiltInName name(entry.name, BuiltInName::Literal{});
+        const double v = entry.value;
+        const auto room = static_cast<size_t>(v);
+        switch (entry.type)
+        {
+        case BuiltIn::Long: Long(name, static_cast<int32_t>(v)); break;
+        case BuiltIn::Short: Short(name, static_cast<int16_t>(v)); break;
+        case BuiltIn::ULong: ULong(name, static_cast<uint32_t>(v)); break;
+        case BuiltIn::Float: Float(name, static_cast<float>(v)); break;
+        case BuiltIn::Bool: Bool(name, v != 0.0); break;
+        case BuiltIn::String: String(name); break;
+        case BuiltIn::Int64: Int64(name, static_cast<int64_t>(v)); break;
+        case BuiltIn::Int: Int(name, static_cast<int32_t>(v)); break;
+        case BuiltIn::Vec3: Vec3(name); break;
+        case BuiltIn::Position: Position(name); break;
+        case BuiltIn::Morph: Morph(name); break;
+        case BuiltIn::Anim:
+            Add<VariableKind::AnimCode>(name, AnimCode(static_cast<int32_t>(v)));
+            break;
+        case BuiltIn::IdList: Create<VariableKind::ULongVector>(name, room); break;
+        case BuiltIn::FloatList: Create<VariableKind::FloatVector>(name, room); break;
+        case BuiltIn::Cells: Create<VariableKind::CellList>(name, room); break;
+        case BuiltIn::ActorList: ActorList(name, room); break;
+        case BuiltIn::CellList: CellList(name, room); break;
+        }
+    }
+}
+
+// The built-ins of every object.
+constexpr BuiltIn kBuiltInsEveryObject[] = {
+    {BuiltIn::Position, "position"},
+    {BuiltIn::Vec3, "translation"},
+    {BuiltIn::Vec3, "rotation"},
+    {BuiltIn::Float, "scale", 1.0},
+    {BuiltIn::Float, "timescale", 1.0},
+    {BuiltIn::Vec3, "offset"},
+    {BuiltIn::Vec3, "heading"},
+    {BuiltIn::Vec3, "dimension"},
+    {BuiltIn::Float, "fineposx", 0.0},
+    {BuiltIn::Float, "fineposy", 0.0},
+    {BuiltIn::Int, "cell", -1},
+    {BuiltIn::Anim, "animation", 110},
+    {BuiltIn::Float, "animweight", 1.0},
+    {BuiltIn::Int64, "creationtime", 0},
+    {BuiltIn::Float, "time", -1.0},
+    {BuiltIn::Bool, "stop", 0},
+    {BuiltIn::Bool, "groundfixed", 0},
+    {BuiltIn::String, "cast"},
+    {BuiltIn::ULong, "parentid", 0},
+    {BuiltIn::ULong, "childid", 0},
+    {BuiltIn::IdList, "linkedobjects"},
+};
+
+constexpr BuiltIn kBuiltInsCamera[] = {
+    {BuiltIn::Bool, "movemode", 0},       {BuiltIn::Vec3, "movestart"},
+    {BuiltIn::Bool, "rotatemode", 0},     {BuiltIn::Vec3, "rotatecenter"},
+    {BuiltIn::Long, "rotateposx", 0},     {BuiltIn::Float, "rotatestart", 0.0},
+    {BuiltIn::Long, "lastmousex", 0},     {BuiltIn::Float, "minheight", 0.0},
+    {BuiltIn::Float, "maxheight", 0.0},   {BuiltIn::Bool, "zoomlock", 0},
+    {BuiltIn::Bool, "directmode", 0},
+};
+
+// Fences, doors and trains; trains then add their interactors.
+constexpr BuiltIn kBuiltInsEnds[] = {
+    {BuiltIn::Vec3, "fronttranslation"},
+    {BuiltIn::Vec3, "backtranslation"},
+};
+constexpr BuiltIn kBuiltInsTrain[] = {
+    {BuiltIn::ULong, "frontinteractor", 0},
+    {BuiltIn::ULong, "backinteractor", 0},
+    {BuiltIn::Bool, "frontinteractorfrontoriented", 1},
+    {BuiltIn::Bool, "backinteractorfrontoriented", 1},
+};
+
+constexpr BuiltIn kBuiltInsActor[] = {
+    {BuiltIn::Vec3, "lastmovetranslation"},
+    {BuiltIn::Vec3, "lastmoverotation"},
+    {BuiltIn::Vec3, "movetranslation"},
+    {BuiltIn::Vec3, "moverotation"},
+    {BuiltIn::Float, "movetime", 0.0},
+    {BuiltIn::Float, "blendtime", 0.0},
+    {BuiltIn::Short, "moveinterpolation", 0},
+    {BuiltIn::Vec3, "basetranslation"},
+    {BuiltIn::Vec3, "baserotation"},
+    {BuiltIn::Vec3, "pivotrotation"},
+    {BuiltIn::Bool, "indoor", 0},
+    {BuiltIn::Bool, "colliding", 0},
+    {BuiltIn::Int, "objectscancenter", -1},
+    {BuiltIn::Int, "colliderscancenter", -1},
+    {BuiltIn::Bool, "runmode", 0},
+    {BuiltIn::Bool, "flymode", 0},
+    {BuiltIn::Bool, "avoidmode", 0},
+    {BuiltIn::Bool, "smoothmode", 0},
+    {BuiltIn::Bool, "slidemode", 0},
+    {BuiltIn::Bool, "waymode", 0},
+    {BuiltIn::Bool, "watermode", 0},
+    {BuiltIn::Bool, "gravitymode", 0},
+    {BuiltIn::Bool, "divemode", 0},
+    {BuiltIn::Position, "targetpos"},
+    {BuiltIn::Vec3, "targetrotation"},
+    {BuiltIn::Vec3, "targettranslation"},
+    {BuiltIn::Float, "targetdir", -1.0},
+    {BuiltIn::Anim, "targetanim", 0},
+    {BuiltIn::Float, "animtime", 0.0},
+    {BuiltIn::ULong, "interactorid", 0},
+    {BuiltIn::Position, "interactorpos"},
+    {BuiltIn::Float, "interactordir", 0.0},
+    {BuiltIn::Long, "interactordiff", 0},
+    {BuiltIn::Bool, "animcontrolled", 0},
+    {BuiltIn::Bool, "mounted", 0},
+    {BuiltIn::IdList, "colliderlist"},
+    {BuiltIn::Long, "aistate", 1},
+    {BuiltIn::Bool, "aistatechange", 0},
+    {BuiltIn::Long, "aistatetarget", 0},
+};
+
+// After the needs of an actor or vehicle.
+constexpr BuiltIn kBuiltInsAfterNeeds[] = {
+    {BuiltIn::IdList, "newinteractorlist", 128},
+    {BuiltIn::ActorList, "listescape"},
+    {BuiltIn::Cells, "newcelllist", 121},
+    {BuiltIn::Float, "health", 1.0},
+    {BuiltIn::Float, "injury", 0.0},
+};
+
+// Animals: these, then the ground ones unless the animal navigates water, then the climate.
+constexpr BuiltIn kBuiltInsAnimal[] = {
+    {BuiltIn::Morph, "morphstate"},
+    {BuiltIn::Float, "morphscale", 1.0},
+    {BuiltIn::Float, "morphtimescale", 1.0},
+    {BuiltIn::Int64, "lifecount", 0},
+    {BuiltIn::Short, "sex", 0},
+    {BuiltIn::Short, "mutation", 0},
+    {BuiltIn::Int64, "gestationcount", -1},
+    {BuiltIn::Bool, "sterile", 0},
+    {BuiltIn::ActorList, "listherd"},
+    {BuiltIn::ActorList, "listdoor"},
+    {BuiltIn::ActorList, "listfence"},
+    {BuiltIn::Float, "satherdsize", 1.0},
+    {BuiltIn::Float, "heat", 0.0},
+    {BuiltIn::Float, "cleanness", 1.0},
+};
+constexpr BuiltIn kBuiltInsAnimalGround[] = {
+    {BuiltIn::Float, "satground", 1.0},
+    {BuiltIn::Bool, "softground", 0},
+    {BuiltIn::Float, "sathillyness", 1.0},
+    {BuiltIn::Bool, "lowhillyness", 0},
+};
+constexpr BuiltIn kBuiltInsAnimalClimate[] = {
+    {BuiltIn::Float, "sattemperature", 1.0},
+    {BuiltIn::Bool, "lowtemperature", 0},
+    {BuiltIn::Float, "trainlevel", 0.0},
+};
+
+// Visitors: these, the lists of the needs they have, then the rest.
+constexpr BuiltIn kBuiltInsVisitor[] = {
+    {BuiltIn::Morph, "morphstate"},
+    {BuiltIn::CellList, "listwayside", 8},
+    {BuiltIn::ActorList, "listdoor"},
+};
+constexpr BuiltIn kBuiltInsVisitorRest[] = {
+    {BuiltIn::Float, "animalworld", 1.0},
+    {BuiltIn::Float, "satdecoration", 1.0},
+    {BuiltIn::Float, "satplants", 1.0},
+    {BuiltIn::Float, "cleanness", 1.0},
+    {BuiltIn::Int64, "money", 0},
+    {BuiltIn::Int64, "maxmoney", 1000},
+    {BuiltIn::ULong, "bracket", 1},
+    {BuiltIn::Float, "preferreddirection", -1.0},
+    {BuiltIn::Int, "lastwaycell", -1},
+    {BuiltIn::FloatList, "listsatisfaction"},
+};
+
+constexpr BuiltIn kBuiltInsStaff[] = {
+    {BuiltIn::ActorList, "listworkactor"},
+    {BuiltIn::Float, "cleanness", 1.0},
+};
+
+constexpr BuiltIn kBuiltInsPlant[] = {
+    {BuiltIn::Morph, "morphstate"},
+    {BuiltIn::Float, "satisfaction", 0.5},
+    {BuiltIn::Float, "sathumidity", 1.0},
+    {BuiltIn::Bool, "lowhumidity", 0},
+    {BuiltIn::Float, "satground", 1.0},
+    {BuiltIn::Bool, "softground", 0},
+    {BuiltIn::Float, "sattemperature", 1.0},
+    {BuiltIn::Bool, "lowtemperature", 0},
+    {BuiltIn::Float, "satirrigation", 1.0},
+};
+
+constexpr BuiltIn kBuiltInsGround[] = {
+    {BuiltIn::Float, "irrigation", 0.0},
+    {BuiltIn::Float, "decay", 0.0},
+};
+
+constexpr BuiltIn kBuiltInsVehicle[] = {
+    {BuiltIn::Float, "velocity", 0.0},
+    {BuiltIn::Long, "movestate", 0},
+    {BuiltIn::Long, "nextmovestate", 0},
+    {BuiltIn::Float, "covereddistance", 0.0},
+    {BuiltIn::Float, "arclength", 0.0},
+    {BuiltIn::Vec3, "rotatecenter"},
+};
+
+constexpr BuiltIn kBuiltInsDisplayName[] = {
+    {BuiltIn::Bool, "objectnameuserdefined", 0},
+    {BuiltIn::ULong, "objecticon", 0},
+};
+
+constexpr BuiltIn kBuiltInsMaintained[] = {
+    {BuiltIn::Bool, "open", 1},
+    {BuiltIn::Int64, "maintenancetotal", 0},
+};
+
+constexpr BuiltIn kBuiltInsFee[] = {
+    {BuiltIn::Long, "income", 0},
+    {BuiltIn::Int64, "incometotal", 0},
+};
+
+constexpr BuiltIn kBuiltInsResearch[] = {
+    {BuiltIn::String, "researchname"},
+    {BuiltIn::String, "researchfolder"},
+    {BuiltIn::Float, "researchprogress", 0.0},
+    {BuiltIn::Bool, "researchactivate", 0},
+    {BuiltIn::Bool, "researchstop", 1},
+    {BuiltIn::Bool, "researchmale", 0},
+};
+
+constexpr BuiltIn kBuiltInsJamblessRail[] = {
+    {BuiltIn::Float, "frontrotation", 0.0},
+    {BuiltIn::Float, "backrotation", 0.0},
 };
 
 void AddNeeds(GameObject& o, BuiltInAdder& add)
@@ -428,11 +724,7 @@ void AddNeeds(GameObject& o, BuiltInAdder& add)
         }
     }
 
-    add.Create<VariableKind::ULongVector>("newinteractorlist", 128);
-    add.ActorList("listescape");
-    add.Create<VariableKind::CellList>("newcelllist", 121);
-    add.Float("health", 1.0f);
-    add.Float("injury", 0.0f);
+    add.Table(kBuiltInsAfterNeeds);
 
     if (o.GetBoolVariable(ANIMAL))
         add.Float("satisfaction", 0.5f);
@@ -462,43 +754,11 @@ bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
     auto family = [&o](int32_t flag) { return o.GetBoolVariable(flag); };
 
     // 1. Every object.
-    add.Position("position");
-    add.Vec3("translation");
-    add.Vec3("rotation");
-    add.Float("scale", 1.0f);
-    add.Float("timescale", 1.0f);
-    add.Vec3("offset");
-    add.Vec3("heading");
-    add.Vec3("dimension");
-    add.Float("fineposx", 0.0f);
-    add.Float("fineposy", 0.0f);
-    add.Int("cell", -1);
-    add.Add<VariableKind::AnimCode>("animation", AnimCode(110));
-    add.Float("animweight", 1.0f);
-    add.Int64("creationtime", 0);
-    add.Float("time", -1.0f);
-    add.Bool("stop", false);
-    add.Bool("groundfixed", false);
-    add.String("cast");
-    add.ULong("parentid", 0);
-    add.ULong("childid", 0);
-    add.Create<VariableKind::ULongVector>("linkedobjects");
+    add.Table(kBuiltInsEveryObject);
 
     // 2. Cameras.
     if (family(CAMERA))
-    {
-        add.Bool("movemode", false);
-        add.Vec3("movestart");
-        add.Bool("rotatemode", false);
-        add.Vec3("rotatecenter");
-        add.Long("rotateposx", 0);
-        add.Float("rotatestart", 0.0f);
-        add.Long("lastmousex", 0);
-        add.Float("minheight", 0.0f);
-        add.Float("maxheight", 0.0f);
-        add.Bool("zoomlock", false);
-        add.Bool("directmode", false);
-    }
+        add.Table(kBuiltInsCamera);
 
     // 3. Decaying objects.
     if (HasFloatVariable(DECAYSPEED))
@@ -506,59 +766,16 @@ bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
 
     // 4, 5. Fences, doors and trains.
     if (family(FENCE) || family(DOOR))
-    {
-        add.Vec3("fronttranslation");
-        add.Vec3("backtranslation");
-    }
+        add.Table(kBuiltInsEnds);
     if (family(TRAIN))
     {
-        add.Vec3("fronttranslation");
-        add.Vec3("backtranslation");
-        add.ULong("frontinteractor", 0);
-        add.ULong("backinteractor", 0);
-        add.Bool("frontinteractorfrontoriented", true);
-        add.Bool("backinteractorfrontoriented", true);
+        add.Table(kBuiltInsEnds);
+        add.Table(kBuiltInsTrain);
     }
 
     // 6. Actors.
     if (family(ACTOR))
-    {
-        add.Vec3("lastmovetranslation");
-        add.Vec3("lastmoverotation");
-        add.Vec3("movetranslation");
-        add.Vec3("moverotation");
-        add.Float("movetime", 0.0f);
-        add.Float("blendtime", 0.0f);
-        add.Short("moveinterpolation", 0);
-        add.Vec3("basetranslation");
-        add.Vec3("baserotation");
-        add.Vec3("pivotrotation");
-        add.Bool("indoor", false);
-        add.Bool("colliding", false);
-        add.Int("objectscancenter", -1);
-        add.Int("colliderscancenter", -1);
-        for (const BuiltInName& mode :
-             {BuiltInName("runmode"), BuiltInName("flymode"), BuiltInName("avoidmode"),
-              BuiltInName("smoothmode"), BuiltInName("slidemode"), BuiltInName("waymode"),
-              BuiltInName("watermode"), BuiltInName("gravitymode"), BuiltInName("divemode")})
-            add.Bool(mode, false);
-        add.Position("targetpos");
-        add.Vec3("targetrotation");
-        add.Vec3("targettranslation");
-        add.Float("targetdir", -1.0f);
-        add.Add<VariableKind::AnimCode>("targetanim", AnimCode(0));
-        add.Float("animtime", 0.0f);
-        add.ULong("interactorid", 0);
-        add.Position("interactorpos");
-        add.Float("interactordir", 0.0f);
-        add.Long("interactordiff", 0);
-        add.Bool("animcontrolled", false);
-        add.Bool("mounted", false);
-        add.Create<VariableKind::ULongVector>("colliderlist");
-        add.Long("aistate", 1);
-        add.Bool("aistatechange", false);
-        add.Long("aistatetarget", 0);
-    }
+        add.Table(kBuiltInsActor);
 
     // 7. Textured objects.
     if (HasStringListVariable(TEXTURELIST))
@@ -571,77 +788,35 @@ bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
     // 9. Animals.
     if (family(ANIMAL))
     {
-        add.Morph("morphstate");
-        add.Float("morphscale", 1.0f);
-        add.Float("morphtimescale", 1.0f);
-        add.Int64("lifecount", 0);
-        add.Short("sex", 0);
-        add.Short("mutation", 0);
-        add.Int64("gestationcount", -1);
-        add.Bool("sterile", false);
-        add.ActorList("listherd");
-        add.ActorList("listdoor");
-        add.ActorList("listfence");
-        add.Float("satherdsize", 1.0f);
-        add.Float("heat", 0.0f);
-        add.Float("cleanness", 1.0f);
+        add.Table(kBuiltInsAnimal);
         if (!family(WATERNAVIGATOR))
-        {
-            add.Float("satground", 1.0f);
-            add.Bool("softground", false);
-            add.Float("sathillyness", 1.0f);
-            add.Bool("lowhillyness", false);
-        }
-        add.Float("sattemperature", 1.0f);
-        add.Bool("lowtemperature", false);
-        add.Float("trainlevel", 0.0f);
+            add.Table(kBuiltInsAnimalGround);
+        add.Table(kBuiltInsAnimalClimate);
     }
 
     // 10. Visitors.
     if (family(VISITOR))
     {
-        add.Morph("morphstate");
-        add.CellList("listwayside", 8);
-        add.ActorList("listdoor");
+        add.Table(kBuiltInsVisitor);
         if (HasFloatVariable(NEEDSTROKE))
             add.ActorList("liststrokeactor");
         if (HasFloatVariable(NEEDRIDE))
             add.ActorList("listrideactor");
         if (HasFloatVariable(NEEDFEEDFORAGE))
             add.ActorList("listfeedforageactor");
-        add.Float("animalworld", 1.0f);
-        add.Float("satdecoration", 1.0f);
-        add.Float("satplants", 1.0f);
-        add.Float("cleanness", 1.0f);
-        add.Int64("money", 0);
-        add.Int64("maxmoney", 1000);
-        add.ULong("bracket", 1);
-        add.Float("preferreddirection", -1.0f);
-        add.Int("lastwaycell", -1);
-        add.Create<VariableKind::FloatVector>("listsatisfaction");
+        add.Table(kBuiltInsVisitorRest);
         if (family(RIOTER))
             add.ActorList("listfence");
     }
 
     // 11. Staff.
     if (family(STAFF))
-    {
-        add.ActorList("listworkactor");
-        add.Float("cleanness", 1.0f);
-    }
+        add.Table(kBuiltInsStaff);
 
     // 12. Plants.
     if (family(PLANT))
     {
-        add.Morph("morphstate");
-        add.Float("satisfaction", 0.5f);
-        add.Float("sathumidity", 1.0f);
-        add.Bool("lowhumidity", false);
-        add.Float("satground", 1.0f);
-        add.Bool("softground", false);
-        add.Float("sattemperature", 1.0f);
-        add.Bool("lowtemperature", false);
-        add.Float("satirrigation", 1.0f);
+        add.Table(kBuiltInsPlant);
         const bool minDepth = HasFloatVariable(MINWATERDEPTH);
         const bool maxDepth = HasFloatVariable(MAXWATERDEPTH);
         if (minDepth || maxDepth)
@@ -662,23 +837,13 @@ bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
 
     // 14 to 17.
     if (family(GROUND))
-    {
-        add.Float("irrigation", 0.0f);
-        add.Float("decay", 0.0f);
-    }
+        add.Table(kBuiltInsGround);
     if (family(BUILDING) || family(BRIDGE) || family(CATWALK))
         add.Float("entranceheight", 0.0f);
     if (family(BUILDING) || family(VEHICLE) || family(MOUNTABLE))
         add.Long("interactcount", 0);
     if (family(VEHICLE))
-    {
-        add.Float("velocity", 0.0f);
-        add.Long("movestate", 0);
-        add.Long("nextmovestate", 0);
-        add.Float("covereddistance", 0.0f);
-        add.Float("arclength", 0.0f);
-        add.Vec3("rotatecenter");
-    }
+        add.Table(kBuiltInsVehicle);
 
     // 18. Influence.
     const float maxInfluence = FindFloatVariable(MAXINFLUENCERADIUS, found);
@@ -698,32 +863,20 @@ bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
     LanguageImpl& language = LANGUAGE();
     language.SelectFolder(NarrowToWide(m_Folder));
     add.Add<VariableKind::WString>("objectname", language.GetText(NarrowToWide(m_Name)));
-    add.Bool("objectnameuserdefined", false);
-    add.ULong("objecticon", 0);
+    add.Table(kBuiltInsDisplayName);
 
     // 20 to 22.
     if (HasLongVariable(MAINTENANCE))
-    {
-        add.Bool("open", true);
-        add.Int64("maintenancetotal", 0);
-    }
+        add.Table(kBuiltInsMaintained);
     if (HasLongVariable(MAXFEE))
     {
-        add.Long("income", 0);
-        add.Int64("incometotal", 0);
+        add.Table(kBuiltInsFee);
         const int32_t defaultFee = FindLongVariable(DEFAULTFEE, found);
         if (found)
             add.Long("fee", defaultFee);
     }
     if (HasFloatVariable(GENE) && family(BUILDING))
-    {
-        add.String("researchname");
-        add.String("researchfolder");
-        add.Float("researchprogress", 0.0f);
-        add.Bool("researchactivate", false);
-        add.Bool("researchstop", true);
-        add.Bool("researchmale", false);
-    }
+        add.Table(kBuiltInsResearch);
 
     // 23. Food production; the water entries do not count towards the result.
     if (family(FOODPRODUCTION))
@@ -750,10 +903,7 @@ bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
     if (family(CELLWATER))
         add.Float("waterdepth", 0.0f);
     if (family(JAMBLESSRAIL))
-    {
-        add.Float("frontrotation", 0.0f);
-        add.Float("backrotation", 0.0f);
-    }
+        add.Table(kBuiltInsJamblessRail);
 
     // 26.
     ReadDistanceSettings();
