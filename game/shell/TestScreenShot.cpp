@@ -694,9 +694,6 @@ namespace
 bool g_scriptParsed = false;
 std::vector<InputStep> g_steps;
 long g_frame = 0;
-// Frames drawn before each shot: a frame that leaves part of the screen undrawn shows there
-// what the frames before it drew.
-constexpr long kFramesDrawnBeforeAShot = 4;
 } // namespace
 
 bool TestFrameIsLookedAt()
@@ -707,9 +704,9 @@ bool TestFrameIsLookedAt()
     }();
     if (!skip || g_timing.left > 0)
         return true;
-    const auto soon = [](long frame) {
-        return frame >= g_frame && frame <= g_frame + kFramesDrawnBeforeAShot;
-    };
+    // Only the shot's own frame: every frame clears or covers the whole back buffer before it
+    // draws, so none shows what an earlier one left there.
+    const auto soon = [](long frame) { return frame == g_frame; };
     const char* path = std::getenv("TAMBER_TEST_SCREENSHOT");
     const char* wanted = std::getenv("TAMBER_TEST_SCREENSHOT_FRAME");
     if (path && *path && soon(wanted ? std::max(1L, std::strtol(wanted, nullptr, 10)) : 1L))

@@ -258,7 +258,17 @@ protected:
             ::dup2(fd, 2);
             ::dup2(fd, 1);
             ::setenv("XDG_RUNTIME_DIR", lockFolder.c_str(), 1);
-            ::setenv("ASAN_OPTIONS", "detect_leaks=1", 0);
+            // This compiler's sanitizer runtime takes a thread-local block of a library that is
+            // loaded at run time (the OpenGL driver's code generator has such blocks, allocated
+            // when a thread first uses them) for an old C library's layout whenever the block
+            // lands 16 bytes past a page boundary, and reads a bogus range from the bytes before
+            // it: the leak check at the end then faults scanning that range ("Tracer caught
+            // signal 11"), by chance of where the block landed. The blocks are ordinary heap
+            // blocks reachable from the thread's own records, so the check loses nothing when the
+            // runtime leaves them alone.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options = asan && *asan ? asan : "detect_leaks=1";
+            ::setenv("ASAN_OPTIONS", (options + ":intercept_tls_get_addr=0").c_str(), 1);
             if (display.empty())
             {
                 ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
