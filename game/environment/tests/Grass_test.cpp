@@ -3,6 +3,7 @@
 // needed; alpha-blended capacity, fade bands and far-to-near order.
 #include "game/environment/CGrass.h"
 
+#include "game/environment/PlantSystemImpl.h"
 #include "game/environment/tests/EnvironmentTestSupport.h"
 
 #include "engine/main/NiCamera.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -536,3 +538,63 @@ TEST_F(GrassTest, CellsOnTheSideLineOrBeyondTheRadiusAreNotCollected)
     EXPECT_FALSE(grass.CollectVisibleCells(cells, 1000.0f, 1000.0f, 350.0f, 1.0f, 0.0f));
 }
 } // namespace
+
+// The plant system's start-up on the shipped files: data/'s wind file, grass settings, the
+// grass ground item's "decalindex" and the grass atlas give the wind the file's parameters and
+// a built alpha-tested grass on the grass rows; without the wind file the start-up fails.
+TEST_F(GrassTest, ThePlantSystemStartsOnTheShippedWindGrassAndAtlas)
+{
+    const fs::path data = fs::path(TAMBER_SOURCE_DIR) / "data";
+    const auto text = [](const fs::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    UseStore(text(data / "init/environment/decals.ini"));
+    const std::string ground = text(data / "init/ground/grass.ini");
+    const size_t at = ground.find("decalindex=");
+    ASSERT_NE(at, std::string::npos);
+    const int32_t row = std::atoi(ground.c_str() + at + 11);
+    envtest::WriteFile("grassdata/init/ground/grass.ini", "decalindex=" + std::to_string(row));
+    DATA() = ObjectDefinitionStore(envtest::WorkFolder() + "/grassdata");
+    DATA().AddObjectDirectory("init");
+    DATA().AddDataTypeDirectory("init");
+    ASSERT_TRUE(DATA().Init());
+    const fs::path work = envtest::WorkFolder();
+    fs::remove_all(work / "cast/environment");
+    fs::create_directories(work / "cast/environment");
+    fs::copy_file(data / "cast/environment/decals.png", work / "cast/environment/decals.png");
+    GRAPHICDATA().Initialize();
+    fs::create_directories(work / "Init");
+    fs::copy_file(data / "init/SpeedWind.ini", work / "Init/SpeedWind.ini",
+                  fs::copy_options::overwrite_existing);
+
+    CSpeedWind shipped;
+    ASSERT_TRUE(shipped.LoadFromFile((data / "init/SpeedWind.ini").string()))
+        << shipped.GetWarnings();
+    {
+        PlantSystemImpl plants;
+        ASSERT_TRUE(plants.Initialize("sw", false, true, true));
+        EXPECT_EQ(plants.GetWind().GetWarnings(), "");
+        SpeedWindParams expected = shipped.GetParams();
+        expected.NumMatrices = 4;
+        EXPECT_TRUE(plants.GetWind().GetParams() == expected);
+        EXPECT_EQ(plants.GetWind().GetNumMatrices(), 4);
+        const auto* grass = dynamic_cast<const CAlphaTestGrass*>(plants.GetGrass());
+        ASSERT_NE(grass, nullptr);
+        EXPECT_TRUE(grass->IsBuilt());
+        EXPECT_TRUE(grass->IsAnimated());
+        EXPECT_EQ(grass->GetDecalIndices().front(), row); // grass is the manager's first surface
+        EXPECT_GE(grass->GetColumns(), 1u);
+        EXPECT_GT(grass->GetRowHeight(), 0.0f);
+        size_t blades = 0;
+        for (const auto& node : grass->GetNodes())
+            blades += node->quads.size();
+        EXPECT_EQ(blades, size_t(grass->GetDensity()) * 33u * 33u);
+    }
+
+    fs::remove(work / "Init/SpeedWind.ini");
+    PlantSystemImpl windless;
+    EXPECT_FALSE(windless.Initialize("sw", false, true, true));
+    EXPECT_EQ(windless.GetGrass(), nullptr);
+}

@@ -4,10 +4,16 @@
 // With TAMBER_FUZZ_WRITE_SEEDS=<folder> the target writes its seed files there and ends.
 #include "game/graphics/SpriteRepository.h"
 
+#include "engine/dx9/NiDX9Library.h"
+#include "engine/dx9/NiDX9Renderer.h"
 #include "engine/main/NiMainLibrary.h"
+#include "engine/main/NiProperty.h"
 #include "engine/system/EngineLibraryRegistry.h"
 #include "game/data/XmlDocument.h"
 #include "game/graphics/tests/FuzzWorkFolder.h"
+#include "platform/d3d9/RecordingDevice.h"
+#include "platform/d3dx9/D3DXImageWriter.h"
+#include "platform/d3dx9/D3DXTexture.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/MessageBox.h"
 
@@ -82,6 +88,31 @@ bool Initialize()
     RegisterNiMainLibrary();
     InitializeEngineLibraries();
     fuzztest::EnterWorkFolder("tamber_spritecache_fuzz", WriteSeeds);
+    // A renderer on the recording device, so that an accepted cache loads its page: a 16 x 8
+    // DXT3 page with its mip chain, as the sets write them.
+    static platform::RecordingDriver s_driver;
+    s_driver.Install();
+    NiProperty::CreateDefaultProperties();
+    NiDX9Initialize();
+    NiDX9Renderer::CreationArguments k;
+    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t(0x100));
+    k.m_kDeviceWindow = window;
+    k.m_kFocusWindow = window;
+    k.m_uiDeviceType = NiDX9Renderer::DEVDESC_PURE;
+    k.m_uiSwapEffect = NiDX9Renderer::SWAPEFFECT_DISCARD;
+    k.m_uiBackBufferCount = 1;
+    static NiDX9RendererPtr s_renderer = NiDX9Renderer::Create(k);
+    if (!s_renderer)
+        std::abort();
+    platform::IDirect3DTexture9* page = nullptr;
+    fs::create_directories("settings");
+    if (platform::FAILED(platform::D3DXCreateTexture(s_renderer->GetD3DDevice(), 16, 8, 0, 0,
+                                                     platform::D3DFMT_DXT3,
+                                                     platform::D3DPOOL_MANAGED, &page)) ||
+        platform::FAILED(platform::D3DXSaveTextureToFile("settings/page.dds",
+                                                         platform::D3DXIFF_DDS, page, nullptr)))
+        std::abort();
+    page->Release();
     return true;
 }
 } // namespace

@@ -3,7 +3,10 @@
 // sizes, and the packing of sources into pages with the magenta key.
 #include "game/graphics/SpriteRepository.h"
 
+#include "engine/dx9/DDSImageReader.h"
+#include "engine/main/NiPixelData.h"
 #include "engine/main/NiTexture.h"
+#include "engine/system/MemoryStream.h"
 #include "game/data/XmlDocument.h"
 #include "game/graphics/GraphicUtil.h"
 #include "game/graphics/tests/GraphicObjectFixture.h"
@@ -12,8 +15,12 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Paths.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 namespace
@@ -340,5 +347,123 @@ TEST(SpritePages, OnlyAFullyMagentaPixelIsKeyedOut)
     EXPECT_EQ(std::vector<uint8_t>(page + 20, page + 24), std::vector<uint8_t>(green, green + 4));
     // The column left of the picture is untouched.
     EXPECT_EQ(page[0] + page[1] + page[2] + page[3], 0);
+}
+// A set of five 8-pixel sources on a 16 x 8 atlas: two blocks a row, one row a page, so pages
+// of 2, 2 and 1 sources.
+std::unique_ptr<SpriteTextureSet> FiveSourceSet()
+{
+    auto set = std::make_unique<SpriteTextureSet>();
+    set->type = 0;
+    set->shaderIndex = 18;
+    set->spriteSize = 8;
+    set->atlasWidth = 16;
+    set->atlasHeight = 8;
+    set->stages = 1;
+    set->variations = 1;
+    for (int i = 0; i < 5; ++i)
+    {
+        set->pending.push_back(std::make_unique<SpriteSource>());
+        set->pending.back()->name = "Sprite" + std::to_string(i);
+        set->pending.back()->folder = "Props";
+    }
+    return set;
+}
+
+std::string FileBytes(const std::string& windowsPath)
+{
+    std::ifstream file(platform::ResolvePath(windowsPath), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The pages go beside the cache as DXT3 files with their whole mip chain, under lower-case
+// names, and the engine's own DDS reader takes them; the cache is written compressed unless
+// switched off, and either form brings the sprites and their pages back at the next start.
+TEST_F(SpriteCache, BuiltPagesAreSavedAsDxt3ChainsAndComeBackWithTheCache)
+{
+    std::unique_ptr<SpriteTextureSet> set = FiveSourceSet();
+    std::vector<SpriteInfo> sprites;
+    ASSERT_TRUE(set->BuildPages(0, sprites));
+    ASSERT_EQ(set->textures.size(), 3u);
+    ASSERT_EQ(set->textureNames.size(), 3u);
+    ASSERT_EQ(sprites.size(), 5u);
+    for (size_t i = 0; i < sprites.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sprites[i].textureIndex, i / 2);
+        EXPECT_EQ(sprites[i].blockPosition, i % 2);
+        EXPECT_EQ(sprites[i].offsetX, 8 * (i % 2));
+    }
+    for (size_t p = 0; p < 3; ++p)
+    {
+        const std::string& name = set->textureNames[p];
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.rfind("settings\\bbtex_", 0), 0u);
+        EXPECT_TRUE(std::none_of(name.begin(), name.end(),
+                                 [](unsigned char c) { return std::isupper(c); }));
+        const std::string bytes = FileBytes(name);
+        ASSERT_FALSE(bytes.empty());
+        DDSImageReader reader;
+        MemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        NiPixelDataPtr pixels = reader.ReadFile(stream, nullptr);
+        ASSERT_TRUE(pixels);
+        EXPECT_TRUE(pixels->GetPixelFormat() == PixelFormatDesc::DXT3Format());
+        const uint32_t width = p < 2 ? 16u : 8u; // the last page only as wide as its one block
+        EXPECT_EQ(pixels->GetWidth(0), width);
+        EXPECT_EQ(pixels->GetNumMipmapLevels(), p < 2 ? 5u : 4u); // down to 1 x 1
+    }
+
+    repository = std::make_unique<SpriteRepository>();
+    for (const SpriteInfo& info : sprites)
+        repository->AddSpriteInfo(info);
+    repository->AdoptTextureSet(std::move(set));
+    for (const bool compressed : {true, false})
+    {
+        SCOPED_TRACE(compressed);
+        repository->SetCompression(compressed);
+        repository->SaveCache(kTime);
+        const std::string cache = FileBytes(SpriteRepository::kCacheFile);
+        EXPECT_EQ(cache.rfind("COMP", 0) == 0, compressed);
+        SpriteRepository next;
+        ASSERT_TRUE(next.TryLoadCache(kTime));
+        ASSERT_EQ(next.GetSprites().size(), 5u);
+        EXPECT_EQ(next.GetSprites()[4].textureIndex, 2);
+        uint16_t index = 0;
+        EXPECT_TRUE(next.FindSprite("SPRITE3", "props", index));
+        EXPECT_EQ(index, 3);
+        ASSERT_NE(next.GetTexture(0, 2), nullptr);
+        EXPECT_EQ(next.GetTexture(0, 2)->GetWidth(), 8u);
+        EXPECT_EQ(next.GetTexture(0, 0)->GetWidth(), 16u);
+    }
+}
+
+// A page that cannot be made ends its set there: the sprites of the pages before it keep their
+// pages, and no sprite is left pointing at a page that is not there.
+TEST_F(SpriteCache, APageThatCannotBeMadeEndsItsSet)
+{
+    // Count the textures one page takes, then let the second page's first one fail.
+    device->driver.ClearLog();
+    {
+        std::unique_ptr<SpriteTextureSet> probe = FiveSourceSet();
+        probe->pending.resize(2);
+        probe->savePages = false;
+        std::vector<SpriteInfo> ignored;
+        ASSERT_TRUE(probe->BuildPages(0, ignored));
+    }
+    const uint32_t perPage = device->driver.CallCount("CreateTexture");
+    ASSERT_GT(perPage, 0u);
+    for (const bool save : {true, false})
+    {
+        SCOPED_TRACE(save);
+        device->driver.FailCall("CreateTexture", platform::E_OUTOFMEMORY, 1, int(perPage));
+        std::unique_ptr<SpriteTextureSet> set = FiveSourceSet();
+        set->savePages = save;
+        std::vector<SpriteInfo> sprites;
+        EXPECT_FALSE(set->BuildPages(0, sprites));
+        device->driver.ClearFailures();
+        ASSERT_EQ(set->textures.size(), 1u);
+        ASSERT_EQ(sprites.size(), 2u);
+        for (const SpriteInfo& info : sprites)
+            EXPECT_EQ(info.textureIndex, 0);
+    }
 }
 } // namespace
