@@ -683,6 +683,19 @@ constexpr BuiltIn kBuiltInsJamblessRail[] = {
     {BuiltIn::Float, "backrotation", 0.0},
 };
 
+// Whether the object is of the family (its bool variable of that id is true), and whether it
+// has a float variable of the id: out of line, so that each of the many tests below compiles to
+// a call instead of a copy of the look-up.
+bool BuiltInFamily(const GameObject& o, int32_t flag)
+{
+    return o.GetBoolVariable(flag);
+}
+
+bool BuiltInHasFloat(const GameObject& o, int32_t id)
+{
+    return o.HasFloatVariable(id);
+}
+
 void AddNeeds(GameObject& o, BuiltInAdder& add)
 {
     // The codes go into the need list only when this call created it.
@@ -691,7 +704,7 @@ void AddNeeds(GameObject& o, BuiltInAdder& add)
 
     for (int32_t code = 1; code < NeedCodes::kCount; ++code)
     {
-        if (!o.HasFloatVariable(NeedCodes::GetNeedVariable(code)))
+        if (!BuiltInHasFloat(o, NeedCodes::GetNeedVariable(code)))
             continue;
         if (needList)
             needList->push_back(NeedCode(code));
@@ -726,13 +739,13 @@ void AddNeeds(GameObject& o, BuiltInAdder& add)
 
     add.Table(kBuiltInsAfterNeeds);
 
-    if (o.GetBoolVariable(ANIMAL))
+    if (BuiltInFamily(o, ANIMAL))
         add.Float("satisfaction", 0.5f);
-    else if (o.GetBoolVariable(VISITOR) || o.GetBoolVariable(STAFF))
+    else if (BuiltInFamily(o, VISITOR) || BuiltInFamily(o, STAFF))
         add.Float("satisfaction", 1.0f);
 
     add.Float("climbheight", 0.0f);
-    if (o.HasFloatVariable(MINFREESPACE))
+    if (BuiltInHasFloat(o, MINFREESPACE))
         add.Float("satfreespace", 1.0f);
 }
 } // namespace
@@ -751,7 +764,7 @@ bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
 
     GameObject& o = *this;
     BuiltInAdder add(o);
-    auto family = [&o](int32_t flag) { return o.GetBoolVariable(flag); };
+    auto family = [&o](int32_t flag) { return BuiltInFamily(o, flag); };
 
     // 1. Every object.
     add.Table(kBuiltInsEveryObject);
@@ -761,7 +774,7 @@ bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
         add.Table(kBuiltInsCamera);
 
     // 3. Decaying objects.
-    if (HasFloatVariable(DECAYSPEED))
+    if (BuiltInHasFloat(o, DECAYSPEED))
         add.Float("decay", family(WASTECONTAINER) ? 1.0f : 0.0f);
 
     // 4, 5. Fences, doors and trains.
@@ -798,11 +811,11 @@ bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
     if (family(VISITOR))
     {
         add.Table(kBuiltInsVisitor);
-        if (HasFloatVariable(NEEDSTROKE))
+        if (BuiltInHasFloat(o, NEEDSTROKE))
             add.ActorList("liststrokeactor");
-        if (HasFloatVariable(NEEDRIDE))
+        if (BuiltInHasFloat(o, NEEDRIDE))
             add.ActorList("listrideactor");
-        if (HasFloatVariable(NEEDFEEDFORAGE))
+        if (BuiltInHasFloat(o, NEEDFEEDFORAGE))
             add.ActorList("listfeedforageactor");
         add.Table(kBuiltInsVisitorRest);
         if (family(RIOTER))
@@ -817,8 +830,8 @@ bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
     if (family(PLANT))
     {
         add.Table(kBuiltInsPlant);
-        const bool minDepth = HasFloatVariable(MINWATERDEPTH);
-        const bool maxDepth = HasFloatVariable(MAXWATERDEPTH);
+        const bool minDepth = BuiltInHasFloat(o, MINWATERDEPTH);
+        const bool maxDepth = BuiltInHasFloat(o, MAXWATERDEPTH);
         if (minDepth || maxDepth)
         {
             add.Float("satwaterdepth", 1.0f);
@@ -875,7 +888,7 @@ bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
         if (found)
             add.Long("fee", defaultFee);
     }
-    if (HasFloatVariable(GENE) && family(BUILDING))
+    if (BuiltInHasFloat(o, GENE) && family(BUILDING))
         add.Table(kBuiltInsResearch);
 
     // 23. Food production; the water entries do not count towards the result.
