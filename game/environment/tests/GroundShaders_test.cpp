@@ -324,9 +324,12 @@ TEST(ShippedShaderPrograms, EveryEntryPointCompilesForItsProfile)
     const auto named = ProgramsTheShadersName();
     EXPECT_TRUE(named.count({"Sky.hlsl", "ColouredPS", "ps_2_0"})); // the scan reads the passes
     for (const auto& [file, entry, profile] : named)
-        if (std::none_of(programs.begin(), programs.end(), [&](const Program& p)
-                         { return p.file == file && p.entry == entry && p.profile == profile; }))
+    {
+        const auto same = [&](const Program& p)
+        { return p.file == file && p.entry == entry && p.profile == profile; };
+        if (std::none_of(programs.begin(), programs.end(), same))
             programs.push_back({file, entry, profile});
+    }
     for (const Program& p : programs)
     {
         std::string errors;

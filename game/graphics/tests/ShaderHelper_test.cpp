@@ -108,7 +108,8 @@ TEST_F(ShaderHelperTest, ReportsOfTheShaderLibrariesGoToTheConsoleLog)
     ShaderHelper helper;
     ASSERT_TRUE(helper.Initialize(""));
     graphicstest::ClearLogs();
-    EXPECT_EQ(ShaderFactory::ReportError(1, 0, "Failed to compile shader %s in file %s\nError: %s\n",
+    EXPECT_EQ(ShaderFactory::ReportError(1, 0,
+                                         "Failed to compile shader %s in file %s\nError: %s\n",
                                          "ColouredPS", "shader/Sky.hlsl",
                                          "Sky.hlsl: pixel input semantic \"POSITION\"\n  "
                                          "is not supported"),
