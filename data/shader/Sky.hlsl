@@ -21,6 +21,13 @@ struct ColouredOutput
     float4 color : COLOR0;
 };
 
+// What the rasteriser hands the pixel program of the dome and the hills: the colour alone (a
+// pixel program of this profile takes no position).
+struct ColouredPixel
+{
+    float4 color : COLOR0;
+};
+
 struct CloudVertex
 {
     float4 position : POSITION;
@@ -69,7 +76,7 @@ ColouredOutput PanoramaVS(ColouredVertex v)
     return o;
 }
 
-float4 ColouredPS(ColouredOutput p) : COLOR
+float4 ColouredPS(ColouredPixel p) : COLOR
 {
     return p.color;
 }

@@ -8,6 +8,7 @@
 #include "engine/shaders/NiD3DXEffectShaderLib.h"
 #include "engine/system/EngineMessageBox.h"
 #include "game/data/LogFiles.h"
+#include "platform/win32/CodePage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -42,6 +43,7 @@ std::string ModuleName(const char* name)
 
 bool ShaderHelper::Initialize(const char* programDirectory)
 {
+    ShaderFactory::SetErrorCallback(&ShaderHelper::ErrorCallback);
     NiD3DShaderProgramFactory* programs = NiD3DShaderProgramFactory::GetFactory();
     if (!programs)
         LOGFILES().LogError(false, u"Error Accessing ShaderFactory.");
@@ -105,4 +107,26 @@ int32_t ShaderHelper::RunParserCallback(const char* libraryName, NiRenderer*, co
         return 0;
     const uint32_t parsed = NSFParserLibRunParser(folder, recurse);
     return static_cast<int32_t>(std::min<uint32_t>(parsed, INT32_MAX));
+}
+
+int32_t ShaderHelper::ErrorCallback(const char* message, uint32_t, uint32_t)
+{
+    std::string text = "Shader: ";
+    bool blank = true;
+    for (const char* c = message ? message : ""; *c; ++c)
+    {
+        const bool space = *c == '\n' || *c == '\r' || *c == '\t' || *c == ' ';
+        if (space && !blank)
+            text += ' ';
+        else if (!space)
+            text += *c;
+        blank = space;
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    LogFiles& log = LOGFILES();
+    log.m_File = u"ShaderHelper.cpp";
+    log.m_Line = __LINE__;
+    log.LogConsole(false, platform::Cp1252ToUtf16(text));
+    return 0;
 }

@@ -156,11 +156,12 @@ bool ParseSource(const std::string& text, std::vector<Item>& items, std::string&
         }
         if (item.kind == Item::Model && words >> word)
             item.root = word;
-        if (item.kind == Item::Model && words >> word)
+        // The card words: "crossed", "lengthwise", or both (in either order), each once.
+        for (int shapes = 0; item.kind == Item::Model && shapes < 2 && words >> word; ++shapes)
         {
-            if (word == "crossed")
+            if (word == "crossed" && !item.crossed)
                 item.crossed = true;
-            else if (word == "lengthwise")
+            else if (word == "lengthwise" && !item.lengthwise)
                 item.lengthwise = true;
             else
                 return fail("unexpected \"" + word + "\"");
@@ -186,7 +187,12 @@ bool Build(const std::vector<Item>& items, const std::string& castFolder, std::s
                             : item.lengthwise            ? Stand::Along
                                                          : Stand::Across;
         root->AttachChild(Square(item.texture, item.size, stand));
-        if (item.crossed)
+        if (item.crossed && item.lengthwise)
+        {
+            // The side view first, then the front view facing +x.
+            root->AttachChild(Square(item.texture, item.size, Stand::Across));
+        }
+        else if (item.crossed)
         {
             // The first card faces +x, the second, turned a quarter, -y.
             NiPointer<NiTriShape> turned = Square(item.texture, item.size, Stand::Across);

@@ -6,14 +6,16 @@
 //   scene <file.nif> <base texture> [<size>]
 //       a node named after the file's title holding one textured square of the size,
 //       lying in the xy plane
-//   model <file.kfm> <base texture> [<size> [<root name> [crossed | lengthwise]]]
+//   model <file.kfm> <base texture> [<size> [<root name> [crossed] [lengthwise]]]
 //       "<title>_mdl.nif" beside it (a root node, "Root" unless named, holding the square
 //       standing upright on the origin, drawn from both sides) and the KFM file naming that
 //       model. The card faces the model's front, +x, from where the game takes its pictures
 //       and previews and to where it turns a newly placed object towards the camera; its
 //       picture reads unmirrored from there. "lengthwise" stands it along x instead, facing
-//       -y (the side view of an actor walking along x, a gate in the line of its fence);
-//       "crossed" adds a second card turned a quarter about z.
+//       -y (a gate in the line of its fence); "crossed" adds a second card turned a quarter
+//       about z. Both words, in either order, give the actors walking along x their side
+//       view along x and, as the second card, the front view facing +x, from where the
+//       previews and the sprite pictures see them.
 //
 // Paths are relative to the cast folder and use "/" between folders.
 #include <string>
@@ -33,9 +35,10 @@ struct Item
     std::string texture;
     float size = 1.0f;
     std::string root = "Root";
-    // A model of two cards crossed at right angles, seen from every side (plants).
+    // A model of two cards crossed at right angles, seen from every side (plants; with
+    // `lengthwise`, the actors).
     bool crossed = false;
-    // A model whose card stands along its x axis instead of across it.
+    // A model whose (first) card stands along its x axis instead of across it.
     bool lengthwise = false;
 };
 

@@ -1,6 +1,7 @@
 // The shipped ground, shadow, tree and grass shaders: every text shader compiles, binds exactly
 // the maps and reads exactly the global constants the ground viewer, the shadow geometry, the
-// plant system and the grass set, and its programs compile for their profiles.
+// plant system and the grass set, and its programs compile for their profiles, as does every
+// program that any shipped text shader's pass names.
 #include "engine/dx9/NiD3DShaderConstantMapEntry.h"
 #include "engine/main/ShaderFactory.h"
 #include "engine/shaders/NSBAttributeList.h"
@@ -17,11 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -249,15 +253,38 @@ TEST_F(ShippedShaders, ShadowsDrawTheirTextureFromShaderMapZero)
     }
 }
 
+// Every HLSL program that a pass of a shipped text shader names ("VSProgram <file> <entry>
+// <profile>", "PSProgram ..."), as (file, entry, profile).
+std::set<std::tuple<std::string, std::string, std::string>> ProgramsTheShadersName()
+{
+    std::set<std::tuple<std::string, std::string, std::string>> named;
+    for (const auto& entry : std::filesystem::directory_iterator(kShaderFolder))
+    {
+        if (entry.path().extension() != ".nsf")
+            continue;
+        std::istringstream lines(ReadText(entry.path().string()));
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            std::istringstream words(line);
+            std::string kind, file, name, profile;
+            if ((words >> kind >> file >> name >> profile) &&
+                (kind == "VSProgram" || kind == "PSProgram") && file.ends_with(".hlsl"))
+                named.emplace(file, name, profile);
+        }
+    }
+    return named;
+}
+
 TEST(ShippedShaderPrograms, EveryEntryPointCompilesForItsProfile)
 {
     struct Program
     {
-        const char* file;
-        const char* entry;
-        const char* profile;
+        std::string file;
+        std::string entry;
+        std::string profile;
     };
-    const Program programs[] = {
+    std::vector<Program> programs = {
         {"GroundTile.hlsl", "GroundTileVS", "vs_2_0"},
         {"GroundTile.hlsl", "GroundTileDeepSeaVS", "vs_2_0"},
         {"GroundTile.hlsl", "GroundTileFirstPS", "ps_2_0"},
@@ -290,7 +317,19 @@ TEST(ShippedShaderPrograms, EveryEntryPointCompilesForItsProfile)
         {"Sky.hlsl", "ExtAreaVS", "vs_2_0"},
         {"Sky.hlsl", "ExtAreaBackdropVS", "vs_2_0"},
         {"Sky.hlsl", "ExtAreaPS", "ps_2_0"},
+        {"Sky.hlsl", "ColouredPS", "ps_2_0"},
     };
+    // A program that a pass names and that fails here leaves that pass without it in the game,
+    // so those are compiled too, whether listed above or not.
+    const auto named = ProgramsTheShadersName();
+    EXPECT_TRUE(named.count({"Sky.hlsl", "ColouredPS", "ps_2_0"})); // the scan reads the passes
+    for (const auto& [file, entry, profile] : named)
+    {
+        const auto same = [&](const Program& p)
+        { return p.file == file && p.entry == entry && p.profile == profile; };
+        if (std::none_of(programs.begin(), programs.end(), same))
+            programs.push_back({file, entry, profile});
+    }
     for (const Program& p : programs)
     {
         std::string errors;

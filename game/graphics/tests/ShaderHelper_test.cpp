@@ -2,12 +2,14 @@
 #include "game/graphics/tests/GraphicsTestSupport.h"
 #include "game/graphics/tests/ScriptedShaderFactory.h"
 
+#include "engine/main/ShaderFactory.h"
 #include "engine/main/ShaderLibraryBase.h"
 #include "engine/shaders/NSBShader.h"
 #include "engine/system/EngineMessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,6 +98,30 @@ TEST_F(ShaderHelperTest, InitializeInstallsTheHooksAndRegistersTheBinaryLibrary)
     EXPECT_EQ(factory.GetRunParserCallback(), &ShaderHelper::RunParserCallback);
     EXPECT_EQ(factory.GetClassCreateCallback(), &ShaderHelper::CreateLibraryCallback);
     EXPECT_EQ(factory.libraries, std::vector<std::string>{"NSBShaderLib"});
+}
+
+// What the shader libraries report after the start-up (here a pixel program that did not
+// compile, so that its pass would draw without it) lands in the console log as one line.
+TEST_F(ShaderHelperTest, ReportsOfTheShaderLibrariesGoToTheConsoleLog)
+{
+    Factory();
+    ShaderHelper helper;
+    ASSERT_TRUE(helper.Initialize(""));
+    graphicstest::ClearLogs();
+    EXPECT_EQ(ShaderFactory::ReportError(1, 0,
+                                         "Failed to compile shader %s in file %s\nError: %s\n",
+                                         "ColouredPS", "shader/Sky.hlsl",
+                                         "Sky.hlsl: pixel input semantic \"POSITION\"\n  "
+                                         "is not supported"),
+              0);
+    const std::string log = graphicstest::LogText("console.log");
+    EXPECT_NE(log.find("COMMENT: \"Shader: Failed to compile shader ColouredPS in file "
+                       "shader/Sky.hlsl Error: Sky.hlsl: pixel input semantic \"POSITION\" is not "
+                       "supported\"\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(ShaderHelperTest, TextShadersAreCompiledBeforeTheBinaryLibraryLoads)

@@ -79,6 +79,9 @@ TEST_F(GameRun, StartsRunsAndClosesOnTermination)
     const std::string console = ReadAll(folder / "Logging" / "console.log");
     EXPECT_NE(console.find("level\\mainmenu.krv"), std::string::npos) << console;
     EXPECT_NE(console.find("Spielstand geladen"), std::string::npos) << console;
+    // Every program of the shaders drawn here compiled: the shader libraries report each one
+    // that does not to the console log.
+    EXPECT_EQ(console.find("Shader: Failed to compile"), std::string::npos) << console;
     // The hardware report answered from the graphics device layer's description.
     EXPECT_NE(ReadAll(folder / "Logging" / "console.log").find("- GraphicsAdapter"),
               std::string::npos);

@@ -48,10 +48,17 @@ TEST(CastBuilder, SourceLinesAreParsedAndBadOnesNamed)
                                        "model animal/goat.kfm goat.png 3 Bip01\n"
                                        "model visitor/v.kfm v.png\n"
                                        "model plant/tulip.kfm tulip.png 80 Root crossed\n"
-                                       "model fence/gate.kfm gate.png 80 Root lengthwise\n",
+                                       "model fence/gate.kfm gate.png 80 Root lengthwise\n"
+                                       "model animal/zebra.kfm z.png 80 Root lengthwise crossed\n"
+                                       "model staff/keeper.kfm k.png 80 Root crossed lengthwise\n",
                                        items, error))
         << error;
-    ASSERT_EQ(items.size(), 5u);
+    ASSERT_EQ(items.size(), 7u);
+    for (size_t i : {5u, 6u})
+    {
+        EXPECT_TRUE(items[i].crossed) << i;
+        EXPECT_TRUE(items[i].lengthwise) << i;
+    }
     EXPECT_FALSE(items[1].crossed);
     EXPECT_FALSE(items[1].lengthwise);
     EXPECT_TRUE(items[3].crossed);
@@ -79,7 +86,11 @@ TEST(CastBuilder, SourceLinesAreParsedAndBadOnesNamed)
                          Bad{"scene a.nif t.png 1 Root", "line 1: unexpected"},
                          Bad{"scene a.nif t.png 1 crossed", "line 1: unexpected"},
                          Bad{"scene a.nif t.png 1 lengthwise", "line 1: unexpected"},
-                         Bad{"model a.kfm t.png 1 Root crossed lengthwise", "line 1: unexpected"},
+                         Bad{"model a.kfm t.png 1 Root crossed crossed", "line 1: unexpected"},
+                         Bad{"model a.kfm t.png 1 Root lengthwise lengthwise",
+                             "line 1: unexpected"},
+                         Bad{"model a.kfm t.png 1 Root lengthwise crossed flat",
+                             "line 1: unexpected"},
                          Bad{"model a.kfm t.png 1 Root flat", "line 1: unexpected"}})
     {
         std::vector<castbuild::Item> none;
@@ -97,7 +108,9 @@ TEST(CastBuilder, ScenesAndModelsLoadBack)
     ASSERT_TRUE(castbuild::ParseSource("scene things/crate.nif crate.png 4\n"
                                        "model animal/goat.kfm goat.png 2 Root\n"
                                        "model plant/tulip.kfm tulip.png 2 Root crossed\n"
-                                       "model fence/gate.kfm gate.png 3 Root lengthwise\n",
+                                       "model fence/gate.kfm gate.png 3 Root lengthwise\n"
+                                       "model animal/zebra.kfm zebra.png 2 Root lengthwise "
+                                       "crossed\n",
                                        items, error));
     ASSERT_TRUE(castbuild::Build(items, folder.string(), error)) << error;
 
@@ -215,6 +228,35 @@ TEST(CastBuilder, ScenesAndModelsLoadBack)
     const NiPoint3 across = plant->GetChildAt(1)->GetRotate().MultiplyVector(second.normal);
     EXPECT_NEAR(std::fabs(across.y), 1.0f, 1e-6f);
     EXPECT_NEAR(across.x, 0.0f, 1e-6f);
+
+    // An actor keeps the side view along x that it walks with, as its first card, and gets the
+    // front view facing +x as its second, which the previews and sprite pictures see whole.
+    NiPointer<ActorManager> zebra =
+        ActorManager::CreateFromKFM((folder / "animal/zebra.kfm").string(), false, true);
+    ASSERT_NE(zebra, nullptr);
+    auto* actor = NiDynamicCast(NiNode, zebra->GetModelRoot());
+    ASSERT_NE(actor, nullptr);
+    ASSERT_EQ(actor->GetChildCount(), 2u);
+    Card side, front;
+    card(actor->GetChildAt(0), side);
+    card(actor->GetChildAt(1), front);
+    for (NiAVObject* child : {actor->GetChildAt(0), actor->GetChildAt(1)})
+    {
+        EXPECT_TRUE(same(child->GetRotate().MultiplyVector(NiPoint3(1, 0, 0)), NiPoint3(1, 0, 0)));
+        auto* both = static_cast<NiStencilProperty*>(child->FindPropertyOfType(NiProperty::STENCIL));
+        ASSERT_NE(both, nullptr);
+        EXPECT_EQ(both->GetDrawMode(), NiStencilProperty::DRAW_BOTH);
+    }
+    EXPECT_TRUE(same(side.normal, NiPoint3(0, -1, 0)));
+    EXPECT_TRUE(same(side.right, NiPoint3(1, 0, 0)));
+    EXPECT_TRUE(same(front.normal, NiPoint3(1, 0, 0)));
+    EXPECT_TRUE(same(front.right, NiPoint3(0, 1, 0)));
+    EXPECT_TRUE(same(front.down, NiPoint3(0, 0, -1)));
+    for (const Card& c : {side, front})
+    {
+        EXPECT_EQ(c.low, 0.0f);
+        EXPECT_EQ(c.high, 2.0f);
+    }
     fs::remove_all(folder);
 }
 } // namespace
