@@ -835,7 +835,8 @@ bool XmlDocument::LoadXMLFile(std::u16string_view path)
             text = reinterpret_cast<char*>(unpacked.GetBuffer());
             length = unpacked.GetSize();
         }
-        if (const void* end = std::memchr(text, '\0', length))
+        // (An empty file has no bytes at all to look at.)
+        if (const void* end = length ? std::memchr(text, '\0', length) : nullptr)
             length = static_cast<size_t>(static_cast<const char*>(end) - text);
         // Without a branch, so that the loop runs over many bytes at a time.
         for (size_t i = 0; i < length; ++i)

@@ -210,6 +210,12 @@ TEST_F(XmlTest, ALargeFileLoadsWhole)
     EXPECT_EQ(added.GetRoot().GetEntries().size(), 601u);
 }
 
+TEST_F(XmlTest, AnEmptyFileLoadsAsAnEmptyDocument)
+{
+    ASSERT_TRUE(LoadText(document, std::string()));
+    EXPECT_TRUE(document.GetRoot().IsEmpty());
+}
+
 TEST_F(XmlTest, ReadsBackWhatItWrote)
 {
     XmlNode* objects = document.AddChild("Objects");
