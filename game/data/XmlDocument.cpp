@@ -7,8 +7,12 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Paths.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -308,8 +312,62 @@ XmlEntry* XmlNode::FindEntry(std::string_view name)
     return it == m_Entries.end() ? nullptr : &it->second;
 }
 
+// ---- Blocks --------------------------------------------------------------------------------
+
+namespace
+{
+constexpr size_t HugePage = size_t(2) << 20;
+
+size_t HugeRounded(size_t bytes)
+{
+    return (bytes + HugePage - 1) / HugePage * HugePage;
+}
+
+
+// Where the document's blocks come from. The blocks of a large tree take tens of megabytes;
+// those of two megabytes and more are backed by huge pages where the system grants them on
+// request, so that filling a fresh block costs a handful of page faults instead of one per
+// 4 KB page (which took a quarter of a large load). It holds no state: one serves every
+// document, and it is never destroyed, so that documents that outlive others still find it.
+class BlockSource final : public std::pmr::memory_resource
+{
+public:
+    static BlockSource& Get()
+    {
+        static BlockSource* const source = new BlockSource;
+        return *source;
+    }
+
+private:
+    void* do_allocate(size_t bytes, size_t alignment) override
+    {
+        if (bytes >= HugePage && alignment <= HugePage)
+        {
+            const size_t rounded = HugeRounded(bytes);
+            void* block = std::aligned_alloc(HugePage, rounded);
+            if (!block)
+                throw std::bad_alloc();
+            ::madvise(block, rounded, MADV_HUGEPAGE); // a hint: refused, 4 KB pages serve
+            return block;
+        }
+        return ::operator new(bytes, std::align_val_t(alignment));
+    }
+    void do_deallocate(void* block, size_t bytes, size_t alignment) override
+    {
+        if (bytes >= HugePage && alignment <= HugePage)
+            std::free(block);
+        else
+            ::operator delete(block, std::align_val_t(alignment));
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override
+    {
+        return this == &other;
+    }
+};
+} // namespace
+
 // The first block holds a small document; each further one is larger than the last.
-XmlDocument::XmlDocument() : m_Memory(size_t(64) << 10), m_Root(&m_Memory) {}
+XmlDocument::XmlDocument() : m_Memory(size_t(64) << 10, &BlockSource::Get()), m_Root(&m_Memory) {}
 
 XmlDocument::~XmlDocument()
 {
@@ -583,6 +641,40 @@ bool XmlDocument::SaveXMLFile(std::u16string_view path)
 
 // ---- Reading -------------------------------------------------------------------------------
 
+namespace
+{
+// The bytes of a file being read, in a block of the document's source.
+struct FileBytes
+{
+    std::pmr::memory_resource& source;
+    char* data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+
+    explicit FileBytes(std::pmr::memory_resource& from) : source(from) {}
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes()
+    {
+        if (data)
+            source.deallocate(data, capacity, 1);
+    }
+    // Room for `wanted` bytes, the bytes held kept.
+    void Reserve(size_t wanted)
+    {
+        if (wanted <= capacity)
+            return;
+        char* grown = static_cast<char*>(source.allocate(wanted, 1));
+        if (size)
+            std::memcpy(grown, data, size);
+        if (data)
+            source.deallocate(data, capacity, 1);
+        data = grown;
+        capacity = wanted;
+    }
+};
+} // namespace
+
 void XmlDocument::ParseValue(XmlNode& element, std::string_view name, std::string_view type,
                              bool vector, std::string_view text)
 {
@@ -694,25 +786,33 @@ bool XmlDocument::LoadXMLFile(std::u16string_view path)
         return false;
     try
     {
-        // Read straight into room for the whole file; a file that grows meanwhile is read on.
-        std::string bytes;
+        // Read straight into room for the whole file (never zero-filled first); a file that
+        // grows meanwhile is read on.
+        FileBytes bytes{BlockSource::Get()};
         if (std::fseek(file, 0, SEEK_END) == 0)
         {
             const long size = std::ftell(file);
             if (size > 0)
-                bytes.resize(static_cast<size_t>(size));
+                bytes.Reserve(static_cast<size_t>(size));
             std::rewind(file);
         }
-        size_t filled = std::fread(bytes.data(), 1, bytes.size(), file);
-        if (filled == bytes.size())
+        for (;;)
         {
-            char chunk[65536];
-            size_t got;
-            while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-                bytes.append(chunk, got);
-            filled = bytes.size();
+            if (bytes.size < bytes.capacity)
+            {
+                const size_t got =
+                    std::fread(bytes.data + bytes.size, 1, bytes.capacity - bytes.size, file);
+                bytes.size += got;
+                if (got == 0)
+                    break;
+                continue;
+            }
+            char more = 0;
+            if (std::fread(&more, 1, 1, file) != 1)
+                break;
+            bytes.Reserve(std::max(bytes.capacity * 2, size_t(64) << 10));
+            bytes.data[bytes.size++] = more;
         }
-        bytes.resize(filled);
         const bool readFailed = std::ferror(file) != 0;
         std::fclose(file);
         file = nullptr;
@@ -720,13 +820,13 @@ bool XmlDocument::LoadXMLFile(std::u16string_view path)
             return false;
 
         // The text is lowered where it lies (in the file's bytes or the unpacked buffer).
-        char* text = bytes.data();
-        size_t length = bytes.size();
+        char* text = bytes.data;
+        size_t length = bytes.size;
         LzmaBuffer unpacked;
         if (length >= 4 && std::string_view(text, 4) == "COMP")
         {
-            if (!unpacked.Decompress(reinterpret_cast<const uint8_t*>(bytes.data()) + 4,
-                                     bytes.size() - 4))
+            if (!unpacked.Decompress(reinterpret_cast<const uint8_t*>(bytes.data) + 4,
+                                     bytes.size - 4))
             {
                 LogHere(__LINE__);
                 LOGFILES().LogConsoleArg(false, u"File \"#\" is damaged", path);
@@ -735,7 +835,8 @@ bool XmlDocument::LoadXMLFile(std::u16string_view path)
             text = reinterpret_cast<char*>(unpacked.GetBuffer());
             length = unpacked.GetSize();
         }
-        if (const void* end = std::memchr(text, '\0', length))
+        // (An empty file has no bytes at all to look at.)
+        if (const void* end = length ? std::memchr(text, '\0', length) : nullptr)
             length = static_cast<size_t>(static_cast<const char*>(end) - text);
         // Without a branch, so that the loop runs over many bytes at a time.
         for (size_t i = 0; i < length; ++i)

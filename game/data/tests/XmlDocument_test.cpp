@@ -181,6 +181,41 @@ TEST_F(XmlTest, WritesEachValueTypeInItsForm)
                                 "<p.vc>ff0a</p.vc>\n");
 }
 
+// A tree and a file of several megabytes (blocks beyond two megabytes on both sides): the file
+// is read whole and a load of it writes the same bytes again, into an empty document and into
+// one that holds entries already.
+TEST_F(XmlTest, ALargeFileLoadsWhole)
+{
+    for (int i = 0; i < 600; ++i)
+    {
+        XmlNode* object = document.AddChild(std::to_string(i));
+        for (int j = 0; j < 150; ++j)
+            document.AddValue("value" + std::to_string(j), int32_t(i * 1000 + j), object);
+    }
+    const std::string text = TextOf(document);
+    ASSERT_GT(text.size(), size_t(2) << 20);
+
+    XmlDocument loaded;
+    ASSERT_TRUE(loaded.LoadXMLFile(u"text.xml"));
+    int32_t last = 0;
+    EXPECT_TRUE(loaded.ReadValue("value149", last, loaded.FindChild("599")));
+    EXPECT_EQ(last, 599149);
+    EXPECT_EQ(TextOf(loaded), text);
+
+    XmlDocument added;
+    added.AddValue("aaa", int32_t(7));
+    ASSERT_TRUE(LoadText(added, text));
+    int32_t kept = 0;
+    EXPECT_TRUE(added.ReadValue("aaa", kept) && kept == 7);
+    EXPECT_EQ(added.GetRoot().GetEntries().size(), 601u);
+}
+
+TEST_F(XmlTest, AnEmptyFileLoadsAsAnEmptyDocument)
+{
+    ASSERT_TRUE(LoadText(document, std::string()));
+    EXPECT_TRUE(document.GetRoot().IsEmpty());
+}
+
 TEST_F(XmlTest, ReadsBackWhatItWrote)
 {
     XmlNode* objects = document.AddChild("Objects");
