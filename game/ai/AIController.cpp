@@ -188,6 +188,7 @@ void AIController::Update()
                static_cast<int64_t>((id * multiplicator) % static_cast<uint32_t>(interval)) == slot;
     };
     BeginWalk();
+    BeginUpdate();
     for (auto it = m_Objects.begin(); it != m_Objects.end();)
     {
         const auto next = std::next(it);
@@ -207,6 +208,7 @@ void AIController::Update()
         }
         it = next;
     }
+    EndUpdate();
     EndWalk();
 
     const int64_t end = platform::GetMeasuringClock().Counter();

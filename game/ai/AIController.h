@@ -106,6 +106,11 @@ public:
     virtual bool OnEvent(const ObjectPtr& object, const EventData& event);
     // The per-object update of a tick.
     virtual void UpdateObject(const ObjectPtr& object);
+    // Called by Update before the first and after the last UpdateObject of its walk (not
+    // when the controller is disabled), so that a controller can keep what stays true for
+    // the length of one walk.
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
 
 protected:
     // Reads one controller setting: taken only when the settings item defines a variable of

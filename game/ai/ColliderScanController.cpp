@@ -99,20 +99,23 @@ void ColliderScanController::PruneColliders(const ObjectPtr& actor, float limit)
     for (size_t i = 0; i < list->size();)
     {
         const uint32_t id = (*list)[i];
-        ObjectPtr collider;
-        if (!objects.GetObjectPtr(id, collider) || !collider)
+        // Most colliders stay: they are looked at without taking a reference.
+        const GameObject* near = objects.PeekObject(id);
+        if (!near)
         {
             list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
         bool colliderFound = false;
-        const cPosition q = collider->FindCellVariable(POSITION, colliderFound);
+        const cPosition q = near->FindCellVariable(POSITION, colliderFound);
         if (placed && colliderFound && q.cell != -1 &&
             static_cast<double>(SquaredDistance(p.x, p.y, q.x, q.y)) < static_cast<double>(limit))
         {
             ++i;
             continue;
         }
+        ObjectPtr collider;
+        objects.GetObjectPtr(id, collider);
         if (collider != actor)
             if (std::vector<uint32_t>* theirs = collider->FindIdListVariable(COLLIDERLIST))
             {

@@ -148,6 +148,49 @@ private:
     static inline uint32_t s_Round = 0;
 };
 
+// The answers of IsUsable during one update walk of the controller, by object id: a crowded
+// zoo puts the same passers-by into the rings of many scanners, and each answer costs the
+// object's look-up and four flag look-ups. Outside a walk nothing is remembered. Walks do not
+// nest; each starts a new round, so that the answers of an earlier one are never read.
+class UsableAnswers
+{
+public:
+    static void Begin()
+    {
+        if (++s_Round >= kMaxRound)
+        {
+            std::fill(s_Stamps.begin(), s_Stamps.end(), 0u);
+            s_Round = 1;
+        }
+        s_Active = true;
+    }
+    static void End() { s_Active = false; }
+    // 1 usable, 0 not, -1 not known.
+    static int32_t Known(uint32_t id)
+    {
+        if (!s_Active || id >= s_Stamps.size())
+            return -1;
+        const uint32_t stamp = s_Stamps[id];
+        return stamp >> 1 == s_Round ? static_cast<int32_t>(stamp & 1u) : -1;
+    }
+    static void Store(uint32_t id, bool usable)
+    {
+        if (!s_Active || id >= kMaxId)
+            return;
+        if (id >= s_Stamps.size())
+            s_Stamps.resize(std::max<size_t>(id + 1, s_Stamps.size() * 2), 0u);
+        s_Stamps[id] = s_Round << 1 | (usable ? 1u : 0u);
+    }
+
+private:
+    // Ids from here on are asked every time (the table stays small).
+    static constexpr uint32_t kMaxId = 1u << 22;
+    static constexpr uint32_t kMaxRound = 1u << 31;
+    static inline std::vector<uint32_t> s_Stamps;
+    static inline uint32_t s_Round = 0;
+    static inline bool s_Active = false;
+};
+
 // Whether the cell holds ground of a kind from rock side to lawn (frontiers are not).
 bool HasScannableGround(const CollisionSystemImpl& collision, int32_t cell)
 {
@@ -164,14 +207,15 @@ void RequestOccupants(const CCellPartitionSystemImpl& partition, const GameObjec
     if (!record)
         return;
     for (const uint32_t id : record->occupants)
-        if (const GameObject* object = objects.PeekObject(id))
-        {
-            // The bool table's head holds what IsUsable reads first.
-            const auto* table =
-                reinterpret_cast<const char*>(&object->GetTable<VariableKind::Bool>());
-            __builtin_prefetch(table);
-            __builtin_prefetch(table + sizeof(GameObject::Table<VariableKind::Bool>) - 1);
-        }
+        if (UsableAnswers::Known(id) != 0)
+            if (const GameObject* object = objects.PeekObject(id))
+            {
+                // The bool table's head holds what IsUsable reads first.
+                const auto* table =
+                    reinterpret_cast<const char*>(&object->GetTable<VariableKind::Bool>());
+                __builtin_prefetch(table);
+                __builtin_prefetch(table + sizeof(GameObject::Table<VariableKind::Bool>) - 1);
+            }
 }
 } // namespace
 
@@ -251,9 +295,19 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
     {
         if (id == scan.id)
             continue;
-        GameObject* found = objects.PeekObject(id);
-        if (!found || !IsUsable(*found))
+        const int32_t known = UsableAnswers::Known(id);
+        if (known == 0)
             continue;
+        GameObject* found = objects.PeekObject(id);
+        if (!found)
+            continue;
+        if (known < 0)
+        {
+            const bool usable = IsUsable(*found);
+            UsableAnswers::Store(id, usable);
+            if (!usable)
+                continue;
+        }
         AppendIdOnce(q, id);
         if (scan.groundCell)
         {
@@ -360,6 +414,16 @@ void ObjectScanController::UpdateObject(const ObjectPtr& actor)
         if (int32_t* again = a.FindIntVariable(OBJECTSCANCENTER))
             *again = cell;
     }
+}
+
+void ObjectScanController::BeginUpdate()
+{
+    UsableAnswers::Begin();
+}
+
+void ObjectScanController::EndUpdate()
+{
+    UsableAnswers::End();
 }
 
 void ObjectScanController::AnnounceObject(const ObjectPtr& object)

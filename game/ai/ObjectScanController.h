@@ -23,6 +23,10 @@ public:
     bool OnObjectAdded(const ObjectPtr&) override { return true; }
     bool OnObjectRemoved(const ObjectPtr&) override { return true; }
     void UpdateObject(const ObjectPtr& actor) override;
+    // Nothing a scan does changes an object's interactor flags, so during one update walk
+    // each object's IsUsable is asked once and remembered for the scans that follow.
+    void BeginUpdate() override;
+    void EndUpdate() override;
 
     // A usable or ground-cell object without a NEWINTERACTORLIST of its own makes a full scan
     // around it, so that the actors near it learn of it.

@@ -240,3 +240,40 @@ TEST_F(ObjectScanTest, ACollidingActorScansAfreshOnceItStandsFree)
     EXPECT_FALSE(*visitor->FindBoolVariable(COLLIDING));
     EXPECT_EQ(Found(visitor), Ids{kiosk->GetId()});
 }
+
+TEST_F(ObjectScanTest, EachWalkAndEachScanOutsideOneSeeTheFlagsOfTheirTime)
+{
+    // Two scanners of one walk share the answers about the same occupants; the flags change
+    // between walks and again before a scan outside any walk.
+    const ObjectPtr first = Visitor(6500, 6500);
+    const ObjectPtr second = Visitor(6900, 6500);
+    const ObjectPtr bench = Usable(7500, 6500);
+    const ObjectPtr rock = MakeObstacle(7500, 7500, 40, 40);
+    scan->AddObject(first->GetId());
+    scan->AddObject(second->GetId());
+    const auto rescan = [&]
+    {
+        for (const ObjectPtr& actor : {first, second})
+        {
+            actor->FindULongVectorVariable(NEWINTERACTORLIST)->clear();
+            ObjectScanController::ResetScan(actor);
+        }
+    };
+
+    scan->Update();
+    EXPECT_EQ(Found(first), Ids{bench->GetId()});
+    EXPECT_EQ(Found(second), Ids{bench->GetId()});
+
+    rescan();
+    *bench->FindBoolVariable(INTERACTORFRONT) = false;
+    ASSERT_TRUE(rock->AddBoolVariable("interactorback", true));
+    scan->Update();
+    EXPECT_EQ(Found(first), Ids{rock->GetId()});
+    EXPECT_EQ(Found(second), Ids{rock->GetId()});
+
+    rescan();
+    *bench->FindBoolVariable(INTERACTORFRONT) = true;
+    *rock->FindBoolVariable(INTERACTORBACK) = false;
+    scan->UpdateObject(first);
+    EXPECT_EQ(Found(first), Ids{bench->GetId()});
+}
