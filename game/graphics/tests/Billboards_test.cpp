@@ -611,12 +611,7 @@ protected:
     {
         oldBox = EngineMessageBox;
         EngineMessageBox = &PictureSilentBox;
-        RemoveTree("shader");
-        std::filesystem::create_directories("shader");
-        for (const auto& entry :
-             std::filesystem::directory_iterator(TAMBER_SOURCE_DIR "/data/shader"))
-            std::filesystem::copy_file(entry.path(),
-                                       std::filesystem::path("shader") / entry.path().filename());
+        CopyShippedShaders();
         driver.Install();
         renderer = graphicstest::CreateImmediateRenderer(64, 64);
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();

@@ -86,6 +86,15 @@ void RemoveTree(const std::string& path)
     fs::remove_all(fs::path(WorkFolder()) / path, ec);
 }
 
+void CopyShippedShaders()
+{
+    RemoveTree("shader");
+    const fs::path target = fs::path(WorkFolder()) / "shader";
+    fs::create_directories(target);
+    for (const auto& entry : fs::directory_iterator(TAMBER_SOURCE_DIR "/data/shader"))
+        fs::copy_file(entry.path(), target / entry.path().filename());
+}
+
 NiPointer<NiTriShape> TexturedShape(const char* baseTexture)
 {
     auto* points = new NiPoint3[3]{NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0)};

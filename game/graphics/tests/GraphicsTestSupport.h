@@ -19,6 +19,8 @@ const std::string& WorkFolder();
 // A file below the work folder with the given bytes (folders made as needed).
 void WriteFile(const std::string& path, const std::string& bytes);
 void RemoveTree(const std::string& path);
+// Makes "shader" in the work folder a fresh copy of the shipped data/shader.
+void CopyShippedShaders();
 
 // A one-triangle shape with a material and a texturing property whose base texture is named.
 NiPointer<NiTriShape> TexturedShape(const char* baseTexture);

@@ -46,9 +46,7 @@ protected:
         RemoveTree("cast");
         oldBox = EngineMessageBox;
         EngineMessageBox = &SilentBox;
-        fs::create_directories("shader");
-        for (const auto& entry : fs::directory_iterator(TAMBER_SOURCE_DIR "/data/shader"))
-            fs::copy_file(entry.path(), fs::path("shader") / entry.path().filename());
+        CopyShippedShaders();
 
         driver.Install();
         renderer = graphicstest::CreateImmediateRenderer(64, 64);

@@ -110,9 +110,7 @@ protected:
         oldMode = g_TreeWindMode;
         g_TreeWindMode = TreeWindHardware;
         CSpeedTreeWrapper::ResetSharedWind();
-        fs::create_directories("shader");
-        for (const auto& entry : fs::directory_iterator(TAMBER_SOURCE_DIR "/data/shader"))
-            fs::copy_file(entry.path(), fs::path("shader") / entry.path().filename());
+        CopyShippedShaders();
 
         driver.Install();
         renderer = graphicstest::CreateImmediateRenderer(kPlantShotSide, kPlantShotSide);

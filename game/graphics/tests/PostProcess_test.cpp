@@ -257,9 +257,7 @@ protected:
         RemoveTree("shader");
         oldBox = EngineMessageBox;
         EngineMessageBox = &PostProcessSilentBox;
-        fs::create_directories("shader");
-        for (const auto& entry : fs::directory_iterator(TAMBER_SOURCE_DIR "/data/shader"))
-            fs::copy_file(entry.path(), fs::path("shader") / entry.path().filename());
+        CopyShippedShaders();
         std::ifstream in(TAMBER_SOURCE_DIR "/data/init/postprocess.ini", std::ios::binary);
         std::stringstream item;
         item << in.rdbuf();

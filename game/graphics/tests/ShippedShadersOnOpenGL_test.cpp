@@ -37,9 +37,7 @@ protected:
         RemoveTree("shader");
         oldBox = EngineMessageBox;
         EngineMessageBox = &SilentBox;
-        fs::create_directories("shader");
-        for (const auto& entry : fs::directory_iterator(TAMBER_SOURCE_DIR "/data/shader"))
-            fs::copy_file(entry.path(), fs::path("shader") / entry.path().filename());
+        CopyShippedShaders();
         driver.Install();
         renderer = CreateImmediateRenderer(64, 64);
         ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorString();
