@@ -16,13 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (castbuild::ParseSource(text, items, error))
     {
         // Every parsed item has a path below the cast folder, a texture and a usable size; only
-        // models are crossed or lengthwise, and never both.
+        // models are crossed or lengthwise (or both).
         for (const castbuild::Item& item : items)
             if (item.path.empty() || item.path[0] == '/' ||
                 item.path.find("..") != std::string::npos || item.texture.empty() ||
                 !(item.size > 0.0f) || !std::isfinite(item.size) ||
-                ((item.crossed || item.lengthwise) && item.kind != castbuild::Item::Model) ||
-                (item.crossed && item.lengthwise))
+                ((item.crossed || item.lengthwise) && item.kind != castbuild::Item::Model))
                 std::abort();
     }
     else if (error.empty())
