@@ -452,7 +452,8 @@ void BuiltInAdder::Table(const BuiltIn* table, size_t count)
         const BuiltIn& entry = *table;
         const BuiltInName name(entry.name, BuiltInName::Literal{});
         const double v = entry.value;
-        const auto room = static_cast<size_t>(v);
+        // Only the list kinds read a room, and theirs is never negative.
+        const size_t room = v > 0.0 ? static_cast<size_t>(v) : 0;
         switch (entry.type)
         {
         case BuiltIn::Long: Long(name, static_cast<int32_t>(v)); break;
