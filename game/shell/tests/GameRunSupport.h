@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 // loaded two-core machine starts far slower than a desktop (the OpenGL driver on llvmpipe
 // included); the waits end as soon as the step is seen, so a generous bound costs nothing
 // when all is well.
-constexpr double kPatience = 120.0;
+constexpr double kPatience = 300.0;
 
 inline fs::path FindProgram()
 {
