@@ -42,7 +42,6 @@ protected:
     void SetUp() override
     {
         ClearLogs();
-        RemoveTree("shader");
         RemoveTree("cast");
         oldBox = EngineMessageBox;
         EngineMessageBox = &SilentBox;

@@ -104,7 +104,6 @@ protected:
     void SetUp() override
     {
         ClearLogs();
-        RemoveTree("shader");
         oldBox = EngineMessageBox;
         EngineMessageBox = &PlantShadersSilentBox;
         oldMode = g_TreeWindMode;

@@ -254,7 +254,6 @@ protected:
         saved = GetPostProcessValues();
         GetPostProcessValues() = PostProcessValues{};
         ClearLogs();
-        RemoveTree("shader");
         oldBox = EngineMessageBox;
         EngineMessageBox = &PostProcessSilentBox;
         CopyShippedShaders();

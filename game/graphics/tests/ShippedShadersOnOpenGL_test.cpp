@@ -34,7 +34,6 @@ protected:
     void SetUp() override
     {
         ClearLogs();
-        RemoveTree("shader");
         oldBox = EngineMessageBox;
         EngineMessageBox = &SilentBox;
         CopyShippedShaders();
