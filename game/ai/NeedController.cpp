@@ -263,11 +263,30 @@ bool NeedController::OnObjectAdded(const ObjectPtr& object)
 
 void NeedController::UpdateObject(const ObjectPtr& object)
 {
+    // The variables every update reads lie in different tables of the object, each look-up a
+    // cache miss of its own: they are started together here so that the misses overlap
+    // instead of coming one after another.
+    GameObject& o = *object;
+    __builtin_prefetch(o.FindLongVariable(AISTATE));
+    __builtin_prefetch(o.FindBoolVariable(ANIMAL));
+    __builtin_prefetch(o.FindAnimCodeVariable(ANIMATION));
+    __builtin_prefetch(o.FindFloatVariable(SATISFACTION));
+    const std::vector<NeedCode>* needs = o.FindNeedListVariable(NEEDLIST);
+    __builtin_prefetch(needs);
     bool found = false;
     if (object->FindLongVariable(AISTATE, found) == kDeadState)
         return;
     if (object->GetBoolVariable(ANIMAL) && AnimalAgeController::IsWithinHatchDuration(object))
         return;
+    // The needs' values are looked up once ahead of the serving and the fall, which then find
+    // them at hand.
+    if (needs)
+        for (const NeedCode code : *needs)
+            if (IsNeedCode(code))
+            {
+                __builtin_prefetch(o.FindFloatVariable(NeedTables::GetSatisfactionVariable(code)));
+                __builtin_prefetch(o.FindFloatVariable(NeedCodes::GetNeedVariable(code)));
+            }
     const float days = static_cast<float>(GetInterval()) /
                        static_cast<float>(std::max<int64_t>(1, GLOBALDATE().GetTicksPerDay()));
     int32_t animation = object->FindAnimCodeVariable(ANIMATION, found);
@@ -286,14 +305,6 @@ void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t a
     std::vector<NeedCode>* list = o.FindNeedListVariable(NEEDLIST);
     if (!list)
         return;
-    // The needs' values are looked up once ahead of the walk below, which then finds them at
-    // hand: these look-ups do not wait for one another, the walk's would.
-    for (const NeedCode code : *list)
-        if (IsNeedCode(code))
-        {
-            __builtin_prefetch(o.FindFloatVariable(NeedTables::GetSatisfactionVariable(code)));
-            __builtin_prefetch(o.FindFloatVariable(NeedCodes::GetNeedVariable(code)));
-        }
     bool found = false;
     const float satisfaction = o.FindFloatVariable(SATISFACTION, found);
     float previous = 0.0f;

@@ -12,6 +12,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ bool NeedPositionController::CanGetTo(const ObjectPtr& actor, const cPosition& p
 
 void NeedPositionController::UpdateObject(const ObjectPtr& object)
 {
+    // The variables the machine's look-up and the places read lie in different tables of the
+    // object, each look-up a cache miss of its own: they are started together here so that
+    // the misses overlap instead of coming one after another.
+    GameObject& o = *object;
+    for (const int32_t flag : {ANIMAL, VISITOR, STAFF, BOAT, COLLIDING})
+        __builtin_prefetch(o.FindBoolVariable(flag));
+    __builtin_prefetch(o.FindPositionVariable(POSITION));
     // A copy: the machine's answers may change the list.
     const candidates::NeedListCopy needs(*object);
     NeedActionInterface* machine = nullptr;
