@@ -14,6 +14,7 @@
 #include "game/world/ParameterKeys.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -411,6 +412,9 @@ void InteractorListController::RefreshList(const ObjectPtr& actor, const Candida
             *cursor = index + 1;
         return;
     }
+    // The values are written only after the rating below, which takes long enough for their
+    // look-up to arrive meanwhile.
+    __builtin_prefetch(actor->FindFloatVectorVariable(list.values));
     const ObjectPtr object = FindObject(id);
     if (!machine)
         machine = NeedActionInterface::ForActor(*actor);
@@ -460,7 +464,26 @@ void InteractorListController::SetSearchArea(const ObjectPtr& actor)
 
 void InteractorListController::UpdateObject(const ObjectPtr& actor)
 {
-    if (!actor || actor->GetBoolVariable(COLLIDING))
+    if (!actor)
+        return;
+    // The flags, the new finds and the search area's variables that the update reads first
+    // lie in different tables of the actor, each look-up a cache miss of its own: they are
+    // started together here so that the misses overlap.
+    GameObject& a = *actor;
+    for (const int32_t flag : {COLLIDING, ANIMAL, VISITOR, STAFF, BOAT})
+        __builtin_prefetch(a.FindBoolVariable(flag));
+    __builtin_prefetch(a.FindULongVectorVariable(NEWINTERACTORLIST));
+    __builtin_prefetch(a.FindFloatVariable(INFLUENCERADIUS));
+    __builtin_prefetch(a.FindFloatVariable(SATISFACTION));
+    // The satisfaction of the two most urgent needs decides their search effort.
+    if (const std::vector<NeedCode>* needs = a.FindNeedListVariable(NEEDLIST))
+        for (size_t i = 0; i < needs->size() && i < 2; ++i)
+        {
+            const int32_t need = (*needs)[i];
+            if (need != 0 && NeedTables::IsValidNeedCode(need) && NeedCodes::HasObjectList(need))
+                __builtin_prefetch(a.FindFloatVariable(NeedTables::GetSatisfactionVariable(need)));
+        }
+    if (a.GetBoolVariable(COLLIDING))
         return;
     // The actor's machine, looked up once for the new finds and all the lists below (filing
     // the finds neither changes the actor's kind nor the machines).

@@ -271,6 +271,7 @@ void NeedController::UpdateObject(const ObjectPtr& object)
     __builtin_prefetch(o.FindBoolVariable(ANIMAL));
     __builtin_prefetch(o.FindAnimCodeVariable(ANIMATION));
     __builtin_prefetch(o.FindFloatVariable(SATISFACTION));
+    __builtin_prefetch(o.FindULongVariable(INTERACTORID));
     const std::vector<NeedCode>* needs = o.FindNeedListVariable(NEEDLIST);
     __builtin_prefetch(needs);
     bool found = false;
@@ -278,15 +279,26 @@ void NeedController::UpdateObject(const ObjectPtr& object)
         return;
     if (object->GetBoolVariable(ANIMAL) && AnimalAgeController::IsWithinHatchDuration(object))
         return;
-    // The needs' values are looked up once ahead of the serving and the fall, which then find
-    // them at hand.
+    // The needs' values, and what the fall of a few needs reads besides, are looked up once
+    // ahead of the serving and the fall, which then find them at hand.
     if (needs)
         for (const NeedCode code : *needs)
-            if (IsNeedCode(code))
+        {
+            if (!IsNeedCode(code))
+                continue;
+            __builtin_prefetch(o.FindFloatVariable(NeedTables::GetSatisfactionVariable(code)));
+            __builtin_prefetch(o.FindFloatVariable(NeedCodes::GetNeedVariable(code)));
+            if (code == kRest)
             {
-                __builtin_prefetch(o.FindFloatVariable(NeedTables::GetSatisfactionVariable(code)));
-                __builtin_prefetch(o.FindFloatVariable(NeedCodes::GetNeedVariable(code)));
+                __builtin_prefetch(o.FindFloatVariable(HEALTH));
+                __builtin_prefetch(o.FindFloatVariable(INJURY));
+                __builtin_prefetch(o.FindBoolVariable(WATERNAVIGATOR));
             }
+            else if (code == kDry)
+                __builtin_prefetch(o.FindBoolVariable(INDOOR));
+            else if (code == kMoney)
+                __builtin_prefetch(o.FindInt64Variable(MONEY));
+        }
     const float days = static_cast<float>(GetInterval()) /
                        static_cast<float>(std::max<int64_t>(1, GLOBALDATE().GetTicksPerDay()));
     int32_t animation = object->FindAnimCodeVariable(ANIMATION, found);
