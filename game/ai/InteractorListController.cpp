@@ -470,7 +470,7 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
     // lie in different tables of the actor, each look-up a cache miss of its own: they are
     // started together here so that the misses overlap.
     GameObject& a = *actor;
-    for (const int32_t flag : {COLLIDING, ANIMAL, VISITOR, STAFF, BOAT})
+    for (const int32_t flag : {COLLIDING, ANIMAL, VISITOR, STAFF, BOAT, GRAVITYMODE})
         __builtin_prefetch(a.FindBoolVariable(flag));
     __builtin_prefetch(a.FindULongVectorVariable(NEWINTERACTORLIST));
     __builtin_prefetch(a.FindFloatVariable(INFLUENCERADIUS));
