@@ -364,21 +364,26 @@ void ObjectScanController::IncrementalScan(const ObjectPtr& scanner, int32_t pre
     const int64_t limit = static_cast<int64_t>(kRings) * kRings * s * s;
     ScanState scan(scanner);
     const Rings rings(scan.collision, scan.world, scan.ownCell);
+    // As in the full scan, the occupants of a ring's new cells are asked for from memory
+    // together before the ring is visited in order.
+    std::array<int32_t, 8 * kRings> ring;
     for (int32_t r = kRings; r >= 0; --r)
     {
-        bool visited = false;
+        size_t count = 0;
         rings.Walk(r,
                    [&](int32_t cell, int32_t x, int32_t y)
                    {
                        const int64_t dx = static_cast<int64_t>(x) - old.x;
                        const int64_t dy = static_cast<int64_t>(y) - old.y;
-                       if (dx * dx + dy * dy <= limit)
-                           return;
-                       visited = true;
-                       Visit(scan, cell);
+                       if (dx * dx + dy * dy > limit && count < ring.size())
+                           ring[count++] = cell;
                    });
-        if (!visited)
+        if (count == 0)
             return;
+        for (size_t k = 0; k < count; ++k)
+            RequestOccupants(scan.partition, scan.objects, ring[k]);
+        for (size_t k = 0; k < count; ++k)
+            Visit(scan, ring[k]);
     }
 }
 

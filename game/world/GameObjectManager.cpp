@@ -51,9 +51,8 @@ void GameObjectManager::FileObject(const std::shared_ptr<GameObject>& object)
     if (id < kDenseIds)
     {
         if (id >= m_ById.size())
-            m_ById.resize(std::min<size_t>(kDenseIds, std::max<size_t>(id + 1, m_ById.size() * 2)),
-                          nullptr);
-        m_ById[id] = &entry;
+            m_ById.resize(std::min<size_t>(kDenseIds, std::max<size_t>(id + 1, m_ById.size() * 2)));
+        m_ById[id] = object;
     }
     for (int32_t flag : m_IndexedFlags)
         if (object->GetBoolVariable(flag))
@@ -144,13 +143,13 @@ void GameObjectManager::Reset()
 void GameObjectManager::Unfile(uint32_t id)
 {
     if (id < m_ById.size())
-        m_ById[id] = nullptr;
+        m_ById[id].reset();
 }
 
 const std::shared_ptr<GameObject>* GameObjectManager::Lookup(uint32_t id) const
 {
     if (id < kDenseIds)
-        return id < m_ById.size() ? m_ById[id] : nullptr;
+        return id < m_ById.size() && m_ById[id] ? &m_ById[id] : nullptr;
     auto it = m_Objects.find(id);
     return it == m_Objects.end() ? nullptr : &it->second;
 }

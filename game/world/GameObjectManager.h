@@ -64,7 +64,7 @@ public:
     GameObject* PeekObject(uint32_t id) const
     {
         if (id < kDenseIds)
-            return id < m_ById.size() && m_ById[id] ? m_ById[id]->get() : nullptr;
+            return id < m_ById.size() ? m_ById[id].get() : nullptr;
         return PeekHashed(id);
     }
     uint32_t GetObjectCount() const { return static_cast<uint32_t>(m_Objects.size()); }
@@ -106,19 +106,20 @@ public:
 private:
     void RunRemovalSteps(uint32_t id);
     void FileObject(const std::shared_ptr<GameObject>& object);
-    // The entry of m_Objects filed under the id, through the dense table below for the ids it
-    // covers; null when there is none.
+    // The object filed under the id (the dense table's entry for the ids it covers, else the
+    // entry of m_Objects); null when there is none.
     const std::shared_ptr<GameObject>* Lookup(uint32_t id) const;
     GameObject* PeekHashed(uint32_t id) const;
     void Unfile(uint32_t id);
 
     // Ids are handed out one after another, so the objects are found by position in a table
-    // beside the map: the map owns them and keeps their walk order; the table points at its
-    // entries (which stay where they are while the map rehashes) for every id below
-    // kDenseIds, so that the many look-ups of a tick need no hashing.
+    // beside the map: the map keeps their walk order; the table holds a second reference to
+    // every object with an id below kDenseIds, so that the many look-ups of a tick need neither
+    // hashing nor a visit to the map's entry. The table's reference is always dropped before
+    // the map's, so that an object still goes when its map entry does.
     static constexpr uint32_t kDenseIds = 1u << 20;
     ObjectMap m_Objects;
-    std::vector<const std::shared_ptr<GameObject>*> m_ById;
+    std::vector<std::shared_ptr<GameObject>> m_ById;
     std::unordered_map<int32_t, ObjectMap> m_FlagIndex;
     std::unordered_map<std::string, ObjectMap> m_FolderIndex;
     std::unordered_set<int32_t> m_IndexedFlags;

@@ -219,6 +219,52 @@ TEST_F(GameObjectManagerTest, LookUpsFollowFilingDestroyAndReset)
     EXPECT_EQ(manager.PeekObject(1), again.get());
 }
 
+// The look-up table beside the map holds references of its own: each way an object leaves the
+// manager must drop them, so that nothing keeps the object alive behind the manager's back.
+TEST_F(GameObjectManagerTest, NoReferenceOutlivesTheObjectsEntry)
+{
+    enum class Leave { Destroy, DestroyAll, Reset, Replace };
+    for (const Leave leave : {Leave::Destroy, Leave::DestroyAll, Leave::Reset, Leave::Replace})
+    {
+        manager.Reset();
+        std::weak_ptr<GameObject> small, large;
+        {
+            auto a = std::make_shared<GameObject>();
+            a->SetId(7);
+            auto b = std::make_shared<GameObject>();
+            b->SetId(1u << 21); // past the table: filed in the map alone
+            ASSERT_TRUE(manager.AddObject(a));
+            ASSERT_TRUE(manager.AddObject(b));
+            small = a;
+            large = b;
+        }
+        switch (leave)
+        {
+        case Leave::Destroy:
+            manager.DestroyObject(7);
+            manager.DestroyObject(1u << 21);
+            break;
+        case Leave::DestroyAll:
+            manager.DestroyAllObjects();
+            break;
+        case Leave::Reset:
+            manager.Reset();
+            break;
+        case Leave::Replace:
+            for (uint32_t id : {7u, 1u << 21})
+            {
+                auto other = std::make_shared<GameObject>();
+                other->SetId(id);
+                manager.AddObject(other);
+                EXPECT_EQ(manager.PeekObject(id), other.get()) << id;
+            }
+            break;
+        }
+        EXPECT_TRUE(small.expired()) << static_cast<int>(leave);
+        EXPECT_TRUE(large.expired()) << static_cast<int>(leave);
+    }
+}
+
 TEST_F(GameObjectManagerTest, RemovalStepsRunInOrderEvenForUnknownIds)
 {
     RecordSteps();
