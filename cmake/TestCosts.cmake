@@ -16,7 +16,6 @@ set(TAMBER_TEST_COSTS
     game_gui_tests=23
     game_behaviour_tests=21
     game_environment_tests=20
-    platform_d3d9_bench=18
     engine_dx9_tests=17
     game_ai_bench=13
     game_gui_bench=12
@@ -26,4 +25,5 @@ set(TAMBER_TEST_COSTS
     engine_collision_bench=9
     game_construction_tests=8
     game_world_bench=7
-    game_world_tests=7)
+    game_world_tests=7
+    platform_d3d9_bench=4)
