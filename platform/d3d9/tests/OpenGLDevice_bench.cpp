@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -177,5 +179,17 @@ void BM_FixedFunctionFrame(benchmark::State& state)
     state.counters["state calls saved/frame"] =
         double(after.stateCallsSaved - before.stateCallsSaved) / frames;
 }
-BENCHMARK(BM_FixedFunctionFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Measured over at least two seconds of frames; with TAMBER_BENCH_TICKS=N in the environment (the
+// test command's smoke run) exactly N frames, since a minimum time of its own would outlast the
+// command line's.
+void FrameCount(benchmark::internal::Benchmark* benchmark)
+{
+    const char* text = std::getenv("TAMBER_BENCH_TICKS");
+    const int64_t frames = text ? std::atoll(text) : 0;
+    if (frames > 0)
+        benchmark->Iterations(frames);
+    else
+        benchmark->MinTime(2.0);
+}
+BENCHMARK(BM_FixedFunctionFrame)->Unit(benchmark::kMillisecond)->Apply(FrameCount);
 } // namespace

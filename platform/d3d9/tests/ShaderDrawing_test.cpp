@@ -8,7 +8,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <tuple>
 
 using namespace platform;
@@ -22,12 +24,20 @@ struct Code
     std::string errors;
 };
 
-Code Assemble(const std::string& text)
+// The assembler and the compiler run in a child process per call; the tests draw the same few
+// programs again and again, so each text is made once per run and its code kept (the device
+// still translates the code afresh for every test's device).
+Code Make(const std::string& text, const char* profile)
 {
     Code c;
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
-    D3DXAssembleShader(text.c_str(), uint32_t(text.size()), nullptr, nullptr, 0, &code, &errors);
+    if (profile)
+        D3DXCompileShader(text.c_str(), uint32_t(text.size()), nullptr, nullptr, "main", profile,
+                          0, &code, &errors, nullptr);
+    else
+        D3DXAssembleShader(text.c_str(), uint32_t(text.size()), nullptr, nullptr, 0, &code,
+                           &errors);
     if (code)
     {
         c.words.resize(code->GetBufferSize() / 4);
@@ -42,23 +52,29 @@ Code Assemble(const std::string& text)
     return c;
 }
 
+const Code& Made(const std::string& text, const char* profile)
+{
+    static std::map<std::pair<std::string, std::string>, Code> made;
+    const auto key = std::make_pair(text, std::string(profile ? profile : ""));
+    auto it = made.find(key);
+    if (it == made.end())
+        it = made.emplace(key, Make(text, profile)).first;
+    return it->second;
+}
+
+Code Assemble(const std::string& text)
+{
+    return Made(text, nullptr);
+}
+
+// The constant table comes from the code, as the compiler makes it.
 Code Compile(const std::string& text, const char* profile, ID3DXConstantTable** table = nullptr)
 {
-    Code c;
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    D3DXCompileShader(text.c_str(), uint32_t(text.size()), nullptr, nullptr, "main", profile, 0,
-                      &code, &errors, table);
-    if (code)
+    const Code& c = Made(text, profile);
+    if (table && !c.words.empty())
     {
-        c.words.resize(code->GetBufferSize() / 4);
-        std::memcpy(c.words.data(), code->GetBufferPointer(), c.words.size() * 4);
-        code->Release();
-    }
-    if (errors)
-    {
-        c.errors = static_cast<const char*>(errors->GetBufferPointer());
-        errors->Release();
+        EXPECT_EQ(D3DXGetShaderConstantTable(c.words.data(), uint32_t(c.words.size() * 4), table),
+                  D3D_OK);
     }
     return c;
 }
