@@ -219,7 +219,7 @@ bool CCellPartitionSystemImpl::RemoveObject(uint32_t id)
 
 bool CCellPartitionSystemImpl::FileObject(const ObjectPtr& object, uint32_t id, bool enter)
 {
-    const auto file = [id, enter](IdSet& set)
+    const auto file = [id, enter](auto& set)
     {
         if (enter)
             set.insert(id);
@@ -409,7 +409,7 @@ bool CCellPartitionSystemImpl::RefreshCells(int32_t kind, const CellSet& cells)
             if (!ValidCell(cell))
                 continue;
             // A copy: seating never changes the sets, but the ids are walked in order.
-            const IdSet occupants = m_Cells[static_cast<size_t>(cell)].occupants;
+            const SortedIdList occupants = m_Cells[static_cast<size_t>(cell)].occupants;
             for (uint32_t id : occupants)
             {
                 ObjectPtr object;
@@ -758,7 +758,7 @@ bool CCellPartitionSystemImpl::CollectCellsInRange(const float* position, float 
             query.decorationValue += m_SteamAttractiveness;
         if (!ValidCell(c))
             continue;
-        const IdSet& occupants = m_Cells[static_cast<size_t>(c)].occupants;
+        const SortedIdList& occupants = m_Cells[static_cast<size_t>(c)].occupants;
         if (occupants.empty())
             continue;
         if (query.wantFreeShare)

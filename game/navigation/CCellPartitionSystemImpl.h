@@ -9,6 +9,7 @@
 // Main thread only. The ground cells are the world's; every change the traversal makes is
 // announced through the world's cell notices, and the water is read from the main thread's
 // copy of the water cells, which the water integrator never writes.
+#include "game/navigation/SortedIdList.h"
 #include "game/shell/Singleton.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ public:
     struct PartitionCell
     {
         IdSet obstacles; // obstacles whose footprint covers the cell
-        IdSet occupants; // actors and obstacles standing in the cell
+        SortedIdList occupants; // actors and obstacles standing in the cell (in id order)
         ObjectPtr surfaceObject;
     };
     struct SurfaceKind

@@ -718,23 +718,24 @@ bool World::GetHeightAt(const NiPoint3& p, float& height, NiPoint3* normal) cons
     m_Grid.GetCell(base, k, r);
     if (k < 0 || r < 0 || k + 1 >= m_Grid.width || r + 1 >= m_Grid.height)
         return outside();
+    // A lattice point of the cell's corners (inside the grid: checked above), placed as
+    // m_Grid.GetPosition places it.
     const auto corner = [&](int32_t column, int32_t row) {
         const int32_t index = column + row * m_Grid.width;
-        float x = 0.0f, y = 0.0f;
-        m_Grid.GetPosition(index, x, y);
+        const float x = static_cast<float>(column) * m_Grid.invWidthMinusOne;
+        const float y = static_cast<float>(row) * m_Grid.invHeightMinusOne;
         return NiPoint3(x * m_WorldSize, y * m_WorldSize, GetGroundHeight(index));
     };
+    // The triangle of the cell under the point: only its three corners are read.
     const NiPoint3 a = corner(k, r);
-    const NiPoint3 b = corner(k, r + 1);
-    const NiPoint3 cc = corner(k + 1, r);
     const NiPoint3 d = corner(k + 1, r + 1);
     const float dx = p.x - a.x;
     const float dy = p.y - a.y;
     Plane plane;
     if (dy > dx)
-        plane.FromPoints(a, b, d);
+        plane.FromPoints(a, corner(k, r + 1), d);
     else
-        plane.FromPoints(a, d, cc);
+        plane.FromPoints(a, d, corner(k + 1, r));
     if (normal)
         *normal = plane.m_Normal;
     NiPoint3 hit;

@@ -287,7 +287,7 @@ iPath* Agent::generateCurvedPath(iPath* basePath, iCollisionContext* context,
     if (!followTo(pts.back()))
         return root->NewPath(pts);
     out.back() = pts.back();
-    return root->NewPath(std::vector<cPosition>(out.begin(), out.end()));
+    return root->NewPath(out);
 }
 
 iCollisionInfo* Agent::advanceAlongPath(iPath* path, float distance, iCollisionContext* context,

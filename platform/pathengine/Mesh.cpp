@@ -689,11 +689,21 @@ void Mesh::BucketRange(const Box& box, int32_t* x0, int32_t* y0, int32_t* x1, in
 
 void Mesh::AddToBuckets(Agent* agent)
 {
+    const Box box = AgentBox(*agent);
     int32_t x0, y0, x1, y1;
-    BucketRange(AgentBox(*agent), &x0, &y0, &x1, &y1);
+    BucketRange(box, &x0, &y0, &x1, &y1);
     for (int32_t j = y0; j <= y1; ++j)
+    {
         for (int32_t i = x0; i <= x1; ++i)
-            m_agentBuckets[size_t(j) * size_t(m_agentGrid.w) + size_t(i)].push_back(agent);
+        {
+            auto& bucket = m_agentBuckets[size_t(j) * size_t(m_agentGrid.w) + size_t(i)];
+            // Buckets grow in large steps: agents walk in and out of them all the time, and
+            // a bucket that has held many soon holds as many again.
+            if (bucket.size() == bucket.capacity())
+                bucket.reserve(std::max<size_t>(16, 2 * bucket.capacity()));
+            bucket.push_back({agent, box});
+        }
+    }
 }
 
 void Mesh::RemoveFromBuckets(Agent* agent, const Box& box)
@@ -705,9 +715,30 @@ void Mesh::RemoveFromBuckets(Agent* agent, const Box& box)
         for (int32_t i = x0; i <= x1; ++i)
         {
             auto& bucket = m_agentBuckets[size_t(j) * size_t(m_agentGrid.w) + size_t(i)];
-            const auto it = std::find(bucket.begin(), bucket.end(), agent);
+            const auto it = std::find_if(bucket.begin(), bucket.end(),
+                                         [agent](const BucketEntry& e) { return e.agent == agent; });
             if (it != bucket.end())
                 bucket.erase(it);
+        }
+    }
+}
+
+void Mesh::RefreshBucketBoxes(const Agent* agent, const Box& box)
+{
+    int32_t x0, y0, x1, y1;
+    BucketRange(box, &x0, &y0, &x1, &y1);
+    for (int32_t j = y0; j <= y1; ++j)
+    {
+        for (int32_t i = x0; i <= x1; ++i)
+        {
+            for (BucketEntry& e : m_agentBuckets[size_t(j) * size_t(m_agentGrid.w) + size_t(i)])
+            {
+                if (e.agent == agent)
+                {
+                    e.box = box;
+                    break;
+                }
+            }
         }
     }
 }
@@ -785,12 +816,17 @@ bool Mesh::ForEachCandidate(const QueryScope& scope, int64_t ax, int64_t ay, int
             const int64_t i1 = std::min<int64_t>(x1, int64_t(std::floor((sx1 + 1.0 + q.maxX - g.ox) / g.g)));
             for (int64_t i = i0; i <= i1; ++i)
             {
-                for (const Agent* a : m_agentBuckets[size_t(j) * size_t(g.w) + size_t(i)])
+                for (const BucketEntry& e : m_agentBuckets[size_t(j) * size_t(g.w) + size_t(i)])
                 {
+                    // An agent out of the region is passed over wherever it is met, so it
+                    // needs no stamp.
+                    if (!Overlap(e.box, region))
+                        continue;
+                    const Agent* a = e.agent;
                     if (a == scope.self || a->visit == stamp || !a->InContext(context))
                         continue;
                     a->visit = stamp;
-                    if (Overlap(AgentBox(*a), region) && visit(*a))
+                    if (visit(*a))
                         return true;
                 }
             }
@@ -1023,9 +1059,13 @@ void Mesh::AgentMoved(Agent& agent, const cPosition& from)
     const Box old{b.minX + from.x, b.minY + from.y, b.maxX + from.x, b.maxY + from.y};
     int32_t a[4], c[4];
     BucketRange(old, &a[0], &a[1], &a[2], &a[3]);
-    BucketRange(AgentBox(agent), &c[0], &c[1], &c[2], &c[3]);
+    const Box now = AgentBox(agent);
+    BucketRange(now, &c[0], &c[1], &c[2], &c[3]);
     if (std::equal(a, a + 4, c))
+    {
+        RefreshBucketBoxes(&agent, now);
         return;
+    }
     RemoveFromBuckets(&agent, old);
     AddToBuckets(&agent);
 }

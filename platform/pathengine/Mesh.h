@@ -164,6 +164,8 @@ private:
     void BucketRange(const Box& box, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) const;
     void AddToBuckets(Agent* agent);
     void RemoveFromBuckets(Agent* agent, const Box& box);
+    // The agent's entries in the buckets of the box take the agent's box as it stands now.
+    void RefreshBucketBoxes(const Agent* agent, const Box& box);
     // Calls visit(agent) for every agent of the scope's contexts (the agent left out excepted)
     // that may overlap the query shape swept from a to b; stops when visit returns true.
     template <class Visit>
@@ -189,9 +191,15 @@ private:
     GridFrame m_grid;
     BitRows m_gridBlocked; // square not wholly on the mesh
     std::vector<int32_t> m_gridFace;    // face under the square's centre
-    // Agents by area.
+    // Agents by area. Each entry carries the agent's box as it stands, so that a query passes
+    // over the agents out of its way without reading the agents themselves.
+    struct BucketEntry
+    {
+        Agent* agent;
+        Box box;
+    };
     GridFrame m_agentGrid;
-    std::vector<std::vector<Agent*>> m_agentBuckets;
+    std::vector<std::vector<BucketEntry>> m_agentBuckets;
 
     std::list<Agent*> m_agents;
     std::list<CollisionContext*> m_contexts;

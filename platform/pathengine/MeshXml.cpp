@@ -479,6 +479,6 @@ iPath* Mesh::loadPath(const char* data, uint32_t dataSize) const
             return nullptr;
         points[i] = p;
     }
-    return m_root->NewPath(std::move(points));
+    return m_root->NewPath(points);
 }
 } // namespace platform::pathengine

@@ -7,9 +7,7 @@
 
 namespace platform::pathengine
 {
-Path::Path(Root* root, std::vector<cPosition> points) : m_root(root), m_points(std::move(points))
-{
-}
+Path::Path(Root* root) : m_root(root) {}
 
 int32_t Path::size() const
 {

@@ -13,7 +13,10 @@ class Root;
 class Path final : public iPath
 {
 public:
-    Path(Root* root, std::vector<cPosition> points);
+    explicit Path(Root* root);
+
+    // The points become these (the path's own array is kept when it has room).
+    void Assign(const cPosition* points, size_t count) { m_points.assign(points, points + count); }
 
     int32_t size() const override;
     cPosition position(int32_t pointIndex) const override;

@@ -30,6 +30,8 @@ Root::Root() = default;
 Root::~Root()
 {
     deleteAllObjects();
+    for (Path* path : m_sparePaths)
+        delete path;
 }
 
 const char* const* Root::getVersionAttributes() const
@@ -239,11 +241,14 @@ void Root::deleteAllObjects()
     }
 }
 
-Path* Root::NewPath(std::vector<cPosition> points)
+Path* Root::NewPath(const cPosition* points, size_t count)
 {
-    auto* path = new Path(this, std::move(points));
-    m_paths.push_back(path);
+    if (m_sparePaths.empty())
+        m_sparePaths.push_back(new Path(this));
+    m_paths.splice(m_paths.end(), m_sparePaths, m_sparePaths.begin());
+    Path* path = m_paths.back();
     path->entry = std::prev(m_paths.end());
+    path->Assign(points, count);
     return path;
 }
 
@@ -257,8 +262,7 @@ CollisionInfo* Root::NewCollisionInfo(int32_t x0, int32_t y0, int32_t x1, int32_
 
 void Root::DeletePath(Path* path)
 {
-    m_paths.erase(path->entry);
-    delete path;
+    m_sparePaths.splice(m_sparePaths.begin(), m_paths, path->entry);
 }
 
 void Root::DeleteCollisionInfo(CollisionInfo* info)

@@ -43,7 +43,10 @@ public:
     void Report(const char* description) const;
     uint64_t NextId() { return m_nextId++; }
 
-    Path* NewPath(std::vector<cPosition> points);
+    // A path of these points. A path given back is kept, with its array, for the next one,
+    // so that a program that finds a path each tick stops allocating once enough are kept.
+    Path* NewPath(const cPosition* points, size_t count);
+    Path* NewPath(const std::vector<cPosition>& points) { return NewPath(points.data(), points.size()); }
     CollisionInfo* NewCollisionInfo(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Agent* agent);
     void DeletePath(Path* path);
     void DeleteCollisionInfo(CollisionInfo* info);
@@ -62,6 +65,7 @@ private:
     std::list<Mesh*> m_meshes;
     std::list<Shape*> m_shapes;
     std::list<Path*> m_paths;
+    std::list<Path*> m_sparePaths; // given back, kept with their list nodes for reuse
     std::list<CollisionInfo*> m_infos;
     uint64_t m_nextId = 1;
 };

@@ -644,7 +644,7 @@ bool Search::GridLineFree(int32_t a, int32_t b)
     return true;
 }
 
-std::vector<cPosition> Search::Straighten()
+std::vector<cPosition>& Search::Straighten()
 {
     const std::vector<cPosition>& points = m_s.points;
     const std::vector<bool>& exact = m_s.exact;
@@ -686,15 +686,18 @@ std::vector<cPosition> Search::Straighten()
         out.push_back(keep[j]);
         anchor = j;
     }
-    std::vector<cPosition> path;
-    path.reserve(out.size());
+    std::vector<cPosition>& path = m_s.path;
+    path.clear();
     path.push_back(points[out[0]]);
     for (size_t k = 1; k < out.size(); ++k)
     {
         const cPosition& a = points[out[k - 1]];
         const cPosition& b = points[out[k]];
         if (m_mesh.LineCollides(m_scope, a, b.x, b.y, nullptr, nullptr))
-            return {};
+        {
+            path.clear();
+            return path;
+        }
         path.push_back(b);
     }
     return path;
@@ -712,9 +715,12 @@ iPath* Mesh::FindPath(const QueryScope& scope, const cPosition& start, const cPo
     if (bounds && (!InBox(*bounds, s.x, s.y) || !InBox(*bounds, t.x, t.y)))
         return nullptr;
     if (s.x == t.x && s.y == t.y)
-        return m_root->NewPath({s});
+        return m_root->NewPath(&s, 1);
     if (!LineCollides(scope, s, t.x, t.y, nullptr, nullptr))
-        return m_root->NewPath({s, t});
+    {
+        const cPosition line[2] = {s, t};
+        return m_root->NewPath(line, 2);
+    }
     Search search(*this, scope, bounds);
     if (search.Empty())
         return nullptr;
@@ -763,10 +769,10 @@ iPath* Mesh::FindPath(const QueryScope& scope, const cPosition& start, const cPo
     if (last < 0)
         return nullptr;
     search.ChainPoints(s, last, reached >= 0 ? &t : nullptr);
-    std::vector<cPosition> path = search.Straighten();
+    const std::vector<cPosition>& path = search.Straighten();
     if (path.size() < 2)
         return nullptr;
-    return m_root->NewPath(std::move(path));
+    return m_root->NewPath(path);
 }
 
 iPath* Mesh::FindPathAway(const QueryScope& scope, const cPosition& start,
@@ -786,7 +792,7 @@ iPath* Mesh::FindPathAway(const QueryScope& scope, const cPosition& start,
         return dx * dx + dy * dy >= __int128(d) * d;
     };
     if (far(s))
-        return m_root->NewPath({s});
+        return m_root->NewPath(&s, 1);
     Search search(*this, scope, bounds);
     if (search.Empty())
         return nullptr;
@@ -833,10 +839,10 @@ iPath* Mesh::FindPathAway(const QueryScope& scope, const cPosition& start,
     if (last < 0)
         return nullptr;
     search.ChainPoints(s, last, nullptr);
-    std::vector<cPosition> path = search.Straighten();
+    const std::vector<cPosition>& path = search.Straighten();
     if (path.size() < 2)
         return nullptr;
-    return m_root->NewPath(std::move(path));
+    return m_root->NewPath(path);
 }
 
 cPosition Mesh::FindClosestFree(const QueryScope& scope, const cPosition& position,

@@ -73,6 +73,7 @@ struct SearchScratch
     std::vector<cPosition> points;
     std::vector<bool> exact;
     std::vector<size_t> corners, pulled;
+    std::vector<cPosition> path; // the straightened path, copied into the path handed out
 };
 
 class Search
@@ -111,9 +112,9 @@ public:
     // the goal point, as the scratch's points (exact: the two points, not a square's centre).
     void ChainPoints(const cPosition& start, int32_t last, const cPosition* goal);
 
-    // Straightens the scratch's points into the path, each segment tested; empty when a
-    // segment does not hold (which the grid rules out).
-    std::vector<cPosition> Straighten();
+    // Straightens the scratch's points into the scratch's path (returned), each segment
+    // tested; empty when a segment does not hold (which the grid rules out).
+    std::vector<cPosition>& Straighten();
 
     SearchScratch& Scratch() const { return m_s; }
 

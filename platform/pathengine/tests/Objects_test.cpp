@@ -250,3 +250,48 @@ TEST_F(PathEngineTest, CollisionQueriesNeedPreprocessUnlessTheMeshAllowsThem)
     EXPECT_FALSE(strict->shapeCanCollide(s));
     EXPECT_FALSE(strict->shapeCanPathfind(s));
 }
+
+TEST_F(PathEngineTest, APathGivenBackLeavesNothingInTheNextOne)
+{
+    iMesh* mesh = Square(100, 4);
+    iShape* s = Octagon(20);
+    Prepare(mesh, s);
+    iCollisionContext* context = mesh->newContext();
+    context->addAgent(mesh->placeAgent(s, At(mesh, 200, 200)));
+    iPath* around = mesh->findShortestPath(s, context, At(mesh, 100, 200), At(mesh, 300, 200));
+    ASSERT_NE(around, nullptr);
+    ASSERT_GE(around->size(), 3);
+    around->destroy();
+    iPath* straight = mesh->findShortestPath(s, context, At(mesh, 100, 50), At(mesh, 300, 60));
+    ASSERT_NE(straight, nullptr);
+    ASSERT_EQ(straight->size(), 2);
+    EXPECT_EQ(straight->position(1).x, 300);
+    EXPECT_EQ(straight->position(1).y, 60);
+    EXPECT_EQ(straight->getLength(), 200u);
+    iPath* still = mesh->findShortestPath(s, context, At(mesh, 100, 50), At(mesh, 100, 50));
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->size(), 1);
+    EXPECT_EQ(straight->size(), 2); // two paths held at once stay apart
+}
+
+TEST_F(PathEngineTest, LineQueriesSeeAnAgentWhereItHasMovedTo)
+{
+    // Enough agents in the context for the queries to look them up by area.
+    iMesh* mesh = Square(100, 8);
+    iShape* s = Octagon(10);
+    Prepare(mesh, s);
+    iCollisionContext* context = mesh->newContext();
+    for (int32_t k = 0; k < 20; ++k)
+        context->addAgent(mesh->placeAgent(s, At(mesh, 700, 40 + 30 * k)));
+    iAgent* mover = mesh->placeAgent(s, At(mesh, 200, 200));
+    context->addAgent(mover);
+    // Steps a little longer than the agent and the query shape reach together: most keep the
+    // agent within the same part of the mesh.
+    for (int32_t y = 100; y <= 400; y += 22)
+    {
+        mover->moveTo(At(mesh, 200, y));
+        EXPECT_TRUE(mesh->testLineCollision(s, context, At(mesh, 100, y), At(mesh, 300, y))) << y;
+        EXPECT_FALSE(mesh->testLineCollision(s, context, At(mesh, 100, y - 40), At(mesh, 300, y - 40)))
+            << y;
+    }
+}
