@@ -306,8 +306,8 @@ inline bool Unchanged(const fs::path& folder)
     return matched == source.size();
 }
 
-// The folder of the kept page set for this build of the program and this state of data/,
-// beside the test program.
+// The folder of the kept page set for this build of the program (the one built beside the
+// tests, not a work folder's copy) and this state of data/, beside the test program.
 inline fs::path Store(const fs::path& program)
 {
     std::string key = std::to_string(fs::file_size(program)) + " " +
@@ -414,7 +414,7 @@ protected:
     {
         bool giver = false;
         if (sharePages && display.empty() && pages::Unchanged(folder))
-            giver = !pages::Take(pages::Store(folder / "tamberlund2"), folder);
+            giver = !pages::Take(pages::Store(FindProgram()), folder);
         const pid_t pid = ::fork();
         if (pid > 0 && giver)
             m_pageGiver = pid;
@@ -504,7 +504,7 @@ protected:
             {
                 const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 if (pid == m_pageGiver && code == 0)
-                    pages::Give(folder, pages::Store(folder / "tamberlund2"));
+                    pages::Give(folder, pages::Store(FindProgram()));
                 return code;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
