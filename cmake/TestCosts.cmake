@@ -4,7 +4,7 @@
 # keeps one core busy alone at the end. Only the order matters: update a figure when a test's
 # place in the list changes, not for every second. Tests not named here cost nothing.
 set(TAMBER_TEST_COSTS
-    game_shell_tests=3233
+    game_shell_tests=3048
     game_graphics_tests=66
     platform_d3d9_tests=66
     game_ai_tests=57

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -13,10 +14,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <link.h>
 #include <regex>
 #include <sstream>
+#include <system_error>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -212,6 +215,162 @@ inline int RunOnDisplay(const std::string& display, const std::string& command,
         ("DISPLAY=" + display + " " + command + " >'" + output.string() + "' 2>&1").c_str());
 }
 
+// The billboard pages a start-up builds (about a tenth of a sanitised start) are kept for the
+// runs after it. The game loads its pages from settings/ when they are not older than the
+// newest of the files they are made from; the work folders' copies of data/ keep the files'
+// times, so a page set made on an unchanged copy passes that check on every other unchanged
+// copy. Only such copies give and take pages: a run on a copy that a test has changed (a
+// definition, a setting) builds its own as before. The kept set belongs to one build of the
+// program and one state of data/.
+namespace pages
+{
+// A file of the page set the game writes into settings/.
+inline bool IsPageFile(const fs::path& relative)
+{
+    const std::string name = relative.filename().string();
+    return relative.parent_path() == "settings" &&
+           (name == "sprites.def" || name.rfind("bbtex_", 0) == 0);
+}
+
+// What a program left in data/ when it ran there (scripts/play): the page set and the binary
+// shaders. None of it is copied, so that a run never starts with the leftovers of another build.
+inline bool IsLeftover(const fs::path& relative)
+{
+    std::string extension = relative.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return IsPageFile(relative) || (relative.parent_path() == "shader" && extension == ".nsb");
+}
+
+struct Stamp
+{
+    uintmax_t size = 0;
+    fs::file_time_type time;
+};
+using Manifest = std::vector<std::pair<std::string, Stamp>>;
+
+// Every file of the source data/ that a work folder gets, sorted by its relative path.
+inline const Manifest& SourceFiles()
+{
+    static const Manifest files = [] {
+        Manifest list;
+        const fs::path root = fs::path(TAMBER_SOURCE_DIR) / "data";
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+        {
+            const fs::path relative = entry.path().lexically_relative(root);
+            if (entry.is_regular_file() && !IsLeftover(relative) && relative != "tamberlund2")
+                list.push_back({relative.generic_string(), {entry.file_size(), entry.last_write_time()}});
+        }
+        std::sort(list.begin(), list.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        return list;
+    }();
+    return files;
+}
+
+// The copy of data/ into the work folder, each file with its source's time.
+inline void CopyData(const fs::path& folder)
+{
+    const fs::path root = fs::path(TAMBER_SOURCE_DIR) / "data";
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_directory())
+            fs::create_directories(folder / entry.path().lexically_relative(root));
+    for (const auto& [relative, stamp] : SourceFiles())
+    {
+        fs::copy_file(root / relative, folder / relative, fs::copy_options::overwrite_existing);
+        fs::last_write_time(folder / relative, stamp.time);
+    }
+}
+
+// True when the work folder holds the copy of data/ unchanged: the same files with the same
+// sizes and times, and nothing else but what the fixture adds (the program, the save game).
+inline bool Unchanged(const fs::path& folder)
+{
+    const Manifest& source = SourceFiles();
+    size_t matched = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string relative = entry.path().lexically_relative(folder).generic_string();
+        if (relative == "tamberlund2" || relative == "save/Zoo 1.sav")
+            continue;
+        const auto it = std::lower_bound(
+            source.begin(), source.end(), relative,
+            [](const auto& file, const std::string& name) { return file.first < name; });
+        if (it == source.end() || it->first != relative || it->second.size != entry.file_size() ||
+            it->second.time != entry.last_write_time())
+            return false;
+        ++matched;
+    }
+    return matched == source.size();
+}
+
+// The folder of the kept page set for this build of the program (the one built beside the
+// tests, not a work folder's copy) and this state of data/, beside the test program.
+inline fs::path Store(const fs::path& program)
+{
+    std::string key = std::to_string(fs::file_size(program)) + " " +
+                      std::to_string(fs::last_write_time(program).time_since_epoch().count());
+    for (const auto& [relative, stamp] : SourceFiles())
+        key += "\n" + relative + " " + std::to_string(stamp.size) + " " +
+               std::to_string(stamp.time.time_since_epoch().count());
+    std::ostringstream name;
+    name << "pages_" << std::hex << std::hash<std::string>{}(key);
+    return fs::read_symlink("/proc/self/exe").parent_path() / "e2e_pages" / name.str();
+}
+
+// Copies the kept page set into the work folder; false (and nothing left behind) without one.
+inline bool Take(const fs::path& store, const fs::path& folder)
+{
+    std::error_code error;
+    std::vector<fs::path> copied;
+    for (const auto& entry : fs::directory_iterator(store, error))
+    {
+        const fs::path to = folder / "settings" / entry.path().filename();
+        if (!fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing, error))
+            break;
+        copied.push_back(to);
+    }
+    if (!error && !copied.empty())
+        return true;
+    for (const fs::path& file : copied)
+        fs::remove(file, error);
+    return false;
+}
+
+// Keeps the page set of a run that started on an unchanged copy, unless one is kept already.
+// The set goes in whole under its final name, so that no run ever sees half of one; sets of
+// other builds are dropped.
+inline void Give(const fs::path& folder, const fs::path& store)
+{
+    std::error_code error;
+    if (fs::exists(store, error) || !fs::exists(folder / "settings" / "sprites.def", error))
+        return;
+    const fs::path staging = store.string() + "_" + std::to_string(::getpid());
+    fs::remove_all(staging, error);
+    fs::create_directories(staging, error);
+    for (const auto& entry : fs::directory_iterator(folder / "settings", error))
+        if (IsPageFile(fs::path("settings") / entry.path().filename()))
+            fs::copy_file(entry.path(), staging / entry.path().filename(), error);
+    if (error)
+    {
+        fs::remove_all(staging, error);
+        return;
+    }
+    fs::rename(staging, store, error);
+    if (error)
+    {
+        fs::remove_all(staging, error);
+        return;
+    }
+    for (const auto& entry : fs::directory_iterator(store.parent_path(), error))
+        if (entry.path() != store && entry.path().filename().string().find('_', 6) ==
+                                          std::string::npos)
+            fs::remove_all(entry.path(), error);
+}
+} // namespace pages
+
 // A copy of data/ with the program beside it, and a private lock folder.
 class GameRun : public ::testing::Test
 {
@@ -222,6 +381,10 @@ protected:
     std::vector<std::pair<std::string, std::string>> environment;
     // The X display to run on (":N"); empty: headless.
     std::string display;
+    // Whether a headless start on an unchanged copy of data/ gets the billboard pages kept from
+    // an earlier run (and gives its own when none are kept); a test of the pages' building
+    // turns it off.
+    bool sharePages = true;
 
     void SetUp() override
     {
@@ -233,7 +396,7 @@ protected:
         fs::remove_all(folder);
         fs::remove_all(lockFolder);
         fs::create_directories(lockFolder);
-        fs::copy(fs::path(TAMBER_SOURCE_DIR) / "data", folder, fs::copy_options::recursive);
+        pages::CopyData(folder);
         // scripts/play leaves its own build of the program in data/: this build replaces it.
         fs::copy_file(program, folder / "tamberlund2", fs::copy_options::overwrite_existing);
         // One save game for the load screen to list (the background level, saved as a game).
@@ -249,7 +412,12 @@ protected:
     // Starts the program; its standard error goes to `log`.
     pid_t Start(const std::string& log)
     {
+        bool giver = false;
+        if (sharePages && display.empty() && pages::Unchanged(folder))
+            giver = !pages::Take(pages::Store(FindProgram()), folder);
         const pid_t pid = ::fork();
+        if (pid > 0 && giver)
+            m_pageGiver = pid;
         if (pid == 0)
         {
             if (::chdir(folder.c_str()) != 0)
@@ -333,7 +501,12 @@ protected:
         while (std::chrono::steady_clock::now() < end)
         {
             if (::waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            {
+                const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                if (pid == m_pageGiver && code == 0)
+                    pages::Give(folder, pages::Store(FindProgram()));
+                return code;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ::kill(pid, SIGKILL);
@@ -397,6 +570,10 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+
+private:
+    // The run started on an unchanged copy without kept pages: it gives its own when it ends well.
+    pid_t m_pageGiver = -1;
 };
 
 namespace point

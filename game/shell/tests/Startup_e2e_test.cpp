@@ -601,6 +601,7 @@ TEST_F(GameRun, SecondInstanceLeavesAtOnce)
 // loads them from there.
 TEST_F(GameRun, BillboardPagesAreBuiltOnceAndLoadedAtTheNextStart)
 {
+    sharePages = false;
     for (int run = 0; run < 2; ++run)
     {
         SCOPED_TRACE(run);
@@ -683,4 +684,55 @@ TEST(DataFileDigests, MatchTheSampleDataTree)
     fs::current_path(previous);
     EXPECT_TRUE(read);
     EXPECT_TRUE(verified);
+}
+
+// The work folder's copy of data/ keeps the files' times, so that billboard pages made on one
+// copy pass the game's age check on another; a copy that a test changed (a file rewritten, one
+// added) is told apart and neither gets nor gives pages.
+TEST(KeptBillboardPages, GoOnlyBetweenUnchangedCopies)
+{
+    const fs::path folder =
+        fs::temp_directory_path() / ("tamber_pages_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    pages::CopyData(folder);
+    const fs::path source = fs::path(TAMBER_SOURCE_DIR) / "data" / "init" / "world.ini";
+    EXPECT_EQ(fs::last_write_time(folder / "init" / "world.ini"), fs::last_write_time(source));
+    EXPECT_TRUE(pages::Unchanged(folder));
+    // The program and the save game the fixture adds do not count as changes.
+    std::ofstream(folder / "tamberlund2") << "program";
+    std::ofstream(folder / "save" / "Zoo 1.sav") << "save";
+    EXPECT_TRUE(pages::Unchanged(folder));
+
+    // A page set goes from a run's folder into the store and from there into another copy.
+    std::ofstream(folder / "settings" / "sprites.def") << "pages";
+    std::ofstream(folder / "settings" / "bbtex_0_0_128x128.dds") << "page";
+    std::ofstream(folder / "settings" / "config.ini") << "config=user.cfg\r\n";
+    const fs::path store = folder.string() + "_store/pages_1";
+    fs::create_directories(store.parent_path());
+    pages::Give(folder, store);
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(store))
+        kept.push_back(entry.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"bbtex_0_0_128x128.dds", "sprites.def"}));
+    const fs::path other = folder.string() + "_other";
+    pages::CopyData(other);
+    EXPECT_TRUE(pages::Take(store, other));
+    EXPECT_EQ(ReadAll(other / "settings" / "sprites.def"), "pages");
+    EXPECT_FALSE(pages::Take(store.string() + "_missing", other / "nowhere"));
+
+    // A rewritten file (same size, new time) and an added file each make a changed copy.
+    fs::remove_all(other);
+    pages::CopyData(other);
+    std::ofstream(other / "init" / "world.ini", std::ios::app) << "";
+    fs::last_write_time(other / "init" / "world.ini",
+                        fs::last_write_time(source) + std::chrono::seconds(5));
+    EXPECT_FALSE(pages::Unchanged(other));
+    fs::remove_all(other);
+    pages::CopyData(other);
+    std::ofstream(other / "init" / "custom.def") << "tobra41\n";
+    EXPECT_FALSE(pages::Unchanged(other));
+    fs::remove_all(other);
+    fs::remove_all(folder);
+    fs::remove_all(store.parent_path());
 }
