@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <vector>
 #include <string>
 
@@ -130,12 +131,14 @@ TEST_F(DeepSeaBubblesTest, SourcesComeOneAtATimeUpToTheMaximumAndGoWithTheirBubb
     bubbles.Update(1.0f);
     for (const auto& source : bubbles.GetSources())
         EXPECT_FALSE(source->GetEmitter()->IsEmitting());
-    std::vector<const DeepSeaBubbleSource*> stopped;
+    // Held weakly, so that a new source can never take the place (and address) of a gone one.
+    std::vector<std::weak_ptr<DeepSeaBubbleSource>> stopped;
     for (const auto& source : bubbles.GetSources())
-        stopped.push_back(source.get());
-    auto present = [&bubbles](const DeepSeaBubbleSource* wanted) {
+        stopped.push_back(source);
+    auto present = [&bubbles](const std::weak_ptr<DeepSeaBubbleSource>& wanted) {
+        const std::shared_ptr<DeepSeaBubbleSource> held = wanted.lock();
         for (const auto& source : bubbles.GetSources())
-            if (source.get() == wanted)
+            if (held && source == held)
                 return true;
         return false;
     };
