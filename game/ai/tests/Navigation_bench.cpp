@@ -10,6 +10,8 @@
 // animal, alone; the fourth adds them to the second.
 #include "game/ai/tests/SimulationBench.h"
 
+#include "cmake/BenchLength.h"
+
 #include "game/ai/AIMarketingSystemImpl.h"
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/AnimTables.h"
@@ -132,12 +134,7 @@ int64_t Allocations()
 
 void Ticks(benchmark::internal::Benchmark* benchmark)
 {
-    const char* text = std::getenv("TAMBER_BENCH_TICKS");
-    const int64_t ticks = text ? std::atoll(text) : 0;
-    if (ticks > 0)
-        benchmark->Iterations(ticks);
-    else
-        benchmark->MinTime(5.0);
+    tamber::IterationsOrMinTime(benchmark, 5.0);
 }
 
 // An actor dropped onto a rock goes to the closest free point, as the build tools place one.

@@ -2,11 +2,11 @@
 // (headless): frame time, programs generated, and state changes the cache found redundant.
 #include "platform/d3d9/OpenGLDevice.h"
 
+#include "cmake/BenchLength.h"
+
 #include <benchmark/benchmark.h>
 
 #include <bit>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -179,17 +179,10 @@ void BM_FixedFunctionFrame(benchmark::State& state)
     state.counters["state calls saved/frame"] =
         double(after.stateCallsSaved - before.stateCallsSaved) / frames;
 }
-// Measured over at least two seconds of frames; with TAMBER_BENCH_TICKS=N in the environment (the
-// test command's smoke run) exactly N frames, since a minimum time of its own would outlast the
-// command line's.
+// Measured over at least two seconds of frames (one frame a tick in the test command's run).
 void FrameCount(benchmark::internal::Benchmark* benchmark)
 {
-    const char* text = std::getenv("TAMBER_BENCH_TICKS");
-    const int64_t frames = text ? std::atoll(text) : 0;
-    if (frames > 0)
-        benchmark->Iterations(frames);
-    else
-        benchmark->MinTime(2.0);
+    tamber::IterationsOrMinTime(benchmark, 2.0);
 }
 BENCHMARK(BM_FixedFunctionFrame)->Unit(benchmark::kMillisecond)->Apply(FrameCount);
 } // namespace
