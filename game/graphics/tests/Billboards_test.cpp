@@ -599,18 +599,13 @@ TEST_F(PlantBillboards, OnlyFarPlantsQueueTheirOwnCellAtTheirOwnSize)
 // The plant page as the start-up builds it, drawn on the headless OpenGL device with the game's
 // shaders (data/shader) and the light system's lights: the linden's pictures carry its bark and
 // leaf colours, and the tulip's cell holds its picture.
-int PictureSilentBox(const char*, const char*, uint32_t)
-{
-    return 0;
-}
-
 class PlantPicturesOnOpenGL : public PlantBillboards
 {
 protected:
     void StartDevice() override
     {
         oldBox = EngineMessageBox;
-        EngineMessageBox = &PictureSilentBox;
+        EngineMessageBox = &graphicstest::SilentBox;
         CopyShippedShaders();
         driver.Install();
         renderer = graphicstest::CreateImmediateRenderer(64, 64);

@@ -198,4 +198,9 @@ bool WritePng(const std::string& path, uint32_t width, uint32_t height, const vo
     image.format = bgra ? PNG_FORMAT_BGRA : PNG_FORMAT_RGB;
     return png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr) != 0;
 }
+int SilentBox(const char*, const char*, uint32_t)
+{
+    return 0;
+}
+
 } // namespace graphicstest

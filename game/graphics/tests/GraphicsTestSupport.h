@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -15,6 +16,10 @@ class NiTriShape;
 namespace graphicstest
 {
 const std::string& WorkFolder();
+
+// An engine message box that shows nothing and answers 0, for fixtures whose devices or shaders
+// may report.
+int SilentBox(const char* text, const char* caption, uint32_t value);
 
 // A file below the work folder with the given bytes (folders made as needed).
 void WriteFile(const std::string& path, const std::string& bytes);

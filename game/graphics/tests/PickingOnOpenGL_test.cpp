@@ -31,11 +31,6 @@ namespace
 using namespace graphicstest;
 namespace fs = std::filesystem;
 
-int SilentBox(const char*, const char*, uint32_t)
-{
-    return 0;
-}
-
 class PickingOnOpenGL : public ::testing::Test
 {
 protected:
@@ -44,7 +39,7 @@ protected:
         ClearLogs();
         RemoveTree("cast");
         oldBox = EngineMessageBox;
-        EngineMessageBox = &SilentBox;
+        EngineMessageBox = &graphicstest::SilentBox;
         CopyShippedShaders();
 
         driver.Install();

@@ -46,11 +46,6 @@ namespace
 using namespace graphicstest;
 namespace fs = std::filesystem;
 
-int PlantShadersSilentBox(const char*, const char*, uint32_t)
-{
-    return 0;
-}
-
 constexpr uint32_t kPlantShotSide = 64;
 const std::string kPlantFolder = TAMBER_SOURCE_DIR "/data/cast/plant/";
 
@@ -105,7 +100,7 @@ protected:
     {
         ClearLogs();
         oldBox = EngineMessageBox;
-        EngineMessageBox = &PlantShadersSilentBox;
+        EngineMessageBox = &graphicstest::SilentBox;
         oldMode = g_TreeWindMode;
         g_TreeWindMode = TreeWindHardware;
         CSpeedTreeWrapper::ResetSharedWind();

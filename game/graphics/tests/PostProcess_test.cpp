@@ -237,11 +237,6 @@ TEST_F(PostProcessSettings, TheQualitySwitchTakesEffectAtTheNextInitialisation)
 
 // ---- on the OpenGL device -------------------------------------------------------------------
 
-int PostProcessSilentBox(const char*, const char*, uint32_t)
-{
-    return 0;
-}
-
 constexpr uint32_t kSize = 128;
 // The bright square: 16 x 16 pixels in the middle of the frame.
 constexpr uint32_t kSquareFirst = 56, kSquareLast = 71;
@@ -255,7 +250,7 @@ protected:
         GetPostProcessValues() = PostProcessValues{};
         ClearLogs();
         oldBox = EngineMessageBox;
-        EngineMessageBox = &PostProcessSilentBox;
+        EngineMessageBox = &graphicstest::SilentBox;
         CopyShippedShaders();
         std::ifstream in(TAMBER_SOURCE_DIR "/data/init/postprocess.ini", std::ios::binary);
         std::stringstream item;

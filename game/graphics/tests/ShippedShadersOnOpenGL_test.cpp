@@ -23,11 +23,6 @@ namespace
 using namespace graphicstest;
 namespace fs = std::filesystem;
 
-int SilentBox(const char*, const char*, uint32_t)
-{
-    return 0;
-}
-
 class ShippedShadersOnOpenGL : public ::testing::Test
 {
 protected:
@@ -35,7 +30,7 @@ protected:
     {
         ClearLogs();
         oldBox = EngineMessageBox;
-        EngineMessageBox = &SilentBox;
+        EngineMessageBox = &graphicstest::SilentBox;
         CopyShippedShaders();
         driver.Install();
         renderer = CreateImmediateRenderer(64, 64);
