@@ -19,6 +19,7 @@
 #include <link.h>
 #include <regex>
 #include <sstream>
+#include <sys/prctl.h>
 #include <system_error>
 #include <string>
 #include <sys/wait.h>
@@ -159,6 +160,15 @@ inline std::string SanitizerRuntime()
     return found;
 }
 
+// In a child just forked from the test: the child is killed when the test process ends, so that
+// a test stopped from outside (ctest's timeout, a kill) leaves no game or display server running.
+inline void EndWithTheTest(pid_t test)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != test)
+        ::_exit(92);
+}
+
 // An X server of its own (Xvfb picks a free display number) for the runs with a display; its
 // messages go to the given file, so that a server that does not answer explains itself.
 class VirtualDisplay
@@ -171,9 +181,11 @@ public:
         int fds[2];
         if (::pipe(fds) != 0)
             return;
+        const pid_t test = ::getpid();
         m_pid = ::fork();
         if (m_pid == 0)
         {
+            EndWithTheTest(test);
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             const int log = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -415,11 +427,13 @@ protected:
         bool giver = false;
         if (sharePages && display.empty() && pages::Unchanged(folder))
             giver = !pages::Take(pages::Store(FindProgram()), folder);
+        const pid_t test = ::getpid();
         const pid_t pid = ::fork();
         if (pid > 0 && giver)
             m_pageGiver = pid;
         if (pid == 0)
         {
+            EndWithTheTest(test);
             if (::chdir(folder.c_str()) != 0)
                 ::_exit(90);
             const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
