@@ -417,6 +417,18 @@ protected:
     }
     void TearDown() override
     {
+        // A failed run's logs stay beside the test program (the work folder goes), so that a
+        // failure seen once, on a loaded machine say, can be explained afterwards.
+        if (HasFailure())
+        {
+            const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            const fs::path out = fs::read_symlink("/proc/self/exe").parent_path();
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(folder, error))
+                if (entry.is_regular_file() && entry.path().extension() == ".txt")
+                    fs::copy_file(entry.path(), out / (test + "_" + entry.path().filename().string()),
+                                  fs::copy_options::overwrite_existing, error);
+        }
         fs::remove_all(folder);
         fs::remove_all(lockFolder);
     }
