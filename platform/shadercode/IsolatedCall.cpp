@@ -346,7 +346,9 @@ bool ReceiveOrder(int socket, Order& order, int (&fds)[kDescriptors])
     sigemptyset(&childEnded);
     sigaddset(&childEnded, SIGCHLD);
     sigprocmask(SIG_BLOCK, &childEnded, &previous);
-    int reaped = signalfd(-1, &childEnded, SFD_CLOEXEC);
+    const int reaped = signalfd(-1, &childEnded, SFD_CLOEXEC);
+    if (reaped < 0)
+        _exit(1); // without it no child would be reaped: the callers fork their own
     std::map<pid_t, int> running; // child -> its status pipe
     for (;;)
     {
@@ -605,10 +607,13 @@ bool RunIsolated(IsolatedWork work, const std::string& input, std::string& resul
     if (!work)
         return false;
     const int limit = EffectiveLimit(timeoutMilliseconds);
-    const Isolated done =
-        RunInIsolationProcess(work, input, result, maxBytes, limit, serve, prepare);
-    if (done != Isolated::kNotSent)
-        return done == Isolated::kDone;
+    if (IsolationProcess() > 0)
+    {
+        const Isolated done =
+            RunInIsolationProcess(work, input, result, maxBytes, limit, serve, prepare);
+        if (done != Isolated::kNotSent)
+            return done == Isolated::kDone;
+    }
     PrepareOnce(prepare);
     return RunForked([work, &input] { return work(input); }, result, maxBytes, limit, serve);
 }
