@@ -16,6 +16,7 @@
 #include "game/shell/Application.h"
 #include "game/shell/TestScreenShot.h"
 #include "platform/d3d9/OpenGLDevice.h"
+#include "platform/shadercode/IsolatedCall.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Window.h"
 
@@ -58,6 +59,9 @@ std::string CommandText(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // While the program is small and has one thread: the shader compilers' children are forked
+    // from this copy of it, not from the running game.
+    platform::shadercode::StartIsolationProcess();
     // Before anything reads the time.
     InstallTestFrameClock();
     std::signal(SIGTERM, OnTerminationSignal);

@@ -479,6 +479,25 @@ std::string Preprocess(const std::string& file, const std::string& marked,
     return out;
 }
 
+// The preprocessing child: the file's name, the marked text and the macros (their count, then
+// each name and value) in; what Preprocess gives out.
+std::string PreprocessInChild(const std::string& input)
+{
+    size_t at = 0;
+    std::string file, marked, count;
+    if (!shadercode::TakeField(input, at, file) || !shadercode::TakeField(input, at, marked) ||
+        !shadercode::TakeField(input, at, count))
+        return "0";
+    std::vector<std::string> strings(std::strtoul(count.c_str(), nullptr, 10) * 2);
+    for (std::string& s : strings)
+        if (!shadercode::TakeField(input, at, s))
+            return "0";
+    std::vector<MOJOSHADER_preprocessorDefine> macros;
+    for (size_t i = 0; i + 1 < strings.size(); i += 2)
+        macros.push_back({strings[i].c_str(), strings[i + 1].c_str()});
+    return Preprocess(file, marked, macros);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tokens
 
@@ -1838,10 +1857,19 @@ bool ParseEffect(const std::string& file, const std::string& directory, const ch
     ctx.include = include;
     ctx.directory = directory;
     ctx.fromFile = !directory.empty();
+    std::string input;
+    shadercode::PutField(input, file);
+    shadercode::PutField(input, marked);
+    shadercode::PutField(input, std::to_string(macros.size()));
+    for (const MOJOSHADER_preprocessorDefine& m : macros)
+    {
+        shadercode::PutField(input, m.identifier);
+        shadercode::PutField(input, m.definition);
+    }
     std::string result;
     const bool ran =
-        shadercode::RunIsolated([&] { return Preprocess(file, marked, macros); }, result,
-                                kMaxPreprocessedBytes + 1, kPreprocessorMilliseconds,
+        shadercode::RunIsolated(&PreprocessInChild, input, result, kMaxPreprocessedBytes + 1,
+                                kPreprocessorMilliseconds,
                                 [&ctx](const std::string& request) { return Serve(ctx, request); });
     // Files a child that stopped left open are closed for it.
     while (!ctx.open.empty())

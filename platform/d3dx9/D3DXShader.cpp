@@ -18,6 +18,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform
@@ -130,11 +132,39 @@ private:
     std::string m_folder;
 };
 
+// Included files are opened in the caller's process (its handler sees every Open), at the
+// request of the child that assembles or compiles: a request is the system flag ('1' or '0'),
+// the file's name and its includer's; the answer "1" and the text, or "0".
+bool AskForInclude(const std::string& name, bool system, const std::string& includer,
+                   std::string& text)
+{
+    std::string request(1, system ? '1' : '0');
+    shadercode::PutField(request, name);
+    shadercode::PutField(request, includer);
+    std::string answer;
+    if (!shadercode::AskParent(request, answer, kMaxSourceBytes + 1) || answer.empty() ||
+        answer[0] != '1')
+        return false;
+    text = answer.substr(1);
+    return true;
+}
+
+std::string AnswerInclude(IncludeSource& includes, const std::string& request)
+{
+    size_t at = 1;
+    std::string name, includer, text;
+    if (request.empty() || !shadercode::TakeField(request, at, name) ||
+        !shadercode::TakeField(request, at, includer) ||
+        !includes.Open(name, request[0] == '1', includer, text))
+        return "0";
+    return "1" + text;
+}
+
 // MojoShader's include callbacks carry no data of the caller: the assembling child process
-// keeps its include source here.
+// keeps what they need here.
 struct MojoContext
 {
-    IncludeSource* source;
+    bool canOpen = false;
     std::string parentName;
     int open = 0;
 };
@@ -148,11 +178,11 @@ int MOJOSHADERCALL MojoIncludeOpen(MOJOSHADER_includeType type, const char* name
                                    MOJOSHADER_free, void*)
 {
     MojoContext* context = t_context;
-    if (!context || !context->source->CanOpen() || context->open >= kMaxOpenIncludes)
+    if (!context || !context->canOpen || context->open >= kMaxOpenIncludes)
         return 0;
     std::string text;
-    if (!context->source->Open(name ? name : "", type == MOJOSHADER_INCLUDETYPE_SYSTEM,
-                               context->parentName, text))
+    if (!AskForInclude(name ? name : "", type == MOJOSHADER_INCLUDETYPE_SYSTEM,
+                       context->parentName, text))
         return 0;
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (!copy)
@@ -241,6 +271,75 @@ void FixPixelInputDeclarations(std::vector<uint32_t>& code, const char* source, 
     }
 }
 
+// The defines as fields: their count, then each name and value.
+void PutDefines(std::string& out, const std::vector<MOJOSHADER_preprocessorDefine>& list)
+{
+    shadercode::PutField(out, std::to_string(list.size()));
+    for (const MOJOSHADER_preprocessorDefine& d : list)
+    {
+        shadercode::PutField(out, d.identifier);
+        shadercode::PutField(out, d.definition);
+    }
+}
+
+bool TakeDefines(const std::string& in, size_t& at, std::vector<std::string>& strings,
+                 std::vector<MOJOSHADER_preprocessorDefine>& list)
+{
+    std::string count;
+    if (!shadercode::TakeField(in, at, count))
+        return false;
+    const size_t n = std::strtoul(count.c_str(), nullptr, 10);
+    strings.resize(n * 2);
+    for (std::string& s : strings)
+        if (!shadercode::TakeField(in, at, s))
+            return false;
+    list.clear();
+    for (size_t i = 0; i < n; ++i)
+        list.push_back({strings[2 * i].c_str(), strings[2 * i + 1].c_str()});
+    return true;
+}
+
+// The assembling child: the name, the text, the defines and whether includes can be opened in;
+// "1" and the code or "0" and the messages out.
+std::string AssembleInChild(const std::string& input)
+{
+    size_t at = 0;
+    std::string name, source, canOpen;
+    std::vector<std::string> strings;
+    std::vector<MOJOSHADER_preprocessorDefine> list;
+    if (!shadercode::TakeField(input, at, name) || !shadercode::TakeField(input, at, source) ||
+        !shadercode::TakeField(input, at, canOpen) || !TakeDefines(input, at, strings, list))
+        return "0";
+    MojoContext context;
+    context.canOpen = canOpen == "1";
+    context.parentName = name;
+    t_context = &context;
+    const MOJOSHADER_parseData* parsed = MOJOSHADER_assemble(
+        name.c_str(), source.data(), unsigned(source.size()), nullptr, 0, nullptr, 0,
+        list.data(), unsigned(list.size()), MojoIncludeOpen, MojoIncludeClose, MojoMalloc,
+        MojoFree, nullptr);
+    t_context = nullptr;
+    std::string out(1, '1');
+    if (parsed->error_count > 0 || !parsed->output || parsed->output_len <= 0)
+    {
+        out[0] = '0';
+        for (int i = 0; i < parsed->error_count; ++i)
+        {
+            const MOJOSHADER_error& e = parsed->errors[i];
+            out += e.filename ? e.filename : name;
+            if (e.error_position >= 0)
+                out += "(" + std::to_string(e.error_position) + ")";
+            out += ": error: ";
+            out += e.error ? e.error : "cannot be assembled";
+            out += "\n";
+        }
+    }
+    else
+        out.append(parsed->output, size_t(parsed->output_len));
+    MOJOSHADER_freeParseData(parsed);
+    return out;
+}
+
 HRESULT Assemble(const char* source, size_t length, const std::string& name,
                  const D3DXMACRO* defines, IncludeSource& includes, ID3DXBuffer** shader,
                  ID3DXBuffer** errors)
@@ -252,40 +351,16 @@ HRESULT Assemble(const char* source, size_t length, const std::string& name,
     std::string preamble;
     if (!CheckDefines(defines, list, preamble))
         return D3DERR_INVALIDCALL;
-    // The assembler loops or asserts on some damaged text: it runs apart from the program (the
-    // include handler is called there too).
+    // The assembler loops or asserts on some damaged text: it runs apart from the program.
+    std::string input;
+    shadercode::PutField(input, name);
+    shadercode::PutField(input, std::string_view(source, length));
+    shadercode::PutField(input, includes.CanOpen() ? "1" : "0");
+    PutDefines(input, list);
     std::string result;
     const bool ran = shadercode::RunIsolated(
-        [&]() -> std::string
-        {
-            MojoContext context{&includes, name};
-            t_context = &context;
-            const MOJOSHADER_parseData* parsed = MOJOSHADER_assemble(
-                name.c_str(), source, unsigned(length), nullptr, 0, nullptr, 0, list.data(),
-                unsigned(list.size()), MojoIncludeOpen, MojoIncludeClose, MojoMalloc, MojoFree,
-                nullptr);
-            t_context = nullptr;
-            std::string out(1, '1');
-            if (parsed->error_count > 0 || !parsed->output || parsed->output_len <= 0)
-            {
-                out[0] = '0';
-                for (int i = 0; i < parsed->error_count; ++i)
-                {
-                    const MOJOSHADER_error& e = parsed->errors[i];
-                    out += e.filename ? e.filename : name;
-                    if (e.error_position >= 0)
-                        out += "(" + std::to_string(e.error_position) + ")";
-                    out += ": error: ";
-                    out += e.error ? e.error : "cannot be assembled";
-                    out += "\n";
-                }
-            }
-            else
-                out.append(parsed->output, size_t(parsed->output_len));
-            MOJOSHADER_freeParseData(parsed);
-            return out;
-        },
-        result, kMaxCodeBytes, kAssemblyTimeoutMilliseconds);
+        &AssembleInChild, input, result, kMaxCodeBytes, kAssemblyTimeoutMilliseconds,
+        [&includes](const std::string& request) { return AnswerInclude(includes, request); });
     if (!ran || result.empty())
     {
         SetText(errors, name + ": error: the assembler stopped on this text\n");
@@ -304,6 +379,37 @@ HRESULT Assemble(const char* source, size_t length, const std::string& name,
     return D3D_OK;
 }
 
+// The compiling child: the request's fields in, "1" and the code or "0" and the messages out.
+std::string CompileInChild(const std::string& input)
+{
+    size_t at = 0;
+    std::string source, rowMajor;
+    d3dx::HlslRequest request;
+    if (!shadercode::TakeField(input, at, source) ||
+        !shadercode::TakeField(input, at, request.sourceName) ||
+        !shadercode::TakeField(input, at, request.preamble) ||
+        !shadercode::TakeField(input, at, request.entry) ||
+        !shadercode::TakeField(input, at, request.profile) ||
+        !shadercode::TakeField(input, at, rowMajor))
+        return "0";
+    request.source = source.data();
+    request.length = source.size();
+    request.rowMajor = rowMajor == "1";
+    request.include = &AskForInclude;
+    std::vector<uint32_t> words;
+    std::string messages;
+    if (!d3dx::CompileHlsl(request, words, messages))
+        return std::string(1, '0').append(messages);
+    return std::string(1, '1').append(reinterpret_cast<const char*>(words.data()),
+                                      words.size() * 4);
+}
+
+// The front end's built-in tables, made once where the compiling children are forked from.
+void WarmCompiler()
+{
+    d3dx::WarmHlslCompiler();
+}
+
 HRESULT Compile(const char* source, size_t length, const std::string& name,
                 const D3DXMACRO* defines, IncludeSource& includes, const char* function,
                 const char* profile, uint32_t flags, ID3DXBuffer** shader, ID3DXBuffer** errors,
@@ -315,35 +421,22 @@ HRESULT Compile(const char* source, size_t length, const std::string& name,
     if (!source || length == 0 || length > kMaxSourceBytes || !profile)
         return D3DERR_INVALIDCALL;
     std::vector<MOJOSHADER_preprocessorDefine> list;
-    d3dx::HlslRequest request;
-    if (!CheckDefines(defines, list, request.preamble))
+    std::string preamble;
+    if (!CheckDefines(defines, list, preamble))
         return D3DERR_INVALIDCALL;
-    request.source = source;
-    request.length = length;
-    request.sourceName = name;
-    request.include = [&includes](const std::string& file, bool system,
-                                  const std::string& includer, std::string& text)
-    { return includes.Open(file, system, includer, text); };
-    request.entry = function && *function ? function : "main";
-    request.profile = profile;
-    request.rowMajor = (flags & D3DXSHADER_PACKMATRIX_ROWMAJOR) != 0;
-    // The HLSL front end crashes on some damaged text: it runs apart from the program (the
-    // include handler is called there too). Its built-in tables are made here once, so that
-    // every child starts with them.
-    static const bool warmed = d3dx::WarmHlslCompiler();
-    (void)warmed;
+    // The HLSL front end crashes on some damaged text: it runs apart from the program.
+    std::string input;
+    shadercode::PutField(input, std::string_view(source, length));
+    shadercode::PutField(input, name);
+    shadercode::PutField(input, preamble);
+    shadercode::PutField(input, function && *function ? function : "main");
+    shadercode::PutField(input, profile);
+    shadercode::PutField(input, (flags & D3DXSHADER_PACKMATRIX_ROWMAJOR) != 0 ? "1" : "0");
     std::string result;
     const bool ran = shadercode::RunIsolated(
-        [&]() -> std::string
-        {
-            std::vector<uint32_t> words;
-            std::string messages;
-            if (!d3dx::CompileHlsl(request, words, messages))
-                return std::string(1, '0').append(messages);
-            return std::string(1, '1').append(reinterpret_cast<const char*>(words.data()),
-                                              words.size() * 4);
-        },
-        result, kMaxCodeBytes, kCompileTimeoutMilliseconds);
+        &CompileInChild, input, result, kMaxCodeBytes, kCompileTimeoutMilliseconds,
+        [&includes](const std::string& request) { return AnswerInclude(includes, request); },
+        &WarmCompiler);
     if (!ran || result.empty())
     {
         SetText(errors, name + ": error: the compiler stopped on this text\n");

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace platform::shadercode
 {
@@ -80,25 +82,30 @@ void UseBuiltinOutputs(std::string& glsl)
     glsl.swap(out);
 }
 
+// The translating child: the code's bytes in, "1" and the encoded program or "0" and the
+// message out.
+std::string TranslateInChild(const std::string& input)
+{
+    std::vector<uint32_t> code((input.size() + 3) / 4);
+    if (!input.empty())
+        std::memcpy(code.data(), input.data(), input.size());
+    ShaderProgram translated;
+    std::string message;
+    std::string out(1, '0');
+    if (!ParseBytecode(code.data(), input.size(), translated, message))
+        return out.append(message);
+    std::vector<uint32_t> words;
+    EncodeProgram(translated, words, false);
+    out[0] = '1';
+    return out.append(reinterpret_cast<const char*>(words.data() + 1), (words.size() - 1) * 4);
+}
+
 bool FromBytecode(const uint32_t* code, size_t size, ShaderProgram& program, std::string& error)
 {
     // The parser asserts on some damaged code: it runs apart from the program.
     std::string result;
     const bool ran = RunIsolated(
-        [&]() -> std::string
-        {
-            ShaderProgram translated;
-            std::string message;
-            std::string out(1, '0');
-            if (!ParseBytecode(code, size, translated, message))
-                return out.append(message);
-            std::vector<uint32_t> words;
-            EncodeProgram(translated, words, false);
-            out[0] = '1';
-            return out.append(reinterpret_cast<const char*>(words.data() + 1),
-                              (words.size() - 1) * 4);
-        },
-        result);
+        &TranslateInChild, std::string(reinterpret_cast<const char*>(code), size), result);
     if (!ran || result.empty())
     {
         error = "shader code: cannot be translated (the translator stopped on it)";

@@ -2,6 +2,7 @@
 // names the file and line; includes and macros go through the preprocessor.
 #include "platform/d3dx9/D3DXEffect.h"
 #include "platform/d3dx9/tests/EffectTestSupport.h"
+#include "platform/shadercode/IsolatedCall.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,9 @@ TEST(EffectErrors, AStalledPreprocessorIsRefusedAndItsIncludesClosed)
     TableInclude include;
     include.files["first.fxh"] = "float b;\nM\n";
     std::string errors;
+    // A lower processor-time limit than the preprocessor's own, so that the test does not wait
+    // it out; text that the preprocessor gets through still does within it.
+    shadercode::SetIsolatedTimeLimitCap(1000);
     ID3DXEffectCompiler* compiler =
         CompilerFromText("#include \"first.fxh\"\n", errors, openQuote, &include);
     EXPECT_EQ(compiler, nullptr);
@@ -307,4 +311,11 @@ TEST(EffectErrors, AStalledPreprocessorIsRefusedAndItsIncludesClosed)
         << errors;
     EXPECT_EQ(include.opened, 1);
     EXPECT_EQ(include.closed, 1);
+
+    const D3DXMACRO empty[] = {{"M", ""}, {nullptr, nullptr}};
+    compiler = CompilerFromText("#include \"first.fxh\"\n", errors, empty, &include);
+    shadercode::SetIsolatedTimeLimitCap(0);
+    EXPECT_NE(compiler, nullptr) << errors;
+    if (compiler)
+        compiler->Release();
 }

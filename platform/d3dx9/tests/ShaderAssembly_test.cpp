@@ -1,6 +1,7 @@
 // Shader assembly and the queries on shader code: every model assembles, errors name the line,
 // includes and definitions reach the source, and damaged code is refused by every query.
 #include "platform/d3dx9/D3DXShader.h"
+#include "platform/shadercode/IsolatedCall.h"
 
 #include <gtest/gtest.h>
 
@@ -213,8 +214,15 @@ TEST(ShaderAssembly, TextThatStopsTheAssemblerIsRefused)
                        std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), {});
     ASSERT_FALSE(text.empty());
+    // A lower processor-time limit than the assembler's own, so that the test does not wait it
+    // out: text that assembles still does within it.
+    shadercode::SetIsolatedTimeLimitCap(1000);
     const Assembled a = Assemble(text);
+    const Assembled good = Assemble("vs_2_0\nmov oPos, c0\n");
+    shadercode::SetIsolatedTimeLimitCap(0);
     EXPECT_TRUE(FAILED(a.hr));
     EXPECT_TRUE(a.code.empty());
     EXPECT_FALSE(a.errors.empty());
+    EXPECT_EQ(good.hr, D3D_OK) << good.errors;
+    EXPECT_FALSE(good.code.empty());
 }
