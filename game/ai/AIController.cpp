@@ -95,8 +95,31 @@ void AIController::EndWalk()
 {
     if (--m_WalkDepth == 0 && m_Cleared != 0)
     {
-        m_Objects.remove(0u);
+        std::erase(m_Front, 0u);
+        std::erase(m_Back, 0u);
         m_Cleared = 0;
+    }
+}
+
+template <class Visit> void AIController::WalkObjects(Visit visit)
+{
+    // The head part from its end down, then the tail part: entries attached at the head during
+    // the walk are never reached, those attached at the tail are, unless they came while the
+    // last entry of the walk was visited.
+    const size_t front = m_Front.size();
+    for (size_t k = front; k-- > 0;)
+    {
+        const bool last = k == 0 && m_Back.empty();
+        visit(m_Front[k]);
+        if (last)
+            return;
+    }
+    for (size_t i = 0; i < m_Back.size(); ++i)
+    {
+        const bool last = i + 1 == m_Back.size();
+        visit(m_Back[i]);
+        if (last)
+            return;
     }
 }
 
@@ -109,9 +132,9 @@ void AIController::AddObject(uint32_t objectId)
         return;
     }
     if (object->GetBoolVariable(VEHICLE))
-        m_Objects.push_front(objectId);
+        m_Front.push_back(objectId);
     else
-        m_Objects.push_back(objectId);
+        m_Back.push_back(objectId);
     OnObjectAdded(object);
 }
 
@@ -119,13 +142,19 @@ bool AIController::RemoveObject(uint32_t objectId)
 {
     if (objectId == 0)
         return false;
-    auto it = std::find(m_Objects.begin(), m_Objects.end(), objectId);
-    if (it == m_Objects.end())
+    uint32_t* entry = nullptr;
+    const auto head = std::find(m_Front.rbegin(), m_Front.rend(), objectId);
+    if (head != m_Front.rend())
+        entry = &*head;
+    else if (const auto tail = std::find(m_Back.begin(), m_Back.end(), objectId);
+             tail != m_Back.end())
+        entry = &*tail;
+    if (!entry)
         return false;
     // The entry is cleared before the hook runs, so that the hook sees the object detached
     // and a walk under way keeps a valid position.
     BeginWalk();
-    *it = 0;
+    *entry = 0;
     ++m_Cleared;
     ObjectPtr object;
     if (GAMEOBJECTMANAGER().GetObjectPtr(objectId, object) && object)
@@ -138,25 +167,34 @@ void AIController::RemoveAllObjects()
 {
     BeginWalk();
     GameObjectManager& manager = GAMEOBJECTMANAGER();
-    for (uint32_t& entry : m_Objects)
+    // Every entry there is, those attached at the tail by the hooks included (they are
+    // detached in turn); the entries are read by index, since a hook may attach objects.
+    const auto detach = [&](std::vector<uint32_t>& part, size_t i)
     {
-        if (entry == 0)
-            continue;
-        const uint32_t id = entry;
-        entry = 0;
+        const uint32_t id = part[i];
+        if (id == 0)
+            return;
+        part[i] = 0;
         ++m_Cleared;
         ObjectPtr object;
         if (manager.GetObjectPtr(id, object) && object)
             OnObjectRemoved(object);
-    }
+    };
+    for (size_t k = m_Front.size(); k-- > 0;)
+        detach(m_Front, k);
+    for (size_t i = 0; i < m_Back.size(); ++i)
+        detach(m_Back, i);
     EndWalk();
 }
 
 std::vector<uint32_t> AIController::GetObjectIds() const
 {
     std::vector<uint32_t> ids;
-    ids.reserve(m_Objects.size());
-    for (uint32_t id : m_Objects)
+    ids.reserve(m_Front.size() + m_Back.size());
+    for (auto it = m_Front.rbegin(); it != m_Front.rend(); ++it)
+        if (*it != 0)
+            ids.push_back(*it);
+    for (uint32_t id : m_Back)
         if (id != 0)
             ids.push_back(id);
     return ids;
@@ -164,7 +202,7 @@ std::vector<uint32_t> AIController::GetObjectIds() const
 
 uint32_t AIController::GetObjectCount() const
 {
-    return static_cast<uint32_t>(m_Objects.size()) - m_Cleared;
+    return static_cast<uint32_t>(m_Front.size() + m_Back.size()) - m_Cleared;
 }
 
 void AIController::Update()
@@ -189,25 +227,40 @@ void AIController::Update()
     };
     BeginWalk();
     BeginUpdate();
-    for (auto it = m_Objects.begin(); it != m_Objects.end();)
+    // While an object is updated, memory is asked for the tables of the next one due (only
+    // within the same part: the head part holds a few vehicles at most).
+    const auto requestNext = [&](const uint32_t* entry)
     {
-        const auto next = std::next(it);
-        const uint32_t id = *it;
-        if (due(id))
+        const bool head = !m_Front.empty() && entry >= m_Front.data() &&
+                          entry < m_Front.data() + m_Front.size();
+        if (head)
         {
-            // While this object is updated, memory is asked for the next one's tables.
-            for (auto ahead = next; ahead != m_Objects.end(); ++ahead)
+            for (const uint32_t* ahead = entry; ahead-- > m_Front.data();)
                 if (due(*ahead))
                 {
                     RequestTables(manager, *ahead);
-                    break;
+                    return;
                 }
+            return;
+        }
+        for (const uint32_t* ahead = entry + 1; ahead < m_Back.data() + m_Back.size(); ++ahead)
+            if (due(*ahead))
+            {
+                RequestTables(manager, *ahead);
+                return;
+            }
+    };
+    WalkObjects(
+        [&](const uint32_t& entry)
+        {
+            const uint32_t id = entry;
+            if (!due(id))
+                return;
+            requestNext(&entry);
             ObjectPtr object;
             if (manager.GetObjectPtr(id, object) && object)
                 UpdateObject(object);
-        }
-        it = next;
-    }
+        });
     EndUpdate();
     EndWalk();
 
@@ -225,15 +278,14 @@ bool AIController::DispatchEvent(const EventData& event)
     bool consumed = false;
     GameObjectManager& manager = GAMEOBJECTMANAGER();
     BeginWalk();
-    for (auto it = m_Objects.begin(); it != m_Objects.end();)
-    {
-        const auto next = std::next(it);
-        const uint32_t id = *it;
-        ObjectPtr object;
-        if (id != 0 && manager.GetObjectPtr(id, object) && object)
-            consumed = OnEvent(object, event) || consumed;
-        it = next;
-    }
+    WalkObjects(
+        [&](const uint32_t& entry)
+        {
+            const uint32_t id = entry;
+            ObjectPtr object;
+            if (id != 0 && manager.GetObjectPtr(id, object) && object)
+                consumed = OnEvent(object, event) || consumed;
+        });
     EndWalk();
     return consumed;
 }

@@ -11,7 +11,6 @@
 #include "engine/main/NiRefObject.h"
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -133,8 +132,15 @@ private:
     // swept out when the outermost walk ends.
     void BeginWalk() { ++m_WalkDepth; }
     void EndWalk();
+    // Calls visit(entry) for each entry in update order, as a walk under way sees them.
+    template <class Visit> void WalkObjects(Visit visit);
 
-    std::list<uint32_t> m_Objects;
+    // The attached ids in update order: first m_Front from its end to its start (the objects
+    // attached at the head, the latest first), then m_Back. A walk keeps its place by index in
+    // either part: attaching at the head or the tail moves no entry, so an object attached at
+    // the head during a walk comes before the walk's place and one at the tail after it.
+    std::vector<uint32_t> m_Front;
+    std::vector<uint32_t> m_Back;
     ConfigObject m_Settings;
     std::string m_Name;
     bool m_Enabled = true;

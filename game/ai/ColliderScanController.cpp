@@ -33,6 +33,84 @@ bool IsPairable(const GameObject& object)
     return object.GetBoolVariable(ACTOR) && !object.GetBoolVariable(ENVIRONMENTANIMAL);
 }
 
+// What the updates of one walk of the controller read of the objects around the actors, by
+// object id: nothing an update does moves an object, changes its flags or destroys it, so the
+// POSITION and whether an object can be paired are read once per walk however many actors
+// list it (in a crowd each actor has dozens of colliders, and each read is a look-up in the
+// collider's own tables). Outside a walk nothing is remembered; each walk starts a new round,
+// so that the answers of an earlier one are never read.
+class WalkAnswers
+{
+public:
+    static void Begin()
+    {
+        if (++s_Round >= kMaxRound)
+        {
+            for (Entry& entry : s_Entries)
+                entry.positionRound = entry.pairableRound = 0;
+            s_Round = 1;
+        }
+        s_Active = true;
+    }
+    static void End() { s_Active = false; }
+
+    // The object's POSITION (found false when it has none).
+    static const cPosition& PositionOf(const GameObject& object, uint32_t id, bool& found)
+    {
+        Entry* entry = At(id);
+        if (!entry)
+            return object.FindCellVariable(POSITION, found);
+        if (entry->positionRound != s_Round)
+        {
+            bool has = false;
+            entry->position = object.FindCellVariable(POSITION, has);
+            entry->hasPosition = has;
+            entry->positionRound = s_Round;
+        }
+        found = entry->hasPosition;
+        return entry->position;
+    }
+
+    static bool Pairable(const GameObject& object, uint32_t id)
+    {
+        Entry* entry = At(id);
+        if (!entry)
+            return IsPairable(object);
+        if (entry->pairableRound != s_Round)
+        {
+            entry->pairable = IsPairable(object);
+            entry->pairableRound = s_Round;
+        }
+        return entry->pairable;
+    }
+
+private:
+    struct Entry
+    {
+        uint32_t positionRound = 0;
+        uint32_t pairableRound = 0;
+        cPosition position{};
+        bool hasPosition = false;
+        bool pairable = false;
+    };
+
+    static Entry* At(uint32_t id)
+    {
+        if (!s_Active || id >= kMaxId)
+            return nullptr;
+        if (id >= s_Entries.size())
+            s_Entries.resize(std::max<size_t>(id + 1, s_Entries.size() * 2));
+        return &s_Entries[id];
+    }
+
+    // Ids from here on are read every time (the table stays small).
+    static constexpr uint32_t kMaxId = 1u << 22;
+    static constexpr uint32_t kMaxRound = 1u << 31;
+    static inline std::vector<Entry> s_Entries;
+    static inline uint32_t s_Round = 0;
+    static inline bool s_Active = false;
+};
+
 // Walks the square ring of radius r (in cells) around the map position `centre`, side by side
 // counter-clockwise from the corner of lowest x and y, calling visit(x, y) for each of its 8r
 // positions.
@@ -63,6 +141,16 @@ bool ColliderScanController::LoadSettings()
     ReadSetting("maxrange", m_MaxRange);
     m_MaxRangeSquared = m_MaxRange * m_MaxRange;
     return true;
+}
+
+void ColliderScanController::BeginUpdate()
+{
+    WalkAnswers::Begin();
+}
+
+void ColliderScanController::EndUpdate()
+{
+    WalkAnswers::End();
 }
 
 void ColliderScanController::UpdateObject(const ObjectPtr& actor)
@@ -107,7 +195,7 @@ void ColliderScanController::PruneColliders(const ObjectPtr& actor, float limit)
             continue;
         }
         bool colliderFound = false;
-        const cPosition q = near->FindCellVariable(POSITION, colliderFound);
+        const cPosition q = WalkAnswers::PositionOf(*near, id, colliderFound);
         if (placed && colliderFound && q.cell != -1 &&
             static_cast<double>(SquaredDistance(p.x, p.y, q.x, q.y)) < static_cast<double>(limit))
         {
@@ -144,7 +232,7 @@ void ColliderScanController::AddColliderPair(const ObjectPtr& a, const ObjectPtr
 
 void ColliderScanController::ScanCell(const ObjectPtr& actor, int32_t cell)
 {
-    if (!IsPairable(*actor))
+    if (!WalkAnswers::Pairable(*actor, actor->GetId()))
         return;
     const CCellPartitionSystemImpl::PartitionCell* record = CELLPARTITIONSYSTEM().GetCell(cell);
     if (!record)
@@ -158,8 +246,12 @@ void ColliderScanController::ScanCell(const ObjectPtr& actor, int32_t cell)
     {
         if (id == actor->GetId())
             continue;
+        // Only the pairable ones are taken a reference of.
+        const GameObject* seen = objects.PeekObject(id);
+        if (!seen || !WalkAnswers::Pairable(*seen, id))
+            continue;
         ObjectPtr other;
-        if (objects.GetObjectPtr(id, other) && other && IsPairable(*other))
+        if (objects.GetObjectPtr(id, other) && other)
             AddColliderPair(actor, other);
     }
 }

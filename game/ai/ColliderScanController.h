@@ -22,6 +22,10 @@ public:
     bool OnObjectAdded(const ObjectPtr&) override { return true; }
     bool OnObjectRemoved(const ObjectPtr&) override { return true; }
     void UpdateObject(const ObjectPtr& actor) override;
+    // Nothing an update does moves an object or changes its flags, so during one walk each
+    // object's POSITION and whether it can be paired are read once and remembered.
+    void BeginUpdate() override;
+    void EndUpdate() override;
 
     float GetMaxRange() const { return m_MaxRange; }
 

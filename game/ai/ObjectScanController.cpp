@@ -148,6 +148,59 @@ private:
     static inline uint32_t s_Round = 0;
 };
 
+// Which ids the scanner's NEWINTERACTORLIST holds, asked for every usable object a scan meets:
+// the entries are marked in a table by id when the scan first appends, and each id appended is
+// marked as it goes, so that the question takes constant time instead of a walk of a list that
+// grows with every usable object around. One table serves every scan (scans do not nest); each
+// scan starts a new round.
+class ListedIds
+{
+public:
+    // Appends the id unless the list has it.
+    void AppendOnce(std::vector<uint32_t>& list, uint32_t id)
+    {
+        if (id >= kMarked)
+        {
+            if (std::find(list.begin(), list.end(), id) == list.end())
+                list.push_back(id);
+            return;
+        }
+        if (!m_Begun)
+            Begin(list);
+        if (Holds(id))
+            return;
+        list.push_back(id);
+        Mark(id);
+    }
+
+private:
+    void Begin(const std::vector<uint32_t>& list)
+    {
+        m_Begun = true;
+        if (++s_Round == 0)
+        {
+            std::fill(s_Marks.begin(), s_Marks.end(), 0u);
+            s_Round = 1;
+        }
+        for (const uint32_t id : list)
+            if (id < kMarked)
+                Mark(id);
+    }
+    bool Holds(uint32_t id) const { return id < s_Marks.size() && s_Marks[id] == s_Round; }
+    void Mark(uint32_t id)
+    {
+        if (id >= s_Marks.size())
+            s_Marks.resize(std::max<size_t>(id + 1, s_Marks.size() * 2), 0u);
+        s_Marks[id] = s_Round;
+    }
+
+    // Ids from here on (none of a real zoo) are looked for in the list itself.
+    static constexpr uint32_t kMarked = 1u << 22;
+    static inline std::vector<uint32_t> s_Marks;
+    static inline uint32_t s_Round = 0;
+    bool m_Begun = false;
+};
+
 // The answers of IsUsable during one update walk of the controller, by object id: a crowded
 // zoo puts the same passers-by into the rings of many scanners, and each answer costs the
 // object's look-up and four flag look-ups. Outside a walk nothing is remembered. Walks do not
@@ -239,6 +292,10 @@ struct ObjectScanController::ScanState
     int32_t groundCell = -1;
     std::vector<int32_t>* cells; // the scanner's NEWCELLLIST, or null
     ListedCells listed;
+    // The scanner's NEWINTERACTORLIST (null: not looked up yet) and its entries.
+    std::vector<uint32_t>* found = nullptr;
+    bool foundLooked = false;
+    ListedIds foundIds;
     const CCellPartitionSystemImpl& partition;
     const CollisionSystemImpl& collision;
     const World& world;
@@ -308,7 +365,13 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
             if (!usable)
                 continue;
         }
-        AppendIdOnce(q, id);
+        if (!scan.foundLooked)
+        {
+            scan.found = q.FindULongVectorVariable(NEWINTERACTORLIST);
+            scan.foundLooked = true;
+        }
+        if (scan.found)
+            scan.foundIds.AppendOnce(*scan.found, id);
         if (scan.groundCell)
         {
             if (std::vector<int32_t>* cells = found->FindCellListVariable(NEWCELLLIST))

@@ -256,3 +256,41 @@ TEST_F(AIControllerTest, GroundPositionTakesTheWorldsHeight)
     EXPECT_FLOAT_EQ(outside.z, world.m_DefaultWorldHeight);
     world.Shutdown();
 }
+
+TEST_F(AIControllerTest, AWalkReachesTheTailAttachedDuringItButNotTheHead)
+{
+    // Attached during the walk: at the tail, updated in the same walk unless it came while the
+    // last entry was updated; at the head (vehicles), first in the next walk.
+    NiPointer<RecordingController> controller = new RecordingController;
+    for (uint32_t id = 1; id <= 8; ++id)
+        MakeObject(id);
+    for (uint32_t vehicle : {3u, 5u, 7u})
+        GAMEOBJECTMANAGER().FindObject(vehicle)->AddBoolVariable("vehicle", true);
+    for (uint32_t id : {1u, 2u, 3u})
+        controller->AddObject(id);
+    controller->onUpdate = [&](const AIController::ObjectPtr& object)
+    {
+        if (object->GetId() == 1)
+        {
+            controller->AddObject(4);
+            controller->AddObject(5);
+        }
+        if (object->GetId() == 4)
+            controller->AddObject(6);
+    };
+    controller->Update();
+    EXPECT_EQ(controller->updated, (std::vector<uint32_t>{3, 1, 2, 4}));
+    EXPECT_EQ(controller->GetObjectIds(), (std::vector<uint32_t>{5, 3, 1, 2, 4, 6}));
+    controller->onUpdate = nullptr;
+    controller->updated.clear();
+    controller->Update();
+    EXPECT_EQ(controller->updated, (std::vector<uint32_t>{5, 3, 1, 2, 4, 6}));
+
+    // A walk that ends at the head: nothing attached meanwhile is reached.
+    NiPointer<RecordingController> vehicles = new RecordingController;
+    vehicles->AddObject(7);
+    vehicles->onUpdate = [&](const AIController::ObjectPtr&) { vehicles->AddObject(8); };
+    vehicles->Update();
+    EXPECT_EQ(vehicles->updated, std::vector<uint32_t>{7});
+    EXPECT_EQ(vehicles->GetObjectIds(), (std::vector<uint32_t>{7, 8}));
+}

@@ -189,3 +189,36 @@ TEST_F(ColliderScanTest, RingCellsOutsideTheMapAreSkipped)
     EXPECT_EQ(Colliders(a), Ids{b->GetId()});
     EXPECT_TRUE(Colliders(c).empty());
 }
+
+TEST_F(ColliderScanTest, AWalkRemembersNothingOfTheWalkBefore)
+{
+    // Within a walk the controller reads each object's position and flags once; a move or a
+    // flag changed between two walks is seen by the next one.
+    const ObjectPtr a = Actor(1050, 1050);
+    const ObjectPtr b = Actor(1080, 1050);
+    const ObjectPtr f = Actor(1070, 1060);
+    *f->FindBoolVariable(ACTOR) = false;
+    const auto walk = [&]
+    {
+        controller->BeginUpdate();
+        controller->UpdateObject(a);
+        controller->EndUpdate();
+    };
+
+    walk();
+    EXPECT_EQ(Colliders(a), Ids{b->GetId()});
+    walk(); // b, 30 away, stays
+    EXPECT_EQ(Colliders(a), Ids{b->GetId()});
+
+    const cPosition p = *b->FindCellVariable(POSITION);
+    *b->FindCellVariable(POSITION) = cPosition{p.x + 600, p.y, p.cell};
+    walk(); // b's new position: out of range
+    EXPECT_TRUE(Colliders(a).empty());
+    EXPECT_TRUE(Colliders(b).empty());
+
+    *f->FindBoolVariable(ACTOR) = true;
+    *a->FindIntVariable(COLLIDERSCANCENTER) = -1; // a scans afresh: f is an actor now
+    walk();
+    EXPECT_EQ(Colliders(a), (Ids{b->GetId(), f->GetId()}));
+    EXPECT_TRUE(Paired(a, f));
+}

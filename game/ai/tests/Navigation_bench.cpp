@@ -300,8 +300,11 @@ SimulationControllers::~SimulationControllers() = default;
 int64_t SimulationTick(Game& g, SimulationControllers& c, const Behaving* behaving)
 {
     const int64_t orders = NavigationTick(g, behaving);
+    // One walk of the collider scan, as the AI system runs it.
+    c.colliders->BeginUpdate();
     for (const ObjectPtr& actor : g.actors)
         c.colliders->UpdateObject(actor);
+    c.colliders->EndUpdate();
     for (const ObjectPtr& gate : g.gates)
         c.doors->UpdateObject(gate);
     for (const ObjectPtr& fountain : g.fountains)

@@ -88,6 +88,24 @@ TEST_F(ObjectScanTest, TheFirstScanFindsTheUsableObjectsOfFifteenRings)
     EXPECT_EQ(found.size(), 2u);
 }
 
+TEST_F(ObjectScanTest, EachScanAppendsAFindOnceToWhatTheListHeldAtItsStart)
+{
+    const ObjectPtr visitor = Visitor(6500, 6500);
+    const ObjectPtr far = Usable(7100, 6500);  // ring 3
+    const ObjectPtr near = Usable(6700, 6500); // ring 1
+    const uint32_t gone = 999999;              // listed by someone else's scan
+    *visitor->FindULongVectorVariable(NEWINTERACTORLIST) = Ids{near->GetId(), gone};
+
+    scan->UpdateObject(visitor);
+    EXPECT_EQ(Found(visitor), (Ids{near->GetId(), gone, far->GetId()}));
+
+    // Emptied by the list controller: the next scan finds both again, outer rings first.
+    visitor->FindULongVectorVariable(NEWINTERACTORLIST)->clear();
+    ObjectScanController::ResetScan(visitor);
+    scan->UpdateObject(visitor);
+    EXPECT_EQ(Found(visitor), (Ids{far->GetId(), near->GetId()}));
+}
+
 TEST_F(ObjectScanTest, RingsNearTheMapsCornerKeepToTheMapInRingOrder)
 {
     // Cell (c, r) is about (200 c, 200 r); the visitor stands at (3, 4), so that its rings run
