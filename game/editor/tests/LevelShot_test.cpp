@@ -193,11 +193,16 @@ TEST_F(LevelShot, RefusesWithoutAGameACameraObjectAMasterCameraOrAViewHeight)
              camera->AssignFrustum(flat);
          }},
     };
+    bool fresh = true; // the fixture's own set-up serves the first case
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
+        if (!fresh)
+        {
+            TearDown();
+            SetUp();
+        }
+        fresh = false;
         guitest::ResetLogs();
         c.prepare(*this);
         const uint32_t before = CAMERASYSTEM().GetMaster();
