@@ -91,6 +91,7 @@ protected:
         CAMERASYSTEM().UpdateCamera(master);
         XMLDOCUMENT().SetLevelName(u"zoo.xml");
         shell::InGame() = true;
+        verbose = LOGFILES().IsVerbose();
         LOGFILES().SetVerbose(true);
         GetGraphicSettings().SetFeature(GraphicSettings::ICONS, true);
     }
@@ -100,7 +101,7 @@ protected:
         CAMERASYSTEM().RemoveAllCameras();
         CAMERASYSTEM().SetMaster(0);
         XMLDOCUMENT().SetLevelName(u"");
-        LOGFILES().SetVerbose(false);
+        LOGFILES().SetVerbose(verbose);
         EditorTest::TearDown();
     }
 
@@ -125,6 +126,7 @@ public:
 
     std::string data;
     std::shared_ptr<GameObject> master;
+    bool verbose = false;
 };
 
 TEST_F(LevelShot, PlacesTheCameraOverTheMapsCentreForOneFrameAndPutsEverythingBack)
