@@ -7,9 +7,9 @@ set(TAMBER_TEST_COSTS
     game_shell_tests=3048
     game_graphics_tests=66
     platform_d3d9_tests=66
-    game_ai_tests=57
+    game_ai_tests=50
     game_menus_tests=45
-    game_editor_tests=41
+    game_editor_tests=38
     game_hud_tests=35
     game_panels_tests=31
     platform_d3dx9_tests=27

@@ -91,6 +91,7 @@ bool LEGameObjectBrowserImpl::Init()
     m_EditedRow.reset();
     m_ObjectId = 0;
     m_Rows.clear();
+    m_Caption.clear();
 
     m_Layer = GUI().GetLayers().CreateWidget(u"GameObjectLayer", nullptr);
     if (!m_Layer)
@@ -408,4 +409,5 @@ void LEGameObjectBrowserImpl::Shutdown()
     m_EditedRow.reset();
     m_ObjectId = 0;
     m_Rows.clear();
+    m_Caption.clear();
 }

@@ -40,17 +40,31 @@ constexpr float kFrame = 0.04f;
 // More frames than any scenario runs: a damaged record time cannot stall the move.
 constexpr int32_t kMaxReplayFrames = 10000000;
 
+// In one read: the daily saves are megabytes, and a character-wise copy of them cost more
+// than the simulation of the day in the sanitizer build.
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return std::string();
+    const std::streamoff size = in.tellg();
+    if (size <= 0)
+        return std::string();
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size))
+        bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
 }
 
 uint64_t Fnv1a(const std::string& bytes)
 {
+    // Over a plain pointer: the tests are built unoptimised, where the string's iterators
+    // are calls of their own for every byte.
     uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes)
-        h = (h ^ c) * 1099511628211ull;
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (const auto* end = at + bytes.size(); at != end; ++at)
+        h = (h ^ *at) * 1099511628211ull;
     return h;
 }
 } // namespace

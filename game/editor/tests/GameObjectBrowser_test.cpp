@@ -354,6 +354,23 @@ TEST_F(BrowserScreen, NoObjectOrAGoneOneLeavesTheBrowserInert)
     EXPECT_FALSE(fs::exists(m_Base + "/init/animal/zebra.ini.bak"));
 }
 
+// A browser built anew (the editor restarted) starts with its own title, not the caption of
+// the object it showed before.
+TEST_F(BrowserScreen, ARestartedBrowserShowsItsOwnTitle)
+{
+    const auto zebra = Make(5);
+    LEGameObjectBrowserImpl& browser = Browser();
+    browser.Show();
+    browser.SetGameObject(5);
+    AdvanceTimers(1.1);
+    ASSERT_EQ(Title(), u"animal/zebra IID: 5");
+
+    browser.Shutdown();
+    ASSERT_TRUE(browser.Init());
+    browser.Show();
+    EXPECT_EQ(Title(), u"GameObject-Browser");
+}
+
 TEST_F(BrowserScreen, LoadIniReloadsEveryInstanceOfTheDefinitionAndNoOther)
 {
     const auto a = Make(1), b = Make(2), c = Make(3);

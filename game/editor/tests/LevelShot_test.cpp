@@ -91,6 +91,7 @@ protected:
         CAMERASYSTEM().UpdateCamera(master);
         XMLDOCUMENT().SetLevelName(u"zoo.xml");
         shell::InGame() = true;
+        verbose = LOGFILES().IsVerbose();
         LOGFILES().SetVerbose(true);
         GetGraphicSettings().SetFeature(GraphicSettings::ICONS, true);
     }
@@ -100,7 +101,7 @@ protected:
         CAMERASYSTEM().RemoveAllCameras();
         CAMERASYSTEM().SetMaster(0);
         XMLDOCUMENT().SetLevelName(u"");
-        LOGFILES().SetVerbose(false);
+        LOGFILES().SetVerbose(verbose);
         EditorTest::TearDown();
     }
 
@@ -125,6 +126,7 @@ public:
 
     std::string data;
     std::shared_ptr<GameObject> master;
+    bool verbose = false;
 };
 
 TEST_F(LevelShot, PlacesTheCameraOverTheMapsCentreForOneFrameAndPutsEverythingBack)
@@ -193,11 +195,16 @@ TEST_F(LevelShot, RefusesWithoutAGameACameraObjectAMasterCameraOrAViewHeight)
              camera->AssignFrustum(flat);
          }},
     };
+    bool fresh = true; // the fixture's own set-up serves the first case
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
+        if (!fresh)
+        {
+            TearDown();
+            SetUp();
+        }
+        fresh = false;
         guitest::ResetLogs();
         c.prepare(*this);
         const uint32_t before = CAMERASYSTEM().GetMaster();
