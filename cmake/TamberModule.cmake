@@ -204,6 +204,17 @@ function(tamber_bench_compile target)
   target_precompile_headers(${target} REUSE_FROM tamber_bench_pch)
 endfunction()
 
+# Every test program starts the shader code's isolation process before its first test when it
+# holds that code (cmake/TestIsolation.cpp, compiled once).
+function(tamber_test_isolation target)
+  if(NOT TARGET tamber_test_isolation)
+    add_library(tamber_test_isolation OBJECT ${TAMBER_ROOT}/cmake/TestIsolation.cpp)
+    target_link_libraries(tamber_test_isolation PRIVATE GTest::gtest)
+    target_compile_options(tamber_test_isolation PRIVATE ${TAMBER_TEST_SANITIZE_OPTIONS})
+  endif()
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:tamber_test_isolation>)
+endfunction()
+
 function(tamber_tests name)
   cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
   if(TAMBER_TESTS)
@@ -212,6 +223,10 @@ function(tamber_tests name)
     if(_tests)
       add_executable(${name}_tests ${_tests})
       target_link_libraries(${name}_tests PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+      # The isolation process of the shader code's tests is theirs to start and stop.
+      if(NOT name STREQUAL "platform_shadercode")
+        tamber_test_isolation(${name}_tests)
+      endif()
       tamber_test_pch(${name}_tests)
       target_compile_options(${name}_tests PRIVATE ${TAMBER_TEST_SANITIZE_OPTIONS})
       tamber_unity(${name}_tests BATCH ${TAMBER_TEST_UNITY_BATCH})
