@@ -168,7 +168,8 @@ private:
         V* value = nullptr;
     };
 
-    V* LookupIndexed(int32_t id)
+    // Out of line, so that the numbered look-up above stays small enough to be inlined.
+    [[gnu::noinline]] V* LookupIndexed(int32_t id)
     {
         if (id == kEmpty)
         {
