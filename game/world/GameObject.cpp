@@ -1,5 +1,7 @@
 #include "game/world/GameObject.h"
 
+#include "game/ai/NeedCodes.h"
+#include "game/ai/NeedTables.h"
 #include "game/ai/SyncAnimController.h"
 #include "game/data/Conversions.h"
 #include "game/data/IniDocument.h"
@@ -751,8 +753,56 @@ void AddNeeds(GameObject& o, BuiltInAdder& add)
 }
 } // namespace
 
+namespace
+{
+// The variables that the need, place, navigation and interactor-list updates of an actor read
+// every time: their look-ups skip the tables' index (VariableTable.h). Declared before an
+// object gains its first variables, so that the first tables to hold them already number
+// them; the names are only looked up, never entered (entering a name would change the ids of
+// the names entered after it).
+void DeclareFrequentVariables()
+{
+    for (const int32_t id :
+         {ACTOR, AISTATE, ANIMAL, ANIMATION, ANIMCONTROLLED, BACKTRANSLATION, BLENDTIME, BOAT,
+          BRIDGE, BUILDING, CAMERA, CATWALK, CELL, CELLLAWN, CELLMUD, CELLROCKSIDE, CELLWATER,
+          CELLWATERSIDE, CELLWAYSIDE, CLIMBHEIGHT, COLLIDERLIST, COLLIDING, COLLISIONTYPE,
+          CURRENTSPEED, DECAY, DIMENSION, DIVEDEPTH, DIVEMODE, DOOR, ENTRANCEHEIGHT,
+          ENVIRONMENTANIMAL, FEAT, FEEDER, FLYMODE, FRONTTRANSLATION, GRAVITYMODE, HEALTH, INDOOR,
+          INFLUENCERADIUS, INJURY, INTERACTCOUNT, INTERACTORBACK, INTERACTORDIFF, INTERACTORDIR,
+          INTERACTORFRONT, INTERACTORID, INTERACTORLEFT, INTERACTORPOS, INTERACTORRIGHT,
+          LASTMOVEROTATION, LASTMOVETRANSLATION, MAXDECAY, MAXTRAINLEVEL, MONEY, MORPHSCALE,
+          MORPHSTATE, MOUNTED, MOVEROTATION, MOVETIME, MOVETRANSLATION, NEEDLIST, NEWCELLLIST,
+          NEWINTERACTORLIST, OBJECTSCANCENTER, OFFERFLESH, POSITION, ROTATION, RUNMODE,
+          SATISFACTION, STABILITY, STAFF, STAIRHEIGHT, STANDSPACE, STRENGTH, SWIMDEPTH, TARGETANIM,
+          TARGETDIR, TARGETPOS, TERRAINSNAPDISTANCE, TRAINLEVEL, TRAINSPEED, TRANSLATION, TUNNEL,
+          VEHICLE, VISITOR, WATERNAVIGATOR})
+        VariableSlotIds::Declare(id);
+    for (int32_t code = 1; code < NeedCodes::kCount; ++code)
+        for (const int32_t id :
+             {NeedCodes::GetNeedVariable(code), NeedTables::GetSatisfactionVariable(code),
+              NeedTables::GetUseVariable(code), NeedTables::GetSpeedVariable(code),
+              NeedTables::GetOfferVariable(code), NeedTables::GetObjectListVariable(code),
+              NeedTables::GetObjectListValueVariable(code),
+              NeedTables::GetObjectListPositionVariable(code),
+              NeedTables::GetPositionVariable(code)})
+            VariableSlotIds::Declare(id);
+    const SymbolTable& symbols = SYMBOLTABLE();
+    for (const std::string_view list :
+         {"liststrokeactor", "listrideactor", "listfeedforageactor", "listworkactor",
+          "listfleshactor", "listfishactor", "listinsectactor", "listdoor", "listescape",
+          "listfence", "listherd"})
+        for (const std::string_view suffix : {"", "value", "pos"})
+        {
+            std::string name(list);
+            name += suffix;
+            VariableSlotIds::Declare(symbols.FindId(name));
+        }
+}
+} // namespace
+
 bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
 {
+    DeclareFrequentVariables();
     m_Index.clear();
     bool loaded = true;
     if (loadItem)

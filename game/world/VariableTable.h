@@ -6,14 +6,48 @@
 // rehashes, so the pointers hold until their entry is erased. Lookups go through the index
 // (one multiplication and mostly one probe) instead of the map's modulo and bucket walk.
 //
-// Every change of the map goes through this class, which keeps the index in step; iteration
-// hands out the map's entries (the values writable, the keys not).
+// The ids that the simulation reads on every update skip the index: an id declared frequent
+// (VariableSlotIds::Declare) gets a small number of its own, per value type, the first time a
+// table of that type gains it, and each table holds the pointers to its values of those ids in
+// an array by that number, whose entries lie close together instead of scattered over the
+// index. An id's number, or that it has none, is fixed at that first insertion and never
+// changes afterwards, so a table always finds an id where it put it; declaring an id that a
+// table of the type holds already has no effect for that type.
+//
+// Every change of the map goes through this class, which keeps the index and the array in
+// step; iteration hands out the map's entries (the values writable, the keys not).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <unordered_map>
 #include <utility>
+#include <vector>
+
+// The process-wide set of ids declared frequent. Ids from 0 below kLimit can be declared.
+class VariableSlotIds
+{
+public:
+    static constexpr int32_t kLimit = 1 << 16;
+
+    static void Declare(int32_t id)
+    {
+        if (id < 0 || id >= kLimit)
+            return;
+        if (static_cast<size_t>(id) >= s_Declared.size())
+            s_Declared.resize(static_cast<size_t>(id) + 1, false);
+        s_Declared[static_cast<size_t>(id)] = true;
+    }
+    static bool IsDeclared(int32_t id)
+    {
+        return id >= 0 && static_cast<size_t>(id) < s_Declared.size() &&
+               s_Declared[static_cast<size_t>(id)];
+    }
+
+private:
+    static inline std::vector<bool> s_Declared;
+};
 
 template <class V>
 class VariableTable
@@ -28,7 +62,8 @@ public:
     VariableTable(VariableTable&& other) noexcept
         : m_Map(std::move(other.m_Map)), m_Slots(std::move(other.m_Slots)),
           m_Capacity(std::exchange(other.m_Capacity, 0)), m_Shift(other.m_Shift),
-          m_Indexed(std::exchange(other.m_Indexed, 0))
+          m_Indexed(std::exchange(other.m_Indexed, 0)), m_Direct(std::move(other.m_Direct)),
+          m_DirectCount(std::exchange(other.m_DirectCount, 0))
     {
         other.m_Map.clear();
     }
@@ -50,6 +85,8 @@ public:
             m_Capacity = std::exchange(other.m_Capacity, 0);
             m_Shift = other.m_Shift;
             m_Indexed = std::exchange(other.m_Indexed, 0);
+            m_Direct = std::move(other.m_Direct);
+            m_DirectCount = std::exchange(other.m_DirectCount, 0);
             other.m_Map.clear();
         }
         return *this;
@@ -58,22 +95,20 @@ public:
     // The value of the id, or null.
     V* Lookup(int32_t id)
     {
-        if (id == kEmpty)
+        const uint32_t at = static_cast<uint32_t>(id);
+        if (at < s_Numbers.size())
         {
-            auto it = m_Map.find(id);
-            return it == m_Map.end() ? nullptr : &it->second;
-        }
-        if (m_Capacity == 0)
-            return nullptr;
-        const size_t mask = m_Capacity - 1;
-        for (size_t i = Home(id);; i = (i + 1) & mask)
-        {
-            const Slot& slot = m_Slots[i];
-            if (slot.id == id)
-                return slot.value;
-            if (slot.id == kEmpty)
+            const int32_t number = s_Numbers[at];
+            if (number >= 0)
+                return static_cast<size_t>(number) < m_DirectCount ? m_Direct[number] : nullptr;
+            if (number == kUntouched)
                 return nullptr;
+            return LookupIndexed(id);
         }
+        // No table of the type ever held an id of the numbered range past the ones seen.
+        if (at < static_cast<uint32_t>(VariableSlotIds::kLimit))
+            return nullptr;
+        return LookupIndexed(id);
     }
     const V* Lookup(int32_t id) const { return const_cast<VariableTable*>(this)->Lookup(id); }
 
@@ -115,12 +150,17 @@ public:
         for (size_t i = 0; i < m_Capacity; ++i)
             m_Slots[i] = Slot{};
         m_Indexed = 0;
+        std::fill_n(m_Direct.get(), m_DirectCount, nullptr);
     }
 
 private:
     // An id the index cannot hold (it marks free slots): looked up in the map itself.
     static constexpr int32_t kEmpty = std::numeric_limits<int32_t>::min();
     static constexpr size_t kMinCapacity = 8;
+    // An id's number for the value type: none assigned yet (no table of the type ever held
+    // the id), none for good (the id goes through the index), or the number from 0 on.
+    static constexpr int32_t kUntouched = -2;
+    static constexpr int32_t kIndexed = -1;
 
     struct Slot
     {
@@ -128,13 +168,80 @@ private:
         V* value = nullptr;
     };
 
+    // Out of line, so that the numbered look-up above stays small enough to be inlined.
+    [[gnu::noinline]] V* LookupIndexed(int32_t id)
+    {
+        if (id == kEmpty)
+        {
+            auto it = m_Map.find(id);
+            return it == m_Map.end() ? nullptr : &it->second;
+        }
+        if (m_Capacity == 0)
+            return nullptr;
+        const size_t mask = m_Capacity - 1;
+        for (size_t i = Home(id);; i = (i + 1) & mask)
+        {
+            const Slot& slot = m_Slots[i];
+            if (slot.id == id)
+                return slot.value;
+            if (slot.id == kEmpty)
+                return nullptr;
+        }
+    }
+
     size_t Home(int32_t id) const
     {
         return static_cast<size_t>((static_cast<uint32_t>(id) * 0x9E3779B1u) >> m_Shift);
     }
 
+    // The id's number, fixed on the first insertion of the id into a table of the type.
+    static int32_t NumberOnInsert(int32_t id)
+    {
+        if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(VariableSlotIds::kLimit))
+            return kIndexed;
+        const size_t at = static_cast<size_t>(id);
+        if (at >= s_Numbers.size())
+            s_Numbers.resize(std::min<size_t>(std::max(at + 1, s_Numbers.size() * 2),
+                                              static_cast<size_t>(VariableSlotIds::kLimit)),
+                             kUntouched);
+        int32_t& number = s_Numbers[at];
+        if (number == kUntouched)
+            number = VariableSlotIds::IsDeclared(id) ? s_NextNumber++ : kIndexed;
+        return number;
+    }
+    // The number of an id that a table of the type holds or held.
+    static int32_t NumberOf(int32_t id)
+    {
+        if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(VariableSlotIds::kLimit) ||
+            static_cast<size_t>(id) >= s_Numbers.size())
+            return kIndexed;
+        return s_Numbers[static_cast<size_t>(id)];
+    }
+
+    void SetDirect(int32_t number, V* value)
+    {
+        const size_t at = static_cast<size_t>(number);
+        if (at >= m_DirectCount)
+        {
+            // Room for every number given so far, so that a table mostly allocates once.
+            const size_t count =
+                (std::max(at + 1, static_cast<size_t>(s_NextNumber)) + 7) & ~size_t{7};
+            std::unique_ptr<V*[]> grown(new V*[count]);
+            std::fill_n(std::copy_n(m_Direct.get(), m_DirectCount, grown.get()),
+                        count - m_DirectCount, nullptr);
+            m_Direct = std::move(grown);
+            m_DirectCount = count;
+        }
+        m_Direct[at] = value;
+    }
+
     void Insert(int32_t id, V* value)
     {
+        if (const int32_t number = NumberOnInsert(id); number >= 0)
+        {
+            SetDirect(number, value);
+            return;
+        }
         if (id == kEmpty)
             return;
         // At most half full, so that a probe ends soon.
@@ -173,15 +280,26 @@ private:
         m_Shift = 32;
         for (size_t c = needed; c > 1; c >>= 1)
             --m_Shift;
+        std::fill_n(m_Direct.get(), m_DirectCount, nullptr);
         for (auto& [id, value] : m_Map)
-            if (id != kEmpty)
+        {
+            if (const int32_t number = NumberOf(id); number >= 0)
+                SetDirect(number, &value);
+            else if (id != kEmpty)
                 Place(id, &value);
+        }
     }
 
     // Takes the id out of the index, moving the entries behind it back so that no probe
     // stops early.
     void Unindex(int32_t id)
     {
+        if (const int32_t number = NumberOf(id); number >= 0)
+        {
+            if (static_cast<size_t>(number) < m_DirectCount)
+                m_Direct[number] = nullptr;
+            return;
+        }
         if (id == kEmpty || m_Capacity == 0)
             return;
         const size_t mask = m_Capacity - 1;
@@ -211,4 +329,11 @@ private:
     size_t m_Capacity = 0;
     uint32_t m_Shift = 32;
     size_t m_Indexed = 0;
+    // The values of the numbered ids, by number (null: the table lacks the id).
+    std::unique_ptr<V*[]> m_Direct;
+    size_t m_DirectCount = 0;
+
+    // Per value type: id -> number, and the next number to give.
+    static inline std::vector<int32_t> s_Numbers;
+    static inline int32_t s_NextNumber = 0;
 };

@@ -43,24 +43,27 @@ void ExpectSameLookups(const VarTable& table, const VarReference& reference,
     }
 }
 
-// Random adds, writes and removals over ids that share index slots (multiples of a power of
-// two, negatives, the smallest int): the lookups always agree with a plain map given the same
-// steps, and the walk order is that map's own.
-TEST(VariableTable, FollowsAPlainMapThroughAddsRemovalsAndClears)
+// Random adds, writes, removals, copies and clears over the ids; at the step `declareAt` the
+// ids of `declareLate` are declared frequent. The lookups always agree with a plain map given
+// the same steps, and the walk order is that map's own.
+void FollowPlainMap(const std::vector<int32_t>& ids, uint32_t seed, int declareAt,
+                    const std::vector<int32_t>& declareLate)
 {
-    std::vector<int32_t> ids;
-    for (int32_t i = 0; i < 200; ++i)
-        ids.push_back(i * 64);
-    for (int32_t i = 1; i < 40; ++i)
-        ids.push_back(-i);
-    ids.push_back(std::numeric_limits<int32_t>::min());
-    ids.push_back(std::numeric_limits<int32_t>::max());
-
-    std::mt19937 random(95);
+    std::mt19937 random(seed);
     VarTable table;
     VarReference reference;
     for (int step = 0; step < 20000; ++step)
     {
+        if (step == declareAt)
+            for (const int32_t id : declareLate)
+                VariableSlotIds::Declare(id);
+        if (step % 3001 == 7)
+        {
+            // A copy finds the same values; the steps go on with the copy, moved in.
+            VarTable copy(table);
+            ExpectSameLookups(copy, reference, ids);
+            table = std::move(copy);
+        }
         const int32_t id = ids[random() % ids.size()];
         const int32_t value = static_cast<int32_t>(random() % 1000);
         switch (random() % 10)
@@ -105,6 +108,46 @@ TEST(VariableTable, FollowsAPlainMapThroughAddsRemovalsAndClears)
     }
     ExpectSameLookups(table, reference, ids);
     ASSERT_EQ(WalkOf(table), WalkOf(reference));
+}
+
+// Ids that share index slots (multiples of a power of two, negatives, the smallest and the
+// largest int), none declared frequent.
+TEST(VariableTable, FollowsAPlainMapThroughAddsRemovalsAndClears)
+{
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < 200; ++i)
+        ids.push_back(i * 64);
+    for (int32_t i = 1; i < 40; ++i)
+        ids.push_back(-i);
+    ids.push_back(std::numeric_limits<int32_t>::min());
+    ids.push_back(std::numeric_limits<int32_t>::max());
+    ASSERT_NO_FATAL_FAILURE(FollowPlainMap(ids, 95, -1, {}));
+}
+
+// Ids of a range no other test uses: every third declared frequent before any table holds
+// it, every third declared while tables hold some of them (they keep the index), the rest
+// never; besides them ids past the declarable range and negatives.
+TEST(VariableTable, FrequentIdsFollowAPlainMapWhereverTheyAreDeclared)
+{
+    std::vector<int32_t> ids;
+    std::vector<int32_t> late;
+    for (int32_t i = 0; i < 150; ++i)
+    {
+        const int32_t id = 40000 + i * 5;
+        ids.push_back(id);
+        if (i % 3 == 0)
+            VariableSlotIds::Declare(id);
+        else if (i % 3 == 1)
+            late.push_back(id);
+    }
+    VariableSlotIds::Declare(VariableSlotIds::kLimit); // past the range: refused
+    EXPECT_FALSE(VariableSlotIds::IsDeclared(VariableSlotIds::kLimit));
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        ids.push_back(VariableSlotIds::kLimit + i * 16);
+        ids.push_back(-1 - i);
+    }
+    ASSERT_NO_FATAL_FAILURE(FollowPlainMap(ids, 101, 5000, late));
 }
 
 // Copies find their own values (not the original's) and moves keep the values where they were.
