@@ -197,7 +197,7 @@ std::string Behave(const std::string& input)
     return "<" + input + ">";
 }
 
-std::string Overflow(const std::string&)
+[[maybe_unused]] std::string Overflow(const std::string&)
 {
     volatile char* bytes = new char[4];
     const char c = bytes[4];
