@@ -23,6 +23,19 @@
 
 using namespace platform::shadercode;
 
+// Inside isolated work: asks the parent three things and gives back the answers.
+std::string AskThree()
+{
+    std::string out, answer;
+    for (const char* request : {"a", "bc", "stop"})
+    {
+        if (!AskParent(request, answer))
+            return std::string("no answer");
+        out += answer + ";";
+    }
+    return out;
+}
+
 TEST(IsolatedCall, ChildrenThatDieStallOrSayTooMuchFailTheCall)
 {
     std::string result;
@@ -113,19 +126,7 @@ TEST(IsolatedCall, RequestsAreAnsweredInTheParent)
         return request == "stop" ? std::string() : "<" + request + ">";
     };
     std::string result;
-    ASSERT_TRUE(RunIsolated(
-        []
-        {
-            std::string out, answer;
-            for (const char* request : {"a", "bc", "stop"})
-            {
-                if (!AskParent(request, answer))
-                    return std::string("no answer");
-                out += answer + ";";
-            }
-            return out;
-        },
-        result, 1024, 5000, serve));
+    ASSERT_TRUE(RunIsolated(AskThree, result, 1024, 5000, serve));
     EXPECT_EQ(result, "<a>;<bc>;;");
     EXPECT_EQ(served, 3);
 
@@ -178,16 +179,7 @@ std::string Behave(const std::string& input)
             spins = spins + 1;
     }
     if (input == "ask")
-    {
-        std::string out, answer;
-        for (const char* request : {"a", "bc", "stop"})
-        {
-            if (!AskParent(request, answer))
-                return std::string("no answer");
-            out += answer + ";";
-        }
-        return out;
-    }
+        return AskThree();
     if (input == "report and wait")
     {
         std::string answer;
