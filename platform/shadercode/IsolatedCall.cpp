@@ -441,6 +441,19 @@ bool WaitReadable(int fd, int64_t milliseconds)
     }
 }
 
+// Watch, then the call's ends of the output pipe and the request channel closed, and a child
+// that failed the call killed (the caller reaps it).
+bool WatchToTheEnd(pid_t child, int& out, int& channel, size_t maxBytes, int timeoutMilliseconds,
+                   const IsolatedServer& serve, std::string& received)
+{
+    const bool ok = Watch(child, out, channel, maxBytes, timeoutMilliseconds, serve, received);
+    CloseDescriptor(out);
+    CloseDescriptor(channel);
+    if (!ok)
+        kill(child, SIGKILL);
+    return ok;
+}
+
 bool RunForked(const std::function<std::string()>& work, std::string& result, size_t maxBytes,
                int timeoutMilliseconds, const IsolatedServer& serve)
 {
@@ -475,12 +488,8 @@ bool RunForked(const std::function<std::string()>& work, std::string& result, si
     close(fds[1]);
     CloseDescriptor(channel[1]);
     std::string received;
-    const bool ok = Watch(child, fds[0], channel[0], maxBytes, timeoutMilliseconds, serve,
-                          received);
-    close(fds[0]);
-    CloseDescriptor(channel[0]);
-    if (!ok)
-        kill(child, SIGKILL);
+    const bool ok = WatchToTheEnd(child, fds[0], channel[0], maxBytes, timeoutMilliseconds,
+                                  serve, received);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR)
     {
@@ -557,12 +566,8 @@ Isolated RunInIsolationProcess(IsolatedWork work, const std::string& input, std:
     if (!serve)
         CloseDescriptor(channel[0]);
     std::string received;
-    const bool ok = Watch(child, out[0], channel[0], maxBytes, timeoutMilliseconds, serve,
-                          received);
-    CloseDescriptor(out[0]);
-    CloseDescriptor(channel[0]);
-    if (!ok)
-        kill(child, SIGKILL);
+    const bool ok = WatchToTheEnd(child, out[0], channel[0], maxBytes, timeoutMilliseconds,
+                                  serve, received);
     int exitStatus = -1;
     if (!ReadAll(status[0], reinterpret_cast<char*>(&exitStatus), sizeof exitStatus))
         exitStatus = -1; // the isolation process ended first
