@@ -292,14 +292,16 @@ bool LEGlobalGameSettingsImpl::Init()
             bar->Update();
         }
 
-    if (!CreatePopUpGrid(m_ListPopUp, m_FilePopUps, &LEGlobalGameSettingsImpl::OnFileChosen) ||
-        (m_DayPopUp = CreatePopUpList(*m_DayButton, 0, &LEGlobalGameSettingsImpl::OnDayChosen)) < 0 ||
-        (m_MonthPopUp = CreatePopUpList(*m_MonthButton, 0, &LEGlobalGameSettingsImpl::OnMonthChosen)) < 0 ||
-        (m_YearPopUp = CreatePopUpList(*m_YearButton, 0, &LEGlobalGameSettingsImpl::OnYearChosen)) < 0 ||
-        !CreatePopUpGrid(m_ComponentButtons[0], m_ComponentPopUps[0], &LEGlobalGameSettingsImpl::OnRedChosen) ||
-        !CreatePopUpGrid(m_ComponentButtons[1], m_ComponentPopUps[1], &LEGlobalGameSettingsImpl::OnGreenChosen) ||
-        !CreatePopUpGrid(m_ComponentButtons[2], m_ComponentPopUps[2], &LEGlobalGameSettingsImpl::OnBlueChosen) ||
-        (m_PrecipitationPopUp = CreatePopUpList(*m_PrecipitationButton, 0, &LEGlobalGameSettingsImpl::OnPrecipitationChosen)) < 0)
+    CreatePopUpGrid(m_ListPopUp, m_FilePopUps, &LEGlobalGameSettingsImpl::OnFileChosen);
+    m_DayPopUp = CreatePopUpList(*m_DayButton, 0, &LEGlobalGameSettingsImpl::OnDayChosen);
+    m_MonthPopUp = CreatePopUpList(*m_MonthButton, 0, &LEGlobalGameSettingsImpl::OnMonthChosen);
+    m_YearPopUp = CreatePopUpList(*m_YearButton, 0, &LEGlobalGameSettingsImpl::OnYearChosen);
+    CreatePopUpGrid(m_ComponentButtons[0], m_ComponentPopUps[0], &LEGlobalGameSettingsImpl::OnRedChosen);
+    CreatePopUpGrid(m_ComponentButtons[1], m_ComponentPopUps[1], &LEGlobalGameSettingsImpl::OnGreenChosen);
+    CreatePopUpGrid(m_ComponentButtons[2], m_ComponentPopUps[2], &LEGlobalGameSettingsImpl::OnBlueChosen);
+    m_PrecipitationPopUp = CreatePopUpList(*m_PrecipitationButton, 0, &LEGlobalGameSettingsImpl::OnPrecipitationChosen);
+    // Every list has the same layout: the first one built tells whether it loads.
+    if (!PopUpAt(0))
     {
         Destroy();
         return false;
@@ -308,21 +310,25 @@ bool LEGlobalGameSettingsImpl::Init()
         FillColorPopUps(indexes);
 
     LanguageImpl& language = LANGUAGE();
-    PopUpList& day = *PopUpAt(m_DayPopUp);
+    std::vector<PopUpEntry> days;
     for (int32_t d = 1; d <= 30; ++d)
-        day.AddEntry(GlobalSettingsDecimal(d), u"", d);
+        days.push_back({GlobalSettingsDecimal(d), u"", d});
+    SetEntries(m_DayPopUp, std::move(days));
     language.SelectFolder(u"Global");
-    PopUpList& month = *PopUpAt(m_MonthPopUp);
+    std::vector<PopUpEntry> months;
     for (int32_t m = 1; m <= 12; ++m)
-        month.AddEntry(language.GetText(u"Month" + GlobalSettingsDecimal(m)), u"", m);
-    PopUpList& year = *PopUpAt(m_YearPopUp);
+        months.push_back({language.GetText(u"Month" + GlobalSettingsDecimal(m)), u"", m});
+    SetEntries(m_MonthPopUp, std::move(months));
+    std::vector<PopUpEntry> years;
     for (int32_t y = 0; y <= 99; ++y)
-        year.AddEntry((y < 10 ? u"0" : u"") + GlobalSettingsDecimal(y), u"", y);
+        years.push_back({(y < 10 ? u"0" : u"") + GlobalSettingsDecimal(y), u"", y});
+    SetEntries(m_YearPopUp, std::move(years));
     language.SelectFolder(kPrecipitationFolder);
-    PopUpList& precipitation = *PopUpAt(m_PrecipitationPopUp);
+    std::vector<PopUpEntry> frequencies;
     for (int32_t i = 0; i < 5; ++i)
-        precipitation.AddEntry(language.GetText(kPrecipitationLabels[i]),
-                               language.GetHint(kPrecipitationLabels[i]), i);
+        frequencies.push_back({language.GetText(kPrecipitationLabels[i]),
+                               language.GetHint(kPrecipitationLabels[i]), i});
+    SetEntries(m_PrecipitationPopUp, std::move(frequencies));
     return true;
 }
 
@@ -397,71 +403,97 @@ int32_t LEGlobalGameSettingsImpl::CreatePopUpList(GraphicButton& button, uint32_
                                                   void (LEGlobalGameSettingsImpl::*chosen)(GUIBase*))
 {
     PopUp entry;
-    entry.list = std::make_unique<PopUpList>();
     entry.button = &button;
-    if (!PlacePopUpList(*entry.list, button, kGlobalSettingsPopupLayout,
-                        kGlobalSettingsPopupFolder))
-        return -1;
+    entry.word = word;
+    entry.chosen = chosen;
     const auto index = static_cast<int32_t>(m_PopUps.size());
     button.SetUserData(static_cast<uint32_t>(index));
     button.AddEventHandlerWithSender(GUIBase::EventLeftClick,
                                      [this](GUIBase* sender) { TogglePopUp(sender); });
     button.SetButtonType(ButtonBase::TypeToggle);
-    Layer* listLayer = entry.list->GetListLayer();
-    listLayer->SetUserData(word);
-    listLayer->AddEventHandlerWithSender(
-        GUIBase::EventMoved, [this, chosen](GUIBase* sender) { (this->*chosen)(sender); });
     m_PopUps.push_back(std::move(entry));
     return index;
 }
 
-bool LEGlobalGameSettingsImpl::CreatePopUpGrid(const Table<GraphicButton>& grid,
+void LEGlobalGameSettingsImpl::CreatePopUpGrid(const Table<GraphicButton>& grid,
                                                std::vector<int32_t>& indexes,
                                                void (LEGlobalGameSettingsImpl::*chosen)(GUIBase*))
 {
     indexes.clear();
     for (size_t row = 0; row < grid.size(); ++row)
         for (size_t column = 0; column < grid[row].size(); ++column)
-        {
-            const int32_t index = CreatePopUpList(*grid[row][column], CellWord(row, column), chosen);
-            if (index < 0)
-                return false;
-            indexes.push_back(index);
-        }
-    return true;
+            indexes.push_back(CreatePopUpList(*grid[row][column], CellWord(row, column), chosen));
 }
 
 void LEGlobalGameSettingsImpl::FillColorPopUps(const std::vector<int32_t>& indexes)
 {
+    std::vector<PopUpEntry> components;
+    for (float x = 0.0f; x < 1.1f; x += 0.1f)
+        components.push_back({StreamText(x), u"", 0});
     for (const int32_t index : indexes)
-    {
-        PopUpList& list = *PopUpAt(index);
-        for (float x = 0.0f; x < 1.1f; x += 0.1f)
-            list.AddEntry(StreamText(x), u"", 0);
-    }
+        SetEntries(index, components);
 }
 
-PopUpList* LEGlobalGameSettingsImpl::PopUpAt(int32_t index) const
+void LEGlobalGameSettingsImpl::SetEntries(int32_t index, std::vector<PopUpEntry> entries)
+{
+    if (index < 0 || size_t(index) >= m_PopUps.size())
+        return;
+    PopUp& popUp = m_PopUps[size_t(index)];
+    if (!popUp.list)
+    {
+        popUp.entries = std::move(entries);
+        return;
+    }
+    popUp.list->ClearEntries();
+    for (const PopUpEntry& entry : entries)
+        popUp.list->AddEntry(entry.text, entry.label, entry.value);
+}
+
+size_t LEGlobalGameSettingsImpl::EntryCount(int32_t index) const
+{
+    if (index < 0 || size_t(index) >= m_PopUps.size())
+        return 0;
+    const PopUp& popUp = m_PopUps[size_t(index)];
+    return popUp.list ? popUp.list->GetEntryCount() : popUp.entries.size();
+}
+
+PopUpList* LEGlobalGameSettingsImpl::PopUpAt(int32_t index)
 {
     if (index < 0 || size_t(index) >= m_PopUps.size())
         return nullptr;
-    return m_PopUps[size_t(index)].list.get();
+    PopUp& popUp = m_PopUps[size_t(index)];
+    if (popUp.list)
+        return popUp.list.get();
+    auto list = std::make_unique<PopUpList>();
+    if (!PlacePopUpList(*list, *popUp.button, kGlobalSettingsPopupLayout,
+                        kGlobalSettingsPopupFolder))
+        return nullptr;
+    Layer* listLayer = list->GetListLayer();
+    listLayer->SetUserData(popUp.word);
+    listLayer->AddEventHandlerWithSender(
+        GUIBase::EventMoved,
+        [this, chosen = popUp.chosen](GUIBase* sender) { (this->*chosen)(sender); });
+    for (const PopUpEntry& entry : popUp.entries)
+        list->AddEntry(entry.text, entry.label, entry.value);
+    popUp.entries = {};
+    popUp.list = std::move(list);
+    return popUp.list.get();
 }
 
-PopUpList* LEGlobalGameSettingsImpl::GetPopUpOf(GUIBase* button) const
+PopUpList* LEGlobalGameSettingsImpl::GetPopUpOf(GUIBase* button)
 {
     if (!button)
         return nullptr;
     const uint32_t index = button->GetUserData();
     if (index >= m_PopUps.size() || m_PopUps[index].button != button)
         return nullptr;
-    return m_PopUps[index].list.get();
+    return PopUpAt(static_cast<int32_t>(index));
 }
 
-PopUpList* LEGlobalGameSettingsImpl::GetDayPopUp() const { return PopUpAt(m_DayPopUp); }
-PopUpList* LEGlobalGameSettingsImpl::GetMonthPopUp() const { return PopUpAt(m_MonthPopUp); }
-PopUpList* LEGlobalGameSettingsImpl::GetYearPopUp() const { return PopUpAt(m_YearPopUp); }
-PopUpList* LEGlobalGameSettingsImpl::GetPrecipitationPopUp() const
+PopUpList* LEGlobalGameSettingsImpl::GetDayPopUp() { return PopUpAt(m_DayPopUp); }
+PopUpList* LEGlobalGameSettingsImpl::GetMonthPopUp() { return PopUpAt(m_MonthPopUp); }
+PopUpList* LEGlobalGameSettingsImpl::GetYearPopUp() { return PopUpAt(m_YearPopUp); }
+PopUpList* LEGlobalGameSettingsImpl::GetPrecipitationPopUp()
 {
     return PopUpAt(m_PrecipitationPopUp);
 }
@@ -500,8 +532,10 @@ void LEGlobalGameSettingsImpl::Show()
                                     &m_ComponentTexts[1], &m_ComponentTexts[2]})
         front(*grid);
     front(m_Scroll);
+    // A list not built yet comes to the front when it is first opened.
     for (const int32_t index : m_FilePopUps)
-        PopUpAt(index)->ShowAll();
+        if (PopUpList* list = m_PopUps[size_t(index)].list.get())
+            list->ShowAll();
 }
 
 void LEGlobalGameSettingsImpl::Hide()
@@ -510,14 +544,16 @@ void LEGlobalGameSettingsImpl::Hide()
         return;
     m_Layers.SetShown(false);
     for (const int32_t index : m_FilePopUps)
-        PopUpAt(index)->Close();
+        if (PopUpList* list = m_PopUps[size_t(index)].list.get())
+            list->Close();
 }
 
 void LEGlobalGameSettingsImpl::Destroy()
 {
     m_Layers.Remove();
     for (PopUp& entry : m_PopUps)
-        entry.list->Destroy();
+        if (entry.list)
+            entry.list->Destroy();
     m_PopUps.clear();
     m_FilePopUps.clear();
     for (auto& indexes : m_ComponentPopUps)
@@ -547,17 +583,17 @@ void LEGlobalGameSettingsImpl::FillFilePopUp(size_t row, const std::set<std::str
 {
     if (row >= m_FilePopUps.size())
         return;
-    PopUpList& list = *PopUpAt(m_FilePopUps[row]);
-    list.ClearEntries();
+    std::vector<PopUpEntry> entries;
     for (const std::string& name : names)
-        list.AddEntry(NarrowToWide(name), u"", 0);
+        entries.push_back({NarrowToWide(name), u"", 0});
+    SetEntries(m_FilePopUps[row], std::move(entries));
 }
 
 void LEGlobalGameSettingsImpl::UpdateFileButtons()
 {
     for (size_t column = 0; column < m_FilePopUps.size(); ++column)
         SetButtonDisabled(m_PopUps[size_t(m_FilePopUps[column])].button,
-                          PopUpAt(m_FilePopUps[column])->GetEntryCount() == 0);
+                          EntryCount(m_FilePopUps[column]) == 0);
 }
 
 void LEGlobalGameSettingsImpl::Refresh()

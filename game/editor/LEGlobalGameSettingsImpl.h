@@ -7,6 +7,9 @@
 // afresh). The panel keeps no file of its own: every value is saved by the system it edits.
 // Layout "environmentsettings.txt"; Init refuses a layout whose grids are smaller than the rows
 // they serve. Pop-up lists are kept in one table; a pop-up button's user word is its index there.
+// Few of the sixty lists are ever opened: each is built from its layout when it is first opened
+// or asked for, and then gets the entries it was given meanwhile; the first is built by Init,
+// which so refuses a list layout that does not load.
 #include "game/editor/LEPanel.h"
 #include "game/editor/LEStageTables.h"
 #include "game/shell/Singleton.h"
@@ -125,36 +128,50 @@ public:
     GraphicButton* GetCancelButton() const { return m_Cancel; }
     GraphicButton* GetExitButton() const { return m_Exit; }
     Text* GetValueText(const char16_t* name) const;
-    // The pop-up list behind a pop-up button (null for another widget).
-    PopUpList* GetPopUpOf(GUIBase* button) const;
-    PopUpList* GetDayPopUp() const;
-    PopUpList* GetMonthPopUp() const;
-    PopUpList* GetYearPopUp() const;
-    PopUpList* GetPrecipitationPopUp() const;
+    // The pop-up list behind a pop-up button (null for another widget), built when needed.
+    PopUpList* GetPopUpOf(GUIBase* button);
+    PopUpList* GetDayPopUp();
+    PopUpList* GetMonthPopUp();
+    PopUpList* GetYearPopUp();
+    PopUpList* GetPrecipitationPopUp();
     GraphicButton* GetDayButton() const { return m_DayButton; }
     GraphicButton* GetPrecipitationButton() const { return m_PrecipitationButton; }
 
 private:
+    struct PopUpEntry
+    {
+        std::u16string text, label;
+        int32_t value = 0;
+    };
     struct PopUp
     {
+        // Null until the list is first needed; the entries wait here until then.
         std::unique_ptr<PopUpList> list;
         GraphicButton* button = nullptr;
+        uint32_t word = 0;
+        void (LEGlobalGameSettingsImpl::*chosen)(GUIBase*) = nullptr;
+        std::vector<PopUpEntry> entries;
     };
 
     bool FindWidgets(Layer& layer);
     void SetUpTexts();
     void SetRowKind(size_t row, RowKind kind);
-    // A pop-up list under the button; its list layer carries `word` and fires `chosen` on a
-    // choice. Answers its index in the table, or -1 when the layout does not load.
+    // A pop-up list under the button, in the table; its list layer will carry `word` and fire
+    // `chosen` on a choice. Answers its index in the table.
     int32_t CreatePopUpList(GraphicButton& button, uint32_t word, void (LEGlobalGameSettingsImpl::*chosen)(GUIBase*));
-    bool CreatePopUpGrid(const editorpanel::Table<GraphicButton>& grid, std::vector<int32_t>& indexes,
+    void CreatePopUpGrid(const editorpanel::Table<GraphicButton>& grid, std::vector<int32_t>& indexes,
                          void (LEGlobalGameSettingsImpl::*chosen)(GUIBase*));
     void FillColorPopUps(const std::vector<int32_t>& indexes);
+    // The list's entries from now on: handed to the list, or kept until it is built.
+    void SetEntries(int32_t index, std::vector<PopUpEntry> entries);
+    size_t EntryCount(int32_t index) const;
     void FillFilePopUp(size_t row, const std::set<std::string>& names);
     void UpdateFileButtons();
     void UncheckPopUpButton(GraphicButton* button);
     void OnComponentChosen(GUIBase* sender, int component);
-    PopUpList* PopUpAt(int32_t index) const;
+    // The list, built (placed under its button, closed, with its entries) when it is not yet;
+    // null for an index out of the table or a list whose layout does not load.
+    PopUpList* PopUpAt(int32_t index);
 
     void UpdateTemperature();
     void UpdateWind();

@@ -22,8 +22,10 @@
 #include "engine/main/NifStream.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/FileTime.h"
+#include "platform/win32/Paths.h"
 
 #include <atomic>
+#include <cctype>
 #include <list>
 #include <map>
 #include <unordered_set>
@@ -358,21 +360,43 @@ void GraphicDataImpl::ScanFolder()
 {
     ClearGroup(".");
     for (size_t i = 0; i < m_RootFolders.size(); ++i)
+    {
+        if (m_RootFolders[i].empty())
+            continue;
+        // One walk of the folder serves every kind: each kind takes its files in the walk's
+        // order, the kinds one after the other.
+        const std::string base = m_RootFolders[i] + "/";
+        std::vector<FoundPath> files;
+        ListAllFiles(base, files);
         for (const char* kind : kScanOrder)
-            ScanKind(m_RootFolders[i], kind, static_cast<int32_t>(i));
+            ScanKind(base, files, kind, static_cast<int32_t>(i));
+    }
 }
 
-void GraphicDataImpl::ScanKind(const std::string& folder, const std::string& kind,
-                               int32_t rootIndex)
+void GraphicDataImpl::ListAllFiles(const std::string& base, std::vector<FoundPath>& files)
 {
-    if (folder.empty())
-        return;
-    const std::string base = folder + "/";
-    std::vector<std::string> files;
-    ListFilesByExtension(base, kind, true, files);
-    for (const std::string& file : files)
+    for (const platform::FoundFile& found : platform::FindFiles(base, "*"))
     {
-        if (file.empty())
+        if (found.isDirectory)
+            ListAllFiles(base + found.name + "/", files);
+        else
+            files.push_back({base + found.name, found.name.size()});
+    }
+}
+
+void GraphicDataImpl::ScanKind(const std::string& base, const std::vector<FoundPath>& files,
+                               const std::string& kind, int32_t rootIndex)
+{
+    const std::string suffix = "." + kind;
+    for (const auto& [file, nameLength] : files)
+    {
+        if (nameLength < suffix.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0, at = file.size() - suffix.size(); i < suffix.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(file[at + i])) ==
+                   std::tolower(static_cast<unsigned char>(suffix[i]));
+        if (!same)
             continue;
         std::string name, group;
         if (!FileTitle(file, name) || !RelativeFolder(file, base.size(), group))

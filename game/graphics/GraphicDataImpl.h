@@ -175,8 +175,17 @@ private:
     struct NameMap;
     struct GroupMap;
 
+    // A file found below a cast folder: its path (the folder's text, then the names) and the
+    // length of its own name.
+    using FoundPath = std::pair<std::string, size_t>;
+
     void ScanFolder();
-    void ScanKind(const std::string& folder, const std::string& kind, int32_t rootIndex);
+    // Every file below the folder (ending in "/"), subfolders walked where the sorted listing
+    // meets them.
+    static void ListAllFiles(const std::string& base, std::vector<FoundPath>& files);
+    // Records the files of one kind (extension in any letter case) of the walk, in its order.
+    void ScanKind(const std::string& base, const std::vector<FoundPath>& files,
+                  const std::string& kind, int32_t rootIndex);
     bool LoadByKind(GraphicDataEntry& entry, const std::string& name, const std::string& group);
     bool LoadModel(GraphicDataEntry& entry, const std::string& name, const std::string& group);
     bool LoadSceneFile(GraphicDataEntry& entry, const std::string& name,

@@ -12,6 +12,7 @@
 #include "game/editor/LEGlobalGameSettingsImpl.h"
 #include "game/editor/tests/EditorTestSupport.h"
 #include "game/environment/CExteriorAreaImpl.h"
+#include "game/gui/GUIImpl.h"
 #include "game/gui/GraphicButton.h"
 #include "game/gui/Layer.h"
 #include "game/gui/PopUpList.h"
@@ -307,6 +308,32 @@ TEST_F(EnvironmentPanel, PopUpsFollowTheirButtonsAndHideClosesOnlyTheFileLists)
     EXPECT_TRUE(greens->GetListLayer()->IsVisible());
     // A widget that is no pop-up button (or a stale user word) finds no list.
     EXPECT_EQ(Env().GetPopUpOf(Env().GetSaveButton()), nullptr);
+}
+
+TEST_F(EnvironmentPanel, AListIsBuiltAtItsFirstOpeningWithTheEntriesItWasGiven)
+{
+    Touch("ground", {"gras.png"});
+    Env().Show();
+    Touch("ground", {"mud.png"});
+    Env().Show();
+    GraphicButton* ground = Env().GetListButton(Panel::kRowGround);
+    EXPECT_FALSE(ground->IsDisabled());
+    const size_t layers = GUI().GetLayers().GetCount();
+    Click(ground);
+    EXPECT_EQ(GUI().GetLayers().GetCount(), layers + 1);
+    PopUpList* grounds = Env().GetPopUpOf(ground);
+    ASSERT_NE(grounds, nullptr);
+    EXPECT_TRUE(grounds->GetListLayer()->IsVisible());
+    // The second scan's names, not both scans'.
+    ASSERT_EQ(grounds->GetEntryCount(), 2u);
+    Choose(*grounds, 1);
+    std::string name, group;
+    EXTERIORAREA().GetGroundTexture(name, group);
+    EXPECT_EQ(name, "mud");
+    Click(ground);
+    Click(ground);
+    EXPECT_EQ(Env().GetPopUpOf(ground), grounds);
+    EXPECT_EQ(GUI().GetLayers().GetCount(), layers + 1);
 }
 
 TEST_F(EnvironmentPanel, AnOpenPanelFollowsTheObjectivesSwitchingSettings)
