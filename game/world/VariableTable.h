@@ -14,11 +14,17 @@
 // changes afterwards, so a table always finds an id where it put it; declaring an id that a
 // table of the type holds already has no effect for that type.
 //
+// The map's nodes of those ids come from the node store (VariableNodeStore.h), where the values
+// an object gains together lie together; the other nodes come from the heap.
+//
 // Every change of the map goes through this class, which keeps the index and the array in
 // step; iteration hands out the map's entries (the values writable, the keys not).
+#include "game/world/VariableNodeStore.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -53,7 +59,8 @@ template <class V>
 class VariableTable
 {
 public:
-    using Map = std::unordered_map<int32_t, V>;
+    using Map = std::unordered_map<int32_t, V, std::hash<int32_t>, std::equal_to<int32_t>,
+                                   VariableNodeAllocator<std::pair<const int32_t, V>>>;
     using iterator = typename Map::iterator;
     using const_iterator = typename Map::const_iterator;
 
@@ -126,9 +133,14 @@ public:
     template <class... Args>
     std::pair<iterator, bool> try_emplace(int32_t id, Args&&... args)
     {
-        auto result = m_Map.try_emplace(id, std::forward<Args>(args)...);
+        const int32_t number = NumberOnInsert(id);
+        std::pair<iterator, bool> result;
+        {
+            const FrequentNodeScope frequent(number >= 0);
+            result = m_Map.try_emplace(id, std::forward<Args>(args)...);
+        }
         if (result.second)
-            Insert(id, &result.first->second);
+            Insert(id, number, &result.first->second);
         return result;
     }
     template <class Value>
@@ -235,9 +247,10 @@ private:
         m_Direct[at] = value;
     }
 
-    void Insert(int32_t id, V* value)
+    // The entry just added to the map, with the number NumberOnInsert gave its id.
+    void Insert(int32_t id, int32_t number, V* value)
     {
-        if (const int32_t number = NumberOnInsert(id); number >= 0)
+        if (number >= 0)
         {
             SetDirect(number, value);
             return;

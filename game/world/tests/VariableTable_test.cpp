@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -13,26 +14,34 @@
 namespace
 {
 using VarTable = VariableTable<int32_t>;
-using VarReference = std::unordered_map<int32_t, int32_t>;
 
-// The table's walk (the order the save game writes) next to the plain map's.
-std::vector<std::pair<int32_t, int32_t>> WalkOf(const VarTable& table)
+// The value a step stores: the number itself, or for lists a list that owns heap memory.
+template <class V>
+V ValueOf(int32_t number)
 {
-    return {table.begin(), table.end()};
+    if constexpr (std::is_same_v<V, int32_t>)
+        return number;
+    else
+        return V(static_cast<size_t>(number % 7 + 1), number);
 }
-std::vector<std::pair<int32_t, int32_t>> WalkOf(const VarReference& map)
+
+// The walk of a table (the order the save game writes) or of a plain map.
+template <class V, class Walked>
+std::vector<std::pair<int32_t, V>> WalkOf(const Walked& walked)
 {
-    return {map.begin(), map.end()};
+    return {walked.begin(), walked.end()};
 }
 
 // Every id of the range is found exactly when the reference holds it, with its value.
-void ExpectSameLookups(const VarTable& table, const VarReference& reference,
+template <class V>
+void ExpectSameLookups(const VariableTable<V>& table,
+                       const std::unordered_map<int32_t, V>& reference,
                        const std::vector<int32_t>& ids)
 {
     ASSERT_EQ(table.size(), reference.size());
     for (const int32_t id : ids)
     {
-        const int32_t* value = table.Lookup(id);
+        const V* value = table.Lookup(id);
         const auto it = reference.find(id);
         ASSERT_EQ(value != nullptr, it != reference.end()) << "id " << id;
         if (value)
@@ -46,12 +55,13 @@ void ExpectSameLookups(const VarTable& table, const VarReference& reference,
 // Random adds, writes, removals, copies and clears over the ids; at the step `declareAt` the
 // ids of `declareLate` are declared frequent. The lookups always agree with a plain map given
 // the same steps, and the walk order is that map's own.
+template <class V = int32_t>
 void FollowPlainMap(const std::vector<int32_t>& ids, uint32_t seed, int declareAt,
                     const std::vector<int32_t>& declareLate)
 {
     std::mt19937 random(seed);
-    VarTable table;
-    VarReference reference;
+    VariableTable<V> table;
+    std::unordered_map<int32_t, V> reference;
     for (int step = 0; step < 20000; ++step)
     {
         if (step == declareAt)
@@ -60,12 +70,12 @@ void FollowPlainMap(const std::vector<int32_t>& ids, uint32_t seed, int declareA
         if (step % 3001 == 7)
         {
             // A copy finds the same values; the steps go on with the copy, moved in.
-            VarTable copy(table);
+            VariableTable<V> copy(table);
             ExpectSameLookups(copy, reference, ids);
             table = std::move(copy);
         }
         const int32_t id = ids[random() % ids.size()];
-        const int32_t value = static_cast<int32_t>(random() % 1000);
+        const V value = ValueOf<V>(static_cast<int32_t>(random() % 1000));
         switch (random() % 10)
         {
         case 0:
@@ -88,7 +98,7 @@ void FollowPlainMap(const std::vector<int32_t>& ids, uint32_t seed, int declareA
             break;
         default:
             // A write through the looked-up value lands in the map's entry.
-            if (int32_t* found = table.Lookup(id))
+            if (V* found = table.Lookup(id))
             {
                 *found = value;
                 reference[id] = value;
@@ -103,11 +113,11 @@ void FollowPlainMap(const std::vector<int32_t>& ids, uint32_t seed, int declareA
         if (step % 97 == 0)
         {
             ExpectSameLookups(table, reference, ids);
-            ASSERT_EQ(WalkOf(table), WalkOf(reference));
+            ASSERT_EQ(WalkOf<V>(table), WalkOf<V>(reference));
         }
     }
     ExpectSameLookups(table, reference, ids);
-    ASSERT_EQ(WalkOf(table), WalkOf(reference));
+    ASSERT_EQ(WalkOf<V>(table), WalkOf<V>(reference));
 }
 
 // Ids that share index slots (multiples of a power of two, negatives, the smallest and the
@@ -148,6 +158,62 @@ TEST(VariableTable, FrequentIdsFollowAPlainMapWhereverTheyAreDeclared)
         ids.push_back(-1 - i);
     }
     ASSERT_NO_FATAL_FAILURE(FollowPlainMap(ids, 101, 5000, late));
+}
+
+// Values that own heap memory, of ids declared frequent before and while tables hold them:
+// their nodes are given back and handed out again through adds, removals, clears, copies and
+// moves, and the table still follows the plain map.
+TEST(VariableTable, FrequentListsFollowAPlainMap)
+{
+    std::vector<int32_t> ids;
+    std::vector<int32_t> late;
+    for (int32_t i = 0; i < 120; ++i)
+    {
+        const int32_t id = 50000 + i * 3;
+        ids.push_back(id);
+        if (i % 4 != 3)
+            VariableSlotIds::Declare(id);
+        else
+            late.push_back(id);
+    }
+    ASSERT_NO_FATAL_FAILURE(FollowPlainMap<std::vector<int32_t>>(ids, 77, 9000, late));
+}
+
+// A value stays where it is while its table gains and loses other entries, frequent or not,
+// and the node of an erased value serves other values without touching those that stay.
+TEST(VariableTable, FrequentValuesStayWhereTheyAreWhileOthersComeAndGo)
+{
+    using Lists = VariableTable<std::vector<int32_t>>;
+    for (int32_t id = 51000; id < 51200; ++id)
+        VariableSlotIds::Declare(id);
+    Lists table;
+    Lists other;
+    std::vector<const std::vector<int32_t>*> kept;
+    for (int32_t id = 51000; id < 51100; ++id)
+    {
+        table.try_emplace(id, std::vector<int32_t>(3, id));
+        kept.push_back(table.Lookup(id));
+    }
+    for (int round = 0; round < 20; ++round)
+    {
+        for (int32_t id = 51100; id < 51200; ++id)
+        {
+            (id % 2 ? table : other).try_emplace(id, std::vector<int32_t>(5, -id));
+            table.try_emplace(id + 100000, std::vector<int32_t>(2, round)); // not frequent
+        }
+        for (int32_t id = 51100; id < 51200; ++id)
+        {
+            EXPECT_EQ(table.erase(id), id % 2 ? 1u : 0u);
+            EXPECT_EQ(other.erase(id), id % 2 ? 0u : 1u);
+            table.erase(id + 100000);
+        }
+    }
+    ASSERT_EQ(table.size(), 100u);
+    for (int32_t id = 51000; id < 51100; ++id)
+    {
+        ASSERT_EQ(table.Lookup(id), kept[static_cast<size_t>(id - 51000)]) << "id " << id;
+        EXPECT_EQ(*table.Lookup(id), std::vector<int32_t>(3, id)) << "id " << id;
+    }
 }
 
 // Copies find their own values (not the original's) and moves keep the values where they were.
