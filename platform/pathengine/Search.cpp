@@ -489,7 +489,7 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
             if (!free(x, y))
                 return -1;
             const int32_t sq = y * w + x;
-            if (isGoal(sq))
+            if (isGoal(sq, x, y))
                 return sq;
             if ((!free(x - dx, y) && free(x - dx, y + dy)) || (!free(x, y - dy) && free(x + dx, y - dy)))
                 return sq;
@@ -521,7 +521,8 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
         if (node.closed)
             continue; // a stale entry: the square was reached more cheaply
         node.closed = 1;
-        if (isGoal(c))
+        const int32_t x = c % w, y = c / w;
+        if (isGoal(c, x, y))
             return c;
         ++work;
         if (period)
@@ -540,7 +541,6 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
                 }
             }
         }
-        const int32_t x = c % w, y = c / w;
         // The directions to follow from here.
         int32_t dirs[8][2];
         int n = 0;
@@ -588,11 +588,21 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
                     add(-1, dy);
             }
         }
+        // The jump points first (they depend on the blocked squares alone), each one's record
+        // fetched while the next ones are looked for; then each is offered in turn.
         const int32_t base = node.cost;
+        int32_t jumps[8];
         for (int k = 0; k < n; ++k)
         {
             const int32_t dx = dirs[k][0], dy = dirs[k][1];
-            const int32_t j = (dx != 0 && dy != 0) ? diagonal(x, y, dx, dy) : straight(x, y, dx, dy);
+            jumps[k] = (dx != 0 && dy != 0) ? diagonal(x, y, dx, dy) : straight(x, y, dx, dy);
+            if (jumps[k] >= 0)
+                __builtin_prefetch(&m_s.nodes[size_t(jumps[k])]);
+        }
+        for (int k = 0; k < n; ++k)
+        {
+            const int32_t dx = dirs[k][0], dy = dirs[k][1];
+            const int32_t j = jumps[k];
             if (j < 0 || (m_s.nodes[size_t(j)].stamp == m_qid && m_s.nodes[size_t(j)].closed))
                 continue;
             const int32_t steps = std::max(std::abs(j % w - x), std::abs(j / w - y));
@@ -775,7 +785,13 @@ iPath* Mesh::FindPath(const QueryScope& scope, const cPosition& start, const cPo
         return steps;
     };
     const int32_t reached = search.Run(
-        seeds, [&](int32_t c) { return search.IsGoal(c); }, rayGoal,
+        seeds,
+        [&](int32_t c, int32_t x, int32_t y)
+        {
+            // The goals' box first: it spares most squares a look at the marks.
+            return x >= gx0 && x <= gx1 && y >= gy0 && y <= gy1 && search.IsGoal(c);
+        },
+        rayGoal,
         [&](int32_t c)
         {
             const int32_t di = std::abs(c % w - gi), dj = std::abs(c / w - gj);
@@ -844,7 +860,7 @@ iPath* Mesh::FindPathAway(const QueryScope& scope, const cPosition& start,
         return k > limit ? INT32_MAX : int32_t(k);
     };
     const int32_t reached = search.Run(
-        seeds, [&](int32_t c) { return far(search.Centre(c)); }, rayGoal,
+        seeds, [&](int32_t c, int32_t, int32_t) { return far(search.Centre(c)); }, rayGoal,
         [&](int32_t c)
         {
             const cPosition p = search.Centre(c);

@@ -106,7 +106,8 @@ public:
     void MarkGoals(const std::vector<Seed>& goals);
     bool IsGoal(int32_t square) const { return m_s.goalMark[size_t(square)] == m_qid; }
 
-    // A*: returns the goal square reached, or -1; partial receives, after an abort, the square
+    // A*: returns the goal square reached (isGoal(square, x, y) is asked with the square's
+    // column and row), or -1; partial receives, after an abort, the square
     // nearest to the goal (the lowest heuristic), and -1 when the squares ran out. rayGoal (x, y,
     // dx, dy) gives the steps to the first goal square on a straight line, INT32_MAX for none.
     template <class GoalTest, class RayGoal, class Estimate>
