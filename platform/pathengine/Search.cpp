@@ -196,11 +196,15 @@ void Transpose64(uint64_t a[64])
     uint64_t m = 0x00000000FFFFFFFFULL;
     for (int j = 32; j != 0; j >>= 1, m ^= m << j)
     {
-        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j)
+        // Rows k and k + j, for every k with bit j clear: runs of j rows, 2j apart.
+        for (int run = 0; run < 64; run += 2 * j)
         {
-            const uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
-            a[k] ^= t << j;
-            a[k | j] ^= t;
+            for (int k = run; k < run + j; ++k)
+            {
+                const uint64_t t = ((a[k] >> j) ^ a[k + j]) & m;
+                a[k] ^= t << j;
+                a[k + j] ^= t;
+            }
         }
     }
 }
