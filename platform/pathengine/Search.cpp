@@ -36,6 +36,8 @@ SearchScratch::SearchScratch(int32_t width, int32_t height)
 {
     rows.Reset(height, width, true);
     columns.Reset(width, height, true);
+    blocksPerBand = (width + 1) / 64 + 1;
+    columnBlocks.assign(size_t(blocksPerBand) * size_t((height + 1) / 64 + 1), 0u);
 }
 
 uint32_t SearchScratch::Next()
@@ -45,6 +47,7 @@ uint32_t SearchScratch::Next()
         for (Node& node : nodes)
             node.stamp = 0;
         std::fill(goalMark.begin(), goalMark.end(), 0u);
+        std::fill(columnBlocks.begin(), columnBlocks.end(), 0u);
         stamp = 1;
     }
     return stamp;
@@ -179,7 +182,10 @@ Search::Search(const Mesh& mesh, const QueryScope& scope, const Box* window)
         RasterizePolygon(m, p.x, p.y, m_grid, m_wx0, m_wy0, m_wx1, m_wy1,
                          [&](int32_t row, int32_t c0, int32_t c1) { out.SetRange(row, c0, c1); });
     }
-    BuildColumns();
+    m_bi0 = k0;
+    m_bi1 = k1;
+    m_bj0 = r0 >> 6;
+    m_bj1 = r1 >> 6;
 }
 
 namespace
@@ -190,11 +196,15 @@ void Transpose64(uint64_t a[64])
     uint64_t m = 0x00000000FFFFFFFFULL;
     for (int j = 32; j != 0; j >>= 1, m ^= m << j)
     {
-        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j)
+        // Rows k and k + j, for every k with bit j clear: runs of j rows, 2j apart.
+        for (int run = 0; run < 64; run += 2 * j)
         {
-            const uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
-            a[k] ^= t << j;
-            a[k | j] ^= t;
+            for (int k = run; k < run + j; ++k)
+            {
+                const uint64_t t = ((a[k] >> j) ^ a[k + j]) & m;
+                a[k] ^= t << j;
+                a[k + j] ^= t;
+            }
         }
     }
 }
@@ -202,9 +212,11 @@ void Transpose64(uint64_t a[64])
 // Scans a line of bits from index from (exclusive) in direction dir (+1 or -1) for the first
 // index that is blocked (-1 is returned) or that has a forced neighbour: a side line blocked
 // there and free at the next index. The goal index (or -1) is returned when it comes first;
-// stop receives where the scan ended.
+// stop receives where the scan ended. need(k) is called before word k of the lines and the
+// word after it in the scan's direction are read.
+template <class Need>
 inline int32_t ScanLine(const uint64_t* line, const uint64_t* a, const uint64_t* b, int32_t from,
-                        int dir, int32_t goal, int32_t* stop)
+                        int dir, int32_t goal, int32_t* stop, Need&& need)
 {
     if (dir > 0)
     {
@@ -212,6 +224,7 @@ inline int32_t ScanLine(const uint64_t* line, const uint64_t* a, const uint64_t*
         uint64_t mask = ~0ULL << (p & 63);
         for (int32_t k = p >> 6;; ++k, mask = ~0ULL)
         {
+            need(k);
             const uint64_t an = (a[k] >> 1) | (a[k + 1] << 63);
             const uint64_t bn = (b[k] >> 1) | (b[k + 1] << 63);
             const uint64_t hits = (line[k] | (a[k] & ~an) | (b[k] & ~bn)) & mask;
@@ -229,6 +242,7 @@ inline int32_t ScanLine(const uint64_t* line, const uint64_t* a, const uint64_t*
     uint64_t mask = (p & 63) == 63 ? ~0ULL : ((1ULL << ((p & 63) + 1)) - 1);
     for (int32_t k = p >> 6;; --k, mask = ~0ULL)
     {
+        need(k);
         const uint64_t ap = (a[k] << 1) | (a[k - 1] >> 63);
         const uint64_t bp = (b[k] << 1) | (b[k - 1] >> 63);
         const uint64_t hits = (line[k] | (a[k] & ~ap) | (b[k] & ~bp)) & mask;
@@ -244,29 +258,22 @@ inline int32_t ScanLine(const uint64_t* line, const uint64_t* a, const uint64_t*
 }
 } // namespace
 
-void Search::BuildColumns()
+void Search::TurnBlock(int32_t bi, int32_t bj)
 {
-    // The window's rows as columns, 64 × 64 squares at a time.
-    const int32_t r0 = m_wy0, r1 = m_wy1 + 2, k0 = m_wx0 >> 6, k1 = (m_wx1 + 2) >> 6;
+    // 64 rows' words bi, as the columns' words bj.
     const int32_t lines = m_grid.h + 2, columns = m_grid.w + 2;
     uint64_t block[64];
-    for (int32_t bj = r0 >> 6; bj <= (r1 >> 6); ++bj)
+    for (int32_t r = 0; r < 64; ++r)
     {
-        for (int32_t bi = k0; bi <= k1; ++bi)
-        {
-            for (int32_t r = 0; r < 64; ++r)
-            {
-                const int32_t row = bj * 64 + r;
-                block[r] = row < lines ? RowLine(row)[bi] : ~0ULL;
-            }
-            Transpose64(block);
-            for (int32_t c = 0; c < 64; ++c)
-            {
-                const int32_t column = bi * 64 + c;
-                if (column < columns)
-                    m_s.columns.Line(column)[bj] = block[c];
-            }
-        }
+        const int32_t row = bj * 64 + r;
+        block[r] = row < lines ? RowLine(row)[bi] : ~0ULL;
+    }
+    Transpose64(block);
+    for (int32_t c = 0; c < 64; ++c)
+    {
+        const int32_t column = bi * 64 + c;
+        if (column < columns)
+            m_s.columns.Line(column)[bj] = block[c];
     }
 }
 
@@ -453,12 +460,26 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
         if (dx != 0)
         {
             const int32_t goal = k == INT32_MAX ? -1 : x + 1 + k * dx;
-            const int32_t at = ScanLine(RowLine(y + 1), RowLine(y + 2), RowLine(y), x + 1, dx, goal, &stop);
+            const int32_t at = ScanLine(RowLine(y + 1), RowLine(y + 2), RowLine(y), x + 1, dx, goal,
+                                        &stop, [](int32_t) {});
             work += std::abs(stop - (x + 1));
             return at < 0 ? -1 : y * w + (at - 1);
         }
         const int32_t goal = k == INT32_MAX ? -1 : y + 1 + k * dy;
-        const int32_t at = ScanLine(ColumnLine(x + 1), ColumnLine(x + 2), ColumnLine(x), y + 1, dy, goal, &stop);
+        // Padded columns x to x + 2 lie in one or two blocks across.
+        const int32_t b0 = x >> 6, b1 = (x + 2) >> 6;
+        const int32_t at = ScanLine(ColumnLine(x + 1), ColumnLine(x + 2), ColumnLine(x), y + 1, dy, goal,
+                                    &stop,
+                                    [&](int32_t k)
+                                    {
+                                        NeedColumns(b0, k);
+                                        NeedColumns(b0, k + dy);
+                                        if (b1 != b0)
+                                        {
+                                            NeedColumns(b1, k);
+                                            NeedColumns(b1, k + dy);
+                                        }
+                                    });
         work += std::abs(stop - (y + 1));
         return at < 0 ? -1 : (at - 1) * w + x;
     };
@@ -472,7 +493,7 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
             if (!free(x, y))
                 return -1;
             const int32_t sq = y * w + x;
-            if (isGoal(sq))
+            if (isGoal(sq, x, y))
                 return sq;
             if ((!free(x - dx, y) && free(x - dx, y + dy)) || (!free(x, y - dy) && free(x + dx, y - dy)))
                 return sq;
@@ -504,7 +525,8 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
         if (node.closed)
             continue; // a stale entry: the square was reached more cheaply
         node.closed = 1;
-        if (isGoal(c))
+        const int32_t x = c % w, y = c / w;
+        if (isGoal(c, x, y))
             return c;
         ++work;
         if (period)
@@ -523,7 +545,6 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
                 }
             }
         }
-        const int32_t x = c % w, y = c / w;
         // The directions to follow from here.
         int32_t dirs[8][2];
         int n = 0;
@@ -571,11 +592,21 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
                     add(-1, dy);
             }
         }
+        // The jump points first (they depend on the blocked squares alone), each one's record
+        // fetched while the next ones are looked for; then each is offered in turn.
         const int32_t base = node.cost;
+        int32_t jumps[8];
         for (int k = 0; k < n; ++k)
         {
             const int32_t dx = dirs[k][0], dy = dirs[k][1];
-            const int32_t j = (dx != 0 && dy != 0) ? diagonal(x, y, dx, dy) : straight(x, y, dx, dy);
+            jumps[k] = (dx != 0 && dy != 0) ? diagonal(x, y, dx, dy) : straight(x, y, dx, dy);
+            if (jumps[k] >= 0)
+                __builtin_prefetch(&m_s.nodes[size_t(jumps[k])]);
+        }
+        for (int k = 0; k < n; ++k)
+        {
+            const int32_t dx = dirs[k][0], dy = dirs[k][1];
+            const int32_t j = jumps[k];
             if (j < 0 || (m_s.nodes[size_t(j)].stamp == m_qid && m_s.nodes[size_t(j)].closed))
                 continue;
             const int32_t steps = std::max(std::abs(j % w - x), std::abs(j / w - y));
@@ -758,7 +789,13 @@ iPath* Mesh::FindPath(const QueryScope& scope, const cPosition& start, const cPo
         return steps;
     };
     const int32_t reached = search.Run(
-        seeds, [&](int32_t c) { return search.IsGoal(c); }, rayGoal,
+        seeds,
+        [&](int32_t c, int32_t x, int32_t y)
+        {
+            // The goals' box first: it spares most squares a look at the marks.
+            return x >= gx0 && x <= gx1 && y >= gy0 && y <= gy1 && search.IsGoal(c);
+        },
+        rayGoal,
         [&](int32_t c)
         {
             const int32_t di = std::abs(c % w - gi), dj = std::abs(c / w - gj);
@@ -827,7 +864,7 @@ iPath* Mesh::FindPathAway(const QueryScope& scope, const cPosition& start,
         return k > limit ? INT32_MAX : int32_t(k);
     };
     const int32_t reached = search.Run(
-        seeds, [&](int32_t c) { return far(search.Centre(c)); }, rayGoal,
+        seeds, [&](int32_t c, int32_t, int32_t) { return far(search.Centre(c)); }, rayGoal,
         [&](int32_t c)
         {
             const cPosition p = search.Centre(c);

@@ -44,6 +44,10 @@ struct SearchScratch
     // The blocked squares of the current window, with a frame of blocked squares around it, by
     // row (rows) and by column (columns: line x + 1 holds bit y + 1 for square (x, y)).
     BitRows rows, columns;
+    // The columns are turned from the rows in blocks of 64 × 64 squares when a search first
+    // reads them: a block belongs to the current query when its stamp equals the query's.
+    int32_t blocksPerBand = 0; // blocks across the padded columns
+    std::vector<uint32_t> columnBlocks;
     // The open list: squares by f = cost + estimate, in a ring of buckets (f only grows while a
     // search runs, by less than the ring's size per step); last in, first out within a bucket.
     // A bucket is a chain through one shared entry list: its head is the entry filed last, and
@@ -102,7 +106,8 @@ public:
     void MarkGoals(const std::vector<Seed>& goals);
     bool IsGoal(int32_t square) const { return m_s.goalMark[size_t(square)] == m_qid; }
 
-    // A*: returns the goal square reached, or -1; partial receives, after an abort, the square
+    // A*: returns the goal square reached (isGoal(square, x, y) is asked with the square's
+    // column and row), or -1; partial receives, after an abort, the square
     // nearest to the goal (the lowest heuristic), and -1 when the squares ran out. rayGoal (x, y,
     // dx, dy) gives the steps to the first goal square on a straight line, INT32_MAX for none.
     template <class GoalTest, class RayGoal, class Estimate>
@@ -122,7 +127,20 @@ public:
 
 private:
     bool GridLineFree(int32_t a, int32_t b);
-    void BuildColumns();
+    // Makes the columns' word `word` of the padded columns in block column bi hold this query's
+    // squares (nothing outside the window and its frame).
+    void NeedColumns(int32_t bi, int32_t word)
+    {
+        if (bi < m_bi0 || bi > m_bi1 || word < m_bj0 || word > m_bj1)
+            return;
+        uint32_t& stamp = m_s.columnBlocks[size_t(word) * size_t(m_s.blocksPerBand) + size_t(bi)];
+        if (stamp != m_qid)
+        {
+            stamp = m_qid;
+            TurnBlock(bi, word);
+        }
+    }
+    void TurnBlock(int32_t bi, int32_t bj);
     const uint64_t* RowLine(int32_t paddedRow) const { return m_s.rows.Line(paddedRow); }
     const uint64_t* ColumnLine(int32_t paddedColumn) const { return m_s.columns.Line(paddedColumn); }
 
@@ -132,5 +150,7 @@ private:
     const GridFrame& m_grid;
     uint32_t m_qid;
     int32_t m_wx0 = 0, m_wy0 = 0, m_wx1 = -1, m_wy1 = -1;
+    // The blocks of the window and its frame: block columns and bands (words of a column).
+    int32_t m_bi0 = 0, m_bi1 = -1, m_bj0 = 0, m_bj1 = -1;
 };
 } // namespace platform::pathengine

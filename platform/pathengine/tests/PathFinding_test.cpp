@@ -257,6 +257,95 @@ TEST_F(GeneratedMap, TheSameCallsGiveTheSamePaths)
     EXPECT_GT(points, 40u);
 }
 
+// Every kind of search on a fixed world, as a digest of all the points found: a change made to
+// speed the searches up must leave each path as it was, point for point. The world has a context
+// large enough to keep rasters (the asking agent counted out of one of them), small contexts laid
+// onto each search, bounds across the grid's words and call-backs that cut searches short.
+TEST_F(GeneratedMap, EverySearchKeepsItsRecordedPaths)
+{
+    Build(41);
+    std::vector<iAgent*> walkers;
+    std::vector<iCollisionContext*> owns;
+    for (int i = 0; i < 40; ++i)
+    {
+        iShape* shape = shapes[size_t(i % 3)];
+        walkers.push_back(mesh->placeAgent(shape, FreePoint(shape, loose[0])));
+        loose[0]->addAgent(walkers.back());
+    }
+    for (size_t i = 0; i < 8; ++i)
+    {
+        owns.push_back(mesh->newContext());
+        owns.back()->addIncludedContext(fixed[0]);
+        owns.back()->addAgent(walkers[i]);
+        owns.back()->addAgent(walkers[i + 9]);
+        owns.back()->addAgent(walkers[i + 17]);
+    }
+    uint64_t digest = 1469598103934665603ULL;
+    auto mix = [&](int64_t v)
+    {
+        digest = (digest ^ uint64_t(v)) * 1099511628211ULL;
+    };
+    auto take = [&](iPath* p)
+    {
+        mix(p ? p->size() : -1);
+        for (int32_t k = 0; p && k < p->size(); ++k)
+        {
+            mix(p->position(k).x);
+            mix(p->position(k).y);
+            mix(p->position(k).cell);
+        }
+        if (p)
+            p->destroy();
+        return p != nullptr;
+    };
+    CountdownCallBack budget;
+    int paths = 0;
+    for (int i = 0; i < 96; ++i)
+    {
+        iAgent* agent = walkers[size_t(i % 8)];
+        const cPosition p = agent->getPosition();
+        // Own context with its laid agents, or the large one with its raster.
+        iCollisionContext* context = i % 3 == 2 ? loose[0] : owns[size_t(i % 8)];
+        if (i % 2 == 1)
+        {
+            const int32_t h = 300 + r(1200);
+            context->setQueryBounds(p.x - h + r(90), p.y - h + r(90), p.x + h - r(90), p.y + h - r(90));
+        }
+        budget.countdown = budget.limit;
+        budget.frequency = 1 + r(3);
+        iQueryCallBack* callBack = i % 4 < 2 ? &budget : nullptr;
+        const cPosition target = i % 5 < 2 ? FreePoint(agent->getShape(), fixed[0])
+                                           : At(mesh, p.x + r(1201) - 600, p.y + r(1201) - 600);
+        if (target.cell >= 0)
+            paths += take(agent->findShortestPathTo(context, target, callBack));
+        budget.countdown = budget.limit;
+        paths += take(agent->findPathAway(context, target.cell >= 0 ? target : p, 200 + r(900), callBack));
+        const cPosition free = agent->findClosestUnobstructedPoint(context, 100 + r(600));
+        mix(free.x);
+        mix(free.y);
+        mix(free.cell);
+        // From a point that may lie in an obstacle, as the mesh is asked.
+        const cPosition from = At(mesh, r(3201), r(3201));
+        paths += take(mesh->findShortestPath(agent->getShape(), context, from, p, callBack));
+        const cPosition out = mesh->findClosestUnobstructedPoint(agent->getShape(), context, from, 400);
+        mix(out.x);
+        mix(out.y);
+        context->clearQueryBounds();
+        // The walkers move on between the searches.
+        for (size_t k = 0; k < walkers.size(); k += 3)
+        {
+            const cPosition w = walkers[k]->getPosition();
+            const cPosition to = At(mesh, w.x + r(61) - 30, w.y + r(61) - 30);
+            if (to.cell >= 0 && !walkers[k]->testCollisionTo(loose[0], to))
+                walkers[k]->moveTo(to);
+        }
+    }
+    EXPECT_GT(paths, 120);
+    EXPECT_EQ(digest, 0x810C6C9D6A0153B2ULL) << std::hex << "digest 0x" << digest
+                              << ": a search found other points than before";
+    EXPECT_TRUE(errors.entries.empty());
+}
+
 TEST_F(GeneratedMap, QueryBoundsConfineTheSearch)
 {
     Build(23);
