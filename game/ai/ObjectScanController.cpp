@@ -251,11 +251,79 @@ bool HasScannableGround(const CollisionSystemImpl& collision, int32_t cell)
                                       CollisionSystemImpl::ENV_LAWN);
 }
 
+// What the scans of one update walk learn of the partition cells they visit, by cell index:
+// whether a cell has occupants and whether one of them is usable. A scan neither moves an object
+// between cells nor changes its interactor flags (see UsableAnswers), so the answers hold for the
+// whole walk, and in a crowded zoo every cell lies in the rings of many scanners: a cell that is
+// known to hold nothing usable is passed over without its record, which is a cache miss of its
+// own. Whether an empty cell's ground is of a kind to report is learnt once per walk as well.
+// Outside a walk nothing is remembered; each walk starts a new round.
+class CellAnswers
+{
+public:
+    static constexpr uint32_t kOccupied = 2u, kUsable = 1u;
+
+    static void Begin()
+    {
+        if (++s_Round >= kMaxRound)
+        {
+            std::fill(s_Stamps.begin(), s_Stamps.end(), 0u);
+            std::fill(s_Ground.begin(), s_Ground.end(), 0u);
+            s_Round = 1;
+        }
+        s_Active = true;
+    }
+    static void End() { s_Active = false; }
+    // kOccupied and kUsable as they apply, or -1 when not known.
+    static int32_t Known(int32_t cell)
+    {
+        if (!s_Active || cell < 0 || static_cast<size_t>(cell) >= s_Stamps.size())
+            return -1;
+        const uint32_t stamp = s_Stamps[static_cast<size_t>(cell)];
+        return stamp >> 2 == s_Round ? static_cast<int32_t>(stamp & 3u) : -1;
+    }
+    static void Store(int32_t cell, bool occupied, bool usable)
+    {
+        if (!s_Active || cell < 0 || cell >= kMaxCell)
+            return;
+        const size_t i = static_cast<size_t>(cell);
+        if (i >= s_Stamps.size())
+            s_Stamps.resize(std::max<size_t>(i + 1, s_Stamps.size() * 2), 0u);
+        s_Stamps[i] = s_Round << 2 | (occupied ? kOccupied : 0u) | (usable ? kUsable : 0u);
+    }
+    // HasScannableGround of the cell, asked once per walk (a scan changes no ground).
+    static bool ScannableGround(const CollisionSystemImpl& collision, int32_t cell)
+    {
+        if (!s_Active || cell < 0 || cell >= kMaxCell)
+            return HasScannableGround(collision, cell);
+        const size_t i = static_cast<size_t>(cell);
+        if (i < s_Ground.size() && s_Ground[i] >> 1 == s_Round)
+            return (s_Ground[i] & 1u) != 0;
+        const bool scannable = HasScannableGround(collision, cell);
+        if (i >= s_Ground.size())
+            s_Ground.resize(std::max<size_t>(i + 1, s_Ground.size() * 2), 0u);
+        s_Ground[i] = s_Round << 1 | (scannable ? 1u : 0u);
+        return scannable;
+    }
+
+private:
+    // Cells from here on are asked every time (the table stays small).
+    static constexpr int32_t kMaxCell = 1 << 22;
+    static constexpr uint32_t kMaxRound = 1u << 29;
+    static inline std::vector<uint32_t> s_Stamps;
+    static inline std::vector<uint32_t> s_Ground;
+    static inline uint32_t s_Round = 0;
+    static inline bool s_Active = false;
+};
+
 // Asks memory for the objects standing in the cell and the heads of their flag tables without
 // waiting for them: a scan that is about to look at many cells lets the requests overlap.
 void RequestOccupants(const CCellPartitionSystemImpl& partition, const GameObjectManager& objects,
                       int32_t cell)
 {
+    const int32_t known = CellAnswers::Known(cell);
+    if (known >= 0 && !(known & CellAnswers::kUsable))
+        return;
     const CCellPartitionSystemImpl::PartitionCell* record = partition.GetCell(cell);
     if (!record)
         return;
@@ -332,39 +400,60 @@ void ObjectScanController::VisitCell(const ObjectPtr& scanner, int32_t cell)
 void ObjectScanController::Visit(ScanState& scan, int32_t cell)
 {
     GameObject& q = *scan.scanner;
+    // A cell known to hold nothing usable is an empty cell to be listed, or nothing at all.
+    const int32_t known = CellAnswers::Known(cell);
+    if (known >= 0 && (known & CellAnswers::kUsable) == 0)
+    {
+        if ((known & CellAnswers::kOccupied) == 0 && scan.cells &&
+            !scan.listed.Holds(*scan.cells, cell) && CellAnswers::ScannableGround(scan.collision, cell))
+        {
+            scan.cells->push_back(cell);
+            scan.listed.Add(cell);
+        }
+        return;
+    }
     // The cell's record answers both whether it is occupied and who stands there.
     const CCellPartitionSystemImpl::PartitionCell* record = scan.partition.GetCell(cell);
     const bool occupied = record && !record->occupants.empty();
     if (scan.cells && !occupied && !scan.listed.Holds(*scan.cells, cell) &&
-        HasScannableGround(scan.collision, cell))
+        CellAnswers::ScannableGround(scan.collision, cell))
     {
         scan.cells->push_back(cell);
         scan.listed.Add(cell);
     }
     if (!occupied)
+    {
+        CellAnswers::Store(cell, false, false);
         return;
+    }
     if (scan.groundCell < 0)
         scan.groundCell = IsGroundCellObject(q) ? 1 : 0;
     const GameObjectManager& objects = scan.objects;
     // Walked in place, with the occupants looked at through plain pointers: nothing below
-    // moves an object between cells, files a new one or destroys one.
+    // moves an object between cells, files a new one or destroys one. Whether the cell holds a
+    // usable object is known at the end unless the scanner itself stands there.
+    bool usableHere = false, scannerHere = false;
     for (const uint32_t id : record->occupants)
     {
         if (id == scan.id)
+        {
+            scannerHere = true;
             continue;
-        const int32_t known = UsableAnswers::Known(id);
-        if (known == 0)
+        }
+        const int32_t usableKnown = UsableAnswers::Known(id);
+        if (usableKnown == 0)
             continue;
         GameObject* found = objects.PeekObject(id);
         if (!found)
             continue;
-        if (known < 0)
+        if (usableKnown < 0)
         {
             const bool usable = IsUsable(*found);
             UsableAnswers::Store(id, usable);
             if (!usable)
                 continue;
         }
+        usableHere = true;
         if (!scan.foundLooked)
         {
             scan.found = q.FindULongVectorVariable(NEWINTERACTORLIST);
@@ -377,8 +466,11 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
             if (std::vector<int32_t>* cells = found->FindCellListVariable(NEWCELLLIST))
                 cells->push_back(scan.ownCell);
         }
-        else if (found->HasULongVectorVariable(NEWINTERACTORLIST))
-            AppendIdOnce(*found, scan.id);
+        else if (std::vector<uint32_t>* theirs = found->FindULongVectorVariable(NEWINTERACTORLIST))
+        {
+            if (std::find(theirs->begin(), theirs->end(), scan.id) == theirs->end())
+                theirs->push_back(scan.id);
+        }
         else if (found->GetBoolVariable(BUILDING))
         {
             // A building without a list of its own passes the news to its staff member.
@@ -388,6 +480,8 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
                 AppendIdOnce(*staff, scan.id);
         }
     }
+    if (!scannerHere)
+        CellAnswers::Store(cell, true, usableHere);
 }
 
 void ObjectScanController::FullScan(const ObjectPtr& scanner)
@@ -487,11 +581,13 @@ void ObjectScanController::UpdateObject(const ObjectPtr& actor)
 void ObjectScanController::BeginUpdate()
 {
     UsableAnswers::Begin();
+    CellAnswers::Begin();
 }
 
 void ObjectScanController::EndUpdate()
 {
     UsableAnswers::End();
+    CellAnswers::End();
 }
 
 void ObjectScanController::AnnounceObject(const ObjectPtr& object)

@@ -23,8 +23,10 @@ public:
     bool OnObjectAdded(const ObjectPtr&) override { return true; }
     bool OnObjectRemoved(const ObjectPtr&) override { return true; }
     void UpdateObject(const ObjectPtr& actor) override;
-    // Nothing a scan does changes an object's interactor flags, so during one update walk
-    // each object's IsUsable is asked once and remembered for the scans that follow.
+    // Nothing a scan does changes an object's interactor flags or moves an object between
+    // cells, so during one update walk each object's IsUsable is asked once, and each cell's
+    // having occupants, a usable one among them and ground to report are learnt once, for the
+    // scans that follow.
     void BeginUpdate() override;
     void EndUpdate() override;
 

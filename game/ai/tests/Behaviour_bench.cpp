@@ -14,12 +14,16 @@
 //     with hay racks, troughs and animals, plants, litter and the fences' wear, each trade
 //     finding its jobs there; every world actor also runs the perception the game's items
 //     attach ("objectscan", "interactorlist", and "celllist" for the animals).
+//   BM_ZooGrownTick: BM_ZooFullTick in a world that grows with its population (PopulationSquare):
+//     every size meets the same actors, enclosures and entrances per cell, so that the cost of
+//     one actor can be compared across sizes.
 // Counters: "ticks/s"; "s/day", the time of one game day of the calendar (175 ticks); "moving",
 // the visitors and staff walking at the end; "visitorai objects", the visitors the machine holds
 // (the world's and the arrivals present); "working", the staff at a job at the end; "pieces",
 // the track pieces the jeeps drove onto, and "stopped", the jeeps waiting off the track at the
 // end; on the zoo's grounds the jobs done by trade ("racks filled", "plants watered", "animals
-// treated", "fences mended", "litter picked"). A run in which a population never leaves its
+// treated", "fences mended", "litter picked"); in the grown world "square side", the side of its
+// square as a share of the whole world's. A run in which a population never leaves its
 // machine's start state, a visitor present is not run by the visitor machine, or a world visitor or
 // a jeep leaves the zoo, ends with an error.
 #include "game/ai/tests/SimulationBench.h"
@@ -600,6 +604,75 @@ void GiveCandidateLists(GameObject& actor)
     }
 }
 
+// The population of a run drawn together into a square about the middle of the benchmark world
+// whose area grows with the population: every size meets the same number of visitors, animals,
+// staff (and so enclosures, plants and litter) per cell, and the same rocks, gates and fountains
+// per cell, which stay where the setup put them, spread evenly over the whole world. The square
+// is the whole world at 4,000 visitors (the density of BM_ZooFullTick at that size) and half its
+// side at 1,000: each actor, and each entrance of the zoo, that the setup put at p is moved to
+// c + f (p - c), c the middle of the world and f = sqrt(visitors / 4,000). The world itself is
+// made once per process for every benchmark of the executable, hence the square in it. The ten
+// jeeps on their loop and the 200 arrivals that stay are the same at every size. The actors go
+// back to where they started when the object goes.
+class PopulationSquare
+{
+public:
+    static constexpr int32_t kWholeWorld = 4000;
+
+    explicit PopulationSquare(const Game& g)
+        : m_Scale(std::sqrt(static_cast<float>(Scaled(2000)) / static_cast<float>(kWholeWorld)))
+    {
+        if (!Fits() || m_Scale == 1.0f)
+            return;
+        for (const ObjectPtr& actor : g.actors)
+        {
+            const NiPoint3 at = *actor->FindVec3Variable(TRANSLATION);
+            m_Start.push_back({actor, at.x, at.y});
+            MoveActor(actor, Squeezed(at.x), Squeezed(at.y));
+        }
+    }
+    ~PopulationSquare()
+    {
+        for (const Start& start : m_Start)
+            MoveActor(start.actor, start.x, start.y);
+    }
+    PopulationSquare(const PopulationSquare&) = delete;
+    PopulationSquare& operator=(const PopulationSquare&) = delete;
+
+    // Whether the population fits into the world at this density.
+    bool Fits() const { return m_Scale <= 1.0f; }
+    // The side of the square as a share of the world's.
+    float Scale() const { return m_Scale; }
+
+    // The zoo's entrances made since the object of id `last` was made, moved into the square.
+    void MoveEntrances(uint32_t last) const
+    {
+        for (uint32_t id = last + 1; id <= GameObjectManager::GetMaxId(); ++id)
+        {
+            ObjectPtr object;
+            if (!GAMEOBJECTMANAGER().GetObjectPtr(id, object) || !object ||
+                object->GetName() != "zooentrance")
+                continue;
+            if (NiPoint3* at = object->FindVec3Variable(TRANSLATION))
+                *at = NiPoint3(Squeezed(at->x), Squeezed(at->y), at->z);
+        }
+    }
+
+private:
+    // The middle of the span in which the setup places everything.
+    static constexpr float kCentre = 12800.0f;
+
+    float Squeezed(float v) const { return kCentre + m_Scale * (v - kCentre); }
+
+    struct Start
+    {
+        ObjectPtr actor;
+        float x, y;
+    };
+    float m_Scale;
+    std::vector<Start> m_Start;
+};
+
 enum class Populations
 {
     VisitorsAndAnimals,
@@ -609,12 +682,23 @@ enum class Populations
     FullZoo
 };
 
-void RunZoo(benchmark::State& state, Populations populations)
+// A run of the populations; with `grown` in the square of PopulationSquare.
+void RunZoo(benchmark::State& state, Populations populations, bool grown = false)
 {
     Game& g = SetUpGame();
     GiveVisitorStates(g);
     GiveAnimalStates(g);
     const bool staffBehave = populations != Populations::VisitorsAndAnimals;
+    std::unique_ptr<PopulationSquare> square;
+    if (grown)
+    {
+        square = std::make_unique<PopulationSquare>(g);
+        if (!square->Fits())
+        {
+            state.SkipWithError("more visitors than the grown world holds at its density");
+            return;
+        }
+    }
     if (staffBehave)
         GiveStaffStates(g);
 
@@ -700,7 +784,10 @@ void RunZoo(benchmark::State& state, Populations populations)
         // arrives is attached to the visitor machine by its item's controller list.
         SimulationControllers simulation;
         NeedControllers needs;
+        const uint32_t beforeEntrances = GameObjectManager::GetMaxId();
         ZooEntrances zoo(g, &behaving);
+        if (square)
+            square->MoveEntrances(beforeEntrances);
         if (!zoo.IsOpen())
         {
             state.SkipWithError("no entrance item");
@@ -776,6 +863,8 @@ void RunZoo(benchmark::State& state, Populations populations)
         if (zooGrounds)
             zooGrounds->Report(state);
         state.counters["visitorai objects"] = benchmark::Counter(static_cast<double>(attached));
+        if (square)
+            state.counters["square side"] = benchmark::Counter(square->Scale());
         if (rail)
         {
             state.counters["pieces"] = benchmark::Counter(static_cast<double>(pieces));
@@ -807,4 +896,10 @@ void BM_ZooFullTick(benchmark::State& state)
     RunZoo(state, Populations::FullZoo);
 }
 BENCHMARK(BM_ZooFullTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
+
+void BM_ZooGrownTick(benchmark::State& state)
+{
+    RunZoo(state, Populations::FullZoo, true);
+}
+BENCHMARK(BM_ZooGrownTick)->Unit(benchmark::kMillisecond)->Apply(Ticks);
 } // namespace

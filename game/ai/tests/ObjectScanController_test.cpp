@@ -295,3 +295,61 @@ TEST_F(ObjectScanTest, EachWalkAndEachScanOutsideOneSeeTheFlagsOfTheirTime)
     scan->UpdateObject(first);
     EXPECT_EQ(Found(first), Ids{bench->GetId()});
 }
+
+TEST_F(ObjectScanTest, AWalkLearnsEachCellOnceAndTheNextWalkAsksAfresh)
+{
+    // A lawn of 3 x 3 cells east of the scanners, so that there are ground cells to report.
+    for (int32_t row = 31; row <= 33; ++row)
+        for (int32_t column = 35; column <= 37; ++column)
+            WORLD().m_GroundGrid.GetCells()[static_cast<size_t>(Cell(column, row))].surface = 7;
+    COLLISIONSYSTEM().RefreshEnvironment();
+    // The first scanner of the walk is usable and alone in its cell: the scanners after it
+    // still find it there.
+    const ObjectPtr first = Visitor(6420, 6420);
+    ASSERT_TRUE(first->AddBoolVariable("interactorfront", true));
+    const ObjectPtr second = Visitor(6820, 6420); // cell (34, 32)
+    for (const ObjectPtr& actor : {first, second})
+        scan->AddObject(actor->GetId());
+    const auto rescan = [&]
+    {
+        for (const ObjectPtr& actor : {first, second})
+        {
+            actor->FindULongVectorVariable(NEWINTERACTORLIST)->clear();
+            actor->FindCellListVariable(NEWCELLLIST)->clear();
+            ObjectScanController::ResetScan(actor);
+        }
+    };
+
+    scan->Update();
+    EXPECT_EQ(Found(second), Ids{first->GetId()});
+    EXPECT_EQ(Found(first), Ids{second->GetId()});
+    // The second scanner met cells the first had learnt: a scan of its own outside any walk
+    // reports the same cells in the same order.
+    const std::vector<int32_t> inWalk = *second->FindCellListVariable(NEWCELLLIST);
+    ASSERT_TRUE(std::count(inWalk.begin(), inWalk.end(), Cell(36, 32)));
+    rescan();
+    scan->UpdateObject(second);
+    EXPECT_EQ(*second->FindCellListVariable(NEWCELLLIST), inWalk);
+
+    // A usable object put on the lawn between walks is found, and its cell is no longer empty.
+    rescan();
+    const ObjectPtr kiosk = Usable(7220, 6420); // in cell (36, 32)
+    scan->Update();
+    EXPECT_EQ(Found(second), (Ids{kiosk->GetId(), first->GetId()}));
+    const std::vector<int32_t> next = *second->FindCellListVariable(NEWCELLLIST);
+    EXPECT_FALSE(std::count(next.begin(), next.end(), Cell(36, 32)));
+    EXPECT_EQ(next.size(), inWalk.size() - 1);
+
+    // The lawn dug up between walks is no longer reported.
+    for (int32_t row = 31; row <= 33; ++row)
+        for (int32_t column = 35; column <= 37; ++column)
+            WORLD().m_GroundGrid.GetCells()[static_cast<size_t>(Cell(column, row))].surface = 0;
+    COLLISIONSYSTEM().RefreshEnvironment();
+    rescan();
+    scan->Update();
+    const std::vector<int32_t> dug = *second->FindCellListVariable(NEWCELLLIST);
+    EXPECT_FALSE(std::count(dug.begin(), dug.end(), Cell(37, 32)));
+    rescan();
+    scan->UpdateObject(second);
+    EXPECT_EQ(*second->FindCellListVariable(NEWCELLLIST), dug);
+}
