@@ -49,5 +49,5 @@ set(TAMBER_GAME_UNITY_GROUPS
     "shell_1:game/shell/DirectInputSystemImpl.cpp,game/shell/EventSystemImpl.cpp,game/shell/FormattedLog.cpp,game/shell/FrameChangeMonitor.cpp,game/shell/HardwareReport.cpp,game/shell/InputSystemImpl.cpp,game/shell/IntegrityCheck.cpp,game/shell/ShellHelpers.cpp"
     "shell_2:game/shell/Singleton.cpp,game/shell/Stopwatch.cpp,game/shell/TestScreenShot.cpp,game/shell/TimerImpl.cpp,game/shell/VideoPlayer.cpp"
     "world_0:game/world/FixedStepTimer.cpp,game/world/GameObject.cpp,game/world/GameObjectManager.cpp,game/world/GameObjectSaveGame.cpp,game/world/GroundGrid.cpp,game/world/GroundSurfaceManager.cpp,game/world/IntersectLineSurface.cpp,game/world/ParameterKeys.cpp"
-    "world_1:game/world/LoadSaveImpl.cpp,game/world/SymbolTable.cpp,game/world/VariableKinds.cpp,game/world/WaterSimulation.cpp,game/world/WaterSimulationIntegrator.cpp,game/world/World.cpp"
+    "world_1:game/world/LoadSaveImpl.cpp,game/world/SymbolTable.cpp,game/world/VariableKinds.cpp,game/world/VariableNodeStore.cpp,game/world/WaterSimulation.cpp,game/world/WaterSimulationIntegrator.cpp,game/world/World.cpp"
 )
