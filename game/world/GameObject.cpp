@@ -40,18 +40,79 @@ const VariableValue<K>& GameObject::DefaultValue()
     return value;
 }
 
-namespace
+// What differs from kind to kind, one small function each: everything else of the family is
+// written once in the functions below, so that the 37 kinds do not each bring their own copy of
+// the name, index and log handling.
+struct GameObject::KindOps
 {
-// Where a refused Create hands its caller a value to fill: a write goes nowhere that anything
-// reads, and the next refused Create starts from the default again.
-template <VariableKind K>
-VariableValue<K>& ScratchValue()
+    // A new value-initialised variable, or null when the table holds the id already.
+    void* (*emplace)(GameObject& object, int32_t id);
+    bool (*erase)(GameObject& object, int32_t id);
+    void* (*find)(const GameObject& object, int32_t id);
+    void (*assign)(void* to, const void* from);
+    // Where a refused Create hands its caller a value to fill: a write goes nowhere that
+    // anything reads, and the next refused Create starts from the default again.
+    void* (*scratch)();
+    // Every variable of the kind, in the table's order, until visit returns false.
+    bool (*forEach)(GameObject& object, VariableVisit visit, void* context);
+
+    template <VariableKind K>
+    static void* Emplace(GameObject& object, int32_t id)
+    {
+        auto [it, inserted] = object.TableOf<K>().try_emplace(id);
+        return inserted ? &it->second : nullptr;
+    }
+    template <VariableKind K>
+    static bool Erase(GameObject& object, int32_t id)
+    {
+        return object.TableOf<K>().erase(id) != 0;
+    }
+    template <VariableKind K>
+    static void* Find(const GameObject& object, int32_t id)
+    {
+        return const_cast<GameObject&>(object).TableOf<K>().Lookup(id);
+    }
+    template <VariableKind K>
+    static void Assign(void* to, const void* from)
+    {
+        *static_cast<VariableValue<K>*>(to) = *static_cast<const VariableValue<K>*>(from);
+    }
+    template <VariableKind K>
+    static void* Scratch()
+    {
+        static VariableValue<K> value{};
+        value = VariableValue<K>{};
+        return &value;
+    }
+    template <VariableKind K>
+    static bool ForEach(GameObject& object, VariableVisit visit, void* context)
+    {
+        for (auto& [id, value] : object.TableOf<K>())
+            if (!visit(context, id, &value))
+                return false;
+        return true;
+    }
+    template <VariableKind K>
+    static constexpr KindOps Of()
+    {
+        return {&Emplace<K>, &Erase<K>, &Find<K>, &Assign<K>, &Scratch<K>, &ForEach<K>};
+    }
+};
+
+const GameObject::KindOps& GameObject::OpsOf(VariableKind kind)
 {
-    static VariableValue<K> value{};
-    value = VariableValue<K>{};
-    return value;
+    static constexpr KindOps kOps[] = {
+#define TAMBER_GAMEOBJECT_KIND_OPS(Stem, Type, Name, Declarable) KindOps::Of<VariableKind::Stem>(),
+        TAMBER_VARIABLE_KINDS(TAMBER_GAMEOBJECT_KIND_OPS)
+#undef TAMBER_GAMEOBJECT_KIND_OPS
+    };
+    return kOps[static_cast<size_t>(kind)];
 }
-} // namespace
+
+int32_t GameObject::VariableId(std::string_view name)
+{
+    return SYMBOLTABLE().GetOrAddId(name);
+}
 
 void GameObject::LogDuplicate(int32_t id, uint32_t logLine) const
 {
@@ -61,8 +122,7 @@ void GameObject::LogDuplicate(int32_t id, uint32_t logLine) const
     shell::WriteDebugFormatted(false, kDuplicateText, SYMBOLTABLE().GetName(id).c_str(), m_Name);
 }
 
-template <VariableKind K>
-bool GameObject::AddValue(int32_t id, const VariableValue<K>& value, uint32_t logLine)
+bool GameObject::AddValue(VariableKind kind, int32_t id, const void* value, uint32_t logLine)
 {
     if (!m_Index.insert(id))
     {
@@ -70,80 +130,88 @@ bool GameObject::AddValue(int32_t id, const VariableValue<K>& value, uint32_t lo
         return false;
     }
     // The table can still hold the id after the index was cleared: the stored value stays.
-    return TableOf<K>().emplace(id, value).second;
+    const KindOps& ops = OpsOf(kind);
+    void* stored = ops.emplace(*this, id);
+    if (!stored)
+        return false;
+    ops.assign(stored, value);
+    return true;
 }
 
-template <VariableKind K>
-bool GameObject::Add(std::string_view name, const VariableValue<K>& value)
+bool GameObject::AddAny(VariableKind kind, int32_t id, const void* value)
 {
-    return AddValue<K>(SYMBOLTABLE().GetOrAddId(name), value, kAddLine);
+    return AddValue(kind, id, value, kAddLine);
 }
 
-template <VariableKind K>
-bool GameObject::AddById(int32_t id, const VariableValue<K>& value)
-{
-    return AddValue<K>(id, value, kAddLine);
-}
-
-template <VariableKind K>
-VariableValue<K>& GameObject::Create(std::string_view name, bool& created)
-{
-    return CreateById<K>(SYMBOLTABLE().GetOrAddId(name), created);
-}
-
-template <VariableKind K>
-VariableValue<K>& GameObject::CreateById(int32_t id, bool& created)
+void* GameObject::CreateAny(VariableKind kind, int32_t id, bool& created)
 {
     created = false;
+    const KindOps& ops = OpsOf(kind);
     if (!m_Index.insert(id))
     {
         LogDuplicate(id, kCreateLine);
-        return ScratchValue<K>();
+        return ops.scratch();
     }
-    auto [it, inserted] = TableOf<K>().try_emplace(id);
-    if (!inserted)
-        return ScratchValue<K>();
+    void* stored = ops.emplace(*this, id);
+    if (!stored)
+        return ops.scratch();
     created = true;
-    return it->second;
+    return stored;
 }
 
-template <VariableKind K>
-bool GameObject::Remove(std::string_view name)
+bool GameObject::RemoveAny(VariableKind kind, int32_t id)
 {
-    return RemoveById<K>(SYMBOLTABLE().GetOrAddId(name));
+    return OpsOf(kind).erase(*this, id);
 }
 
-template <VariableKind K>
-bool GameObject::RemoveById(int32_t id)
+void* GameObject::FindAny(VariableKind kind, int32_t id) const
 {
-    return TableOf<K>().erase(id) != 0;
+    return OpsOf(kind).find(*this, id);
+}
+
+bool GameObject::ForEachVariable(VariableKind kind, VariableVisit visit, void* context)
+{
+    return OpsOf(kind).forEach(*this, visit, context);
+}
+
+bool GameObject::ForEachVariable(VariableKind kind, ConstVariableVisit visit, void* context) const
+{
+    struct Forward
+    {
+        ConstVariableVisit visit;
+        void* context;
+    } forward{visit, context};
+    // The walk itself changes nothing; only the visit could, and it is handed const values.
+    return OpsOf(kind).forEach(
+        const_cast<GameObject&>(*this),
+        [](void* c, int32_t id, void* value) {
+            const Forward& f = *static_cast<const Forward*>(c);
+            return f.visit(f.context, id, value);
+        },
+        &forward);
 }
 
 bool GameObject::HasVariableByName(std::string_view name) const
 {
-    return HasVariable(SYMBOLTABLE().GetOrAddId(name));
+    return HasVariable(VariableId(name));
 }
 
 #define TAMBER_GAMEOBJECT_KIND_DEFINITIONS(Stem, Type, Name, Declarable)                       \
-    template bool GameObject::Add<VariableKind::Stem>(std::string_view, const Type&);          \
-    template Type& GameObject::Create<VariableKind::Stem>(std::string_view, bool&);            \
-    template bool GameObject::Remove<VariableKind::Stem>(std::string_view);                    \
-    template bool GameObject::AddById<VariableKind::Stem>(int32_t, const Type&);               \
-    template Type& GameObject::CreateById<VariableKind::Stem>(int32_t, bool&);                 \
-    template bool GameObject::RemoveById<VariableKind::Stem>(int32_t);                         \
     template const Type& GameObject::DefaultValue<VariableKind::Stem>();                       \
     bool GameObject::Has##Stem##VariableByName(std::string_view name) const                    \
     {                                                                                          \
-        return Has<VariableKind::Stem>(SYMBOLTABLE().GetOrAddId(name));                        \
+        return FindAny(VariableKind::Stem, VariableId(name)) != nullptr;                       \
     }                                                                                          \
     const Type& GameObject::Find##Stem##VariableByName(std::string_view name, bool& found)     \
         const                                                                                  \
     {                                                                                          \
-        return Find<VariableKind::Stem>(SYMBOLTABLE().GetOrAddId(name), found);                \
+        const void* value = FindAny(VariableKind::Stem, VariableId(name));                     \
+        found = value != nullptr;                                                              \
+        return found ? *static_cast<const Type*>(value) : DefaultValue<VariableKind::Stem>();  \
     }                                                                                          \
     Type* GameObject::Find##Stem##VariableByName(std::string_view name)                        \
     {                                                                                          \
-        return Find<VariableKind::Stem>(SYMBOLTABLE().GetOrAddId(name));                       \
+        return static_cast<Type*>(FindAny(VariableKind::Stem, VariableId(name)));              \
     }
 TAMBER_VARIABLE_KINDS(TAMBER_GAMEOBJECT_KIND_DEFINITIONS)
 #undef TAMBER_GAMEOBJECT_KIND_DEFINITIONS
@@ -152,30 +220,30 @@ bool GameObject::AddVec3Variable(std::string_view name, const std::vector<float>
 {
     if (components.size() != 3)
         return false;
-    return AddValue<VariableKind::Vec3>(SYMBOLTABLE().GetOrAddId(name),
-                                        NiPoint3{components[0], components[1], components[2]},
-                                        kFloatListAddLine);
+    const NiPoint3 value{components[0], components[1], components[2]};
+    return AddValue(VariableKind::Vec3, VariableId(name), &value, kFloatListAddLine);
 }
 
 bool GameObject::AddColorVariable(std::string_view name, const std::vector<float>& components)
 {
     if (components.size() != 3)
         return false;
-    return AddValue<VariableKind::Color>(SYMBOLTABLE().GetOrAddId(name),
-                                         NiColor{components[0], components[1], components[2]},
-                                         kFloatListAddLine);
+    const NiColor value{components[0], components[1], components[2]};
+    return AddValue(VariableKind::Color, VariableId(name), &value, kFloatListAddLine);
 }
 
 bool GameObject::AddColorAVariable(std::string_view name, const std::vector<float>& components)
 {
     if (components.size() != 4)
         return false;
-    return AddValue<VariableKind::ColorA>(
-        SYMBOLTABLE().GetOrAddId(name),
-        NiColorA{components[0], components[1], components[2], components[3]}, kFloatListAddLine);
+    const NiColorA value{components[0], components[1], components[2], components[3]};
+    return AddValue(VariableKind::ColorA, VariableId(name), &value, kFloatListAddLine);
 }
 
 // Construction, copy and destruction --------------------------------------------------------
+
+GameObjectTables::GameObjectTables() = default;
+GameObjectTables::~GameObjectTables() = default;
 
 GameObject::GameObject() : m_TopPoint(std::make_unique<TopPoint>()) {}
 
@@ -185,14 +253,6 @@ GameObject::GameObject(std::string_view name, std::string_view folder, bool load
     SetBuiltInVariables(false, loadItem);
 }
 
-template <VariableKind K>
-void GameObject::CopyTableFrom(const GameObject& other)
-{
-    SymbolTable& symbols = SYMBOLTABLE();
-    for (const auto& [id, value] : other.GetTable<K>())
-        Add<K>(symbols.GetName(id), value);
-}
-
 GameObject::GameObject(const GameObject& other)
     : m_Id(other.m_Id), m_Name(other.m_Name), m_Folder(other.m_Folder),
       m_NearFactor(other.m_NearFactor), m_FarFactor(other.m_FarFactor),
@@ -200,11 +260,26 @@ GameObject::GameObject(const GameObject& other)
       m_TopPoint(std::make_unique<TopPoint>(*other.m_TopPoint))
 {
     // Kind by kind in kind order; int64_vector variables are not copied.
-#define TAMBER_GAMEOBJECT_KIND_COPY(Stem, Type, Name, Declarable)                              \
-    if constexpr (VariableKind::Stem != VariableKind::Int64Vector)                             \
-        CopyTableFrom<VariableKind::Stem>(other);
-    TAMBER_VARIABLE_KINDS(TAMBER_GAMEOBJECT_KIND_COPY)
-#undef TAMBER_GAMEOBJECT_KIND_COPY
+    struct Copy
+    {
+        GameObject& to;
+        SymbolTable& symbols;
+        VariableKind kind;
+    } copy{*this, SYMBOLTABLE(), VariableKind::Long};
+    for (int32_t k = 0; k < kVariableKindCount; ++k)
+    {
+        copy.kind = static_cast<VariableKind>(k);
+        if (copy.kind == VariableKind::Int64Vector)
+            continue;
+        other.ForEachVariable(
+            copy.kind,
+            [](void* context, int32_t id, const void* value) {
+                Copy& c = *static_cast<Copy*>(context);
+                c.to.AddAny(c.kind, c.symbols.GetOrAddId(c.symbols.GetName(id)), value);
+                return true;
+            },
+            &copy);
+    }
 }
 
 GameObject::~GameObject()

@@ -39,7 +39,23 @@ class iAgent;
 class iPath;
 class iShape;
 
-class GameObject
+// The variable tables of a game object, one per kind in kind order. Constructed and destroyed
+// out of line, so that the object's constructors and destructor each call one function for all
+// of them instead of holding the 37 tables' code (with its clean-up paths) each.
+struct GameObjectTables
+{
+    GameObjectTables();
+    ~GameObjectTables();
+    GameObjectTables(const GameObjectTables&) = delete;
+    GameObjectTables& operator=(const GameObjectTables&) = delete;
+
+#define TAMBER_GAMEOBJECT_KIND_TABLE(Stem, Type, Name, Declarable)                             \
+    VariableTable<Type> m_##Stem##Table;
+    TAMBER_VARIABLE_KINDS(TAMBER_GAMEOBJECT_KIND_TABLE)
+#undef TAMBER_GAMEOBJECT_KIND_TABLE
+};
+
+class GameObject : private GameObjectTables
 {
 public:
     // The point above the object at the height of its dimension, and the length of that
@@ -145,6 +161,13 @@ public:
     {
         return const_cast<GameObject*>(this)->TableOf<K>();
     }
+    // Walks the kind's variables in the table's order, handing visit each id and its value (of
+    // the kind's value type) until visit returns false; false then. For code that treats every
+    // kind alike (copying, saving, loading), with only the value's handling per kind.
+    using VariableVisit = bool (*)(void* context, int32_t id, void* value);
+    using ConstVariableVisit = bool (*)(void* context, int32_t id, const void* value);
+    bool ForEachVariable(VariableKind kind, VariableVisit visit, void* context);
+    bool ForEachVariable(VariableKind kind, ConstVariableVisit visit, void* context) const;
     template <VariableKind K>
     bool Has(int32_t id) const
     {
@@ -163,18 +186,36 @@ public:
         return TableOf<K>().Lookup(id);
     }
     template <VariableKind K>
-    bool Add(std::string_view name, const VariableValue<K>& value);
+    bool Add(std::string_view name, const VariableValue<K>& value)
+    {
+        return AddAny(K, VariableId(name), &value);
+    }
     template <VariableKind K>
-    VariableValue<K>& Create(std::string_view name, bool& created);
+    VariableValue<K>& Create(std::string_view name, bool& created)
+    {
+        return CreateById<K>(VariableId(name), created);
+    }
     template <VariableKind K>
-    bool Remove(std::string_view name);
+    bool Remove(std::string_view name)
+    {
+        return RemoveAny(K, VariableId(name));
+    }
     // Add, Create and Remove by symbol id, for callers that resolved the name once.
     template <VariableKind K>
-    bool AddById(int32_t id, const VariableValue<K>& value);
+    bool AddById(int32_t id, const VariableValue<K>& value)
+    {
+        return AddAny(K, id, &value);
+    }
     template <VariableKind K>
-    VariableValue<K>& CreateById(int32_t id, bool& created);
+    VariableValue<K>& CreateById(int32_t id, bool& created)
+    {
+        return *static_cast<VariableValue<K>*>(CreateAny(K, id, created));
+    }
     template <VariableKind K>
-    bool RemoveById(int32_t id);
+    bool RemoveById(int32_t id)
+    {
+        return RemoveAny(K, id);
+    }
     // The value that reads of an absent variable of the kind return.
     template <VariableKind K>
     static const VariableValue<K>& DefaultValue();
@@ -240,24 +281,20 @@ public:
 private:
     template <VariableKind K>
     Table<K>& TableOf();
-    template <VariableKind K>
-    bool AddValue(int32_t id, const VariableValue<K>& value, uint32_t logLine);
+    // The family's bodies, written once for every kind: `kind` says which table, and the
+    // value behind a pointer is of the kind's value type. The operations that differ by kind
+    // (construct, copy, erase, look up, walk) are reached through KindOps.
+    struct KindOps;
+    static const KindOps& OpsOf(VariableKind kind);
+    // The symbol id of a name, entering a new name.
+    static int32_t VariableId(std::string_view name);
+    bool AddAny(VariableKind kind, int32_t id, const void* value);
+    bool AddValue(VariableKind kind, int32_t id, const void* value, uint32_t logLine);
+    void* CreateAny(VariableKind kind, int32_t id, bool& created);
+    bool RemoveAny(VariableKind kind, int32_t id);
+    void* FindAny(VariableKind kind, int32_t id) const;
     void LogDuplicate(int32_t id, uint32_t logLine) const;
-    template <VariableKind K>
-    void CopyTableFrom(const GameObject& other);
-    template <VariableKind K, class Stored>
-    void LoadScalars(bool skipDeclared);
-    template <VariableKind K, class Stored>
-    void LoadVectors();
-    template <VariableKind K>
-    void LoadStringVectors();
     void LoadPath();
-
-    // The 37 tables, in kind order.
-#define TAMBER_GAMEOBJECT_KIND_TABLE(Stem, Type, Name, Declarable)                             \
-    Table<VariableKind::Stem> m_##Stem##Table;
-    TAMBER_VARIABLE_KINDS(TAMBER_GAMEOBJECT_KIND_TABLE)
-#undef TAMBER_GAMEOBJECT_KIND_TABLE
 
     uint32_t m_Id = 0;
     std::string m_Name;
