@@ -34,6 +34,8 @@ struct Store
     std::array<void*, kLargest / kGrain + 1> free{};
     // The blocks' starts, ascending.
     std::vector<uintptr_t> blocks;
+    // Nodes handed out since the start.
+    size_t taken = 0;
 };
 
 // Never destroyed: tables that outlive the static objects of the process still give their
@@ -69,6 +71,7 @@ void* Take(size_t bytes)
         void* node = head;
         TAMBER_NODES_UNPOISON(node, size);
         head = *static_cast<void**>(node);
+        ++store.taken;
         return node;
     }
     if (static_cast<size_t>(store.end - store.next) < size)
@@ -93,6 +96,7 @@ void* Take(size_t bytes)
     }
     void* node = store.next;
     store.next += size;
+    ++store.taken;
     TAMBER_NODES_UNPOISON(node, size);
     return node;
 }
@@ -111,5 +115,11 @@ bool Give(void* node, size_t bytes) noexcept
     head = node;
     TAMBER_NODES_POISON(node, size);
     return true;
+}
+size_t TakenCount() noexcept
+{
+    Store& store = TheStore();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    return store.taken;
 }
 } // namespace variable_nodes

@@ -29,6 +29,9 @@ void* Take(size_t bytes);
 // Gives a node back when it came from the store (the same `bytes` as it was taken with) and
 // returns true; false (and nothing done) for memory from elsewhere.
 bool Give(void* node, size_t bytes) noexcept;
+// The nodes handed out by Take so far (for allocation counts, which must see these as well as
+// the heap's).
+size_t TakenCount() noexcept;
 } // namespace variable_nodes
 
 // For its lifetime the nodes that tables allocate on this thread are those of frequently read

@@ -41,6 +41,7 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/GroundGrid.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/VariableNodeStore.h"
 #include "game/world/World.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Random.h"
@@ -129,7 +130,10 @@ ObjectPtr Place(const char* item, const char* folder, float x, float y, float dx
 
 int64_t Allocations()
 {
-    return g_allocations.load(std::memory_order_relaxed);
+    // The variables' node store hands out map nodes that would otherwise come from operator
+    // new: counted alike, so that figures stay comparable across that change.
+    return g_allocations.load(std::memory_order_relaxed) +
+           static_cast<int64_t>(variable_nodes::TakenCount());
 }
 
 void Ticks(benchmark::internal::Benchmark* benchmark)

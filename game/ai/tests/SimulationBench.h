@@ -68,7 +68,8 @@ void Ticks(benchmark::internal::Benchmark* benchmark);
 // A population of the 2,000-visitor world scaled to TAMBER_BENCH_VISITORS visitors (2,000 when
 // unset): the animals, staff and the zoo's visitor limit grow alike.
 int32_t Scaled(int32_t count);
-// The number of heap allocations made so far by this process (operator new).
+// The number of heap allocations made so far by this process (operator new, and the map nodes
+// the variables' node store handed out in its place).
 int64_t Allocations();
 
 // The world, made on the first call.

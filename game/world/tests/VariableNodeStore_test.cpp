@@ -12,9 +12,10 @@ namespace
 {
 // Nodes taken at once are distinct, aligned and writable in full; a node given back is taken
 // again by the next request of its size, not by one of another size, and the others keep
-// their contents meanwhile.
+// their contents meanwhile. Every node handed out, new or reused, is counted.
 TEST(VariableNodeStore, HandsOutDistinctNodesAndReusesThoseGivenBack)
 {
+    const size_t takenBefore = variable_nodes::TakenCount();
     std::vector<unsigned char*> nodes;
     std::set<const unsigned char*> seen;
     for (size_t i = 0; i < 3000; ++i)
@@ -32,6 +33,7 @@ TEST(VariableNodeStore, HandsOutDistinctNodesAndReusesThoseGivenBack)
     void* const other = variable_nodes::Take(16);
     EXPECT_NE(other, given);
     EXPECT_EQ(variable_nodes::Take(40), given);
+    EXPECT_EQ(variable_nodes::TakenCount() - takenBefore, nodes.size() + 2);
     for (size_t i = 0; i < nodes.size(); ++i)
     {
         if (i == 1000)
