@@ -72,7 +72,9 @@ TEST(GameObjectKinds, EveryOperationReachesTheKindsOwnTable)
         EXPECT_EQ(copy.GetTable<VariableKind::Stem>().size(), copied ? 1u : 0u);               \
         EXPECT_EQ(copy.Has##Stem##Variable(id), copied);                                       \
         if (copied)                                                                            \
+        {                                                                                      \
             EXPECT_TRUE(copy.Find##Stem##Variable(id, found) == KindSample<Type>());           \
+        }                                                                                      \
                                                                                                \
         bool created = true;                                                                   \
         EXPECT_TRUE(object.Create##Stem##Variable(name, created) == Type{});                   \

@@ -134,22 +134,42 @@ TEST(VariableTable, FollowsAPlainMapThroughAddsRemovalsAndClears)
     ASSERT_NO_FATAL_FAILURE(FollowPlainMap(ids, 95, -1, {}));
 }
 
+// When a test declares an id of its range frequent: before any table holds it, while tables
+// hold some of them (the test does that), or never.
+enum class When
+{
+    Now,
+    Late,
+    Never
+};
+
+// `count` ids from `first`, `step` apart; `when(i)` says for the i-th when it is declared. Those
+// to declare now are declared; those to declare later are added to `late`.
+template <class Choose>
+std::vector<int32_t> IdsOfRange(int32_t first, int32_t step, int32_t count, Choose when,
+                                std::vector<int32_t>& late)
+{
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t id = first + i * step;
+        ids.push_back(id);
+        if (when(i) == When::Now)
+            VariableSlotIds::Declare(id);
+        else if (when(i) == When::Late)
+            late.push_back(id);
+    }
+    return ids;
+}
+
 // Ids of a range no other test uses: every third declared frequent before any table holds
 // it, every third declared while tables hold some of them (they keep the index), the rest
 // never; besides them ids past the declarable range and negatives.
 TEST(VariableTable, FrequentIdsFollowAPlainMapWhereverTheyAreDeclared)
 {
-    std::vector<int32_t> ids;
     std::vector<int32_t> late;
-    for (int32_t i = 0; i < 150; ++i)
-    {
-        const int32_t id = 40000 + i * 5;
-        ids.push_back(id);
-        if (i % 3 == 0)
-            VariableSlotIds::Declare(id);
-        else if (i % 3 == 1)
-            late.push_back(id);
-    }
+    std::vector<int32_t> ids =
+        IdsOfRange(40000, 5, 150, [](int32_t i) { return static_cast<When>(i % 3); }, late);
     VariableSlotIds::Declare(VariableSlotIds::kLimit); // past the range: refused
     EXPECT_FALSE(VariableSlotIds::IsDeclared(VariableSlotIds::kLimit));
     for (int32_t i = 0; i < 20; ++i)
@@ -165,17 +185,9 @@ TEST(VariableTable, FrequentIdsFollowAPlainMapWhereverTheyAreDeclared)
 // moves, and the table still follows the plain map.
 TEST(VariableTable, FrequentListsFollowAPlainMap)
 {
-    std::vector<int32_t> ids;
     std::vector<int32_t> late;
-    for (int32_t i = 0; i < 120; ++i)
-    {
-        const int32_t id = 50000 + i * 3;
-        ids.push_back(id);
-        if (i % 4 != 3)
-            VariableSlotIds::Declare(id);
-        else
-            late.push_back(id);
-    }
+    const std::vector<int32_t> ids = IdsOfRange(
+        50000, 3, 120, [](int32_t i) { return i % 4 != 3 ? When::Now : When::Late; }, late);
     ASSERT_NO_FATAL_FAILURE(FollowPlainMap<std::vector<int32_t>>(ids, 77, 9000, late));
 }
 
