@@ -24,11 +24,15 @@ int32_t IntOf(const GameObject& object, int32_t id, int32_t otherwise)
     return found ? value : otherwise;
 }
 
+void AppendIdOnce(std::vector<uint32_t>& list, uint32_t id)
+{
+    if (std::find(list.begin(), list.end(), id) == list.end())
+        list.push_back(id);
+}
 void AppendIdOnce(GameObject& object, uint32_t id)
 {
     if (std::vector<uint32_t>* list = object.FindULongVectorVariable(NEWINTERACTORLIST))
-        if (std::find(list->begin(), list->end(), id) == list->end())
-            list->push_back(id);
+        AppendIdOnce(*list, id);
 }
 
 // The rings around the cell `centre`. Walk(r, visit) calls visit(cell index, x, y) for the
@@ -201,48 +205,54 @@ private:
     bool m_Begun = false;
 };
 
-// The answers of IsUsable during one update walk of the controller, by object id: a crowded
-// zoo puts the same passers-by into the rings of many scanners, and each answer costs the
-// object's look-up and four flag look-ups. Outside a walk nothing is remembered. Walks do not
-// nest; each starts a new round, so that the answers of an earlier one are never read.
-class UsableAnswers
+// Small answers (kBits bits each) by index that hold for one update walk of the controller:
+// each entry carries the walk's round beside its answer, so that a new walk forgets them all at
+// once and the answers of an earlier one are never read. Outside a walk nothing is stored or
+// read. Walks do not nest. Indexes from kLimit on (none of a real zoo) are never stored, so that
+// the table stays small: they are asked every time.
+template <uint32_t kBits> class WalkAnswers
 {
 public:
-    static void Begin()
+    void Begin()
     {
-        if (++s_Round >= kMaxRound)
+        if (++m_Round >= kMaxRound)
         {
-            std::fill(s_Stamps.begin(), s_Stamps.end(), 0u);
-            s_Round = 1;
+            std::fill(m_Stamps.begin(), m_Stamps.end(), 0u);
+            m_Round = 1;
         }
-        s_Active = true;
+        m_Active = true;
     }
-    static void End() { s_Active = false; }
-    // 1 usable, 0 not, -1 not known.
-    static int32_t Known(uint32_t id)
+    void End() { m_Active = false; }
+    // The answer stored in this walk, or -1 when none is.
+    int32_t Known(uint32_t index) const
     {
-        if (!s_Active || id >= s_Stamps.size())
+        if (!m_Active || index >= m_Stamps.size())
             return -1;
-        const uint32_t stamp = s_Stamps[id];
-        return stamp >> 1 == s_Round ? static_cast<int32_t>(stamp & 1u) : -1;
+        const uint32_t stamp = m_Stamps[index];
+        return stamp >> kBits == m_Round ? static_cast<int32_t>(stamp & kMask) : -1;
     }
-    static void Store(uint32_t id, bool usable)
+    void Store(uint32_t index, uint32_t answer)
     {
-        if (!s_Active || id >= kMaxId)
+        if (!m_Active || index >= kLimit)
             return;
-        if (id >= s_Stamps.size())
-            s_Stamps.resize(std::max<size_t>(id + 1, s_Stamps.size() * 2), 0u);
-        s_Stamps[id] = s_Round << 1 | (usable ? 1u : 0u);
+        if (index >= m_Stamps.size())
+            m_Stamps.resize(std::max<size_t>(index + 1, m_Stamps.size() * 2), 0u);
+        m_Stamps[index] = m_Round << kBits | (answer & kMask);
     }
 
 private:
-    // Ids from here on are asked every time (the table stays small).
-    static constexpr uint32_t kMaxId = 1u << 22;
-    static constexpr uint32_t kMaxRound = 1u << 31;
-    static inline std::vector<uint32_t> s_Stamps;
-    static inline uint32_t s_Round = 0;
-    static inline bool s_Active = false;
+    static constexpr uint32_t kLimit = 1u << 22;
+    static constexpr uint32_t kMask = (1u << kBits) - 1u;
+    static constexpr uint32_t kMaxRound = 1u << (32 - kBits);
+    std::vector<uint32_t> m_Stamps;
+    uint32_t m_Round = 0;
+    bool m_Active = false;
 };
+
+// The answers of IsUsable during one update walk of the controller, by object id (1 usable, 0
+// not): a crowded zoo puts the same passers-by into the rings of many scanners, and each answer
+// costs the object's look-up and four flag look-ups.
+WalkAnswers<1> g_UsableAnswers;
 
 // Whether the cell holds ground of a kind from rock side to lawn (frontiers are not).
 bool HasScannableGround(const CollisionSystemImpl& collision, int32_t cell)
@@ -253,11 +263,10 @@ bool HasScannableGround(const CollisionSystemImpl& collision, int32_t cell)
 
 // What the scans of one update walk learn of the partition cells they visit, by cell index:
 // whether a cell has occupants and whether one of them is usable. A scan neither moves an object
-// between cells nor changes its interactor flags (see UsableAnswers), so the answers hold for the
-// whole walk, and in a crowded zoo every cell lies in the rings of many scanners: a cell that is
-// known to hold nothing usable is passed over without its record, which is a cache miss of its
+// between cells nor changes its interactor flags (see g_UsableAnswers), so the answers hold for
+// the whole walk, and in a crowded zoo every cell lies in the rings of many scanners: a cell that
+// is known to hold nothing usable is passed over without its record, which is a cache miss of its
 // own. Whether an empty cell's ground is of a kind to report is learnt once per walk as well.
-// Outside a walk nothing is remembered; each walk starts a new round.
 class CellAnswers
 {
 public:
@@ -265,55 +274,35 @@ public:
 
     static void Begin()
     {
-        if (++s_Round >= kMaxRound)
-        {
-            std::fill(s_Stamps.begin(), s_Stamps.end(), 0u);
-            std::fill(s_Ground.begin(), s_Ground.end(), 0u);
-            s_Round = 1;
-        }
-        s_Active = true;
+        s_Cells.Begin();
+        s_Ground.Begin();
     }
-    static void End() { s_Active = false; }
-    // kOccupied and kUsable as they apply, or -1 when not known.
-    static int32_t Known(int32_t cell)
+    static void End()
     {
-        if (!s_Active || cell < 0 || static_cast<size_t>(cell) >= s_Stamps.size())
-            return -1;
-        const uint32_t stamp = s_Stamps[static_cast<size_t>(cell)];
-        return stamp >> 2 == s_Round ? static_cast<int32_t>(stamp & 3u) : -1;
+        s_Cells.End();
+        s_Ground.End();
     }
+    // kOccupied and kUsable as they apply, or -1 when not known.
+    static int32_t Known(int32_t cell) { return s_Cells.Known(static_cast<uint32_t>(cell)); }
     static void Store(int32_t cell, bool occupied, bool usable)
     {
-        if (!s_Active || cell < 0 || cell >= kMaxCell)
-            return;
-        const size_t i = static_cast<size_t>(cell);
-        if (i >= s_Stamps.size())
-            s_Stamps.resize(std::max<size_t>(i + 1, s_Stamps.size() * 2), 0u);
-        s_Stamps[i] = s_Round << 2 | (occupied ? kOccupied : 0u) | (usable ? kUsable : 0u);
+        s_Cells.Store(static_cast<uint32_t>(cell),
+                      (occupied ? kOccupied : 0u) | (usable ? kUsable : 0u));
     }
     // HasScannableGround of the cell, asked once per walk (a scan changes no ground).
     static bool ScannableGround(const CollisionSystemImpl& collision, int32_t cell)
     {
-        if (!s_Active || cell < 0 || cell >= kMaxCell)
-            return HasScannableGround(collision, cell);
-        const size_t i = static_cast<size_t>(cell);
-        if (i < s_Ground.size() && s_Ground[i] >> 1 == s_Round)
-            return (s_Ground[i] & 1u) != 0;
+        const int32_t known = s_Ground.Known(static_cast<uint32_t>(cell));
+        if (known >= 0)
+            return known != 0;
         const bool scannable = HasScannableGround(collision, cell);
-        if (i >= s_Ground.size())
-            s_Ground.resize(std::max<size_t>(i + 1, s_Ground.size() * 2), 0u);
-        s_Ground[i] = s_Round << 1 | (scannable ? 1u : 0u);
+        s_Ground.Store(static_cast<uint32_t>(cell), scannable ? 1u : 0u);
         return scannable;
     }
 
 private:
-    // Cells from here on are asked every time (the table stays small).
-    static constexpr int32_t kMaxCell = 1 << 22;
-    static constexpr uint32_t kMaxRound = 1u << 29;
-    static inline std::vector<uint32_t> s_Stamps;
-    static inline std::vector<uint32_t> s_Ground;
-    static inline uint32_t s_Round = 0;
-    static inline bool s_Active = false;
+    static inline WalkAnswers<2> s_Cells;
+    static inline WalkAnswers<1> s_Ground;
 };
 
 // Asks memory for the objects standing in the cell and the heads of their flag tables without
@@ -328,7 +317,7 @@ void RequestOccupants(const CCellPartitionSystemImpl& partition, const GameObjec
     if (!record)
         return;
     for (const uint32_t id : record->occupants)
-        if (UsableAnswers::Known(id) != 0)
+        if (g_UsableAnswers.Known(id) != 0)
             if (const GameObject* object = objects.PeekObject(id))
             {
                 // The bool table's head holds what IsUsable reads first.
@@ -405,7 +394,8 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
     if (known >= 0 && (known & CellAnswers::kUsable) == 0)
     {
         if ((known & CellAnswers::kOccupied) == 0 && scan.cells &&
-            !scan.listed.Holds(*scan.cells, cell) && CellAnswers::ScannableGround(scan.collision, cell))
+            !scan.listed.Holds(*scan.cells, cell) &&
+            CellAnswers::ScannableGround(scan.collision, cell))
         {
             scan.cells->push_back(cell);
             scan.listed.Add(cell);
@@ -440,7 +430,7 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
             scannerHere = true;
             continue;
         }
-        const int32_t usableKnown = UsableAnswers::Known(id);
+        const int32_t usableKnown = g_UsableAnswers.Known(id);
         if (usableKnown == 0)
             continue;
         GameObject* found = objects.PeekObject(id);
@@ -449,7 +439,7 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
         if (usableKnown < 0)
         {
             const bool usable = IsUsable(*found);
-            UsableAnswers::Store(id, usable);
+            g_UsableAnswers.Store(id, usable ? 1u : 0u);
             if (!usable)
                 continue;
         }
@@ -467,10 +457,7 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
                 cells->push_back(scan.ownCell);
         }
         else if (std::vector<uint32_t>* theirs = found->FindULongVectorVariable(NEWINTERACTORLIST))
-        {
-            if (std::find(theirs->begin(), theirs->end(), scan.id) == theirs->end())
-                theirs->push_back(scan.id);
-        }
+            AppendIdOnce(*theirs, scan.id);
         else if (found->GetBoolVariable(BUILDING))
         {
             // A building without a list of its own passes the news to its staff member.
@@ -580,13 +567,13 @@ void ObjectScanController::UpdateObject(const ObjectPtr& actor)
 
 void ObjectScanController::BeginUpdate()
 {
-    UsableAnswers::Begin();
+    g_UsableAnswers.Begin();
     CellAnswers::Begin();
 }
 
 void ObjectScanController::EndUpdate()
 {
-    UsableAnswers::End();
+    g_UsableAnswers.End();
     CellAnswers::End();
 }
 
