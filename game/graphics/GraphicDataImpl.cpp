@@ -22,10 +22,8 @@
 #include "engine/main/NifStream.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/FileTime.h"
-#include "platform/win32/Paths.h"
 
 #include <atomic>
-#include <cctype>
 #include <list>
 #include <map>
 #include <unordered_set>
@@ -367,36 +365,19 @@ void GraphicDataImpl::ScanFolder()
         // order, the kinds one after the other.
         const std::string base = m_RootFolders[i] + "/";
         std::vector<FoundPath> files;
-        ListAllFiles(base, files);
+        ForEachFile(base, true, [&](const std::string& path, const std::string& name)
+                    { files.push_back({path, name.size()}); });
         for (const char* kind : kScanOrder)
             ScanKind(base, files, kind, static_cast<int32_t>(i));
-    }
-}
-
-void GraphicDataImpl::ListAllFiles(const std::string& base, std::vector<FoundPath>& files)
-{
-    for (const platform::FoundFile& found : platform::FindFiles(base, "*"))
-    {
-        if (found.isDirectory)
-            ListAllFiles(base + found.name + "/", files);
-        else
-            files.push_back({base + found.name, found.name.size()});
     }
 }
 
 void GraphicDataImpl::ScanKind(const std::string& base, const std::vector<FoundPath>& files,
                                const std::string& kind, int32_t rootIndex)
 {
-    const std::string suffix = "." + kind;
     for (const auto& [file, nameLength] : files)
     {
-        if (nameLength < suffix.size())
-            continue;
-        bool same = true;
-        for (size_t i = 0, at = file.size() - suffix.size(); i < suffix.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(file[at + i])) ==
-                   std::tolower(static_cast<unsigned char>(suffix[i]));
-        if (!same)
+        if (!HasExtension(std::string_view(file).substr(file.size() - nameLength), kind))
             continue;
         std::string name, group;
         if (!FileTitle(file, name) || !RelativeFolder(file, base.size(), group))

@@ -180,9 +180,6 @@ private:
     using FoundPath = std::pair<std::string, size_t>;
 
     void ScanFolder();
-    // Every file below the folder (ending in "/"), subfolders walked where the sorted listing
-    // meets them.
-    static void ListAllFiles(const std::string& base, std::vector<FoundPath>& files);
     // Records the files of one kind (extension in any letter case) of the walk, in its order.
     void ScanKind(const std::string& base, const std::vector<FoundPath>& files,
                   const std::string& kind, int32_t rootIndex);

@@ -826,33 +826,46 @@ bool IsImageFileName(const std::string& name)
     return false;
 }
 
-void ListFilesByExtension(const std::string& folder, const std::string& extension,
-                          bool recursive, std::vector<std::string>& list)
+void ForEachFile(const std::string& folder, bool recursive,
+                 const std::function<void(const std::string& path, const std::string& name)>& visit)
 {
-    if (folder.empty() || extension.empty())
+    if (folder.empty())
         return;
     std::string base = folder;
     if (base.back() != '/' && base.back() != '\\')
         base += '/';
-    const std::string suffix = "." + extension;
     for (const platform::FoundFile& found : platform::FindFiles(base, "*"))
     {
-        if (found.isDirectory)
-        {
-            if (recursive)
-                ListFilesByExtension(base + found.name + "/", extension, true, list);
-            continue;
-        }
-        if (found.name.size() < suffix.size())
-            continue;
-        const std::string tail = found.name.substr(found.name.size() - suffix.size());
-        bool same = true;
-        for (size_t i = 0; i < suffix.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(tail[i])) ==
-                   std::tolower(static_cast<unsigned char>(suffix[i]));
-        if (same)
-            list.push_back(base + found.name);
+        if (!found.isDirectory)
+            visit(base + found.name, found.name);
+        else if (recursive)
+            ForEachFile(base + found.name + "/", true, visit);
     }
+}
+
+bool HasExtension(std::string_view name, std::string_view extension)
+{
+    if (name.size() < extension.size() + 1 || name[name.size() - extension.size() - 1] != '.')
+        return false;
+    const std::string_view tail = name.substr(name.size() - extension.size());
+    for (size_t i = 0; i < extension.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(tail[i])) !=
+            std::tolower(static_cast<unsigned char>(extension[i])))
+            return false;
+    return true;
+}
+
+void ListFilesByExtension(const std::string& folder, const std::string& extension,
+                          bool recursive, std::vector<std::string>& list)
+{
+    if (extension.empty())
+        return;
+    ForEachFile(folder, recursive,
+                [&](const std::string& path, const std::string& name)
+                {
+                    if (HasExtension(name, extension))
+                        list.push_back(path);
+                });
 }
 
 bool FileTitle(const std::string& path, std::string& title)

@@ -5,7 +5,9 @@
 #include "engine/main/NiPointer.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class GraphicDataEntry;
@@ -118,6 +120,13 @@ bool CreatePixelShaderFromFile(NiDX9Renderer* renderer, NiPointer<NiD3DPixelShad
 // that fails) and returns its entry, or null.
 GraphicDataEntry* GetGraphicResource(const std::string& group, const std::string& name);
 bool IsImageFileName(const std::string& name);
+// Calls visit(path, name) for every file in the folder (given with or without a trailing
+// separator): the file's path and its own name, in the folder listing's order; with recursive,
+// subfolders are walked where the listing meets them.
+void ForEachFile(const std::string& folder, bool recursive,
+                 const std::function<void(const std::string& path, const std::string& name)>& visit);
+// Whether the file name ends in a dot and the extension, in any letter case.
+bool HasExtension(std::string_view name, std::string_view extension);
 // Appends every file below the folder whose extension (without its dot) equals the given one
 // in any letter case; subfolders are walked where they are met, in the folder listing's order.
 void ListFilesByExtension(const std::string& folder, const std::string& extension,
