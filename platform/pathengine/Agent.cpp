@@ -148,7 +148,7 @@ iPath* Agent::findShortestPathTo(iCollisionContext* context, const cPosition& ta
 {
     if ((context && AsContext(context)->mesh() != m_mesh) || !m_mesh->PathfindAllowed(*m_shape))
         return nullptr;
-    return m_mesh->FindPath({m_shape, this, AsContext(context)}, m_position, target, callBack);
+    return m_mesh->PathQuery({m_shape, this, AsContext(context)}, m_position, target, callBack);
 }
 
 iPath* Agent::findPathAway(iCollisionContext* context, const cPosition& awayFrom,

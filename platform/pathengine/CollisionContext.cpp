@@ -9,7 +9,7 @@
 
 namespace platform::pathengine
 {
-CollisionContext::CollisionContext(Mesh* mesh) : m_mesh(mesh)
+CollisionContext::CollisionContext(Mesh* mesh) : m_mesh(mesh), m_serial(mesh->NewContextSerial())
 {
 }
 
@@ -25,6 +25,7 @@ void CollisionContext::addAgent(iAgent* agent)
         return;
     m_agents.push_back(a);
     a->contexts().push_back(this);
+    m_lastChange = m_mesh->root()->NoteChange();
     ++m_version;
     ++m_membership;
     for (auto& raster : m_rasters)
@@ -37,6 +38,7 @@ void CollisionContext::RemoveAt(size_t index)
     m_agents.erase(m_agents.begin() + static_cast<std::ptrdiff_t>(index));
     auto& list = a->contexts();
     list.erase(std::find(list.begin(), list.end(), this));
+    m_lastChange = m_mesh->root()->NoteChange();
     ++m_version;
     ++m_membership;
     for (auto& raster : m_rasters)
@@ -129,6 +131,8 @@ void CollisionContext::addIncludedContext(iCollisionContext* context)
         return;
     m_included.push_back(c);
     c->m_includedBy.push_back(this);
+    m_mesh->root()->NoteLayoutChange();
+    m_lastChange = m_mesh->root()->Changes();
 }
 
 void CollisionContext::removeIncludedContext(iCollisionContext* context)
@@ -139,6 +143,8 @@ void CollisionContext::removeIncludedContext(iCollisionContext* context)
         return;
     m_included.erase(it);
     c->m_includedBy.erase(std::find(c->m_includedBy.begin(), c->m_includedBy.end(), this));
+    m_mesh->root()->NoteLayoutChange();
+    m_lastChange = m_mesh->root()->Changes();
 }
 
 int32_t CollisionContext::getNumberOfIncludedContexts() const
@@ -285,6 +291,7 @@ void CollisionContext::Rebuild(Raster& raster) const
 
 void CollisionContext::AgentMoved(const Agent& agent, const cPosition& from)
 {
+    m_lastChange = m_mesh->root()->NoteChange();
     ++m_version;
     for (auto& raster : m_rasters)
         Change(*raster, agent, &from, &agent.position());

@@ -58,6 +58,12 @@ public:
     void destroy() override;
 
     Mesh* mesh() const { return m_mesh; }
+    // Names this context among all the mesh has had: an answer remembered for a context is
+    // never taken for a later one at the same address.
+    uint64_t serial() const { return m_serial; }
+    // The root's change count at the last change of the context's agents (joining, leaving,
+    // moving) or of the contexts it includes.
+    uint64_t lastChange() const { return m_lastChange; }
     const std::vector<Agent*>& agents() const { return m_agents; }
     const std::vector<CollisionContext*>& included() const { return m_included; }
     const Box* bounds() const { return m_hasBounds ? &m_bounds : nullptr; }
@@ -85,6 +91,8 @@ private:
     size_t ChangeLimit() const { return std::max<size_t>(16, m_agents.size() / 4); }
 
     Mesh* m_mesh;
+    uint64_t m_serial;
+    uint64_t m_lastChange = 0;
     std::vector<Agent*> m_agents;
     std::vector<CollisionContext*> m_included;
     std::vector<CollisionContext*> m_includedBy;

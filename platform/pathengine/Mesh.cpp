@@ -3,6 +3,7 @@
 #include "platform/pathengine/Agent.h"
 #include "platform/pathengine/CollisionContext.h"
 #include "platform/pathengine/Path.h"
+#include "platform/pathengine/QueryMemo.h"
 #include "platform/pathengine/Root.h"
 #include "platform/pathengine/Search.h"
 #include "platform/pathengine/Shape.h"
@@ -991,7 +992,7 @@ iPath* Mesh::findShortestPath(iShape* shape, iCollisionContext* context, const c
     const Shape* s = AsShape(shape);
     if (!s || !SameMesh(this, context) || !PathfindAllowed(*s))
         return nullptr;
-    return FindPath({s, nullptr, AsContext(context)}, start, goal, callBack);
+    return PathQuery({s, nullptr, AsContext(context)}, start, goal, callBack);
 }
 
 iPath* Mesh::findPathAway(iShape* shape, iCollisionContext* context, const cPosition& start,
@@ -1079,6 +1080,7 @@ void Mesh::ForgetShape(uint64_t shapeId)
 {
     if (const auto users = m_shapeUsers.find(shapeId); users != m_shapeUsers.end())
     {
+        m_root->NoteLayoutChange();
         const std::vector<CollisionContext*> contexts = std::move(users->second);
         m_shapeUsers.erase(users);
         for (CollisionContext* c : contexts)
@@ -1088,6 +1090,7 @@ void Mesh::ForgetShape(uint64_t shapeId)
     {
         if (m_preprocess[i].first == shapeId)
         {
+            m_root->NoteLayoutChange();
             m_preprocess.erase(m_preprocess.begin() + std::ptrdiff_t(i));
             break;
         }
@@ -1123,10 +1126,13 @@ void Mesh::generateCollisionPreprocessFor(iShape* shape, const char* const*)
     {
         if (id == s->id())
         {
+            if (!(flags & 1))
+                m_root->NoteLayoutChange();
             flags |= 1;
             return;
         }
     }
+    m_root->NoteLayoutChange();
     m_preprocess.emplace_back(s->id(), uint8_t(1));
 }
 
@@ -1139,6 +1145,8 @@ void Mesh::generatePathfindPreprocessFor(iShape* shape, const char* const*)
     {
         if (id == s->id())
         {
+            if (!(flags & 2))
+                m_root->NoteLayoutChange();
             flags |= 2;
             return;
         }

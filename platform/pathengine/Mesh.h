@@ -19,6 +19,7 @@ class CollisionInfo;
 class Root;
 class Shape;
 struct SearchScratch;
+struct QueryMemo;
 
 struct Face
 {
@@ -140,6 +141,14 @@ public:
     void NoteShapeUse(uint64_t shapeId, CollisionContext* context);
     void DropShapeUse(uint64_t shapeId, CollisionContext* context);
     uint32_t NextVisit() const;
+    uint64_t NewContextSerial() { return ++m_contextSerials; }
+    // Whether the agents of the scope's contexts and the contexts it includes (and everything
+    // that reaches every query) stayed as they were after the count.
+    bool ContextsQuietSince(const QueryScope& scope, uint64_t count) const;
+    // The path search of the programs' calls: a search repeated while nothing it reads has
+    // changed is answered again without searching.
+    iPath* PathQuery(const QueryScope& scope, const cPosition& start, const cPosition& goal,
+                     iQueryCallBack* callBack) const;
 
     std::list<Mesh*>::iterator entry;
 
@@ -200,6 +209,8 @@ private:
     };
     GridFrame m_agentGrid;
     std::vector<std::vector<BucketEntry>> m_agentBuckets;
+    uint64_t m_contextSerials = 0;
+    mutable std::unique_ptr<QueryMemo> m_memo;
 
     std::list<Agent*> m_agents;
     std::list<CollisionContext*> m_contexts;

@@ -42,6 +42,14 @@ public:
     // "NonFatal" report of a refused call or damaged input.
     void Report(const char* description) const;
     uint64_t NextId() { return m_nextId++; }
+    // Changes of what the queries read take increasing counts. A change of an agent (placed,
+    // moved, joining or leaving a context, removed) is marked by its mesh on the area the agent
+    // covered and covers; a change that can reach any query (a context included in another or
+    // let go, preprocess given or taken) also moves the layout count.
+    uint64_t NoteChange() { return ++m_changes; }
+    void NoteLayoutChange() { m_layout = NoteChange(); }
+    uint64_t Changes() const { return m_changes; }
+    uint64_t Layout() const { return m_layout; }
 
     // A path of these points. A path given back is kept, with its array, for the next one,
     // so that a program that finds a path each tick stops allocating once enough are kept.
@@ -68,5 +76,6 @@ private:
     std::list<Path*> m_sparePaths; // given back, kept with their list nodes for reuse
     std::list<CollisionInfo*> m_infos;
     uint64_t m_nextId = 1;
+    uint64_t m_changes = 0, m_layout = 0;
 };
 } // namespace platform::pathengine

@@ -705,9 +705,12 @@ std::vector<cPosition>& Search::Straighten()
             return !m_mesh.LineCollides(m_scope, points[a], points[b].x, points[b].y, nullptr, nullptr);
         return GridLineFree(SquareOf(points[a].x, points[a].y), SquareOf(points[b].x, points[b].y));
     };
-    // Pull the string: from each anchor on to the last corner in view.
+    // Pull the string: from each anchor on to the last corner in view. A segment found free
+    // by the line test itself needs no second test below.
     std::vector<size_t>& out = m_s.pulled;
+    std::vector<bool>& tested = m_s.tested;
     out.assign(1, keep[0]);
+    tested.assign(1, false);
     size_t anchor = 0;
     while (anchor + 1 < keep.size())
     {
@@ -715,6 +718,7 @@ std::vector<cPosition>& Search::Straighten()
         while (j + 1 < keep.size() && visible(keep[anchor], keep[j + 1]))
             ++j;
         out.push_back(keep[j]);
+        tested.push_back(j > anchor + 1 && (exact[keep[anchor]] || exact[keep[j]]));
         anchor = j;
     }
     std::vector<cPosition>& path = m_s.path;
@@ -724,7 +728,7 @@ std::vector<cPosition>& Search::Straighten()
     {
         const cPosition& a = points[out[k - 1]];
         const cPosition& b = points[out[k]];
-        if (m_mesh.LineCollides(m_scope, a, b.x, b.y, nullptr, nullptr))
+        if (!tested[k] && m_mesh.LineCollides(m_scope, a, b.x, b.y, nullptr, nullptr))
         {
             path.clear();
             return path;

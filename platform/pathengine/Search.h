@@ -77,6 +77,7 @@ struct SearchScratch
     std::vector<cPosition> points;
     std::vector<bool> exact;
     std::vector<size_t> corners, pulled;
+    std::vector<bool> tested; // per pulled corner: the segment to it was found free by a line test
     std::vector<cPosition> path; // the straightened path, copied into the path handed out
 };
 
