@@ -767,6 +767,21 @@ bool Mesh::ForEachCandidate(const QueryScope& scope, int64_t ax, int64_t ay, int
                      int32_t(std::clamp<int64_t>(std::max(ax, bx) + q.maxX, INT32_MIN, INT32_MAX)),
                      int32_t(std::clamp<int64_t>(std::max(ay, by) + q.maxY, INT32_MIN, INT32_MAX))};
     const uint32_t stamp = NextVisit();
+    // A line passes over an agent whose expanded obstacle lies on one side of it: that
+    // obstacle is within the agent's box grown by the query shape, so the line is tested
+    // against the corners of that box that lie farthest to either side. (A point has no side.)
+    const int64_t dx = bx - ax, dy = by - ay;
+    const bool line = dx != 0 || dy != 0;
+    auto aside = [&](const Box& b)
+    {
+        // The cross product of the line with a corner grows with y when dx > 0 and falls with
+        // x when dy > 0.
+        const int64_t xl = int64_t(b.minX) - q.maxX, xh = int64_t(b.maxX) - q.minX;
+        const int64_t yl = int64_t(b.minY) - q.maxY, yh = int64_t(b.maxY) - q.minY;
+        const int64_t most = dx * ((dx >= 0 ? yh : yl) - ay) - dy * ((dy >= 0 ? xl : xh) - ax);
+        const int64_t least = dx * ((dx >= 0 ? yl : yh) - ay) - dy * ((dy >= 0 ? xh : xl) - ax);
+        return most <= 0 || least >= 0;
+    };
     auto scan = [&](const CollisionContext* context) -> bool
     {
         const std::vector<Agent*>& agents = context->agents();
@@ -777,7 +792,8 @@ bool Mesh::ForEachCandidate(const QueryScope& scope, int64_t ax, int64_t ay, int
                 if (a == scope.self || a->visit == stamp)
                     continue;
                 a->visit = stamp;
-                if (Overlap(AgentBox(*a), region) && visit(*a))
+                const Box box = AgentBox(*a);
+                if (Overlap(box, region) && !(line && aside(box)) && visit(*a))
                     return true;
             }
             return false;
@@ -821,7 +837,7 @@ bool Mesh::ForEachCandidate(const QueryScope& scope, int64_t ax, int64_t ay, int
                 {
                     // An agent out of the region is passed over wherever it is met, so it
                     // needs no stamp.
-                    if (!Overlap(e.box, region))
+                    if (!Overlap(e.box, region) || (line && aside(e.box)))
                         continue;
                     const Agent* a = e.agent;
                     if (a == scope.self || a->visit == stamp || !a->InContext(context))

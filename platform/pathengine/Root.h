@@ -42,10 +42,10 @@ public:
     // "NonFatal" report of a refused call or damaged input.
     void Report(const char* description) const;
     uint64_t NextId() { return m_nextId++; }
-    // Changes of what the queries read take increasing counts. A change of an agent (placed,
-    // moved, joining or leaving a context, removed) is marked by its mesh on the area the agent
-    // covered and covers; a change that can reach any query (a context included in another or
-    // let go, preprocess given or taken) also moves the layout count.
+    // Changes of what the queries read take increasing counts: a context keeps the count of the
+    // last change of its agents (joining, leaving, moving) and of the contexts it includes; a
+    // change that can reach any query (a context included in another or let go, preprocess
+    // given or taken) also moves the layout count.
     uint64_t NoteChange() { return ++m_changes; }
     void NoteLayoutChange() { m_layout = NoteChange(); }
     uint64_t Changes() const { return m_changes; }
