@@ -769,9 +769,12 @@ bool Mesh::ForEachCandidate(const QueryScope& scope, int64_t ax, int64_t ay, int
     const uint32_t stamp = NextVisit();
     // A line passes over an agent whose expanded obstacle lies on one side of it: that
     // obstacle is within the agent's box grown by the query shape, so the line is tested
-    // against the corners of that box that lie farthest to either side. (A point has no side.)
+    // against the corners of that box that lie farthest to either side. Only a slanting line
+    // well longer than the query shape leaves many boxes of its region aside; for others the
+    // region is about as tight, and the test is not made.
     const int64_t dx = bx - ax, dy = by - ay;
-    const bool line = dx != 0 || dy != 0;
+    const int64_t span = 2 * std::max(int64_t(q.maxX) - q.minX, int64_t(q.maxY) - q.minY);
+    const bool line = std::min(std::abs(dx), std::abs(dy)) > span;
     auto aside = [&](const Box& b)
     {
         // The cross product of the line with a corner grows with y when dx > 0 and falls with

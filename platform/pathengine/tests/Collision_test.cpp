@@ -227,45 +227,62 @@ TEST_F(CollisionScene, MovingAgentsAreFoundWhereTheyAre)
 TEST_F(CollisionScene, LinesGrazingAnObstacleAgreeWithBruteForce)
 {
     // Lines through each corner of an expanded obstacle and one unit to either side of it, in
-    // many directions: a line that only touches an obstacle passes, one a unit inside does not,
-    // for a small context (agent by agent) and a large one (by buckets).
+    // many directions, short and long (some a unit's turn off the diagonal, which pass a corner
+    // of an upright obstacle by the least amount there is): a line that only touches an
+    // obstacle passes, one that enters it does not, in a small context (agent by agent) and a
+    // large one (by buckets).
     iCollisionContext* small = mesh->newContext();
-    iShape* box = Box(30, 12, 0.4);
-    iAgent* obstacle = mesh->placeAgent(box, At(mesh, 1003, 997));
-    small->addAgent(obstacle);
-    fixed->addAgent(obstacle); // with 40 others: read by buckets
+    struct Placed
+    {
+        iShape* shape;
+        int32_t x, y;
+    };
+    const Placed placed[] = {{Box(30, 12, 0.4), 1003, 997}, {Box(30, 12, 0.0), 1003, 1500}};
+    for (const Placed& p : placed)
+    {
+        iAgent* obstacle = mesh->placeAgent(p.shape, At(mesh, p.x, p.y));
+        small->addAgent(obstacle);
+        fixed->addAgent(obstacle); // with 40 others: read by buckets
+    }
+    std::vector<iShape*> shapes = queries;
+    shapes.push_back(Box(15, 15, 0.0));
     int touching = 0, entering = 0;
     for (iCollisionContext* context : {small, fixed})
     {
-        for (iShape* q : queries)
+        for (iShape* q : shapes)
         {
             const Scene scene = SceneOf(context, q);
-            const auto m = MinkowskiExpand(PolygonOf(box), PolygonOf(q));
-            for (const auto& v : m.v)
+            for (const Placed& p : placed)
             {
-                for (int32_t ox = -1; ox <= 1; ++ox)
+                const auto m = MinkowskiExpand(PolygonOf(p.shape), PolygonOf(q));
+                for (const auto& v : m.v)
                 {
-                    for (int32_t oy = -1; oy <= 1; ++oy)
+                    for (int32_t ox = -1; ox <= 1; ++ox)
                     {
-                        const int32_t px = 1003 + v.x + ox, py = 997 + v.y + oy;
-                        for (const auto& [dx, dy] : {std::pair{120, 0}, {0, 120}, {120, 120}, {120, -120},
-                                                     {120, 35}, {-35, 120}, {97, -13}, {1, 150}})
+                        for (int32_t oy = -1; oy <= 1; ++oy)
                         {
-                            const cPosition a = At(mesh, px - dx, py - dy);
-                            if (PointBlocked(scene, a.x, a.y))
-                                continue;
-                            const cPosition b{px + dx, py + dy, -1};
-                            const bool expected = SegmentBlocked(scene, a, b);
-                            int32_t cell = -1;
-                            ASSERT_EQ(mesh->testLineCollision_XY(q, context, a, b.x, b.y, cell), expected)
-                                << px << "," << py << " by " << dx << "," << dy;
-                            (expected ? entering : touching) += 1;
+                            const int32_t px = p.x + v.x + ox, py = p.y + v.y + oy;
+                            for (const auto& [dx, dy] :
+                                 {std::pair{120, 0}, {0, 120}, {120, 120}, {120, -120}, {120, 35}, {-35, 120},
+                                  {97, -13}, {1, 150}, {300, 200}, {-200, 300}, {260, -310}, {301, 300},
+                                  {300, 301}, {300, -301}, {-301, 300}})
+                            {
+                                const cPosition a = At(mesh, px - dx, py - dy);
+                                if (PointBlocked(scene, a.x, a.y))
+                                    continue;
+                                const cPosition b{px + dx, py + dy, -1};
+                                const bool expected = SegmentBlocked(scene, a, b);
+                                int32_t cell = -1;
+                                ASSERT_EQ(mesh->testLineCollision_XY(q, context, a, b.x, b.y, cell), expected)
+                                    << px << "," << py << " by " << dx << "," << dy;
+                                (expected ? entering : touching) += 1;
+                            }
                         }
                     }
                 }
             }
         }
     }
-    EXPECT_GT(touching, 50);
-    EXPECT_GT(entering, 50);
+    EXPECT_GT(touching, 100);
+    EXPECT_GT(entering, 100);
 }
