@@ -830,11 +830,12 @@ void AddNeeds(GameObject& o, BuiltInAdder& add)
 
 namespace
 {
-// The variables that the need, place, navigation and interactor-list updates of an actor read
-// every time: their look-ups skip the tables' index (VariableTable.h). Declared before an
-// object gains its first variables, so that the first tables to hold them already number
-// them; the names are only looked up, never entered (entering a name would change the ids of
-// the names entered after it).
+// The variables that the updates of the tick read from objects every time (the need, place,
+// navigation, interactor-list, scan, state, decay and door updates): their look-ups skip the
+// tables' index (VariableTable.h). Declared before an object gains its first variables, so
+// that the first tables to hold them already number them. Every id here is a parameter key or
+// comes from the need tables: no name is looked up or entered (entering a name would change
+// the ids of the names entered after it).
 void DeclareFrequentVariables()
 {
     for (const int32_t id :
@@ -866,17 +867,17 @@ void DeclareFrequentVariables()
               NeedTables::GetObjectListPositionVariable(code),
               NeedTables::GetPositionVariable(code)})
             VariableSlotIds::Declare(id);
-    const SymbolTable& symbols = SYMBOLTABLE();
-    for (const std::string_view list :
-         {"liststrokeactor", "listrideactor", "listfeedforageactor", "listworkactor",
-          "listfleshactor", "listfishactor", "listinsectactor", "listdoor", "listescape",
-          "listfence", "listherd"})
-        for (const std::string_view suffix : {"", "value", "pos"})
-        {
-            std::string name(list);
-            name += suffix;
-            VariableSlotIds::Declare(symbols.FindId(name));
-        }
+    // The object lists, their values and their places (parameter keys: no name look-ups, so
+    // that building an object in the tick allocates nothing here).
+    for (const int32_t id :
+         {LISTDOOR, LISTDOORPOS, LISTDOORVALUE, LISTESCAPE, LISTESCAPEPOS, LISTESCAPEVALUE,
+          LISTFEEDFORAGEACTOR, LISTFEEDFORAGEACTORPOS, LISTFEEDFORAGEACTORVALUE, LISTFENCE,
+          LISTFENCEPOS, LISTFENCEVALUE, LISTFISHACTOR, LISTFISHACTORPOS, LISTFISHACTORVALUE,
+          LISTFLESHACTOR, LISTFLESHACTORPOS, LISTFLESHACTORVALUE, LISTHERD, LISTHERDPOS,
+          LISTHERDVALUE, LISTINSECTACTOR, LISTINSECTACTORPOS, LISTINSECTACTORVALUE, LISTRIDEACTOR,
+          LISTRIDEACTORPOS, LISTRIDEACTORVALUE, LISTSTROKEACTOR, LISTSTROKEACTORPOS,
+          LISTSTROKEACTORVALUE, LISTWORKACTOR, LISTWORKACTORPOS, LISTWORKACTORVALUE})
+        VariableSlotIds::Declare(id);
 }
 } // namespace
 
