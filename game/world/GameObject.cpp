@@ -830,27 +830,33 @@ void AddNeeds(GameObject& o, BuiltInAdder& add)
 
 namespace
 {
-// The variables that the need, place, navigation and interactor-list updates of an actor read
-// every time: their look-ups skip the tables' index (VariableTable.h). Declared before an
-// object gains its first variables, so that the first tables to hold them already number
-// them; the names are only looked up, never entered (entering a name would change the ids of
-// the names entered after it).
+// The variables that the updates of the tick read from objects every time (the need, place,
+// navigation, interactor-list, scan, state, decay and door updates): their look-ups skip the
+// tables' index (VariableTable.h). Declared before an object gains its first variables, so
+// that the first tables to hold them already number them. Every id here is a parameter key or
+// comes from the need tables: no name is looked up or entered (entering a name would change
+// the ids of the names entered after it).
 void DeclareFrequentVariables()
 {
     for (const int32_t id :
-         {ACTOR, AISTATE, ANIMAL, ANIMATION, ANIMCONTROLLED, BACKTRANSLATION, BLENDTIME, BOAT,
-          BRIDGE, BUILDING, CAMERA, CATWALK, CELL, CELLLAWN, CELLMUD, CELLROCKSIDE, CELLWATER,
-          CELLWATERSIDE, CELLWAYSIDE, CLIMBHEIGHT, COLLIDERLIST, COLLIDING, COLLISIONTYPE,
-          CURRENTSPEED, DECAY, DIMENSION, DIVEDEPTH, DIVEMODE, DOOR, ENTRANCEHEIGHT,
-          ENVIRONMENTANIMAL, FEAT, FEEDER, FLYMODE, FRONTTRANSLATION, GRAVITYMODE, HEALTH, INDOOR,
-          INFLUENCERADIUS, INJURY, INTERACTCOUNT, INTERACTORBACK, INTERACTORDIFF, INTERACTORDIR,
-          INTERACTORFRONT, INTERACTORID, INTERACTORLEFT, INTERACTORPOS, INTERACTORRIGHT,
-          LASTMOVEROTATION, LASTMOVETRANSLATION, MAXDECAY, MAXTRAINLEVEL, MONEY, MORPHSCALE,
-          MORPHSTATE, MOUNTED, MOVEROTATION, MOVETIME, MOVETRANSLATION, NEEDLIST, NEWCELLLIST,
-          NEWINTERACTORLIST, OBJECTSCANCENTER, OFFERFLESH, POSITION, ROTATION, RUNMODE,
-          SATISFACTION, STABILITY, STAFF, STAIRHEIGHT, STANDSPACE, STRENGTH, SWIMDEPTH, TARGETANIM,
-          TARGETDIR, TARGETPOS, TERRAINSNAPDISTANCE, TRAINLEVEL, TRAINSPEED, TRANSLATION, TUNNEL,
-          VEHICLE, VISITOR, WATERNAVIGATOR})
+         {ACTOR, AGEABILITY, AGEDEAD, AISTATE, AISTATECHANGE, AISTATETARGET, ANIMAL, ANIMATION,
+          ANIMCONTROLLED, ANIMTIME, AVOIDMODE, BACKTRANSLATION, BASEROTATION, BASETRANSLATION,
+          BLENDTIME, BOAT, BRIDGE, BUILDING, CAMERA, CATWALK, CELL, CELLLAWN, CELLMUD, CELLROCKSIDE,
+          CELLWATER, CELLWATERSIDE, CELLWAYSIDE, CLIMBHEIGHT, COLLIDERLIST, COLLIDERSCANCENTER,
+          COLLIDING, COLLISIONTYPE, CONNECTIONDISTANCE, CREATIONTIME, CURRENTSPEED, DECAY,
+          DECAYSPEED, DIMENSION, DIVEDEPTH, DIVEMODE, DOOR, DURATIONVISIT, ENTRANCEHEIGHT,
+          ENVIRONMENTANIMAL, FEAT, FEE, FEEDER, FENCE, FINEPOSX, FINEPOSY, FLYMODE,
+          FRONTTRANSLATION, GESTATIONCOUNT, GRAPHIC, GRAVITYMODE, HEALTH, HEAT, INDOOR,
+          INFLUENCERADIUS, INJURY, INTERACTCOUNT, INTERACTDISTANCE, INTERACTORBACK, INTERACTORDIFF,
+          INTERACTORDIR, INTERACTORFRONT, INTERACTORID, INTERACTORLEFT, INTERACTORPOS,
+          INTERACTORRIGHT, LASTMOVEROTATION, LASTMOVETRANSLATION, LIFECOUNT, LINKEDOBJECTS, LOOP,
+          MAINTENANCE, MAXDECAY, MAXTIME, MAXTRAINLEVEL, MONEY, MORPHSCALE, MORPHSTATE,
+          MORPHTIMESCALE, MOUNTED, MOVEINTERPOLATION, MOVEROTATION, MOVETIME, MOVETRANSLATION,
+          MUTATION, NEEDLIST, NEWCELLLIST, NEWINTERACTORLIST, OBJECTSCANCENTER, OBSTACLE,
+          OFFERFLESH, OPEN, PLANT, POSITION, ROTATION, RUNMODE, SATISFACTION, SEX, SMOOTHMODE,
+          STABILITY, STAFF, STAIRHEIGHT, STANDSPACE, STOP, STRENGTH, SWIMDEPTH, TARGETANIM,
+          TARGETDIR, TARGETPOS, TERRAINSNAPDISTANCE, TIME, TIME2STAND, TIMESTAND2, TRAINLEVEL,
+          TRAINSPEED, TRANSLATION, TUNNEL, VEHICLE, VISITOR, WATERMODE, WATERNAVIGATOR, WAYMODE})
         VariableSlotIds::Declare(id);
     for (int32_t code = 1; code < NeedCodes::kCount; ++code)
         for (const int32_t id :
@@ -861,17 +867,17 @@ void DeclareFrequentVariables()
               NeedTables::GetObjectListPositionVariable(code),
               NeedTables::GetPositionVariable(code)})
             VariableSlotIds::Declare(id);
-    const SymbolTable& symbols = SYMBOLTABLE();
-    for (const std::string_view list :
-         {"liststrokeactor", "listrideactor", "listfeedforageactor", "listworkactor",
-          "listfleshactor", "listfishactor", "listinsectactor", "listdoor", "listescape",
-          "listfence", "listherd"})
-        for (const std::string_view suffix : {"", "value", "pos"})
-        {
-            std::string name(list);
-            name += suffix;
-            VariableSlotIds::Declare(symbols.FindId(name));
-        }
+    // The object lists, their values and their places (parameter keys: no name look-ups, so
+    // that building an object in the tick allocates nothing here).
+    for (const int32_t id :
+         {LISTDOOR, LISTDOORPOS, LISTDOORVALUE, LISTESCAPE, LISTESCAPEPOS, LISTESCAPEVALUE,
+          LISTFEEDFORAGEACTOR, LISTFEEDFORAGEACTORPOS, LISTFEEDFORAGEACTORVALUE, LISTFENCE,
+          LISTFENCEPOS, LISTFENCEVALUE, LISTFISHACTOR, LISTFISHACTORPOS, LISTFISHACTORVALUE,
+          LISTFLESHACTOR, LISTFLESHACTORPOS, LISTFLESHACTORVALUE, LISTHERD, LISTHERDPOS,
+          LISTHERDVALUE, LISTINSECTACTOR, LISTINSECTACTORPOS, LISTINSECTACTORVALUE, LISTRIDEACTOR,
+          LISTRIDEACTORPOS, LISTRIDEACTORVALUE, LISTSTROKEACTOR, LISTSTROKEACTORPOS,
+          LISTSTROKEACTORVALUE, LISTWORKACTOR, LISTWORKACTORPOS, LISTWORKACTORVALUE})
+        VariableSlotIds::Declare(id);
 }
 } // namespace
 

@@ -699,51 +699,113 @@ NiPoint3 World::GetGridPointPosition(int32_t index) const
     return NiPoint3(x * m_WorldSize, y * m_WorldSize, GetGroundHeight(index));
 }
 
+namespace
+{
+// The ground triangle under a point: the lattice point at the lower corner of its cell and
+// which of the cell's two triangles (split along the diagonal through that corner) holds it.
+struct GroundTriangle
+{
+    int32_t column = -1;
+    int32_t row = -1;
+    bool upper = false;
+
+    bool operator==(const GroundTriangle&) const = default;
+};
+
+// A lattice point of the ground (inside the grid), placed as m_Grid.GetPosition places it.
+NiPoint3 GroundCorner(const World& world, int32_t column, int32_t row)
+{
+    const IAPGrid2D<int32_t>& grid = world.m_Grid;
+    const float x = static_cast<float>(column) * grid.invWidthMinusOne;
+    const float y = static_cast<float>(row) * grid.invHeightMinusOne;
+    return NiPoint3(x * world.m_WorldSize, y * world.m_WorldSize,
+                    world.GetGroundHeight(column + row * grid.width));
+}
+
+// The triangle under the point; false off the ground (the last row and column of cells
+// included), where the default height holds.
+bool FindGroundTriangle(const World& world, float px, float py, GroundTriangle& triangle)
+{
+    const int32_t n = world.m_NumCellsPerSide;
+    const float size = world.m_WorldSize;
+    const float c = n > 1 ? size / static_cast<float>(n - 1) : size;
+    if (!(px >= 0.0f) || px >= size - c || !(py >= 0.0f) || py >= size - c)
+        return false;
+    const float half = n > 1 ? 1.0f / (2.0f * static_cast<float>(n - 1)) : 0.0f;
+    const IAPGrid2D<int32_t>& grid = world.m_Grid;
+    int32_t k = -1, r = -1;
+    grid.ToCell(px * world.m_InvWorldSize - half, py * world.m_InvWorldSize - half, k, r);
+    if (k < 0 || r < 0 || k + 1 >= grid.width || r + 1 >= grid.height)
+        return false;
+    // Only the corner's place decides the triangle; its height is read with the plane's.
+    const float ax = static_cast<float>(k) * grid.invWidthMinusOne * size;
+    const float ay = static_cast<float>(r) * grid.invHeightMinusOne * size;
+    triangle = GroundTriangle{k, r, py - ay > px - ax};
+    return true;
+}
+
+// The plane through the triangle's three corners.
+Plane GroundPlane(const World& world, const GroundTriangle& t)
+{
+    const NiPoint3 a = GroundCorner(world, t.column, t.row);
+    const NiPoint3 d = GroundCorner(world, t.column + 1, t.row + 1);
+    Plane plane;
+    if (t.upper)
+        plane.FromPoints(a, GroundCorner(world, t.column, t.row + 1), d);
+    else
+        plane.FromPoints(a, d, GroundCorner(world, t.column + 1, t.row));
+    return plane;
+}
+
+// The height of the plane at (x, y); false for a plane that holds no such point.
+bool HeightOnPlane(const Plane& plane, float x, float y, float& height)
+{
+    NiPoint3 hit;
+    if (!IntersectLineSurface(NiPoint3(x, y, 50000.0f), NiPoint3(0.0f, 0.0f, -1.0f), plane, hit))
+        return false;
+    height = hit.z;
+    return true;
+}
+
+// The water cell under a point, for a prefetch: most callers of the ground height ask for the
+// water depth at the same point next, and by then the cell is seldom cached. Null outside.
+// (The prefetch itself stays with the caller: the compiler drops calls of a function that
+// only prefetches.)
+const void* WaterCellToPrefetch(const World& world, float x, float y)
+{
+    const WaterSimulation* water = world.m_WaterSimulation.get();
+    if (!water || !(x >= 0.0f && x <= world.m_WorldSize && y >= 0.0f && y <= world.m_WorldSize))
+        return nullptr;
+    const int32_t index = world.m_Grid.GetIndex(x * world.m_InvWorldSize, y * world.m_InvWorldSize);
+    return water->IsValidCell(index) ? &water->GetCells()[static_cast<size_t>(index)].volume
+                                     : nullptr;
+}
+
+// The first of the two lattice rows of heights that the triangle's corners read.
+const float* GroundRowToPrefetch(const World& world, const GroundTriangle& t)
+{
+    const std::vector<float>& heights = world.m_GroundGrid.GetHeights();
+    const size_t at = static_cast<size_t>(t.column + t.row * world.m_Grid.width);
+    return at < heights.size() ? &heights[at] : nullptr;
+}
+} // namespace
+
 bool World::GetHeightAt(const NiPoint3& p, float& height, NiPoint3* normal) const
 {
-    const int32_t n = m_NumCellsPerSide;
-    const float c = n > 1 ? m_WorldSize / static_cast<float>(n - 1) : m_WorldSize;
-    const auto outside = [&] {
+    if (const void* water = WaterCellToPrefetch(*this, p.x, p.y))
+        __builtin_prefetch(water);
+    GroundTriangle triangle;
+    if (!FindGroundTriangle(*this, p.x, p.y, triangle))
+    {
         height = m_DefaultWorldHeight;
         if (normal)
             *normal = NiPoint3(0.0f, 0.0f, 1.0f);
         return true;
-    };
-    if (!(p.x >= 0.0f) || p.x >= m_WorldSize - c || !(p.y >= 0.0f) || p.y >= m_WorldSize - c)
-        return outside();
-    const float half = n > 1 ? 1.0f / (2.0f * static_cast<float>(n - 1)) : 0.0f;
-    const int32_t base =
-        m_Grid.GetIndex(p.x * m_InvWorldSize - half, p.y * m_InvWorldSize - half);
-    int32_t k = -1, r = -1;
-    m_Grid.GetCell(base, k, r);
-    if (k < 0 || r < 0 || k + 1 >= m_Grid.width || r + 1 >= m_Grid.height)
-        return outside();
-    // A lattice point of the cell's corners (inside the grid: checked above), placed as
-    // m_Grid.GetPosition places it.
-    const auto corner = [&](int32_t column, int32_t row) {
-        const int32_t index = column + row * m_Grid.width;
-        const float x = static_cast<float>(column) * m_Grid.invWidthMinusOne;
-        const float y = static_cast<float>(row) * m_Grid.invHeightMinusOne;
-        return NiPoint3(x * m_WorldSize, y * m_WorldSize, GetGroundHeight(index));
-    };
-    // The triangle of the cell under the point: only its three corners are read.
-    const NiPoint3 a = corner(k, r);
-    const NiPoint3 d = corner(k + 1, r + 1);
-    const float dx = p.x - a.x;
-    const float dy = p.y - a.y;
-    Plane plane;
-    if (dy > dx)
-        plane.FromPoints(a, corner(k, r + 1), d);
-    else
-        plane.FromPoints(a, d, corner(k + 1, r));
+    }
+    const Plane plane = GroundPlane(*this, triangle);
     if (normal)
         *normal = plane.m_Normal;
-    NiPoint3 hit;
-    if (!IntersectLineSurface(NiPoint3(p.x, p.y, 50000.0f), NiPoint3(0.0f, 0.0f, -1.0f), plane,
-                              hit))
-        return false;
-    height = hit.z;
-    return true;
+    return HeightOnPlane(plane, p.x, p.y, height);
 }
 
 // Water ---------------------------------------------------------------------------------------
@@ -873,13 +935,40 @@ void World::SampleFootprint(const NiPoint3& p, float heading, float a, float b,
     }
     else
         points[0] = points[1] = points[2] = points[3] = p;
+    if (const void* water = WaterCellToPrefetch(*this, p.x, p.y))
+        __builtin_prefetch(water);
+    // The triangles under the points first, asking for their corners' heights, so that the
+    // reads overlap; the points of a footprint mostly share triangles, whose planes are built
+    // once.
+    GroundTriangle triangles[4];
+    bool onGround[4] = {};
     for (int i = 0; i < 4; ++i)
     {
         heights[i] = 0.0f;
         if ((i == 1 || i == 3) && !(b > 0.0f))
             continue;
+        onGround[i] = FindGroundTriangle(*this, points[i].x, points[i].y, triangles[i]);
+        if (!onGround[i])
+            heights[i] = m_DefaultWorldHeight;
+        else if (const float* row = GroundRowToPrefetch(*this, triangles[i]))
+        {
+            __builtin_prefetch(row);
+            __builtin_prefetch(row + m_Grid.width);
+        }
+    }
+    Plane planes[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        if (!onGround[i])
+            continue;
+        int at = 0;
+        while (at < i && !(onGround[at] && triangles[at] == triangles[i]))
+            ++at;
+        // The first point on the triangle built its plane.
+        if (at == i)
+            planes[i] = GroundPlane(*this, triangles[i]);
         float h = 0.0f;
-        if (GetHeightAt(NiPoint3(points[i].x, points[i].y, 0.0f), h))
+        if (HeightOnPlane(planes[at], points[i].x, points[i].y, h))
             heights[i] = h;
     }
 }

@@ -10,7 +10,9 @@
 #include "engine/main/NiMath.h"
 #include "platform/win32/Random.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -167,6 +169,47 @@ TEST_F(WorldTest, FootprintsSampleTheirCorners)
     EXPECT_NEAR(across, 40.0f, 0.05f);
     // A negative size samples the centre only.
     EXPECT_NEAR(world.GetFootprintMinHeight(centre, NiPoint3(), -1.0f, -1.0f), 40.0f, 0.05f);
+}
+
+TEST_F(WorldTest, FootprintCornersReadTheGroundUnderThem)
+{
+    // Rough ground, so that every triangle has a plane of its own; footprints from within one
+    // triangle to several cells wide, some reaching off the map.
+    ShapeGround([](int32_t column, int32_t row) {
+        return static_cast<float>((column * 37 + row * 91 + column * row * 13) % 53);
+    });
+    World& world = WORLD();
+    const auto ground = [&world](const NiPoint3& at) {
+        float height = -1.0f;
+        EXPECT_TRUE(world.GetHeightAt(at, height));
+        return height;
+    };
+    uint32_t draw = 12345;
+    const auto next = [&draw](float range) {
+        draw = draw * 1103515245u + 12345u;
+        return range * static_cast<float>((draw >> 8) & 0xffff) / 65536.0f;
+    };
+    for (int i = 0; i < 60; ++i)
+    {
+        const NiPoint3 centre(next(1700.0f) - 50.0f, next(1700.0f) - 50.0f, 0.0f);
+        const float heading = next(7.0f);
+        const float length = 10.0f + next(i % 3 == 0 ? 60.0f : 400.0f);
+        const float width = 10.0f + next(i % 3 == 0 ? 60.0f : 300.0f);
+        // The corners as a footprint places them: two at the half diagonal, two mirrored.
+        const float r = std::sqrt(length * length / 4.0f + width * width / 4.0f);
+        const float alpha = HeadingAngle(width, length);
+        const NiPoint3 c0 = PointAtDistance(centre, r, heading - alpha);
+        const NiPoint3 c1 = PointAtDistance(centre, r, heading + alpha);
+        const auto mirror = [&centre](const NiPoint3& q) {
+            return NiPoint3(2.0f * centre.x - q.x, 2.0f * centre.y - q.y, 0.0f);
+        };
+        const float lowest =
+            std::min({ground(c0), ground(c1), ground(mirror(c1)), ground(mirror(c0))});
+        EXPECT_FLOAT_EQ(
+            world.GetFootprintMinHeight(centre, NiPoint3(0.0f, 0.0f, heading), length, width),
+            lowest)
+            << "footprint " << i;
+    }
 }
 
 TEST_F(WorldTest, CellLocksFollowFlagsAndTheLevelEditor)
