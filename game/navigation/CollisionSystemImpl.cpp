@@ -1886,9 +1886,17 @@ bool CollisionSystemImpl::IsWaterDepthInRange(float x, float y, float, float lea
     if (least < 0.0f && greatest < 0.0f)
         return true;
     const World& world = WORLD();
-    float height = 0.0f;
-    world.GetHeightAt(x, y, height);
-    const float depth = world.GetWaterDepthAt(x, y, height);
+    // Outside the map and on a dry cell the depth is 0 whatever the ground height: the height
+    // is only looked up where there is water.
+    const float size = world.GetWorldSize();
+    float depth = 0.0f;
+    if (x >= 0.0f && x <= size && y >= 0.0f && y <= size &&
+        !world.IsCellDry(world.GetCellIndexAt(x, y)))
+    {
+        float height = 0.0f;
+        world.GetHeightAt(x, y, height);
+        depth = world.GetWaterDepthAt(x, y, height);
+    }
     if (least >= 0.0f && depth <= least)
         return false;
     if (greatest >= 0.0f && depth >= greatest)
