@@ -37,12 +37,12 @@ void ApplyBlendedMove(const ObjectPtr& object)
     MoveByStep(object, t.x, t.y, t.z, newDirection, blocker, false);
 }
 
-// Asks memory, without waiting, for what an actor's step reads first: one variable of each of
-// the object's tables (each table a cache miss of its own), its path and agent, and the
-// world's water cell and ground heights under it (the water depth and the ground height and
-// tilt that the outdoor motion reads at the end of the step). Started together, the misses
-// overlap instead of coming one after another; nothing is read for its value here.
-void RequestStepData(GameObject& o)
+// Asks memory, without waiting, for what an actor's navigation step reads first: one variable
+// of each of the object's tables (each table a cache miss of its own), its path and agent, and
+// the world's water cell and ground heights under it (the water depth and the ground height
+// and tilt that the outdoor motion reads at the end of the step). Nothing is read for its
+// value here.
+void RequestNavigationStep(GameObject& o)
 {
     __builtin_prefetch(o.FindAnimCodeVariable(ANIMATION));
     __builtin_prefetch(o.FindULongVariable(INTERACTORID));
@@ -72,6 +72,22 @@ void RequestStepData(GameObject& o)
 }
 
 } // namespace
+
+void RequestNavigationTables(const GameObject& o)
+{
+    const auto request = [](const auto& table)
+    {
+        // A table's index (what each look-up reads first) is kept at its end.
+        __builtin_prefetch(reinterpret_cast<const char*>(&table) + sizeof(table) - 1);
+    };
+    request(o.GetTable<VariableKind::Bool>());
+    request(o.GetTable<VariableKind::AnimCode>());
+    request(o.GetTable<VariableKind::ULong>());
+    request(o.GetTable<VariableKind::Long>());
+    request(o.GetTable<VariableKind::Position>());
+    request(o.GetTable<VariableKind::Vec3>());
+    request(o.GetTable<VariableKind::Float>());
+}
 
 bool NavigationController::LoadSettings()
 {
@@ -126,7 +142,8 @@ void AdvanceMoveTime(const ObjectPtr& object)
 void NavigateObject(const ObjectPtr& object)
 {
     GameObject& o = *object;
-    RequestStepData(o);
+    // Started together, the step's first misses overlap instead of coming one after another.
+    RequestNavigationStep(o);
     int32_t next = kStand;
     if (GetBool(o, ANIMCONTROLLED))
         NavigateAnimControlled(object, next);
