@@ -51,6 +51,12 @@ void RequestNavigationStep(GameObject& o)
     __builtin_prefetch(o.FindVec3Variable(DIMENSION));
     __builtin_prefetch(o.FindFloatVariable(BLENDTIME));
     __builtin_prefetch(o.FindLongVariable(INTERACTORDIFF));
+    // The move's collision context and the step along the path (the first two and the fine
+    // offset are found through the tables' index).
+    __builtin_prefetch(o.FindBoolVariable(WAYMODE));
+    __builtin_prefetch(o.FindBoolVariable(WATERMODE));
+    __builtin_prefetch(o.FindStringVariable(COLLISIONTYPE));
+    __builtin_prefetch(o.FindFloatVariable(FINEPOSX));
     __builtin_prefetch(o.GetPath());
     __builtin_prefetch(o.GetAgentHandle());
     const NiPoint3* t = o.FindVec3Variable(TRANSLATION);
