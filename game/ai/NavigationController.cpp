@@ -40,8 +40,8 @@ void ApplyBlendedMove(const ObjectPtr& object)
 // Asks memory, without waiting, for what an actor's navigation step reads first: one variable
 // of each of the object's tables (each table a cache miss of its own), its path and agent, and
 // the world's water cell and ground heights under it (the water depth and the ground height
-// and tilt that the outdoor motion reads at the end of the step). Nothing is read for its
-// value here.
+// and tilt that the outdoor motion reads at the end of the step). Only the position is read,
+// to find the world's addresses: nothing here changes what the step does.
 void RequestNavigationStep(GameObject& o)
 {
     __builtin_prefetch(o.FindAnimCodeVariable(ANIMATION));
