@@ -131,7 +131,7 @@ void Stop(const ObjectPtr& object, int32_t& next)
 // The state of one air and water step.
 struct AirWater
 {
-    ObjectPtr object;
+    const ObjectPtr& object;
     GameObject& o;
     float g = 0.0f, pitch = 0.0f, roll = 0.0f, s = 0.0f, d = 0.0f, n = 0.0f, z = 0.0f, v = 0.0f;
     bool water = false, fly = false, canDive = false;
@@ -421,14 +421,14 @@ float GetRampHeight(const ObjectPtr& building, float x, float y, float, NiPoint3
 
 bool InteractorIsDryObject(const ObjectPtr& object)
 {
-    const ObjectPtr interactor = GetInteractor(object);
+    const GameObject* interactor = PeekInteractor(*object);
     return interactor && !GetBool(*interactor, ACTOR) && !GetBool(*interactor, CELLWATER) &&
            !GetBool(*object, BOAT);
 }
 
 bool InteractorIsActorOrWater(const ObjectPtr& object)
 {
-    const ObjectPtr interactor = GetInteractor(object);
+    const GameObject* interactor = PeekInteractor(*object);
     return interactor && (GetBool(*interactor, ACTOR) || GetBool(*interactor, CELLWATER));
 }
 

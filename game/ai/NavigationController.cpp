@@ -11,6 +11,7 @@
 #include "game/graphics/PathInterpolator.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
 
 namespace
 {
@@ -36,7 +37,63 @@ void ApplyBlendedMove(const ObjectPtr& object)
     MoveByStep(object, t.x, t.y, t.z, newDirection, blocker, false);
 }
 
+// Asks memory, without waiting, for what an actor's navigation step reads first: one variable
+// of each of the object's tables (each table a cache miss of its own), its path and agent, and
+// the world's water cell and ground heights under it (the water depth and the ground height
+// and tilt that the outdoor motion reads at the end of the step). Only the position is read,
+// to find the world's addresses: nothing here changes what the step does.
+void RequestNavigationStep(GameObject& o)
+{
+    __builtin_prefetch(o.FindAnimCodeVariable(ANIMATION));
+    __builtin_prefetch(o.FindULongVariable(INTERACTORID));
+    __builtin_prefetch(o.FindPositionVariable(TARGETPOS));
+    __builtin_prefetch(o.FindVec3Variable(MOVETRANSLATION));
+    __builtin_prefetch(o.FindVec3Variable(DIMENSION));
+    __builtin_prefetch(o.FindFloatVariable(BLENDTIME));
+    __builtin_prefetch(o.FindLongVariable(INTERACTORDIFF));
+    // The move's collision context and the step along the path (the first two and the fine
+    // offset are found through the tables' index).
+    __builtin_prefetch(o.FindBoolVariable(WAYMODE));
+    __builtin_prefetch(o.FindBoolVariable(WATERMODE));
+    __builtin_prefetch(o.FindStringVariable(COLLISIONTYPE));
+    __builtin_prefetch(o.FindFloatVariable(FINEPOSX));
+    __builtin_prefetch(o.GetPath());
+    __builtin_prefetch(o.GetAgentHandle());
+    const NiPoint3* t = o.FindVec3Variable(TRANSLATION);
+    if (!t)
+        return;
+    const World& world = WORLD();
+    const float u = t->x * world.m_InvWorldSize, v = t->y * world.m_InvWorldSize;
+    if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+        return;
+    if (const WaterCell* cell = world.GetWaterCellAt(u, v))
+        __builtin_prefetch(cell);
+    // The rows of the lattice points around the actor: its footprint's corners read them.
+    const std::vector<float>& heights = world.m_GroundGrid.GetHeights();
+    const int32_t index = world.m_Grid.GetIndex(u, v);
+    const int32_t width = world.m_Grid.width;
+    for (const int32_t at : {index - width, index, index + width})
+        if (index >= 0 && at >= 0 && static_cast<size_t>(at) < heights.size())
+            __builtin_prefetch(heights.data() + at);
+}
+
 } // namespace
+
+void RequestNavigationTables(const GameObject& o)
+{
+    const auto request = [](const auto& table)
+    {
+        // A table's index (what each look-up reads first) is kept at its end.
+        __builtin_prefetch(reinterpret_cast<const char*>(&table) + sizeof(table) - 1);
+    };
+    request(o.GetTable<VariableKind::Bool>());
+    request(o.GetTable<VariableKind::AnimCode>());
+    request(o.GetTable<VariableKind::ULong>());
+    request(o.GetTable<VariableKind::Long>());
+    request(o.GetTable<VariableKind::Position>());
+    request(o.GetTable<VariableKind::Vec3>());
+    request(o.GetTable<VariableKind::Float>());
+}
 
 bool NavigationController::LoadSettings()
 {
@@ -91,6 +148,8 @@ void AdvanceMoveTime(const ObjectPtr& object)
 void NavigateObject(const ObjectPtr& object)
 {
     GameObject& o = *object;
+    // Started together, the step's first misses overlap instead of coming one after another.
+    RequestNavigationStep(o);
     int32_t next = kStand;
     if (GetBool(o, ANIMCONTROLLED))
         NavigateAnimControlled(object, next);

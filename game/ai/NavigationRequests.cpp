@@ -328,25 +328,41 @@ int32_t InteractorIdToCellKind(int32_t id)
     return id <= -1 && id >= -7 ? kKinds[-id - 1] : 0;
 }
 
+namespace
+{
+// The cell object of the kind in the cell of INTERACTORPOS (the collision system places it
+// there and keeps it).
+ObjectPtr CellInteractor(const GameObject& o, int32_t kind)
+{
+    const cPosition at = GetPos(o, INTERACTORPOS);
+    const int32_t cell = WORLD().GetCellIndexOfGridPos(at.x, at.y);
+    return COLLISIONSYSTEM().GetCellObjects(cell, kind);
+}
+} // namespace
+
 std::shared_ptr<GameObject> GetInteractor(const ObjectPtr& object)
 {
     const int32_t id = GetObjectId(*object, INTERACTORID);
     if (const int32_t kind = InteractorIdToCellKind(id))
-    {
-        const cPosition at = GetPos(*object, INTERACTORPOS);
-        const int32_t cell = WORLD().GetCellIndexOfGridPos(at.x, at.y);
-        return COLLISIONSYSTEM().GetCellObjects(cell, kind);
-    }
+        return CellInteractor(*object, kind);
     ObjectPtr interactor;
     if (id == 0 || !GAMEOBJECTMANAGER().GetObjectPtr(static_cast<uint32_t>(id), interactor))
         return nullptr;
     return interactor;
 }
 
+GameObject* PeekInteractor(const GameObject& o)
+{
+    const int32_t id = GetObjectId(o, INTERACTORID);
+    if (const int32_t kind = InteractorIdToCellKind(id))
+        return CellInteractor(o, kind).get();
+    return id == 0 ? nullptr : GAMEOBJECTMANAGER().PeekObject(static_cast<uint32_t>(id));
+}
+
 bool IsInteractorInPlace(const ObjectPtr& object)
 {
     const GameObject& o = *object;
-    const ObjectPtr interactor = GetInteractor(object);
+    const GameObject* interactor = PeekInteractor(o);
     if (!interactor)
         return GetObjectId(o, INTERACTORID) == 0;
     const cPosition expected = GetPos(o, INTERACTORPOS);

@@ -37,6 +37,9 @@ bool IsNavigationTaskValid(const std::shared_ptr<GameObject>& object);
 // The interactor: for the ids -1 to -7 the cell object of that kind in the cell of
 // INTERACTORPOS, else the object of INTERACTORID; null when there is none.
 std::shared_ptr<GameObject> GetInteractor(const std::shared_ptr<GameObject>& object);
+// The same interactor without taking a reference to it, for tests that only look at it: the
+// pointer holds until the object is destroyed.
+GameObject* PeekInteractor(const GameObject& object);
 // The cell-object kind an interactor id names (-1 kind 2, -2 3, -3 4, -4 5, -5 1, -6 6, -7 7);
 // 0 for any other id.
 int32_t InteractorIdToCellKind(int32_t id);

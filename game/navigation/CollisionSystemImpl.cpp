@@ -375,6 +375,7 @@ bool CollisionSystemImpl::Init(int32_t tiles, int32_t cellsPerTileSide, int32_t 
     m_WaterDepths.assign(n, 0.0f);
     m_Mud.assign(n, false);
     m_Lawn.assign(n, false);
+    m_EnvKinds.assign(n, 0);
     BuildContexts();
     CreateEnvironmentObjects();
     RefreshEnvironment();
@@ -531,6 +532,10 @@ void CollisionSystemImpl::Release()
     for (auto& angles : m_EnvAngles)
         std::fill(angles.begin(), angles.end(), 0.0f);
     std::fill(m_WaterDepths.begin(), m_WaterDepths.end(), 0.0f);
+    // The sides and the water are gone; mud and lawn stay as recorded.
+    constexpr uint8_t kKept = (1u << (ENV_MUD - 1)) | (1u << (ENV_LAWN - 1));
+    for (uint8_t& kinds : m_EnvKinds)
+        kinds &= kKept;
     for (size_t k = 0; k < 5; ++k)
         m_EnvObjects[k].reset();
     for (size_t k = 0; k < m_LooseContexts.size() && k < m_FixedContexts.size(); ++k)
@@ -1636,6 +1641,7 @@ void CollisionSystemImpl::EvaluateSideKind(int32_t index, int32_t kind)
         agent = m_Mesh->placeAgent(m_SquareShapes[slot], position);
         if (!agent)
             return;
+        MarkEnvironment(index, kind, true);
         agent->moveTo(position);
         agent->setUserData(kEnvIds[slot]);
         angles[static_cast<size_t>(index)] = angle;
@@ -1652,7 +1658,17 @@ void CollisionSystemImpl::EvaluateSideKind(int32_t index, int32_t kind)
             RemoveAgentFromContexts(*feature, agent, false);
         agent->destroy();
         agent = nullptr;
+        MarkEnvironment(index, kind, false);
     }
+}
+
+void CollisionSystemImpl::MarkEnvironment(int32_t index, int32_t kind, bool present)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_EnvKinds.size())
+        return;
+    const uint8_t bit = static_cast<uint8_t>(1u << (kind - 1));
+    uint8_t& kinds = m_EnvKinds[static_cast<size_t>(index)];
+    kinds = present ? kinds | bit : kinds & ~bit;
 }
 
 void CollisionSystemImpl::AnnounceEnvironment(const ObjectPtr& object, int32_t index)
@@ -1678,6 +1694,7 @@ void CollisionSystemImpl::EvaluateWaterDepth(int32_t index)
         return;
     const bool rising = depth > stored;
     stored = depth;
+    MarkEnvironment(index, ENV_WATER, depth > 0.0f);
     const ObjectPtr& water = m_EnvObjects[ENV_WATER - 1];
     if (!water)
         return;
@@ -1717,6 +1734,7 @@ void CollisionSystemImpl::EvaluateFlagKind(int32_t index, int32_t kind)
     }
     const bool was = flags[static_cast<size_t>(index)];
     flags[static_cast<size_t>(index)] = present;
+    MarkEnvironment(index, kind, present);
     if (present && !was)
         if (const ObjectPtr& feature = m_EnvObjects[static_cast<size_t>(kind - 1)])
             AnnounceEnvironment(feature, index);
@@ -1724,39 +1742,20 @@ void CollisionSystemImpl::EvaluateFlagKind(int32_t index, int32_t kind)
 
 bool CollisionSystemImpl::HasEnvironment(int32_t index, int32_t kind) const
 {
-    if (index < 0 || index >= m_PointCount)
-        return false;
-    const size_t i = static_cast<size_t>(index);
-    if (kind >= ENV_FRONTIER && kind <= ENV_WAYSIDE)
-        return i < m_EnvAgents[static_cast<size_t>(kind - 1)].size() &&
-               m_EnvAgents[static_cast<size_t>(kind - 1)][i] != nullptr;
-    if (kind == ENV_WATER)
-        return i < m_WaterDepths.size() && m_WaterDepths[i] > 0.0f;
-    if (kind == ENV_MUD)
-        return i < m_Mud.size() && m_Mud[i];
-    if (kind == ENV_LAWN)
-        return i < m_Lawn.size() && m_Lawn[i];
-    return false;
+    return kind >= ENV_FRONTIER && kind <= ENV_LAWN && HasEnvironmentIn(index, kind, kind);
 }
 
 bool CollisionSystemImpl::HasEnvironmentIn(int32_t index, int32_t first, int32_t last) const
 {
-    if (index < 0 || index >= m_PointCount)
+    if (index < 0 || index >= m_PointCount || static_cast<size_t>(index) >= m_EnvKinds.size())
         return false;
-    const size_t i = static_cast<size_t>(index);
-    const int32_t sides = std::min(last, int32_t{ENV_WAYSIDE});
-    for (int32_t kind = std::max(first, int32_t{ENV_FRONTIER}); kind <= sides; ++kind)
-    {
-        const std::vector<iAgent*>& agents = m_EnvAgents[static_cast<size_t>(kind - 1)];
-        if (i < agents.size() && agents[i] != nullptr)
-            return true;
-    }
-    if (first <= ENV_WATER && last >= ENV_WATER && i < m_WaterDepths.size() &&
-        m_WaterDepths[i] > 0.0f)
-        return true;
-    if (first <= ENV_MUD && last >= ENV_MUD && i < m_Mud.size() && m_Mud[i])
-        return true;
-    return first <= ENV_LAWN && last >= ENV_LAWN && i < m_Lawn.size() && m_Lawn[i];
+    first = std::max(first, int32_t{ENV_FRONTIER});
+    last = std::min(last, int32_t{ENV_LAWN});
+    if (first > last)
+        return false;
+    // Bits first - 1 to last - 1.
+    const uint32_t bits = ((2u << (last - 1)) - 1u) & ~((1u << (first - 1)) - 1u);
+    return (m_EnvKinds[static_cast<size_t>(index)] & bits) != 0;
 }
 
 ObjectPtr CollisionSystemImpl::GetCellObjects(int32_t index, int32_t kind)
@@ -1886,9 +1885,17 @@ bool CollisionSystemImpl::IsWaterDepthInRange(float x, float y, float, float lea
     if (least < 0.0f && greatest < 0.0f)
         return true;
     const World& world = WORLD();
-    float height = 0.0f;
-    world.GetHeightAt(x, y, height);
-    const float depth = world.GetWaterDepthAt(x, y, height);
+    // Outside the map and on a dry cell the depth is 0 whatever the ground height: the height
+    // is only looked up where there is water.
+    const float size = world.GetWorldSize();
+    float depth = 0.0f;
+    if (x >= 0.0f && x <= size && y >= 0.0f && y <= size &&
+        !world.IsCellDry(world.GetCellIndexAt(x, y)))
+    {
+        float height = 0.0f;
+        world.GetHeightAt(x, y, height);
+        depth = world.GetWaterDepthAt(x, y, height);
+    }
     if (least >= 0.0f && depth <= least)
         return false;
     if (greatest >= 0.0f && depth >= greatest)

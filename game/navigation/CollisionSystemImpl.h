@@ -264,6 +264,8 @@ private:
     void EvaluateSideKind(int32_t index, int32_t kind);
     void EvaluateWaterDepth(int32_t index);
     void EvaluateFlagKind(int32_t index, int32_t kind);
+    // Keeps the point's bit of the kind in m_EnvKinds in step with the kind's own record.
+    void MarkEnvironment(int32_t index, int32_t kind, bool present);
     bool SidePresent(int32_t index, int32_t kind, float& angle) const;
     void AnnounceEnvironment(const ObjectPtr& object, int32_t index);
     void DetachObjectHandles();
@@ -288,6 +290,10 @@ private:
     std::vector<float> m_WaterDepths;
     std::vector<bool> m_Mud;
     std::vector<bool> m_Lawn;
+    // Per point, bit kind - 1 set while the point has that environment kind: the kinds' own
+    // records above (agents, depths, flags) lie in separate arrays, each a cache miss of its
+    // own, and the environment tests ask for several kinds of a point at once.
+    std::vector<uint8_t> m_EnvKinds;
     std::array<ObjectPtr, 7> m_EnvObjects;
     iPathEngine* m_Root = nullptr;
     iMesh* m_Mesh = nullptr;

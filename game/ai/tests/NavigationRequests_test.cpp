@@ -276,6 +276,7 @@ TEST_F(RequestTest, InteractorInPlaceWithinItsAllowance)
         StopAt(walker, 117, other, c.diff);
         walker->FindCellVariable(INTERACTORPOS)->x -= c.dx;
         *walker->FindFloatVariable(INTERACTORDIR) -= c.turn;
+        EXPECT_EQ(PeekInteractor(*walker), other.get());
         EXPECT_EQ(IsInteractorInPlace(walker), c.inPlace);
         EXPECT_EQ(IsNavigationTaskValid(walker), c.inPlace && NavigationRequestsAnim(walker, ANIMATION) == 117);
     }
@@ -283,8 +284,10 @@ TEST_F(RequestTest, InteractorInPlaceWithinItsAllowance)
     StopAt(walker, 117, other, 0);
     *walker->FindULongVariable(INTERACTORID) = 999;
     EXPECT_FALSE(GetInteractor(walker));
+    EXPECT_EQ(PeekInteractor(*walker), nullptr);
     EXPECT_FALSE(IsInteractorInPlace(walker));
     StopMoving(walker);
+    EXPECT_EQ(PeekInteractor(*walker), nullptr);
     EXPECT_TRUE(IsInteractorInPlace(walker));
 }
 
@@ -305,8 +308,10 @@ TEST_F(RequestTest, CellObjectInteractorsByKind)
     const ObjectPtr water = GetInteractor(walker);
     ASSERT_TRUE(water);
     EXPECT_TRUE(water->GetBoolVariable(CELLWATER));
+    EXPECT_EQ(PeekInteractor(*walker), water.get());
     *walker->FindULongVariable(INTERACTORID) = static_cast<uint32_t>(-1); // rock side
     EXPECT_FALSE(GetInteractor(walker));
+    EXPECT_EQ(PeekInteractor(*walker), nullptr);
     EXPECT_FALSE(IsInteractorInPlace(walker));
 }
 } // namespace

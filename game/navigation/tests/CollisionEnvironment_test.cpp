@@ -248,6 +248,15 @@ TEST_F(EnvironmentTest, WaterDepthIsKeptInStepsOf40AndMudAndLawnAreFlags)
         c.Update(EventData{});
     EXPECT_FLOAT_EQ(c.GetStoredWaterDepth(wet), 120.0f);
     EXPECT_FLOAT_EQ(c.GetStoredWaterDepth(deep), 0.0f);
+    // The environment tests follow the stored depths.
+    for (int32_t cell = 0; cell <= At(8, 8); ++cell)
+        EXPECT_EQ(c.HasEnvironment(cell, CollisionSystemImpl::ENV_WATER),
+                  c.GetStoredWaterDepth(cell) > 0.0f)
+            << cell;
+    EXPECT_TRUE(
+        c.HasEnvironmentIn(wet, CollisionSystemImpl::ENV_WATER, CollisionSystemImpl::ENV_WATER));
+    EXPECT_FALSE(
+        c.HasEnvironmentIn(deep, CollisionSystemImpl::ENV_WATER, CollisionSystemImpl::ENV_WATER));
     EXPECT_EQ(std::count(scan->calls.begin(), scan->calls.end(), "rescan:cellwater@" + std::to_string(wet)), 1);
     EXPECT_EQ(std::count_if(scan->calls.begin(), scan->calls.end(),
                             [](const std::string& s) { return s.rfind("rescan", 0) == 0; }),

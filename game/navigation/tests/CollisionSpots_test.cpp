@@ -3,6 +3,7 @@
 #include "game/construction/LinkedObjects.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/WaterSimulation.h"
 #include "game/world/World.h"
 #include "platform/pathengine/PathEngine.h"
 
@@ -112,6 +113,43 @@ TEST_F(SpotTest, PlaceSearchPrefersTheShortestReachableSide)
     c.SetCallBackParameters(5, 0);
     EXPECT_FALSE(c.FindPlaceForObject(place, heading, length, keeper, stable, "staff", 1, -1.0f, -1.0f));
     EXPECT_EQ(place.cell, -1);
+}
+
+TEST_F(SpotTest, WaterDepthIsMeasuredFromTheGroundUnderTheSpot)
+{
+    CollisionSystemImpl& c = collision();
+    World& world = WORLD();
+    std::shared_ptr<WaterSimulation> water = world.GetWaterSimulation();
+    ASSERT_TRUE(water);
+    const auto flood = [&](float x, float y, float surface) {
+        const int32_t cell = world.GetCellIndexAt(x, y);
+        ASSERT_TRUE(water->IsValidCell(cell));
+        WaterCell& w = water->GetCells()[static_cast<size_t>(cell)];
+        w.volume = 1.0f;
+        w.surface = surface;
+    };
+    // Water up to 300 over ground raised to 100 around (1000, 1000): 200 deep. The corner cell
+    // holds water too, but a spot off the map has none.
+    for (float& height : world.m_GroundGrid.GetHeights())
+        height = 100.0f * world.m_InvWorldSize;
+    flood(1000.0f, 1000.0f, 300.0f);
+    flood(0.0f, 0.0f, 300.0f);
+    const struct
+    {
+        float x, least, greatest;
+        bool inRange;
+    } cases[] = {{1000.0f, 150.0f, -1.0f, true},  {1000.0f, 250.0f, -1.0f, false},
+                 {1000.0f, -1.0f, 250.0f, true},  {1000.0f, -1.0f, 150.0f, false},
+                 {1400.0f, 0.0f, -1.0f, false},   {1400.0f, -1.0f, 10.0f, true},
+                 {-1.0f, 0.0f, -1.0f, false},     {0.0f, 150.0f, 250.0f, true}};
+    for (const auto& k : cases)
+        EXPECT_EQ(c.IsWaterDepthInRange(k.x, k.x, 0.0f, k.least, k.greatest), k.inRange)
+            << k.x << " " << k.least << " " << k.greatest;
+    // Higher ground under the same water: 50 deep.
+    for (float& height : world.m_GroundGrid.GetHeights())
+        height = 250.0f * world.m_InvWorldSize;
+    EXPECT_FALSE(c.IsWaterDepthInRange(1000.0f, 1000.0f, 0.0f, 100.0f, -1.0f));
+    EXPECT_TRUE(c.IsWaterDepthInRange(1000.0f, 1000.0f, 0.0f, 40.0f, 60.0f));
 }
 
 TEST_F(SpotTest, DoorsAndPathTests)
