@@ -57,6 +57,9 @@ void NeedPositionController::UpdateObject(const ObjectPtr& object)
     __builtin_prefetch(o.FindPositionVariable(POSITION));
     // A copy: the machine's answers may change the list.
     const candidates::NeedListCopy needs(*object);
+    // The place needs are tried one after another at the actor's position: its water depth is
+    // looked up once. Nothing below changes the ground or the water.
+    const NeedActionInterface::SpotDepthScope spotDepth;
     NeedActionInterface* machine = nullptr;
     bool machineRead = false;
     for (size_t i = 0; i < needs.size(); ++i)
