@@ -330,8 +330,13 @@ TEST_F(AnimalValuationTest, AKeptSpotDepthServesOnlyItsSpotWhileTheScopeLives)
                             {0.5f, 3.5f}};
     {
         const NeedActionInterface::SpotDepthScope scope;
+        float score = -1.0f;
+        EXPECT_EQ(machine->GetPlaceAction(animal, deep, NeedCode(kAnimalValuationRest), score), 0);
+        EXPECT_EQ(machine->GetPlaceAction(animal, dry, NeedCode(kAnimalValuationRest), score),
+                  kRestAnim);
         // Spots asked for in turn, each range twice: every answer is the collision system's.
-        for (const cPosition& spot : {deep, deep, shallow, dry, deep, dry})
+        // The deep spot comes last, so its depth is the one kept when the scope ends.
+        for (const cPosition& spot : {deep, deep, shallow, dry, deep, dry, deep})
             for (const Range& r : ranges)
                 for (int twice = 0; twice < 2; ++twice)
                     EXPECT_EQ(NeedActionInterface::IsWaterDepthInRange(spot, r.least, r.greatest),
@@ -339,10 +344,6 @@ TEST_F(AnimalValuationTest, AKeptSpotDepthServesOnlyItsSpotWhileTheScopeLives)
                                                             static_cast<float>(spot.y), 0.0f,
                                                             r.least, r.greatest))
                         << spot.x << " " << r.least << " " << r.greatest;
-        float score = -1.0f;
-        EXPECT_EQ(machine->GetPlaceAction(animal, deep, NeedCode(kAnimalValuationRest), score), 0);
-        EXPECT_EQ(machine->GetPlaceAction(animal, dry, NeedCode(kAnimalValuationRest), score),
-                  kRestAnim);
     }
     // The water drains after the scope: a later scope looks at the spot anew.
     SetWater(WORLD().GetCellIndexAt(1100, 1100), 0.0f);
