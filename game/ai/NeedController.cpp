@@ -281,6 +281,7 @@ void NeedController::UpdateObject(const ObjectPtr& object)
         return;
     // The needs' values, and what the fall of a few needs reads besides, are looked up once
     // ahead of the serving and the fall, which then find them at hand.
+    const bool raining = AIWEATHERSYSTEM().GetRain() > 0.0f;
     if (needs)
         for (const NeedCode code : *needs)
         {
@@ -294,7 +295,7 @@ void NeedController::UpdateObject(const ObjectPtr& object)
                 __builtin_prefetch(o.FindFloatVariable(INJURY));
                 __builtin_prefetch(o.FindBoolVariable(WATERNAVIGATOR));
             }
-            else if (code == kDry)
+            else if (code == kDry && raining)
                 __builtin_prefetch(o.FindBoolVariable(INDOOR));
             else if (code == kMoney)
                 __builtin_prefetch(o.FindInt64Variable(MONEY));
@@ -363,7 +364,8 @@ void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t a
                 if (type == ANIMTYPE_WATERSURFACE || type == ANIMTYPE_SWIM ||
                     type == ANIMTYPE_DIVE)
                     sat -= fall;
-                else if (!o.GetBoolVariable(INDOOR) && AIWEATHERSYSTEM().GetRain() > 0.0f)
+                // Rain first: without it the indoor flag decides nothing.
+                else if (AIWEATHERSYSTEM().GetRain() > 0.0f && !o.GetBoolVariable(INDOOR))
                     sat -= fall;
                 break;
             }
