@@ -101,6 +101,10 @@ SpotDepth g_SpotDepth;
 float WaterDepthAt(float x, float y)
 {
     const World& world = WORLD();
+    // The water of a dry cell (or of none) is 0 deep whatever the ground's height: the height,
+    // the dearer look-up, is needed only over water.
+    if (world.IsCellDry(world.GetCellIndexAt(x, y)))
+        return 0.0f;
     float height = 0.0f;
     world.GetHeightAt(x, y, height);
     return world.GetWaterDepthAt(x, y, height);

@@ -321,6 +321,8 @@ TEST_F(AnimalValuationTest, AKeptSpotDepthServesOnlyItsSpotWhileTheScopeLives)
     SetWater(WORLD().GetCellIndexAt(1500, 1100), 1.0f);
     const cPosition deep = At(1100, 1100), shallow = At(1500, 1100), dry = At(3000, 3000);
     ASSERT_NE(deep.cell, -1);
+    // Points off the world on either side.
+    const cPosition before{-400, 1100, 0}, beyond{1000000, 1100, 0};
     const CollisionSystemImpl& collision = COLLISIONSYSTEM();
     struct Range
     {
@@ -336,7 +338,7 @@ TEST_F(AnimalValuationTest, AKeptSpotDepthServesOnlyItsSpotWhileTheScopeLives)
                   kRestAnim);
         // Spots asked for in turn, each range twice: every answer is the collision system's.
         // The deep spot comes last, so its depth is the one kept when the scope ends.
-        for (const cPosition& spot : {deep, deep, shallow, dry, deep, dry, deep})
+        for (const cPosition& spot : {deep, deep, shallow, dry, before, deep, beyond, dry, deep})
             for (const Range& r : ranges)
                 for (int twice = 0; twice < 2; ++twice)
                     EXPECT_EQ(NeedActionInterface::IsWaterDepthInRange(spot, r.least, r.greatest),
