@@ -145,6 +145,10 @@ float WaterDepthUnder(const GameObject& object)
     bool found = false;
     const NiPoint3 position = object.FindVec3Variable(TRANSLATION, found);
     const World& world = WORLD();
+    // The water of a dry cell (or of none) is 0 deep whatever the ground's height: the height,
+    // the dearer look-up, is needed only over water.
+    if (world.IsCellDry(world.GetCellIndexAt(position.x, position.y)))
+        return 0.0f;
     float height = 0.0f;
     world.GetHeightAt(position.x, position.y, height);
     return world.GetWaterDepthAt(position.x, position.y, height);
@@ -270,7 +274,6 @@ void NeedController::UpdateObject(const ObjectPtr& object)
     __builtin_prefetch(o.FindLongVariable(AISTATE));
     __builtin_prefetch(o.FindBoolVariable(ANIMAL));
     __builtin_prefetch(o.FindAnimCodeVariable(ANIMATION));
-    __builtin_prefetch(o.FindFloatVariable(SATISFACTION));
     __builtin_prefetch(o.FindULongVariable(INTERACTORID));
     const std::vector<NeedCode>* needs = o.FindNeedListVariable(NEEDLIST);
     __builtin_prefetch(needs);
@@ -281,6 +284,7 @@ void NeedController::UpdateObject(const ObjectPtr& object)
         return;
     // The needs' values, and what the fall of a few needs reads besides, are looked up once
     // ahead of the serving and the fall, which then find them at hand.
+    const bool raining = AIWEATHERSYSTEM().GetRain() > 0.0f;
     if (needs)
         for (const NeedCode code : *needs)
         {
@@ -294,10 +298,12 @@ void NeedController::UpdateObject(const ObjectPtr& object)
                 __builtin_prefetch(o.FindFloatVariable(INJURY));
                 __builtin_prefetch(o.FindBoolVariable(WATERNAVIGATOR));
             }
-            else if (code == kDry)
+            else if (code == kDry && raining)
                 __builtin_prefetch(o.FindBoolVariable(INDOOR));
             else if (code == kMoney)
                 __builtin_prefetch(o.FindInt64Variable(MONEY));
+            else if (code == kCopulate || code == kDonation)
+                __builtin_prefetch(o.FindFloatVariable(SATISFACTION));
         }
     const float days = static_cast<float>(GetInterval()) /
                        static_cast<float>(std::max<int64_t>(1, GLOBALDATE().GetTicksPerDay()));
@@ -318,7 +324,8 @@ void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t a
     if (!list)
         return;
     bool found = false;
-    const float satisfaction = o.FindFloatVariable(SATISFACTION, found);
+    // The object's overall satisfaction matters to two needs only: read when one is met.
+    const auto satisfaction = [&o]() { return ReadFloat(o, SATISFACTION); };
     float previous = 0.0f;
     bool havePrevious = false;
     for (size_t i = 0; i < list->size(); ++i)
@@ -346,7 +353,7 @@ void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t a
                     sat = 1.0f;
                     direct = true;
                 }
-                else if (satisfaction == 1.0f)
+                else if (satisfaction() == 1.0f)
                 {
                     if (AnimalAgeController::IsGestating(object))
                     {
@@ -363,12 +370,13 @@ void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t a
                 if (type == ANIMTYPE_WATERSURFACE || type == ANIMTYPE_SWIM ||
                     type == ANIMTYPE_DIVE)
                     sat -= fall;
-                else if (!o.GetBoolVariable(INDOOR) && AIWEATHERSYSTEM().GetRain() > 0.0f)
+                // Rain first: without it the indoor flag decides nothing.
+                else if (AIWEATHERSYSTEM().GetRain() > 0.0f && !o.GetBoolVariable(INDOOR))
                     sat -= fall;
                 break;
             }
             case kDonation:
-                if (satisfaction == 1.0f)
+                if (satisfaction() == 1.0f)
                     sat -= fall;
                 break;
             case kMoney:

@@ -57,8 +57,12 @@ void NeedPositionController::UpdateObject(const ObjectPtr& object)
     __builtin_prefetch(o.FindPositionVariable(POSITION));
     // A copy: the machine's answers may change the list.
     const candidates::NeedListCopy needs(*object);
+    // The place needs are tried one after another at the actor's position: its water depth is
+    // looked up once. Nothing below changes the ground or the water.
+    const NeedActionInterface::SpotDepthScope spotDepth;
     NeedActionInterface* machine = nullptr;
     bool machineRead = false;
+    SearchCentre centre;
     for (size_t i = 0; i < needs.size(); ++i)
     {
         const NeedCode need = needs[i];
@@ -70,22 +74,26 @@ void NeedPositionController::UpdateObject(const ObjectPtr& object)
             machine = NeedActionInterface::ForActor(*object);
             machineRead = true;
         }
-        UpdatePlace(object, machine, need);
+        UpdatePlace(object, machine, need, centre);
     }
 }
 
 void NeedPositionController::UpdatePlace(const ObjectPtr& actor, NeedActionInterface* machine,
-                                         int32_t need)
+                                         int32_t need, SearchCentre& centre)
 {
     if (actor->GetBoolVariable(COLLIDING))
         return;
-    cPosition centre;
-    if (actor->GetBoolVariable(STAFF))
-        centre = StaffAIController::GetInfluenceCentre(actor);
-    else if (actor->GetBoolVariable(BOAT))
-        centre = InfluenceArea::GetInfluencePosition(actor);
+    // The centre is the same for every place need of the update: it is found for the first.
+    if (!centre.known)
+    {
+        if (actor->GetBoolVariable(STAFF))
+            centre.position = StaffAIController::GetInfluenceCentre(actor);
+        else if (actor->GetBoolVariable(BOAT))
+            centre.position = InfluenceArea::GetInfluencePosition(actor);
+        centre.known = true;
+    }
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    collision.SetUpdateParameters(kSearchRadius, centre);
+    collision.SetUpdateParameters(kSearchRadius, centre.position);
 
     bool found = false;
     const cPosition here = actor->FindPositionVariable(POSITION, found);

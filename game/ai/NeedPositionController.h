@@ -27,5 +27,13 @@ public:
     static bool CanGetTo(const ObjectPtr& actor, const cPosition& position);
 
 private:
-    void UpdatePlace(const ObjectPtr& actor, NeedActionInterface* machine, int32_t need);
+    // The centre of the place searches of an update (the work area of staff and boats, none
+    // for others), found when the first place is tested.
+    struct SearchCentre
+    {
+        bool known = false;
+        cPosition position;
+    };
+    void UpdatePlace(const ObjectPtr& actor, NeedActionInterface* machine, int32_t need,
+                     SearchCentre& centre);
 };

@@ -9,7 +9,6 @@
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/ActorWalk.h"
 #include "game/construction/LinkedObjects.h"
-#include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
@@ -156,8 +155,7 @@ AnimCode AnimalAIController::GetPlaceAction(const std::shared_ptr<GameObject>& a
     const bool swimmer = animal->GetBoolVariable(WATERNAVIGATOR);
     if (!swimmer && (need == kNeedRest || need == kNeedDry || need == kNeedPreen))
         greatest = kLandRestDepth;
-    if (!COLLISIONSYSTEM().IsWaterDepthInRange(
-            static_cast<float>(position.x), static_cast<float>(position.y), 0.0f, least, greatest))
+    if (!NeedActionInterface::IsWaterDepthInRange(position, least, greatest))
         return Fail(score);
     score = 1.0f;
     AnimCode animation = NeedTables::GetNeedAnimation(need);

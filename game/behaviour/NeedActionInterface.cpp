@@ -9,6 +9,7 @@
 #include "game/behaviour/VisitorAIController.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
+#include "game/world/World.h"
 
 #include <array>
 #include <cstddef>
@@ -84,7 +85,67 @@ private:
     size_t m_Count = 0;
     std::vector<NeedCode> m_Large;
 };
+
+// The depth kept by the innermost SpotDepthScope: the scopes open, and whether a depth is kept
+// for (x, y).
+struct SpotDepth
+{
+    int32_t scopes = 0;
+    bool kept = false;
+    float x = 0.0f;
+    float y = 0.0f;
+    float depth = 0.0f;
+};
+SpotDepth g_SpotDepth;
+
+float WaterDepthAt(float x, float y)
+{
+    const World& world = WORLD();
+    // The water of a dry cell (or of none) is 0 deep whatever the ground's height: the height,
+    // the dearer look-up, is needed only over water.
+    if (world.IsCellDry(world.GetCellIndexAt(x, y)))
+        return 0.0f;
+    float height = 0.0f;
+    world.GetHeightAt(x, y, height);
+    return world.GetWaterDepthAt(x, y, height);
+}
 } // namespace
+
+NeedActionInterface::SpotDepthScope::SpotDepthScope()
+{
+    ++g_SpotDepth.scopes;
+    g_SpotDepth.kept = false;
+}
+
+NeedActionInterface::SpotDepthScope::~SpotDepthScope()
+{
+    --g_SpotDepth.scopes;
+    g_SpotDepth.kept = false;
+}
+
+bool NeedActionInterface::IsWaterDepthInRange(const cPosition& position, float least,
+                                              float greatest)
+{
+    if (least < 0.0f && greatest < 0.0f)
+        return true;
+    const float x = static_cast<float>(position.x);
+    const float y = static_cast<float>(position.y);
+    SpotDepth& spot = g_SpotDepth;
+    float depth = 0.0f;
+    if (spot.scopes > 0 && spot.kept && spot.x == x && spot.y == y)
+        depth = spot.depth;
+    else
+    {
+        depth = WaterDepthAt(x, y);
+        if (spot.scopes > 0)
+            spot = SpotDepth{spot.scopes, true, x, y, depth};
+    }
+    if (least >= 0.0f && depth <= least)
+        return false;
+    if (greatest >= 0.0f && depth >= greatest)
+        return false;
+    return true;
+}
 
 AnimCode NeedActionInterface::FindObjectAction(const std::shared_ptr<GameObject>& actor,
                                                const std::shared_ptr<GameObject>& object,

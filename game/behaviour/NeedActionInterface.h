@@ -37,4 +37,22 @@ public:
                                     const cPosition& position, NeedCode need, float& score) = 0;
     // Whether the position (its x and y) lies within the actor's area of influence.
     virtual bool IsInReach(const std::shared_ptr<GameObject>& actor, const cPosition& position) = 0;
+
+    // The water test of the place actions: whether the water depth at the position lies
+    // strictly between least and greatest (a bound below 0 is none; with neither bound the
+    // depth is not looked at), as the collision system's range test answers it.
+    static bool IsWaterDepthInRange(const cPosition& position, float least, float greatest);
+
+    // While a SpotDepthScope lives, IsWaterDepthInRange keeps the depth of the last position it
+    // looked at: the place update asks about each place need of an actor at the actor's own
+    // position, one after another. Only for code that changes no ground and no water while the
+    // scope lives; the depth is forgotten when the scope ends.
+    class SpotDepthScope
+    {
+    public:
+        SpotDepthScope();
+        ~SpotDepthScope();
+        SpotDepthScope(const SpotDepthScope&) = delete;
+        SpotDepthScope& operator=(const SpotDepthScope&) = delete;
+    };
 };

@@ -270,8 +270,7 @@ AnimCode StaffAIController::GetPlaceAction(const ObjectPtr& staff, const cPositi
     GetWaterDepthLimits(staff, least, greatest);
     if (need == kNeedRest)
         greatest = kRestDepth;
-    if (!COLLISIONSYSTEM().IsWaterDepthInRange(
-            static_cast<float>(position.x), static_cast<float>(position.y), 0.0f, least, greatest))
+    if (!NeedActionInterface::IsWaterDepthInRange(position, least, greatest))
         return ANIM_NONE;
     score = 1.0f;
     return NeedTables::GetNeedAnimation(need);

@@ -134,8 +134,7 @@ AnimCode PlaceAction(const ObjectPtr& visitor, const cPosition& position, NeedCo
     GetWaterDepthLimits(visitor, least, greatest);
     if (need == kNeedRest)
         greatest = kRestWaterDepth;
-    if (!COLLISIONSYSTEM().IsWaterDepthInRange(
-            static_cast<float>(position.x), static_cast<float>(position.y), 0.0f, least, greatest))
+    if (!NeedActionInterface::IsWaterDepthInRange(position, least, greatest))
         return ANIM_NONE;
     score = 1.0f;
     return NeedTables::GetNeedAnimation(need);

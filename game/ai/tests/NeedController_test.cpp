@@ -3,11 +3,13 @@
 
 #include "game/ai/AISystemImpl.h"
 #include "game/ai/AnimCodes.h"
+#include "game/ai/CAIWeatherSystemImpl.h"
 #include "game/ai/GlobalDateImpl.h"
 #include "game/ai/NeedCodes.h"
 #include "game/ai/NeedController.h"
 #include "game/ai/NeedSatisfaction.h"
 #include "game/economy/MessageSystemImpl.h"
+#include "game/shell/EventData.h"
 #include "game/navigation/CCellPartitionSystemImpl.h"
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
@@ -288,6 +290,48 @@ TEST_F(NeedTest, SpecialNeeds)
     *animal->FindInt64Variable(LIFECOUNT) = 10;
     need->UpdateObject(animal);
     EXPECT_EQ(Float(*animal, "satcopulate"), 1.0f);
+}
+
+TEST_F(NeedTest, TheDryNeedFallsInTheWaterOrOutdoorsInTheRain)
+{
+    struct Case
+    {
+        bool rain, indoor;
+        int32_t animation;
+        bool falls;
+    };
+    const Case cases[] = {
+        {false, false, 110, false}, {true, false, 110, true}, {true, true, 110, false},
+        {false, true, 130, true},   {true, true, 130, true},
+    };
+    uint32_t id = 1;
+    for (const Case& c : cases)
+    {
+        // The weather held at 0.9 or 0 with one update of a day.
+        CAIWeatherSystemImpl& weather = AIWEATHERSYSTEM();
+        GLOBALDATE().SetTicksPerDay(1);
+        weather.GetSetting("minweather") = c.rain ? 0.9f : 0.0f;
+        weather.GetSetting("maxweather") = c.rain ? 0.9f : 0.0f;
+        weather.UpdateWeather(EventData{});
+        GLOBALDATE().SetTicksPerDay(175);
+        ASSERT_EQ(weather.GetRain() > 0.0f, c.rain);
+
+        ObjectPtr animal = Animal(id++, {NeedCode(15)});
+        Need(*animal, "dry", 24.0f, 0.5f);
+        animal->AddBoolVariable("indoor", c.indoor);
+        Play(*animal, c.animation, 0);
+        need->UpdateObject(animal);
+        if (c.falls)
+            EXPECT_NEAR(Float(*animal, "satdry"), 0.5f - kStep, 1e-6f)
+                << c.rain << c.indoor << c.animation;
+        else
+            EXPECT_FLOAT_EQ(Float(*animal, "satdry"), 0.5f) << c.rain << c.indoor << c.animation;
+    }
+    AIWEATHERSYSTEM().GetSetting("minweather") = 0.0f;
+    AIWEATHERSYSTEM().GetSetting("maxweather") = 0.0f;
+    GLOBALDATE().SetTicksPerDay(1);
+    AIWEATHERSYSTEM().UpdateWeather(EventData{});
+    GLOBALDATE().SetTicksPerDay(175);
 }
 
 TEST_F(NeedTest, DamagedCodesInTheUpdateAreSkipped)

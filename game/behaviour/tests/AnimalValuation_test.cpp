@@ -9,6 +9,7 @@
 #include "game/behaviour/AnimalAIController.h"
 #include "game/behaviour/tests/BehaviourTestSupport.h"
 #include "game/construction/LinkedObjects.h"
+#include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
@@ -312,6 +313,45 @@ TEST_F(AnimalValuationTest, PlacesForRestPreenAndDryFollowTheWaterDepth)
     animal->FindNeedListVariable(NEEDLIST)->assign({NeedCode(kAnimalValuationFruit), NeedCode(kAnimalValuationRest)});
     EXPECT_EQ(machine->FindPlaceAction(animal, deep, score), kAnimalValuationRestInWater);
     EXPECT_EQ(score, 1.0f);
+}
+
+TEST_F(AnimalValuationTest, AKeptSpotDepthServesOnlyItsSpotWhileTheScopeLives)
+{
+    SetWater(WORLD().GetCellIndexAt(1100, 1100), 3.0f);
+    SetWater(WORLD().GetCellIndexAt(1500, 1100), 1.0f);
+    const cPosition deep = At(1100, 1100), shallow = At(1500, 1100), dry = At(3000, 3000);
+    ASSERT_NE(deep.cell, -1);
+    // Points off the world on either side.
+    const cPosition before{-400, 1100, 0}, beyond{1000000, 1100, 0};
+    const CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    struct Range
+    {
+        float least, greatest;
+    };
+    const Range ranges[] = {{-1.0f, -1.0f}, {0.0f, -1.0f}, {-1.0f, 2.0f}, {1.0f, 3.0f},
+                            {0.5f, 3.5f}};
+    {
+        const NeedActionInterface::SpotDepthScope scope;
+        float score = -1.0f;
+        EXPECT_EQ(machine->GetPlaceAction(animal, deep, NeedCode(kAnimalValuationRest), score), 0);
+        EXPECT_EQ(machine->GetPlaceAction(animal, dry, NeedCode(kAnimalValuationRest), score),
+                  kRestAnim);
+        // Spots asked for in turn, each range twice: every answer is the collision system's.
+        // The deep spot comes last, so its depth is the one kept when the scope ends.
+        for (const cPosition& spot : {deep, deep, shallow, dry, before, deep, beyond, dry, deep})
+            for (const Range& r : ranges)
+                for (int twice = 0; twice < 2; ++twice)
+                    EXPECT_EQ(NeedActionInterface::IsWaterDepthInRange(spot, r.least, r.greatest),
+                              collision.IsWaterDepthInRange(static_cast<float>(spot.x),
+                                                            static_cast<float>(spot.y), 0.0f,
+                                                            r.least, r.greatest))
+                        << spot.x << " " << r.least << " " << r.greatest;
+    }
+    // The water drains after the scope: a later scope looks at the spot anew.
+    SetWater(WORLD().GetCellIndexAt(1100, 1100), 0.0f);
+    const NeedActionInterface::SpotDepthScope later;
+    EXPECT_TRUE(NeedActionInterface::IsWaterDepthInRange(deep, -1.0f, 2.0f));
+    EXPECT_FALSE(NeedActionInterface::IsWaterDepthInRange(deep, 0.0f, -1.0f));
 }
 
 TEST_F(AnimalValuationTest, ReachIsTheInfluenceRadiusWithoutWrapping)
