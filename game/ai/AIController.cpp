@@ -220,10 +220,13 @@ void AIController::Update()
     const uint32_t multiplicator = static_cast<uint32_t>(m_Multiplicator);
 
     GameObjectManager& manager = GAMEOBJECTMANAGER();
+    // Every object is due at an interval of 1: no division is needed to tell.
+    const bool everyTick = interval == 1;
     const auto due = [&](uint32_t id)
     {
         return id != 0 &&
-               static_cast<int64_t>((id * multiplicator) % static_cast<uint32_t>(interval)) == slot;
+               (everyTick || static_cast<int64_t>((id * multiplicator) %
+                                                  static_cast<uint32_t>(interval)) == slot);
     };
     BeginWalk();
     BeginUpdate();

@@ -71,6 +71,13 @@ public:
         return entry->position;
     }
 
+    // Asks memory for the id's entry without waiting for it.
+    static void Request(uint32_t id)
+    {
+        if (s_Active && id < s_Entries.size())
+            __builtin_prefetch(&s_Entries[id]);
+    }
+
     static bool Pairable(const GameObject& object, uint32_t id)
     {
         Entry* entry = At(id);
@@ -184,6 +191,9 @@ void ColliderScanController::PruneColliders(const ObjectPtr& actor, float limit)
     const cPosition p = actor->FindCellVariable(POSITION, found);
     const bool placed = found && p.cell != -1;
     GameObjectManager& objects = GAMEOBJECTMANAGER();
+    // The colliders' answers lie scattered by id: they are asked for all at once.
+    for (const uint32_t id : *list)
+        WalkAnswers::Request(id);
     for (size_t i = 0; i < list->size();)
     {
         const uint32_t id = (*list)[i];

@@ -86,7 +86,9 @@ private:
     int32_t m_Previous;
 };
 
-std::string CollisionKindOf(const GameObject& actor)
+// The actor's collision kind, read in place: nothing a path search does changes or removes
+// the variable.
+const std::string& CollisionKindOf(const GameObject& actor)
 {
     bool found = false;
     return actor.FindStringVariable(COLLISIONTYPE, found);
@@ -119,7 +121,8 @@ bool IsWithinRange(const GameObject& actor, int32_t x, int32_t y, float rangeSqu
     if (actor.GetBoolVariable(STAFF) || actor.GetBoolVariable(BOAT))
     {
         // Staff and boats measure from their building; without one, from themselves.
-        if (auto home = FindObject(LinkedObjects::FindFirstById(actor.GetId(), BUILDING, 0)))
+        const uint32_t homeId = LinkedObjects::FindFirstById(actor.GetId(), BUILDING, 0);
+        if (const GameObject* home = homeId != 0 ? GAMEOBJECTMANAGER().PeekObject(homeId) : nullptr)
             reference = home->FindCellVariable(POSITION, found);
     }
     const double dx = static_cast<double>(x) - reference.x;
@@ -255,7 +258,7 @@ bool InteractorListController::FindPathLength(const ObjectPtr& actor, const Obje
         return false;
     float least = -1.0f, greatest = -1.0f;
     GetWaterDepthLimits(actor, least, greatest);
-    const std::string kind = CollisionKindOf(*actor);
+    const std::string& kind = CollisionKindOf(*actor);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     if (object->GetBoolVariable(FEEDER) && object->GetBoolVariable(CATWALK))
     {
@@ -395,11 +398,10 @@ void InteractorListController::RefreshList(const ObjectPtr& actor, const Candida
     if (cursor)
         *cursor = index;
 
-    SearchEffortScope scope(effort);
     const int32_t entry = static_cast<int32_t>(index);
     const uint32_t id = (*ids)[index];
-    // The range test and the plain step on need no reference to the object: most refreshes
-    // end there.
+    // The range test and the plain step on need no reference to the object and no search
+    // effort: most refreshes end there.
     const GameObject* seen = id != 0 ? GAMEOBJECTMANAGER().PeekObject(id) : nullptr;
     if (!seen || !candidates::IsWithinRange(*actor, *seen, m_MaxRangeSquared))
     {
@@ -412,6 +414,7 @@ void InteractorListController::RefreshList(const ObjectPtr& actor, const Candida
             *cursor = index + 1;
         return;
     }
+    const SearchEffortScope scope(effort);
     // The values are written only after the rating below, which takes long enough for their
     // look-up to arrive meanwhile.
     __builtin_prefetch(actor->FindFloatVectorVariable(list.values));

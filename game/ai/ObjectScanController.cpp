@@ -317,15 +317,29 @@ void RequestOccupants(const CCellPartitionSystemImpl& partition, const GameObjec
     if (!record)
         return;
     for (const uint32_t id : record->occupants)
-        if (g_UsableAnswers.Known(id) != 0)
-            if (const GameObject* object = objects.PeekObject(id))
-            {
-                // The bool table's head holds what IsUsable reads first.
-                const auto* table =
-                    reinterpret_cast<const char*>(&object->GetTable<VariableKind::Bool>());
-                __builtin_prefetch(table);
-                __builtin_prefetch(table + sizeof(GameObject::Table<VariableKind::Bool>) - 1);
-            }
+    {
+        const int32_t usable = g_UsableAnswers.Known(id);
+        if (usable == 0)
+            continue;
+        const GameObject* object = objects.PeekObject(id);
+        if (!object)
+            continue;
+        if (usable < 0)
+        {
+            // The bool table's head holds what IsUsable reads first.
+            const auto* table =
+                reinterpret_cast<const char*>(&object->GetTable<VariableKind::Bool>());
+            __builtin_prefetch(table);
+            __builtin_prefetch(table + sizeof(GameObject::Table<VariableKind::Bool>) - 1);
+        }
+        else
+        {
+            // Known usable: the visit goes to the object's list of finds, whose look-up
+            // starts at the end of its table.
+            const auto& table = object->GetTable<VariableKind::ULongVector>();
+            __builtin_prefetch(reinterpret_cast<const char*>(&table) + sizeof(table) - 1);
+        }
+    }
 }
 } // namespace
 
@@ -471,6 +485,19 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
         CellAnswers::Store(cell, true, usableHere);
 }
 
+bool ObjectScanController::MayMatter(const ScanState& scan, int32_t cell)
+{
+    // A cell known (in this walk) to hold nothing usable can only be an empty cell for the
+    // scanner's cell list, and only one that the list lacks and whose ground is of a kind to
+    // report (the questions that its visit would ask, in the same order).
+    const int32_t known = CellAnswers::Known(cell);
+    if (known < 0 || (known & CellAnswers::kUsable) != 0)
+        return true;
+    return (known & CellAnswers::kOccupied) == 0 && scan.cells &&
+           !scan.listed.Holds(*scan.cells, cell) &&
+           CellAnswers::ScannableGround(scan.collision, cell);
+}
+
 void ObjectScanController::FullScan(const ObjectPtr& scanner)
 {
     ScanState scan(scanner);
@@ -486,7 +513,7 @@ void ObjectScanController::FullScan(const ObjectPtr& scanner)
         rings.Walk(r,
                    [&](int32_t cell, int32_t, int32_t)
                    {
-                       if (count < ring.size())
+                       if (count < ring.size() && MayMatter(scan, cell))
                            ring[count++] = cell;
                    });
         for (size_t k = 0; k < count; ++k)
@@ -513,16 +540,21 @@ void ObjectScanController::IncrementalScan(const ObjectPtr& scanner, int32_t pre
     std::array<int32_t, 8 * kRings> ring;
     for (int32_t r = kRings; r >= 0; --r)
     {
-        size_t count = 0;
+        // The ring's new cells end the scan when there are none, also when none of them
+        // needs a visit.
+        size_t fresh = 0, count = 0;
         rings.Walk(r,
                    [&](int32_t cell, int32_t x, int32_t y)
                    {
                        const int64_t dx = static_cast<int64_t>(x) - old.x;
                        const int64_t dy = static_cast<int64_t>(y) - old.y;
-                       if (dx * dx + dy * dy > limit && count < ring.size())
+                       if (dx * dx + dy * dy <= limit || fresh >= ring.size())
+                           return;
+                       ++fresh;
+                       if (MayMatter(scan, cell))
                            ring[count++] = cell;
                    });
-        if (count == 0)
+        if (fresh == 0)
             return;
         for (size_t k = 0; k < count; ++k)
             RequestOccupants(scan.partition, scan.objects, ring[k]);

@@ -62,4 +62,6 @@ public:
 private:
     struct ScanState;
     static void Visit(ScanState& scan, int32_t cell);
+    // False for a cell whose visit is known to do nothing for the scan.
+    static bool MayMatter(const ScanState& scan, int32_t cell);
 };

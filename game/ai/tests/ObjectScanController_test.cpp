@@ -353,3 +353,25 @@ TEST_F(ObjectScanTest, AWalkLearnsEachCellOnceAndTheNextWalkAsksAfresh)
     scan->UpdateObject(second);
     EXPECT_EQ(*second->FindCellListVariable(NEWCELLLIST), dug);
 }
+
+TEST_F(ObjectScanTest, AMoveGoesOnInwardPastARingWhoseNewCellsAreKnownEmpty)
+{
+    // In one walk a first scanner learns every cell around; a second one without a cell list
+    // moved a cell east since its last scan: its outer ring's new cells hold nothing usable,
+    // yet the ring inside has a new cell with a kiosk.
+    const ObjectPtr first = Visitor(6500, 6500); // cell (32, 32)
+    const ObjectPtr second = Visitor(6500, 6500);
+    ASSERT_TRUE(second->RemoveCellListVariable("newcelllist"));
+    const ObjectPtr kiosk = Usable(9220, 7420); // cell (46, 37): ring 14, 15.8 cells from (31, 32)
+    ASSERT_EQ(Int(second, CELL), Cell(32, 32));
+    ASSERT_EQ(Int(kiosk, CELL), Cell(46, 37));
+    *second->FindIntVariable(OBJECTSCANCENTER) = Cell(31, 32);
+    scan->AddObject(first->GetId());
+    scan->AddObject(second->GetId());
+
+    scan->Update();
+
+    EXPECT_EQ(Found(first), Ids{kiosk->GetId()});
+    EXPECT_EQ(Found(second), Ids{kiosk->GetId()});
+    EXPECT_EQ(Int(second, OBJECTSCANCENTER), Cell(32, 32));
+}
