@@ -79,22 +79,6 @@ void RequestNavigationStep(GameObject& o)
 
 } // namespace
 
-void RequestNavigationTables(const GameObject& o)
-{
-    const auto request = [](const auto& table)
-    {
-        // A table's index (what each look-up reads first) is kept at its end.
-        __builtin_prefetch(reinterpret_cast<const char*>(&table) + sizeof(table) - 1);
-    };
-    request(o.GetTable<VariableKind::Bool>());
-    request(o.GetTable<VariableKind::AnimCode>());
-    request(o.GetTable<VariableKind::ULong>());
-    request(o.GetTable<VariableKind::Long>());
-    request(o.GetTable<VariableKind::Position>());
-    request(o.GetTable<VariableKind::Vec3>());
-    request(o.GetTable<VariableKind::Float>());
-}
-
 bool NavigationController::LoadSettings()
 {
     SetEventLevel(1);

@@ -28,8 +28,3 @@ public:
 void AdvanceMoveTime(const std::shared_ptr<GameObject>& object);
 // One navigation step of the object.
 void NavigateObject(const std::shared_ptr<GameObject>& object);
-// Asks memory, without waiting, for the heads of the variable tables that the object's
-// navigation step looks up first; nothing is read. A loop that steps many objects calls it for
-// the next one while it steps this one, so that the next step's first look-ups find the
-// tables at hand.
-void RequestNavigationTables(const GameObject& object);
