@@ -27,10 +27,7 @@ float WaterDepthUnder(const GameObject& object)
 {
     bool found = false;
     const NiPoint3 position = object.FindVec3Variable(TRANSLATION, found);
-    const World& world = WORLD();
-    float height = 0.0f;
-    world.GetHeightAt(position.x, position.y, height);
-    return world.GetWaterDepthAt(position.x, position.y, height);
+    return WORLD().GetWaterDepthOverGround(position.x, position.y);
 }
 } // namespace
 

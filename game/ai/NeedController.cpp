@@ -144,14 +144,7 @@ float WaterDepthUnder(const GameObject& object)
 {
     bool found = false;
     const NiPoint3 position = object.FindVec3Variable(TRANSLATION, found);
-    const World& world = WORLD();
-    // The water of a dry cell (or of none) is 0 deep whatever the ground's height: the height,
-    // the dearer look-up, is needed only over water.
-    if (world.IsCellDry(world.GetCellIndexAt(position.x, position.y)))
-        return 0.0f;
-    float height = 0.0f;
-    world.GetHeightAt(position.x, position.y, height);
-    return world.GetWaterDepthAt(position.x, position.y, height);
+    return WORLD().GetWaterDepthOverGround(position.x, position.y);
 }
 } // namespace
 

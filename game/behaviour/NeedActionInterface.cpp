@@ -7,6 +7,7 @@
 #include "game/behaviour/AnimalAIController.h"
 #include "game/behaviour/StaffTrades.h"
 #include "game/behaviour/VisitorAIController.h"
+#include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
@@ -97,18 +98,6 @@ struct SpotDepth
     float depth = 0.0f;
 };
 SpotDepth g_SpotDepth;
-
-float WaterDepthAt(float x, float y)
-{
-    const World& world = WORLD();
-    // The water of a dry cell (or of none) is 0 deep whatever the ground's height: the height,
-    // the dearer look-up, is needed only over water.
-    if (world.IsCellDry(world.GetCellIndexAt(x, y)))
-        return 0.0f;
-    float height = 0.0f;
-    world.GetHeightAt(x, y, height);
-    return world.GetWaterDepthAt(x, y, height);
-}
 } // namespace
 
 NeedActionInterface::SpotDepthScope::SpotDepthScope()
@@ -136,15 +125,11 @@ bool NeedActionInterface::IsWaterDepthInRange(const cPosition& position, float l
         depth = spot.depth;
     else
     {
-        depth = WaterDepthAt(x, y);
+        depth = WORLD().GetWaterDepthOverGround(x, y);
         if (spot.scopes > 0)
             spot = SpotDepth{spot.scopes, true, x, y, depth};
     }
-    if (least >= 0.0f && depth <= least)
-        return false;
-    if (greatest >= 0.0f && depth >= greatest)
-        return false;
-    return true;
+    return CollisionSystemImpl::IsDepthInRange(depth, least, greatest);
 }
 
 AnimCode NeedActionInterface::FindObjectAction(const std::shared_ptr<GameObject>& actor,

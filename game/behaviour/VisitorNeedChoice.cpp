@@ -384,12 +384,7 @@ bool TryRest(const ObjectPtr& visitor)
     const NiPoint3 at = visitor->FindVec3Variable(TRANSLATION, found);
     bool dry = visitor->GetBoolVariable(INDOOR);
     if (!dry)
-    {
-        World& world = WORLD();
-        float height = 0.0f;
-        world.GetHeightAt(at.x, at.y, height);
-        dry = world.GetWaterDepthAt(at.x, at.y, height) <= 0.0f;
-    }
+        dry = WORLD().GetWaterDepthOverGround(at.x, at.y) <= 0.0f;
     if (dry)
     {
         GoTo(visitor, PositionOf(*visitor), -1.0f, kAnimRest, GetInteractor(visitor), 0, true);

@@ -1884,23 +1884,7 @@ bool CollisionSystemImpl::IsWaterDepthInRange(float x, float y, float, float lea
 {
     if (least < 0.0f && greatest < 0.0f)
         return true;
-    const World& world = WORLD();
-    // Outside the map and on a dry cell the depth is 0 whatever the ground height: the height
-    // is only looked up where there is water.
-    const float size = world.GetWorldSize();
-    float depth = 0.0f;
-    if (x >= 0.0f && x <= size && y >= 0.0f && y <= size &&
-        !world.IsCellDry(world.GetCellIndexAt(x, y)))
-    {
-        float height = 0.0f;
-        world.GetHeightAt(x, y, height);
-        depth = world.GetWaterDepthAt(x, y, height);
-    }
-    if (least >= 0.0f && depth <= least)
-        return false;
-    if (greatest >= 0.0f && depth >= greatest)
-        return false;
-    return true;
+    return IsDepthInRange(WORLD().GetWaterDepthOverGround(x, y), least, greatest);
 }
 
 bool CollisionSystemImpl::SpotTest(const cPosition& spot, const ObjectPtr& actor, const char* kind,

@@ -196,6 +196,11 @@ public:
     bool TestPathTo(float& length, const ObjectPtr& object, const cPosition& target,
                     const char* kind, bool loose, float least, float greatest);
     bool IsWaterDepthInRange(float x, float y, float z, float least, float greatest) const;
+    // Whether the depth lies strictly between least and greatest (a bound below 0 is none).
+    static bool IsDepthInRange(float depth, float least, float greatest)
+    {
+        return !(least >= 0.0f && depth <= least) && !(greatest >= 0.0f && depth >= greatest);
+    }
     bool IsFreeWayPoint(const ObjectPtr& object, int32_t index, const char* kind, bool loose,
                         float least, float greatest);
     bool FindNextWayPoint(const ObjectPtr& object, float heading, int32_t& index,

@@ -776,7 +776,7 @@ const void* WaterCellToPrefetch(const World& world, float x, float y)
     const WaterSimulation* water = world.m_WaterSimulation.get();
     if (!water || !(x >= 0.0f && x <= world.m_WorldSize && y >= 0.0f && y <= world.m_WorldSize))
         return nullptr;
-    const int32_t index = world.m_Grid.GetIndex(x * world.m_InvWorldSize, y * world.m_InvWorldSize);
+    const int32_t index = world.GetCellIndexAt(x, y);
     return water->IsValidCell(index) ? &water->GetCells()[static_cast<size_t>(index)].volume
                                      : nullptr;
 }
@@ -844,6 +844,16 @@ float World::GetWaterDepthAt(float x, float y, float height) const
     if (IsCellDry(index))
         return 0.0f;
     return std::max(0.0f, GetWaterSurfaceHeight(index) - height);
+}
+
+float World::GetWaterDepthOverGround(float x, float y) const
+{
+    if (!(x >= 0.0f && x <= m_WorldSize && y >= 0.0f && y <= m_WorldSize) ||
+        IsCellDry(GetCellIndexAt(x, y)))
+        return 0.0f;
+    float height = 0.0f;
+    GetHeightAt(x, y, height);
+    return GetWaterDepthAt(x, y, height);
 }
 
 float World::GetWaterFall(int32_t index) const

@@ -104,6 +104,10 @@ public:
     float GetWaterDepth(int32_t index) const;
     float GetGridWaterDepth(int32_t index) const { return GetWaterDepth(index); }
     float GetWaterDepthAt(float x, float y, float height) const;
+    // The depth of the water over the ground at (x, y): GetWaterDepthAt with the ground height
+    // there, which is looked up only over water (off the map and on a dry cell the depth is 0
+    // whatever the height).
+    float GetWaterDepthOverGround(float x, float y) const;
     float GetWaterFall(int32_t index) const;
     bool IsShoreCell(int32_t index) const;
     // The ground level as the water sees it: the ground height of an inner cell, m_MaxHeight +
