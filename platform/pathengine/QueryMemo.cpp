@@ -27,7 +27,8 @@ uint64_t HashOf(const ScopeKey& key)
 
 uint64_t HashOf(const cPosition& p)
 {
-    return (uint64_t(uint32_t(p.x)) << 32 | uint32_t(p.y)) ^ (uint64_t(uint32_t(p.cell)) * 0x9e3779b97f4a7c15ULL);
+    return (uint64_t(uint32_t(p.x)) << 32 | uint32_t(p.y)) ^
+           (uint64_t(uint32_t(p.cell)) * 0x9e3779b97f4a7c15ULL);
 }
 } // namespace
 
@@ -66,8 +67,9 @@ iPath* Mesh::PathQuery(const QueryScope& scope, const cPosition& start, const cP
     {
         if (!bounds)
             return !slot.bounded;
-        return slot.bounded && slot.bounds.minX == bounds->minX && slot.bounds.minY == bounds->minY &&
-               slot.bounds.maxX == bounds->maxX && slot.bounds.maxY == bounds->maxY;
+        return slot.bounded && slot.bounds.minX == bounds->minX &&
+               slot.bounds.minY == bounds->minY && slot.bounds.maxX == bounds->maxX &&
+               slot.bounds.maxY == bounds->maxY;
     };
     CallBackRecorder recorder(callBack);
     if (slot.count != 0 && slot.scope == key && slot.start == start && slot.goal == goal &&

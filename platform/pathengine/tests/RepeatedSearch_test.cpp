@@ -40,8 +40,14 @@ struct Scene500
     cPosition goal;
 };
 
-cPosition On(const Scene500& s) { return Where(s.mesh, 500, 500); }
-cPosition Off(const Scene500& s) { return Where(s.mesh, 500, 850); }
+cPosition On(const Scene500& s)
+{
+    return Where(s.mesh, 500, 500);
+}
+cPosition Off(const Scene500& s)
+{
+    return Where(s.mesh, 500, 850);
+}
 
 class RepeatedSearch : public PathEngineTest
 {
@@ -82,8 +88,7 @@ TEST_F(RepeatedSearch, EveryChangeBetweenTwoEqualSearchesShows)
              s.fixed->addAgent(s.blocker);
          },
          [](Scene500& s) { s.blocker->moveTo(Off(s)); }},
-        {"an obstacle walks onto the line",
-         [](Scene500& s) { s.own->addAgent(s.blocker); },
+        {"an obstacle walks onto the line", [](Scene500& s) { s.own->addAgent(s.blocker); },
          [](Scene500& s)
          {
              iPath* path = s.blocker->findShortestPathTo(nullptr, On(s), nullptr);
@@ -97,7 +102,8 @@ TEST_F(RepeatedSearch, EveryChangeBetweenTwoEqualSearchesShows)
          {
              // Enough agents for the context to keep its squares from search to search.
              for (int32_t i = 0; i < 40; ++i)
-                 s.fixed->addAgent(s.mesh->placeAgent(s.walkerShape, Where(s.mesh, 20 + 24 * i, 60)));
+                 s.fixed->addAgent(
+                     s.mesh->placeAgent(s.walkerShape, Where(s.mesh, 20 + 24 * i, 60)));
              s.fixed->addAgent(s.blocker);
              s.own->updatePathfindingPreprocessFor(s.walkerShape);
          },
@@ -150,9 +156,11 @@ TEST_F(RepeatedSearch, EveryChangeBetweenTwoEqualSearchesShows)
         Scene500 s = Make();
         c.before(s);
         const cPosition start = s.walker->getPosition();
-        const std::vector<cPosition> first = PointsOf(s.walker->findShortestPathTo(s.own, s.goal, nullptr));
+        const std::vector<cPosition> first =
+            PointsOf(s.walker->findShortestPathTo(s.own, s.goal, nullptr));
         c.change(s);
-        const std::vector<cPosition> again = PointsOf(s.walker->findShortestPathTo(s.own, s.goal, nullptr));
+        const std::vector<cPosition> again =
+            PointsOf(s.walker->findShortestPathTo(s.own, s.goal, nullptr));
         // The same search asked of the mesh for the first time: a new search.
         const std::vector<cPosition> fresh =
             PointsOf(s.mesh->findShortestPath(s.walkerShape, s.own, start, s.goal, nullptr));
@@ -171,7 +179,8 @@ TEST_F(RepeatedSearch, TheCallBackHearsTheSameQuestionsAndIsObeyed)
     CountdownCallBack budget;
     budget.frequency = 1;
     budget.countdown = 0; // never stops the search
-    const std::vector<cPosition> whole = PointsOf(s.walker->findShortestPathTo(s.own, s.goal, &budget));
+    const std::vector<cPosition> whole =
+        PointsOf(s.walker->findShortestPathTo(s.own, s.goal, &budget));
     const int32_t asked = budget.calls;
     ASSERT_GE(asked, 2) << "the search must be long enough to ask more than once";
     EXPECT_EQ(PointsOf(s.walker->findShortestPathTo(s.own, s.goal, &budget)), whole);
@@ -180,22 +189,24 @@ TEST_F(RepeatedSearch, TheCallBackHearsTheSameQuestionsAndIsObeyed)
     // Stopped at its first question, the search answers with the part it found; so does the
     // mesh's own first search of the same question.
     budget.countdown = 1;
-    const std::vector<cPosition> part = PointsOf(s.walker->findShortestPathTo(s.own, s.goal, &budget));
+    const std::vector<cPosition> part =
+        PointsOf(s.walker->findShortestPathTo(s.own, s.goal, &budget));
     EXPECT_EQ(budget.calls, 2 * asked + 1);
     budget.countdown = 1;
-    const std::vector<cPosition> fresh =
-        PointsOf(s.mesh->findShortestPath(s.walkerShape, s.own, s.walker->getPosition(), s.goal, &budget));
+    const std::vector<cPosition> fresh = PointsOf(
+        s.mesh->findShortestPath(s.walkerShape, s.own, s.walker->getPosition(), s.goal, &budget));
     EXPECT_EQ(budget.calls, 2 * asked + 2);
     EXPECT_NE(part, whole);
     EXPECT_EQ(part, fresh);
 
     // A later stop: the questions before it are answered as before.
     budget.countdown = 2;
-    const std::vector<cPosition> later = PointsOf(s.walker->findShortestPathTo(s.own, s.goal, &budget));
+    const std::vector<cPosition> later =
+        PointsOf(s.walker->findShortestPathTo(s.own, s.goal, &budget));
     EXPECT_EQ(budget.calls, 2 * asked + 4);
     budget.countdown = 2;
-    EXPECT_EQ(PointsOf(s.mesh->findShortestPath(s.walkerShape, s.own, s.walker->getPosition(), s.goal,
-                                                &budget)),
+    EXPECT_EQ(PointsOf(s.mesh->findShortestPath(s.walkerShape, s.own, s.walker->getPosition(),
+                                                s.goal, &budget)),
               later);
 }
 } // namespace
