@@ -66,7 +66,17 @@ struct AISystemImpl::Registry
     }
 };
 
-AISystemImpl::AISystemImpl() : m_Controllers(std::make_unique<Registry>()) {}
+AISystemImpl::AISystemImpl() : m_Controllers(std::make_unique<Registry>())
+{
+    MarkRegistryChanged();
+}
+
+void AISystemImpl::MarkRegistryChanged()
+{
+    // Shared by every system, so that a key never takes one system's state for another's.
+    static uint64_t s_LastState = 0;
+    m_RegistryState = ++s_LastState;
+}
 
 AISystemImpl::~AISystemImpl()
 {
@@ -88,6 +98,7 @@ void AISystemImpl::RegisterController(const std::string& name, AIController* con
     // Held while the registry drops a former prototype of that name.
     AIControllerPtr keep(controller);
     m_Controllers->map.SetAt(name.c_str(), keep);
+    MarkRegistryChanged();
     controller->SetName(name);
 }
 
@@ -116,6 +127,7 @@ void AISystemImpl::Stop()
     for (const AIControllerPtr& controller : controllers)
         controller->Stop();
     m_Controllers->map.RemoveAll();
+    MarkRegistryChanged();
 }
 
 float AISystemImpl::GetSimulationTime() const

@@ -62,6 +62,26 @@ public:
 
     // The prototype of the name, or null; the caller takes no reference of its own.
     AIController* GetController(const std::string& name) const;
+    // A look-up by name that is remembered: the same key answers again without looking the name
+    // up while this registry stays unchanged. Registering, emptying and every new or destroyed
+    // system count as a change, after which the key looks the name up anew.
+    struct ControllerKey
+    {
+        std::string name;
+        // The registry state that the answer belongs to; 0 before the first look-up.
+        uint64_t state = 0;
+        AIController* controller = nullptr;
+    };
+    // The prototype of the key's name, or null, as GetController(name) answers.
+    AIController* GetController(ControllerKey& key) const
+    {
+        if (key.state != m_RegistryState)
+        {
+            key.controller = GetController(key.name);
+            key.state = m_RegistryState;
+        }
+        return key.controller;
+    }
     // The prototypes in walk order.
     std::vector<AIController*> GetControllers() const;
     uint32_t GetControllerCount() const;
@@ -117,7 +137,11 @@ private:
     void ForwardToObjectScan(ObjectPtr object,
                              void (ObjectScanController::*entry)(const ObjectPtr&));
 
+    // A new registry state, unique in the process (never 0): set on every change of the registry.
+    void MarkRegistryChanged();
+
     bool m_Running = false;
+    uint64_t m_RegistryState = 0;
     int64_t m_TickCount = 0;
     int64_t m_SimulationTickCount = 0;
     int32_t m_GameSpeed = 1;

@@ -32,19 +32,6 @@ constexpr NamedCode kNeedNames[] = {
 };
 
 std::vector<const char*> g_names; // index = code
-// -1 (no name has it) until SetUpTables has run.
-std::array<int32_t, NeedCodes::kCount> g_needVariable = [] {
-    std::array<int32_t, NeedCodes::kCount> ids;
-    ids.fill(-1);
-    return ids;
-}();
-std::array<float, NeedCodes::kCount> g_initialSatisfaction{};
-std::array<bool, NeedCodes::kCount> g_hasObjectList{};
-
-bool InTable(int32_t code)
-{
-    return code >= 0 && code < NeedCodes::kCount;
-}
 
 float InitialSatisfactionOf(int32_t code)
 {
@@ -105,9 +92,9 @@ bool NeedCodes::SetUpTables()
     SymbolTable& symbols = SYMBOLTABLE();
     for (int32_t code = 0; code < kCount; ++code)
     {
-        g_needVariable[code] = symbols.GetOrAddId("need" + GetName(code));
-        g_initialSatisfaction[code] = InitialSatisfactionOf(code);
-        g_hasObjectList[code] = code >= 1 && code != 10 && code != 11 && code != 15;
+        s_NeedVariable[code] = symbols.GetOrAddId("need" + GetName(code));
+        s_InitialSatisfaction[code] = InitialSatisfactionOf(code);
+        s_HasObjectList[code] = code >= 1 && code != 10 && code != 11 && code != 15;
     }
     return NeedTables::SetUp();
 }
@@ -122,19 +109,4 @@ std::string NeedCodes::GetName(int32_t code)
 int32_t NeedCodes::GetCount()
 {
     return static_cast<int32_t>(g_names.size());
-}
-
-int32_t NeedCodes::GetNeedVariable(int32_t code)
-{
-    return InTable(code) ? g_needVariable[code] : -1;
-}
-
-float NeedCodes::GetInitialSatisfaction(int32_t code)
-{
-    return InTable(code) ? g_initialSatisfaction[code] : 0.0f;
-}
-
-bool NeedCodes::HasObjectList(int32_t code)
-{
-    return InTable(code) && g_hasObjectList[code];
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Need codes: the needs of actors and the services of objects, with their names, and the
 // per-need properties that game objects are given at creation.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +11,17 @@ enum NeedCode : int32_t
 {
     NEED_NONE = 0,
 };
+
+namespace need_codes
+{
+// A table of symbol-table ids, each -1 (no variable).
+template <size_t N> constexpr std::array<int32_t, N> NoVariables()
+{
+    std::array<int32_t, N> ids{};
+    ids.fill(-1);
+    return ids;
+}
+} // namespace need_codes
 
 class NeedCodes
 {
@@ -32,10 +45,29 @@ public:
     // Property tables, filled by SetUpTables; a code outside 0 to 53 reads as -1, 0 or false.
     // Symbol-table id of the float variable "need" + name whose presence on an object means
     // that the object has the need.
-    static int32_t GetNeedVariable(int32_t code);
+    static int32_t GetNeedVariable(int32_t code)
+    {
+        return InTable(code) ? s_NeedVariable[static_cast<size_t>(code)] : -1;
+    }
     // The satisfaction a new object starts with.
-    static float GetInitialSatisfaction(int32_t code);
+    static float GetInitialSatisfaction(int32_t code)
+    {
+        return InTable(code) ? s_InitialSatisfaction[static_cast<size_t>(code)] : 0.0f;
+    }
     // Whether the need is served by other objects (kept in an object list) rather than by a
     // place.
-    static bool HasObjectList(int32_t code);
+    static bool HasObjectList(int32_t code)
+    {
+        return InTable(code) && s_HasObjectList[static_cast<size_t>(code)];
+    }
+
+private:
+    static bool InTable(int32_t code) { return static_cast<uint32_t>(code) < uint32_t{kCount}; }
+
+    // The property tables, read for every need of every actor on each update: here, so that a
+    // read is inlined. -1 (no name has it) until SetUpTables has run.
+    static constinit inline std::array<int32_t, kCount> s_NeedVariable =
+        need_codes::NoVariables<kCount>();
+    static constinit inline std::array<float, kCount> s_InitialSatisfaction{};
+    static constinit inline std::array<bool, kCount> s_HasObjectList{};
 };

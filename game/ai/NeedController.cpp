@@ -33,7 +33,6 @@ constexpr int32_t kCopulate = 34;
 constexpr int32_t kMoney = 43;
 constexpr int32_t kFeedForage = 44;
 constexpr int32_t kDonation = 52;
-constexpr float kUrgencyTier = 0.6f;
 
 // The special lists of single needs, and the lists of no need, whose values are padded on
 // attach, in this order.
@@ -191,21 +190,6 @@ float NeedController::GetSatisfaction(const GameObject& object, int32_t code)
     return ReadFloat(object, NeedTables::GetSatisfactionVariable(code));
 }
 
-float NeedController::GetUrgency(int32_t code, float satisfaction)
-{
-    float value = satisfaction;
-    if (NeedTables::IsListedInPanels(code) && value < kUrgencyTier)
-        value -= 1.0f;
-    if (IsNutritionNeed(code) && value < kUrgencyTier)
-        value -= 1.0f;
-    return value;
-}
-
-bool NeedController::IsMoreUrgent(int32_t codeA, float satA, int32_t codeB, float satB)
-{
-    return GetUrgency(codeA, satA) < GetUrgency(codeB, satB);
-}
-
 void NeedController::ReconcileNeeds(GameObject& object)
 {
     if (std::vector<NeedCode>* list = object.FindNeedListVariable(NEEDLIST))
@@ -319,7 +303,8 @@ void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t a
     bool found = false;
     // The object's overall satisfaction matters to two needs only: read when one is met.
     const auto satisfaction = [&o]() { return ReadFloat(o, SATISFACTION); };
-    float previous = 0.0f;
+    // The urgency of the entry before the current one (GetUrgency), valid with havePrevious.
+    float previousUrgency = 0.0f;
     bool havePrevious = false;
     for (size_t i = 0; i < list->size(); ++i)
     {
@@ -424,10 +409,13 @@ void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t a
             if (satVariable)
                 *satVariable = sat;
         }
-        if (i >= 1 && havePrevious && IsMoreUrgent(code, sat, (*list)[i - 1], previous))
+        // After a swap the entry before the next one is the one before this one: its urgency
+        // stays.
+        const float urgency = GetUrgency(code, sat);
+        if (i >= 1 && havePrevious && urgency < previousUrgency)
             std::swap((*list)[i - 1], (*list)[i]);
         else
-            previous = sat;
+            previousUrgency = urgency;
         havePrevious = true;
     }
 }

@@ -9,6 +9,7 @@
 // Everything per object lives in the object's variables; the controller keeps only its
 // settings.
 #include "game/ai/AIController.h"
+#include "game/ai/NeedTables.h"
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,8 @@ public:
     static constexpr int32_t kNeedTableSize = 54;
     static constexpr int32_t kAnimTableSize = 1000;
     static constexpr float kRiskLevel = 0.25f;
+    // A need below this satisfaction counts one tier more urgent (GetUrgency).
+    static constexpr float kUrgencyTier = 0.6f;
 
     // The controller's settings (every key optional).
     struct Settings
@@ -48,9 +51,20 @@ public:
 
     // The urgency value of a need at a satisfaction: the satisfaction, one tier lower for a
     // need the panels list below 0.6, one more for a nutrition need still below 0.6.
-    static float GetUrgency(int32_t code, float satisfaction);
+    static float GetUrgency(int32_t code, float satisfaction)
+    {
+        float value = satisfaction;
+        if (NeedTables::IsListedInPanels(code) && value < kUrgencyTier)
+            value -= 1.0f;
+        if (IsNutritionNeed(code) && value < kUrgencyTier)
+            value -= 1.0f;
+        return value;
+    }
     // Whether need a at satisfaction satA is more urgent than need b at satB.
-    static bool IsMoreUrgent(int32_t codeA, float satA, int32_t codeB, float satB);
+    static bool IsMoreUrgent(int32_t codeA, float satA, int32_t codeB, float satB)
+    {
+        return GetUrgency(codeA, satA) < GetUrgency(codeB, satB);
+    }
     // Nutrition needs: "water" (16) to "gene" (32).
     static bool IsNutritionNeed(int32_t code) { return code >= 16 && code <= 32; }
     // The satisfaction of the need on the object ("sat" + name), 0 when it has none.

@@ -12,6 +12,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -26,6 +27,32 @@ bool Suits(NeedActionInterface* machine, const std::shared_ptr<GameObject>& acto
     float score = 0.0f;
     return machine->GetPlaceAction(actor, position, NeedCode(need), score) != ANIM_NONE;
 }
+
+// The place needs of an actor's list: on the stack for lists of the usual length.
+class PlaceNeeds
+{
+public:
+    void push_back(NeedCode need)
+    {
+        if (m_Count < m_Small.size())
+            m_Small[m_Count] = need;
+        else
+        {
+            if (m_Large.empty())
+                m_Large.assign(m_Small.begin(), m_Small.end());
+            m_Large.push_back(need);
+        }
+        ++m_Count;
+    }
+    bool empty() const { return m_Count == 0; }
+    const NeedCode* begin() const { return m_Large.empty() ? m_Small.data() : m_Large.data(); }
+    const NeedCode* end() const { return begin() + m_Count; }
+
+private:
+    std::array<NeedCode, 16> m_Small;
+    std::vector<NeedCode> m_Large;
+    size_t m_Count = 0;
+};
 
 bool InReach(NeedActionInterface* machine, const std::shared_ptr<GameObject>& actor,
              const cPosition& position)
@@ -55,27 +82,25 @@ void NeedPositionController::UpdateObject(const ObjectPtr& object)
     for (const int32_t flag : {ANIMAL, VISITOR, STAFF, BOAT, COLLIDING})
         __builtin_prefetch(o.FindBoolVariable(flag));
     __builtin_prefetch(o.FindPositionVariable(POSITION));
-    // A copy: the machine's answers may change the list.
-    const candidates::NeedListCopy needs(*object);
+    // The place needs of the list, copied in list order: the machine's answers may change the
+    // list.
+    PlaceNeeds needs;
+    {
+        bool found = false;
+        for (const NeedCode need : o.FindNeedListVariable(NEEDLIST, found))
+            if (need != NEED_NONE && NeedTables::IsValidNeedCode(need) &&
+                !NeedCodes::HasObjectList(need))
+                needs.push_back(need);
+    }
+    if (needs.empty())
+        return;
     // The place needs are tried one after another at the actor's position: its water depth is
     // looked up once. Nothing below changes the ground or the water.
     const NeedActionInterface::SpotDepthScope spotDepth;
-    NeedActionInterface* machine = nullptr;
-    bool machineRead = false;
+    NeedActionInterface* machine = NeedActionInterface::ForActor(*object);
     SearchCentre centre;
-    for (size_t i = 0; i < needs.size(); ++i)
-    {
-        const NeedCode need = needs[i];
-        if (need == NEED_NONE || !NeedTables::IsValidNeedCode(need) ||
-            NeedCodes::HasObjectList(need))
-            continue;
-        if (!machineRead)
-        {
-            machine = NeedActionInterface::ForActor(*object);
-            machineRead = true;
-        }
+    for (const NeedCode need : needs)
         UpdatePlace(object, machine, need, centre);
-    }
 }
 
 void NeedPositionController::UpdatePlace(const ObjectPtr& actor, NeedActionInterface* machine,

@@ -11,38 +11,6 @@ namespace
 constexpr int32_t kNeeds = NeedCodes::kCount;
 constexpr int32_t kAnims = AnimCodes::kTableSize;
 
-template <class T> using NeedTable = std::array<T, kNeeds>;
-
-NeedTable<int32_t> FilledIds()
-{
-    NeedTable<int32_t> ids;
-    ids.fill(NeedTables::kNoVariable);
-    return ids;
-}
-
-struct Tables
-{
-    NeedTable<int32_t> satisfaction = FilledIds();
-    NeedTable<int32_t> use = FilledIds();
-    NeedTable<int32_t> speed = FilledIds();
-    NeedTable<int32_t> offer = FilledIds();
-    NeedTable<int32_t> production = FilledIds();
-    NeedTable<int32_t> objectList = FilledIds();
-    NeedTable<int32_t> objectListValue = FilledIds();
-    NeedTable<int32_t> objectListPosition = FilledIds();
-    NeedTable<int32_t> position = FilledIds();
-    NeedTable<bool> listedInPanels{};
-    NeedTable<float> threshold{};
-    NeedTable<AnimCode> animation{};
-    std::array<NeedCode, kAnims> animationNeed{};
-};
-
-Tables& GetTables()
-{
-    static Tables tables;
-    return tables;
-}
-
 bool InRange(int32_t code, int32_t first, int32_t last)
 {
     return code >= first && code <= last;
@@ -191,17 +159,13 @@ void FillAnimationNeeds(std::array<NeedCode, kAnims>& table)
         table[code] = NeedCode(code - 374);
 }
 
-int32_t Lookup(const NeedTable<int32_t>& table, int32_t code)
-{
-    return NeedTables::IsValidNeedCode(code) ? table[code] : NeedTables::kNoVariable;
-}
 } // namespace
 
 bool NeedTables::SetUp()
 {
     if (NeedCodes::GetCount() == 0)
         NeedCodes::_Initialize();
-    Tables& t = GetTables();
+    need_tables::Tables& t = s_Tables;
     SymbolTable& symbols = SYMBOLTABLE();
     for (int32_t code = 0; code < kNeeds; ++code)
     {
@@ -232,69 +196,4 @@ bool NeedTables::SetUp()
     }
     FillAnimationNeeds(t.animationNeed);
     return true;
-}
-
-int32_t NeedTables::GetSatisfactionVariable(int32_t code)
-{
-    return Lookup(GetTables().satisfaction, code);
-}
-
-int32_t NeedTables::GetUseVariable(int32_t code)
-{
-    return Lookup(GetTables().use, code);
-}
-
-int32_t NeedTables::GetSpeedVariable(int32_t code)
-{
-    return Lookup(GetTables().speed, code);
-}
-
-int32_t NeedTables::GetOfferVariable(int32_t code)
-{
-    return Lookup(GetTables().offer, code);
-}
-
-int32_t NeedTables::GetProductionVariable(int32_t code)
-{
-    return Lookup(GetTables().production, code);
-}
-
-int32_t NeedTables::GetObjectListVariable(int32_t code)
-{
-    return Lookup(GetTables().objectList, code);
-}
-
-int32_t NeedTables::GetObjectListValueVariable(int32_t code)
-{
-    return Lookup(GetTables().objectListValue, code);
-}
-
-int32_t NeedTables::GetObjectListPositionVariable(int32_t code)
-{
-    return Lookup(GetTables().objectListPosition, code);
-}
-
-int32_t NeedTables::GetPositionVariable(int32_t code)
-{
-    return Lookup(GetTables().position, code);
-}
-
-bool NeedTables::IsListedInPanels(int32_t code)
-{
-    return IsValidNeedCode(code) && GetTables().listedInPanels[code];
-}
-
-float NeedTables::GetSatisfactionThreshold(int32_t code)
-{
-    return IsValidNeedCode(code) ? GetTables().threshold[code] : 0.0f;
-}
-
-AnimCode NeedTables::GetNeedAnimation(int32_t code)
-{
-    return IsValidNeedCode(code) ? GetTables().animation[code] : ANIM_NONE;
-}
-
-NeedCode NeedTables::GetAnimationNeed(int32_t animation)
-{
-    return animation >= 0 && animation < kAnims ? GetTables().animationNeed[animation] : NEED_NONE;
 }

@@ -10,7 +10,33 @@
 #include "game/ai/AnimCodes.h"
 #include "game/ai/NeedCodes.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+
+namespace need_tables
+{
+// The need property tables, read for every need of every actor on each update: in the header,
+// so that a read is inlined.
+struct Tables
+{
+    template <class T> using NeedTable = std::array<T, NeedCodes::kCount>;
+
+    NeedTable<int32_t> satisfaction = need_codes::NoVariables<NeedCodes::kCount>();
+    NeedTable<int32_t> use = need_codes::NoVariables<NeedCodes::kCount>();
+    NeedTable<int32_t> speed = need_codes::NoVariables<NeedCodes::kCount>();
+    NeedTable<int32_t> offer = need_codes::NoVariables<NeedCodes::kCount>();
+    NeedTable<int32_t> production = need_codes::NoVariables<NeedCodes::kCount>();
+    NeedTable<int32_t> objectList = need_codes::NoVariables<NeedCodes::kCount>();
+    NeedTable<int32_t> objectListValue = need_codes::NoVariables<NeedCodes::kCount>();
+    NeedTable<int32_t> objectListPosition = need_codes::NoVariables<NeedCodes::kCount>();
+    NeedTable<int32_t> position = need_codes::NoVariables<NeedCodes::kCount>();
+    NeedTable<bool> listedInPanels{};
+    NeedTable<float> threshold{};
+    NeedTable<AnimCode> animation{};
+    std::array<NeedCode, AnimCodes::kTableSize> animationNeed{};
+};
+} // namespace need_tables
 
 class NeedTables
 {
@@ -25,22 +51,53 @@ public:
 
     // Symbol-table ids of the per-need variables: prefix + the need's name ("sat" + "fruit").
     // The three object-list keys exist only for codes with a name.
-    static int32_t GetSatisfactionVariable(int32_t code);       // "sat"
-    static int32_t GetUseVariable(int32_t code);                // "use"
-    static int32_t GetSpeedVariable(int32_t code);              // "speed"
-    static int32_t GetOfferVariable(int32_t code);              // "offer"
-    static int32_t GetProductionVariable(int32_t code);         // "prod"
-    static int32_t GetObjectListVariable(int32_t code);         // "list"
-    static int32_t GetObjectListValueVariable(int32_t code);    // "list" + name + "value"
-    static int32_t GetObjectListPositionVariable(int32_t code); // "list" + name + "pos"
-    static int32_t GetPositionVariable(int32_t code);           // "pos"
+    static int32_t GetSatisfactionVariable(int32_t code) { return Id(s_Tables.satisfaction, code); }
+    static int32_t GetUseVariable(int32_t code) { return Id(s_Tables.use, code); }
+    static int32_t GetSpeedVariable(int32_t code) { return Id(s_Tables.speed, code); }
+    static int32_t GetOfferVariable(int32_t code) { return Id(s_Tables.offer, code); }
+    static int32_t GetProductionVariable(int32_t code) { return Id(s_Tables.production, code); }
+    static int32_t GetObjectListVariable(int32_t code) { return Id(s_Tables.objectList, code); }
+    // "list" + name + "value"
+    static int32_t GetObjectListValueVariable(int32_t code)
+    {
+        return Id(s_Tables.objectListValue, code);
+    }
+    // "list" + name + "pos"
+    static int32_t GetObjectListPositionVariable(int32_t code)
+    {
+        return Id(s_Tables.objectListPosition, code);
+    }
+    static int32_t GetPositionVariable(int32_t code) { return Id(s_Tables.position, code); }
 
     // Whether the information panels list the need.
-    static bool IsListedInPanels(int32_t code);
+    static bool IsListedInPanels(int32_t code)
+    {
+        return IsValidNeedCode(code) && s_Tables.listedInPanels[static_cast<size_t>(code)];
+    }
     // An actor considers acting on the need when its satisfaction is at or below this.
-    static float GetSatisfactionThreshold(int32_t code);
+    static float GetSatisfactionThreshold(int32_t code)
+    {
+        return IsValidNeedCode(code) ? s_Tables.threshold[static_cast<size_t>(code)] : 0.0f;
+    }
     // The animation or action code that satisfies the need.
-    static AnimCode GetNeedAnimation(int32_t code);
+    static AnimCode GetNeedAnimation(int32_t code)
+    {
+        return IsValidNeedCode(code) ? s_Tables.animation[static_cast<size_t>(code)] : ANIM_NONE;
+    }
     // The need that an animation or action code satisfies (0 to 999).
-    static NeedCode GetAnimationNeed(int32_t animation);
+    static NeedCode GetAnimationNeed(int32_t animation)
+    {
+        return static_cast<uint32_t>(animation) < uint32_t{AnimCodes::kTableSize}
+                   ? s_Tables.animationNeed[static_cast<size_t>(animation)]
+                   : NEED_NONE;
+    }
+
+private:
+    using NeedTable = need_tables::Tables::NeedTable<int32_t>;
+    static constinit inline need_tables::Tables s_Tables{};
+
+    static int32_t Id(const NeedTable& table, int32_t code)
+    {
+        return IsValidNeedCode(code) ? table[static_cast<size_t>(code)] : kNoVariable;
+    }
 };

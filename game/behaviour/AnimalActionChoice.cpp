@@ -19,7 +19,11 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -59,26 +63,22 @@ cPosition ReadPosition(const GameObject& object, int32_t id)
     return object.FindPositionVariable(id, found);
 }
 
-std::vector<uint32_t> ReadIds(const GameObject& object, int32_t id)
-{
-    bool found = false;
-    return object.FindULongVectorVariable(id, found);
-}
-
-std::vector<int32_t> ReadCells(const GameObject& object, int32_t id)
-{
-    bool found = false;
-    return object.FindCellListVariable(id, found);
-}
-
 // The objects a need's special list stands for, in list order: cell objects of one kind for a
 // cell list, else the resolving members of object-id lists (running herd members left out).
 struct SpecialList
 {
     int32_t cellList = -1;
     int32_t cellKind = 0;
-    std::vector<int32_t> idLists;
+    std::array<int32_t, 2> idLists{};
+    size_t idListCount = 0;
     bool skipRunning = false;
+
+    void SetIdLists(std::initializer_list<int32_t> ids)
+    {
+        idListCount = 0;
+        for (int32_t id : ids)
+            idLists[idListCount++] = id;
+    }
 };
 
 SpecialList FindSpecialList(const GameObject& animal, int32_t need)
@@ -108,7 +108,7 @@ SpecialList FindSpecialList(const GameObject& animal, int32_t need)
         break;
     case kNeedCleanOther:
     case kNeedPlay:
-        list.idLists = {LISTHERD};
+        list.SetIdLists({LISTHERD});
         list.skipRunning = true;
         break;
     case kNeedCopulate:
@@ -117,7 +117,7 @@ SpecialList FindSpecialList(const GameObject& animal, int32_t need)
         bool found = false;
         if (animal.FindShortVariable(SEX, found) == 1)
         {
-            list.idLists = {LISTHERD};
+            list.SetIdLists({LISTHERD});
             list.skipRunning = true;
         }
         break;
@@ -125,10 +125,10 @@ SpecialList FindSpecialList(const GameObject& animal, int32_t need)
     case kNeedFlesh:
     case kNeedFish:
         if (!LEVELEDITOR().IsImmortal())
-            list.idLists = {LISTFLESHACTOR, LISTFISHACTOR};
+            list.SetIdLists({LISTFLESHACTOR, LISTFISHACTOR});
         break;
     case kNeedInsect:
-        list.idLists = {LISTINSECTACTOR};
+        list.SetIdLists({LISTINSECTACTOR});
         break;
     default:
         break;
@@ -136,21 +136,77 @@ SpecialList FindSpecialList(const GameObject& animal, int32_t need)
     return list;
 }
 
-// The candidates of an object-id special list in list order; an id that no longer resolves
-// and a running herd member stand as none, so that they still count among the first entries.
-std::vector<ObjectPtr> ResolveSpecialList(const GameObject& animal, const SpecialList& list)
+// The first entries of a list that one update tries, copied: trying a candidate may change
+// the list.
+template <class T> struct FirstEntries
 {
-    std::vector<ObjectPtr> objects;
-    for (int32_t id : list.idLists)
-        for (uint32_t member : ReadIds(animal, id))
+    std::array<T, kCandidatesTried> entries{};
+    size_t count = 0;
+
+    void Add(T entry)
+    {
+        if (count < entries.size())
+            entries[count++] = std::move(entry);
+    }
+    bool Full() const { return count == entries.size(); }
+    size_t size() const { return count; }
+    const T& operator[](size_t i) const { return entries[i]; }
+};
+
+template <class T> FirstEntries<T> ReadFirst(const std::vector<T>& list)
+{
+    FirstEntries<T> first;
+    for (size_t i = 0; i < list.size() && !first.Full(); ++i)
+        first.Add(list[i]);
+    return first;
+}
+
+// The candidates of an object-id special list in list order, as far as one update tries them;
+// an id that no longer resolves and a running herd member stand as none, so that they still
+// count among the first entries.
+FirstEntries<ObjectPtr> ResolveSpecialList(const GameObject& animal, const SpecialList& list)
+{
+    FirstEntries<ObjectPtr> objects;
+    for (size_t l = 0; l < list.idListCount && !objects.Full(); ++l)
+    {
+        bool found = false;
+        const std::vector<uint32_t>& members =
+            animal.FindULongVectorVariable(list.idLists[l], found);
+        for (size_t i = 0; i < members.size() && !objects.Full(); ++i)
         {
-            ObjectPtr object = GAMEOBJECTMANAGER().FindObject(member);
+            ObjectPtr object = GAMEOBJECTMANAGER().FindObject(members[i]);
             if (object && list.skipRunning && object->GetBoolVariable(RUNMODE))
                 object = nullptr;
-            objects.push_back(std::move(object));
+            objects.Add(std::move(object));
         }
+    }
     return objects;
 }
+
+// A list copied, since the actions tried may change the animal's lists; on the stack for lists
+// of the usual length.
+template <class T> class ListCopy
+{
+public:
+    explicit ListCopy(const std::vector<T>& list)
+    {
+        if (list.size() > m_Small.size())
+            m_Large = list;
+        else
+            m_Count = std::copy(list.begin(), list.end(), m_Small.begin()) - m_Small.begin();
+    }
+    const T* begin() const { return m_Large.empty() ? m_Small.data() : m_Large.data(); }
+    const T* end() const
+    {
+        return m_Large.empty() ? m_Small.data() + m_Count : m_Large.data() + m_Large.size();
+    }
+
+private:
+    // Only the first m_Count entries are written and read.
+    std::array<T, 64> m_Small;
+    size_t m_Count = 0;
+    std::vector<T> m_Large;
+};
 } // namespace
 
 bool AnimalAIController::TryCandidate(const ObjectPtr& animal, const ObjectPtr& candidate,
@@ -182,7 +238,7 @@ bool AnimalAIController::ChooseNeedAction(const ObjectPtr& animal, NeedCode& nee
         return false;
     const GameObject& a = *animal;
     bool found = false;
-    const std::vector<NeedCode> needs = a.FindNeedListVariable(NEEDLIST, found);
+    const ListCopy<NeedCode> needs(a.FindNeedListVariable(NEEDLIST, found));
     for (const bool listed : {true, false})
     {
         for (const NeedCode c : needs)
@@ -218,8 +274,10 @@ bool AnimalAIController::TryObjectNeed(const ObjectPtr& animal, NeedCode need, b
 {
     const GameObject& a = *animal;
     bool stop = false;
-    const std::vector<uint32_t> list = ReadIds(a, NeedTables::GetObjectListVariable(need));
-    for (size_t i = 0; i < list.size() && i < kCandidatesTried && !stop; ++i)
+    bool found = false;
+    const FirstEntries<uint32_t> list =
+        ReadFirst(a.FindULongVectorVariable(NeedTables::GetObjectListVariable(need), found));
+    for (size_t i = 0; i < list.size() && !stop; ++i)
         if (TryCandidate(animal, GAMEOBJECTMANAGER().FindObject(list[i]), need, moving, door, stop))
             return true;
 
@@ -240,17 +298,18 @@ bool AnimalAIController::TryObjectNeed(const ObjectPtr& animal, NeedCode need, b
     const SpecialList special = FindSpecialList(a, need);
     if (special.cellList >= 0)
     {
-        const std::vector<int32_t> cells = ReadCells(a, special.cellList);
+        const FirstEntries<int32_t> cells =
+            ReadFirst(a.FindCellListVariable(special.cellList, found));
         stop = false;
-        for (size_t i = 0; i < cells.size() && i < kCandidatesTried && !stop; ++i)
+        for (size_t i = 0; i < cells.size() && !stop; ++i)
             if (TryCandidate(animal, COLLISIONSYSTEM().GetCellObjects(cells[i], special.cellKind),
                              need, moving, door, stop))
                 return true;
         return false;
     }
     stop = false;
-    const std::vector<ObjectPtr> objects = ResolveSpecialList(a, special);
-    for (size_t i = 0; i < objects.size() && i < kCandidatesTried && !stop; ++i)
+    const FirstEntries<ObjectPtr> objects = ResolveSpecialList(a, special);
+    for (size_t i = 0; i < objects.size() && !stop; ++i)
         if (TryCandidate(animal, objects[i], need, moving, door, stop))
             return true;
     return false;
@@ -260,7 +319,8 @@ bool AnimalAIController::TryRestInBuilding(const ObjectPtr& animal, bool& moving
 {
     const int32_t offer = NeedTables::GetOfferVariable(kNeedRest);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    for (uint32_t id : ReadIds(*animal, LISTDOOR))
+    bool hasDoors = false;
+    for (uint32_t id : ListCopy<uint32_t>(animal->FindULongVectorVariable(LISTDOOR, hasDoors)))
     {
         const ObjectPtr building =
             GAMEOBJECTMANAGER().FindObject(LinkedObjects::FindFirstById(id, BUILDING, 0));

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -43,6 +44,44 @@ NeedActionInterface* NeedActionsOf(AIController* controller)
         Is<ResearcherAIController>(type) || Is<StaffAIController>(type))
         return static_cast<StaffAIController*>(controller);
     return dynamic_cast<NeedActionInterface*>(controller);
+}
+
+// A machine's registry key, with the need actions of the controller the key found last.
+struct MachineKey
+{
+    AISystemImpl::ControllerKey key;
+    NeedActionInterface* machine = nullptr;
+
+    NeedActionInterface* Machine()
+    {
+        const uint64_t state = key.state;
+        AIController* controller = AISYSTEM().GetController(key);
+        // Looked up anew: the controller may be another one, even at the same address.
+        if (key.state != state)
+            machine = NeedActionsOf(controller);
+        return machine;
+    }
+};
+
+// The staff machine of the object name (name + "ai"); the keys are kept for the first few
+// names, any other name is looked up each time.
+NeedActionInterface* StaffMachine(std::vector<MachineKey>& keys, const std::string& objectName)
+{
+    constexpr size_t kKeptNames = 32;
+    constexpr std::string_view kSuffix = "ai";
+    for (MachineKey& kept : keys)
+    {
+        const std::string_view name = kept.key.name;
+        if (name.size() == objectName.size() + kSuffix.size() && name.starts_with(objectName) &&
+            name.ends_with(kSuffix))
+            return kept.Machine();
+    }
+    if (keys.size() < kKeptNames)
+    {
+        keys.push_back(MachineKey{{objectName + std::string(kSuffix)}});
+        return keys.back().Machine();
+    }
+    return NeedActionsOf(AISYSTEM().GetController(objectName + std::string(kSuffix)));
 }
 
 constexpr char16_t kSourceFile[] = u".\\Source\\StateMachine";
@@ -82,7 +121,8 @@ public:
     }
 
 private:
-    std::array<NeedCode, 64> m_Small{};
+    // Only the first m_Count entries are written and read.
+    std::array<NeedCode, 64> m_Small;
     size_t m_Count = 0;
     std::vector<NeedCode> m_Large;
 };
@@ -167,19 +207,19 @@ AnimCode NeedActionInterface::FindPlaceAction(const std::shared_ptr<GameObject>&
 
 NeedActionInterface* NeedActionInterface::ForActor(const GameObject& actor)
 {
-    // Asked several times by every actor's update: the fixed names are made once.
-    static const std::string kAnimal = "animalai", kVisitor = "visitorai", kBoat = "boatai";
-    const std::string* name = nullptr;
-    std::string staff;
+    // Asked several times by every actor's update: each kind's machine is remembered with the
+    // registry state it was found in (AISystemImpl::ControllerKey) and looked up again only
+    // when the registry has changed since.
+    static MachineKey animal{{"animalai"}}, visitor{{"visitorai"}}, boat{{"boatai"}};
+    // Staff by object name: the few trades of a zoo.
+    static std::vector<MachineKey> staff;
     if (actor.GetBoolVariable(ANIMAL))
-        name = &kAnimal;
-    else if (actor.GetBoolVariable(VISITOR))
-        name = &kVisitor;
-    else if (actor.GetBoolVariable(STAFF))
-        name = &(staff = actor.GetName() + "ai");
-    else if (actor.GetBoolVariable(BOAT))
-        name = &kBoat;
-    else
-        return nullptr;
-    return NeedActionsOf(AISYSTEM().GetController(*name));
+        return animal.Machine();
+    if (actor.GetBoolVariable(VISITOR))
+        return visitor.Machine();
+    if (actor.GetBoolVariable(STAFF))
+        return StaffMachine(staff, actor.GetName());
+    if (actor.GetBoolVariable(BOAT))
+        return boat.Machine();
+    return nullptr;
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,59 @@ TEST_F(AISystemTest, RegisteringANameAgainReplacesThePrototype)
     EXPECT_EQ(ai.GetControllerCount(), 1u);
     ai.RegisterController("door", nullptr);
     EXPECT_EQ(ai.GetControllerCount(), 1u);
+}
+
+TEST_F(AISystemTest, ARememberedLookUpFollowsEveryChangeOfTheRegistry)
+{
+    AISystemImpl ai;
+    AISystemImpl::ControllerKey key{"need"};
+    EXPECT_EQ(ai.GetController(key), nullptr);
+    NiPointer<RecordingController> first = new RecordingController;
+    NiPointer<RecordingController> second = new RecordingController;
+    ai.RegisterController("need", first);
+    EXPECT_EQ(ai.GetController(key), first);
+    ai.RegisterController("need", second);
+    EXPECT_EQ(ai.GetController(key), second);
+    // The same key on another system answers that system's prototype.
+    AISystemImpl other;
+    other.RegisterController("need", first);
+    EXPECT_EQ(other.GetController(key), first);
+    EXPECT_EQ(ai.GetController(key), second);
+}
+
+TEST_F(AISystemTest, ActorMachinesFollowEveryChangeOfTheRegistry)
+{
+    AISystemImpl& ai = AISYSTEM();
+    auto animal = MakeObject(1);
+    animal->AddBoolVariable("animal", true);
+    auto keeper = std::make_shared<GameObject>("keeper", "staff", false);
+    keeper->AddBoolVariable("staff", true);
+    auto gardener = std::make_shared<GameObject>("gardener", "staff", false);
+    gardener->AddBoolVariable("staff", true);
+    EXPECT_EQ(NeedActionInterface::ForActor(*animal), nullptr);
+
+    NiPointer<FruitEater> first = new FruitEater;
+    NiPointer<FruitEater> second = new FruitEater;
+    ai.RegisterController("animalai", first);
+    EXPECT_EQ(NeedActionInterface::ForActor(*animal), static_cast<NeedActionInterface*>(first));
+    ai.RegisterController("animalai", second);
+    EXPECT_EQ(NeedActionInterface::ForActor(*animal), static_cast<NeedActionInterface*>(second));
+    // A prototype without need actions answers none.
+    ai.RegisterController("animalai", new RecordingController);
+    EXPECT_EQ(NeedActionInterface::ForActor(*animal), nullptr);
+
+    // Staff by their object's name.
+    ai.RegisterController("keeperai", first);
+    ai.RegisterController("gardenerai", second);
+    EXPECT_EQ(NeedActionInterface::ForActor(*keeper), static_cast<NeedActionInterface*>(first));
+    EXPECT_EQ(NeedActionInterface::ForActor(*gardener), static_cast<NeedActionInterface*>(second));
+    ai.RegisterController("keeperai", second);
+    EXPECT_EQ(NeedActionInterface::ForActor(*keeper), static_cast<NeedActionInterface*>(second));
+
+    // An emptied registry answers none.
+    aitest::ResetAISystem();
+    EXPECT_EQ(NeedActionInterface::ForActor(*animal), nullptr);
+    EXPECT_EQ(NeedActionInterface::ForActor(*keeper), nullptr);
 }
 
 TEST_F(AISystemTest, EveryPrototypeNameGetsItsController)
