@@ -259,29 +259,6 @@ void NeedController::UpdateObject(const ObjectPtr& object)
         return;
     if (object->GetBoolVariable(ANIMAL) && AnimalAgeController::IsWithinHatchDuration(object))
         return;
-    // The needs' values, and what the fall of a few needs reads besides, are looked up once
-    // ahead of the serving and the fall, which then find them at hand.
-    const bool raining = AIWEATHERSYSTEM().GetRain() > 0.0f;
-    if (needs)
-        for (const NeedCode code : *needs)
-        {
-            if (!IsNeedCode(code))
-                continue;
-            __builtin_prefetch(o.FindFloatVariable(NeedTables::GetSatisfactionVariable(code)));
-            __builtin_prefetch(o.FindFloatVariable(NeedCodes::GetNeedVariable(code)));
-            if (code == kRest)
-            {
-                __builtin_prefetch(o.FindFloatVariable(HEALTH));
-                __builtin_prefetch(o.FindFloatVariable(INJURY));
-                __builtin_prefetch(o.FindBoolVariable(WATERNAVIGATOR));
-            }
-            else if (code == kDry && raining)
-                __builtin_prefetch(o.FindBoolVariable(INDOOR));
-            else if (code == kMoney)
-                __builtin_prefetch(o.FindInt64Variable(MONEY));
-            else if (code == kCopulate || code == kDonation)
-                __builtin_prefetch(o.FindFloatVariable(SATISFACTION));
-        }
     const float days = static_cast<float>(GetInterval()) /
                        static_cast<float>(std::max<int64_t>(1, GLOBALDATE().GetTicksPerDay()));
     int32_t animation = object->FindAnimCodeVariable(ANIMATION, found);
