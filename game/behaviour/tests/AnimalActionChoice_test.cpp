@@ -327,6 +327,19 @@ TEST_F(AnimalActionChoiceTest, ImmortalityStopsTheHuntButNotTheInsectEaters)
     EXPECT_FALSE(c.moving);
 }
 
+TEST_F(AnimalActionChoiceTest, TheFirstFourHuntCandidatesSpanTheFleshAndFishLists)
+{
+    GiveNeed(*animal, kFlesh, 0.1f);
+    const ObjectPtr prey = Member(kFlesh, 1400, 1000);
+    SetIds(animal, "listfishactor", {prey->GetId()});
+    // Ids that no longer resolve count as entries: the prey is the fifth, then the fourth.
+    SetIds(animal, "listfleshactor", {987651, 987652, 987653, 987654});
+    EXPECT_FALSE(Choose().started);
+    SetIds(animal, "listfleshactor", {987651, 987652, 987653});
+    ASSERT_TRUE(Choose().started);
+    EXPECT_EQ(Interactor(), prey->GetId());
+}
+
 TEST_F(AnimalActionChoiceTest, WalksToBuildingsAnimalsAndVisitorsSetTheFlags)
 {
     // A hall whose door faces the animal.
