@@ -63,8 +63,9 @@ public:
     // The prototype of the name, or null; the caller takes no reference of its own.
     AIController* GetController(const std::string& name) const;
     // A look-up by name that is remembered: the same key answers again without looking the name
-    // up while this registry stays unchanged. Registering, emptying and every new or destroyed
-    // system count as a change, after which the key looks the name up anew.
+    // up while this registry stays unchanged. Registering and emptying change the registry's
+    // state, and every system starts with a state of its own, so that a key looks the name up
+    // anew after any change and on any other system.
     struct ControllerKey
     {
         std::string name;
