@@ -131,12 +131,13 @@ public:
     NeedListCopy(const NeedListCopy&) = delete;
     NeedListCopy& operator=(const NeedListCopy&) = delete;
     size_t size() const { return m_Count; }
-    NeedCode operator[](size_t i) const { return m_Large.empty() ? m_Small[i] : m_Large[i]; }
+    NeedCode operator[](size_t i) const { return m_Data[i]; }
 
 private:
     // Only the first m_Count entries are written (and read).
     std::array<NeedCode, 64> m_Small;
     std::vector<NeedCode> m_Large;
+    const NeedCode* m_Data = m_Small.data(); // m_Small or m_Large
     size_t m_Count = 0;
 };
 
