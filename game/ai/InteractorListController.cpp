@@ -93,6 +93,48 @@ const std::string& CollisionKindOf(const GameObject& actor)
     bool found = false;
     return actor.FindStringVariable(COLLISIONTYPE, found);
 }
+
+// Appends the value; a full list grows to at least kListRoom entries at once instead of one,
+// two and four, so that an actor's lists mostly allocate once.
+constexpr size_t kListRoom = 8;
+template <class T> void AppendGrowingAhead(std::vector<T>& list, T value)
+{
+    if (list.size() == list.capacity())
+        list.reserve(std::max(kListRoom, list.size() * 2));
+    list.push_back(value);
+}
+
+// The point the range test measures from: the actor's POSITION, for staff and boats the
+// POSITION of their first linked building (their own without one).
+cPosition RangeReference(const GameObject& actor)
+{
+    bool found = false;
+    cPosition reference = actor.FindCellVariable(POSITION, found);
+    if (actor.GetBoolVariable(STAFF) || actor.GetBoolVariable(BOAT))
+    {
+        const uint32_t homeId = LinkedObjects::FindFirstById(actor.GetId(), BUILDING, 0);
+        if (const GameObject* home = homeId != 0 ? GAMEOBJECTMANAGER().PeekObject(homeId) : nullptr)
+            reference = home->FindCellVariable(POSITION, found);
+    }
+    return reference;
+}
+
+bool IsWithinRangeOf(const cPosition& reference, int32_t x, int32_t y, float rangeSquared)
+{
+    const double dx = static_cast<double>(x) - reference.x;
+    const double dy = static_cast<double>(y) - reference.y;
+    return dx * dx + dy * dy <= static_cast<double>(rangeSquared);
+}
+
+// The entries of the actor's list when it has the list and the list holds one, else null.
+const std::vector<uint32_t>* EntriesOf(const GameObject& actor, const CandidateList& list)
+{
+    if (!list.IsValid())
+        return nullptr;
+    const std::vector<uint32_t>* ids =
+        actor.GetTable<VariableKind::ULongVector>().Lookup(list.entries);
+    return ids && !ids->empty() ? ids : nullptr;
+}
 } // namespace
 
 namespace candidates
@@ -103,7 +145,10 @@ NeedListCopy::NeedListCopy(const GameObject& actor)
     const std::vector<NeedCode>& list = actor.FindNeedListVariable(NEEDLIST, found);
     m_Count = list.size();
     if (m_Count > m_Small.size())
+    {
         m_Large = list;
+        m_Data = m_Large.data();
+    }
     else
         std::copy(list.begin(), list.end(), m_Small.begin());
 }
@@ -116,18 +161,7 @@ float DiscountByPath(float value, float length)
 
 bool IsWithinRange(const GameObject& actor, int32_t x, int32_t y, float rangeSquared)
 {
-    bool found = false;
-    cPosition reference = actor.FindCellVariable(POSITION, found);
-    if (actor.GetBoolVariable(STAFF) || actor.GetBoolVariable(BOAT))
-    {
-        // Staff and boats measure from their building; without one, from themselves.
-        const uint32_t homeId = LinkedObjects::FindFirstById(actor.GetId(), BUILDING, 0);
-        if (const GameObject* home = homeId != 0 ? GAMEOBJECTMANAGER().PeekObject(homeId) : nullptr)
-            reference = home->FindCellVariable(POSITION, found);
-    }
-    const double dx = static_cast<double>(x) - reference.x;
-    const double dy = static_cast<double>(y) - reference.y;
-    return dx * dx + dy * dy <= static_cast<double>(rangeSquared);
+    return IsWithinRangeOf(RangeReference(actor), x, y, rangeSquared);
 }
 
 bool IsWithinRange(const GameObject& actor, const GameObject& object, float rangeSquared)
@@ -241,9 +275,9 @@ void InteractorListController::AddCandidate(const ObjectPtr& actor, const Candid
     std::vector<uint32_t>* ids = actor->FindULongVectorVariable(list.entries);
     if (!ids || std::find(ids->begin(), ids->end(), id) != ids->end())
         return;
-    ids->push_back(id);
+    AppendGrowingAhead(*ids, id);
     if (std::vector<float>* values = actor->FindFloatVectorVariable(list.values))
-        values->push_back(0.0f);
+        AppendGrowingAhead(*values, 0.0f);
     if (value > 0.0f)
         if (ObjectPtr object = FindObject(id); object && IsNear(*actor, *object))
             if (uint32_t* cursor = actor->FindULongVariable(list.cursor))
@@ -379,31 +413,50 @@ void InteractorListController::FileNewFinds(const ObjectPtr& actor, NeedActionIn
 void InteractorListController::RefreshList(const ObjectPtr& actor, const CandidateList& list,
                                            int32_t need, int32_t effort)
 {
-    RefreshList(actor, list, need, effort, nullptr);
+    if (!actor)
+        return;
+    m_ReferenceKnown = false;
+    RefreshListed(actor, list, need, effort, nullptr);
+    m_ReferenceKnown = false;
 }
 
-void InteractorListController::RefreshList(const ObjectPtr& actor, const CandidateList& list,
-                                           int32_t need, int32_t effort,
-                                           NeedActionInterface* machine)
+bool InteractorListController::IsInRange(const GameObject& actor, const GameObject& object)
 {
-    if (!actor || !list.IsValid())
-        return;
-    const std::vector<uint32_t>* ids = actor->FindULongVectorVariable(list.entries);
-    if (!ids || ids->empty())
-        return;
+    if (!m_ReferenceKnown)
+    {
+        m_Reference = RangeReference(actor);
+        m_ReferenceKnown = true;
+    }
+    bool found = false;
+    const cPosition& p = object.FindCellVariable(POSITION, found);
+    return IsWithinRangeOf(m_Reference, p.x, p.y, m_MaxRangeSquared);
+}
+
+void InteractorListController::RefreshListed(const ObjectPtr& actor, const CandidateList& list,
+                                             int32_t need, int32_t effort,
+                                             NeedActionInterface* machine)
+{
+    if (const std::vector<uint32_t>* ids = EntriesOf(*actor, list))
+        RefreshEntries(actor, list, *ids, need, effort, machine);
+}
+
+void InteractorListController::RefreshEntries(const ObjectPtr& actor, const CandidateList& list,
+                                              const std::vector<uint32_t>& ids, int32_t need,
+                                              int32_t effort, NeedActionInterface* machine)
+{
     uint32_t* cursor = actor->FindULongVariable(list.cursor);
     uint32_t index = cursor ? *cursor : 0;
-    if (index >= ids->size())
+    if (index >= ids.size())
         index = 0;
     if (cursor)
         *cursor = index;
 
     const int32_t entry = static_cast<int32_t>(index);
-    const uint32_t id = (*ids)[index];
+    const uint32_t id = ids[index];
     // The range test and the plain step on need no reference to the object and no search
     // effort: most refreshes end there.
     const GameObject* seen = id != 0 ? GAMEOBJECTMANAGER().PeekObject(id) : nullptr;
-    if (!seen || !candidates::IsWithinRange(*actor, *seen, m_MaxRangeSquared))
+    if (!seen || !IsInRange(*actor, *seen))
     {
         candidates::RemoveEntry(*actor, list, entry);
         return;
@@ -414,6 +467,9 @@ void InteractorListController::RefreshList(const ObjectPtr& actor, const Candida
             *cursor = index + 1;
         return;
     }
+    // The machine and the path search below may change the actor: the range test's reference
+    // is looked up afresh after them.
+    m_ReferenceKnown = false;
     const SearchEffortScope scope(effort);
     // The values are written only after the rating below, which takes long enough for their
     // look-up to arrive meanwhile.
@@ -465,10 +521,36 @@ void InteractorListController::SetSearchArea(const ObjectPtr& actor)
     COLLISIONSYSTEM().SetUpdateParameters(radius, centre);
 }
 
+void InteractorListController::BuildPlans()
+{
+    for (int32_t need = 0; need < NeedCodes::kCount; ++need)
+    {
+        NeedPlan& plan = m_Plans[static_cast<size_t>(need)];
+        plan.served = need != 0 && NeedCodes::HasObjectList(need);
+        plan.own = GetNeedList(need);
+        plan.actors = GetActorList(need);
+        plan.satisfaction = NeedTables::GetSatisfactionVariable(need);
+        plan.herd = need == 33 || need == 8 || need == 34;
+    }
+}
+
+void InteractorListController::BeginUpdate()
+{
+    BuildPlans();
+    m_PlansReady = true;
+}
+
+void InteractorListController::EndUpdate()
+{
+    m_PlansReady = false;
+}
+
 void InteractorListController::UpdateObject(const ObjectPtr& actor)
 {
     if (!actor)
         return;
+    if (!m_PlansReady)
+        BuildPlans(); // outside an update walk
     // The flags, the new finds and the search area's variables that the update reads first
     // lie in different tables of the actor, each look-up a cache miss of its own: they are
     // started together here so that the misses overlap.
@@ -483,57 +565,67 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
         for (size_t i = 0; i < needs->size() && i < 2; ++i)
         {
             const int32_t need = (*needs)[i];
-            if (need != 0 && NeedTables::IsValidNeedCode(need) && NeedCodes::HasObjectList(need))
-                __builtin_prefetch(a.FindFloatVariable(NeedTables::GetSatisfactionVariable(need)));
+            if (NeedTables::IsValidNeedCode(need) && m_Plans[static_cast<size_t>(need)].served)
+                __builtin_prefetch(
+                    a.FindFloatVariable(m_Plans[static_cast<size_t>(need)].satisfaction));
         }
     if (a.GetBoolVariable(COLLIDING))
         return;
+    m_ReferenceKnown = false;
     // The actor's machine, looked up once for the new finds and all the lists below (filing
     // the finds neither changes the actor's kind nor the machines).
     NeedActionInterface* machine = NeedActionInterface::ForActor(*actor);
     FileNewFinds(actor, machine);
     SetSearchArea(actor);
+    m_ReferenceKnown = false;
 
     const candidates::NeedListCopy needs(*actor);
     const int32_t fullEffort = actor->GetBoolVariable(STAFF) ? 8 : 3;
     const int32_t fullRepeat = GetGravityMode(actor) ? 1 : 2;
+    const CandidateList herdList = GetHerdList();
     for (size_t i = 0; i < needs.size(); ++i)
     {
         const int32_t need = needs[i];
-        if (need == 0 || !NeedTables::IsValidNeedCode(need) || !NeedCodes::HasObjectList(need))
+        if (!NeedTables::IsValidNeedCode(need))
+            continue;
+        const NeedPlan& plan = m_Plans[static_cast<size_t>(need)];
+        if (!plan.served)
             continue;
         int32_t effort = fullEffort;
         int32_t repeat = fullRepeat;
         // Past the first two needs the satisfaction is not asked (it decides nothing there).
-        if (i >= 2 || FloatOf(*actor, NeedTables::GetSatisfactionVariable(need)) > 0.65f)
+        if (i >= 2 || FloatOf(*actor, plan.satisfaction) > 0.65f)
         {
             effort = 0;
             repeat = 1;
         }
-        const CandidateList own = GetNeedList(need);
-        const CandidateList actors = GetActorList(need);
-        const bool herd = need == 33 || need == 8 || need == 34;
         for (int32_t k = 0; k < repeat; ++k)
         {
-            RefreshList(actor, own, need, effort, machine);
-            if (actors.IsValid())
-                RefreshList(actor, actors, need, effort, machine);
-            if (herd)
-                RefreshList(actor, GetHerdList(), need, effort, machine);
+            RefreshListed(actor, plan.own, need, effort, machine);
+            RefreshListed(actor, plan.actors, need, effort, machine);
+            if (plan.herd)
+                RefreshListed(actor, herdList, need, effort, machine);
         }
     }
 
-    RefreshList(actor, GetHerdList(), 0, 1, machine);
-    RefreshList(actor, GetDoorList(), 0, 1, machine);
-    RefreshList(actor, GetEscapeList(), 0, 1, machine);
+    RefreshListed(actor, herdList, 0, 1, machine);
+    RefreshListed(actor, GetDoorList(), 0, 1, machine);
+    RefreshListed(actor, GetEscapeList(), 0, 1, machine);
 
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     if (actor->HasFloatVariable(SATISFACTION))
     {
         const int32_t effort = FloatOf(*actor, SATISFACTION) < 0.5f ? 1 : 0;
         collision.m_PathQueryFlag = false;
+        const CandidateList fences = GetFenceList();
         for (int32_t k = 0; k < 3 && !collision.m_PathQueryFlag; ++k)
-            RefreshList(actor, GetFenceList(), 0, effort, machine);
+        {
+            const std::vector<uint32_t>* ids = EntriesOf(*actor, fences);
+            if (!ids)
+                break; // nothing to refresh, now or in the rounds left
+            RefreshEntries(actor, fences, *ids, 0, effort, machine);
+        }
     }
     collision.SetUpdateParameters(0.0f, cPosition{});
+    m_ReferenceKnown = false;
 }

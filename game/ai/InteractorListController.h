@@ -42,6 +42,10 @@ public:
     bool OnObjectAdded(const ObjectPtr&) override { return true; }
     bool OnObjectRemoved(const ObjectPtr&) override { return true; }
     void UpdateObject(const ObjectPtr& actor) override;
+    // The lists and satisfaction variable of every need code are looked up once per update walk
+    // (the need tables do not change during one).
+    void BeginUpdate() override;
+    void EndUpdate() override;
 
     float GetMaxRange() const { return m_MaxRange; }
     float GetMaxRangeSquared() const { return m_MaxRangeSquared; }
@@ -81,12 +85,37 @@ public:
     static void SetSearchArea(const ObjectPtr& actor);
 
 private:
-    // RefreshList with the actor's machine already looked up (null: looked up when needed).
-    void RefreshList(const ObjectPtr& actor, const CandidateList& list, int32_t need,
-                     int32_t effort, NeedActionInterface* machine);
+    // What an update needs to know of one need code.
+    struct NeedPlan
+    {
+        CandidateList own;     // GetNeedList
+        CandidateList actors;  // GetActorList
+        int32_t satisfaction = -1;
+        bool served = false; // a need served by objects: its lists are refreshed
+        bool herd = false;   // the herd list is refreshed with the need's own
+    };
+    void BuildPlans();
+
+    // The range test's reference point of the actor being updated, looked up when first asked
+    // and forgotten whenever the actor's machine or a path search has run since.
+    bool IsInRange(const GameObject& actor, const GameObject& object);
+
+    // RefreshList with the actor's machine already looked up (null: looked up when needed) and
+    // the list's entries found (not empty).
+    void RefreshEntries(const ObjectPtr& actor, const CandidateList& list,
+                        const std::vector<uint32_t>& ids, int32_t need, int32_t effort,
+                        NeedActionInterface* machine);
+    // RefreshEntries when the actor has the list and it holds an entry; else nothing (a refresh
+    // of a missing or empty list changes nothing).
+    void RefreshListed(const ObjectPtr& actor, const CandidateList& list, int32_t need,
+                       int32_t effort, NeedActionInterface* machine);
 
     float m_MaxRange = 100.0f;
     float m_MaxRangeSquared = 10000.0f;
+    std::array<NeedPlan, NeedCodes::kCount> m_Plans{};
+    bool m_PlansReady = false;
+    cPosition m_Reference{};
+    bool m_ReferenceKnown = false;
 };
 
 // Shared by the list controllers ------------------------------------------------------------
@@ -102,11 +131,13 @@ public:
     NeedListCopy(const NeedListCopy&) = delete;
     NeedListCopy& operator=(const NeedListCopy&) = delete;
     size_t size() const { return m_Count; }
-    NeedCode operator[](size_t i) const { return m_Large.empty() ? m_Small[i] : m_Large[i]; }
+    NeedCode operator[](size_t i) const { return m_Data[i]; }
 
 private:
-    std::array<NeedCode, 64> m_Small{};
+    // Only the first m_Count entries are written (and read).
+    std::array<NeedCode, 64> m_Small;
     std::vector<NeedCode> m_Large;
+    const NeedCode* m_Data = m_Small.data(); // m_Small or m_Large
     size_t m_Count = 0;
 };
 

@@ -35,11 +35,12 @@ void AppendIdOnce(GameObject& object, uint32_t id)
         AppendIdOnce(*list, id);
 }
 
-// The rings around the cell `centre`. Walk(r, visit) calls visit(cell index, x, y) for the
-// cells of ring r that lie on the map: the centre itself for ring 0, else the 8r cells at
-// Chebyshev distance r, side by side from the corner of lowest x and y. The world finds a
-// point's column from its x alone and its row from its y alone, so the columns and rows of the
-// whole square are asked for once and each cell is added up from its column and its row.
+// The rings around the cell `centre`. Walk(r, visit) calls visit(cell index, column, row) for
+// the cells of ring r that lie on the map, with column and row the cell's steps from the
+// centre: the centre itself for ring 0, else the 8r cells at Chebyshev distance r, side by side
+// from the corner of lowest x and y. The world finds a point's column from its x alone and its
+// row from its y alone, so the columns and rows of the whole square are asked for once and each
+// cell is added up from its column and its row.
 class Rings
 {
 public:
@@ -62,43 +63,62 @@ public:
         }
     }
 
+    // The grid point of the cell `column` columns and `row` rows from the centre.
+    int32_t X(int32_t column) const { return m_Position.x + m_Size * column; }
+    int32_t Y(int32_t row) const { return m_Position.y + m_Size * row; }
+
     template <class Visit> void Walk(int32_t r, Visit visit) const
     {
         if (m_Position.cell == -1)
             return;
         if (r == 0)
         {
-            visit(m_Centre, m_Position.x, m_Position.y);
+            visit(m_Centre, 0, 0);
             return;
         }
-        const bool table = m_Middle >= 0 && r <= ObjectScanController::kRings;
-        const int32_t s = m_Size;
-        int32_t x = m_Position.x - s * r;
-        int32_t y = m_Position.y - s * r;
+        if (m_Middle < 0 || r > ObjectScanController::kRings)
+        {
+            WalkPoints(r, visit);
+            return;
+        }
+        // A cell is its column's cell in the middle's row plus its row's cell in the middle's
+        // column, less the middle, or off the map when either is: along a side of the ring
+        // one of the two stays the same.
+        const int32_t* columns = m_Columns.data() + ObjectScanController::kRings;
+        const int32_t* rows = m_Rows.data() + ObjectScanController::kRings;
+        if (const int32_t b = rows[-r]; b >= 0)
+            for (int32_t c = -r; c < r; ++c)
+                if (const int32_t a = columns[c]; a >= 0)
+                    visit(a + b - m_Middle, c, -r);
+        if (const int32_t a = columns[r]; a >= 0)
+            for (int32_t w = -r; w < r; ++w)
+                if (const int32_t b = rows[w]; b >= 0)
+                    visit(a + b - m_Middle, r, w);
+        if (const int32_t b = rows[r]; b >= 0)
+            for (int32_t c = r; c > -r; --c)
+                if (const int32_t a = columns[c]; a >= 0)
+                    visit(a + b - m_Middle, c, r);
+        if (const int32_t a = columns[-r]; a >= 0)
+            for (int32_t w = r; w > -r; --w)
+                if (const int32_t b = rows[w]; b >= 0)
+                    visit(a + b - m_Middle, -r, w);
+    }
+
+private:
+    // The same walk with each point's cell asked of the world.
+    template <class Visit> void WalkPoints(int32_t r, Visit& visit) const
+    {
         int32_t column = -r, row = -r;
         static const int32_t kStep[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
         for (const auto& step : kStep)
             for (int32_t i = 0; i < 2 * r; ++i)
             {
-                const int32_t cell =
-                    table ? Cell(column, row) : m_World.GetCellIndexOfGridPos(x, y);
+                const int32_t cell = m_World.GetCellIndexOfGridPos(X(column), Y(row));
                 if (cell >= 0)
-                    visit(cell, x, y);
-                x += step[0] * s;
-                y += step[1] * s;
+                    visit(cell, column, row);
                 column += step[0];
                 row += step[1];
             }
-    }
-
-private:
-    // The cell `column` columns and `row` rows from the middle, or -1 off the map: the column's
-    // cell in the middle's row plus the row's cell in the middle's column, less the middle.
-    int32_t Cell(int32_t column, int32_t row) const
-    {
-        const int32_t a = m_Columns[static_cast<size_t>(column + ObjectScanController::kRings)];
-        const int32_t b = m_Rows[static_cast<size_t>(row + ObjectScanController::kRings)];
-        return a < 0 || b < 0 ? -1 : a + b - m_Middle;
     }
 
     const World& m_World;
@@ -135,6 +155,29 @@ public:
                    s_Marks[static_cast<size_t>(cell)] == s_Round;
         return std::find(list.begin(), list.end(), cell) != list.end();
     }
+    // Holds for as long as no cell is added (Add) and no scan begins.
+    class View
+    {
+    public:
+        View(const uint32_t* marks, size_t size, uint32_t round)
+            : m_Marks(marks), m_Size(size), m_Round(round)
+        {
+        }
+        bool Holds(const std::vector<int32_t>& list, int32_t cell) const
+        {
+            if (cell >= 0 && cell < kMarked)
+                return static_cast<size_t>(cell) < m_Size &&
+                       m_Marks[static_cast<size_t>(cell)] == m_Round;
+            return std::find(list.begin(), list.end(), cell) != list.end();
+        }
+
+    private:
+        const uint32_t* m_Marks;
+        size_t m_Size;
+        uint32_t m_Round;
+    };
+    View Snapshot() const { return View(s_Marks.data(), s_Marks.size(), s_Round); }
+
     void Add(int32_t cell)
     {
         if (cell < 0 || cell >= kMarked)
@@ -231,6 +274,29 @@ public:
         const uint32_t stamp = m_Stamps[index];
         return stamp >> kBits == m_Round ? static_cast<int32_t>(stamp & kMask) : -1;
     }
+    // Known for a run of questions during which nothing is stored, with the table's place and
+    // the round read once for the run.
+    class View
+    {
+    public:
+        explicit View(const WalkAnswers& answers)
+            : m_Stamps(answers.m_Active ? answers.m_Stamps.data() : nullptr),
+              m_Size(answers.m_Active ? answers.m_Stamps.size() : 0), m_Round(answers.m_Round)
+        {
+        }
+        int32_t Known(uint32_t index) const
+        {
+            if (index >= m_Size)
+                return -1;
+            const uint32_t stamp = m_Stamps[index];
+            return stamp >> kBits == m_Round ? static_cast<int32_t>(stamp & kMask) : -1;
+        }
+
+    private:
+        const uint32_t* m_Stamps;
+        size_t m_Size;
+        uint32_t m_Round;
+    };
     void Store(uint32_t index, uint32_t answer)
     {
         if (!m_Active || index >= kLimit)
@@ -284,6 +350,12 @@ public:
     }
     // kOccupied and kUsable as they apply, or -1 when not known.
     static int32_t Known(int32_t cell) { return s_Cells.Known(static_cast<uint32_t>(cell)); }
+    // Known for a run of questions during which no cell's answer is stored (Store).
+    using View = WalkAnswers<2>::View;
+    static View Snapshot() { return View(s_Cells); }
+    // ScannableGround's stored answers (1 or 0), for as long as none is stored.
+    using GroundView = WalkAnswers<1>::View;
+    static GroundView GroundSnapshot() { return GroundView(s_Ground); }
     static void Store(int32_t cell, bool occupied, bool usable)
     {
         s_Cells.Store(static_cast<uint32_t>(cell),
@@ -371,6 +443,46 @@ struct ObjectScanController::ScanState
     const CollisionSystemImpl& collision;
     const World& world;
     const GameObjectManager& objects;
+};
+
+// Whether a cell's visit may do something for the scan (false when it is known to do nothing),
+// asked for the cells of one ring before any of them is visited: until then no cell's
+// answer is stored and no cell is added to the scanner's list, so the tables are read through
+// views taken once for the ring; only a ground answer may be stored on the way, after which its
+// view is taken again.
+class ObjectScanController::RingFilter
+{
+public:
+    explicit RingFilter(const ScanState& scan)
+        : m_Scan(scan), m_Known(CellAnswers::Snapshot()), m_Ground(CellAnswers::GroundSnapshot()),
+          m_Listed(scan.listed.Snapshot())
+    {
+    }
+
+    bool operator()(int32_t cell)
+    {
+        // A cell known (in this walk) to hold nothing usable can only be an empty cell for the
+        // scanner's cell list, and only one that the list lacks and whose ground is of a kind to
+        // report (the questions that its visit would ask, in the same order).
+        const int32_t answer = m_Known.Known(static_cast<uint32_t>(cell));
+        if (answer < 0 || (answer & CellAnswers::kUsable) != 0)
+            return true;
+        if ((answer & CellAnswers::kOccupied) != 0 || !m_Scan.cells ||
+            m_Listed.Holds(*m_Scan.cells, cell))
+            return false;
+        const int32_t ground = m_Ground.Known(static_cast<uint32_t>(cell));
+        if (ground >= 0)
+            return ground != 0;
+        const bool scannable = CellAnswers::ScannableGround(m_Scan.collision, cell);
+        m_Ground = CellAnswers::GroundSnapshot();
+        return scannable;
+    }
+
+private:
+    const ScanState& m_Scan;
+    CellAnswers::View m_Known;
+    CellAnswers::GroundView m_Ground;
+    ListedCells::View m_Listed;
 };
 
 bool ObjectScanController::IsUsable(const GameObject& object)
@@ -485,19 +597,6 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
         CellAnswers::Store(cell, true, usableHere);
 }
 
-bool ObjectScanController::MayMatter(const ScanState& scan, int32_t cell)
-{
-    // A cell known (in this walk) to hold nothing usable can only be an empty cell for the
-    // scanner's cell list, and only one that the list lacks and whose ground is of a kind to
-    // report (the questions that its visit would ask, in the same order).
-    const int32_t known = CellAnswers::Known(cell);
-    if (known < 0 || (known & CellAnswers::kUsable) != 0)
-        return true;
-    return (known & CellAnswers::kOccupied) == 0 && scan.cells &&
-           !scan.listed.Holds(*scan.cells, cell) &&
-           CellAnswers::ScannableGround(scan.collision, cell);
-}
-
 void ObjectScanController::FullScan(const ObjectPtr& scanner)
 {
     ScanState scan(scanner);
@@ -510,10 +609,11 @@ void ObjectScanController::FullScan(const ObjectPtr& scanner)
     for (int32_t r = kRings; r >= 0; --r)
     {
         size_t count = 0;
+        RingFilter mayMatter(scan);
         rings.Walk(r,
                    [&](int32_t cell, int32_t, int32_t)
                    {
-                       if (count < ring.size() && MayMatter(scan, cell))
+                       if (count < ring.size() && mayMatter(cell))
                            ring[count++] = cell;
                    });
         for (size_t k = 0; k < count; ++k)
@@ -543,15 +643,16 @@ void ObjectScanController::IncrementalScan(const ObjectPtr& scanner, int32_t pre
         // The ring's new cells end the scan when there are none, also when none of them
         // needs a visit.
         size_t fresh = 0, count = 0;
+        RingFilter mayMatter(scan);
         rings.Walk(r,
-                   [&](int32_t cell, int32_t x, int32_t y)
+                   [&](int32_t cell, int32_t column, int32_t row)
                    {
-                       const int64_t dx = static_cast<int64_t>(x) - old.x;
-                       const int64_t dy = static_cast<int64_t>(y) - old.y;
+                       const int64_t dx = static_cast<int64_t>(rings.X(column)) - old.x;
+                       const int64_t dy = static_cast<int64_t>(rings.Y(row)) - old.y;
                        if (dx * dx + dy * dy <= limit || fresh >= ring.size())
                            return;
                        ++fresh;
-                       if (MayMatter(scan, cell))
+                       if (mayMatter(cell))
                            ring[count++] = cell;
                    });
         if (fresh == 0)

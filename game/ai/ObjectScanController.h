@@ -61,7 +61,7 @@ public:
 
 private:
     struct ScanState;
+    // False for a cell of a ring whose visit is known to do nothing for the scan.
+    class RingFilter;
     static void Visit(ScanState& scan, int32_t cell);
-    // False for a cell whose visit is known to do nothing for the scan.
-    static bool MayMatter(const ScanState& scan, int32_t cell);
 };

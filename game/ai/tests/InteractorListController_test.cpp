@@ -410,6 +410,33 @@ TEST_F(InteractorListTest, OnlyTheTwoMostUrgentNeedsBelowTheirThresholdSearchPat
     EXPECT_EQ(COLLISIONSYSTEM().GetCallLimit(), 10);
 }
 
+TEST_F(InteractorListTest, TheRangeIsMeasuredFromWhereTheActorStandsAfterEachRating)
+{
+    // Rating the fruit moves the walker 200 to the west, which takes the vegetable stall
+    // 2900 to its east out of the range of 3000; the vegetable list is refreshed after it.
+    GiveNeed(*actor, kVegetable, 0.9f);
+    const ObjectPtr apple = Usable(1400, 1000);
+    const ObjectPtr stall = Usable(3900, 1000);
+    machine->rule = [this, &apple](const GameObject& object, int32_t need)
+    {
+        if (need != kFruit || object.GetId() != apple->GetId())
+            return 0.0f;
+        *actor->FindCellVariable(POSITION) = At(800, 1000);
+        return 0.5f;
+    };
+    const CandidateList vegetables = InteractorListController::GetNeedList(kVegetable);
+    *actor->FindULongVectorVariable(Fruit().entries) = {apple->GetId()};
+    *actor->FindFloatVectorVariable(Fruit().values) = {0.0f};
+    *actor->FindULongVectorVariable(vegetables.entries) = {stall->GetId()};
+    *actor->FindFloatVectorVariable(vegetables.values) = {0.0f};
+
+    lists->UpdateObject(actor);
+
+    EXPECT_EQ(List(Fruit().entries), Ids{apple->GetId()});
+    EXPECT_TRUE(List(vegetables.entries).empty());
+    EXPECT_TRUE(Values(vegetables.values).empty());
+}
+
 TEST_F(InteractorListTest, ACollidingActorIsLeftAlone)
 {
     const ObjectPtr apple = Usable(1400, 1000);
