@@ -370,14 +370,42 @@ bool IsWaterAnimType(int32_t code)
     return type == ANIMTYPE_WATERSURFACE || type == ANIMTYPE_SWIM || type == ANIMTYPE_DIVE;
 }
 
+namespace
+{
+// MORPHSCALE, or null when the object has none (one look-up for both).
+const float* FindMorphScale(const GameObject& o)
+{
+    bool found = false;
+    const float& scale = o.FindFloatVariable(MORPHSCALE, found);
+    return found ? &scale : nullptr;
+}
+
+// The two heights for a translation and a morph scale the caller has read already.
+float GroundHeightAt(const GameObject& o, const NiPoint3& translation, const float* morph,
+                     float& pitch, float& roll)
+{
+    NiPoint3 space = GetVec3(o, STANDSPACE);
+    if (morph)
+        space = space * *morph;
+    return WORLD().InterpolateHeight(translation, GetVec3(o, ROTATION), space.x, space.y, pitch,
+                                     roll);
+}
+
+float SwimHeightAt(const GameObject& o, const NiPoint3& translation, const float* morph,
+                   float ground)
+{
+    float swimDepth = GetFloat(o, SWIMDEPTH);
+    if (morph)
+        swimDepth *= *morph;
+    const float w = WORLD().GetWaterDepthAt(translation.x, translation.y, ground);
+    return std::max(ground, ground + w - swimDepth);
+}
+} // namespace
+
 float GetGroundHeightUnder(const ObjectPtr& object, float& pitch, float& roll)
 {
     const GameObject& o = *object;
-    NiPoint3 space = GetVec3(o, STANDSPACE);
-    if (o.HasFloatVariable(MORPHSCALE))
-        space = space * GetFloat(o, MORPHSCALE);
-    return WORLD().InterpolateHeight(GetVec3(o, TRANSLATION), GetVec3(o, ROTATION), space.x,
-                                     space.y, pitch, roll);
+    return GroundHeightAt(o, GetVec3(o, TRANSLATION), FindMorphScale(o), pitch, roll);
 }
 
 float GetGroundHeightUnder(const ObjectPtr& object)
@@ -389,12 +417,7 @@ float GetGroundHeightUnder(const ObjectPtr& object)
 float GetSwimHeight(const ObjectPtr& object, float ground)
 {
     const GameObject& o = *object;
-    float swimDepth = GetFloat(o, SWIMDEPTH);
-    if (o.HasFloatVariable(MORPHSCALE))
-        swimDepth *= GetFloat(o, MORPHSCALE);
-    const NiPoint3 t = GetVec3(o, TRANSLATION);
-    const float w = WORLD().GetWaterDepthAt(t.x, t.y, ground);
-    return std::max(ground, ground + w - swimDepth);
+    return SwimHeightAt(o, GetVec3(o, TRANSLATION), FindMorphScale(o), ground);
 }
 
 float GetRampHeight(const ObjectPtr& building, float x, float y, float, NiPoint3& normal)
@@ -440,8 +463,9 @@ void NavigateOutdoor(const ObjectPtr& object, int32_t& next)
     else
     {
         float pitch = 0.0f, roll = 0.0f;
-        const float g = GetGroundHeightUnder(object, pitch, roll);
-        if (GetVec3(o, TRANSLATION).z < g)
+        const NiPoint3 translation = GetVec3(o, TRANSLATION);
+        const float g = GroundHeightAt(o, translation, FindMorphScale(o), pitch, roll);
+        if (translation.z < g)
         {
             SetHeight(o, g);
             SetTilt(o, pitch, roll);
@@ -480,12 +504,16 @@ void NavigateAirWater(const ObjectPtr& object, int32_t& next)
 {
     GameObject& o = *object;
     AirWater w{object, o, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false, false, false};
-    w.g = GetGroundHeightUnder(object, w.pitch, w.roll);
-    w.s = GetSwimHeight(object, w.g);
+    // Nothing below changes the object before the heights are compared: its translation and
+    // scale are read once for all of them.
+    const NiPoint3 translation = GetVec3(o, TRANSLATION);
+    const float* morph = FindMorphScale(o);
+    w.g = GroundHeightAt(o, translation, morph, w.pitch, w.roll);
+    w.s = SwimHeightAt(o, translation, morph, w.g);
     w.water = w.s > w.g;
-    w.d = o.HasFloatVariable(DIVEDEPTH) ? GetFloat(o, DIVEDEPTH) : 50.0f;
+    w.d = GetFloat(o, DIVEDEPTH, 50.0f);
     w.n = GetFloat(o, TERRAINSNAPDISTANCE);
-    w.z = GetVec3(o, TRANSLATION).z;
+    w.z = translation.z;
     NiPoint3 t, r;
     GetBlendedMove(object, t, r);
     w.v = t.z;

@@ -37,26 +37,20 @@ void ApplyBlendedMove(const ObjectPtr& object)
     MoveByStep(object, t.x, t.y, t.z, newDirection, blocker, false);
 }
 
-// Asks memory, without waiting, for what an actor's navigation step reads first: one variable
-// of each of the object's tables (each table a cache miss of its own), its path and agent, and
-// the world's water cell and ground heights under it (the water depth and the ground height
-// and tilt that the outdoor motion reads at the end of the step). Only the position is read,
-// to find the world's addresses: nothing here changes what the step does.
+// Asks memory, without waiting, for what every actor's navigation step reads first: one
+// variable of each of the object's tables that every step reads (each table a cache miss of its
+// own), its path and agent, and the world's water cell and ground heights under it (the water
+// depth and the ground height and tilt that the outdoor motion reads at the end of the step).
+// What only a moving actor reads (its collision context, its fine offset) is left to the move:
+// finding it here would cost the standing majority lines they never use. Only the position is
+// read, to find the world's addresses: nothing here changes what the step does.
 void RequestNavigationStep(GameObject& o)
 {
     __builtin_prefetch(o.FindAnimCodeVariable(ANIMATION));
     __builtin_prefetch(o.FindULongVariable(INTERACTORID));
     __builtin_prefetch(o.FindPositionVariable(TARGETPOS));
     __builtin_prefetch(o.FindVec3Variable(MOVETRANSLATION));
-    __builtin_prefetch(o.FindVec3Variable(DIMENSION));
     __builtin_prefetch(o.FindFloatVariable(BLENDTIME));
-    __builtin_prefetch(o.FindLongVariable(INTERACTORDIFF));
-    // The move's collision context and the step along the path (the first two and the fine
-    // offset are found through the tables' index).
-    __builtin_prefetch(o.FindBoolVariable(WAYMODE));
-    __builtin_prefetch(o.FindBoolVariable(WATERMODE));
-    __builtin_prefetch(o.FindStringVariable(COLLISIONTYPE));
-    __builtin_prefetch(o.FindFloatVariable(FINEPOSX));
     __builtin_prefetch(o.GetPath());
     __builtin_prefetch(o.GetAgentHandle());
     const NiPoint3* t = o.FindVec3Variable(TRANSLATION);

@@ -165,14 +165,24 @@ TEST_F(AIControllerTest, UpdateSurvivesObjectsDestroyedDuringTheWalk)
         MakeObject(id);
         controller->AddObject(id);
     }
-    controller->onUpdate = [](const AIController::ObjectPtr& object)
+    std::weak_ptr<GameObject> destroyed;
+    bool aliveAfterDestroy = false;
+    controller->onUpdate = [&](const AIController::ObjectPtr& object)
     {
         if (object->GetId() == 1)
             GAMEOBJECTMANAGER().DestroyObject(2); // the next entry
         if (object->GetId() == 3)
+        {
+            destroyed = object;
             GAMEOBJECTMANAGER().DestroyObject(3); // the current entry
+            // The update goes on with its object until it returns.
+            aliveAfterDestroy = !destroyed.expired() && object && object->GetId() == 3 &&
+                                !GAMEOBJECTMANAGER().ObjectExists(3);
+        }
     };
     controller->Update();
+    EXPECT_TRUE(aliveAfterDestroy);
+    EXPECT_TRUE(destroyed.expired());
     EXPECT_EQ(controller->updated, (std::vector<uint32_t>{1, 3, 4}));
     EXPECT_EQ(controller->GetObjectIds(), (std::vector<uint32_t>{1, 4}));
     controller->updated.clear();
