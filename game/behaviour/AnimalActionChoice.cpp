@@ -19,6 +19,10 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -59,17 +63,51 @@ cPosition ReadPosition(const GameObject& object, int32_t id)
     return object.FindPositionVariable(id, found);
 }
 
-std::vector<uint32_t> ReadIds(const GameObject& object, int32_t id)
+const std::vector<uint32_t>& ReadIds(const GameObject& object, int32_t id)
 {
     bool found = false;
     return object.FindULongVectorVariable(id, found);
 }
 
-std::vector<int32_t> ReadCells(const GameObject& object, int32_t id)
+const std::vector<int32_t>& ReadCells(const GameObject& object, int32_t id)
 {
     bool found = false;
     return object.FindCellListVariable(id, found);
 }
+
+// A copy of a list as it stands, or of its first `limit` entries, made before a walk over them
+// that may change the list itself. Up to N entries are held in place, longer lists on the heap.
+template <class T, size_t N> class ListCopy
+{
+public:
+    explicit ListCopy(const std::vector<T>& list, size_t limit = N)
+    {
+        m_size = std::min(list.size(), limit);
+        if (m_size <= N)
+        {
+            std::copy_n(list.begin(), m_size, m_small.begin());
+            m_data = m_small.data();
+        }
+        else
+        {
+            m_large.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(m_size));
+            m_data = m_large.data();
+        }
+    }
+    ListCopy(const ListCopy&) = delete;
+    ListCopy& operator=(const ListCopy&) = delete;
+
+    size_t size() const { return m_size; }
+    const T& operator[](size_t i) const { return m_data[i]; }
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_size; }
+
+private:
+    std::array<T, N> m_small{};
+    std::vector<T> m_large;
+    const T* m_data = nullptr;
+    size_t m_size = 0;
+};
 
 // The objects a need's special list stands for, in list order: cell objects of one kind for a
 // cell list, else the resolving members of object-id lists (running herd members left out).
@@ -77,8 +115,15 @@ struct SpecialList
 {
     int32_t cellList = -1;
     int32_t cellKind = 0;
-    std::vector<int32_t> idLists;
+    std::array<int32_t, 2> idLists{};
+    size_t idListCount = 0;
     bool skipRunning = false;
+
+    void SetIdLists(std::initializer_list<int32_t> ids)
+    {
+        idListCount = std::min(ids.size(), idLists.size());
+        std::copy_n(ids.begin(), idListCount, idLists.begin());
+    }
 };
 
 SpecialList FindSpecialList(const GameObject& animal, int32_t need)
@@ -108,7 +153,7 @@ SpecialList FindSpecialList(const GameObject& animal, int32_t need)
         break;
     case kNeedCleanOther:
     case kNeedPlay:
-        list.idLists = {LISTHERD};
+        list.SetIdLists({LISTHERD});
         list.skipRunning = true;
         break;
     case kNeedCopulate:
@@ -117,7 +162,7 @@ SpecialList FindSpecialList(const GameObject& animal, int32_t need)
         bool found = false;
         if (animal.FindShortVariable(SEX, found) == 1)
         {
-            list.idLists = {LISTHERD};
+            list.SetIdLists({LISTHERD});
             list.skipRunning = true;
         }
         break;
@@ -125,10 +170,10 @@ SpecialList FindSpecialList(const GameObject& animal, int32_t need)
     case kNeedFlesh:
     case kNeedFish:
         if (!LEVELEDITOR().IsImmortal())
-            list.idLists = {LISTFLESHACTOR, LISTFISHACTOR};
+            list.SetIdLists({LISTFLESHACTOR, LISTFISHACTOR});
         break;
     case kNeedInsect:
-        list.idLists = {LISTINSECTACTOR};
+        list.SetIdLists({LISTINSECTACTOR});
         break;
     default:
         break;
@@ -136,20 +181,28 @@ SpecialList FindSpecialList(const GameObject& animal, int32_t need)
     return list;
 }
 
-// The candidates of an object-id special list in list order; an id that no longer resolves
-// and a running herd member stand as none, so that they still count among the first entries.
-std::vector<ObjectPtr> ResolveSpecialList(const GameObject& animal, const SpecialList& list)
+// The first candidates of an object-id special list in list order (only those are tried); an id
+// that no longer resolves and a running herd member stand as none, so that they still count
+// among the first entries.
+struct SpecialCandidates
 {
-    std::vector<ObjectPtr> objects;
-    for (int32_t id : list.idLists)
-        for (uint32_t member : ReadIds(animal, id))
+    std::array<ObjectPtr, kCandidatesTried> objects;
+    size_t count = 0;
+};
+
+void ResolveSpecialList(const GameObject& animal, const SpecialList& list, SpecialCandidates& out)
+{
+    out.count = 0;
+    for (size_t l = 0; l < list.idListCount; ++l)
+        for (uint32_t member : ReadIds(animal, list.idLists[l]))
         {
+            if (out.count == out.objects.size())
+                return;
             ObjectPtr object = GAMEOBJECTMANAGER().FindObject(member);
             if (object && list.skipRunning && object->GetBoolVariable(RUNMODE))
                 object = nullptr;
-            objects.push_back(std::move(object));
+            out.objects[out.count++] = std::move(object);
         }
-    return objects;
 }
 } // namespace
 
@@ -182,7 +235,7 @@ bool AnimalAIController::ChooseNeedAction(const ObjectPtr& animal, NeedCode& nee
         return false;
     const GameObject& a = *animal;
     bool found = false;
-    const std::vector<NeedCode> needs = a.FindNeedListVariable(NEEDLIST, found);
+    const ListCopy<NeedCode, 64> needs(a.FindNeedListVariable(NEEDLIST, found), SIZE_MAX);
     for (const bool listed : {true, false})
     {
         for (const NeedCode c : needs)
@@ -218,8 +271,9 @@ bool AnimalAIController::TryObjectNeed(const ObjectPtr& animal, NeedCode need, b
 {
     const GameObject& a = *animal;
     bool stop = false;
-    const std::vector<uint32_t> list = ReadIds(a, NeedTables::GetObjectListVariable(need));
-    for (size_t i = 0; i < list.size() && i < kCandidatesTried && !stop; ++i)
+    const ListCopy<uint32_t, kCandidatesTried> list(
+        ReadIds(a, NeedTables::GetObjectListVariable(need)));
+    for (size_t i = 0; i < list.size() && !stop; ++i)
         if (TryCandidate(animal, GAMEOBJECTMANAGER().FindObject(list[i]), need, moving, door, stop))
             return true;
 
@@ -240,18 +294,19 @@ bool AnimalAIController::TryObjectNeed(const ObjectPtr& animal, NeedCode need, b
     const SpecialList special = FindSpecialList(a, need);
     if (special.cellList >= 0)
     {
-        const std::vector<int32_t> cells = ReadCells(a, special.cellList);
+        const ListCopy<int32_t, kCandidatesTried> cells(ReadCells(a, special.cellList));
         stop = false;
-        for (size_t i = 0; i < cells.size() && i < kCandidatesTried && !stop; ++i)
+        for (size_t i = 0; i < cells.size() && !stop; ++i)
             if (TryCandidate(animal, COLLISIONSYSTEM().GetCellObjects(cells[i], special.cellKind),
                              need, moving, door, stop))
                 return true;
         return false;
     }
     stop = false;
-    const std::vector<ObjectPtr> objects = ResolveSpecialList(a, special);
-    for (size_t i = 0; i < objects.size() && i < kCandidatesTried && !stop; ++i)
-        if (TryCandidate(animal, objects[i], need, moving, door, stop))
+    SpecialCandidates candidates;
+    ResolveSpecialList(a, special, candidates);
+    for (size_t i = 0; i < candidates.count && !stop; ++i)
+        if (TryCandidate(animal, candidates.objects[i], need, moving, door, stop))
             return true;
     return false;
 }
@@ -260,7 +315,8 @@ bool AnimalAIController::TryRestInBuilding(const ObjectPtr& animal, bool& moving
 {
     const int32_t offer = NeedTables::GetOfferVariable(kNeedRest);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    for (uint32_t id : ReadIds(*animal, LISTDOOR))
+    const ListCopy<uint32_t, 16> doors(ReadIds(*animal, LISTDOOR), SIZE_MAX);
+    for (uint32_t id : doors)
     {
         const ObjectPtr building =
             GAMEOBJECTMANAGER().FindObject(LinkedObjects::FindFirstById(id, BUILDING, 0));
