@@ -194,8 +194,8 @@ void ColliderScanController::UpdateObject(const ObjectPtr& actor)
 void ColliderScanController::PruneColliders(const ObjectPtr& actor, float limit)
 {
     std::vector<uint32_t>* list = actor->FindIdListVariable(COLLIDERLIST);
-    if (!list)
-        return;
+    if (!list || list->empty())
+        return; // nothing to prune: the actor's position is not read
     bool found = false;
     const cPosition p = actor->FindCellVariable(POSITION, found);
     const bool placed = found && p.cell != -1;
