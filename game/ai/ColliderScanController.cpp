@@ -28,6 +28,15 @@ int32_t IntOf(const GameObject& object, int32_t id)
     return object.FindIntVariable(id, found);
 }
 
+// An actor in a crowd gathers a few dozen colliders one by one: its list starts with room for
+// that many instead of growing through every smaller size.
+void PushCollider(std::vector<uint32_t>& list, uint32_t id)
+{
+    if (list.capacity() == 0)
+        list.reserve(32);
+    list.push_back(id);
+}
+
 bool IsPairable(const GameObject& object)
 {
     return object.GetBoolVariable(ACTOR) && !object.GetBoolVariable(ENVIRONMENTANIMAL);
@@ -166,7 +175,7 @@ void ColliderScanController::UpdateObject(const ObjectPtr& actor)
         return;
     PruneColliders(actor, m_MaxRangeSquared);
     int32_t* centre = actor->FindIntVariable(COLLIDERSCANCENTER);
-    const int32_t c0 = IntOf(*actor, COLLIDERSCANCENTER);
+    const int32_t c0 = centre ? *centre : 0;
     const int32_t c = IntOf(*actor, CELL);
     if (c0 == -1)
     {
@@ -185,8 +194,8 @@ void ColliderScanController::UpdateObject(const ObjectPtr& actor)
 void ColliderScanController::PruneColliders(const ObjectPtr& actor, float limit)
 {
     std::vector<uint32_t>* list = actor->FindIdListVariable(COLLIDERLIST);
-    if (!list)
-        return;
+    if (!list || list->empty())
+        return; // nothing to prune: the actor's position is not read
     bool found = false;
     const cPosition p = actor->FindCellVariable(POSITION, found);
     const bool placed = found && p.cell != -1;
@@ -234,9 +243,9 @@ void ColliderScanController::AddColliderPair(const ObjectPtr& a, const ObjectPtr
     if (collision.IsInObjectContext(a, b))
         return;
     if (std::vector<uint32_t>* list = a->FindIdListVariable(COLLIDERLIST))
-        list->push_back(b->GetId());
+        PushCollider(*list, b->GetId());
     if (std::vector<uint32_t>* list = b->FindIdListVariable(COLLIDERLIST))
-        list->push_back(a->GetId());
+        PushCollider(*list, a->GetId());
     collision.LinkObjectContexts(a, b);
 }
 

@@ -279,16 +279,17 @@ bool CCellPartitionSystemImpl::GetFootprintCells(const ObjectPtr& object, CellSe
     const NiPoint3 dimension = object->FindVec3Variable(DIMENSION, found);
     const NiPoint3 translation = object->FindVec3Variable(TRANSLATION, found);
     const NiPoint3 rotation = object->FindVec3Variable(ROTATION, found);
-    PushTerraformSettings();
+    // The brush is borrowed and given back as it was (a copy on the stack, not on the heap).
     TerraformSystemImpl& terraform = TERRAFORMSYSTEM();
     TerraformToolSettings& brush = terraform.GetSettings();
+    const TerraformToolSettings saved = brush;
     brush.m_Rectangle = true;
     brush.SetSize(dimension.x, dimension.y);
     brush.m_CenterX = translation.x;
     brush.m_CenterY = translation.y;
     brush.m_Angle = rotation.z;
     const bool result = terraform.CollectAreaCellsInto(cells);
-    PopTerraformSettings();
+    brush = saved;
     return result;
 }
 

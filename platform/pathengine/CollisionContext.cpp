@@ -9,6 +9,18 @@
 
 namespace platform::pathengine
 {
+namespace
+{
+// The agents of a context and the contexts of an agent are mostly an actor's neighbours, a few
+// dozen that join one by one: their lists start with room for that many instead of growing
+// through every smaller size.
+template <class T> void ReserveFirst(std::vector<T>& list)
+{
+    if (list.capacity() == 0)
+        list.reserve(32);
+}
+} // namespace
+
 CollisionContext::CollisionContext(Mesh* mesh) : m_mesh(mesh), m_serial(mesh->NewContextSerial())
 {
 }
@@ -23,6 +35,8 @@ void CollisionContext::addAgent(iAgent* agent)
     }
     if (a->InContext(this))
         return;
+    ReserveFirst(m_agents);
+    ReserveFirst(a->contexts());
     m_agents.push_back(a);
     a->contexts().push_back(this);
     m_lastChange = m_mesh->root()->NoteChange();

@@ -252,14 +252,17 @@ void Mesh::BuildLookup()
     for (size_t i = 1; i < count.size(); ++i)
         count[i] += count[i - 1];
     m_faceBucketStart = count;
-    m_faceBucketFaces.assign(size_t(count.back()), 0);
+    m_faceBucketFaces.assign(size_t(count.back()), BucketFace{});
     for (size_t f = 0; f < m_faces.size(); ++f)
     {
         int32_t x0, y0, x1, y1;
         faceRange(m_faces[f], &x0, &y0, &x1, &y1);
+        BucketFace entry{int32_t(f), {}};
+        for (int32_t k = 0; k < 3; ++k)
+            entry.v[k] = m_vertices[size_t(m_faces[f].v[k])];
         for (int32_t j = y0; j <= y1; ++j)
             for (int32_t i = x0; i <= x1; ++i)
-                m_faceBucketFaces[size_t(count[size_t(j) * size_t(m_faceGrid.w) + size_t(i)]++)] = int32_t(f);
+                m_faceBucketFaces[size_t(count[size_t(j) * size_t(m_faceGrid.w) + size_t(i)]++)] = entry;
     }
 }
 
@@ -355,10 +358,17 @@ void Mesh::BuildGrid()
 bool Mesh::FaceContains(int32_t face, int64_t x, int64_t y) const
 {
     const Face& f = m_faces[size_t(face)];
+    const Point v[3] = {m_vertices[size_t(f.v[0])], m_vertices[size_t(f.v[1])],
+                        m_vertices[size_t(f.v[2])]};
+    return TriangleContains(v, x, y);
+}
+
+bool Mesh::TriangleContains(const Point* v, int64_t x, int64_t y)
+{
     for (int32_t k = 0; k < 3; ++k)
     {
-        const Point& a = m_vertices[size_t(f.v[k])];
-        const Point& b = m_vertices[size_t(f.v[(k + 1) % 3])];
+        const Point& a = v[k];
+        const Point& b = v[(k + 1) % 3];
         if (Cross(int64_t(b.x) - a.x, int64_t(b.y) - a.y, x - a.x, y - a.y) > 0)
             return false;
     }
@@ -391,8 +401,9 @@ int32_t Mesh::LocateFace(int64_t x, int64_t y) const
     const size_t b = size_t(j) * size_t(m_faceGrid.w) + size_t(i);
     for (int32_t k = m_faceBucketStart[b]; k < m_faceBucketStart[b + 1]; ++k)
     {
-        if (FaceContains(m_faceBucketFaces[size_t(k)], x, y))
-            return m_faceBucketFaces[size_t(k)];
+        const BucketFace& entry = m_faceBucketFaces[size_t(k)];
+        if (TriangleContains(entry.v, x, y))
+            return entry.face;
     }
     return -1;
 }
@@ -439,9 +450,10 @@ cPosition Mesh::positionFor3DPoint(int32_t x, int32_t y, int32_t z) const
     float best = 0.0f;
     for (int32_t k = m_faceBucketStart[b]; k < m_faceBucketStart[b + 1]; ++k)
     {
-        const int32_t f = m_faceBucketFaces[size_t(k)];
-        if (!FaceContains(f, x, y))
+        const BucketFace& entry = m_faceBucketFaces[size_t(k)];
+        if (!TriangleContains(entry.v, x, y))
             continue;
+        const int32_t f = entry.face;
         const float h = FaceHeight(f, x, y);
         if (h <= float(z) && (result.cell < 0 || h > best))
         {
@@ -698,8 +710,14 @@ void Mesh::AddToBuckets(Agent* agent)
         for (int32_t i = x0; i <= x1; ++i)
         {
             auto& bucket = m_agentBuckets[size_t(j) * size_t(m_agentGrid.w) + size_t(i)];
-            // Buckets grow in large steps: agents walk in and out of them all the time, and
-            // a bucket that has held many soon holds as many again.
+            // A bucket without storage takes that of one that emptied; buckets grow in large
+            // steps: agents walk in and out of them all the time, and a bucket that has held
+            // many soon holds as many again.
+            if (bucket.capacity() == 0 && !m_spareBuckets.empty())
+            {
+                bucket.swap(m_spareBuckets.back());
+                m_spareBuckets.pop_back();
+            }
             if (bucket.size() == bucket.capacity())
                 bucket.reserve(std::max<size_t>(16, 2 * bucket.capacity()));
             bucket.push_back({agent, box});
@@ -720,6 +738,13 @@ void Mesh::RemoveFromBuckets(Agent* agent, const Box& box)
                                          [agent](const BucketEntry& e) { return e.agent == agent; });
             if (it != bucket.end())
                 bucket.erase(it);
+            // The storage of a bucket that empties goes to the next bucket an agent enters
+            // for the first time (the agents wander into parts of the mesh they never were).
+            if (bucket.empty() && bucket.capacity() != 0)
+            {
+                m_spareBuckets.emplace_back();
+                m_spareBuckets.back().swap(bucket);
+            }
         }
     }
 }

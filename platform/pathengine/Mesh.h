@@ -159,6 +159,7 @@ private:
     void BuildGrid();
 
     bool FaceContains(int32_t face, int64_t x, int64_t y) const;
+    static bool TriangleContains(const Point* v, int64_t x, int64_t y);
     float FaceHeight(int32_t face, double x, double y) const;
     struct Walk
     {
@@ -195,7 +196,15 @@ private:
     bool m_allowCollisionWithoutPreprocess = false;
     // Faces by point: buckets over the box.
     GridFrame m_faceGrid;
-    std::vector<int32_t> m_faceBucketStart, m_faceBucketFaces;
+    // Each bucket's faces carry their corners, so that finding the face under a point reads
+    // the bucket alone.
+    struct BucketFace
+    {
+        int32_t face;
+        Point v[3];
+    };
+    std::vector<int32_t> m_faceBucketStart;
+    std::vector<BucketFace> m_faceBucketFaces;
     // The search grid.
     GridFrame m_grid;
     BitRows m_gridBlocked; // square not wholly on the mesh
@@ -209,6 +218,7 @@ private:
     };
     GridFrame m_agentGrid;
     std::vector<std::vector<BucketEntry>> m_agentBuckets;
+    std::vector<std::vector<BucketEntry>> m_spareBuckets; // storage of buckets that emptied
     uint64_t m_contextSerials = 0;
     mutable std::unique_ptr<QueryMemo> m_memo;
 

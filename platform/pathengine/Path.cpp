@@ -40,11 +40,7 @@ void Path::destroy()
     m_root->DeletePath(this);
 }
 
-CollisionInfo::CollisionInfo(Root* root, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                             Agent* agent)
-    : m_root(root), m_line{x0, y0, x1, y1}, m_agent(agent)
-{
-}
+CollisionInfo::CollisionInfo(Root* root) : m_root(root) {}
 
 void CollisionInfo::getCollidingLine(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const
 {

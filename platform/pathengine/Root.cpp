@@ -30,8 +30,8 @@ Root::Root() = default;
 Root::~Root()
 {
     deleteAllObjects();
-    for (Path* path : m_sparePaths)
-        delete path;
+    for (CollisionInfo* info : m_spareInfos)
+        delete info;
 }
 
 const char* const* Root::getVersionAttributes() const
@@ -228,7 +228,7 @@ void Root::deleteAllObjects()
     while (!m_infos.empty())
         DeleteCollisionInfo(m_infos.front());
     while (!m_paths.empty())
-        DeletePath(m_paths.front());
+        DeletePath(m_paths.back());
     while (!m_meshes.empty())
         m_meshes.front()->destroy();
     while (!m_shapes.empty())
@@ -243,32 +243,46 @@ void Root::deleteAllObjects()
 
 Path* Root::NewPath(const cPosition* points, size_t count)
 {
+    Path* path = nullptr;
     if (m_sparePaths.empty())
-        m_sparePaths.push_back(new Path(this));
-    m_paths.splice(m_paths.end(), m_sparePaths, m_sparePaths.begin());
-    Path* path = m_paths.back();
-    path->entry = std::prev(m_paths.end());
+    {
+        path = &m_pathStore.emplace_back(this);
+    }
+    else
+    {
+        path = m_sparePaths.back();
+        m_sparePaths.pop_back();
+    }
+    path->slot = m_paths.size();
+    m_paths.push_back(path);
     path->Assign(points, count);
     return path;
 }
 
 CollisionInfo* Root::NewCollisionInfo(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Agent* agent)
 {
-    auto* info = new CollisionInfo(this, x0, y0, x1, y1, agent);
-    m_infos.push_back(info);
+    if (m_spareInfos.empty())
+        m_spareInfos.push_back(new CollisionInfo(this));
+    m_infos.splice(m_infos.end(), m_spareInfos, m_spareInfos.begin());
+    CollisionInfo* info = m_infos.back();
     info->entry = std::prev(m_infos.end());
+    info->Set(x0, y0, x1, y1, agent);
     return info;
 }
 
 void Root::DeletePath(Path* path)
 {
-    m_sparePaths.splice(m_sparePaths.begin(), m_paths, path->entry);
+    Path* last = m_paths.back();
+    m_paths[path->slot] = last;
+    last->slot = path->slot;
+    m_paths.pop_back();
+    m_sparePaths.push_back(path);
 }
 
 void Root::DeleteCollisionInfo(CollisionInfo* info)
 {
-    m_infos.erase(info->entry);
-    delete info;
+    info->ForgetAgent();
+    m_spareInfos.splice(m_spareInfos.begin(), m_infos, info->entry);
 }
 
 void Root::ForgetAgent(Agent* agent)

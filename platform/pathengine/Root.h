@@ -3,6 +3,7 @@
 // deleteAllObjects can free them, and passes errors to the program's handler. Internal.
 #include "platform/pathengine/PathEngine.h"
 
+#include <deque>
 #include <list>
 #include <vector>
 
@@ -55,6 +56,7 @@ public:
     // so that a program that finds a path each tick stops allocating once enough are kept.
     Path* NewPath(const cPosition* points, size_t count);
     Path* NewPath(const std::vector<cPosition>& points) { return NewPath(points.data(), points.size()); }
+    // A collision result; those given back are kept for the next ones, as the paths are.
     CollisionInfo* NewCollisionInfo(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Agent* agent);
     void DeletePath(Path* path);
     void DeleteCollisionInfo(CollisionInfo* info);
@@ -72,9 +74,13 @@ private:
     iErrorHandler* m_handler = nullptr;
     std::list<Mesh*> m_meshes;
     std::list<Shape*> m_shapes;
-    std::list<Path*> m_paths;
-    std::list<Path*> m_sparePaths; // given back, kept with their list nodes for reuse
+    // Every path made lies in the store, in place, for the root's lifetime; the program holds
+    // those in m_paths (each knows its slot there), the others wait in m_sparePaths.
+    std::deque<Path> m_pathStore;
+    std::vector<Path*> m_paths;
+    std::vector<Path*> m_sparePaths;
     std::list<CollisionInfo*> m_infos;
+    std::list<CollisionInfo*> m_spareInfos; // given back, kept like the paths
     uint64_t m_nextId = 1;
     uint64_t m_changes = 0, m_layout = 0;
 };

@@ -903,8 +903,10 @@ cPosition Mesh::FindClosestFree(const QueryScope& scope, const cPosition& positi
     {
         return dd < bestD || (dd == bestD && (y < best.y || (y == best.y && x < best.x)));
     };
-    // Points on the outlines of the expanded obstacles that hold the position.
-    std::vector<std::pair<const Polygon*, cPosition>> holders;
+    // Points on the outlines of the expanded obstacles that hold the position (a working list
+    // kept from call to call; each call empties it first).
+    thread_local std::vector<std::pair<const Polygon*, cPosition>> holders;
+    holders.clear();
     ObstaclesHolding(scope, p.x, p.y, &holders);
     for (const auto& [m, at] : holders)
     {

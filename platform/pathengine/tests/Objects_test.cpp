@@ -274,6 +274,38 @@ TEST_F(PathEngineTest, APathGivenBackLeavesNothingInTheNextOne)
     EXPECT_EQ(straight->size(), 2); // two paths held at once stay apart
 }
 
+TEST_F(PathEngineTest, ACollisionResultGivenBackLeavesNothingInTheNextOne)
+{
+    iMesh* mesh = Square(100, 4);
+    iShape* s = Octagon(20);
+    Prepare(mesh, s);
+    iAgent* wall = mesh->placeAgent(s, At(mesh, 200, 200));
+    iCollisionContext* context = mesh->newContext();
+    context->addAgent(wall);
+    int32_t cell = -1;
+    iCollisionInfo* first = mesh->firstCollision(s, context, At(mesh, 100, 200), 300, 200, cell);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->getCollidingAgent(), wall);
+    first->destroy();
+    // The next result meets the mesh's edge: it names no agent, and its line is the edge.
+    iCollisionInfo* edge = mesh->firstCollision(s, context, At(mesh, 100, 50), 100, -100, cell);
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->getCollidingAgent(), nullptr);
+    int32_t x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    edge->getCollidingLine(x0, y0, x1, y1);
+    EXPECT_EQ(y0, 0);
+    EXPECT_EQ(y1, 0);
+    // Two results held at once stay apart; the agent's going reaches the one that names it.
+    iCollisionInfo* again = mesh->firstCollision(s, context, At(mesh, 100, 200), 300, 200, cell);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getCollidingAgent(), wall);
+    EXPECT_EQ(edge->getCollidingAgent(), nullptr);
+    edge->destroy();
+    wall->destroy();
+    EXPECT_EQ(again->getCollidingAgent(), nullptr);
+    again->destroy();
+}
+
 TEST_F(PathEngineTest, LineQueriesSeeAnAgentWhereItHasMovedTo)
 {
     // Enough agents in the context for the queries to look them up by area.
