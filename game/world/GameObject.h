@@ -45,12 +45,19 @@ struct VariableKindFamily
 {
 };
 
-// What a game object's frequent reads need first, at the start of the object: the values of
-// the frequently read ids of all its tables, by number (VariableTable.h), and the object's id.
+// What a game object's updates read first, at the start of the object: the values of the
+// frequently read ids of all its tables, by number (VariableTable.h), then the id and the
+// path-finding state, together on one line.
 struct GameObjectHead
 {
     FrequentValues m_Frequent;
     uint32_t m_Id = 0;
+    float m_AgentRadius = 0.0f;
+    iCollisionContext* m_Context = nullptr;
+    iAgent* m_Agent = nullptr;
+    iShape* m_Obstacle = nullptr;
+    iPath* m_Path = nullptr;
+    PathInterpolator* m_PathInterpolator = nullptr;
 };
 
 // The variable tables of a game object, one per kind in kind order, sharing the head's array.
@@ -317,12 +324,6 @@ private:
 
     std::string m_Name;
     std::string m_Folder;
-    iCollisionContext* m_Context = nullptr;
-    iAgent* m_Agent = nullptr;
-    iShape* m_Obstacle = nullptr;
-    iPath* m_Path = nullptr;
-    float m_AgentRadius = 0.0f;
-    PathInterpolator* m_PathInterpolator = nullptr;
     int32_t m_RenderMode = 0;
     int32_t m_ConditionCode = 0;
     float m_NearFactor = 0.0f;

@@ -65,47 +65,67 @@ private:
 };
 
 // The values of numbered ids, by number (null: no table of the owner holds the id): one array
-// for the tables of one owner together.
+// for the tables of one owner together. The first numbers lie in the array itself, so that an
+// owner that holds it at its start reaches them from its own address, without reading a
+// pointer first; the numbers past them go to an array on the heap.
 class FrequentValues
 {
 public:
+    static constexpr int32_t kNear = 256;
+
     FrequentValues() = default;
     FrequentValues(const FrequentValues&) = delete;
     FrequentValues& operator=(const FrequentValues&) = delete;
 
     void* Get(int32_t number) const
     {
-        return static_cast<uint32_t>(number) < m_Count ? m_Values[number] : nullptr;
+        if (static_cast<uint32_t>(number) < static_cast<uint32_t>(kNear))
+            return m_Near[number];
+        return GetFar(number);
     }
     void Set(int32_t number, void* value)
     {
-        const size_t at = static_cast<size_t>(number);
-        if (at >= m_Count)
+        if (static_cast<uint32_t>(number) < static_cast<uint32_t>(kNear))
+        {
+            m_Near[number] = value;
+            return;
+        }
+        const size_t at = static_cast<size_t>(number - kNear);
+        if (at >= m_FarCount)
             Grow(at);
-        m_Values[at] = value;
+        m_Far[at] = value;
     }
     void Reset(int32_t number)
     {
-        if (static_cast<uint32_t>(number) < m_Count)
-            m_Values[number] = nullptr;
+        if (static_cast<uint32_t>(number) < static_cast<uint32_t>(kNear))
+            m_Near[number] = nullptr;
+        else if (static_cast<size_t>(number - kNear) < m_FarCount)
+            m_Far[number - kNear] = nullptr;
     }
 
 private:
+    [[gnu::noinline]] void* GetFar(int32_t number) const
+    {
+        if (number < 0 || static_cast<size_t>(number - kNear) >= m_FarCount)
+            return nullptr;
+        return m_Far[number - kNear];
+    }
     void Grow(size_t at)
     {
         // Room for every number given so far, so that an owner mostly allocates once.
+        const size_t given = static_cast<size_t>(VariableSlotIds::NumberCount());
         const size_t count =
-            (std::max(at + 1, static_cast<size_t>(VariableSlotIds::NumberCount())) + 7) &
-            ~size_t{7};
+            (std::max(at + 1, given > kNear ? given - kNear : size_t{0}) + 7) & ~size_t{7};
         std::unique_ptr<void*[]> grown(new void*[count]);
-        std::fill_n(std::copy_n(m_Values.get(), m_Count, grown.get()), count - m_Count,
+        std::fill_n(std::copy_n(m_Far.get(), m_FarCount, grown.get()), count - m_FarCount,
                     nullptr);
-        m_Values = std::move(grown);
-        m_Count = static_cast<uint32_t>(count);
+        m_Far = std::move(grown);
+        m_FarCount = static_cast<uint32_t>(count);
     }
 
-    std::unique_ptr<void*[]> m_Values;
-    uint32_t m_Count = 0;
+    void* m_Near[kNear] = {};
+    std::unique_ptr<void*[]> m_Far;
+    uint32_t m_FarCount = 0;
 };
 
 // A table that is built without a FrequentValues of an owner keeps one of its own; so do its

@@ -271,6 +271,7 @@ struct FamilyB
 // Tables of two families with one owner's array: the same frequent id numbered in each family
 // finds each table's own value through the table and through the array; an erase, a clear or
 // a move out of one table leaves the other's value alone, and a copy's values are its own.
+// Half the ids are numbered past the array's own part.
 TEST(VariableTable, TablesSharingAnArrayFindOnlyTheirOwnValues)
 {
     using TableA = VariableTable<int32_t, FamilyA>;
@@ -282,6 +283,16 @@ TEST(VariableTable, TablesSharingAnArrayFindOnlyTheirOwnValues)
     TableB b(shared);
     for (int32_t id = 52000; id < 52040; ++id)
     {
+        if (id == 52020)
+        {
+            // Takes numbers enough that the ids from here on are numbered past the near part.
+            VariableTable<int32_t, FamilyA> taker;
+            for (int32_t taken = 0; taken < FrequentValues::kNear; ++taken)
+            {
+                VariableSlotIds::Declare(53000 + taken);
+                taker.try_emplace(53000 + taken, taken);
+            }
+        }
         a.try_emplace(id, id);
         if (id % 2 == 0)
             b.try_emplace(id, -id);
