@@ -47,7 +47,7 @@ struct VariableKindFamily
 
 // What a game object's updates read first, at the start of the object: the values of the
 // frequently read ids of all its tables, by number (VariableTable.h), then the id and the
-// path-finding state, together on one line.
+// path-finding state next to each other.
 struct GameObjectHead
 {
     FrequentValues m_Frequent;
@@ -64,6 +64,7 @@ struct GameObjectHead
 // Constructed and destroyed out of line, so that the object's constructors and destructor each
 // call one function for all of them instead of holding the 37 tables' code (with its clean-up
 // paths) each.
+// Empty: lets the tables' constructor name every table after a leading comma.
 struct GameObjectTablesBase
 {
 };
