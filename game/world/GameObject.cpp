@@ -70,7 +70,7 @@ struct GameObject::KindOps
     template <VariableKind K>
     static void* Find(const GameObject& object, int32_t id)
     {
-        return const_cast<GameObject&>(object).TableOf<K>().Lookup(id);
+        return const_cast<GameObject&>(object).Find<K>(id);
     }
     template <VariableKind K>
     static void Assign(void* to, const void* from)
@@ -242,23 +242,33 @@ bool GameObject::AddColorAVariable(std::string_view name, const std::vector<floa
 
 // Construction, copy and destruction --------------------------------------------------------
 
-GameObjectTables::GameObjectTables() = default;
+GameObjectTables::GameObjectTables(FrequentValues& frequent)
+    : GameObjectTablesBase()
+#define TAMBER_GAMEOBJECT_KIND_TABLE_INIT(Stem, Type, Name, Declarable) , m_##Stem##Table(frequent)
+          TAMBER_VARIABLE_KINDS(TAMBER_GAMEOBJECT_KIND_TABLE_INIT)
+#undef TAMBER_GAMEOBJECT_KIND_TABLE_INIT
+{
+}
 GameObjectTables::~GameObjectTables() = default;
 
-GameObject::GameObject() : m_TopPoint(std::make_unique<TopPoint>()) {}
+GameObject::GameObject() : GameObjectTables(m_Frequent), m_TopPoint(std::make_unique<TopPoint>())
+{
+}
 
 GameObject::GameObject(std::string_view name, std::string_view folder, bool loadItem)
-    : m_Name(name), m_Folder(folder), m_TopPoint(std::make_unique<TopPoint>())
+    : GameObjectTables(m_Frequent), m_Name(name), m_Folder(folder),
+      m_TopPoint(std::make_unique<TopPoint>())
 {
     SetBuiltInVariables(false, loadItem);
 }
 
 GameObject::GameObject(const GameObject& other)
-    : m_Id(other.m_Id), m_Name(other.m_Name), m_Folder(other.m_Folder),
+    : GameObjectTables(m_Frequent), m_Name(other.m_Name), m_Folder(other.m_Folder),
       m_NearFactor(other.m_NearFactor), m_FarFactor(other.m_FarFactor),
       m_HideFactor(other.m_HideFactor), m_ShadowCullFactor(other.m_ShadowCullFactor),
       m_TopPoint(std::make_unique<TopPoint>(*other.m_TopPoint))
 {
+    m_Id = other.m_Id;
     // Kind by kind in kind order; int64_vector variables are not copied.
     struct Copy
     {

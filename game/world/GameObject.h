@@ -39,23 +39,49 @@ class iAgent;
 class iPath;
 class iShape;
 
-// The variable tables of a game object, one per kind in kind order. Constructed and destroyed
-// out of line, so that the object's constructors and destructor each call one function for all
-// of them instead of holding the 37 tables' code (with its clean-up paths) each.
-struct GameObjectTables
+// The family of a kind's tables: each kind numbers its frequently read ids on its own.
+template <VariableKind K>
+struct VariableKindFamily
 {
-    GameObjectTables();
+};
+
+// What a game object's updates read first, at the start of the object: the values of the
+// frequently read ids of all its tables, by number (VariableTable.h), then the id and the
+// path-finding state next to each other.
+struct GameObjectHead
+{
+    FrequentValues m_Frequent;
+    uint32_t m_Id = 0;
+    float m_AgentRadius = 0.0f;
+    iCollisionContext* m_Context = nullptr;
+    iAgent* m_Agent = nullptr;
+    iShape* m_Obstacle = nullptr;
+    iPath* m_Path = nullptr;
+    PathInterpolator* m_PathInterpolator = nullptr;
+};
+
+// The variable tables of a game object, one per kind in kind order, sharing the head's array.
+// Constructed and destroyed out of line, so that the object's constructors and destructor each
+// call one function for all of them instead of holding the 37 tables' code (with its clean-up
+// paths) each.
+// Empty: lets the tables' constructor name every table after a leading comma.
+struct GameObjectTablesBase
+{
+};
+struct GameObjectTables : GameObjectTablesBase
+{
+    explicit GameObjectTables(FrequentValues& frequent);
     ~GameObjectTables();
     GameObjectTables(const GameObjectTables&) = delete;
     GameObjectTables& operator=(const GameObjectTables&) = delete;
 
 #define TAMBER_GAMEOBJECT_KIND_TABLE(Stem, Type, Name, Declarable)                             \
-    VariableTable<Type> m_##Stem##Table;
+    VariableTable<Type, VariableKindFamily<VariableKind::Stem>> m_##Stem##Table;
     TAMBER_VARIABLE_KINDS(TAMBER_GAMEOBJECT_KIND_TABLE)
 #undef TAMBER_GAMEOBJECT_KIND_TABLE
 };
 
-class GameObject : private GameObjectTables
+class GameObject : private GameObjectHead, private GameObjectTables
 {
 public:
     // The point above the object at the height of its dimension, and the length of that
@@ -66,7 +92,7 @@ public:
     };
 
     template <VariableKind K>
-    using Table = VariableTable<VariableValue<K>>;
+    using Table = VariableTable<VariableValue<K>, VariableKindFamily<K>>;
 
     // An object for the item `name` of the folder `folder`: with loadItem the item's
     // parameters become variables, then the built-in variables are added
@@ -168,22 +194,23 @@ public:
     using ConstVariableVisit = bool (*)(void* context, int32_t id, const void* value);
     bool ForEachVariable(VariableKind kind, VariableVisit visit, void* context);
     bool ForEachVariable(VariableKind kind, ConstVariableVisit visit, void* context) const;
+    // A frequently read id is found in the head's array without reading the kind's table.
     template <VariableKind K>
     bool Has(int32_t id) const
     {
-        return GetTable<K>().Lookup(id) != nullptr;
+        return const_cast<GameObject*>(this)->Find<K>(id) != nullptr;
     }
     template <VariableKind K>
     const VariableValue<K>& Find(int32_t id, bool& found) const
     {
-        const VariableValue<K>* value = GetTable<K>().Lookup(id);
+        const VariableValue<K>* value = const_cast<GameObject*>(this)->Find<K>(id);
         found = value != nullptr;
         return found ? *value : DefaultValue<K>();
     }
     template <VariableKind K>
     VariableValue<K>* Find(int32_t id)
     {
-        return TableOf<K>().Lookup(id);
+        return TableOf<K>().Lookup(m_Frequent, id);
     }
     template <VariableKind K>
     bool Add(std::string_view name, const VariableValue<K>& value)
@@ -296,15 +323,8 @@ private:
     void LogDuplicate(int32_t id, uint32_t logLine) const;
     void LoadPath();
 
-    uint32_t m_Id = 0;
     std::string m_Name;
     std::string m_Folder;
-    iCollisionContext* m_Context = nullptr;
-    iAgent* m_Agent = nullptr;
-    iShape* m_Obstacle = nullptr;
-    iPath* m_Path = nullptr;
-    float m_AgentRadius = 0.0f;
-    PathInterpolator* m_PathInterpolator = nullptr;
     int32_t m_RenderMode = 0;
     int32_t m_ConditionCode = 0;
     float m_NearFactor = 0.0f;

@@ -7,12 +7,14 @@
 // (one multiplication and mostly one probe) instead of the map's modulo and bucket walk.
 //
 // The ids that the simulation reads on every update skip the index: an id declared frequent
-// (VariableSlotIds::Declare) gets a small number of its own, per value type, the first time a
-// table of that type gains it, and each table holds the pointers to its values of those ids in
-// an array by that number, whose entries lie close together instead of scattered over the
-// index. An id's number, or that it has none, is fixed at that first insertion and never
-// changes afterwards, so a table always finds an id where it put it; declaring an id that a
-// table of the type holds already has no effect for that type.
+// (VariableSlotIds::Declare) gets a number of its own the first time a table of its family
+// (the Tag, one per kind of a game object) gains it. The numbers are counted across all
+// families, so the ids that objects gain together (and read together) get numbers next to each
+// other. The pointers to the values of numbered ids lie in a FrequentValues array by number,
+// which all the tables of one game object share: a read of such an id touches the array's line
+// and the value's, not the table. An id's number, or that it has none, is fixed at that first
+// insertion and never changes afterwards, so a table always finds an id where it put it;
+// declaring an id that a table of the family holds already has no effect for that family.
 //
 // The map's nodes of those ids come from the node store (VariableNodeStore.h), where the values
 // an object gains together lie together; the other nodes come from the heap.
@@ -31,11 +33,17 @@
 #include <utility>
 #include <vector>
 
-// The process-wide set of ids declared frequent. Ids from 0 below kLimit can be declared.
+// The process-wide set of ids declared frequent, and the count of numbers given to them.
+// Ids from 0 below kLimit can be declared.
 class VariableSlotIds
 {
 public:
     static constexpr int32_t kLimit = 1 << 16;
+
+    // A new number, one past the last one given (to whatever family).
+    static int32_t NextNumber() { return s_Numbered++; }
+    // How many numbers were given so far.
+    static int32_t NumberCount() { return s_Numbered; }
 
     static void Declare(int32_t id)
     {
@@ -53,9 +61,76 @@ public:
 
 private:
     static inline std::vector<bool> s_Declared;
+    static inline int32_t s_Numbered = 0;
 };
 
-template <class V>
+// The values of numbered ids, by number (null: no table of the owner holds the id): one array
+// for the tables of one owner together. The first numbers lie in the array itself, so that an
+// owner that holds it at its start reaches them from its own address, without reading a
+// pointer first; the numbers past them go to an array on the heap.
+class FrequentValues
+{
+public:
+    static constexpr int32_t kNear = 256;
+
+    FrequentValues() = default;
+    FrequentValues(const FrequentValues&) = delete;
+    FrequentValues& operator=(const FrequentValues&) = delete;
+
+    void* Get(int32_t number) const
+    {
+        if (static_cast<uint32_t>(number) < static_cast<uint32_t>(kNear))
+            return m_Near[number];
+        return GetFar(number);
+    }
+    void Set(int32_t number, void* value)
+    {
+        if (static_cast<uint32_t>(number) < static_cast<uint32_t>(kNear))
+        {
+            m_Near[number] = value;
+            return;
+        }
+        const size_t at = static_cast<size_t>(number - kNear);
+        if (at >= m_FarCount)
+            Grow(at);
+        m_Far[at] = value;
+    }
+    void Reset(int32_t number)
+    {
+        if (static_cast<uint32_t>(number) < static_cast<uint32_t>(kNear))
+            m_Near[number] = nullptr;
+        else if (static_cast<size_t>(number - kNear) < m_FarCount)
+            m_Far[number - kNear] = nullptr;
+    }
+
+private:
+    [[gnu::noinline]] void* GetFar(int32_t number) const
+    {
+        if (number < 0 || static_cast<size_t>(number - kNear) >= m_FarCount)
+            return nullptr;
+        return m_Far[number - kNear];
+    }
+    void Grow(size_t at)
+    {
+        // Room for every number given so far, so that an owner mostly allocates once.
+        const size_t given = static_cast<size_t>(VariableSlotIds::NumberCount());
+        const size_t count =
+            (std::max(at + 1, given > kNear ? given - kNear : size_t{0}) + 7) & ~size_t{7};
+        std::unique_ptr<void*[]> grown(new void*[count]);
+        std::fill_n(std::copy_n(m_Far.get(), m_FarCount, grown.get()), count - m_FarCount,
+                    nullptr);
+        m_Far = std::move(grown);
+        m_FarCount = static_cast<uint32_t>(count);
+    }
+
+    void* m_Near[kNear] = {};
+    std::unique_ptr<void*[]> m_Far;
+    uint32_t m_FarCount = 0;
+};
+
+// A table that is built without a FrequentValues of an owner keeps one of its own; so do its
+// copies and the tables moved into (the values of a table belong to its owner's array only).
+template <class V, class Tag = V>
 class VariableTable
 {
 public:
@@ -64,22 +139,29 @@ public:
     using iterator = typename Map::iterator;
     using const_iterator = typename Map::const_iterator;
 
-    VariableTable() = default;
-    VariableTable(const VariableTable& other) : m_Map(other.m_Map) { Reindex(other.m_Capacity); }
-    VariableTable(VariableTable&& other) noexcept
-        : m_Map(std::move(other.m_Map)), m_Slots(std::move(other.m_Slots)),
-          m_Capacity(std::exchange(other.m_Capacity, 0)), m_Shift(other.m_Shift),
-          m_Indexed(std::exchange(other.m_Indexed, 0)), m_Direct(std::move(other.m_Direct)),
-          m_DirectCount(std::exchange(other.m_DirectCount, 0))
+    VariableTable() : m_Own(std::make_unique<FrequentValues>()), m_Frequent(m_Own.get()) {}
+    // A table whose numbered values go to the owner's array (which outlives the table).
+    explicit VariableTable(FrequentValues& frequent) : m_Frequent(&frequent) {}
+    VariableTable(const VariableTable& other)
+        : m_Map(other.m_Map), m_Own(std::make_unique<FrequentValues>()),
+          m_Frequent(m_Own.get())
     {
-        other.m_Map.clear();
+        Reindex(other.m_Capacity);
+        NumberAll();
+    }
+    VariableTable(VariableTable&& other) noexcept
+        : m_Own(std::make_unique<FrequentValues>()), m_Frequent(m_Own.get())
+    {
+        TakeFrom(other);
     }
     VariableTable& operator=(const VariableTable& other)
     {
         if (this != &other)
         {
+            UnnumberAll();
             m_Map = other.m_Map;
             Reindex(other.m_Capacity);
+            NumberAll();
         }
         return *this;
     }
@@ -87,37 +169,35 @@ public:
     {
         if (this != &other)
         {
-            m_Map = std::move(other.m_Map);
-            m_Slots = std::move(other.m_Slots);
-            m_Capacity = std::exchange(other.m_Capacity, 0);
-            m_Shift = other.m_Shift;
-            m_Indexed = std::exchange(other.m_Indexed, 0);
-            m_Direct = std::move(other.m_Direct);
-            m_DirectCount = std::exchange(other.m_DirectCount, 0);
-            other.m_Map.clear();
+            UnnumberAll();
+            TakeFrom(other);
         }
         return *this;
     }
+    ~VariableTable() = default;
 
     // The value of the id, or null.
-    V* Lookup(int32_t id)
+    V* Lookup(int32_t id) { return Lookup(*m_Frequent, id); }
+    const V* Lookup(int32_t id) const { return const_cast<VariableTable*>(this)->Lookup(id); }
+    // The same, for an owner that hands its array in: a numbered id is found in the array
+    // without reading the table.
+    V* Lookup(const FrequentValues& frequent, int32_t id)
     {
         const uint32_t at = static_cast<uint32_t>(id);
         if (at < s_Numbers.size())
         {
             const int32_t number = s_Numbers[at];
             if (number >= 0)
-                return static_cast<size_t>(number) < m_DirectCount ? m_Direct[number] : nullptr;
+                return static_cast<V*>(frequent.Get(number));
             if (number == kUntouched)
                 return nullptr;
             return LookupIndexed(id);
         }
-        // No table of the type ever held an id of the numbered range past the ones seen.
+        // No table of the family ever held an id of the numbered range past the ones seen.
         if (at < static_cast<uint32_t>(VariableSlotIds::kLimit))
             return nullptr;
         return LookupIndexed(id);
     }
-    const V* Lookup(int32_t id) const { return const_cast<VariableTable*>(this)->Lookup(id); }
 
     // The map's interface, as far as the objects' code uses it.
     size_t size() const { return m_Map.size(); }
@@ -158,19 +238,19 @@ public:
     }
     void clear()
     {
+        UnnumberAll();
         m_Map.clear();
         for (size_t i = 0; i < m_Capacity; ++i)
             m_Slots[i] = Slot{};
         m_Indexed = 0;
-        std::fill_n(m_Direct.get(), m_DirectCount, nullptr);
     }
 
 private:
     // An id the index cannot hold (it marks free slots): looked up in the map itself.
     static constexpr int32_t kEmpty = std::numeric_limits<int32_t>::min();
     static constexpr size_t kMinCapacity = 8;
-    // An id's number for the value type: none assigned yet (no table of the type ever held
-    // the id), none for good (the id goes through the index), or the number from 0 on.
+    // An id's number in the family: none assigned yet (no table of the family ever held the
+    // id), none for good (the id goes through the index), or the number from 0 on.
     static constexpr int32_t kUntouched = -2;
     static constexpr int32_t kIndexed = -1;
 
@@ -206,7 +286,7 @@ private:
         return static_cast<size_t>((static_cast<uint32_t>(id) * 0x9E3779B1u) >> m_Shift);
     }
 
-    // The id's number, fixed on the first insertion of the id into a table of the type.
+    // The id's number, fixed on the first insertion of the id into a table of the family.
     static int32_t NumberOnInsert(int32_t id)
     {
         if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(VariableSlotIds::kLimit))
@@ -218,10 +298,10 @@ private:
                              kUntouched);
         int32_t& number = s_Numbers[at];
         if (number == kUntouched)
-            number = VariableSlotIds::IsDeclared(id) ? s_NextNumber++ : kIndexed;
+            number = VariableSlotIds::IsDeclared(id) ? VariableSlotIds::NextNumber() : kIndexed;
         return number;
     }
-    // The number of an id that a table of the type holds or held.
+    // The number of an id that a table of the family holds or held.
     static int32_t NumberOf(int32_t id)
     {
         if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(VariableSlotIds::kLimit) ||
@@ -230,29 +310,12 @@ private:
         return s_Numbers[static_cast<size_t>(id)];
     }
 
-    void SetDirect(int32_t number, V* value)
-    {
-        const size_t at = static_cast<size_t>(number);
-        if (at >= m_DirectCount)
-        {
-            // Room for every number given so far, so that a table mostly allocates once.
-            const size_t count =
-                (std::max(at + 1, static_cast<size_t>(s_NextNumber)) + 7) & ~size_t{7};
-            std::unique_ptr<V*[]> grown(new V*[count]);
-            std::fill_n(std::copy_n(m_Direct.get(), m_DirectCount, grown.get()),
-                        count - m_DirectCount, nullptr);
-            m_Direct = std::move(grown);
-            m_DirectCount = count;
-        }
-        m_Direct[at] = value;
-    }
-
     // The entry just added to the map, with the number NumberOnInsert gave its id.
     void Insert(int32_t id, int32_t number, V* value)
     {
         if (number >= 0)
         {
-            SetDirect(number, value);
+            m_Frequent->Set(number, value);
             return;
         }
         if (id == kEmpty)
@@ -277,7 +340,8 @@ private:
         ++m_Indexed;
     }
 
-    // Builds the index anew from the map, with room for at least `capacity` slots.
+    // Builds the index anew from the map, with room for at least `capacity` slots. The
+    // numbered values are not in the index; their nodes stay where they are.
     void Reindex(size_t capacity)
     {
         size_t needed = kMinCapacity;
@@ -288,19 +352,42 @@ private:
         if (m_Map.empty() && capacity == 0)
             needed = 0;
         m_Slots.reset(needed ? new Slot[needed] : nullptr);
-        m_Capacity = needed;
+        m_Capacity = static_cast<uint32_t>(needed);
         m_Indexed = 0;
         m_Shift = 32;
         for (size_t c = needed; c > 1; c >>= 1)
             --m_Shift;
-        std::fill_n(m_Direct.get(), m_DirectCount, nullptr);
         for (auto& [id, value] : m_Map)
-        {
-            if (const int32_t number = NumberOf(id); number >= 0)
-                SetDirect(number, &value);
-            else if (id != kEmpty)
+            if (NumberOf(id) < 0 && id != kEmpty)
                 Place(id, &value);
-        }
+    }
+
+    // Enters the map's numbered values into the array, or takes them out of it.
+    void NumberAll()
+    {
+        for (auto& [id, value] : m_Map)
+            if (const int32_t number = NumberOf(id); number >= 0)
+                m_Frequent->Set(number, &value);
+    }
+    void UnnumberAll()
+    {
+        for (const auto& entry : m_Map)
+            if (const int32_t number = NumberOf(entry.first); number >= 0)
+                m_Frequent->Reset(number);
+    }
+
+    // The map and index of `other`, which is left empty; the numbered values move from its
+    // array to this table's.
+    void TakeFrom(VariableTable& other) noexcept
+    {
+        other.UnnumberAll();
+        m_Map = std::move(other.m_Map);
+        other.m_Map.clear();
+        m_Slots = std::move(other.m_Slots);
+        m_Capacity = std::exchange(other.m_Capacity, 0);
+        m_Shift = std::exchange(other.m_Shift, 32);
+        m_Indexed = std::exchange(other.m_Indexed, 0);
+        NumberAll();
     }
 
     // Takes the id out of the index, moving the entries behind it back so that no probe
@@ -309,8 +396,7 @@ private:
     {
         if (const int32_t number = NumberOf(id); number >= 0)
         {
-            if (static_cast<size_t>(number) < m_DirectCount)
-                m_Direct[number] = nullptr;
+            m_Frequent->Reset(number);
             return;
         }
         if (id == kEmpty || m_Capacity == 0)
@@ -339,14 +425,13 @@ private:
 
     Map m_Map;
     std::unique_ptr<Slot[]> m_Slots;
-    size_t m_Capacity = 0;
+    uint32_t m_Capacity = 0;
     uint32_t m_Shift = 32;
-    size_t m_Indexed = 0;
-    // The values of the numbered ids, by number (null: the table lacks the id).
-    std::unique_ptr<V*[]> m_Direct;
-    size_t m_DirectCount = 0;
+    uint32_t m_Indexed = 0;
+    // The array of a table without an owner; null when the owner's is used.
+    std::unique_ptr<FrequentValues> m_Own;
+    FrequentValues* m_Frequent;
 
-    // Per value type: id -> number, and the next number to give.
+    // Per family: id -> number.
     static inline std::vector<int32_t> s_Numbers;
-    static inline int32_t s_NextNumber = 0;
 };

@@ -258,3 +258,91 @@ TEST(VariableTable, CopiesIndexTheirOwnValuesAndMovesKeepThem)
     EXPECT_EQ(*moved.Lookup(21), 3);
 }
 } // namespace
+
+namespace
+{
+struct FamilyA
+{
+};
+struct FamilyB
+{
+};
+
+// Tables of two families with one owner's array: the same frequent id numbered in each family
+// finds each table's own value through the table and through the array; an erase, a clear or
+// a move out of one table leaves the other's value alone, and a copy's values are its own.
+// Half the ids are numbered past the array's own part.
+TEST(VariableTable, TablesSharingAnArrayFindOnlyTheirOwnValues)
+{
+    using TableA = VariableTable<int32_t, FamilyA>;
+    using TableB = VariableTable<int32_t, FamilyB>;
+    for (int32_t id = 52000; id < 52040; ++id)
+        VariableSlotIds::Declare(id);
+    FrequentValues shared;
+    TableA a(shared);
+    TableB b(shared);
+    for (int32_t id = 52000; id < 52040; ++id)
+    {
+        if (id == 52020)
+        {
+            // Takes numbers enough that the ids from here on are numbered past the near part.
+            VariableTable<int32_t, FamilyA> taker;
+            for (int32_t taken = 0; taken < FrequentValues::kNear; ++taken)
+            {
+                VariableSlotIds::Declare(53000 + taken);
+                taker.try_emplace(53000 + taken, taken);
+            }
+        }
+        a.try_emplace(id, id);
+        if (id % 2 == 0)
+            b.try_emplace(id, -id);
+    }
+    const auto expect = [&](const char* step, bool aHolds, bool bHolds)
+    {
+        for (int32_t id = 52000; id < 52040; ++id)
+        {
+            const bool inA = aHolds, inB = bHolds && id % 2 == 0;
+            ASSERT_EQ(a.Lookup(id), a.Lookup(shared, id)) << step << " id " << id;
+            ASSERT_EQ(b.Lookup(id), b.Lookup(shared, id)) << step << " id " << id;
+            ASSERT_EQ(a.Lookup(id) != nullptr, inA) << step << " id " << id;
+            ASSERT_EQ(b.Lookup(id) != nullptr, inB) << step << " id " << id;
+            if (inA)
+            {
+                ASSERT_EQ(*a.Lookup(id), id) << step << " id " << id;
+            }
+            if (inB)
+            {
+                ASSERT_EQ(*b.Lookup(id), -id) << step << " id " << id;
+            }
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(expect("filled", true, true));
+
+    TableB copy(b);
+    *copy.Lookup(52002) = 7;
+    EXPECT_EQ(*b.Lookup(52002), -52002);
+
+    for (int32_t id = 52000; id < 52040; id += 2)
+        EXPECT_EQ(a.erase(id), 1u);
+    for (int32_t id = 52000; id < 52040; id += 2)
+    {
+        EXPECT_EQ(a.Lookup(id), nullptr) << id;
+        ASSERT_NE(b.Lookup(id), nullptr) << id;
+        EXPECT_EQ(*b.Lookup(id), -id) << id;
+    }
+    for (int32_t id = 52000; id < 52040; id += 2)
+        a.try_emplace(id, id);
+
+    TableB moved(std::move(b));
+    ASSERT_NO_FATAL_FAILURE(expect("moved out", true, false));
+    EXPECT_EQ(*moved.Lookup(52004), -52004);
+    b = std::move(moved);
+    ASSERT_NO_FATAL_FAILURE(expect("moved back", true, true));
+    b = copy;
+    EXPECT_EQ(*b.Lookup(52002), 7);
+    EXPECT_EQ(b.Lookup(52002), b.Lookup(shared, 52002));
+    *b.Lookup(52002) = -52002;
+    a.clear();
+    ASSERT_NO_FATAL_FAILURE(expect("a cleared", false, true));
+}
+} // namespace
