@@ -36,25 +36,15 @@ std::u16string ToWide(std::string_view text)
     return wide;
 }
 
-// Asks memory for the heads of the variable tables that the controllers read first (flags,
-// numbers, states, lists), without waiting for them, so that they are at hand when the
-// object's update starts.
+// Asks memory for the first value that the object's update reads (its machine's state),
+// without waiting for it, so that it is at hand when the update starts. Finding the value
+// reads the object's head only.
 void RequestTables(const GameObjectManager& manager, uint32_t id)
 {
-    const GameObject* object = manager.PeekObject(id);
+    GameObject* object = manager.PeekObject(id);
     if (!object)
         return;
-    const auto request = [](const auto& table)
-    {
-        // A table's index (what each look-up reads first) is kept at its end.
-        __builtin_prefetch(reinterpret_cast<const char*>(&table) + sizeof(table) - 1);
-    };
-    request(object->GetTable<VariableKind::Bool>());
-    request(object->GetTable<VariableKind::Int>());
-    request(object->GetTable<VariableKind::Long>());
-    request(object->GetTable<VariableKind::Float>());
-    request(object->GetTable<VariableKind::ULongVector>());
-    request(object->GetTable<VariableKind::NeedList>());
+    __builtin_prefetch(object->FindLongVariable(AISTATE));
 }
 
 // The event system keeps a handler's interval in 16 bits; 0 and 1 both mean every tick.
@@ -230,7 +220,7 @@ void AIController::Update()
     };
     BeginWalk();
     BeginUpdate();
-    // While an object is updated, memory is asked for the tables of the next one due (only
+    // While an object is updated, memory is asked for the first value of the next one due (only
     // within the same part: the head part holds a few vehicles at most).
     const auto requestNext = [&](const uint32_t* entry)
     {

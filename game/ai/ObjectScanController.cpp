@@ -396,21 +396,14 @@ void RequestOccupants(const CCellPartitionSystemImpl& partition, const GameObjec
         const GameObject* object = objects.PeekObject(id);
         if (!object)
             continue;
+        // What the visit reads first of the object: its first interaction side while its
+        // usability is not known, else its list of finds. Finding the value reads the
+        // object's head only; the value itself is asked for ahead.
+        bool found = false;
         if (usable < 0)
-        {
-            // The bool table's head holds what IsUsable reads first.
-            const auto* table =
-                reinterpret_cast<const char*>(&object->GetTable<VariableKind::Bool>());
-            __builtin_prefetch(table);
-            __builtin_prefetch(table + sizeof(GameObject::Table<VariableKind::Bool>) - 1);
-        }
+            __builtin_prefetch(&object->FindBoolVariable(INTERACTORFRONT, found));
         else
-        {
-            // Known usable: the visit goes to the object's list of finds, whose look-up
-            // starts at the end of its table.
-            const auto& table = object->GetTable<VariableKind::ULongVector>();
-            __builtin_prefetch(reinterpret_cast<const char*>(&table) + sizeof(table) - 1);
-        }
+            __builtin_prefetch(&object->FindULongVectorVariable(NEWINTERACTORLIST, found));
     }
 }
 } // namespace
