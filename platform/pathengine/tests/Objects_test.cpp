@@ -200,12 +200,7 @@ TEST_F(PathEngineTest, ContextsKeepTheirAgentsInOrderAndIncludeOtherContexts)
 
 TEST_F(PathEngineTest, ResultsOutliveWhatTheyName)
 {
-    iMesh* mesh = Square(100, 4);
-    iShape* s = Octagon(20);
-    Prepare(mesh, s);
-    iAgent* wall = mesh->placeAgent(s, At(mesh, 200, 200));
-    iCollisionContext* context = mesh->newContext();
-    context->addAgent(wall);
+    const auto [mesh, s, wall, context] = WallAt(200, 200);
     int32_t cell;
     iCollisionInfo* info = mesh->firstCollision(s, context, At(mesh, 100, 200), 300, 200, cell);
     ASSERT_NE(info, nullptr);
@@ -276,12 +271,7 @@ TEST_F(PathEngineTest, APathGivenBackLeavesNothingInTheNextOne)
 
 TEST_F(PathEngineTest, ACollisionResultGivenBackLeavesNothingInTheNextOne)
 {
-    iMesh* mesh = Square(100, 4);
-    iShape* s = Octagon(20);
-    Prepare(mesh, s);
-    iAgent* wall = mesh->placeAgent(s, At(mesh, 200, 200));
-    iCollisionContext* context = mesh->newContext();
-    context->addAgent(wall);
+    const auto [mesh, s, wall, context] = WallAt(200, 200);
     int32_t cell = -1;
     iCollisionInfo* first = mesh->firstCollision(s, context, At(mesh, 100, 200), 300, 200, cell);
     ASSERT_NE(first, nullptr);

@@ -94,6 +94,25 @@ protected:
         mesh->generateCollisionPreprocessFor(shape, nullptr);
         mesh->generatePathfindPreprocessFor(shape, nullptr);
     }
+    // A 400 × 400 square prepared for an octagon of size 20, with one such agent standing at
+    // (x, y) in a context of its own.
+    struct WallScene
+    {
+        iMesh* mesh;
+        iShape* shape;
+        iAgent* wall;
+        iCollisionContext* context;
+    };
+    WallScene WallAt(int32_t x, int32_t y)
+    {
+        iMesh* mesh = Square(100, 4);
+        iShape* shape = Octagon(20);
+        Prepare(mesh, shape);
+        iAgent* wall = mesh->placeAgent(shape, At(mesh, x, y));
+        iCollisionContext* context = mesh->newContext();
+        context->addAgent(wall);
+        return {mesh, shape, wall, context};
+    }
 
     RecordingHandler errors;
     iPathEngine* root = nullptr;
