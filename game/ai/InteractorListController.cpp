@@ -143,14 +143,7 @@ NeedListCopy::NeedListCopy(const GameObject& actor)
 {
     bool found = false;
     const std::vector<NeedCode>& list = actor.FindNeedListVariable(NEEDLIST, found);
-    m_Count = list.size();
-    if (m_Count > m_Small.size())
-    {
-        m_Large = list;
-        m_Data = m_Large.data();
-    }
-    else
-        std::copy(list.begin(), list.end(), m_Small.begin());
+    m_Needs.assign(list.begin(), list.end());
 }
 
 float DiscountByPath(float value, float length)

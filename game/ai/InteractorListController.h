@@ -16,6 +16,8 @@
 #include "game/ai/AIController.h"
 #include "game/ai/NeedCodes.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -130,15 +132,11 @@ public:
     explicit NeedListCopy(const GameObject& actor);
     NeedListCopy(const NeedListCopy&) = delete;
     NeedListCopy& operator=(const NeedListCopy&) = delete;
-    size_t size() const { return m_Count; }
-    NeedCode operator[](size_t i) const { return m_Data[i]; }
+    size_t size() const { return m_Needs.size(); }
+    NeedCode operator[](size_t i) const { return m_Needs[i]; }
 
 private:
-    // Only the first m_Count entries are written (and read).
-    std::array<NeedCode, 64> m_Small;
-    std::vector<NeedCode> m_Large;
-    const NeedCode* m_Data = m_Small.data(); // m_Small or m_Large
-    size_t m_Count = 0;
+    boost::container::small_vector<NeedCode, 64> m_Needs;
 };
 
 // The path discount: a path of length d makes the value (1 - min(d, 3000) / 3000) of itself.

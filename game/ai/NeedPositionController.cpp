@@ -12,7 +12,8 @@
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
-#include <array>
+#include <boost/container/small_vector.hpp>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -29,30 +30,7 @@ bool Suits(NeedActionInterface* machine, const std::shared_ptr<GameObject>& acto
 }
 
 // The place needs of an actor's list: on the stack for lists of the usual length.
-class PlaceNeeds
-{
-public:
-    void push_back(NeedCode need)
-    {
-        if (m_Count < m_Small.size())
-            m_Small[m_Count] = need;
-        else
-        {
-            if (m_Large.empty())
-                m_Large.assign(m_Small.begin(), m_Small.end());
-            m_Large.push_back(need);
-        }
-        ++m_Count;
-    }
-    bool empty() const { return m_Count == 0; }
-    const NeedCode* begin() const { return m_Large.empty() ? m_Small.data() : m_Large.data(); }
-    const NeedCode* end() const { return begin() + m_Count; }
-
-private:
-    std::array<NeedCode, 16> m_Small;
-    std::vector<NeedCode> m_Large;
-    size_t m_Count = 0;
-};
+using PlaceNeeds = boost::container::small_vector<NeedCode, 16>;
 
 bool InReach(NeedActionInterface* machine, const std::shared_ptr<GameObject>& actor,
              const cPosition& position)

@@ -19,6 +19,8 @@
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -185,28 +187,10 @@ FirstEntries<ObjectPtr> ResolveSpecialList(const GameObject& animal, const Speci
 
 // A list copied, since the actions tried may change the animal's lists; on the stack for lists
 // of the usual length.
-template <class T> class ListCopy
+template <class T> boost::container::small_vector<T, 64> ListCopy(const std::vector<T>& list)
 {
-public:
-    explicit ListCopy(const std::vector<T>& list)
-    {
-        if (list.size() > m_Small.size())
-            m_Large = list;
-        else
-            m_Count = std::copy(list.begin(), list.end(), m_Small.begin()) - m_Small.begin();
-    }
-    const T* begin() const { return m_Large.empty() ? m_Small.data() : m_Large.data(); }
-    const T* end() const
-    {
-        return m_Large.empty() ? m_Small.data() + m_Count : m_Large.data() + m_Large.size();
-    }
-
-private:
-    // Only the first m_Count entries are written and read.
-    std::array<T, 64> m_Small;
-    size_t m_Count = 0;
-    std::vector<T> m_Large;
-};
+    return {list.begin(), list.end()};
+}
 } // namespace
 
 bool AnimalAIController::TryCandidate(const ObjectPtr& animal, const ObjectPtr& candidate,
@@ -238,7 +222,7 @@ bool AnimalAIController::ChooseNeedAction(const ObjectPtr& animal, NeedCode& nee
         return false;
     const GameObject& a = *animal;
     bool found = false;
-    const ListCopy<NeedCode> needs(a.FindNeedListVariable(NEEDLIST, found));
+    const auto needs = ListCopy(a.FindNeedListVariable(NEEDLIST, found));
     for (const bool listed : {true, false})
     {
         for (const NeedCode c : needs)
@@ -320,7 +304,7 @@ bool AnimalAIController::TryRestInBuilding(const ObjectPtr& animal, bool& moving
     const int32_t offer = NeedTables::GetOfferVariable(kNeedRest);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     bool hasDoors = false;
-    for (uint32_t id : ListCopy<uint32_t>(animal->FindULongVectorVariable(LISTDOOR, hasDoors)))
+    for (uint32_t id : ListCopy(animal->FindULongVectorVariable(LISTDOOR, hasDoors)))
     {
         const ObjectPtr building =
             GAMEOBJECTMANAGER().FindObject(LinkedObjects::FindFirstById(id, BUILDING, 0));

@@ -12,6 +12,8 @@
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -89,43 +91,24 @@ constexpr char16_t kSourceFile[] = u".\\Source\\StateMachine";
 // The actor's needs in list order, without 0 and without codes outside the need table (each of
 // those is reported). A copy, since the actions asked for may reorder the actor's list; kept
 // on the stack for lists of the usual length, so that asking allocates nothing.
-class ValidNeeds
+boost::container::small_vector<NeedCode, 64> ValidNeeds(const GameObject& actor)
 {
-public:
-    explicit ValidNeeds(const GameObject& actor)
+    boost::container::small_vector<NeedCode, 64> needs;
+    bool found = false;
+    for (NeedCode need : actor.FindNeedListVariable(NEEDLIST, found))
     {
-        bool found = false;
-        const std::vector<NeedCode>& list = actor.FindNeedListVariable(NEEDLIST, found);
-        if (list.size() > m_Small.size())
-            m_Large.reserve(list.size());
-        for (NeedCode need : list)
+        if (need == NEED_NONE)
+            continue;
+        if (!NeedTables::IsValidNeedCode(need))
         {
-            if (need == NEED_NONE)
-                continue;
-            if (!NeedTables::IsValidNeedCode(need))
-            {
-                ai::LogConsoleNumber(kSourceFile, 40, u"StateMachine: invalid need code # dropped",
-                                     need);
-                continue;
-            }
-            if (list.size() > m_Small.size())
-                m_Large.push_back(need);
-            else
-                m_Small[m_Count++] = need;
+            ai::LogConsoleNumber(kSourceFile, 40, u"StateMachine: invalid need code # dropped",
+                                 need);
+            continue;
         }
+        needs.push_back(need);
     }
-    const NeedCode* begin() const { return m_Large.empty() ? m_Small.data() : m_Large.data(); }
-    const NeedCode* end() const
-    {
-        return m_Large.empty() ? m_Small.data() + m_Count : m_Large.data() + m_Large.size();
-    }
-
-private:
-    // Only the first m_Count entries are written and read.
-    std::array<NeedCode, 64> m_Small;
-    size_t m_Count = 0;
-    std::vector<NeedCode> m_Large;
-};
+    return needs;
+}
 
 // The depth kept by the innermost SpotDepthScope: the scopes open, and whether a depth is kept
 // for (x, y).
