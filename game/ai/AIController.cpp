@@ -39,7 +39,7 @@ std::u16string ToWide(std::string_view text)
 // Asks memory for the first value that the object's update reads (its machine's state),
 // without waiting for it, so that it is at hand when the update starts. Finding the value
 // reads the object's head only.
-void RequestTables(const GameObjectManager& manager, uint32_t id)
+void RequestFirstValue(const GameObjectManager& manager, uint32_t id)
 {
     GameObject* object = manager.PeekObject(id);
     if (!object)
@@ -231,7 +231,7 @@ void AIController::Update()
             for (const uint32_t* ahead = entry; ahead-- > m_Front.data();)
                 if (due(*ahead))
                 {
-                    RequestTables(manager, *ahead);
+                    RequestFirstValue(manager, *ahead);
                     return;
                 }
             return;
@@ -239,7 +239,7 @@ void AIController::Update()
         for (const uint32_t* ahead = entry + 1; ahead < m_Back.data() + m_Back.size(); ++ahead)
             if (due(*ahead))
             {
-                RequestTables(manager, *ahead);
+                RequestFirstValue(manager, *ahead);
                 return;
             }
     };

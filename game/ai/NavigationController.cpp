@@ -37,9 +37,8 @@ void ApplyBlendedMove(const ObjectPtr& object)
     MoveByStep(object, t.x, t.y, t.z, newDirection, blocker, false);
 }
 
-// Asks memory, without waiting, for what every actor's navigation step reads first: one
-// variable of each of the object's tables that every step reads (each table a cache miss of its
-// own), its path and agent, and the world's water cell and ground heights under it (the water
+// Asks memory, without waiting, for what every actor's navigation step reads first: the
+// values that every step reads (each in a cache line of its own), its path and agent, and the world's water cell and ground heights under it (the water
 // depth and the ground height and tilt that the outdoor motion reads at the end of the step).
 // What only a moving actor reads (its collision context, its fine offset) is left to the move:
 // finding it here would cost the standing majority lines they never use. Only the position is
