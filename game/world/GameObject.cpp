@@ -251,13 +251,10 @@ GameObjectTables::GameObjectTables(FrequentValues& frequent)
 }
 GameObjectTables::~GameObjectTables() = default;
 
-GameObject::GameObject() : GameObjectTables(m_Frequent), m_TopPoint(std::make_unique<TopPoint>())
-{
-}
+GameObject::GameObject() : GameObjectTables(m_Frequent) {}
 
 GameObject::GameObject(std::string_view name, std::string_view folder, bool loadItem)
-    : GameObjectTables(m_Frequent), m_Name(name), m_Folder(folder),
-      m_TopPoint(std::make_unique<TopPoint>())
+    : GameObjectTables(m_Frequent), m_Name(name), m_Folder(folder)
 {
     SetBuiltInVariables(false, loadItem);
 }
@@ -265,10 +262,11 @@ GameObject::GameObject(std::string_view name, std::string_view folder, bool load
 GameObject::GameObject(const GameObject& other)
     : GameObjectTables(m_Frequent), m_Name(other.m_Name), m_Folder(other.m_Folder),
       m_NearFactor(other.m_NearFactor), m_FarFactor(other.m_FarFactor),
-      m_HideFactor(other.m_HideFactor), m_ShadowCullFactor(other.m_ShadowCullFactor),
-      m_TopPoint(std::make_unique<TopPoint>(*other.m_TopPoint))
+      m_HideFactor(other.m_HideFactor), m_ShadowCullFactor(other.m_ShadowCullFactor)
 {
     m_Id = other.m_Id;
+    m_TopPoint = other.m_TopPoint;
+    const NodeRun run(&m_Frequent, m_Folder, m_Name);
     // Kind by kind in kind order; int64_vector variables are not copied.
     struct Copy
     {
@@ -294,7 +292,6 @@ GameObject::GameObject(const GameObject& other)
 
 GameObject::~GameObject()
 {
-    m_TopPoint.reset();
     m_Index.clear();
     SetPathInterpolator(nullptr);
     SetPath(nullptr);
@@ -842,31 +839,81 @@ namespace
 {
 // The variables that the updates of the tick read from objects every time (the need, place,
 // navigation, interactor-list, scan, state, decay and door updates): their look-ups skip the
-// tables' index (VariableTable.h). Declared before an object gains its first variables, so
-// that the first tables to hold them already number them. Every id here is a parameter key or
-// comes from the need tables: no name is looked up or entered (entering a name would change
-// the ids of the names entered after it).
+// tables' index (VariableTable.h). Numbered or declared before an object gains its first
+// variables, so that the first tables to hold them already number them. The ones numbered
+// here get their numbers in this order, the order the updates read them in: the actor's kind
+// and the scans' cells, the place and the needs, what the interactor lists, the need updates
+// and the navigation read, then what the looks at other objects read. An object's values lie
+// in number order too (NodeRun), so that an update's reads share a few cache lines. Every id
+// here is a parameter key or comes from the need tables: no name is looked up or entered
+// (entering a name would change the ids of the names entered after it).
+template <VariableKind K>
+void Number(std::initializer_list<int32_t> ids)
+{
+    for (const int32_t id : ids)
+        GameObject::Table<K>::Number(id);
+}
+
 void DeclareFrequentVariables()
 {
+    Number<VariableKind::Bool>({ANIMAL, VISITOR, STAFF, BOAT, COLLIDING});
+    Number<VariableKind::Int>({CELL, OBJECTSCANCENTER, COLLIDERSCANCENTER});
+    Number<VariableKind::Position>({POSITION});
+    Number<VariableKind::NeedList>({NEEDLIST});
+    Number<VariableKind::Bool>({ACTOR});
+    Number<VariableKind::Long>({AISTATE});
+    Number<VariableKind::Bool>({GRAVITYMODE});
+    Number<VariableKind::Float>({INFLUENCERADIUS, SATISFACTION});
+    Number<VariableKind::ULongVector>({NEWINTERACTORLIST});
+    Number<VariableKind::AnimCode>({ANIMATION});
+    Number<VariableKind::ULong>({INTERACTORID});
+    Number<VariableKind::Bool>({INDOOR});
+    Number<VariableKind::Int64>({MONEY});
+    Number<VariableKind::Float>({HEALTH, INJURY});
+    Number<VariableKind::Bool>({WATERNAVIGATOR, FEEDER});
+    Number<VariableKind::ULongVector>({COLLIDERLIST});
+    Number<VariableKind::Bool>({ANIMCONTROLLED, MOUNTED});
+    Number<VariableKind::AnimCode>({TARGETANIM});
+    Number<VariableKind::Bool>({CAMERA});
+    Number<VariableKind::Float>({MOVETIME, BLENDTIME});
+    Number<VariableKind::Short>({MOVEINTERPOLATION});
+    Number<VariableKind::Float>({TARGETDIR});
+    Number<VariableKind::Position>({TARGETPOS});
+    Number<VariableKind::Vec3>({
+        MOVETRANSLATION, MOVEROTATION, LASTMOVETRANSLATION, LASTMOVEROTATION, TRANSLATION,
+        ROTATION});
+    Number<VariableKind::Float>({DIVEDEPTH, TERRAINSNAPDISTANCE});
+    Number<VariableKind::Bool>({FLYMODE, DIVEMODE});
+    Number<VariableKind::Vec3>({DIMENSION});
+    Number<VariableKind::Float>({ANIMTIME, TIMESTAND2, TIME2STAND});
+    Number<VariableKind::Position>({INTERACTORPOS});
+    Number<VariableKind::Float>({INTERACTORDIR});
+    Number<VariableKind::Long>({INTERACTORDIFF});
+    Number<VariableKind::Float>({FINEPOSX, FINEPOSY});
+    Number<VariableKind::Bool>({RUNMODE, SMOOTHMODE, WAYMODE, WATERMODE, AVOIDMODE});
+    Number<VariableKind::Float>({SWIMDEPTH, CLIMBHEIGHT});
+    Number<VariableKind::Vec3>({FRONTTRANSLATION, BACKTRANSLATION});
+    Number<VariableKind::Float>({STAIRHEIGHT, ENTRANCEHEIGHT});
+    Number<VariableKind::Bool>({CELLWATER});
+    Number<VariableKind::Vec3>({BASETRANSLATION, BASEROTATION});
+    Number<VariableKind::Bool>({BUILDING, FENCE, CATWALK});
+    Number<VariableKind::Float>({STABILITY});
+    Number<VariableKind::Bool>({
+        DOOR, PLANT, VEHICLE, ENVIRONMENTANIMAL, OBSTACLE, OPEN, INTERACTORFRONT, INTERACTORBACK,
+        INTERACTORLEFT, INTERACTORRIGHT});
+    Number<VariableKind::String>({COLLISIONTYPE});
+    Number<VariableKind::Long>({AISTATETARGET});
+    Number<VariableKind::Bool>({AISTATECHANGE});
+    Number<VariableKind::Int64>({CREATIONTIME});
+    Number<VariableKind::Long>({DURATIONVISIT});
+    Number<VariableKind::Float>({TIME, DECAY, MORPHSCALE});
     for (const int32_t id :
-         {ACTOR, AGEABILITY, AGEDEAD, AISTATE, AISTATECHANGE, AISTATETARGET, ANIMAL, ANIMATION,
-          ANIMCONTROLLED, ANIMTIME, AVOIDMODE, BACKTRANSLATION, BASEROTATION, BASETRANSLATION,
-          BLENDTIME, BOAT, BRIDGE, BUILDING, CAMERA, CATWALK, CELL, CELLLAWN, CELLMUD, CELLROCKSIDE,
-          CELLWATER, CELLWATERSIDE, CELLWAYSIDE, CLIMBHEIGHT, COLLIDERLIST, COLLIDERSCANCENTER,
-          COLLIDING, COLLISIONTYPE, CONNECTIONDISTANCE, CREATIONTIME, CURRENTSPEED, DECAY,
-          DECAYSPEED, DIMENSION, DIVEDEPTH, DIVEMODE, DOOR, DURATIONVISIT, ENTRANCEHEIGHT,
-          ENVIRONMENTANIMAL, FEAT, FEE, FEEDER, FENCE, FINEPOSX, FINEPOSY, FLYMODE,
-          FRONTTRANSLATION, GESTATIONCOUNT, GRAPHIC, GRAVITYMODE, HEALTH, HEAT, INDOOR,
-          INFLUENCERADIUS, INJURY, INTERACTCOUNT, INTERACTDISTANCE, INTERACTORBACK, INTERACTORDIFF,
-          INTERACTORDIR, INTERACTORFRONT, INTERACTORID, INTERACTORLEFT, INTERACTORPOS,
-          INTERACTORRIGHT, LASTMOVEROTATION, LASTMOVETRANSLATION, LIFECOUNT, LINKEDOBJECTS, LOOP,
-          MAINTENANCE, MAXDECAY, MAXTIME, MAXTRAINLEVEL, MONEY, MORPHSCALE, MORPHSTATE,
-          MORPHTIMESCALE, MOUNTED, MOVEINTERPOLATION, MOVEROTATION, MOVETIME, MOVETRANSLATION,
-          MUTATION, NEEDLIST, NEWCELLLIST, NEWINTERACTORLIST, OBJECTSCANCENTER, OBSTACLE,
-          OFFERFLESH, OPEN, PLANT, POSITION, ROTATION, RUNMODE, SATISFACTION, SEX, SMOOTHMODE,
-          STABILITY, STAFF, STAIRHEIGHT, STANDSPACE, STOP, STRENGTH, SWIMDEPTH, TARGETANIM,
-          TARGETDIR, TARGETPOS, TERRAINSNAPDISTANCE, TIME, TIME2STAND, TIMESTAND2, TRAINLEVEL,
-          TRAINSPEED, TRANSLATION, TUNNEL, VEHICLE, VISITOR, WATERMODE, WATERNAVIGATOR, WAYMODE})
+         {AGEABILITY, AGEDEAD, BRIDGE, CELLLAWN, CELLMUD, CELLROCKSIDE, CELLWATERSIDE,
+          CELLWAYSIDE, CONNECTIONDISTANCE, CURRENTSPEED, DECAYSPEED, FEAT, FEE, GESTATIONCOUNT,
+          GRAPHIC, HEAT, INTERACTCOUNT, INTERACTDISTANCE, LIFECOUNT, LINKEDOBJECTS, LOOP,
+          MAINTENANCE, MAXDECAY, MAXTIME, MAXTRAINLEVEL, MORPHSTATE, MORPHTIMESCALE, MUTATION,
+          NEWCELLLIST, OFFERFLESH, SEX, STANDSPACE, STOP, STRENGTH, TRAINLEVEL, TRAINSPEED,
+          TUNNEL})
         VariableSlotIds::Declare(id);
     for (int32_t code = 1; code < NeedCodes::kCount; ++code)
         for (const int32_t id :
@@ -894,6 +941,8 @@ void DeclareFrequentVariables()
 bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
 {
     DeclareFrequentVariables();
+    // The frequently read values that the item and the built-ins give lie by number.
+    const NodeRun run(&m_Frequent, m_Folder, m_Name);
     m_Index.clear();
     bool loaded = true;
     if (loadItem)
@@ -1253,24 +1302,22 @@ GameObject::TopPoint* GameObject::UpdateTopPoint()
     bool found = false;
     const NiPoint3& t = FindVec3Variable(TRANSLATION, found);
     const NiPoint3& d = FindVec3Variable(DIMENSION, found);
-    m_TopPoint->radius = d.Length();
-    m_TopPoint->x = t.x;
-    m_TopPoint->y = t.y;
-    m_TopPoint->z = t.z + d.z;
-    return m_TopPoint.get();
+    m_TopPoint.radius = d.Length();
+    m_TopPoint.x = t.x;
+    m_TopPoint.y = t.y;
+    m_TopPoint.z = t.z + d.z;
+    return &m_TopPoint;
 }
 
 GameObject::TopPoint* GameObject::GetTopPoint()
 {
-    if (!m_TopPoint)
-        return nullptr;
     bool found = false;
     const NiPoint3& t = FindVec3Variable(TRANSLATION, found);
     const NiPoint3& d = FindVec3Variable(DIMENSION, found);
-    m_TopPoint->x = t.x;
-    m_TopPoint->y = t.y;
-    m_TopPoint->z = t.z + d.z;
-    return m_TopPoint.get();
+    m_TopPoint.x = t.x;
+    m_TopPoint.y = t.y;
+    m_TopPoint.z = t.z + d.z;
+    return &m_TopPoint;
 }
 
 void GameObject::SetOpen(bool open, bool playArgument)

@@ -45,12 +45,18 @@ struct VariableKindFamily
 {
 };
 
-// What a game object's updates read first, at the start of the object: the values of the
-// frequently read ids of all its tables, by number (VariableTable.h), then the id and the
-// path-finding state next to each other.
+// The point above an object at the height of its dimension, and the length of that dimension
+// (GameObject::UpdateTopPoint).
+struct GameObjectTopPoint
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, radius = 0.0f;
+};
+
+// What a game object's updates read first, at the start of the object: the id, the
+// path-finding state and the top point next to each other, then the values of the frequently
+// read ids of all its tables, by number (VariableTable.h).
 struct GameObjectHead
 {
-    FrequentValues m_Frequent;
     uint32_t m_Id = 0;
     float m_AgentRadius = 0.0f;
     iCollisionContext* m_Context = nullptr;
@@ -58,6 +64,8 @@ struct GameObjectHead
     iShape* m_Obstacle = nullptr;
     iPath* m_Path = nullptr;
     PathInterpolator* m_PathInterpolator = nullptr;
+    GameObjectTopPoint m_TopPoint;
+    FrequentValues m_Frequent;
 };
 
 // The variable tables of a game object, one per kind in kind order, sharing the head's array.
@@ -84,12 +92,7 @@ struct GameObjectTables : GameObjectTablesBase
 class GameObject : private GameObjectHead, private GameObjectTables
 {
 public:
-    // The point above the object at the height of its dimension, and the length of that
-    // dimension (UpdateTopPoint).
-    struct TopPoint
-    {
-        float x = 0.0f, y = 0.0f, z = 0.0f, radius = 0.0f;
-    };
+    using TopPoint = GameObjectTopPoint;
 
     template <VariableKind K>
     using Table = VariableTable<VariableValue<K>, VariableKindFamily<K>>;
@@ -331,7 +334,6 @@ private:
     float m_FarFactor = 0.0f;
     float m_HideFactor = 0.0f;
     float m_ShadowCullFactor = 0.0f;
-    std::unique_ptr<TopPoint> m_TopPoint;
     VariableIdSet m_Index;
 };
 

@@ -8,16 +8,16 @@
 //
 // The ids that the simulation reads on every update skip the index: an id declared frequent
 // (VariableSlotIds::Declare) gets a number of its own the first time a table of its family
-// (the Tag, one per kind of a game object) gains it. The numbers are counted across all
-// families, so the ids that objects gain together (and read together) get numbers next to each
-// other. The pointers to the values of numbered ids lie in a FrequentValues array by number,
+// (the Tag, one per kind of a game object) gains it, or at once when the family is told to
+// number it (Number). The numbers are counted across all families, so that ids numbered one
+// after the other (the ones an update reads together) get numbers next to each other. The pointers to the values of numbered ids lie in a FrequentValues array by number,
 // which all the tables of one game object share: a read of such an id touches the array's line
 // and the value's, not the table. An id's number, or that it has none, is fixed at that first
 // insertion and never changes afterwards, so a table always finds an id where it put it;
 // declaring an id that a table of the family holds already has no effect for that family.
 //
-// The map's nodes of those ids come from the node store (VariableNodeStore.h), where the values
-// an object gains together lie together; the other nodes come from the heap.
+// The map's nodes of those ids come from the node store (VariableNodeStore.h), which lays an
+// object's values out by number while it is built; the other nodes come from the heap.
 //
 // Every change of the map goes through this class, which keeps the index and the array in
 // step; iteration hands out the map's entries (the values writable, the keys not).
@@ -176,6 +176,15 @@ public:
     }
     ~VariableTable() = default;
 
+    // Gives the id its number in the family now, unless a table of the family held the id
+    // already (its number, or that it has none, stays then): ids numbered one after the other
+    // get numbers next to each other, whatever order the objects gain them in.
+    static void Number(int32_t id)
+    {
+        VariableSlotIds::Declare(id);
+        NumberOnInsert(id);
+    }
+
     // The value of the id, or null.
     V* Lookup(int32_t id) { return Lookup(*m_Frequent, id); }
     const V* Lookup(int32_t id) const { return const_cast<VariableTable*>(this)->Lookup(id); }
@@ -216,7 +225,7 @@ public:
         const int32_t number = NumberOnInsert(id);
         std::pair<iterator, bool> result;
         {
-            const FrequentNodeScope frequent(number >= 0);
+            const FrequentNodeScope frequent(m_Frequent, number);
             result = m_Map.try_emplace(id, std::forward<Args>(args)...);
         }
         if (result.second)

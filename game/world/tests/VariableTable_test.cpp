@@ -345,4 +345,96 @@ TEST(VariableTable, TablesSharingAnArrayFindOnlyTheirOwnValues)
     a.clear();
     ASSERT_NO_FATAL_FAILURE(expect("a cleared", false, true));
 }
+
+// Ids numbered through the families one after the other, in an order other than the one the
+// tables gain them in: an object built under a run after the first of its item finds its
+// values in that order, next to each other, and the tables still follow plain maps through
+// copies, moves, erases and clears. An id that a family held before it was numbered keeps going
+// through the index.
+TEST(VariableTable, NumberedValuesOfARunLieInNumberOrder)
+{
+    using TableA = VariableTable<int32_t, FamilyA>;
+    using TableB = VariableTable<int32_t, FamilyB>;
+    TableA early;
+    early.try_emplace(54020, 1); // not declared yet: indexed for good in family A
+    TableA::Number(54020);
+    std::vector<int32_t> numbered;
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        const int32_t id = 54000 + i;
+        if (i % 3 == 0)
+            TableB::Number(id);
+        else
+            TableA::Number(id);
+        numbered.push_back(id);
+    }
+    const auto isB = [](int32_t id) { return (id - 54000) % 3 == 0; };
+    struct Object
+    {
+        FrequentValues shared;
+        TableA a{shared};
+        TableB b{shared};
+    };
+    const auto build = [&](Object& o, std::unordered_map<int32_t, int32_t>& ra,
+                           std::unordered_map<int32_t, int32_t>& rb)
+    {
+        const NodeRun run(&o.shared, "tables", "object");
+        for (auto id = numbered.rbegin(); id != numbered.rend(); ++id)
+        {
+            if (isB(*id))
+                o.b.try_emplace(*id, *id);
+            else
+                o.a.try_emplace(*id, *id);
+            (isB(*id) ? rb : ra).try_emplace(*id, *id);
+            o.a.try_emplace(*id + 1000, -*id); // never numbered: from the heap
+            ra.try_emplace(*id + 1000, -*id);
+        }
+    };
+    Object first;
+    Object second;
+    std::unordered_map<int32_t, int32_t> firstA, firstB, ra, rb;
+    build(first, firstA, firstB);
+    build(second, ra, rb);
+    const auto at = [&](Object& o, int32_t id)
+    { return reinterpret_cast<uintptr_t>(isB(id) ? o.b.Lookup(id) : o.a.Lookup(id)); };
+    for (size_t i = 1; i < numbered.size(); ++i)
+    {
+        const uintptr_t before = at(second, numbered[i - 1]);
+        const uintptr_t after = at(second, numbered[i]);
+        EXPECT_GT(after, before) << numbered[i];
+        EXPECT_LE(after - before, 64u) << numbered[i];
+    }
+    EXPECT_EQ(WalkOf<int32_t>(second.a), WalkOf<int32_t>(ra));
+    EXPECT_EQ(WalkOf<int32_t>(second.b), WalkOf<int32_t>(rb));
+    EXPECT_EQ(WalkOf<int32_t>(first.a), WalkOf<int32_t>(firstA));
+
+    std::vector<int32_t> ids = numbered;
+    for (const int32_t id : numbered)
+        ids.push_back(id + 1000);
+    TableA copy(second.a);
+    for (const int32_t id : ids)
+    {
+        const int32_t* value = copy.Lookup(id);
+        ASSERT_EQ(value != nullptr, ra.count(id) == 1) << id;
+        if (value)
+        {
+            EXPECT_EQ(*value, ra.at(id)) << id;
+            EXPECT_NE(value, second.a.Lookup(id)) << id;
+        }
+    }
+    TableA moved(std::move(second.a));
+    for (const int32_t id : ids)
+        EXPECT_EQ(moved.Lookup(id) != nullptr, ra.count(id) == 1) << id;
+    EXPECT_EQ(moved.erase(54001), 1u);
+    EXPECT_EQ(moved.Lookup(54001), nullptr);
+    moved.try_emplace(54001, 5); // gained again after the run: a node of the store
+    EXPECT_EQ(*moved.Lookup(54001), 5);
+    second.b.clear();
+    for (const int32_t id : numbered)
+        EXPECT_EQ(second.b.Lookup(id), nullptr) << id;
+    EXPECT_EQ(*early.Lookup(54020), 1);
+    first.a.try_emplace(54020, 2);
+    EXPECT_EQ(*first.a.Lookup(54020), 2);
+    EXPECT_EQ(*early.Lookup(54020), 1);
+}
 } // namespace
