@@ -842,11 +842,11 @@ namespace
 // tables' index (VariableTable.h). Numbered or declared before an object gains its first
 // variables, so that the first tables to hold them already number them. The ones numbered
 // here get their numbers in this order, the order the updates read them in: the actor's kind
-// and the scans' cells, the place and the needs, what the interactor lists, the need updates
-// and the navigation read, then what the looks at other objects read. An object's values lie
-// in number order too (NodeRun), so that an update's reads share a few cache lines. Every id
-// here is a parameter key or comes from the need tables: no name is looked up or entered
-// (entering a name would change the ids of the names entered after it).
+// and the scans' cells, the place, the needs and the interactor lists, what the lists read of
+// the objects they look at, then what the need updates and the navigation read. An object's
+// values lie in number order too (NodeRun), so that an update's reads share a few cache
+// lines. Every id here is a parameter key or comes from the need tables: no name is looked up
+// or entered (entering a name would change the ids of the names entered after it).
 template <VariableKind K>
 void Number(std::initializer_list<int32_t> ids)
 {
@@ -865,55 +865,53 @@ void DeclareFrequentVariables()
     Number<VariableKind::Bool>({GRAVITYMODE});
     Number<VariableKind::Float>({INFLUENCERADIUS, SATISFACTION});
     Number<VariableKind::ULongVector>({NEWINTERACTORLIST});
+    Number<VariableKind::Bool>({BUILDING, FENCE});
+    Number<VariableKind::Float>({STABILITY, STRENGTH});
+    Number<VariableKind::Bool>({DOOR, FEEDER, CATWALK});
     Number<VariableKind::AnimCode>({ANIMATION});
     Number<VariableKind::ULong>({INTERACTORID});
     Number<VariableKind::Bool>({INDOOR});
     Number<VariableKind::Int64>({MONEY});
     Number<VariableKind::Float>({HEALTH, INJURY});
-    Number<VariableKind::Bool>({WATERNAVIGATOR, FEEDER});
+    Number<VariableKind::Bool>({WATERNAVIGATOR});
     Number<VariableKind::ULongVector>({COLLIDERLIST});
     Number<VariableKind::Bool>({ANIMCONTROLLED, MOUNTED});
     Number<VariableKind::AnimCode>({TARGETANIM});
-    Number<VariableKind::Bool>({CAMERA});
+    Number<VariableKind::Bool>({CAMERA, RUNMODE});
     Number<VariableKind::Float>({MOVETIME, BLENDTIME});
     Number<VariableKind::Short>({MOVEINTERPOLATION});
+    Number<VariableKind::Long>({INTERACTORDIFF});
     Number<VariableKind::Float>({TARGETDIR});
     Number<VariableKind::Position>({TARGETPOS});
-    Number<VariableKind::Vec3>({
-        MOVETRANSLATION, MOVEROTATION, LASTMOVETRANSLATION, LASTMOVEROTATION, TRANSLATION,
-        ROTATION});
-    Number<VariableKind::Float>({DIVEDEPTH, TERRAINSNAPDISTANCE});
+    Number<VariableKind::Vec3>({TRANSLATION, ROTATION, DIMENSION});
+    Number<VariableKind::Float>({DIVEDEPTH, TERRAINSNAPDISTANCE, SWIMDEPTH, MORPHSCALE});
     Number<VariableKind::Bool>({FLYMODE, DIVEMODE});
-    Number<VariableKind::Vec3>({DIMENSION});
+    Number<VariableKind::Vec3>({
+        MOVETRANSLATION, MOVEROTATION, LASTMOVETRANSLATION, LASTMOVEROTATION});
     Number<VariableKind::Float>({ANIMTIME, TIMESTAND2, TIME2STAND});
     Number<VariableKind::Position>({INTERACTORPOS});
-    Number<VariableKind::Float>({INTERACTORDIR});
-    Number<VariableKind::Long>({INTERACTORDIFF});
-    Number<VariableKind::Float>({FINEPOSX, FINEPOSY});
-    Number<VariableKind::Bool>({RUNMODE, SMOOTHMODE, WAYMODE, WATERMODE, AVOIDMODE});
-    Number<VariableKind::Float>({SWIMDEPTH, CLIMBHEIGHT});
+    Number<VariableKind::Float>({INTERACTORDIR, FINEPOSX, FINEPOSY});
+    Number<VariableKind::Bool>({SMOOTHMODE, WAYMODE, WATERMODE, AVOIDMODE});
+    Number<VariableKind::Float>({CLIMBHEIGHT});
     Number<VariableKind::Vec3>({FRONTTRANSLATION, BACKTRANSLATION});
     Number<VariableKind::Float>({STAIRHEIGHT, ENTRANCEHEIGHT});
     Number<VariableKind::Bool>({CELLWATER});
     Number<VariableKind::Vec3>({BASETRANSLATION, BASEROTATION});
-    Number<VariableKind::Bool>({BUILDING, FENCE, CATWALK});
-    Number<VariableKind::Float>({STABILITY});
     Number<VariableKind::Bool>({
-        DOOR, PLANT, VEHICLE, ENVIRONMENTANIMAL, OBSTACLE, OPEN, INTERACTORFRONT, INTERACTORBACK,
+        PLANT, VEHICLE, ENVIRONMENTANIMAL, OBSTACLE, OPEN, INTERACTORFRONT, INTERACTORBACK,
         INTERACTORLEFT, INTERACTORRIGHT});
     Number<VariableKind::String>({COLLISIONTYPE});
     Number<VariableKind::Long>({AISTATETARGET});
     Number<VariableKind::Bool>({AISTATECHANGE});
     Number<VariableKind::Int64>({CREATIONTIME});
     Number<VariableKind::Long>({DURATIONVISIT});
-    Number<VariableKind::Float>({TIME, DECAY, MORPHSCALE});
+    Number<VariableKind::Float>({TIME, DECAY});
     for (const int32_t id :
          {AGEABILITY, AGEDEAD, BRIDGE, CELLLAWN, CELLMUD, CELLROCKSIDE, CELLWATERSIDE,
           CELLWAYSIDE, CONNECTIONDISTANCE, CURRENTSPEED, DECAYSPEED, FEAT, FEE, GESTATIONCOUNT,
           GRAPHIC, HEAT, INTERACTCOUNT, INTERACTDISTANCE, LIFECOUNT, LINKEDOBJECTS, LOOP,
           MAINTENANCE, MAXDECAY, MAXTIME, MAXTRAINLEVEL, MORPHSTATE, MORPHTIMESCALE, MUTATION,
-          NEWCELLLIST, OFFERFLESH, SEX, STANDSPACE, STOP, STRENGTH, TRAINLEVEL, TRAINSPEED,
-          TUNNEL})
+          NEWCELLLIST, OFFERFLESH, SEX, STANDSPACE, STOP, TRAINLEVEL, TRAINSPEED, TUNNEL})
         VariableSlotIds::Declare(id);
     for (int32_t code = 1; code < NeedCodes::kCount; ++code)
         for (const int32_t id :

@@ -51,7 +51,7 @@ struct Layout
     bool learnt = false;
     // A run of the item is under way (at most one at a time follows a layout).
     bool busy = false;
-    // While learnt: the numbers and sizes taken, in the order taken.
+    // While the layout is learnt: the numbers and sizes taken, in the order taken.
     std::vector<std::pair<int32_t, uint16_t>> seen;
     // While a run follows the layout: by number, whether its place was handed out.
     std::vector<uint8_t> used;

@@ -226,9 +226,14 @@ TEST_F(GameObjectConstruction, CopyRebuildsTheVariables)
     bool created = false;
     lion.CreateMatrix3Variable("orientation", created).m[1][1] = 5.0f;
     ASSERT_TRUE(created);
+    *lion.FindVec3Variable(DIMENSION) = NiPoint3{3, 0, 4};
+    ASSERT_FLOAT_EQ(lion.UpdateTopPoint()->radius, 5.0f);
+    *lion.FindVec3Variable(DIMENSION) = NiPoint3{0, 0, 1};
     ClearBoxes();
 
-    const GameObject copy(lion);
+    GameObject copy(lion);
+    EXPECT_FLOAT_EQ(copy.GetTopPoint()->radius, 5.0f); // copied, not recomputed
+    EXPECT_FLOAT_EQ(copy.GetTopPoint()->z, lion.GetTopPoint()->z);
     EXPECT_EQ(CountBoxes("exisitert"), 0);
     EXPECT_EQ(copy.GetId(), 42u);
     EXPECT_EQ(copy.GetName(), "lion");
@@ -245,6 +250,37 @@ TEST_F(GameObjectConstruction, CopyRebuildsTheVariables)
     EXPECT_FALSE(copy.HasInt64VectorVariable(Id("history")));
     EXPECT_FALSE(copy.HasVariable(Id("history")));
     EXPECT_EQ(copy.GetVariableIndex().size() + 1, lion.GetVariableIndex().size());
+}
+
+// Objects of one item after the first are laid out by the first one's variables: each holds
+// the same variables with the same values and keeps its own values apart from the others',
+// also when one of them loses a variable.
+TEST_F(GameObjectConstruction, ObjectsOfAnItemHoldTheSameVariables)
+{
+    GameObject first("lion", "animals", true);
+    GameObject second("lion", "animals", true);
+    GameObject third("lion", "animals", true);
+    bool found = false;
+    for (GameObject* other : {&second, &third})
+    {
+        EXPECT_EQ(other->GetVariableIndex().size(), first.GetVariableIndex().size());
+        EXPECT_FLOAT_EQ(other->FindFloatVariable(HEALTH, found), 0.75f);
+        EXPECT_EQ(other->FindNeedListVariable(NEEDLIST, found),
+                  first.FindNeedListVariable(NEEDLIST, found));
+        EXPECT_EQ(other->HasVec3Variable(TRANSLATION), first.HasVec3Variable(TRANSLATION));
+    }
+    *second.FindFloatVariable(HEALTH) = 0.5f;
+    EXPECT_FLOAT_EQ(first.FindFloatVariable(HEALTH, found), 0.75f);
+    EXPECT_FLOAT_EQ(third.FindFloatVariable(HEALTH, found), 0.75f);
+    ASSERT_TRUE(second.RemoveFloatVariable("health"));
+    EXPECT_FALSE(second.HasFloatVariable(HEALTH));
+    EXPECT_FLOAT_EQ(third.FindFloatVariable(HEALTH, found), 0.75f);
+    // The node given back serves the next object built.
+    GameObject fourth("lion", "animals", true);
+    EXPECT_FLOAT_EQ(fourth.FindFloatVariable(HEALTH, found), 0.75f);
+    *fourth.FindFloatVariable(HEALTH) = 0.25f;
+    EXPECT_FLOAT_EQ(third.FindFloatVariable(HEALTH, found), 0.75f);
+    EXPECT_FALSE(second.HasFloatVariable(HEALTH));
 }
 
 TEST_F(GameObjectConstruction, DisplayNamesAreNumberedForActors)
