@@ -4,8 +4,8 @@
 // A table's map allocates each entry as a node of its own; from the general heap those nodes
 // end up among every other allocation, so that each read of a value misses the cache. The
 // nodes of the frequently read ids (VariableSlotIds) come from here instead: large blocks
-// handed out in order, so that the values an object gains while it is built lie next to each
-// other whatever their kind, a few to a cache line. A node given back is kept by its size and
+// handed out in order, where an object's values lie by number while it is built (NodeRun),
+// whatever their kind, a few to a cache line. A node given back is kept by its size and
 // handed out again first. The blocks stay for the life of the process.
 //
 // Only where a node lives changes: the maps keep their entries, their walk order and their
