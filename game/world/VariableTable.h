@@ -8,13 +8,13 @@
 //
 // The ids that the simulation reads on every update skip the index: an id declared frequent
 // (VariableSlotIds::Declare) gets a number of its own the first time a table of its family
-// (the Tag, one per kind of a game object) gains it, or at once when the family is told to
-// number it (Number). The numbers are counted across all families, so that ids numbered one
-// after the other (the ones an update reads together) get numbers next to each other. The pointers to the values of numbered ids lie in a FrequentValues array by number,
-// which all the tables of one game object share: a read of such an id touches the array's line
-// and the value's, not the table. An id's number, or that it has none, is fixed at that first
-// insertion and never changes afterwards, so a table always finds an id where it put it;
-// declaring an id that a table of the family holds already has no effect for that family.
+// (the Tag, one per kind of a game object) gains it, or when the family numbers it (Number).
+// Numbers are counted across all families: ids numbered one after the other (read together by
+// an update) get numbers next to each other. Pointers to their values lie in an array by
+// number (FrequentValues) that all the tables of one game object share: a read of such an id
+// touches the array's line and the value's, not the table. An id's number, or that it has
+// none, is fixed at that first insertion and never changes afterwards, so a table always finds
+// an id where it put it; declaring an id that a table of the family held already does nothing.
 //
 // The map's nodes of those ids come from the node store (VariableNodeStore.h), which lays an
 // object's values out by number while it is built; the other nodes come from the heap.
