@@ -178,5 +178,7 @@ void NavigateObject(const ObjectPtr& object)
             NavigateOutdoor(object, next);
     }
     SetAnimation(object, next);
-    o.GetHelperRecord();
+    // The object's top point is not brought up to date here: everyone who reads it computes it
+    // afresh from the translation and the dimension, so a step that refreshed it for nobody
+    // would only read the dimension and the record for nothing.
 }
