@@ -118,6 +118,9 @@ void NavigationController::UpdateObject(const ObjectPtr& object)
 
 void AdvanceMoveTime(const ObjectPtr& object)
 {
+    // The step that follows the clock's advance is asked for first, so that the clock's miss
+    // and the step's first misses overlap instead of coming one after the other.
+    RequestNavigationStep(*object);
     if (float* moveTime = object->FindFloatVariable(MOVETIME))
         *moveTime += AISYSTEM().GetSecondsPerTick();
 }
@@ -125,8 +128,7 @@ void AdvanceMoveTime(const ObjectPtr& object)
 void NavigateObject(const ObjectPtr& object)
 {
     GameObject& o = *object;
-    // Started together, the step's first misses overlap instead of coming one after another.
-    RequestNavigationStep(o);
+    // The step's first reads were asked for by AdvanceMoveTime, which comes right before.
     int32_t next = kStand;
     if (GetBool(o, ANIMCONTROLLED))
         NavigateAnimControlled(object, next);
