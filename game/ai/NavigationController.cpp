@@ -38,11 +38,12 @@ void ApplyBlendedMove(const ObjectPtr& object)
 }
 
 // Asks memory, without waiting, for what every actor's navigation step reads first: the
-// values that every step reads (each in a cache line of its own), its path and agent, and the world's water cell and ground heights under it (the water
-// depth and the ground height and tilt that the outdoor motion reads at the end of the step).
-// What only a moving actor reads (its collision context, its fine offset) is left to the move:
-// finding it here would cost the standing majority lines they never use. Only the position is
-// read, to find the world's addresses: nothing here changes what the step does.
+// values that every step reads (each in a cache line of its own), its path and agent, and the
+// world's water cell and ground heights under it (the water depth and the ground height and tilt
+// that the outdoor motion reads at the end of the step). What only a moving actor reads (its
+// collision context, its fine offset) is left to the move: finding it here would cost the standing
+// majority lines they never use. Only the position is read, to find the world's addresses: nothing
+// here changes what the step does.
 void RequestNavigationStep(GameObject& o)
 {
     __builtin_prefetch(o.FindAnimCodeVariable(ANIMATION));
