@@ -12,7 +12,7 @@ constexpr int32_t kAnims = AnimCodes::kTableSize;
 
 template <class T> using AnimTable = std::array<T, kAnims>;
 
-AnimTable<int32_t> FilledIds()
+constexpr AnimTable<int32_t> FilledIds()
 {
     AnimTable<int32_t> ids;
     ids.fill(AnimTables::kNoVariable);
@@ -36,10 +36,12 @@ struct Tables
     AnimTable<AnimCode> substitute{};
 };
 
+// Constant-initialised, so that the many look-ups of a tick need no guard of a first use.
+constinit Tables g_tables;
+
 Tables& GetTables()
 {
-    static Tables tables;
-    return tables;
+    return g_tables;
 }
 
 bool InRange(int32_t code, int32_t first, int32_t last)

@@ -511,14 +511,19 @@ void NavigateAirWater(const ObjectPtr& object, int32_t& next)
     w.g = GroundHeightAt(o, translation, morph, w.pitch, w.roll);
     w.s = SwimHeightAt(o, translation, morph, w.g);
     w.water = w.s > w.g;
-    w.d = GetFloat(o, DIVEDEPTH, 50.0f);
     w.n = GetFloat(o, TERRAINSNAPDISTANCE);
     w.z = translation.z;
     NiPoint3 t, r;
     GetBlendedMove(object, t, r);
     w.v = t.z;
     w.fly = GetBool(o, FLYMODE);
-    w.canDive = GetBool(o, DIVEMODE) && !(w.s - w.d < w.g);
+    // The dive depth counts only for a diver (DiveWalk runs only when it can dive): the others
+    // never read it.
+    if (GetBool(o, DIVEMODE))
+    {
+        w.d = GetFloat(o, DIVEDEPTH, 50.0f);
+        w.canDive = !(w.s - w.d < w.g);
+    }
     if (w.v > 4.0f)
         Rising(w, next);
     else if (w.v < -4.0f)

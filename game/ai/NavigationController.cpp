@@ -38,11 +38,12 @@ void ApplyBlendedMove(const ObjectPtr& object)
 }
 
 // Asks memory, without waiting, for what every actor's navigation step reads first: the
-// values that every step reads (each in a cache line of its own), its path and agent, and the world's water cell and ground heights under it (the water
-// depth and the ground height and tilt that the outdoor motion reads at the end of the step).
-// What only a moving actor reads (its collision context, its fine offset) is left to the move:
-// finding it here would cost the standing majority lines they never use. Only the position is
-// read, to find the world's addresses: nothing here changes what the step does.
+// values that every step reads (each in a cache line of its own), its path and agent, and the
+// world's water cell and ground heights under it (the water depth and the ground height and tilt
+// that the outdoor motion reads at the end of the step). What only a moving actor reads (its
+// collision context, its fine offset) is left to the move: finding it here would cost the standing
+// majority lines they never use. Only the position is read, to find the world's addresses: nothing
+// here changes what the step does.
 void RequestNavigationStep(GameObject& o)
 {
     __builtin_prefetch(o.FindAnimCodeVariable(ANIMATION));
@@ -118,6 +119,9 @@ void NavigationController::UpdateObject(const ObjectPtr& object)
 
 void AdvanceMoveTime(const ObjectPtr& object)
 {
+    // The step that follows the clock's advance is asked for first, so that the clock's miss
+    // and the step's first misses overlap instead of coming one after the other.
+    RequestNavigationStep(*object);
     if (float* moveTime = object->FindFloatVariable(MOVETIME))
         *moveTime += AISYSTEM().GetSecondsPerTick();
 }
@@ -125,8 +129,7 @@ void AdvanceMoveTime(const ObjectPtr& object)
 void NavigateObject(const ObjectPtr& object)
 {
     GameObject& o = *object;
-    // Started together, the step's first misses overlap instead of coming one after another.
-    RequestNavigationStep(o);
+    // The step's first reads were asked for by AdvanceMoveTime, which comes right before.
     int32_t next = kStand;
     if (GetBool(o, ANIMCONTROLLED))
         NavigateAnimControlled(object, next);
@@ -178,5 +181,7 @@ void NavigateObject(const ObjectPtr& object)
             NavigateOutdoor(object, next);
     }
     SetAnimation(object, next);
-    o.GetHelperRecord();
+    // The object's top point is not brought up to date here: everyone who reads it computes it
+    // afresh from the translation and the dimension, so a step that refreshed it for nobody
+    // would only read the dimension and the record for nothing.
 }

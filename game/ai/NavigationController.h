@@ -24,7 +24,8 @@ public:
     static void SetAdjustAnimTargetDeviation(bool on);
 };
 
-// MOVETIME += the AI system's seconds per tick.
+// MOVETIME += the AI system's seconds per tick; asks memory, without waiting, for what the
+// navigation step that follows reads first.
 void AdvanceMoveTime(const std::shared_ptr<GameObject>& object);
 // One navigation step of the object.
 void NavigateObject(const std::shared_ptr<GameObject>& object);

@@ -722,24 +722,42 @@ NiPoint3 GroundCorner(const World& world, int32_t column, int32_t row)
                     world.GetGroundHeight(column + row * grid.width));
 }
 
+// What the search for the triangle under a point derives from the world's size and cell count:
+// worked out once for all the points of one query.
+struct GroundLattice
+{
+    explicit GroundLattice(const World& world)
+        : grid(world.m_Grid), size(world.m_WorldSize), inverse(world.m_InvWorldSize)
+    {
+        const int32_t n = world.m_NumCellsPerSide;
+        const float c = n > 1 ? size / static_cast<float>(n - 1) : size;
+        limit = size - c;
+        half = n > 1 ? 1.0f / (2.0f * static_cast<float>(n - 1)) : 0.0f;
+    }
+
+    const IAPGrid2D<int32_t>& grid;
+    float size;
+    float inverse;
+    // The first coordinate past the ground (the last row and column of cells are off it).
+    float limit = 0.0f;
+    float half = 0.0f;
+};
+
 // The triangle under the point; false off the ground (the last row and column of cells
 // included), where the default height holds.
-bool FindGroundTriangle(const World& world, float px, float py, GroundTriangle& triangle)
+bool FindGroundTriangle(const GroundLattice& lattice, float px, float py,
+                        GroundTriangle& triangle)
 {
-    const int32_t n = world.m_NumCellsPerSide;
-    const float size = world.m_WorldSize;
-    const float c = n > 1 ? size / static_cast<float>(n - 1) : size;
-    if (!(px >= 0.0f) || px >= size - c || !(py >= 0.0f) || py >= size - c)
+    if (!(px >= 0.0f) || px >= lattice.limit || !(py >= 0.0f) || py >= lattice.limit)
         return false;
-    const float half = n > 1 ? 1.0f / (2.0f * static_cast<float>(n - 1)) : 0.0f;
-    const IAPGrid2D<int32_t>& grid = world.m_Grid;
+    const IAPGrid2D<int32_t>& grid = lattice.grid;
     int32_t k = -1, r = -1;
-    grid.ToCell(px * world.m_InvWorldSize - half, py * world.m_InvWorldSize - half, k, r);
+    grid.ToCell(px * lattice.inverse - lattice.half, py * lattice.inverse - lattice.half, k, r);
     if (k < 0 || r < 0 || k + 1 >= grid.width || r + 1 >= grid.height)
         return false;
     // Only the corner's place decides the triangle; its height is read with the plane's.
-    const float ax = static_cast<float>(k) * grid.invWidthMinusOne * size;
-    const float ay = static_cast<float>(r) * grid.invHeightMinusOne * size;
+    const float ax = static_cast<float>(k) * grid.invWidthMinusOne * lattice.size;
+    const float ay = static_cast<float>(r) * grid.invHeightMinusOne * lattice.size;
     triangle = GroundTriangle{k, r, py - ay > px - ax};
     return true;
 }
@@ -795,7 +813,7 @@ bool World::GetHeightAt(const NiPoint3& p, float& height, NiPoint3* normal) cons
     if (const void* water = WaterCellToPrefetch(*this, p.x, p.y))
         __builtin_prefetch(water);
     GroundTriangle triangle;
-    if (!FindGroundTriangle(*this, p.x, p.y, triangle))
+    if (!FindGroundTriangle(GroundLattice(*this), p.x, p.y, triangle))
     {
         height = m_DefaultWorldHeight;
         if (normal)
@@ -840,10 +858,11 @@ float World::GetWaterDepthAt(float x, float y, float height) const
 {
     if (!(x >= 0.0f && x <= m_WorldSize && y >= 0.0f && y <= m_WorldSize))
         return 0.0f;
-    const int32_t index = m_Grid.GetIndex(x * m_InvWorldSize, y * m_InvWorldSize);
-    if (IsCellDry(index))
+    // One look-up of the cell for both the dry test and the surface.
+    const WaterCell* cell = WaterCellOf(m_Grid.GetIndex(x * m_InvWorldSize, y * m_InvWorldSize));
+    if (!cell || cell->volume <= 0.01f)
         return 0.0f;
-    return std::max(0.0f, GetWaterSurfaceHeight(index) - height);
+    return std::max(0.0f, cell->surface - height);
 }
 
 float World::GetWaterDepthOverGround(float x, float y) const
@@ -950,6 +969,7 @@ void World::SampleFootprint(const NiPoint3& p, float heading, float a, float b,
     // The triangles under the points first, asking for their corners' heights, so that the
     // reads overlap; the points of a footprint mostly share triangles, whose planes are built
     // once.
+    const GroundLattice lattice(*this);
     GroundTriangle triangles[4];
     bool onGround[4] = {};
     for (int i = 0; i < 4; ++i)
@@ -957,7 +977,7 @@ void World::SampleFootprint(const NiPoint3& p, float heading, float a, float b,
         heights[i] = 0.0f;
         if ((i == 1 || i == 3) && !(b > 0.0f))
             continue;
-        onGround[i] = FindGroundTriangle(*this, points[i].x, points[i].y, triangles[i]);
+        onGround[i] = FindGroundTriangle(lattice, points[i].x, points[i].y, triangles[i]);
         if (!onGround[i])
             heights[i] = m_DefaultWorldHeight;
         else if (const float* row = GroundRowToPrefetch(*this, triangles[i]))

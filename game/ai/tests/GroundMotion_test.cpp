@@ -148,6 +148,45 @@ TEST_F(GroundMotionTest, AirAndWaterByHeightAndVerticalMove)
     }
 }
 
+// A diver dives only where the water holds its dive depth, and dives down (144) above that
+// depth and on (141) below it; a non-diver's dive depth changes nothing. The walker swims at
+// 160 in water 200 deep over ground at 0.
+TEST_F(GroundMotionTest, TheDiveDepthCountsOnlyForDivers)
+{
+    struct Case
+    {
+        const char* what;
+        bool dive;
+        float diveDepth, z;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"deeper than the water: rise", true, 200.0f, 100.0f, 143},
+        {"within the water: dive on", true, 20.0f, 100.0f, 141},
+        {"above the dive depth: dive down", true, 20.0f, 145.0f, 144},
+        {"below the dive depth: dive on", true, 20.0f, 130.0f, 141},
+        {"no diver: rise whatever the depth", false, 20.0f, 100.0f, 143},
+    };
+    const int32_t cell = 5 + 5 * 33;
+    SetWater(cell, 200.0f);
+    ASSERT_TRUE(walker->AddFloatVariable("divedepth", 0.0f));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetGravityMode(walker, true);
+        SetFlyMode(walker, false);
+        SetDiveMode(walker, c.dive);
+        *walker->FindFloatVariable(DIVEDEPTH) = c.diveDepth;
+        ASSERT_TRUE(GoTo(walker, At(1600.0f, 1000.0f), -1.0f, 110, nullptr, 0, false));
+        Translation().z = c.z;
+        SetMove(10.0f, 0.0f);
+        *walker->FindAnimCodeVariable(ANIMATION) = AnimCode(134);
+        int32_t next = 114;
+        NavigateOutdoor(walker, next);
+        EXPECT_EQ(next, c.expected);
+    }
+}
+
 TEST_F(GroundMotionTest, IndoorsTheObjectSnapsToTheFloorLevels)
 {
     ObjectPtr house = MakeObstacle(3000.0f, 3000.0f, 400.0f, 400.0f);
