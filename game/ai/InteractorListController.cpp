@@ -127,12 +127,14 @@ bool IsWithinRangeOf(const cPosition& reference, int32_t x, int32_t y, float ran
 }
 
 // The entries of the actor's list when it has the list and the list holds one, else null.
-const std::vector<uint32_t>* EntriesOf(const GameObject& actor, const CandidateList& list)
+// Found through the actor's head, as every other variable of the update: the kind's table
+// itself lies elsewhere in the object and is not read.
+inline const std::vector<uint32_t>* EntriesOf(const GameObject& actor, const CandidateList& list)
 {
     if (!list.IsValid())
         return nullptr;
     const std::vector<uint32_t>* ids =
-        actor.GetTable<VariableKind::ULongVector>().Lookup(list.entries);
+        const_cast<GameObject&>(actor).FindULongVectorVariable(list.entries);
     return ids && !ids->empty() ? ids : nullptr;
 }
 } // namespace
