@@ -205,6 +205,12 @@ void CellListController::RefreshCellList(const ObjectPtr& actor, const CellListK
             *cursor = index + 1;
         return;
     }
+    // The update's search area is set before the first rating that may search.
+    if (m_AreaPending)
+    {
+        m_AreaPending = false;
+        InteractorListController::SetSearchArea(actor);
+    }
     float value = RateCell(actor, object, kind.need);
     if (!(value > 0.0f))
     {
@@ -232,7 +238,10 @@ void CellListController::UpdateObject(const ObjectPtr& actor)
     if (!actor || actor->GetBoolVariable(COLLIDING))
         return;
     FileNewCells(actor);
-    InteractorListController::SetSearchArea(actor);
+    // The search area matters only to the path searches of the ratings: it is set before the
+    // first rating that may search (RefreshCellList), and not at all when no list has one.
+    // Until then the update changes nothing that the area is made of.
+    m_AreaPending = true;
 
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     const candidates::NeedListCopy needs(*actor);
@@ -246,9 +255,18 @@ void CellListController::UpdateObject(const ObjectPtr& actor)
         const Kind* kind = FindCellList(need);
         if (!kind)
             continue;
+        // An empty list has nothing to refresh: its rounds only clear the query flag, and the
+        // need's satisfaction is not read.
+        const std::vector<int32_t>* cells =
+            kind->list.IsValid() ? actor->FindCellListVariable(kind->list.entries) : nullptr;
+        if (!cells || cells->empty())
+        {
+            collision.m_PathQueryFlag = false;
+            continue;
+        }
         int32_t effort = fullEffort;
         int32_t repeat = fullRepeat;
-        if (FloatOf(*actor, NeedTables::GetSatisfactionVariable(need)) > 0.6f || i >= 2)
+        if (i >= 2 || FloatOf(*actor, NeedTables::GetSatisfactionVariable(need)) > 0.6f)
         {
             effort = 0;
             repeat = 1;
@@ -268,5 +286,6 @@ void CellListController::UpdateObject(const ObjectPtr& actor)
         for (int32_t t = 0; t < 5 && !collision.m_PathQueryFlag; ++t)
             RefreshCellList(actor, kWayside, 1);
     }
+    m_AreaPending = false;
     collision.SetUpdateParameters(0.0f, cPosition{});
 }

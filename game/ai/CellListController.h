@@ -56,4 +56,7 @@ public:
 private:
     float m_MaxRange = 100.0f;
     float m_MaxRangeSquared = 10000.0f;
+    // During an update: the search area is still to be set before the next rating that may
+    // search.
+    bool m_AreaPending = false;
 };

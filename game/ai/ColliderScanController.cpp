@@ -171,12 +171,22 @@ void ColliderScanController::EndUpdate()
 
 void ColliderScanController::UpdateObject(const ObjectPtr& actor)
 {
+    if (!actor)
+        return;
+    // Most updates find no colliders to prune and the actor in the cell of its last scan: that
+    // is learnt from its variables first, and whether it has an agent (a line of the object
+    // that nothing else here reads) only when there is something to do. Pruning changes
+    // neither variable.
+    GameObject& a = *actor;
+    int32_t* centre = a.FindIntVariable(COLLIDERSCANCENTER);
+    const int32_t c0 = centre ? *centre : 0;
+    const int32_t c = IntOf(a, CELL);
+    const std::vector<uint32_t>* colliders = a.FindIdListVariable(COLLIDERLIST);
+    if ((!colliders || colliders->empty()) && c0 != -1 && c == c0)
+        return;
     if (!HasAgent(actor))
         return;
     PruneColliders(actor, m_MaxRangeSquared);
-    int32_t* centre = actor->FindIntVariable(COLLIDERSCANCENTER);
-    const int32_t c0 = centre ? *centre : 0;
-    const int32_t c = IntOf(*actor, CELL);
     if (c0 == -1)
     {
         if (centre)

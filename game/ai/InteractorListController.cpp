@@ -127,12 +127,14 @@ bool IsWithinRangeOf(const cPosition& reference, int32_t x, int32_t y, float ran
 }
 
 // The entries of the actor's list when it has the list and the list holds one, else null.
-const std::vector<uint32_t>* EntriesOf(const GameObject& actor, const CandidateList& list)
+// Found through the actor's head, as every other variable of the update: the kind's table
+// itself lies elsewhere in the object and is not read.
+inline const std::vector<uint32_t>* EntriesOf(const GameObject& actor, const CandidateList& list)
 {
     if (!list.IsValid())
         return nullptr;
     const std::vector<uint32_t>* ids =
-        actor.GetTable<VariableKind::ULongVector>().Lookup(list.entries);
+        const_cast<GameObject&>(actor).FindULongVectorVariable(list.entries);
     return ids && !ids->empty() ? ids : nullptr;
 }
 } // namespace
@@ -460,6 +462,12 @@ void InteractorListController::RefreshEntries(const ObjectPtr& actor, const Cand
             *cursor = index + 1;
         return;
     }
+    // The update's search area is set before the first rating that may search.
+    if (m_AreaPending)
+    {
+        m_AreaPending = false;
+        SetSearchArea(actor);
+    }
     // The machine and the path search below may change the actor: the range test's reference
     // is looked up afresh after them.
     m_ReferenceKnown = false;
@@ -544,36 +552,37 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
         return;
     if (!m_PlansReady)
         BuildPlans(); // outside an update walk
-    // The flags, the new finds and the search area's variables that the update reads first
-    // lie in different tables of the actor, each look-up a cache miss of its own: they are
-    // started together here so that the misses overlap.
+    // The flags, the new finds and the lists of the two most urgent needs that the update reads
+    // first lie in different tables of the actor, each look-up a cache miss of its own: they
+    // are started together here so that the misses overlap.
     GameObject& a = *actor;
     for (const int32_t flag : {COLLIDING, ANIMAL, VISITOR, STAFF, BOAT, GRAVITYMODE})
         __builtin_prefetch(a.FindBoolVariable(flag));
     __builtin_prefetch(a.FindULongVectorVariable(NEWINTERACTORLIST));
-    __builtin_prefetch(a.FindFloatVariable(INFLUENCERADIUS));
-    __builtin_prefetch(a.FindFloatVariable(SATISFACTION));
-    // The satisfaction of the two most urgent needs decides their search effort.
     if (const std::vector<NeedCode>* needs = a.FindNeedListVariable(NEEDLIST))
         for (size_t i = 0; i < needs->size() && i < 2; ++i)
         {
             const int32_t need = (*needs)[i];
             if (NeedTables::IsValidNeedCode(need) && m_Plans[static_cast<size_t>(need)].served)
-                __builtin_prefetch(
-                    a.FindFloatVariable(m_Plans[static_cast<size_t>(need)].satisfaction));
+                __builtin_prefetch(a.FindULongVectorVariable(
+                    m_Plans[static_cast<size_t>(need)].own.entries));
         }
     if (a.GetBoolVariable(COLLIDING))
         return;
     m_ReferenceKnown = false;
     // The actor's machine, looked up once for the new finds and all the lists below (filing
     // the finds neither changes the actor's kind nor the machines).
-    NeedActionInterface* machine = NeedActionInterface::ForActor(*actor);
+    NeedActionInterface* machine = NeedActionInterface::ForActor(a);
     FileNewFinds(actor, machine);
-    SetSearchArea(actor);
+    // The search area matters only to the path searches of the ratings: it is set before the
+    // first rating that may search (RefreshEntries), and not at all when no list has one. Until
+    // then the update changes nothing that the area is made of.
+    m_AreaPending = true;
     m_ReferenceKnown = false;
 
-    const candidates::NeedListCopy needs(*actor);
-    const int32_t fullEffort = actor->GetBoolVariable(STAFF) ? 8 : 3;
+    const candidates::NeedListCopy needs(a);
+    const bool staff = a.GetBoolVariable(STAFF);
+    const int32_t fullEffort = staff ? 8 : 3;
     const int32_t fullRepeat = GetGravityMode(actor) ? 1 : 2;
     const CandidateList herdList = GetHerdList();
     for (size_t i = 0; i < needs.size(); ++i)
@@ -584,17 +593,28 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
         const NeedPlan& plan = m_Plans[static_cast<size_t>(need)];
         if (!plan.served)
             continue;
+        // A need whose lists are all empty has nothing to refresh, however urgent it is: its
+        // satisfaction is not read.
+        const std::vector<uint32_t>* own = EntriesOf(a, plan.own);
+        if (!own && !EntriesOf(a, plan.actors) && !(plan.herd && EntriesOf(a, herdList)))
+            continue;
         int32_t effort = fullEffort;
         int32_t repeat = fullRepeat;
         // Past the first two needs the satisfaction is not asked (it decides nothing there).
-        if (i >= 2 || FloatOf(*actor, plan.satisfaction) > 0.65f)
+        if (i >= 2 || FloatOf(a, plan.satisfaction) > 0.65f)
         {
             effort = 0;
             repeat = 1;
         }
         for (int32_t k = 0; k < repeat; ++k)
         {
-            RefreshListed(actor, plan.own, need, effort, machine);
+            if (k == 0)
+            {
+                if (own)
+                    RefreshEntries(actor, plan.own, *own, need, effort, machine);
+            }
+            else
+                RefreshListed(actor, plan.own, need, effort, machine);
             RefreshListed(actor, plan.actors, need, effort, machine);
             if (plan.herd)
                 RefreshListed(actor, herdList, need, effort, machine);
@@ -606,19 +626,24 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
     RefreshListed(actor, GetEscapeList(), 0, 1, machine);
 
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    if (actor->HasFloatVariable(SATISFACTION))
+    if (a.HasFloatVariable(SATISFACTION))
     {
-        const int32_t effort = FloatOf(*actor, SATISFACTION) < 0.5f ? 1 : 0;
         collision.m_PathQueryFlag = false;
+        // The satisfaction decides the fences' search effort: read only when there are fences.
         const CandidateList fences = GetFenceList();
-        for (int32_t k = 0; k < 3 && !collision.m_PathQueryFlag; ++k)
+        if (const std::vector<uint32_t>* first = EntriesOf(a, fences))
         {
-            const std::vector<uint32_t>* ids = EntriesOf(*actor, fences);
-            if (!ids)
-                break; // nothing to refresh, now or in the rounds left
-            RefreshEntries(actor, fences, *ids, 0, effort, machine);
+            const int32_t effort = FloatOf(a, SATISFACTION) < 0.5f ? 1 : 0;
+            const std::vector<uint32_t>* ids = first;
+            for (int32_t k = 0; k < 3 && !collision.m_PathQueryFlag; ++k)
+            {
+                if (k > 0 && !(ids = EntriesOf(a, fences)))
+                    break; // nothing to refresh, now or in the rounds left
+                RefreshEntries(actor, fences, *ids, 0, effort, machine);
+            }
         }
     }
+    m_AreaPending = false;
     collision.SetUpdateParameters(0.0f, cPosition{});
     m_ReferenceKnown = false;
 }

@@ -118,6 +118,9 @@ private:
     bool m_PlansReady = false;
     cPosition m_Reference{};
     bool m_ReferenceKnown = false;
+    // During an update: the search area is still to be set before the next rating that may
+    // search.
+    bool m_AreaPending = false;
 };
 
 // Shared by the list controllers ------------------------------------------------------------

@@ -154,6 +154,12 @@ TEST_F(ColliderScanTest, ActorsWithoutAgentAreNeitherScannedNorPaired)
     controller->UpdateObject(a);
     EXPECT_TRUE(Colliders(a).empty());
     EXPECT_TRUE(Colliders(loose).empty());
+
+    // Nor pruned: a collider listed by other means stays, also once its cell is scanned.
+    *loose->FindIdListVariable(COLLIDERLIST) = {a->GetId()};
+    *loose->FindIntVariable(COLLIDERSCANCENTER) = Int(loose, CELL);
+    controller->UpdateObject(loose);
+    EXPECT_EQ(Colliders(loose), Ids{a->GetId()});
 }
 
 TEST_F(ColliderScanTest, AMoveScansOnlyTheCellsFartherThanThreeCellsFromTheOldCentre)

@@ -276,6 +276,35 @@ TEST_F(InteractorListTest, LongFencesThatCanBreakGoToTheFenceList)
     EXPECT_EQ(List(LISTFENCE), Ids{longFence->GetId()});
 }
 
+TEST_F(InteractorListTest, OnlyAnActorBelowHalfSatisfiedRatesItsFencesTheOthersStepPast)
+{
+    const ObjectPtr fence = MakeObstacle(1400, 1000, 200, 10);
+    actor->AddFloatVariable("satisfaction", 1.0f);
+    ASSERT_TRUE(actor->FindFloatVariable(SATISFACTION));
+    ASSERT_TRUE(actor->FindULongVariable(LISTFENCEPOS));
+    struct Case
+    {
+        float satisfaction;
+        bool rated;
+    };
+    for (const Case c : {Case{0.5f, false}, Case{0.45f, true}})
+    {
+        SCOPED_TRACE(c.satisfaction);
+        *actor->FindFloatVariable(SATISFACTION) = c.satisfaction;
+        *actor->FindULongVectorVariable(LISTFENCE) = {fence->GetId()};
+        *actor->FindFloatVectorVariable(LISTFENCEVALUE) = {0.0f};
+        Cursor(LISTFENCEPOS) = 0;
+        machine->reachQuestions = 0;
+        lists->UpdateObject(actor);
+        // A rating asks whether the fence is in reach; a plain step only moves the cursor.
+        EXPECT_EQ(machine->reachQuestions > 0, c.rated);
+        EXPECT_EQ(List(LISTFENCE), Ids{fence->GetId()});
+        if (!c.rated)
+            EXPECT_EQ(Cursor(LISTFENCEPOS), 1u);
+        EXPECT_EQ(COLLISIONSYSTEM().GetSearchRadius(), 0);
+    }
+}
+
 TEST_F(InteractorListTest, ThePathDiscountReachesNothingAt3000)
 {
     const float cases[][3] = {// value, path length, result
