@@ -241,13 +241,32 @@ void Mesh::BuildLookup()
         *y0 = int32_t(FloorDiv(int64_t(minY) - m_faceGrid.oy, m_faceGrid.g));
         *y1 = int32_t(FloorDiv(int64_t(maxY) - m_faceGrid.oy, m_faceGrid.g));
     };
+    // A face goes into the buckets whose closed square it meets, not into every bucket of its
+    // box: the square and the face are apart when all four corners of the square lie outside
+    // one of the face's edges (the face's box meets the square already).
+    auto meets = [&](const Face& f, int32_t i, int32_t j)
+    {
+        const int64_t sx0 = m_faceGrid.ox + int64_t(i) * m_faceGrid.g, sx1 = sx0 + m_faceGrid.g;
+        const int64_t sy0 = m_faceGrid.oy + int64_t(j) * m_faceGrid.g, sy1 = sy0 + m_faceGrid.g;
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            const Point& a = m_vertices[size_t(f.v[k])];
+            const Point& b = m_vertices[size_t(f.v[(k + 1) % 3])];
+            const int64_t ex = int64_t(b.x) - a.x, ey = int64_t(b.y) - a.y;
+            auto outside = [&](int64_t x, int64_t y) { return Cross(ex, ey, x - a.x, y - a.y) > 0; };
+            if (outside(sx0, sy0) && outside(sx1, sy0) && outside(sx0, sy1) && outside(sx1, sy1))
+                return false;
+        }
+        return true;
+    };
     for (const Face& f : m_faces)
     {
         int32_t x0, y0, x1, y1;
         faceRange(f, &x0, &y0, &x1, &y1);
         for (int32_t j = y0; j <= y1; ++j)
             for (int32_t i = x0; i <= x1; ++i)
-                ++count[size_t(j) * size_t(m_faceGrid.w) + size_t(i) + 1];
+                if (meets(f, i, j))
+                    ++count[size_t(j) * size_t(m_faceGrid.w) + size_t(i) + 1];
     }
     for (size_t i = 1; i < count.size(); ++i)
         count[i] += count[i - 1];
@@ -262,7 +281,8 @@ void Mesh::BuildLookup()
             entry.v[k] = m_vertices[size_t(m_faces[f].v[k])];
         for (int32_t j = y0; j <= y1; ++j)
             for (int32_t i = x0; i <= x1; ++i)
-                m_faceBucketFaces[size_t(count[size_t(j) * size_t(m_faceGrid.w) + size_t(i)]++)] = entry;
+                if (meets(m_faces[f], i, j))
+                    m_faceBucketFaces[size_t(count[size_t(j) * size_t(m_faceGrid.w) + size_t(i)]++)] = entry;
     }
 }
 
@@ -829,36 +849,45 @@ bool Mesh::ForEachCandidate(const QueryScope& scope, int64_t ax, int64_t ay, int
         int32_t x0, y0, x1, y1;
         BucketRange(region, &x0, &y0, &x1, &y1);
         const GridFrame& g = m_agentGrid;
+        // A point or a line along an axis reaches every bucket of its region when the region
+        // holds the start (settled on the mesh, so within the grid): only a slanting line is
+        // cut to the part of it that each row of buckets can see.
+        const bool holdsStart = q.minX <= 0 && q.maxX >= 0 && q.minY <= 0 && q.maxY >= 0;
+        const bool cut = (ax != bx && ay != by) || !holdsStart;
         for (int32_t j = y0; j <= y1; ++j)
         {
-            // The part of the line whose swept shape can reach this row of buckets.
-            const double rowLo = double(g.oy) + double(j) * g.g - q.maxY;
-            const double rowHi = double(g.oy) + double(j + 1) * g.g - q.minY;
-            double sx0, sx1;
-            if (ay == by)
+            int64_t i0 = x0, i1 = x1;
+            if (cut)
             {
-                if (double(ay) < rowLo || double(ay) > rowHi)
-                    continue;
-                sx0 = double(std::min(ax, bx));
-                sx1 = double(std::max(ax, bx));
+                // The part of the line whose swept shape can reach this row of buckets.
+                const double rowLo = double(g.oy) + double(j) * g.g - q.maxY;
+                const double rowHi = double(g.oy) + double(j + 1) * g.g - q.minY;
+                double sx0, sx1;
+                if (ay == by)
+                {
+                    if (double(ay) < rowLo || double(ay) > rowHi)
+                        continue;
+                    sx0 = double(std::min(ax, bx));
+                    sx1 = double(std::max(ax, bx));
+                }
+                else
+                {
+                    double t0 = (rowLo - double(ay)) / double(by - ay);
+                    double t1 = (rowHi - double(ay)) / double(by - ay);
+                    if (t0 > t1)
+                        std::swap(t0, t1);
+                    t0 = std::max(t0, 0.0);
+                    t1 = std::min(t1, 1.0);
+                    if (t0 > t1)
+                        continue;
+                    const double xa = double(ax) + t0 * double(bx - ax);
+                    const double xb = double(ax) + t1 * double(bx - ax);
+                    sx0 = std::min(xa, xb);
+                    sx1 = std::max(xa, xb);
+                }
+                i0 = std::max<int64_t>(x0, int64_t(std::floor((sx0 - 1.0 + q.minX - g.ox) / g.g)));
+                i1 = std::min<int64_t>(x1, int64_t(std::floor((sx1 + 1.0 + q.maxX - g.ox) / g.g)));
             }
-            else
-            {
-                double t0 = (rowLo - double(ay)) / double(by - ay);
-                double t1 = (rowHi - double(ay)) / double(by - ay);
-                if (t0 > t1)
-                    std::swap(t0, t1);
-                t0 = std::max(t0, 0.0);
-                t1 = std::min(t1, 1.0);
-                if (t0 > t1)
-                    continue;
-                const double xa = double(ax) + t0 * double(bx - ax);
-                const double xb = double(ax) + t1 * double(bx - ax);
-                sx0 = std::min(xa, xb);
-                sx1 = std::max(xa, xb);
-            }
-            const int64_t i0 = std::max<int64_t>(x0, int64_t(std::floor((sx0 - 1.0 + q.minX - g.ox) / g.g)));
-            const int64_t i1 = std::min<int64_t>(x1, int64_t(std::floor((sx1 + 1.0 + q.maxX - g.ox) / g.g)));
             for (int64_t i = i0; i <= i1; ++i)
             {
                 for (const BucketEntry& e : m_agentBuckets[size_t(j) * size_t(g.w) + size_t(i)])
