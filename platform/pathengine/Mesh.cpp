@@ -215,9 +215,10 @@ void Mesh::BuildLookup()
             }
         }
     }
-    // Face buckets: about one bucket per face, at most 256 a side.
+    // Face buckets: about four buckets per face (a bucket lies mostly within one or two faces),
+    // at most 512 a side.
     const int64_t width = int64_t(m_box.maxX) - m_box.minX, height = int64_t(m_box.maxY) - m_box.minY;
-    const int64_t side = std::clamp<int64_t>(int64_t(std::sqrt(double(m_faces.size()))), 1, 256);
+    const int64_t side = std::clamp<int64_t>(int64_t(std::sqrt(4.0 * double(m_faces.size()))), 1, 512);
     m_faceGrid.ox = m_box.minX;
     m_faceGrid.oy = m_box.minY;
     m_faceGrid.g = int32_t(std::max<int64_t>(1, CeilDiv(std::max(width, height) + 1, side)));
