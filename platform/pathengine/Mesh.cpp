@@ -367,6 +367,7 @@ void Mesh::BuildGrid()
     }
     // Agent buckets.
     m_agentGrid.g = int32_t(std::max<int64_t>(64, 4 * g));
+    m_agentInverse = UINT64_MAX / uint64_t(m_agentGrid.g) + 1;
     m_agentGrid.ox = m_box.minX;
     m_agentGrid.oy = m_box.minY;
     m_agentGrid.w = int32_t(FloorDiv(width, m_agentGrid.g) + 1);
@@ -714,11 +715,23 @@ Box Mesh::AgentBox(const Agent& agent) const
 
 void Mesh::BucketRange(const Box& box, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) const
 {
+    // Floor division of a coordinate's offset by the side, as a multiplication: with the
+    // inverse rounded up, n · inverse / 2^64 lies above n / side by less than n / 2^64, which
+    // stays below 1 / side while n · side < 2^64 (offsets of 32-bit coordinates, sides below
+    // 2^31), so the floor is the quotient's.
     const GridFrame& g = m_agentGrid;
-    *x0 = int32_t(std::clamp<int64_t>(FloorDiv(int64_t(box.minX) - g.ox, g.g), 0, g.w - 1));
-    *x1 = int32_t(std::clamp<int64_t>(FloorDiv(int64_t(box.maxX) - g.ox, g.g), 0, g.w - 1));
-    *y0 = int32_t(std::clamp<int64_t>(FloorDiv(int64_t(box.minY) - g.oy, g.g), 0, g.h - 1));
-    *y1 = int32_t(std::clamp<int64_t>(FloorDiv(int64_t(box.maxY) - g.oy, g.g), 0, g.h - 1));
+    const uint64_t inverse = m_agentInverse;
+    auto cell = [inverse](int64_t offset, int32_t last)
+    {
+        if (offset <= 0)
+            return int32_t(0);
+        const uint64_t q = uint64_t((static_cast<unsigned __int128>(uint64_t(offset)) * inverse) >> 64);
+        return int32_t(std::min<uint64_t>(q, uint64_t(last)));
+    };
+    *x0 = cell(int64_t(box.minX) - g.ox, g.w - 1);
+    *x1 = cell(int64_t(box.maxX) - g.ox, g.w - 1);
+    *y0 = cell(int64_t(box.minY) - g.oy, g.h - 1);
+    *y1 = cell(int64_t(box.maxY) - g.oy, g.h - 1);
 }
 
 void Mesh::AddToBuckets(Agent* agent)

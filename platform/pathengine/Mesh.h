@@ -217,6 +217,7 @@ private:
         Box box;
     };
     GridFrame m_agentGrid;
+    uint64_t m_agentInverse = 1; // 2^64 / side, rounded up (see BucketRange)
     std::vector<std::vector<BucketEntry>> m_agentBuckets;
     std::vector<std::vector<BucketEntry>> m_spareBuckets; // storage of buckets that emptied
     uint64_t m_contextSerials = 0;

@@ -196,23 +196,32 @@ Search::Search(const Mesh& mesh, const QueryScope& scope, const Box* window)
 
 namespace
 {
+// One step of the transposition: the j × j blocks off the diagonal of every 2j × 2j block are
+// swapped (m: the bits of the lower halves). With j fixed the loops unroll into vector steps.
+template <int j>
+inline void TransposeStep(uint64_t a[64], uint64_t m)
+{
+    for (int run = 0; run < 64; run += 2 * j)
+    {
+        // Rows k and k + j, for every k with bit j clear: runs of j rows, 2j apart.
+        for (int k = run; k < run + j; ++k)
+        {
+            const uint64_t t = ((a[k] >> j) ^ a[k + j]) & m;
+            a[k] ^= t << j;
+            a[k + j] ^= t;
+        }
+    }
+}
+
 // Transposes a 64 × 64 bit matrix: bit c of a[r] becomes bit r of a[c].
 void Transpose64(uint64_t a[64])
 {
-    uint64_t m = 0x00000000FFFFFFFFULL;
-    for (int j = 32; j != 0; j >>= 1, m ^= m << j)
-    {
-        // Rows k and k + j, for every k with bit j clear: runs of j rows, 2j apart.
-        for (int run = 0; run < 64; run += 2 * j)
-        {
-            for (int k = run; k < run + j; ++k)
-            {
-                const uint64_t t = ((a[k] >> j) ^ a[k + j]) & m;
-                a[k] ^= t << j;
-                a[k + j] ^= t;
-            }
-        }
-    }
+    TransposeStep<32>(a, 0x00000000FFFFFFFFULL);
+    TransposeStep<16>(a, 0x0000FFFF0000FFFFULL);
+    TransposeStep<8>(a, 0x00FF00FF00FF00FFULL);
+    TransposeStep<4>(a, 0x0F0F0F0F0F0F0F0FULL);
+    TransposeStep<2>(a, 0x3333333333333333ULL);
+    TransposeStep<1>(a, 0x5555555555555555ULL);
 }
 
 // Scans a line of bits from index from (exclusive) in direction dir (+1 or -1) for the first
