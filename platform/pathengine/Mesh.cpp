@@ -737,8 +737,14 @@ void Mesh::BucketRange(const Box& box, int32_t* x0, int32_t* y0, int32_t* x1, in
 void Mesh::AddToBuckets(Agent* agent)
 {
     const Box box = AgentBox(*agent);
-    int32_t x0, y0, x1, y1;
-    BucketRange(box, &x0, &y0, &x1, &y1);
+    BucketSpan span;
+    BucketRange(box, &span.x0, &span.y0, &span.x1, &span.y1);
+    AddToBuckets(agent, box, span);
+}
+
+void Mesh::AddToBuckets(Agent* agent, const Box& box, const BucketSpan& span)
+{
+    const auto [x0, y0, x1, y1] = span;
     for (int32_t j = y0; j <= y1; ++j)
     {
         for (int32_t i = x0; i <= x1; ++i)
@@ -761,8 +767,14 @@ void Mesh::AddToBuckets(Agent* agent)
 
 void Mesh::RemoveFromBuckets(Agent* agent, const Box& box)
 {
-    int32_t x0, y0, x1, y1;
-    BucketRange(box, &x0, &y0, &x1, &y1);
+    BucketSpan span;
+    BucketRange(box, &span.x0, &span.y0, &span.x1, &span.y1);
+    RemoveFromBuckets(agent, span);
+}
+
+void Mesh::RemoveFromBuckets(Agent* agent, const BucketSpan& span)
+{
+    const auto [x0, y0, x1, y1] = span;
     for (int32_t j = y0; j <= y1; ++j)
     {
         for (int32_t i = x0; i <= x1; ++i)
@@ -783,10 +795,9 @@ void Mesh::RemoveFromBuckets(Agent* agent, const Box& box)
     }
 }
 
-void Mesh::RefreshBucketBoxes(const Agent* agent, const Box& box)
+void Mesh::RefreshBucketBoxes(const Agent* agent, const Box& box, const BucketSpan& span)
 {
-    int32_t x0, y0, x1, y1;
-    BucketRange(box, &x0, &y0, &x1, &y1);
+    const auto [x0, y0, x1, y1] = span;
     for (int32_t j = y0; j <= y1; ++j)
     {
         for (int32_t i = x0; i <= x1; ++i)
@@ -1145,17 +1156,19 @@ void Mesh::AgentMoved(Agent& agent, const cPosition& from)
 {
     const Box& b = agent.shape().polygon().box;
     const Box old{b.minX + from.x, b.minY + from.y, b.maxX + from.x, b.maxY + from.y};
-    int32_t a[4], c[4];
-    BucketRange(old, &a[0], &a[1], &a[2], &a[3]);
+    // Each box's buckets are found once: a move within the same buckets refreshes the boxes
+    // there, any other leaves the old buckets for the new.
+    BucketSpan a, c;
+    BucketRange(old, &a.x0, &a.y0, &a.x1, &a.y1);
     const Box now = AgentBox(agent);
-    BucketRange(now, &c[0], &c[1], &c[2], &c[3]);
-    if (std::equal(a, a + 4, c))
+    BucketRange(now, &c.x0, &c.y0, &c.x1, &c.y1);
+    if (a == c)
     {
-        RefreshBucketBoxes(&agent, now);
+        RefreshBucketBoxes(&agent, now, c);
         return;
     }
-    RemoveFromBuckets(&agent, old);
-    AddToBuckets(&agent);
+    RemoveFromBuckets(&agent, a);
+    AddToBuckets(&agent, now, c);
 }
 
 void Mesh::UnlinkContext(CollisionContext* context)
