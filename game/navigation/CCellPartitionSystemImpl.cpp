@@ -202,6 +202,39 @@ bool CCellPartitionSystemImpl::ReInit(bool initialIrrigation)
     return true;
 }
 
+namespace
+{
+// The cells under the object's footprint, in the order the ground tool finds them (a cell may
+// come more than once); false when the tool finds none to give.
+bool CollectFootprint(const GameObject& object, AreaCellList& area)
+{
+    bool found = false;
+    const NiPoint3 dimension = object.FindVec3Variable(DIMENSION, found);
+    const NiPoint3 translation = object.FindVec3Variable(TRANSLATION, found);
+    const NiPoint3 rotation = object.FindVec3Variable(ROTATION, found);
+    // The brush is borrowed and given back as it was (a copy on the stack, not on the heap).
+    TerraformSystemImpl& terraform = TERRAFORMSYSTEM();
+    TerraformToolSettings& brush = terraform.GetSettings();
+    const TerraformToolSettings saved = brush;
+    brush.m_Rectangle = true;
+    brush.SetSize(dimension.x, dimension.y);
+    brush.m_CenterX = translation.x;
+    brush.m_CenterY = translation.y;
+    brush.m_Angle = rotation.z;
+    const bool result = terraform.CollectAreaCells(area, 0, false, true, true);
+    brush = saved;
+    return result;
+}
+
+// The working list of the footprints that objects entering and leaving the cells are filed
+// under: kept from call to call (each fills it anew), so that filing allocates nothing.
+AreaCellList& FootprintScratch()
+{
+    thread_local AreaCellList area;
+    return area;
+}
+} // namespace
+
 // Objects --------------------------------------------------------------------------------------
 
 bool CCellPartitionSystemImpl::AddObject(const ObjectPtr& object)
@@ -231,12 +264,13 @@ bool CCellPartitionSystemImpl::FileObject(const ObjectPtr& object, uint32_t id, 
         return false;
     if (obstacle)
     {
-        CellSet footprint;
-        if (!GetFootprintCells(object, footprint))
+        // Straight from the tool's list: a cell met twice is filed twice, which changes nothing.
+        AreaCellList& footprint = FootprintScratch();
+        if (!CollectFootprint(*object, footprint))
             return false;
-        for (int32_t cell : footprint)
-            if (ValidCell(cell))
-                file(m_Cells[static_cast<size_t>(cell)].obstacles);
+        for (const AreaCellList::Entry& e : footprint.GetEntries())
+            if (ValidCell(e.cell))
+                file(m_Cells[static_cast<size_t>(e.cell)].obstacles);
     }
     const int32_t cell = GetPositionCell(object);
     if (ValidCell(cell))
@@ -271,26 +305,17 @@ bool CCellPartitionSystemImpl::HasOccupant(int32_t cell, uint32_t id) const
     return ValidCell(cell) && m_Cells[static_cast<size_t>(cell)].occupants.count(id) != 0;
 }
 
+
 bool CCellPartitionSystemImpl::GetFootprintCells(const ObjectPtr& object, CellSet& cells) const
 {
     if (!object)
         return false;
-    bool found = false;
-    const NiPoint3 dimension = object->FindVec3Variable(DIMENSION, found);
-    const NiPoint3 translation = object->FindVec3Variable(TRANSLATION, found);
-    const NiPoint3 rotation = object->FindVec3Variable(ROTATION, found);
-    // The brush is borrowed and given back as it was (a copy on the stack, not on the heap).
-    TerraformSystemImpl& terraform = TERRAFORMSYSTEM();
-    TerraformToolSettings& brush = terraform.GetSettings();
-    const TerraformToolSettings saved = brush;
-    brush.m_Rectangle = true;
-    brush.SetSize(dimension.x, dimension.y);
-    brush.m_CenterX = translation.x;
-    brush.m_CenterY = translation.y;
-    brush.m_Angle = rotation.z;
-    const bool result = terraform.CollectAreaCellsInto(cells);
-    brush = saved;
-    return result;
+    AreaCellList& area = FootprintScratch();
+    if (!CollectFootprint(*object, area))
+        return false;
+    for (const AreaCellList::Entry& e : area.GetEntries())
+        cells.insert(e.cell);
+    return true;
 }
 
 int32_t CCellPartitionSystemImpl::GetPositionCell(const ObjectPtr& object) const

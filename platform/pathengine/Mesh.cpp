@@ -215,9 +215,10 @@ void Mesh::BuildLookup()
             }
         }
     }
-    // Face buckets: about one bucket per face, at most 256 a side.
+    // Face buckets: about four buckets per face (a bucket lies mostly within one or two faces),
+    // at most 512 a side.
     const int64_t width = int64_t(m_box.maxX) - m_box.minX, height = int64_t(m_box.maxY) - m_box.minY;
-    const int64_t side = std::clamp<int64_t>(int64_t(std::sqrt(double(m_faces.size()))), 1, 256);
+    const int64_t side = std::clamp<int64_t>(int64_t(std::sqrt(4.0 * double(m_faces.size()))), 1, 512);
     m_faceGrid.ox = m_box.minX;
     m_faceGrid.oy = m_box.minY;
     m_faceGrid.g = int32_t(std::max<int64_t>(1, CeilDiv(std::max(width, height) + 1, side)));
@@ -241,13 +242,32 @@ void Mesh::BuildLookup()
         *y0 = int32_t(FloorDiv(int64_t(minY) - m_faceGrid.oy, m_faceGrid.g));
         *y1 = int32_t(FloorDiv(int64_t(maxY) - m_faceGrid.oy, m_faceGrid.g));
     };
+    // A face goes into the buckets whose closed square it meets, not into every bucket of its
+    // box: the square and the face are apart when all four corners of the square lie outside
+    // one of the face's edges (the face's box meets the square already).
+    auto meets = [&](const Face& f, int32_t i, int32_t j)
+    {
+        const int64_t sx0 = m_faceGrid.ox + int64_t(i) * m_faceGrid.g, sx1 = sx0 + m_faceGrid.g;
+        const int64_t sy0 = m_faceGrid.oy + int64_t(j) * m_faceGrid.g, sy1 = sy0 + m_faceGrid.g;
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            const Point& a = m_vertices[size_t(f.v[k])];
+            const Point& b = m_vertices[size_t(f.v[(k + 1) % 3])];
+            const int64_t ex = int64_t(b.x) - a.x, ey = int64_t(b.y) - a.y;
+            auto outside = [&](int64_t x, int64_t y) { return Cross(ex, ey, x - a.x, y - a.y) > 0; };
+            if (outside(sx0, sy0) && outside(sx1, sy0) && outside(sx0, sy1) && outside(sx1, sy1))
+                return false;
+        }
+        return true;
+    };
     for (const Face& f : m_faces)
     {
         int32_t x0, y0, x1, y1;
         faceRange(f, &x0, &y0, &x1, &y1);
         for (int32_t j = y0; j <= y1; ++j)
             for (int32_t i = x0; i <= x1; ++i)
-                ++count[size_t(j) * size_t(m_faceGrid.w) + size_t(i) + 1];
+                if (meets(f, i, j))
+                    ++count[size_t(j) * size_t(m_faceGrid.w) + size_t(i) + 1];
     }
     for (size_t i = 1; i < count.size(); ++i)
         count[i] += count[i - 1];
@@ -262,7 +282,8 @@ void Mesh::BuildLookup()
             entry.v[k] = m_vertices[size_t(m_faces[f].v[k])];
         for (int32_t j = y0; j <= y1; ++j)
             for (int32_t i = x0; i <= x1; ++i)
-                m_faceBucketFaces[size_t(count[size_t(j) * size_t(m_faceGrid.w) + size_t(i)]++)] = entry;
+                if (meets(m_faces[f], i, j))
+                    m_faceBucketFaces[size_t(count[size_t(j) * size_t(m_faceGrid.w) + size_t(i)]++)] = entry;
     }
 }
 
@@ -346,6 +367,7 @@ void Mesh::BuildGrid()
     }
     // Agent buckets.
     m_agentGrid.g = int32_t(std::max<int64_t>(64, 4 * g));
+    m_agentInverse = UINT64_MAX / uint64_t(m_agentGrid.g) + 1;
     m_agentGrid.ox = m_box.minX;
     m_agentGrid.oy = m_box.minY;
     m_agentGrid.w = int32_t(FloorDiv(width, m_agentGrid.g) + 1);
@@ -693,18 +715,36 @@ Box Mesh::AgentBox(const Agent& agent) const
 
 void Mesh::BucketRange(const Box& box, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) const
 {
+    // Floor division of a coordinate's offset by the side, as a multiplication: with the
+    // inverse rounded up, n · inverse / 2^64 lies above n / side by less than n / 2^64, which
+    // stays below 1 / side while n · side < 2^64 (offsets of 32-bit coordinates, sides below
+    // 2^31), so the floor is the quotient's.
     const GridFrame& g = m_agentGrid;
-    *x0 = int32_t(std::clamp<int64_t>(FloorDiv(int64_t(box.minX) - g.ox, g.g), 0, g.w - 1));
-    *x1 = int32_t(std::clamp<int64_t>(FloorDiv(int64_t(box.maxX) - g.ox, g.g), 0, g.w - 1));
-    *y0 = int32_t(std::clamp<int64_t>(FloorDiv(int64_t(box.minY) - g.oy, g.g), 0, g.h - 1));
-    *y1 = int32_t(std::clamp<int64_t>(FloorDiv(int64_t(box.maxY) - g.oy, g.g), 0, g.h - 1));
+    const uint64_t inverse = m_agentInverse;
+    auto cell = [inverse](int64_t offset, int32_t last)
+    {
+        if (offset <= 0)
+            return int32_t(0);
+        const uint64_t q = uint64_t((static_cast<unsigned __int128>(uint64_t(offset)) * inverse) >> 64);
+        return int32_t(std::min<uint64_t>(q, uint64_t(last)));
+    };
+    *x0 = cell(int64_t(box.minX) - g.ox, g.w - 1);
+    *x1 = cell(int64_t(box.maxX) - g.ox, g.w - 1);
+    *y0 = cell(int64_t(box.minY) - g.oy, g.h - 1);
+    *y1 = cell(int64_t(box.maxY) - g.oy, g.h - 1);
 }
 
 void Mesh::AddToBuckets(Agent* agent)
 {
     const Box box = AgentBox(*agent);
-    int32_t x0, y0, x1, y1;
-    BucketRange(box, &x0, &y0, &x1, &y1);
+    BucketSpan span;
+    BucketRange(box, &span.x0, &span.y0, &span.x1, &span.y1);
+    AddToBuckets(agent, box, span);
+}
+
+void Mesh::AddToBuckets(Agent* agent, const Box& box, const BucketSpan& span)
+{
+    const auto [x0, y0, x1, y1] = span;
     for (int32_t j = y0; j <= y1; ++j)
     {
         for (int32_t i = x0; i <= x1; ++i)
@@ -727,8 +767,14 @@ void Mesh::AddToBuckets(Agent* agent)
 
 void Mesh::RemoveFromBuckets(Agent* agent, const Box& box)
 {
-    int32_t x0, y0, x1, y1;
-    BucketRange(box, &x0, &y0, &x1, &y1);
+    BucketSpan span;
+    BucketRange(box, &span.x0, &span.y0, &span.x1, &span.y1);
+    RemoveFromBuckets(agent, span);
+}
+
+void Mesh::RemoveFromBuckets(Agent* agent, const BucketSpan& span)
+{
+    const auto [x0, y0, x1, y1] = span;
     for (int32_t j = y0; j <= y1; ++j)
     {
         for (int32_t i = x0; i <= x1; ++i)
@@ -749,10 +795,9 @@ void Mesh::RemoveFromBuckets(Agent* agent, const Box& box)
     }
 }
 
-void Mesh::RefreshBucketBoxes(const Agent* agent, const Box& box)
+void Mesh::RefreshBucketBoxes(const Agent* agent, const Box& box, const BucketSpan& span)
 {
-    int32_t x0, y0, x1, y1;
-    BucketRange(box, &x0, &y0, &x1, &y1);
+    const auto [x0, y0, x1, y1] = span;
     for (int32_t j = y0; j <= y1; ++j)
     {
         for (int32_t i = x0; i <= x1; ++i)
@@ -829,36 +874,45 @@ bool Mesh::ForEachCandidate(const QueryScope& scope, int64_t ax, int64_t ay, int
         int32_t x0, y0, x1, y1;
         BucketRange(region, &x0, &y0, &x1, &y1);
         const GridFrame& g = m_agentGrid;
+        // A point or a line along an axis reaches every bucket of its region when the region
+        // holds the start (settled on the mesh, so within the grid): only a slanting line is
+        // cut to the part of it that each row of buckets can see.
+        const bool holdsStart = q.minX <= 0 && q.maxX >= 0 && q.minY <= 0 && q.maxY >= 0;
+        const bool cut = (ax != bx && ay != by) || !holdsStart;
         for (int32_t j = y0; j <= y1; ++j)
         {
-            // The part of the line whose swept shape can reach this row of buckets.
-            const double rowLo = double(g.oy) + double(j) * g.g - q.maxY;
-            const double rowHi = double(g.oy) + double(j + 1) * g.g - q.minY;
-            double sx0, sx1;
-            if (ay == by)
+            int64_t i0 = x0, i1 = x1;
+            if (cut)
             {
-                if (double(ay) < rowLo || double(ay) > rowHi)
-                    continue;
-                sx0 = double(std::min(ax, bx));
-                sx1 = double(std::max(ax, bx));
+                // The part of the line whose swept shape can reach this row of buckets.
+                const double rowLo = double(g.oy) + double(j) * g.g - q.maxY;
+                const double rowHi = double(g.oy) + double(j + 1) * g.g - q.minY;
+                double sx0, sx1;
+                if (ay == by)
+                {
+                    if (double(ay) < rowLo || double(ay) > rowHi)
+                        continue;
+                    sx0 = double(std::min(ax, bx));
+                    sx1 = double(std::max(ax, bx));
+                }
+                else
+                {
+                    double t0 = (rowLo - double(ay)) / double(by - ay);
+                    double t1 = (rowHi - double(ay)) / double(by - ay);
+                    if (t0 > t1)
+                        std::swap(t0, t1);
+                    t0 = std::max(t0, 0.0);
+                    t1 = std::min(t1, 1.0);
+                    if (t0 > t1)
+                        continue;
+                    const double xa = double(ax) + t0 * double(bx - ax);
+                    const double xb = double(ax) + t1 * double(bx - ax);
+                    sx0 = std::min(xa, xb);
+                    sx1 = std::max(xa, xb);
+                }
+                i0 = std::max<int64_t>(x0, int64_t(std::floor((sx0 - 1.0 + q.minX - g.ox) / g.g)));
+                i1 = std::min<int64_t>(x1, int64_t(std::floor((sx1 + 1.0 + q.maxX - g.ox) / g.g)));
             }
-            else
-            {
-                double t0 = (rowLo - double(ay)) / double(by - ay);
-                double t1 = (rowHi - double(ay)) / double(by - ay);
-                if (t0 > t1)
-                    std::swap(t0, t1);
-                t0 = std::max(t0, 0.0);
-                t1 = std::min(t1, 1.0);
-                if (t0 > t1)
-                    continue;
-                const double xa = double(ax) + t0 * double(bx - ax);
-                const double xb = double(ax) + t1 * double(bx - ax);
-                sx0 = std::min(xa, xb);
-                sx1 = std::max(xa, xb);
-            }
-            const int64_t i0 = std::max<int64_t>(x0, int64_t(std::floor((sx0 - 1.0 + q.minX - g.ox) / g.g)));
-            const int64_t i1 = std::min<int64_t>(x1, int64_t(std::floor((sx1 + 1.0 + q.maxX - g.ox) / g.g)));
             for (int64_t i = i0; i <= i1; ++i)
             {
                 for (const BucketEntry& e : m_agentBuckets[size_t(j) * size_t(g.w) + size_t(i)])
@@ -1102,17 +1156,19 @@ void Mesh::AgentMoved(Agent& agent, const cPosition& from)
 {
     const Box& b = agent.shape().polygon().box;
     const Box old{b.minX + from.x, b.minY + from.y, b.maxX + from.x, b.maxY + from.y};
-    int32_t a[4], c[4];
-    BucketRange(old, &a[0], &a[1], &a[2], &a[3]);
+    // Each box's buckets are found once: a move within the same buckets refreshes the boxes
+    // there, any other leaves the old buckets for the new.
+    BucketSpan a, c;
+    BucketRange(old, &a.x0, &a.y0, &a.x1, &a.y1);
     const Box now = AgentBox(agent);
-    BucketRange(now, &c[0], &c[1], &c[2], &c[3]);
-    if (std::equal(a, a + 4, c))
+    BucketRange(now, &c.x0, &c.y0, &c.x1, &c.y1);
+    if (a == c)
     {
-        RefreshBucketBoxes(&agent, now);
+        RefreshBucketBoxes(&agent, now, c);
         return;
     }
-    RemoveFromBuckets(&agent, old);
-    AddToBuckets(&agent);
+    RemoveFromBuckets(&agent, a);
+    AddToBuckets(&agent, now, c);
 }
 
 void Mesh::UnlinkContext(CollisionContext* context)

@@ -172,10 +172,18 @@ private:
 
     Box AgentBox(const Agent& agent) const;
     void BucketRange(const Box& box, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) const;
+    // The buckets of a box: columns x0 to x1 of rows y0 to y1.
+    struct BucketSpan
+    {
+        int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        bool operator==(const BucketSpan&) const = default;
+    };
     void AddToBuckets(Agent* agent);
+    void AddToBuckets(Agent* agent, const Box& box, const BucketSpan& span); // span: the box's
     void RemoveFromBuckets(Agent* agent, const Box& box);
+    void RemoveFromBuckets(Agent* agent, const BucketSpan& span);
     // The agent's entries in the buckets of the box take the agent's box as it stands now.
-    void RefreshBucketBoxes(const Agent* agent, const Box& box);
+    void RefreshBucketBoxes(const Agent* agent, const Box& box, const BucketSpan& span);
     // Calls visit(agent) for every agent of the scope's contexts (the agent left out excepted)
     // that may overlap the query shape swept from a to b; stops when visit returns true.
     template <class Visit>
@@ -217,6 +225,7 @@ private:
         Box box;
     };
     GridFrame m_agentGrid;
+    uint64_t m_agentInverse = 1; // 2^64 / side, rounded up (see BucketRange)
     std::vector<std::vector<BucketEntry>> m_agentBuckets;
     std::vector<std::vector<BucketEntry>> m_spareBuckets; // storage of buckets that emptied
     uint64_t m_contextSerials = 0;

@@ -21,6 +21,10 @@ constexpr int32_t kDiagonal = 1414;
 constexpr int64_t kSquaresPerStep = 1000; // squares looked at in a search step
 constexpr int64_t kBuckets = 1 << 15;     // ring of the open list
 static_assert((kBuckets / 64 & (kBuckets / 64 - 1)) == 0, "the ring's words are a power of two");
+constexpr size_t kRingWords = size_t(kBuckets) / 64;
+constexpr size_t kRingSummary = kRingWords / 64; // words of the summary, a power of two
+static_assert(kRingSummary * 64 == kRingWords && (kRingSummary & (kRingSummary - 1)) == 0,
+              "the summary's words are a power of two");
 
 bool InBox(const Box& b, int64_t x, int64_t y)
 {
@@ -32,8 +36,10 @@ SearchScratch::SearchScratch(int32_t width, int32_t height)
     : nodes(size_t(width) * size_t(height)),
       goalMark(size_t(width) * size_t(height), 0),
       bucketHead(size_t(kBuckets), -1),
-      bucketBits(size_t(kBuckets) / 64, 0)
+      bucketBits(size_t(kBuckets) / 64, 0),
+      bucketWordBits(size_t(kBuckets) / 64 / 64, 0)
 {
+    bucketWordsUsed.reserve(kRingWords);
     rows.Reset(height, width, true);
     columns.Reset(width, height, true);
     blocksPerBand = (width + 1) / 64 + 1;
@@ -190,23 +196,32 @@ Search::Search(const Mesh& mesh, const QueryScope& scope, const Box* window)
 
 namespace
 {
+// One step of the transposition: the j × j blocks off the diagonal of every 2j × 2j block are
+// swapped (m: the bits of the lower halves). With j fixed the loops unroll into vector steps.
+template <int j>
+inline void TransposeStep(uint64_t a[64], uint64_t m)
+{
+    for (int run = 0; run < 64; run += 2 * j)
+    {
+        // Rows k and k + j, for every k with bit j clear: runs of j rows, 2j apart.
+        for (int k = run; k < run + j; ++k)
+        {
+            const uint64_t t = ((a[k] >> j) ^ a[k + j]) & m;
+            a[k] ^= t << j;
+            a[k + j] ^= t;
+        }
+    }
+}
+
 // Transposes a 64 × 64 bit matrix: bit c of a[r] becomes bit r of a[c].
 void Transpose64(uint64_t a[64])
 {
-    uint64_t m = 0x00000000FFFFFFFFULL;
-    for (int j = 32; j != 0; j >>= 1, m ^= m << j)
-    {
-        // Rows k and k + j, for every k with bit j clear: runs of j rows, 2j apart.
-        for (int run = 0; run < 64; run += 2 * j)
-        {
-            for (int k = run; k < run + j; ++k)
-            {
-                const uint64_t t = ((a[k] >> j) ^ a[k + j]) & m;
-                a[k] ^= t << j;
-                a[k + j] ^= t;
-            }
-        }
-    }
+    TransposeStep<32>(a, 0x00000000FFFFFFFFULL);
+    TransposeStep<16>(a, 0x0000FFFF0000FFFFULL);
+    TransposeStep<8>(a, 0x00FF00FF00FF00FFULL);
+    TransposeStep<4>(a, 0x0F0F0F0F0F0F0F0FULL);
+    TransposeStep<2>(a, 0x3333333333333333ULL);
+    TransposeStep<1>(a, 0x5555555555555555ULL);
 }
 
 // Scans a line of bits from index from (exclusive) in direction dir (+1 or -1) for the first
@@ -354,26 +369,39 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
     auto& later = m_s.later;
     later.clear();
     int64_t arrivals = 0;
+    auto& usedWords = m_s.bucketWordsUsed;
+    auto& summary = m_s.bucketWordBits;
     struct Drain // leaves the ring empty for the next search, however this one ends
     {
         std::vector<int32_t>& heads;
         std::vector<uint64_t>& bits;
+        std::vector<uint32_t>& words;
+        std::vector<uint64_t>& summary;
         ~Drain()
         {
-            for (size_t k = 0; k < bits.size(); ++k)
+            for (const uint32_t k : words)
             {
                 for (uint64_t v = bits[k]; v != 0; v &= v - 1)
-                    heads[k * 64 + size_t(__builtin_ctzll(v))] = -1;
+                    heads[size_t(k) * 64 + size_t(__builtin_ctzll(v))] = -1;
                 bits[k] = 0;
             }
+            words.clear();
+            std::fill(summary.begin(), summary.end(), 0);
         }
-    } drain{heads, used};
+    } drain{heads, used, usedWords, summary};
     // Files the square in bucket b, ahead of the bucket's earlier entries.
     auto file = [&](size_t b, int32_t sq)
     {
         entries.push_back({sq, heads[b]});
         heads[b] = int32_t(entries.size() - 1);
-        used[b >> 6] |= 1ULL << (b & 63);
+        const size_t k = b >> 6;
+        uint64_t& word = used[k];
+        if (word == 0)
+        {
+            usedWords.push_back(uint32_t(k));
+            summary[k >> 6] |= 1ULL << (k & 63);
+        }
+        word |= 1ULL << (b & 63);
         ++open;
     };
     auto offer = [&](int32_t sq, int32_t cost, int32_t from, int8_t direction)
@@ -422,10 +450,18 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
         const size_t start = size_t(current & (kBuckets - 1));
         size_t k = start >> 6;
         uint64_t v = used[k] & (~0ULL << (start & 63));
-        const size_t last = used.size() - 1; // the ring's words are a power of two
-        for (size_t n = 0; v == 0 && n <= used.size(); ++n)
+        if (v == 0)
         {
-            k = (k + 1) & last;
+            // The next word that holds buckets, after k round the ring (k itself last).
+            const size_t from = (k + 1) & (kRingWords - 1);
+            size_t s = from >> 6;
+            uint64_t m = summary[s] & (~0ULL << (from & 63));
+            for (size_t n = 0; m == 0 && n < kRingSummary; ++n)
+            {
+                s = (s + 1) & (kRingSummary - 1);
+                m = summary[s];
+            }
+            k = s * 64 + size_t(__builtin_ctzll(m));
             v = used[k];
         }
         const size_t b = k * 64 + size_t(__builtin_ctzll(v));
@@ -519,7 +555,12 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
         const int32_t c = top.square;
         heads[b] = top.next;
         if (heads[b] < 0)
-            used[b >> 6] &= ~(1ULL << (b & 63));
+        {
+            const size_t k = b >> 6;
+            used[k] &= ~(1ULL << (b & 63));
+            if (used[k] == 0)
+                summary[k >> 6] &= ~(1ULL << (k & 63));
+        }
         --open;
         SearchScratch::Node& node = m_s.nodes[size_t(c)];
         if (node.closed)

@@ -60,6 +60,12 @@ struct SearchScratch
     std::vector<int32_t> bucketHead;    // per bucket, its last entry or -1
     std::vector<OpenEntry> openEntries; // emptied by each search
     std::vector<uint64_t> bucketBits;   // the buckets that hold squares
+    // The words of bucketBits that a search has set since they were last 0 (a word may be
+    // listed more than once): only these need emptying when the search ends.
+    std::vector<uint32_t> bucketWordsUsed;
+    // Bit k: word k of bucketBits is not 0 (the next bucket is found without reading the empty
+    // words between).
+    std::vector<uint64_t> bucketWordBits;
 
     // Buffers of the queries, kept from one query to the next so that a search allocates
     // nothing once they have grown (only the path it hands out is new).

@@ -2,7 +2,10 @@
 // positions on and near the mesh, lines through faces and corners, and saved paths.
 #include "PathTestSupport.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using pathtest::PathEngineTest;
 using pathtest::StringStream;
@@ -26,7 +29,8 @@ struct FaceList : iFaceVertexMesh
     int32_t vertexIndex(int32_t f, int32_t k) const override { return corners[size_t(3 * f + k)]; }
     int32_t vertexX(int32_t v) const override { return xy[size_t(2 * v)]; }
     int32_t vertexY(int32_t v) const override { return xy[size_t(2 * v + 1)]; }
-    float vertexZ(int32_t) const override { return 0.0f; }
+    std::vector<float> z;         // per vertex when given, else 0
+    float vertexZ(int32_t v) const override { return z.empty() ? 0.0f : z[size_t(v)]; }
     int32_t faceAttribute(int32_t, int32_t) const override { return -1; }
 };
 
@@ -338,6 +342,99 @@ TEST_F(PathEngineTest, PositionsOnAndNearTheMesh)
     EXPECT_EQ(square->positionNear3DPoint(500, 500, 50, 1000, 10).cell, -1); // ground at 0
     for (int i = 0; i < 20; ++i)
         EXPECT_GE(square->generateRandomPosition().cell, 0);
+}
+
+// A ground of 12 × 12 uneven squares cut along alternating diagonals, and a bridge over part
+// of it: at every point sampled (the corners among them) the lookups find what a walk over all
+// faces finds, the first face holding the point, and from above the highest one.
+TEST_F(PathEngineTest, EveryPointFindsTheFacesThatHoldIt)
+{
+    constexpr int32_t n = 12;
+    FaceList mesh3d;
+    uint32_t seed = 7;
+    auto jitter = [&]
+    {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 16) % 51) - 25;
+    };
+    for (int32_t i = 0; i <= n; ++i)
+        for (int32_t j = 0; j <= n; ++j)
+            mesh3d.xy.insert(mesh3d.xy.end(), {100 * i + jitter(), 100 * j + jitter()});
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j)
+        {
+            const int32_t b = i * (n + 1) + j, right = b + n + 1;
+            if ((i + j) % 2 == 0)
+                mesh3d.corners.insert(mesh3d.corners.end(), {b, b + 1, right + 1, b, right + 1, right});
+            else
+                mesh3d.corners.insert(mesh3d.corners.end(), {b, b + 1, right, b + 1, right + 1, right});
+        }
+    mesh3d.z.assign(mesh3d.xy.size() / 2, 0.0f);
+    const int32_t first = int32_t(mesh3d.xy.size() / 2);
+    for (int32_t i = 0; i <= 9; ++i)
+    {
+        mesh3d.xy.insert(mesh3d.xy.end(), {150 + 100 * i, 420, 150 + 100 * i, 560});
+        mesh3d.z.insert(mesh3d.z.end(), {500.0f, 500.0f});
+    }
+    for (int32_t i = 0; i < 9; ++i)
+    {
+        const int32_t b = first + 2 * i;
+        mesh3d.corners.insert(mesh3d.corners.end(), {b, b + 1, b + 3, b, b + 3, b + 2});
+    }
+    const iFaceVertexMesh* list[] = {&mesh3d};
+    iMesh* mesh = root->buildMeshFromContent(list, 1, nullptr);
+    ASSERT_NE(mesh, nullptr);
+    const int32_t faces = mesh->getNumberOf3DFaces();
+    ASSERT_EQ(faces, 2 * n * n + 18);
+    std::vector<std::array<cPosition, 3>> corners(static_cast<size_t>(faces));
+    for (int32_t f = 0; f < faces; ++f)
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            int32_t z = 0;
+            corners[size_t(f)][size_t(k)] = mesh->get3DFaceVertex(f, k, z);
+        }
+    auto holds = [&](int32_t f, int64_t x, int64_t y)
+    {
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            const cPosition& a = corners[size_t(f)][size_t(k)];
+            const cPosition& b = corners[size_t(f)][size_t((k + 1) % 3)];
+            if ((int64_t(b.x) - a.x) * (y - a.y) - (int64_t(b.y) - a.y) * (x - a.x) > 0)
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::pair<int32_t, int32_t>> points;
+    for (int32_t x = -40; x <= 100 * n + 40; x += 9)
+        for (int32_t y = -40; y <= 100 * n + 40; y += 9)
+            points.emplace_back(x, y);
+    for (size_t v = 0; v < mesh3d.xy.size() / 2; ++v)
+        points.emplace_back(mesh3d.xy[2 * v], mesh3d.xy[2 * v + 1]);
+    int on = 0, bridged = 0;
+    for (const auto& [x, y] : points)
+    {
+        int32_t lowest = -1, top = -1;
+        float best = 0.0f;
+        for (int32_t f = 0; f < faces; ++f)
+        {
+            if (!holds(f, x, y))
+                continue;
+            const float h = mesh->heightAtPosition({x, y, f});
+            if (lowest < 0)
+                lowest = f;
+            if (top < 0 || h > best)
+            {
+                top = f;
+                best = h;
+            }
+        }
+        on += lowest >= 0;
+        bridged += top >= 2 * n * n;
+        EXPECT_EQ(mesh->positionNear3DPoint(x, y, 0, 0, 1 << 30).cell, lowest) << x << ", " << y;
+        EXPECT_EQ(mesh->positionFor3DPoint(x, y, 10000000).cell, top) << x << ", " << y;
+    }
+    EXPECT_GT(on, 15000);
+    EXPECT_GT(bridged, 1000);
 }
 
 TEST_F(PathEngineTest, PathBytesRoundTripAndDamagedBytesAreRefused)
