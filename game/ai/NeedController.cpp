@@ -246,37 +246,40 @@ void NeedController::UpdateObject(const ObjectPtr& object)
 {
     // The variables every update reads lie in different tables of the object, each look-up a
     // cache miss of its own: they are started together here so that the misses overlap
-    // instead of coming one after another.
+    // instead of coming one after another, and read through the pointers found (nothing
+    // before the reads adds or removes a variable).
     GameObject& o = *object;
-    __builtin_prefetch(o.FindLongVariable(AISTATE));
-    __builtin_prefetch(o.FindBoolVariable(ANIMAL));
-    __builtin_prefetch(o.FindAnimCodeVariable(ANIMATION));
+    const int32_t* state = o.FindLongVariable(AISTATE);
+    const bool* animal = o.FindBoolVariable(ANIMAL);
+    const AnimCode* animationVariable = o.FindAnimCodeVariable(ANIMATION);
+    std::vector<NeedCode>* needs = o.FindNeedListVariable(NEEDLIST);
+    __builtin_prefetch(state);
+    __builtin_prefetch(animal);
+    __builtin_prefetch(animationVariable);
     __builtin_prefetch(o.FindULongVariable(INTERACTORID));
-    const std::vector<NeedCode>* needs = o.FindNeedListVariable(NEEDLIST);
     __builtin_prefetch(needs);
-    bool found = false;
-    if (object->FindLongVariable(AISTATE, found) == kDeadState)
+    if (state && *state == kDeadState)
         return;
-    if (object->GetBoolVariable(ANIMAL) && AnimalAgeController::IsWithinHatchDuration(object))
+    if (animal && *animal && AnimalAgeController::IsWithinHatchDuration(object))
         return;
     const float days = static_cast<float>(GetInterval()) /
                        static_cast<float>(std::max<int64_t>(1, GLOBALDATE().GetTicksPerDay()));
-    int32_t animation = object->FindAnimCodeVariable(ANIMATION, found);
+    int32_t animation = animationVariable ? *animationVariable : ANIM_NONE;
     if (!AnimTables::IsValidAnimCode(animation))
         animation = ANIM_NONE;
     int32_t served = NeedTables::GetAnimationNeed(animation);
     served = NeedSatisfaction::Serve(m_Settings, object, days, animation, served);
-    FallAndOrder(object, days, animation, served);
+    // The serving neither adds nor removes the list: found once for the update.
+    if (needs)
+        FallAndOrder(object, *needs, days, animation, served);
     NeedSatisfaction::WearLawnByWalking(object, days, animation);
 }
 
-void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t animation,
-                                  int32_t served)
+void NeedController::FallAndOrder(const ObjectPtr& object, std::vector<NeedCode>& needs,
+                                  float days, int32_t animation, int32_t served)
 {
     GameObject& o = *object;
-    std::vector<NeedCode>* list = o.FindNeedListVariable(NEEDLIST);
-    if (!list)
-        return;
+    std::vector<NeedCode>* list = &needs;
     bool found = false;
     // The object's overall satisfaction matters to two needs only: read when one is met.
     const auto satisfaction = [&o]() { return ReadFloat(o, SATISFACTION); };
