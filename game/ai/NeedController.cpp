@@ -279,16 +279,19 @@ void NeedController::FallAndOrder(const ObjectPtr& object, std::vector<NeedCode>
                                   float days, int32_t animation, int32_t served)
 {
     GameObject& o = *object;
-    std::vector<NeedCode>* list = &needs;
+    // Nothing below adds or removes entries of the list (the pass only swaps neighbours): its
+    // length and entries are read once, not again after every call.
+    NeedCode* const entries = needs.data();
+    const size_t count = needs.size();
     bool found = false;
     // The object's overall satisfaction matters to two needs only: read when one is met.
     const auto satisfaction = [&o]() { return ReadFloat(o, SATISFACTION); };
     // The urgency of the entry before the current one (GetUrgency), valid with havePrevious.
     float previousUrgency = 0.0f;
     bool havePrevious = false;
-    for (size_t i = 0; i < list->size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        const int32_t code = (*list)[i];
+        const int32_t code = entries[i];
         if (!IsNeedCode(code))
         {
             havePrevious = false;
@@ -299,7 +302,8 @@ void NeedController::FallAndOrder(const ObjectPtr& object, std::vector<NeedCode>
         if (code != served)
         {
             const float before = sat;
-            const float fall = days * ReadFloat(o, NeedCodes::GetNeedVariable(code)) *
+            const float* rate = o.FindFloatVariable(NeedCodes::GetNeedVariable(code));
+            const float fall = days * (rate ? *rate : 0.0f) *
                                m_Settings.GetScaleNeed(code) * m_Settings.needScale *
                                0.041666668f;
             bool direct = false;
@@ -378,7 +382,7 @@ void NeedController::FallAndOrder(const ObjectPtr& object, std::vector<NeedCode>
                         // The need's own value counts already fallen.
                         if (satVariable)
                             *satVariable = sat;
-                        if (IsStarving(o, *list))
+                        if (IsStarving(o, needs))
                             PostNews(o, u"riskdieofstarvation");
                     }
                 }
@@ -393,7 +397,7 @@ void NeedController::FallAndOrder(const ObjectPtr& object, std::vector<NeedCode>
         // stays.
         const float urgency = GetUrgency(code, sat);
         if (i >= 1 && havePrevious && urgency < previousUrgency)
-            std::swap((*list)[i - 1], (*list)[i]);
+            std::swap(entries[i - 1], entries[i]);
         else
             previousUrgency = urgency;
         havePrevious = true;
