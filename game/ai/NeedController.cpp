@@ -256,7 +256,6 @@ void NeedController::UpdateObject(const ObjectPtr& object)
     __builtin_prefetch(state);
     __builtin_prefetch(animal);
     __builtin_prefetch(animationVariable);
-    __builtin_prefetch(o.FindULongVariable(INTERACTORID));
     __builtin_prefetch(needs);
     if (state && *state == kDeadState)
         return;
