@@ -246,46 +246,51 @@ void NeedController::UpdateObject(const ObjectPtr& object)
 {
     // The variables every update reads lie in different tables of the object, each look-up a
     // cache miss of its own: they are started together here so that the misses overlap
-    // instead of coming one after another.
+    // instead of coming one after another, and read through the pointers found (nothing
+    // before the reads adds or removes a variable).
     GameObject& o = *object;
-    __builtin_prefetch(o.FindLongVariable(AISTATE));
-    __builtin_prefetch(o.FindBoolVariable(ANIMAL));
-    __builtin_prefetch(o.FindAnimCodeVariable(ANIMATION));
-    __builtin_prefetch(o.FindULongVariable(INTERACTORID));
-    const std::vector<NeedCode>* needs = o.FindNeedListVariable(NEEDLIST);
+    const int32_t* state = o.FindLongVariable(AISTATE);
+    const bool* animal = o.FindBoolVariable(ANIMAL);
+    const AnimCode* animationVariable = o.FindAnimCodeVariable(ANIMATION);
+    std::vector<NeedCode>* needs = o.FindNeedListVariable(NEEDLIST);
+    __builtin_prefetch(state);
+    __builtin_prefetch(animal);
+    __builtin_prefetch(animationVariable);
     __builtin_prefetch(needs);
-    bool found = false;
-    if (object->FindLongVariable(AISTATE, found) == kDeadState)
+    if (state && *state == kDeadState)
         return;
-    if (object->GetBoolVariable(ANIMAL) && AnimalAgeController::IsWithinHatchDuration(object))
+    if (animal && *animal && AnimalAgeController::IsWithinHatchDuration(object))
         return;
     const float days = static_cast<float>(GetInterval()) /
                        static_cast<float>(std::max<int64_t>(1, GLOBALDATE().GetTicksPerDay()));
-    int32_t animation = object->FindAnimCodeVariable(ANIMATION, found);
+    int32_t animation = animationVariable ? *animationVariable : ANIM_NONE;
     if (!AnimTables::IsValidAnimCode(animation))
         animation = ANIM_NONE;
     int32_t served = NeedTables::GetAnimationNeed(animation);
     served = NeedSatisfaction::Serve(m_Settings, object, days, animation, served);
-    FallAndOrder(object, days, animation, served);
+    // The serving neither adds nor removes the list: found once for the update.
+    if (needs)
+        FallAndOrder(object, *needs, days, animation, served);
     NeedSatisfaction::WearLawnByWalking(object, days, animation);
 }
 
-void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t animation,
-                                  int32_t served)
+void NeedController::FallAndOrder(const ObjectPtr& object, std::vector<NeedCode>& needs,
+                                  float days, int32_t animation, int32_t served)
 {
     GameObject& o = *object;
-    std::vector<NeedCode>* list = o.FindNeedListVariable(NEEDLIST);
-    if (!list)
-        return;
+    // Nothing below adds or removes entries of the list (the pass only swaps neighbours): its
+    // length and entries are read once, not again after every call.
+    NeedCode* const entries = needs.data();
+    const size_t count = needs.size();
     bool found = false;
     // The object's overall satisfaction matters to two needs only: read when one is met.
     const auto satisfaction = [&o]() { return ReadFloat(o, SATISFACTION); };
     // The urgency of the entry before the current one (GetUrgency), valid with havePrevious.
     float previousUrgency = 0.0f;
     bool havePrevious = false;
-    for (size_t i = 0; i < list->size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        const int32_t code = (*list)[i];
+        const int32_t code = entries[i];
         if (!IsNeedCode(code))
         {
             havePrevious = false;
@@ -296,7 +301,8 @@ void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t a
         if (code != served)
         {
             const float before = sat;
-            const float fall = days * ReadFloat(o, NeedCodes::GetNeedVariable(code)) *
+            const float* rate = o.FindFloatVariable(NeedCodes::GetNeedVariable(code));
+            const float fall = days * (rate ? *rate : 0.0f) *
                                m_Settings.GetScaleNeed(code) * m_Settings.needScale *
                                0.041666668f;
             bool direct = false;
@@ -375,7 +381,7 @@ void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t a
                         // The need's own value counts already fallen.
                         if (satVariable)
                             *satVariable = sat;
-                        if (IsStarving(o, *list))
+                        if (IsStarving(o, needs))
                             PostNews(o, u"riskdieofstarvation");
                     }
                 }
@@ -390,7 +396,7 @@ void NeedController::FallAndOrder(const ObjectPtr& object, float days, int32_t a
         // stays.
         const float urgency = GetUrgency(code, sat);
         if (i >= 1 && havePrevious && urgency < previousUrgency)
-            std::swap((*list)[i - 1], (*list)[i]);
+            std::swap(entries[i - 1], entries[i]);
         else
             previousUrgency = urgency;
         havePrevious = true;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class NeedController : public AIController
 {
@@ -74,8 +75,10 @@ public:
     static void ReconcileNeeds(GameObject& object);
 
 private:
-    // The fall of the needs and the ordering pass; served is the need that does not fall.
-    void FallAndOrder(const ObjectPtr& object, float days, int32_t animation, int32_t served);
+    // The fall of the needs of the object's list and the ordering pass; served is the need
+    // that does not fall.
+    void FallAndOrder(const ObjectPtr& object, std::vector<NeedCode>& needs, float days,
+                      int32_t animation, int32_t served);
 
     Settings m_Settings;
 };

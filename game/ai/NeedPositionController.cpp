@@ -43,7 +43,7 @@ bool NeedPositionController::CanGetTo(const ObjectPtr& actor, const cPosition& p
 {
     float least = -1.0f;
     float greatest = -1.0f;
-    GetWaterDepthLimits(actor, least, greatest);
+    NeedActionInterface::GetPlaceDepthLimits(actor, least, greatest);
     bool found = false;
     const std::string& kind = actor->FindStringVariable(COLLISIONTYPE, found);
     float length = 0.0f;
@@ -72,47 +72,46 @@ void NeedPositionController::UpdateObject(const ObjectPtr& object)
     }
     if (needs.empty())
         return;
-    // The place needs are tried one after another at the actor's position: its water depth is
-    // looked up once. Nothing below changes the ground or the water.
+    // The place tests below change neither the actor's flags, kind and position nor the
+    // collision system's search area, the ground or the water: the flag, the machine, the
+    // search centre, the actor's position and the water depth there are found once for all
+    // the place needs, and the search area is set once around them.
+    if (o.GetBoolVariable(COLLIDING))
+        return;
     const NeedActionInterface::SpotDepthScope spotDepth;
-    NeedActionInterface* machine = NeedActionInterface::ForActor(*object);
-    SearchCentre centre;
+    NeedActionInterface* machine = NeedActionInterface::ForActor(o);
+    // The centre of the place searches: the work area of staff and boats, none for others.
+    cPosition centre;
+    if (o.GetBoolVariable(STAFF))
+        centre = StaffAIController::GetInfluenceCentre(object);
+    else if (o.GetBoolVariable(BOAT))
+        centre = InfluenceArea::GetInfluencePosition(object);
+    CollisionSystemImpl& collision = COLLISIONSYSTEM();
+    collision.SetUpdateParameters(kSearchRadius, centre);
+    bool found = false;
+    const cPosition here = o.FindPositionVariable(POSITION, found);
     for (const NeedCode need : needs)
-        UpdatePlace(object, machine, need, centre);
+        UpdatePlace(object, machine, need, here);
+    collision.SetUpdateParameters(0.0f, cPosition{});
 }
 
 void NeedPositionController::UpdatePlace(const ObjectPtr& actor, NeedActionInterface* machine,
-                                         int32_t need, SearchCentre& centre)
+                                         int32_t need, const cPosition& here)
 {
-    if (actor->GetBoolVariable(COLLIDING))
-        return;
-    // The centre is the same for every place need of the update: it is found for the first.
-    if (!centre.known)
-    {
-        if (actor->GetBoolVariable(STAFF))
-            centre.position = StaffAIController::GetInfluenceCentre(actor);
-        else if (actor->GetBoolVariable(BOAT))
-            centre.position = InfluenceArea::GetInfluencePosition(actor);
-        centre.known = true;
-    }
-    CollisionSystemImpl& collision = COLLISIONSYSTEM();
-    collision.SetUpdateParameters(kSearchRadius, centre.position);
-
-    bool found = false;
-    const cPosition here = actor->FindPositionVariable(POSITION, found);
     const int32_t placeId = NeedTables::GetPositionVariable(need);
     if (Suits(machine, actor, here, need))
     {
         if (cPosition* place = actor->FindPositionVariable(placeId))
             *place = here;
+        return;
     }
-    else if (actor->FindPositionVariable(placeId, found).cell != -1 && found)
-    {
-        const cPosition remembered = actor->FindPositionVariable(placeId, found);
-        const bool keep = Suits(machine, actor, remembered, need) &&
-                          InReach(machine, actor, remembered) && CanGetTo(actor, remembered);
-        if (cPosition* place = actor->FindPositionVariable(placeId); place && !keep)
-            place->cell = -1;
-    }
-    collision.SetUpdateParameters(0.0f, cPosition{});
+    cPosition* place = actor->FindPositionVariable(placeId);
+    if (!place || place->cell == -1)
+        return;
+    const cPosition remembered = *place;
+    const bool keep = Suits(machine, actor, remembered, need) &&
+                      InReach(machine, actor, remembered) && CanGetTo(actor, remembered);
+    if (!keep)
+        if (cPosition* again = actor->FindPositionVariable(placeId))
+            again->cell = -1;
 }

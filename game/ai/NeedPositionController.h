@@ -27,13 +27,7 @@ public:
     static bool CanGetTo(const ObjectPtr& actor, const cPosition& position);
 
 private:
-    // The centre of the place searches of an update (the work area of staff and boats, none
-    // for others), found when the first place is tested.
-    struct SearchCentre
-    {
-        bool known = false;
-        cPosition position;
-    };
+    // The place of one need, tested at the actor's position `here`.
     void UpdatePlace(const ObjectPtr& actor, NeedActionInterface* machine, int32_t need,
-                     SearchCentre& centre);
+                     const cPosition& here);
 };

@@ -151,7 +151,7 @@ AnimCode AnimalAIController::GetPlaceAction(const std::shared_ptr<GameObject>& a
         return Fail(score);
     float least = -1.0f;
     float greatest = -1.0f;
-    GetWaterDepthLimits(animal, least, greatest);
+    NeedActionInterface::GetPlaceDepthLimits(animal, least, greatest);
     const bool swimmer = animal->GetBoolVariable(WATERNAVIGATOR);
     if (!swimmer && (need == kNeedRest || need == kNeedDry || need == kNeedPreen))
         greatest = kLandRestDepth;

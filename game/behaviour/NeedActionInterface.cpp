@@ -3,6 +3,7 @@
 #include "game/ai/AIController.h"
 #include "game/ai/AILog.h"
 #include "game/ai/AISystemImpl.h"
+#include "game/ai/NavigationServices.h"
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/AnimalAIController.h"
 #include "game/behaviour/StaffTrades.h"
@@ -121,18 +122,45 @@ struct SpotDepth
     float depth = 0.0f;
 };
 SpotDepth g_SpotDepth;
+
+// The water-depth limits kept while a SpotDepthScope lives, with the actor they belong to (no
+// object is made or destroyed while the scope lives, so its address tells it), or none.
+struct KeptDepthLimits
+{
+    const GameObject* actor = nullptr;
+    float least = -1.0f;
+    float greatest = -1.0f;
+};
+KeptDepthLimits g_DepthLimits;
 } // namespace
 
 NeedActionInterface::SpotDepthScope::SpotDepthScope()
 {
     ++g_SpotDepth.scopes;
     g_SpotDepth.kept = false;
+    g_DepthLimits = KeptDepthLimits{};
 }
 
 NeedActionInterface::SpotDepthScope::~SpotDepthScope()
 {
     --g_SpotDepth.scopes;
     g_SpotDepth.kept = false;
+    g_DepthLimits = KeptDepthLimits{};
+}
+
+void NeedActionInterface::GetPlaceDepthLimits(const std::shared_ptr<GameObject>& actor,
+                                              float& least, float& greatest)
+{
+    KeptDepthLimits& kept = g_DepthLimits;
+    if (g_SpotDepth.scopes > 0 && actor && kept.actor == actor.get())
+    {
+        least = kept.least;
+        greatest = kept.greatest;
+        return;
+    }
+    GetWaterDepthLimits(actor, least, greatest);
+    if (g_SpotDepth.scopes > 0 && actor)
+        kept = KeptDepthLimits{actor.get(), least, greatest};
 }
 
 bool NeedActionInterface::IsWaterDepthInRange(const cPosition& position, float least,

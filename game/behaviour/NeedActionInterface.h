@@ -43,10 +43,16 @@ public:
     // depth is not looked at), as the collision system's range test answers it.
     static bool IsWaterDepthInRange(const cPosition& position, float least, float greatest);
 
+    // The actor's water-depth limits for a place action, as GetWaterDepthLimits answers them.
+    static void GetPlaceDepthLimits(const std::shared_ptr<GameObject>& actor, float& least,
+                                    float& greatest);
+
     // While a SpotDepthScope lives, IsWaterDepthInRange keeps the depth of the last position it
-    // looked at: the place update asks about each place need of an actor at the actor's own
-    // position, one after another. Only for code that changes no ground and no water while the
-    // scope lives; the depth is forgotten when the scope ends.
+    // looked at, and GetPlaceDepthLimits the limits of the last actor it was asked about: the
+    // place update asks about each place need of an actor at the actor's own position, one
+    // after another. Only for code that makes and destroys no object and changes no ground, no
+    // water and none of the actor's variables the limits come from while the scope lives; what
+    // is kept is forgotten when a scope begins or ends.
     class SpotDepthScope
     {
     public:

@@ -267,7 +267,7 @@ AnimCode StaffAIController::GetPlaceAction(const ObjectPtr& staff, const cPositi
         return ANIM_NONE;
     float least = -1.0f;
     float greatest = -1.0f;
-    GetWaterDepthLimits(staff, least, greatest);
+    NeedActionInterface::GetPlaceDepthLimits(staff, least, greatest);
     if (need == kNeedRest)
         greatest = kRestDepth;
     if (!NeedActionInterface::IsWaterDepthInRange(position, least, greatest))

@@ -131,7 +131,7 @@ AnimCode PlaceAction(const ObjectPtr& visitor, const cPosition& position, NeedCo
         NeedCodes::HasObjectList(need))
         return ANIM_NONE;
     float least = -1.0f, greatest = -1.0f;
-    GetWaterDepthLimits(visitor, least, greatest);
+    NeedActionInterface::GetPlaceDepthLimits(visitor, least, greatest);
     if (need == kNeedRest)
         greatest = kRestWaterDepth;
     if (!NeedActionInterface::IsWaterDepthInRange(position, least, greatest))

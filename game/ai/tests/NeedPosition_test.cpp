@@ -5,6 +5,7 @@
 #include "game/ai/NeedPositionController.h"
 #include "game/behaviour/NeedActionInterface.h"
 #include "game/behaviour/StaffAIController.h"
+#include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
 #include "game/world/ParameterKeys.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using aitest::MakeObject;
 
@@ -32,6 +34,7 @@ public:
                             float& score) override
     {
         ++asked;
+        searchRadii.push_back(COLLISIONSYSTEM().GetSearchRadius());
         if (need != kRest || !suits(position))
             return ANIM_NONE;
         score = 1.0f;
@@ -45,6 +48,8 @@ public:
     std::function<bool(const cPosition&)> suits = [](const cPosition&) { return false; };
     std::function<bool(const cPosition&)> inReach = [](const cPosition&) { return true; };
     int asked = 0;
+    // The collision system's search radius at each question.
+    std::vector<int32_t> searchRadii;
 };
 
 class NeedPositionTest : public aitest::WalkerTest
@@ -87,6 +92,28 @@ TEST_F(NeedPositionTest, StoresTheActorsPositionWhereItSuits)
     EXPECT_EQ(Place(), here);
     // Only the place need was asked about: fruit is served by objects.
     EXPECT_EQ(machine->asked, 1);
+}
+
+TEST_F(NeedPositionTest, EveryPlaceNeedIsTestedInTheSearchAreaLiftedAfterwards)
+{
+    // Two place needs, the dry one first: neither suits here, both remembered places are
+    // tested again; rest's place suits and stays, dry's does not and is forgotten.
+    walker->FindNeedListVariable(NEEDLIST)->assign(
+        {NeedCode(15), NeedCode(18), NeedCode(kRest)});
+    walker->AddPositionVariable("posdry", cPosition{});
+    const cPosition there = At(2000.0f, 1000.0f);
+    ASSERT_NE(there.cell, -1);
+    *walker->FindPositionVariableByName("posrest") = there;
+    *walker->FindPositionVariableByName("posdry") = there;
+    machine->suits = [there](const cPosition& p) { return p == there; };
+    positions->UpdateObject(walker);
+    EXPECT_EQ(Place(), there);
+    bool found = false;
+    EXPECT_EQ(walker->FindPositionVariableByName("posdry", found).cell, -1);
+    // Here and there for each need.
+    EXPECT_EQ(machine->searchRadii,
+              std::vector<int32_t>(4, static_cast<int32_t>(NeedPositionController::kSearchRadius)));
+    EXPECT_EQ(COLLISIONSYSTEM().GetSearchRadius(), 0);
 }
 
 TEST_F(NeedPositionTest, KeepsOrForgetsTheRememberedPlace)

@@ -354,6 +354,42 @@ TEST_F(AnimalValuationTest, AKeptSpotDepthServesOnlyItsSpotWhileTheScopeLives)
     EXPECT_FALSE(NeedActionInterface::IsWaterDepthInRange(deep, 0.0f, -1.0f));
 }
 
+TEST_F(AnimalValuationTest, KeptDepthLimitsBelongToTheirActorAndScope)
+{
+    Set(animal, "swimdepth", 2.0f);
+    const ObjectPtr other = MakeActor("walker", 2000, 1000);
+    ASSERT_TRUE(other);
+    Set(other, "swimdepth", 5.0f);
+    Set(other, "morphscale", 0.5f);
+    const auto greatest = [](const ObjectPtr& actor)
+    {
+        float least = 0.0f, most = 0.0f;
+        NeedActionInterface::GetPlaceDepthLimits(actor, least, most);
+        EXPECT_EQ(least, -1.0f);
+        return most;
+    };
+    {
+        const NeedActionInterface::SpotDepthScope scope;
+        // Each actor its own limits, asked in turn.
+        EXPECT_FLOAT_EQ(greatest(animal), 1.6f);
+        EXPECT_FLOAT_EQ(greatest(other), 2.0f);
+        EXPECT_FLOAT_EQ(greatest(animal), 1.6f);
+    }
+    // The animal swims deeper after the scope: asked without a scope and in a later one, its
+    // variables answer anew.
+    Set(animal, "swimdepth", 3.0f);
+    EXPECT_FLOAT_EQ(greatest(animal), 2.4f);
+    const NeedActionInterface::SpotDepthScope later;
+    EXPECT_FLOAT_EQ(greatest(animal), 2.4f);
+    // A scope opened after the animal became a water navigator starts afresh.
+    animal->AddBoolVariable("waternavigator", true);
+    const NeedActionInterface::SpotDepthScope inner;
+    float least = 0.0f, most = 0.0f;
+    NeedActionInterface::GetPlaceDepthLimits(animal, least, most);
+    EXPECT_EQ(least, 0.0f);
+    EXPECT_EQ(most, -1.0f);
+}
+
 TEST_F(AnimalValuationTest, ReachIsTheInfluenceRadiusWithoutWrapping)
 {
     Set(animal, "influenceradius", 500.0f);
