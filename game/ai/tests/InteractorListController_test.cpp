@@ -300,7 +300,9 @@ TEST_F(InteractorListTest, OnlyAnActorBelowHalfSatisfiedRatesItsFencesTheOthersS
         EXPECT_EQ(machine->reachQuestions > 0, c.rated);
         EXPECT_EQ(List(LISTFENCE), Ids{fence->GetId()});
         if (!c.rated)
+        {
             EXPECT_EQ(Cursor(LISTFENCEPOS), 1u);
+        }
         EXPECT_EQ(COLLISIONSYSTEM().GetSearchRadius(), 0);
     }
 }
