@@ -938,7 +938,9 @@ void DeclareFrequentVariables()
 
 bool GameObject::SetBuiltInVariables(bool reloadItem, bool loadItem)
 {
-    DeclareFrequentVariables();
+    // The ids and their order are constant: declared once, before the first object is built.
+    static const bool declared = (DeclareFrequentVariables(), true);
+    (void)declared;
     // The frequently read values that the item and the built-ins give lie by number.
     const NodeRun run(&m_Frequent, m_Folder, m_Name);
     m_Index.clear();

@@ -828,6 +828,15 @@ bool World::GetHeightAt(const NiPoint3& p, float& height, NiPoint3* normal) cons
 
 // Water ---------------------------------------------------------------------------------------
 
+namespace
+{
+// A cell holding no more than a film of water counts as dry (no cell: dry as well).
+bool IsDry(const WaterCell* cell)
+{
+    return !cell || cell->volume <= 0.01f;
+}
+} // namespace
+
 const WaterCell* World::WaterCellOf(int32_t index) const
 {
     if (!m_WaterSimulation || !m_WaterSimulation->IsValidCell(index))
@@ -843,8 +852,7 @@ float World::GetWaterSurfaceHeight(int32_t index) const
 
 bool World::IsCellDry(int32_t index) const
 {
-    const WaterCell* cell = WaterCellOf(index);
-    return !cell || cell->volume <= 0.01f;
+    return IsDry(WaterCellOf(index));
 }
 
 float World::GetWaterDepth(int32_t index) const
@@ -860,7 +868,7 @@ float World::GetWaterDepthAt(float x, float y, float height) const
         return 0.0f;
     // One look-up of the cell for both the dry test and the surface.
     const WaterCell* cell = WaterCellOf(m_Grid.GetIndex(x * m_InvWorldSize, y * m_InvWorldSize));
-    if (!cell || cell->volume <= 0.01f)
+    if (IsDry(cell))
         return 0.0f;
     return std::max(0.0f, cell->surface - height);
 }
