@@ -150,10 +150,7 @@ public:
     }
     bool Holds(const std::vector<int32_t>& list, int32_t cell) const
     {
-        if (cell >= 0 && cell < kMarked)
-            return static_cast<size_t>(cell) < s_Marks.size() &&
-                   s_Marks[static_cast<size_t>(cell)] == s_Round;
-        return std::find(list.begin(), list.end(), cell) != list.end();
+        return Snapshot().Holds(list, cell);
     }
     // Holds for as long as no cell is added (Add) and no scan begins.
     class View
@@ -267,13 +264,7 @@ public:
     }
     void End() { m_Active = false; }
     // The answer stored in this walk, or -1 when none is.
-    int32_t Known(uint32_t index) const
-    {
-        if (!m_Active || index >= m_Stamps.size())
-            return -1;
-        const uint32_t stamp = m_Stamps[index];
-        return stamp >> kBits == m_Round ? static_cast<int32_t>(stamp & kMask) : -1;
-    }
+    int32_t Known(uint32_t index) const { return View(*this).Known(index); }
     // Known for a run of questions during which nothing is stored, with the table's place and
     // the round read once for the run.
     class View
