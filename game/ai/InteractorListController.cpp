@@ -553,8 +553,8 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
     if (!m_PlansReady)
         BuildPlans(); // outside an update walk
     // The flags, the new finds and the lists of the two most urgent needs that the update reads
-    // first lie in different tables of the actor, each look-up a cache miss of its own: they
-    // are started together here so that the misses overlap.
+    // first lie apart in memory, each read a cache miss of its own: they are started together
+    // here so that the misses overlap.
     GameObject& a = *actor;
     for (const int32_t flag : {COLLIDING, ANIMAL, VISITOR, STAFF, BOAT, GRAVITYMODE})
         __builtin_prefetch(a.FindBoolVariable(flag));

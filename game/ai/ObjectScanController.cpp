@@ -368,8 +368,9 @@ private:
     static inline WalkAnswers<1> s_Ground;
 };
 
-// Asks memory for the objects standing in the cell and the heads of their flag tables without
-// waiting for them: a scan that is about to look at many cells lets the requests overlap.
+// Asks memory for the objects standing in the cell and the first value their visit reads
+// without waiting for them: a scan that is about to look at many cells lets the requests
+// overlap.
 void RequestOccupants(const CCellPartitionSystemImpl& partition, const GameObjectManager& objects,
                       int32_t cell)
 {
@@ -584,10 +585,10 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
 void ObjectScanController::FullScan(const ObjectPtr& scanner)
 {
     ScanState scan(scanner);
-    // Ring by ring: first every occupant's object and flag table is asked for from memory at
+    // Ring by ring: first what the visit reads of every occupant is asked for from memory at
     // once (the requests overlap), then the ring is visited in order as before. Most occupants
     // of a crowded zoo are passers-by that the scan only looks at and skips, so waiting for
-    // their tables one after another would be most of the scan's time.
+    // their values one after another would be most of the scan's time.
     std::array<int32_t, 8 * kRings> ring;
     const Rings rings(scan.collision, scan.world, scan.ownCell);
     for (int32_t r = kRings; r >= 0; --r)
