@@ -569,7 +569,6 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
         }
     if (a.GetBoolVariable(COLLIDING))
         return;
-    m_ReferenceKnown = false;
     // The actor's machine, looked up once for the new finds and all the lists below (filing
     // the finds neither changes the actor's kind nor the machines).
     NeedActionInterface* machine = NeedActionInterface::ForActor(a);
