@@ -553,8 +553,8 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
     if (!m_PlansReady)
         BuildPlans(); // outside an update walk
     // The flags, the new finds and the lists of the two most urgent needs that the update reads
-    // first lie in different tables of the actor, each look-up a cache miss of its own: they
-    // are started together here so that the misses overlap.
+    // first lie apart in memory, each read a cache miss of its own: they are started together
+    // here so that the misses overlap.
     GameObject& a = *actor;
     for (const int32_t flag : {COLLIDING, ANIMAL, VISITOR, STAFF, BOAT, GRAVITYMODE})
         __builtin_prefetch(a.FindBoolVariable(flag));
@@ -569,7 +569,6 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
         }
     if (a.GetBoolVariable(COLLIDING))
         return;
-    m_ReferenceKnown = false;
     // The actor's machine, looked up once for the new finds and all the lists below (filing
     // the finds neither changes the actor's kind nor the machines).
     NeedActionInterface* machine = NeedActionInterface::ForActor(a);

@@ -244,10 +244,10 @@ bool NeedController::OnObjectAdded(const ObjectPtr& object)
 
 void NeedController::UpdateObject(const ObjectPtr& object)
 {
-    // The variables every update reads lie in different tables of the object, each look-up a
-    // cache miss of its own: they are started together here so that the misses overlap
-    // instead of coming one after another, and read through the pointers found (nothing
-    // before the reads adds or removes a variable).
+    // The variables every update reads lie apart in memory, each read a cache miss of its own:
+    // they are started together here so that the misses overlap instead of coming one after
+    // another, and read through the pointers found (nothing before the reads adds or removes a
+    // variable).
     GameObject& o = *object;
     const int32_t* state = o.FindLongVariable(AISTATE);
     const bool* animal = o.FindBoolVariable(ANIMAL);

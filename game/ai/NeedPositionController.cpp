@@ -53,9 +53,9 @@ bool NeedPositionController::CanGetTo(const ObjectPtr& actor, const cPosition& p
 
 void NeedPositionController::UpdateObject(const ObjectPtr& object)
 {
-    // The variables the machine's look-up and the places read lie in different tables of the
-    // object, each look-up a cache miss of its own: they are started together here so that
-    // the misses overlap instead of coming one after another.
+    // The variables the machine's look-up and the places read lie apart in memory, each read a
+    // cache miss of its own: they are started together here so that the misses overlap
+    // instead of coming one after another.
     GameObject& o = *object;
     for (const int32_t flag : {ANIMAL, VISITOR, STAFF, BOAT, COLLIDING})
         __builtin_prefetch(o.FindBoolVariable(flag));

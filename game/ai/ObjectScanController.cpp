@@ -150,10 +150,7 @@ public:
     }
     bool Holds(const std::vector<int32_t>& list, int32_t cell) const
     {
-        if (cell >= 0 && cell < kMarked)
-            return static_cast<size_t>(cell) < s_Marks.size() &&
-                   s_Marks[static_cast<size_t>(cell)] == s_Round;
-        return std::find(list.begin(), list.end(), cell) != list.end();
+        return Snapshot().Holds(list, cell);
     }
     // Holds for as long as no cell is added (Add) and no scan begins.
     class View
@@ -267,13 +264,7 @@ public:
     }
     void End() { m_Active = false; }
     // The answer stored in this walk, or -1 when none is.
-    int32_t Known(uint32_t index) const
-    {
-        if (!m_Active || index >= m_Stamps.size())
-            return -1;
-        const uint32_t stamp = m_Stamps[index];
-        return stamp >> kBits == m_Round ? static_cast<int32_t>(stamp & kMask) : -1;
-    }
+    int32_t Known(uint32_t index) const { return View(*this).Known(index); }
     // Known for a run of questions during which nothing is stored, with the table's place and
     // the round read once for the run.
     class View
@@ -377,8 +368,9 @@ private:
     static inline WalkAnswers<1> s_Ground;
 };
 
-// Asks memory for the objects standing in the cell and the heads of their flag tables without
-// waiting for them: a scan that is about to look at many cells lets the requests overlap.
+// Asks memory for the objects standing in the cell and the first value their visit reads
+// without waiting for them: a scan that is about to look at many cells lets the requests
+// overlap.
 void RequestOccupants(const CCellPartitionSystemImpl& partition, const GameObjectManager& objects,
                       int32_t cell)
 {
@@ -593,10 +585,10 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
 void ObjectScanController::FullScan(const ObjectPtr& scanner)
 {
     ScanState scan(scanner);
-    // Ring by ring: first every occupant's object and flag table is asked for from memory at
+    // Ring by ring: first what the visit reads of every occupant is asked for from memory at
     // once (the requests overlap), then the ring is visited in order as before. Most occupants
     // of a crowded zoo are passers-by that the scan only looks at and skips, so waiting for
-    // their tables one after another would be most of the scan's time.
+    // their values one after another would be most of the scan's time.
     std::array<int32_t, 8 * kRings> ring;
     const Rings rings(scan.collision, scan.world, scan.ownCell);
     for (int32_t r = kRings; r >= 0; --r)

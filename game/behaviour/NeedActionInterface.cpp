@@ -15,7 +15,6 @@
 
 #include <boost/container/small_vector.hpp>
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
