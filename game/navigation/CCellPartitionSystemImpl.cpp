@@ -305,7 +305,6 @@ bool CCellPartitionSystemImpl::HasOccupant(int32_t cell, uint32_t id) const
     return ValidCell(cell) && m_Cells[static_cast<size_t>(cell)].occupants.count(id) != 0;
 }
 
-
 bool CCellPartitionSystemImpl::GetFootprintCells(const ObjectPtr& object, CellSet& cells) const
 {
     if (!object)

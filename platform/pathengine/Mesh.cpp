@@ -713,7 +713,7 @@ Box Mesh::AgentBox(const Agent& agent) const
     return {b.minX + p.x, b.minY + p.y, b.maxX + p.x, b.maxY + p.y};
 }
 
-void Mesh::BucketRange(const Box& box, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) const
+Mesh::BucketSpan Mesh::BucketRange(const Box& box) const
 {
     // Floor division of a coordinate's offset by the side, as a multiplication: with the
     // inverse rounded up, n · inverse / 2^64 lies above n / side by less than n / 2^64, which
@@ -728,18 +728,14 @@ void Mesh::BucketRange(const Box& box, int32_t* x0, int32_t* y0, int32_t* x1, in
         const uint64_t q = uint64_t((static_cast<unsigned __int128>(uint64_t(offset)) * inverse) >> 64);
         return int32_t(std::min<uint64_t>(q, uint64_t(last)));
     };
-    *x0 = cell(int64_t(box.minX) - g.ox, g.w - 1);
-    *x1 = cell(int64_t(box.maxX) - g.ox, g.w - 1);
-    *y0 = cell(int64_t(box.minY) - g.oy, g.h - 1);
-    *y1 = cell(int64_t(box.maxY) - g.oy, g.h - 1);
+    return {cell(int64_t(box.minX) - g.ox, g.w - 1), cell(int64_t(box.minY) - g.oy, g.h - 1),
+            cell(int64_t(box.maxX) - g.ox, g.w - 1), cell(int64_t(box.maxY) - g.oy, g.h - 1)};
 }
 
 void Mesh::AddToBuckets(Agent* agent)
 {
     const Box box = AgentBox(*agent);
-    BucketSpan span;
-    BucketRange(box, &span.x0, &span.y0, &span.x1, &span.y1);
-    AddToBuckets(agent, box, span);
+    AddToBuckets(agent, box, BucketRange(box));
 }
 
 void Mesh::AddToBuckets(Agent* agent, const Box& box, const BucketSpan& span)
@@ -767,9 +763,7 @@ void Mesh::AddToBuckets(Agent* agent, const Box& box, const BucketSpan& span)
 
 void Mesh::RemoveFromBuckets(Agent* agent, const Box& box)
 {
-    BucketSpan span;
-    BucketRange(box, &span.x0, &span.y0, &span.x1, &span.y1);
-    RemoveFromBuckets(agent, span);
+    RemoveFromBuckets(agent, BucketRange(box));
 }
 
 void Mesh::RemoveFromBuckets(Agent* agent, const BucketSpan& span)
@@ -871,8 +865,7 @@ bool Mesh::ForEachCandidate(const QueryScope& scope, int64_t ax, int64_t ay, int
             }
             return false;
         }
-        int32_t x0, y0, x1, y1;
-        BucketRange(region, &x0, &y0, &x1, &y1);
+        const auto [x0, y0, x1, y1] = BucketRange(region);
         const GridFrame& g = m_agentGrid;
         // A point or a line along an axis reaches every bucket of its region when the region
         // holds the start (settled on the mesh, so within the grid): only a slanting line is
@@ -1158,10 +1151,9 @@ void Mesh::AgentMoved(Agent& agent, const cPosition& from)
     const Box old{b.minX + from.x, b.minY + from.y, b.maxX + from.x, b.maxY + from.y};
     // Each box's buckets are found once: a move within the same buckets refreshes the boxes
     // there, any other leaves the old buckets for the new.
-    BucketSpan a, c;
-    BucketRange(old, &a.x0, &a.y0, &a.x1, &a.y1);
+    const BucketSpan a = BucketRange(old);
     const Box now = AgentBox(agent);
-    BucketRange(now, &c.x0, &c.y0, &c.x1, &c.y1);
+    const BucketSpan c = BucketRange(now);
     if (a == c)
     {
         RefreshBucketBoxes(&agent, now, c);

@@ -171,15 +171,16 @@ private:
     Walk WalkLine(const cPosition& start, int64_t bx, int64_t by) const;
 
     Box AgentBox(const Agent& agent) const;
-    void BucketRange(const Box& box, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) const;
     // The buckets of a box: columns x0 to x1 of rows y0 to y1.
     struct BucketSpan
     {
         int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
         bool operator==(const BucketSpan&) const = default;
     };
+    BucketSpan BucketRange(const Box& box) const;
     void AddToBuckets(Agent* agent);
-    void AddToBuckets(Agent* agent, const Box& box, const BucketSpan& span); // span: the box's
+    // span: the box's buckets.
+    void AddToBuckets(Agent* agent, const Box& box, const BucketSpan& span);
     void RemoveFromBuckets(Agent* agent, const Box& box);
     void RemoveFromBuckets(Agent* agent, const BucketSpan& span);
     // The agent's entries in the buckets of the box take the agent's box as it stands now.

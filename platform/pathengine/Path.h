@@ -3,7 +3,6 @@
 #include "platform/pathengine/PathEngine.h"
 
 #include <algorithm>
-#include <list>
 #include <vector>
 
 namespace platform::pathengine
@@ -64,7 +63,7 @@ public:
     Agent* agent() const { return m_agent; }
     void ForgetAgent() { m_agent = nullptr; }
 
-    std::list<CollisionInfo*>::iterator entry;
+    size_t slot = 0; // in the root's list of the results held
 
 private:
     Root* m_root;

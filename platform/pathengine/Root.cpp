@@ -30,8 +30,6 @@ Root::Root() = default;
 Root::~Root()
 {
     deleteAllObjects();
-    for (CollisionInfo* info : m_spareInfos)
-        delete info;
 }
 
 const char* const* Root::getVersionAttributes() const
@@ -220,15 +218,15 @@ void Root::RemoveMesh(Mesh* mesh)
 
 uint64_t Root::LiveObjectCount() const
 {
-    return m_meshes.size() + m_shapes.size() + m_paths.size() + m_infos.size();
+    return m_meshes.size() + m_shapes.size() + m_paths.held.size() + m_infos.held.size();
 }
 
 void Root::deleteAllObjects()
 {
-    while (!m_infos.empty())
-        DeleteCollisionInfo(m_infos.front());
-    while (!m_paths.empty())
-        DeletePath(m_paths.back());
+    while (!m_infos.held.empty())
+        DeleteCollisionInfo(m_infos.held.back());
+    while (!m_paths.held.empty())
+        DeletePath(m_paths.held.back());
     while (!m_meshes.empty())
         m_meshes.front()->destroy();
     while (!m_shapes.empty())
@@ -241,53 +239,60 @@ void Root::deleteAllObjects()
     }
 }
 
-Path* Root::NewPath(const cPosition* points, size_t count)
+template <class T> T* Root::Kept<T>::Take(Root* root)
 {
-    Path* path = nullptr;
-    if (m_sparePaths.empty())
+    T* item = nullptr;
+    if (spare.empty())
     {
-        path = &m_pathStore.emplace_back(this);
+        item = &store.emplace_back(root);
     }
     else
     {
-        path = m_sparePaths.back();
-        m_sparePaths.pop_back();
+        item = spare.back();
+        spare.pop_back();
     }
-    path->slot = m_paths.size();
-    m_paths.push_back(path);
+    item->slot = held.size();
+    held.push_back(item);
+    return item;
+}
+
+template <class T> void Root::Kept<T>::GiveBack(T* item)
+{
+    T* last = held.back();
+    held[item->slot] = last;
+    last->slot = item->slot;
+    held.pop_back();
+    spare.push_back(item);
+}
+
+Path* Root::NewPath(const cPosition* points, size_t count)
+{
+    Path* path = m_paths.Take(this);
     path->Assign(points, count);
     return path;
 }
 
 CollisionInfo* Root::NewCollisionInfo(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Agent* agent)
 {
-    if (m_spareInfos.empty())
-        m_spareInfos.push_back(new CollisionInfo(this));
-    m_infos.splice(m_infos.end(), m_spareInfos, m_spareInfos.begin());
-    CollisionInfo* info = m_infos.back();
-    info->entry = std::prev(m_infos.end());
+    CollisionInfo* info = m_infos.Take(this);
     info->Set(x0, y0, x1, y1, agent);
     return info;
 }
 
 void Root::DeletePath(Path* path)
 {
-    Path* last = m_paths.back();
-    m_paths[path->slot] = last;
-    last->slot = path->slot;
-    m_paths.pop_back();
-    m_sparePaths.push_back(path);
+    m_paths.GiveBack(path);
 }
 
 void Root::DeleteCollisionInfo(CollisionInfo* info)
 {
     info->ForgetAgent();
-    m_spareInfos.splice(m_spareInfos.begin(), m_infos, info->entry);
+    m_infos.GiveBack(info);
 }
 
 void Root::ForgetAgent(Agent* agent)
 {
-    for (CollisionInfo* info : m_infos)
+    for (CollisionInfo* info : m_infos.held)
     {
         if (info->agent() == agent)
             info->ForgetAgent();

@@ -74,13 +74,18 @@ private:
     iErrorHandler* m_handler = nullptr;
     std::list<Mesh*> m_meshes;
     std::list<Shape*> m_shapes;
-    // Every path made lies in the store, in place, for the root's lifetime; the program holds
-    // those in m_paths (each knows its slot there), the others wait in m_sparePaths.
-    std::deque<Path> m_pathStore;
-    std::vector<Path*> m_paths;
-    std::vector<Path*> m_sparePaths;
-    std::list<CollisionInfo*> m_infos;
-    std::list<CollisionInfo*> m_spareInfos; // given back, kept like the paths
+    // Paths and collision results: every one made lies in the store, in place, for the root's
+    // lifetime; the program holds those in held (each knows its slot there), the others wait in
+    // spare for the next one.
+    template <class T> struct Kept
+    {
+        std::deque<T> store;
+        std::vector<T*> held, spare;
+        T* Take(Root* root);
+        void GiveBack(T* item);
+    };
+    Kept<Path> m_paths;
+    Kept<CollisionInfo> m_infos;
     uint64_t m_nextId = 1;
     uint64_t m_changes = 0, m_layout = 0;
 };

@@ -20,11 +20,10 @@ constexpr int32_t kStraight = 1000; // cost of one square's step
 constexpr int32_t kDiagonal = 1414;
 constexpr int64_t kSquaresPerStep = 1000; // squares looked at in a search step
 constexpr int64_t kBuckets = 1 << 15;     // ring of the open list
-static_assert((kBuckets / 64 & (kBuckets / 64 - 1)) == 0, "the ring's words are a power of two");
 constexpr size_t kRingWords = size_t(kBuckets) / 64;
-constexpr size_t kRingSummary = kRingWords / 64; // words of the summary, a power of two
+constexpr size_t kRingSummary = kRingWords / 64; // words of the summary
 static_assert(kRingSummary * 64 == kRingWords && (kRingSummary & (kRingSummary - 1)) == 0,
-              "the summary's words are a power of two");
+              "the ring's words and the summary's are powers of two");
 
 bool InBox(const Box& b, int64_t x, int64_t y)
 {
@@ -36,8 +35,8 @@ SearchScratch::SearchScratch(int32_t width, int32_t height)
     : nodes(size_t(width) * size_t(height)),
       goalMark(size_t(width) * size_t(height), 0),
       bucketHead(size_t(kBuckets), -1),
-      bucketBits(size_t(kBuckets) / 64, 0),
-      bucketWordBits(size_t(kBuckets) / 64 / 64, 0)
+      bucketBits(kRingWords, 0),
+      bucketWordBits(kRingSummary, 0)
 {
     bucketWordsUsed.reserve(kRingWords);
     rows.Reset(height, width, true);
