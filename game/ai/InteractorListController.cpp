@@ -427,9 +427,10 @@ bool InteractorListController::IsInRange(const GameObject& actor, const GameObje
     return IsWithinRangeOf(m_Reference, p.x, p.y, m_MaxRangeSquared);
 }
 
-void InteractorListController::RefreshListed(const ObjectPtr& actor, const CandidateList& list,
-                                             int32_t need, int32_t effort,
-                                             NeedActionInterface* machine)
+// Inline: most lists it is asked about are empty, and the call would cost more than the look.
+inline void InteractorListController::RefreshListed(const ObjectPtr& actor,
+                                                    const CandidateList& list, int32_t need,
+                                                    int32_t effort, NeedActionInterface* machine)
 {
     if (const std::vector<uint32_t>* ids = EntriesOf(*actor, list))
         RefreshEntries(actor, list, *ids, need, effort, machine);
@@ -559,6 +560,13 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
     for (const int32_t flag : {COLLIDING, ANIMAL, VISITOR, STAFF, BOAT, GRAVITYMODE})
         __builtin_prefetch(a.FindBoolVariable(flag));
     __builtin_prefetch(a.FindULongVectorVariable(NEWINTERACTORLIST));
+    const CandidateList herdList = GetHerdList();
+    const CandidateList doorList = GetDoorList();
+    const CandidateList escapeList = GetEscapeList();
+    // The lists the update looks at last are mostly empty, and each lies on a line of its own:
+    // asked for now, their misses overlap with the ones of the needs' lists below.
+    for (const CandidateList* list : {&herdList, &doorList, &escapeList})
+        __builtin_prefetch(a.FindULongVectorVariable(list->entries));
     if (const std::vector<NeedCode>* needs = a.FindNeedListVariable(NEEDLIST))
         for (size_t i = 0; i < needs->size() && i < 2; ++i)
         {
@@ -583,7 +591,6 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
     const bool staff = a.GetBoolVariable(STAFF);
     const int32_t fullEffort = staff ? 8 : 3;
     const int32_t fullRepeat = GetGravityMode(actor) ? 1 : 2;
-    const CandidateList herdList = GetHerdList();
     for (size_t i = 0; i < needs.size(); ++i)
     {
         const int32_t need = needs[i];
@@ -621,8 +628,8 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
     }
 
     RefreshListed(actor, herdList, 0, 1, machine);
-    RefreshListed(actor, GetDoorList(), 0, 1, machine);
-    RefreshListed(actor, GetEscapeList(), 0, 1, machine);
+    RefreshListed(actor, doorList, 0, 1, machine);
+    RefreshListed(actor, escapeList, 0, 1, machine);
 
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     if (a.HasFloatVariable(SATISFACTION))
