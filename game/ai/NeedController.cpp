@@ -393,8 +393,8 @@ void NeedController::FallAndOrder(const ObjectPtr& object, std::vector<NeedCode>
                 *satVariable = sat;
         }
         // After a swap the entry before the next one is the one before this one: its urgency
-        // stays.
-        const float urgency = GetUrgency(code, sat);
+        // stays. At or above the tier (or NaN) the urgency is the satisfaction itself.
+        const float urgency = sat < kUrgencyTier ? GetUrgency(code, sat) : sat;
         if (i >= 1 && havePrevious && urgency < previousUrgency)
             std::swap(entries[i - 1], entries[i]);
         else

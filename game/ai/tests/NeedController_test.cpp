@@ -221,6 +221,14 @@ TEST_F(NeedTest, UrgencyOrder)
     EXPECT_EQ(NeedList(*animal), (Codes{NeedCode(11), NeedCode(13), NeedCode(7)}));
     need->UpdateObject(animal);
     EXPECT_EQ(NeedList(*animal), (Codes{NeedCode(13), NeedCode(11), NeedCode(7)}));
+
+    // Below 0.6 the tiers count in the update's pass too: water at 0.58 (two tiers) passes
+    // dive at 0.55 (none).
+    ObjectPtr thirsty = Animal(2, {NeedCode(7), NeedCode(16)});
+    Need(*thirsty, "dive", 0.0f, 0.55f);
+    Need(*thirsty, "water", 0.0f, 0.58f);
+    need->UpdateObject(thirsty);
+    EXPECT_EQ(NeedList(*thirsty), (Codes{NeedCode(16), NeedCode(7)}));
 }
 
 TEST_F(NeedTest, RiskNewsOncePerCrossing)
