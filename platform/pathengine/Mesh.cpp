@@ -277,9 +277,12 @@ void Mesh::BuildLookup()
     {
         int32_t x0, y0, x1, y1;
         faceRange(m_faces[f], &x0, &y0, &x1, &y1);
-        BucketFace entry{int32_t(f), {}};
+        BucketFace entry{int32_t(f), {}, INT32_MIN};
         for (int32_t k = 0; k < 3; ++k)
+        {
             entry.v[k] = m_vertices[size_t(m_faces[f].v[k])];
+            entry.top = std::max(entry.top, m_heights[size_t(m_faces[f].v[k])]);
+        }
         for (int32_t j = y0; j <= y1; ++j)
             for (int32_t i = x0; i <= x1; ++i)
                 if (meets(m_faces[f], i, j))
@@ -469,8 +472,33 @@ cPosition Mesh::positionFor3DPoint(int32_t x, int32_t y, int32_t z) const
     const int64_t i = std::min<int64_t>(m_faceGrid.w - 1, FloorDiv(int64_t(x) - m_faceGrid.ox, m_faceGrid.g));
     const int64_t j = std::min<int64_t>(m_faceGrid.h - 1, FloorDiv(int64_t(y) - m_faceGrid.oy, m_faceGrid.g));
     const size_t b = size_t(j) * size_t(m_faceGrid.w) + size_t(i);
+    const int32_t begin = m_faceBucketStart[b], end = m_faceBucketStart[b + 1];
+    // Mostly one face holds the point, and the point lies above its highest corner: the face is
+    // the answer without its height at the point. That height is a mean of the corners' heights
+    // weighted by the point's barycentric coordinates (none below 0 in the closed face), so it
+    // does not exceed the highest corner but by the rounding of the arithmetic, far below 1
+    // for heights within 32 bits: with the highest corner below z it is not above z either.
+    int32_t holder = -1;
+    for (int32_t k = begin; k < end; ++k)
+    {
+        if (!TriangleContains(m_faceBucketFaces[size_t(k)].v, x, y))
+            continue;
+        if (holder >= 0)
+        {
+            holder = -2; // two faces or more: the highest below z is found by their heights
+            break;
+        }
+        holder = k;
+    }
+    if (holder == -1)
+        return result;
+    if (holder >= 0 && m_faceBucketFaces[size_t(holder)].top < z)
+    {
+        result.cell = m_faceBucketFaces[size_t(holder)].face;
+        return result;
+    }
     float best = 0.0f;
-    for (int32_t k = m_faceBucketStart[b]; k < m_faceBucketStart[b + 1]; ++k)
+    for (int32_t k = begin; k < end; ++k)
     {
         const BucketFace& entry = m_faceBucketFaces[size_t(k)];
         if (!TriangleContains(entry.v, x, y))

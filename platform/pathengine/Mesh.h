@@ -205,12 +205,13 @@ private:
     bool m_allowCollisionWithoutPreprocess = false;
     // Faces by point: buckets over the box.
     GridFrame m_faceGrid;
-    // Each bucket's faces carry their corners, so that finding the face under a point reads
-    // the bucket alone.
+    // Each bucket's faces carry their corners and the height of the highest one, so that
+    // finding the face under a point (from above, too, in the usual case) reads the bucket alone.
     struct BucketFace
     {
         int32_t face;
         Point v[3];
+        int32_t top; // the highest corner's height
     };
     std::vector<int32_t> m_faceBucketStart;
     std::vector<BucketFace> m_faceBucketFaces;
