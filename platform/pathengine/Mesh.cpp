@@ -178,6 +178,10 @@ void Mesh::BuildLookup()
         m_box.maxX = std::max(m_box.maxX, p.x);
         m_box.maxY = std::max(m_box.maxY, p.y);
     }
+    m_faceCorners.resize(m_faces.size());
+    for (size_t f = 0; f < m_faces.size(); ++f)
+        for (int32_t k = 0; k < 3; ++k)
+            m_faceCorners[f].v[k] = m_vertices[size_t(m_faces[f].v[k])];
     // Faces around each vertex.
     m_vertexFaceStart.assign(m_vertices.size() + 1, 0);
     for (const Face& f : m_faces)
@@ -382,10 +386,7 @@ void Mesh::BuildGrid()
 
 bool Mesh::FaceContains(int32_t face, int64_t x, int64_t y) const
 {
-    const Face& f = m_faces[size_t(face)];
-    const Point v[3] = {m_vertices[size_t(f.v[0])], m_vertices[size_t(f.v[1])],
-                        m_vertices[size_t(f.v[2])]};
-    return TriangleContains(v, x, y);
+    return TriangleContains(m_faceCorners[size_t(face)].v, x, y);
 }
 
 bool Mesh::TriangleContains(const Point* v, int64_t x, int64_t y)

@@ -199,6 +199,13 @@ private:
     std::vector<int32_t> m_heights;
     std::vector<Face> m_faces;
     std::vector<int32_t> m_vertexFaceStart, m_vertexFaces; // faces around each vertex
+    // Each face's corners in one place, for the check that a position's face holds it (made at
+    // every query from a position): it reads one entry, not the face and then its vertices.
+    struct alignas(32) FaceCorners
+    {
+        Point v[3];
+    };
+    std::vector<FaceCorners> m_faceCorners;
     std::vector<std::pair<int32_t, int32_t>> m_boundary;    // (face, edge) of the mesh edge
     Box m_box;
     bool m_convex = false;
