@@ -742,7 +742,9 @@ Box Mesh::AgentBox(const Agent& agent) const
     return {b.minX + p.x, b.minY + p.y, b.maxX + p.x, b.maxY + p.y};
 }
 
-Mesh::BucketSpan Mesh::BucketRange(const Box& box) const
+// Inlined where it is used (every collision query and every move of an agent asks for it):
+// the call cost about as much as the arithmetic.
+__attribute__((always_inline)) inline Mesh::BucketSpan Mesh::BucketRange(const Box& box) const
 {
     // Floor division of a coordinate's offset by the side, as a multiplication: with the
     // inverse rounded up, n · inverse / 2^64 lies above n / side by less than n / 2^64, which
