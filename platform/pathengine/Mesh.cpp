@@ -178,6 +178,10 @@ void Mesh::BuildLookup()
         m_box.maxX = std::max(m_box.maxX, p.x);
         m_box.maxY = std::max(m_box.maxY, p.y);
     }
+    m_faceCorners.resize(m_faces.size());
+    for (size_t f = 0; f < m_faces.size(); ++f)
+        for (int32_t k = 0; k < 3; ++k)
+            m_faceCorners[f].v[k] = m_vertices[size_t(m_faces[f].v[k])];
     // Faces around each vertex.
     m_vertexFaceStart.assign(m_vertices.size() + 1, 0);
     for (const Face& f : m_faces)
@@ -277,9 +281,12 @@ void Mesh::BuildLookup()
     {
         int32_t x0, y0, x1, y1;
         faceRange(m_faces[f], &x0, &y0, &x1, &y1);
-        BucketFace entry{int32_t(f), {}};
+        BucketFace entry{int32_t(f), {}, INT32_MIN};
         for (int32_t k = 0; k < 3; ++k)
+        {
             entry.v[k] = m_vertices[size_t(m_faces[f].v[k])];
+            entry.top = std::max(entry.top, m_heights[size_t(m_faces[f].v[k])]);
+        }
         for (int32_t j = y0; j <= y1; ++j)
             for (int32_t i = x0; i <= x1; ++i)
                 if (meets(m_faces[f], i, j))
@@ -379,10 +386,7 @@ void Mesh::BuildGrid()
 
 bool Mesh::FaceContains(int32_t face, int64_t x, int64_t y) const
 {
-    const Face& f = m_faces[size_t(face)];
-    const Point v[3] = {m_vertices[size_t(f.v[0])], m_vertices[size_t(f.v[1])],
-                        m_vertices[size_t(f.v[2])]};
-    return TriangleContains(v, x, y);
+    return TriangleContains(m_faceCorners[size_t(face)].v, x, y);
 }
 
 bool Mesh::TriangleContains(const Point* v, int64_t x, int64_t y)
@@ -469,8 +473,33 @@ cPosition Mesh::positionFor3DPoint(int32_t x, int32_t y, int32_t z) const
     const int64_t i = std::min<int64_t>(m_faceGrid.w - 1, FloorDiv(int64_t(x) - m_faceGrid.ox, m_faceGrid.g));
     const int64_t j = std::min<int64_t>(m_faceGrid.h - 1, FloorDiv(int64_t(y) - m_faceGrid.oy, m_faceGrid.g));
     const size_t b = size_t(j) * size_t(m_faceGrid.w) + size_t(i);
+    const int32_t begin = m_faceBucketStart[b], end = m_faceBucketStart[b + 1];
+    // Mostly one face holds the point, and the point lies above its highest corner: the face is
+    // the answer without its height at the point. That height is a mean of the corners' heights
+    // weighted by the point's barycentric coordinates (none below 0 in the closed face), so it
+    // does not exceed the highest corner but by the rounding of the arithmetic, far below 1
+    // for heights within 32 bits: with the highest corner below z it is not above z either.
+    int32_t holder = -1;
+    for (int32_t k = begin; k < end; ++k)
+    {
+        if (!TriangleContains(m_faceBucketFaces[size_t(k)].v, x, y))
+            continue;
+        if (holder >= 0)
+        {
+            holder = -2; // two faces or more: the highest below z is found by their heights
+            break;
+        }
+        holder = k;
+    }
+    if (holder == -1)
+        return result;
+    if (holder >= 0 && m_faceBucketFaces[size_t(holder)].top < z)
+    {
+        result.cell = m_faceBucketFaces[size_t(holder)].face;
+        return result;
+    }
     float best = 0.0f;
-    for (int32_t k = m_faceBucketStart[b]; k < m_faceBucketStart[b + 1]; ++k)
+    for (int32_t k = begin; k < end; ++k)
     {
         const BucketFace& entry = m_faceBucketFaces[size_t(k)];
         if (!TriangleContains(entry.v, x, y))
@@ -713,7 +742,9 @@ Box Mesh::AgentBox(const Agent& agent) const
     return {b.minX + p.x, b.minY + p.y, b.maxX + p.x, b.maxY + p.y};
 }
 
-Mesh::BucketSpan Mesh::BucketRange(const Box& box) const
+// Inlined where it is used (every collision query and every move of an agent asks for it):
+// the call cost about as much as the arithmetic.
+__attribute__((always_inline)) inline Mesh::BucketSpan Mesh::BucketRange(const Box& box) const
 {
     // Floor division of a coordinate's offset by the side, as a multiplication: with the
     // inverse rounded up, n · inverse / 2^64 lies above n / side by less than n / 2^64, which

@@ -199,18 +199,26 @@ private:
     std::vector<int32_t> m_heights;
     std::vector<Face> m_faces;
     std::vector<int32_t> m_vertexFaceStart, m_vertexFaces; // faces around each vertex
+    // Each face's corners in one place, for the check that a position's face holds it (made at
+    // every query from a position): it reads one entry, not the face and then its vertices.
+    struct alignas(32) FaceCorners
+    {
+        Point v[3];
+    };
+    std::vector<FaceCorners> m_faceCorners;
     std::vector<std::pair<int32_t, int32_t>> m_boundary;    // (face, edge) of the mesh edge
     Box m_box;
     bool m_convex = false;
     bool m_allowCollisionWithoutPreprocess = false;
     // Faces by point: buckets over the box.
     GridFrame m_faceGrid;
-    // Each bucket's faces carry their corners, so that finding the face under a point reads
-    // the bucket alone.
+    // Each bucket's faces carry their corners and the height of the highest one, so that
+    // finding the face under a point (from above, too, in the usual case) reads the bucket alone.
     struct BucketFace
     {
         int32_t face;
         Point v[3];
+        int32_t top; // the highest corner's height
     };
     std::vector<int32_t> m_faceBucketStart;
     std::vector<BucketFace> m_faceBucketFaces;

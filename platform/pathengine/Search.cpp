@@ -403,7 +403,9 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
         word |= 1ULL << (b & 63);
         ++open;
     };
-    auto offer = [&](int32_t sq, int32_t cost, int32_t from, int8_t direction)
+    // (offer and straight are inlined where they are called: they run for every square reached
+    // and every step of a diagonal, where a call's set-up costs about as much as their work.)
+    auto offer = [&](int32_t sq, int32_t cost, int32_t from, int8_t direction) __attribute__((always_inline))
     {
         SearchScratch::Node& node = m_s.nodes[size_t(sq)];
         if (node.stamp != m_qid)
@@ -488,7 +490,7 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
     int64_t work = 0, nextCall = period;
     // Follows a straight direction from (x, y), a word of squares at a time; returns the jump
     // point or -1.
-    auto straight = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) -> int32_t
+    auto straight = [&](int32_t x, int32_t y, int32_t dx, int32_t dy) __attribute__((always_inline)) -> int32_t
     {
         const int32_t k = rayGoal(x, y, dx, dy);
         int32_t stop = 0;

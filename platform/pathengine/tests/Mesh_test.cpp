@@ -330,6 +330,17 @@ TEST_F(PathEngineTest, PositionsOnAndNearTheMesh)
     EXPECT_EQ(mesh->positionFor3DPoint(500, 100, 150).cell, -1);
     EXPECT_FLOAT_EQ(mesh->heightAtPosition(mesh->positionFor3DPoint(500, 100, 1000)), 200.0f);
     EXPECT_EQ(mesh->positionFor3DPoint(600, 600, 1000).cell, -1); // beyond the hypotenuse
+    // Around the heights of the corners: the face is found where the ground at the point is
+    // not above the query, wherever the query lies against the highest and lowest corner.
+    const struct
+    {
+        int32_t x, y, z, cell;
+    } fromAbove[] = {{1000, 0, 300, 0}, {1000, 0, 299, -1}, {1000, 0, 301, 0},
+                     {999, 1, 299, -1}, {999, 1, 300, 0},   {0, 0, 100, 0},
+                     {0, 0, 99, -1},    {10, 10, 101, -1},  {10, 10, 102, 0},
+                     {0, 1000, 101, 0}, {5, 995, 100, -1}};
+    for (const auto& c : fromAbove)
+        EXPECT_EQ(mesh->positionFor3DPoint(c.x, c.y, c.z).cell, c.cell) << c.x << ", " << c.y << ", " << c.z;
 
     iMesh* square = Square(250, 4); // (0, 0)-(1000, 1000)
     const cPosition left = square->positionNear3DPoint(-50, 500, 0, 100, 10);
