@@ -60,11 +60,12 @@ void RequestNavigationStep(GameObject& o)
     const float u = t->x * world.m_InvWorldSize, v = t->y * world.m_InvWorldSize;
     if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
         return;
-    if (const WaterCell* cell = world.GetWaterCellAt(u, v))
-        __builtin_prefetch(cell);
+    // The water cell only over water: the depth of a dry cell is answered without it.
+    const int32_t index = world.m_Grid.GetIndex(u, v);
+    if (!world.IsCellDry(index))
+        __builtin_prefetch(world.GetWaterCellAt(u, v));
     // The rows of the lattice points around the actor: its footprint's corners read them.
     const std::vector<float>& heights = world.m_GroundGrid.GetHeights();
-    const int32_t index = world.m_Grid.GetIndex(u, v);
     const int32_t width = world.m_Grid.width;
     for (const int32_t at : {index - width, index, index + width})
         if (index >= 0 && at >= 0 && static_cast<size_t>(at) < heights.size())

@@ -57,7 +57,10 @@ void WaterCell::CopyFrom(const IntegratorCell& c, float heightPerVolume)
     fall = c.fall;
 }
 
-WaterSimulation::WaterSimulation() : FixedStepTimer(1.0f), CellGrid<WaterCell>(WaterCell{}) {}
+WaterSimulation::WaterSimulation()
+    : FixedStepTimer(1.0f), CellGrid<WaterCell>(WaterCell{}), m_WetMap((m_Cells.size() + 63) / 64, 0)
+{
+}
 
 WaterSimulation::~WaterSimulation()
 {
@@ -75,6 +78,8 @@ bool WaterSimulation::Init(int32_t n)
     if (!LoadSettings())
         return false;
     Resize(n, n, WaterCell{});
+    // Every cell starts empty, dry.
+    m_WetMap.assign((m_Cells.size() + 63) / 64, 0);
     if (!m_Integrator->Init(n))
         return false;
     m_LastVisualUpdate = -m_VisualUpdateInterval;
@@ -225,6 +230,7 @@ void WaterSimulation::AddWater(int32_t cell, float volume)
     WaterCell& water = m_Cells[static_cast<size_t>(cell)];
     water.volume += volume;
     water.prevVolume += volume;
+    KeepWetBit(static_cast<size_t>(cell));
     water.surface = water.prevSurface =
         WORLD().GetWaterGroundLevel(cell) + volume * m_HeightPerVolume;
 }

@@ -82,6 +82,10 @@ public:
         float dt = 0.0f;                       // the step's length
     };
 
+    // Whether a cell holds no more than a film of water (a volume of 0.01 or less): the dry
+    // test of the world's water queries.
+    static bool IsDryVolume(float volume) { return volume <= 0.01f; }
+
     WaterSimulation();
     ~WaterSimulation() override;
     WaterSimulation(const WaterSimulation&) = delete;
@@ -108,6 +112,25 @@ public:
 
     // Used while a world loads, before the first step.
     void ResetSurfaceHeights();
+    // Whether the cell is dry (IsDryVolume of its volume); true for a number outside the grid.
+    // Answered from the wet map while it is kept, without reading the cell.
+    bool IsDryCell(int32_t cell) const
+    {
+        if (!IsValidCell(cell))
+            return true;
+        const size_t at = static_cast<size_t>(cell);
+        if (m_WetMapKept)
+            return ((m_WetMap[at >> 6] >> (at & 63)) & 1) == 0;
+        return IsDryVolume(m_Cells[at].volume);
+    }
+    // The cells. Whoever takes them writable may change any cell at any time after: the wet map
+    // is given up for good then, and the dry test reads the cells.
+    std::vector<WaterCell>& GetCells()
+    {
+        m_WetMapKept = false;
+        return m_Cells;
+    }
+    const std::vector<WaterCell>& GetCells() const { return m_Cells; }
     void AddWater(int32_t cell, float volume);
     // Volume added to the cell that no step has taken yet; 0 for other numbers.
     float GetPendingAddition(int32_t cell) const;
@@ -155,6 +178,16 @@ private:
     // step pending since Init.
     void QueuePackage(bool twice);
     void InitCells();
+    // Sets the cell's bit of the wet map from its volume (the cell's writers call it after
+    // every change of a volume).
+    void KeepWetBit(size_t cell)
+    {
+        const uint64_t bit = uint64_t{1} << (cell & 63);
+        uint64_t& word = m_WetMap[cell >> 6];
+        word = IsDryVolume(m_Cells[cell].volume) ? word & ~bit : word | bit;
+    }
+    // Resizing from outside would change the cells behind the wet map's back.
+    using CellGrid<WaterCell>::Resize;
 
     // The water lock: guards the inboxes, the queued packages, the integrator's cells while a
     // step runs and the copy of results. Recursive.
@@ -163,4 +196,13 @@ private:
     // The conversion factors of the world this simulation was initialised for.
     float m_VolumePerHeight = 1.0f;
     float m_HeightPerVolume = 1.0f;
+    // One bit per cell, set for a wet one (not IsDryVolume): most of a zoo is dry ground, and
+    // the dry test of a cell then reads this small map instead of the cell's own cache line.
+    // The cells' volumes change only in this class (Init, AddWater) and in the integrator's
+    // copy of its results, which all set the bits of what they change; a caller that takes
+    // the cells writable turns the map off for the simulation's life (m_WetMapKept false), so
+    // that no bit can be left behind a volume. A loaded game builds its water by AddWater, so
+    // the map never outlives what it was made from.
+    std::vector<uint64_t> m_WetMap;
+    bool m_WetMapKept = true;
 };

@@ -222,11 +222,16 @@ bool WaterSimulationIntegrator::CopyToVisual(WaterSimulation& owner)
     if (m_Stepping.load())
         return false;
     platform::ScopedLock lock(owner.GetLock());
-    std::vector<WaterCell>& cells = owner.GetCells();
+    // The owner's own cells (not GetCells, which would give up its wet map), and their bits of
+    // the wet map with them.
+    std::vector<WaterCell>& cells = owner.m_Cells;
     const size_t count = std::min(cells.size(), m_Cells.size());
     const float heightPerVolume = owner.GetHeightPerVolume();
     for (size_t i = 0; i < count; ++i)
+    {
         cells[i].CopyFrom(m_Cells[i], heightPerVolume);
+        owner.KeepWetBit(i);
+    }
     m_Hold = false;
     WakeThread();
     return true;

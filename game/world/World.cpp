@@ -786,7 +786,8 @@ bool HeightOnPlane(const Plane& plane, float x, float y, float& height)
 }
 
 // The water cell under a point, for a prefetch: most callers of the ground height ask for the
-// water depth at the same point next, and by then the cell is seldom cached. Null outside.
+// water depth at the same point next, and by then the cell is seldom cached. Null outside and
+// for a dry cell, whose depth is answered without reading the cell.
 // (The prefetch itself stays with the caller: the compiler drops calls of a function that
 // only prefetches.)
 const void* WaterCellToPrefetch(const World& world, float x, float y)
@@ -795,8 +796,8 @@ const void* WaterCellToPrefetch(const World& world, float x, float y)
     if (!water || !(x >= 0.0f && x <= world.m_WorldSize && y >= 0.0f && y <= world.m_WorldSize))
         return nullptr;
     const int32_t index = world.GetCellIndexAt(x, y);
-    return water->IsValidCell(index) ? &water->GetCells()[static_cast<size_t>(index)].volume
-                                     : nullptr;
+    return water->IsDryCell(index) ? nullptr
+                                   : &water->GetCells()[static_cast<size_t>(index)].volume;
 }
 
 // The first of the two lattice rows of heights that the triangle's corners read.
@@ -828,20 +829,12 @@ bool World::GetHeightAt(const NiPoint3& p, float& height, NiPoint3* normal) cons
 
 // Water ---------------------------------------------------------------------------------------
 
-namespace
-{
-// A cell holding no more than a film of water counts as dry (no cell: dry as well).
-bool IsDry(const WaterCell* cell)
-{
-    return !cell || cell->volume <= 0.01f;
-}
-} // namespace
-
 const WaterCell* World::WaterCellOf(int32_t index) const
 {
-    if (!m_WaterSimulation || !m_WaterSimulation->IsValidCell(index))
+    const WaterSimulation* water = m_WaterSimulation.get();
+    if (!water || !water->IsValidCell(index))
         return nullptr;
-    return &m_WaterSimulation->GetCells()[static_cast<size_t>(index)];
+    return &water->GetCells()[static_cast<size_t>(index)];
 }
 
 float World::GetWaterSurfaceHeight(int32_t index) const
@@ -852,7 +845,9 @@ float World::GetWaterSurfaceHeight(int32_t index) const
 
 bool World::IsCellDry(int32_t index) const
 {
-    return IsDry(WaterCellOf(index));
+    // A cell holding no more than a film of water counts as dry (no cell: dry as well).
+    const WaterSimulation* water = m_WaterSimulation.get();
+    return !water || water->IsDryCell(index);
 }
 
 float World::GetWaterDepth(int32_t index) const
@@ -866,11 +861,11 @@ float World::GetWaterDepthAt(float x, float y, float height) const
 {
     if (!(x >= 0.0f && x <= m_WorldSize && y >= 0.0f && y <= m_WorldSize))
         return 0.0f;
-    // One look-up of the cell for both the dry test and the surface.
-    const WaterCell* cell = WaterCellOf(m_Grid.GetIndex(x * m_InvWorldSize, y * m_InvWorldSize));
-    if (IsDry(cell))
+    // The cell itself is read only over water.
+    const int32_t index = m_Grid.GetIndex(x * m_InvWorldSize, y * m_InvWorldSize);
+    if (IsCellDry(index))
         return 0.0f;
-    return std::max(0.0f, cell->surface - height);
+    return std::max(0.0f, WaterCellOf(index)->surface - height);
 }
 
 float World::GetWaterDepthOverGround(float x, float y) const

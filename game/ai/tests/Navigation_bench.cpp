@@ -265,6 +265,27 @@ Game& SetUpGame()
     return game;
 }
 
+void Behaving::insert(const GameObject* actor)
+{
+    const size_t id = actor->GetId();
+    if (id >= m_ById.size())
+        m_ById.resize(id + 1, 0);
+    m_ById[id] = 1;
+}
+
+void Behaving::erase(const GameObject* actor)
+{
+    const size_t id = actor->GetId();
+    if (id < m_ById.size())
+        m_ById[id] = 0;
+}
+
+bool Behaving::count(const GameObject* actor) const
+{
+    const size_t id = actor->GetId();
+    return id < m_ById.size() && m_ById[id] != 0;
+}
+
 // One tick of every actor's navigation, with a new order for each one that stands and is not
 // behaving.
 int64_t NavigationTick(Game& g, const Behaving* behaving)

@@ -14,7 +14,6 @@
 #include <deque>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 class AnimalAgeController;
@@ -39,8 +38,19 @@ struct Game
 };
 
 // The actors whose orders come from their own state machine: the random orders of the
-// navigation tick pass them over.
-using Behaving = std::unordered_set<const GameObject*>;
+// navigation tick pass them over. A flag per object id: the tick asks for every actor, and the
+// id lies in the line of the object that its navigation step reads first, where a hash set's
+// node would cost a cache line of its own per actor (a look-up the game does not make).
+class Behaving
+{
+public:
+    void insert(const GameObject* actor);
+    void erase(const GameObject* actor);
+    bool count(const GameObject* actor) const;
+
+private:
+    std::vector<uint8_t> m_ById;
+};
 
 // The controllers of one simulation tick besides the navigation.
 struct SimulationControllers

@@ -9,6 +9,8 @@
 #include "game/world/WaterSimulationIntegrator.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -182,6 +184,53 @@ TEST_F(WaterTest, FirstStepRunsTwoIntegratorStepsAndCopies)
     EXPECT_NEAR(WORLD().GetWaterDepth(centre), 0.4f * WaterHeightPerVolume, 1e-3f);
     EXPECT_NEAR(WORLD().GetWaterDepthAt(800.0f, 800.0f, 12.0f), 8.0f, 1e-3f);
     EXPECT_TRUE(WORLD().IsShoreCell(centre));
+}
+
+// The dry test of the world's queries (answered from the simulation's wet map) agrees with the
+// cells' volumes through additions, copies of results and writes to the cells from outside.
+TEST_F(WaterTest, TheDryTestFollowsEveryChangeOfAVolume)
+{
+    WaterSimulation& water = Water();
+    const std::vector<WaterCell>& cells = std::as_const(water).GetCells();
+    const World& world = WORLD();
+    const auto expectAgreement = [&](const char* when) {
+        int32_t wet = 0;
+        for (int32_t i = 0; i < static_cast<int32_t>(cells.size()); ++i)
+        {
+            const bool dry = cells[static_cast<size_t>(i)].volume <= 0.01f;
+            EXPECT_EQ(world.IsCellDry(i), dry) << when << ", cell " << i;
+            wet += dry ? 0 : 1;
+        }
+        return wet;
+    };
+    const int32_t centre = 40; // column 4, row 4 of 9 x 9, at (800, 800)
+    water.AddWater(centre, 1.0f);
+    EXPECT_EQ(expectAgreement("added"), 1);
+    EXPECT_NEAR(world.GetWaterDepthOverGround(800.0f, 800.0f), 1.0f * WaterHeightPerVolume,
+                1e-3f);
+    water.AddWater(centre, -1.0f);
+    EXPECT_EQ(expectAgreement("taken out"), 0);
+    EXPECT_FLOAT_EQ(world.GetWaterDepthAt(800.0f, 800.0f, 0.0f), 0.0f);
+
+    water.AddWater(centre, 1.0f);
+    for (int step = 1; step <= 6; ++step)
+        water.Advance(0.5f * static_cast<float>(step) + 0.1f);
+    // The copies brought the flow to the neighbours.
+    EXPECT_GT(expectAgreement("flowed"), 1);
+    EXPECT_EQ(world.IsCellDry(-1), true);
+    EXPECT_EQ(world.IsCellDry(static_cast<int32_t>(cells.size())), true);
+
+    // Written from outside: the cells decide from then on.
+    std::vector<WaterCell>& writable = water.GetCells();
+    writable[0].volume = 5.0f;
+    writable[centre].volume = 0.0f;
+    expectAgreement("written");
+    EXPECT_FALSE(world.IsCellDry(0));
+    EXPECT_TRUE(world.IsCellDry(centre));
+    water.Advance(10.1f);
+    writable[1].volume = 5.0f;
+    expectAgreement("written after a copy");
+    EXPECT_FALSE(world.IsCellDry(1));
 }
 
 TEST_F(WaterTest, ResultsAreCopiedEverySecondStep)
