@@ -244,11 +244,16 @@ void AIController::Update()
     { return position < front ? m_Front[front - 1 - position] : m_Back[position - front]; };
     const auto length = [&] { return front + m_Back.size(); };
     size_t scanned = 0; // positions before it were asked
-    const auto findDue = [&]
+    // The next due position from `scanned` on, each part read straight from its array.
+    const auto findDue = [&]() __attribute__((always_inline))
     {
-        for (const size_t end = length(); scanned < end;)
-            if (due(entryAt(scanned++)))
-                return scanned - 1;
+        for (; scanned < front; ++scanned)
+            if (due(m_Front[front - 1 - scanned]))
+                return scanned++;
+        const uint32_t* back = m_Back.data();
+        for (const size_t end = length(); scanned < end; ++scanned)
+            if (due(back[scanned - front]))
+                return scanned++;
         return kNone;
     };
 
