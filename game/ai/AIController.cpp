@@ -36,6 +36,19 @@ std::u16string ToWide(std::string_view text)
     return wide;
 }
 
+// Asks memory for the head of the object of the id, without waiting for it: its first lines,
+// where its id, its path-finding state and the places of its first-numbered values lie (and
+// the reference count that comes with the object), so that finding its first value later
+// does not wait. The object's address is read from the manager's table.
+void RequestHead(const GameObjectManager& manager, uint32_t id)
+{
+    const char* head = reinterpret_cast<const char*>(manager.PeekObject(id));
+    if (!head)
+        return;
+    for (int line = 0; line < 4; ++line)
+        __builtin_prefetch(head + line * 64);
+}
+
 // Asks memory for the first value that the object's update reads (its machine's state),
 // without waiting for it, so that it is at hand when the update starts. Finding the value
 // reads the object's head only.
@@ -218,42 +231,72 @@ void AIController::Update()
                (everyTick || static_cast<int64_t>((id * multiplicator) %
                                                   static_cast<uint32_t>(interval)) == slot);
     };
+
+    // The walk of WalkObjects, by position: first the head part from its end down (as long as
+    // it was at the start), then the tail part. Each position is asked whether it is due once:
+    // the walk finds the due ones ahead of the one it updates, so that memory can be asked for
+    // what their updates read while the one before is updated. What is found ahead stays
+    // right: during the walk an entry can only be cleared to 0 (asked again when its turn
+    // comes) or added after the others, and nothing is swept out.
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    const size_t front = m_Front.size();
+    const auto entryAt = [&](size_t position)
+    { return position < front ? m_Front[front - 1 - position] : m_Back[position - front]; };
+    const auto length = [&] { return front + m_Back.size(); };
+    size_t scanned = 0; // positions before it were asked
+    // The next due position from `scanned` on, each part read straight from its array.
+    const auto findDue = [&]() __attribute__((always_inline))
+    {
+        for (; scanned < front; ++scanned)
+            if (due(m_Front[front - 1 - scanned]))
+                return scanned++;
+        const uint32_t* back = m_Back.data();
+        for (const size_t end = length(); scanned < end; ++scanned)
+            if (due(back[scanned - front]))
+                return scanned++;
+        return kNone;
+    };
+
     BeginWalk();
     BeginUpdate();
-    // While an object is updated, memory is asked for the first value of the next one due (only
-    // within the same part: the head part holds a few vehicles at most).
-    const auto requestNext = [&](const uint32_t* entry)
+    // The position updated now, and the next two due found after it (kNone once the part of
+    // the list that was there when they were looked for was all asked).
+    size_t current = findDue();
+    size_t next = kNone;
+    size_t afterNext = kNone;
+    while (current != kNone)
     {
-        const bool head = !m_Front.empty() && entry >= m_Front.data() &&
-                          entry < m_Front.data() + m_Front.size();
-        if (head)
+        if (next == kNone)
+            next = findDue();
+        if (next != kNone && afterNext == kNone)
+            afterNext = findDue();
+        const size_t before = length();
+        const uint32_t id = entryAt(current);
+        // The object's own reference keeps it while its update (or a callee) may destroy it.
+        // Taken before the read-aheads: the count's locked increment would wait for them.
+        // (An entry found due stays due unless it was cleared.)
+        const ObjectPtr object = id != 0 ? manager.FindObject(id) : nullptr;
+        // The head of the object after next (its address is in the manager's table), the
+        // first value of the next one (found through its head, asked for one update ago).
+        if (afterNext != kNone)
+            RequestHead(manager, entryAt(afterNext));
+        if (next != kNone)
+            RequestFirstValue(manager, entryAt(next));
+        if (object)
+            UpdateObject(object);
+        // An entry that was the last one when its turn came ends the walk, even when its
+        // update added entries at the tail.
+        if (current + 1 >= before)
+            break;
+        if (next == kNone)
         {
-            for (const uint32_t* ahead = entry; ahead-- > m_Front.data();)
-                if (due(*ahead))
-                {
-                    RequestFirstValue(manager, *ahead);
-                    return;
-                }
-            return;
+            current = findDue();
+            continue;
         }
-        for (const uint32_t* ahead = entry + 1; ahead < m_Back.data() + m_Back.size(); ++ahead)
-            if (due(*ahead))
-            {
-                RequestFirstValue(manager, *ahead);
-                return;
-            }
-    };
-    WalkObjects(
-        [&](const uint32_t& entry)
-        {
-            const uint32_t id = entry;
-            if (!due(id))
-                return;
-            requestNext(&entry);
-            ObjectPtr object;
-            if (manager.GetObjectPtr(id, object) && object)
-                UpdateObject(object);
-        });
+        current = next;
+        next = afterNext;
+        afterNext = kNone;
+    }
     EndUpdate();
     EndWalk();
 

@@ -40,7 +40,9 @@ void StepTime(GameObject& object, bool opening, float step)
     }
 }
 
-// Whether an object listed in the cells has one of the named boolean variables set.
+// Whether an object listed in the cells has one of the named boolean variables set. The
+// occupants are only read (nothing here can destroy an object), so they are looked at without
+// taking a reference to them.
 bool AnyoneToOpenFor(const std::vector<int32_t>& cells, const std::vector<std::string>& names)
 {
     const CCellPartitionSystemImpl& partition = CELLPARTITIONSYSTEM();
@@ -52,8 +54,8 @@ bool AnyoneToOpenFor(const std::vector<int32_t>& cells, const std::vector<std::s
             continue;
         for (uint32_t id : record->occupants)
         {
-            std::shared_ptr<GameObject> object;
-            if (!objects.GetObjectPtr(id, object) || !object)
+            const GameObject* object = objects.PeekObject(id);
+            if (!object)
                 continue;
             for (const std::string& name : names)
                 if (object->GetBoolVariableByName(name))
@@ -69,9 +71,11 @@ void CDoorController::UpdateObject(const ObjectPtr& door)
     if (!door->GetBoolVariable(GRAPHIC))
         return;
     const bool doorDriven = IsDriven(*door);
-    std::shared_ptr<GameObject> building;
+    // The building is only read and its TIME written below: nothing of this update can destroy
+    // it, so it is looked at without taking a reference to it.
+    GameObject* building = nullptr;
     if (const uint32_t id = LinkedObjects::FindFirst(door, BUILDING, 0))
-        GAMEOBJECTMANAGER().GetObjectPtr(id, building);
+        building = GAMEOBJECTMANAGER().PeekObject(id);
     const bool buildingDriven = building && IsDriven(*building);
     if (!doorDriven && !buildingDriven)
         return;

@@ -146,32 +146,16 @@ void GameObjectManager::Unfile(uint32_t id)
         m_ById[id].reset();
 }
 
-const std::shared_ptr<GameObject>* GameObjectManager::Lookup(uint32_t id) const
+const std::shared_ptr<GameObject>* GameObjectManager::LookupHashed(uint32_t id) const
 {
-    if (id < kDenseIds)
-        return id < m_ById.size() && m_ById[id] ? &m_ById[id] : nullptr;
     auto it = m_Objects.find(id);
     return it == m_Objects.end() ? nullptr : &it->second;
 }
 
 GameObject* GameObjectManager::PeekHashed(uint32_t id) const
 {
-    const std::shared_ptr<GameObject>* entry = Lookup(id);
+    const std::shared_ptr<GameObject>* entry = LookupHashed(id);
     return entry ? entry->get() : nullptr;
-}
-
-bool GameObjectManager::ObjectExists(uint32_t id) const
-{
-    return Lookup(id) != nullptr;
-}
-
-bool GameObjectManager::GetObjectById(uint32_t id, std::shared_ptr<GameObject>& object) const
-{
-    const std::shared_ptr<GameObject>* entry = Lookup(id);
-    if (!entry)
-        return false;
-    object = *entry;
-    return true;
 }
 
 int32_t GameObjectManager::CountObjects(std::string_view name, std::string_view folder) const

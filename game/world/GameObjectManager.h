@@ -46,16 +46,21 @@ public:
     // DestroyAllObjects, then forgets the indexed flags.
     void Reset();
 
-    bool ObjectExists(uint32_t id) const;
+    bool ObjectExists(uint32_t id) const { return Lookup(id) != nullptr; }
     // On success copies the object's pointer into `object`; otherwise leaves it untouched.
-    bool GetObjectById(uint32_t id, std::shared_ptr<GameObject>& object) const;
+    bool GetObjectById(uint32_t id, std::shared_ptr<GameObject>& object) const
+    {
+        const std::shared_ptr<GameObject>* entry = Lookup(id);
+        if (!entry)
+            return false;
+        object = *entry;
+        return true;
+    }
     // The object of the id; null for 0 or an unknown id.
     std::shared_ptr<GameObject> FindObject(uint32_t id) const
     {
-        std::shared_ptr<GameObject> object;
-        if (id != 0)
-            GetObjectById(id, object);
-        return object;
+        const std::shared_ptr<GameObject>* entry = id != 0 ? Lookup(id) : nullptr;
+        return entry ? *entry : std::shared_ptr<GameObject>();
     }
     // The object of the id without taking a reference to it; null for 0 or an unknown id.
     // For loops that only look at objects (the perception scans ask for thousands a tick):
@@ -107,8 +112,15 @@ private:
     void RunRemovalSteps(uint32_t id);
     void FileObject(const std::shared_ptr<GameObject>& object);
     // The object filed under the id (the dense table's entry for the ids it covers, else the
-    // entry of m_Objects); null when there is none.
-    const std::shared_ptr<GameObject>* Lookup(uint32_t id) const;
+    // entry of m_Objects); null when there is none. The table's part is written here, so that
+    // the look-ups of a tick are not calls.
+    const std::shared_ptr<GameObject>* Lookup(uint32_t id) const
+    {
+        if (id < kDenseIds)
+            return id < m_ById.size() && m_ById[id] ? &m_ById[id] : nullptr;
+        return LookupHashed(id);
+    }
+    const std::shared_ptr<GameObject>* LookupHashed(uint32_t id) const;
     GameObject* PeekHashed(uint32_t id) const;
     void Unfile(uint32_t id);
 

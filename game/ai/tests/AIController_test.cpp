@@ -304,3 +304,46 @@ TEST_F(AIControllerTest, AWalkReachesTheTailAttachedDuringItButNotTheHead)
     EXPECT_EQ(vehicles->updated, std::vector<uint32_t>{7});
     EXPECT_EQ(vehicles->GetObjectIds(), (std::vector<uint32_t>{7, 8}));
 }
+
+TEST_F(AIControllerTest, AStaggeredWalkFindsItsDueEntriesAsTheyStandWhenReached)
+{
+    // At tick 0 of "stagger4" the ids 8, 12, 16 and 20 are due, 9 and 13 are not. The walk finds
+    // due entries ahead of the one it updates; what an update does to the list must still
+    // count as in a walk that asked each entry only when it came to it.
+    const struct
+    {
+        const char* what;
+        std::vector<uint32_t> attached;
+        uint32_t updating;     // the update that changes the list
+        uint32_t detach;       // detached by it, the object kept (0: none)
+        std::vector<uint32_t> add; // attached at the tail by it
+        std::vector<uint32_t> updated;
+    } cases[] = {
+        {"an entry two due ahead detached", {8, 9, 12, 16, 20}, 8, 16, {}, {8, 12, 20}},
+        {"the tail past entries not due", {8, 9}, 8, 0, {13, 12}, {8, 12}},
+        {"the tail reached after a found entry", {8, 12, 9}, 12, 0, {16}, {8, 12, 16}},
+        {"nothing after the last entry's update", {9, 8}, 8, 0, {12}, {8}},
+    };
+    for (const auto& c : cases)
+    {
+        NiPointer<RecordingController> controller = Configured("stagger4");
+        for (uint32_t id : {8u, 9u, 12u, 13u, 16u, 20u})
+            MakeObject(id);
+        for (uint32_t id : c.attached)
+            controller->AddObject(id);
+        controller->onUpdate = [&](const AIController::ObjectPtr& object)
+        {
+            if (object->GetId() != c.updating)
+                return;
+            if (c.detach != 0)
+                controller->RemoveObject(c.detach);
+            for (uint32_t id : c.add)
+                controller->AddObject(id);
+        };
+        AISYSTEM().SetTickCount(0);
+        controller->Update();
+        EXPECT_EQ(controller->updated, c.updated) << c.what;
+        controller->onUpdate = nullptr;
+        GAMEOBJECTMANAGER().Reset();
+    }
+}

@@ -793,6 +793,10 @@ void RunZoo(benchmark::State& state, Populations populations, bool grown = false
             state.SkipWithError("no entrance item");
             return;
         }
+        std::vector<uint32_t> visitorIds;
+        visitorIds.reserve(visitors.size());
+        for (const ObjectPtr& visitor : visitors)
+            visitorIds.push_back(visitor->GetId());
         int64_t orders = 0, pieces = 0, stopped = 0;
         bool kept = true;
         const Clock::time_point start = Clock::now();
@@ -805,9 +809,11 @@ void RunZoo(benchmark::State& state, Populations populations, bool grown = false
             for (const std::unique_ptr<Machine>& machine : machines)
                 machine->controller->Update();
             // The world's visitors stay for longer than any run: one that left would be
-            // navigated after its deletion.
-            for (const ObjectPtr& visitor : visitors)
-                kept = kept && GAMEOBJECTMANAGER().HasObject(visitor->GetId());
+            // navigated after its deletion. (Asked by the ids taken before the run, which
+            // never change: reading them from the visitors would cost the watch a cache miss
+            // per visitor, which a game does not have.)
+            for (const uint32_t id : visitorIds)
+                kept = kept && GAMEOBJECTMANAGER().HasObject(id);
             if (rail)
                 kept = kept && rail->Watch(pieces, stopped);
             if (zooGrounds)
