@@ -858,6 +858,7 @@ void DeclareFrequentVariables()
 {
     Number<VariableKind::Bool>({ANIMAL, VISITOR, STAFF, BOAT, COLLIDING});
     Number<VariableKind::Int>({CELL, OBJECTSCANCENTER, COLLIDERSCANCENTER});
+    Number<VariableKind::ULongVector>({COLLIDERLIST});
     Number<VariableKind::Position>({POSITION});
     Number<VariableKind::NeedList>({NEEDLIST});
     Number<VariableKind::Bool>({ACTOR});
@@ -874,7 +875,6 @@ void DeclareFrequentVariables()
     Number<VariableKind::Int64>({MONEY});
     Number<VariableKind::Float>({HEALTH, INJURY});
     Number<VariableKind::Bool>({WATERNAVIGATOR});
-    Number<VariableKind::ULongVector>({COLLIDERLIST});
     Number<VariableKind::Bool>({ANIMCONTROLLED, MOUNTED});
     Number<VariableKind::AnimCode>({TARGETANIM});
     Number<VariableKind::Bool>({CAMERA, RUNMODE});
