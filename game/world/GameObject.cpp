@@ -858,6 +858,7 @@ void DeclareFrequentVariables()
 {
     Number<VariableKind::Bool>({ANIMAL, VISITOR, STAFF, BOAT, COLLIDING});
     Number<VariableKind::Int>({CELL, OBJECTSCANCENTER, COLLIDERSCANCENTER});
+    Number<VariableKind::ULongVector>({COLLIDERLIST});
     Number<VariableKind::Position>({POSITION});
     Number<VariableKind::NeedList>({NEEDLIST});
     Number<VariableKind::Bool>({ACTOR});
@@ -874,20 +875,19 @@ void DeclareFrequentVariables()
     Number<VariableKind::Int64>({MONEY});
     Number<VariableKind::Float>({HEALTH, INJURY});
     Number<VariableKind::Bool>({WATERNAVIGATOR});
-    Number<VariableKind::ULongVector>({COLLIDERLIST});
     Number<VariableKind::Bool>({ANIMCONTROLLED, MOUNTED});
     Number<VariableKind::AnimCode>({TARGETANIM});
     Number<VariableKind::Bool>({CAMERA, RUNMODE});
     Number<VariableKind::Float>({MOVETIME, BLENDTIME});
     Number<VariableKind::Short>({MOVEINTERPOLATION});
+    Number<VariableKind::Vec3>({
+        MOVETRANSLATION, MOVEROTATION, LASTMOVETRANSLATION, LASTMOVEROTATION});
     Number<VariableKind::Long>({INTERACTORDIFF});
     Number<VariableKind::Float>({TARGETDIR});
     Number<VariableKind::Position>({TARGETPOS});
-    Number<VariableKind::Vec3>({TRANSLATION, ROTATION, DIMENSION});
+    Number<VariableKind::Vec3>({TRANSLATION, ROTATION, DIMENSION, STANDSPACE});
     Number<VariableKind::Float>({DIVEDEPTH, TERRAINSNAPDISTANCE, SWIMDEPTH, MORPHSCALE});
     Number<VariableKind::Bool>({FLYMODE, DIVEMODE});
-    Number<VariableKind::Vec3>({
-        MOVETRANSLATION, MOVEROTATION, LASTMOVETRANSLATION, LASTMOVEROTATION});
     Number<VariableKind::Float>({ANIMTIME, TIMESTAND2, TIME2STAND});
     Number<VariableKind::Position>({INTERACTORPOS});
     Number<VariableKind::Float>({INTERACTORDIR, FINEPOSX, FINEPOSY});
@@ -911,7 +911,7 @@ void DeclareFrequentVariables()
           CELLWAYSIDE, CONNECTIONDISTANCE, CURRENTSPEED, DECAYSPEED, FEAT, FEE, GESTATIONCOUNT,
           GRAPHIC, HEAT, INTERACTCOUNT, INTERACTDISTANCE, LIFECOUNT, LINKEDOBJECTS, LOOP,
           MAINTENANCE, MAXDECAY, MAXTIME, MAXTRAINLEVEL, MORPHSTATE, MORPHTIMESCALE, MUTATION,
-          NEWCELLLIST, OFFERFLESH, SEX, STANDSPACE, STOP, TRAINLEVEL, TRAINSPEED, TUNNEL})
+          NEWCELLLIST, OFFERFLESH, SEX, STOP, TRAINLEVEL, TRAINSPEED, TUNNEL})
         VariableSlotIds::Declare(id);
     for (int32_t code = 1; code < NeedCodes::kCount; ++code)
         for (const int32_t id :
