@@ -866,6 +866,14 @@ void DeclareFrequentVariables()
     Number<VariableKind::Bool>({GRAVITYMODE});
     Number<VariableKind::Float>({INFLUENCERADIUS, SATISFACTION});
     Number<VariableKind::ULongVector>({NEWINTERACTORLIST});
+    // The candidate lists whose emptiness the interactor update checks one after another.
+    Number<VariableKind::ULongVector>({LISTESCAPE, LISTHERD, LISTDOOR, LISTFENCE, LISTFEEDFORAGEACTOR,
+                                       LISTFISHACTOR, LISTFLESHACTOR, LISTINSECTACTOR,
+                                       LISTRIDEACTOR, LISTSTROKEACTOR, LISTWORKACTOR});
+    for (int32_t code = 1; code < NeedCodes::kCount; ++code)
+        if (NeedCodes::HasObjectList(code))
+            GameObject::Table<VariableKind::ULongVector>::Number(
+                NeedTables::GetObjectListVariable(code));
     Number<VariableKind::Bool>({BUILDING, FENCE});
     Number<VariableKind::Float>({STABILITY, STRENGTH});
     Number<VariableKind::Bool>({DOOR, FEEDER, CATWALK});
