@@ -152,12 +152,6 @@ const std::shared_ptr<GameObject>* GameObjectManager::LookupHashed(uint32_t id) 
     return it == m_Objects.end() ? nullptr : &it->second;
 }
 
-GameObject* GameObjectManager::PeekHashed(uint32_t id) const
-{
-    const std::shared_ptr<GameObject>* entry = LookupHashed(id);
-    return entry ? entry->get() : nullptr;
-}
-
 int32_t GameObjectManager::CountObjects(std::string_view name, std::string_view folder) const
 {
     int32_t count = 0;

@@ -70,7 +70,8 @@ public:
     {
         if (id < kDenseIds)
             return id < m_ById.size() ? m_ById[id].get() : nullptr;
-        return PeekHashed(id);
+        const std::shared_ptr<GameObject>* entry = LookupHashed(id);
+        return entry ? entry->get() : nullptr;
     }
     uint32_t GetObjectCount() const { return static_cast<uint32_t>(m_Objects.size()); }
     const ObjectMap& GetObjects() const { return m_Objects; }
@@ -121,7 +122,6 @@ private:
         return LookupHashed(id);
     }
     const std::shared_ptr<GameObject>* LookupHashed(uint32_t id) const;
-    GameObject* PeekHashed(uint32_t id) const;
     void Unfile(uint32_t id);
 
     // Ids are handed out one after another, so the objects are found by position in a table
