@@ -68,19 +68,31 @@ private:
 // for the tables of one owner together. The first numbers lie in the array itself, so that an
 // owner that holds it at its start reaches them from its own address, without reading a
 // pointer first; the numbers past them go to an array on the heap.
+//
+// The near numbers are found through four-byte offsets from one base for the whole process:
+// the values lie in the node store's blocks (VariableNodeStore.h), close enough together for
+// an offset to reach them, so that an offset says where one is in half a pointer's room and an
+// update that reads a few dozen numbers touches half as many lines. A value out of the
+// offsets' reach keeps its pointer, which the offset then sends the look-up to; a number that no
+// table holds says so in the offset itself.
 class FrequentValues
 {
 public:
     static constexpr int32_t kNear = 256;
 
-    FrequentValues() = default;
+    FrequentValues() { std::fill_n(m_Offset, kNear, kAbsent); }
     FrequentValues(const FrequentValues&) = delete;
     FrequentValues& operator=(const FrequentValues&) = delete;
 
     void* Get(int32_t number) const
     {
         if (static_cast<uint32_t>(number) < static_cast<uint32_t>(kNear))
-            return m_Near[number];
+        {
+            const int32_t offset = m_Offset[number];
+            if (offset > kPointer)
+                return reinterpret_cast<void*>(s_Base + static_cast<intptr_t>(offset));
+            return offset == kAbsent ? nullptr : m_Near[number];
+        }
         return GetFar(number);
     }
     void Set(int32_t number, void* value)
@@ -88,6 +100,7 @@ public:
         if (static_cast<uint32_t>(number) < static_cast<uint32_t>(kNear))
         {
             m_Near[number] = value;
+            m_Offset[number] = OffsetOf(value);
             return;
         }
         const size_t at = static_cast<size_t>(number - kNear);
@@ -98,12 +111,32 @@ public:
     void Reset(int32_t number)
     {
         if (static_cast<uint32_t>(number) < static_cast<uint32_t>(kNear))
+        {
             m_Near[number] = nullptr;
+            m_Offset[number] = kAbsent;
+        }
         else if (static_cast<size_t>(number - kNear) < m_FarCount)
             m_Far[number - kNear] = nullptr;
     }
 
 private:
+    // The two lowest offsets: no value, and one to be found through its pointer.
+    static constexpr int32_t kAbsent = std::numeric_limits<int32_t>::min();
+    static constexpr int32_t kPointer = kAbsent + 1;
+
+    // The value's offset from the base, or kPointer when it lies out of reach. The base is the
+    // first value set in the process and never moves.
+    static int32_t OffsetOf(void* value)
+    {
+        const intptr_t address = reinterpret_cast<intptr_t>(value);
+        if (s_Base == 0)
+            s_Base = address;
+        const intptr_t offset = address - s_Base;
+        return offset > kPointer && offset <= std::numeric_limits<int32_t>::max()
+                   ? static_cast<int32_t>(offset)
+                   : kPointer;
+    }
+
     [[gnu::noinline]] void* GetFar(int32_t number) const
     {
         if (number < 0 || static_cast<size_t>(number - kNear) >= m_FarCount)
@@ -123,6 +156,9 @@ private:
         m_FarCount = static_cast<uint32_t>(count);
     }
 
+    static inline intptr_t s_Base = 0;
+
+    int32_t m_Offset[kNear];
     void* m_Near[kNear] = {};
     std::unique_ptr<void*[]> m_Far;
     uint32_t m_FarCount = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -267,6 +268,52 @@ struct FamilyA
 struct FamilyB
 {
 };
+
+// The array finds every value it was given, wherever it lies (in one block, below and above
+// each other, or in another allocation altogether); a value replaced or reset is found as it
+// now stands, and a number never given is empty.
+TEST(VariableTable, TheFrequentArrayFindsNearAndFarValuesAlike)
+{
+    std::vector<char> block(size_t{1} << 17);
+    char* const first = block.data() + (size_t{1} << 16);
+    auto far = std::make_unique<int64_t>(5);
+    const struct
+    {
+        int32_t number;
+        void* value;
+    } cases[] = {
+        {0, first},
+        {1, first + 100},
+        {2, first - 100},
+        {3, first + 16000},
+        {4, first - 16000},
+        {5, first + 40000},
+        {6, first - 40000},
+        {7, far.get()},
+        // Addresses far apart (never read, only handed back): at least one of them lies out of
+        // any base's four-byte reach.
+        {8, reinterpret_cast<void*>(uintptr_t{0x10000})},
+        {9, reinterpret_cast<void*>(uintptr_t{0x7ff000000000})},
+        {FrequentValues::kNear - 1, first + 8},
+        {FrequentValues::kNear, first + 16}, // the heap part
+    };
+    FrequentValues values;
+    for (const auto& c : cases)
+        values.Set(c.number, c.value);
+    for (const auto& c : cases)
+        EXPECT_EQ(values.Get(c.number), c.value) << "number " << c.number;
+    EXPECT_EQ(values.Get(10), nullptr);
+    EXPECT_EQ(values.Get(FrequentValues::kNear + 1), nullptr);
+
+    // A near value moved out of reach, a far one moved near, one reset.
+    values.Set(1, first + 50000);
+    values.Set(5, first + 200);
+    values.Reset(3);
+    EXPECT_EQ(values.Get(1), first + 50000);
+    EXPECT_EQ(values.Get(5), first + 200);
+    EXPECT_EQ(values.Get(3), nullptr);
+    EXPECT_EQ(values.Get(0), first);
+}
 
 // Tables of two families with one owner's array: the same frequent id numbered in each family
 // finds each table's own value through the table and through the array; an erase, a clear or
