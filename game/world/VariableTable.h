@@ -229,9 +229,9 @@ public:
     V* Lookup(const FrequentValues& frequent, int32_t id)
     {
         const uint32_t at = static_cast<uint32_t>(id);
-        if (at < s_Numbers.size())
+        if (at < s_NumberView.count)
         {
-            const int32_t number = s_Numbers[at];
+            const int32_t number = s_NumberView.data[at];
             if (number >= 0)
                 return static_cast<V*>(frequent.Get(number));
             if (number == kUntouched)
@@ -338,9 +338,12 @@ private:
             return kIndexed;
         const size_t at = static_cast<size_t>(id);
         if (at >= s_Numbers.size())
+        {
             s_Numbers.resize(std::min<size_t>(std::max(at + 1, s_Numbers.size() * 2),
                                               static_cast<size_t>(VariableSlotIds::kLimit)),
                              kUntouched);
+            s_NumberView = {s_Numbers.data(), static_cast<uint32_t>(s_Numbers.size())};
+        }
         int32_t& number = s_Numbers[at];
         if (number == kUntouched)
             number = VariableSlotIds::IsDeclared(id) ? VariableSlotIds::NextNumber() : kIndexed;
@@ -479,4 +482,12 @@ private:
 
     // Per family: id -> number.
     static inline std::vector<int32_t> s_Numbers;
+    // The same, as the look-up reads it: where the numbers are and how many, next to each other
+    // (the vector's size would cost a subtraction and a shift on every look-up).
+    struct NumberView
+    {
+        const int32_t* data = nullptr;
+        uint32_t count = 0;
+    };
+    static inline NumberView s_NumberView;
 };
