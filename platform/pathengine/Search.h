@@ -13,6 +13,10 @@ namespace platform::pathengine
 struct Raster;
 class Agent;
 
+// Transposes a 64 × 64 bit matrix in place (a is 16-byte aligned): bit c of a[r] becomes bit r
+// of a[c]. The searches turn the blocked rows into columns with it.
+void Transpose64(uint64_t a[64]);
+
 // A square a search starts from (or ends at) and the cost of the leg to it.
 struct SearchSeed
 {
