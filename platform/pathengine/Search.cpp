@@ -368,6 +368,11 @@ void Search::Seeds(const cPosition& point, bool outward, std::vector<Seed>& seed
         seeds.push_back({home, LegCost(point, Centre(home))});
         return;
     }
+    // The free squares around, each joined to the point by a line tested against the agents
+    // that may meet any of these lines, looked up once in the box that holds them all.
+    std::vector<int32_t>& near = m_s.near;
+    near.clear();
+    Box box{point.x, point.y, point.x, point.y};
     for (int32_t dj = -2; dj <= 2; ++dj)
     {
         for (int32_t di = -2; di <= 2; ++di)
@@ -378,13 +383,24 @@ void Search::Seeds(const cPosition& point, bool outward, std::vector<Seed>& seed
             const int32_t sq = j * m_grid.w + i;
             if (Blocked(sq))
                 continue;
+            near.push_back(sq);
             const cPosition c = Centre(sq);
-            const bool blocked =
-                outward ? m_mesh.LineCollides(m_scope, point, c.x, c.y, nullptr, nullptr)
-                        : m_mesh.LineCollides(m_scope, c, point.x, point.y, nullptr, nullptr);
-            if (!blocked)
-                seeds.push_back({sq, LegCost(point, c)});
+            box = {std::min(box.minX, c.x), std::min(box.minY, c.y), std::max(box.maxX, c.x),
+                   std::max(box.maxY, c.y)};
         }
+    }
+    if (near.empty())
+        return;
+    std::vector<const Agent*>& candidates = m_s.candidates;
+    m_mesh.CandidatesInBox(m_scope, box, &candidates);
+    for (const int32_t sq : near)
+    {
+        const cPosition c = Centre(sq);
+        const bool blocked =
+            outward ? m_mesh.LineCollidesAmong(m_scope, point, c.x, c.y, candidates)
+                    : m_mesh.LineCollidesAmong(m_scope, c, point.x, point.y, candidates);
+        if (!blocked)
+            seeds.push_back({sq, LegCost(point, c)});
     }
 }
 

@@ -81,6 +81,8 @@ struct SearchScratch
     std::vector<RasterUse> rasters;
     std::vector<const Agent*> laid;
     std::vector<SearchSeed> seeds, goals;
+    std::vector<int32_t> near;                // squares around a seed point
+    std::vector<const Agent*> candidates;     // agents the lines to them may meet
     // Open-list entries whose f lies beyond the ring: (f, order of arrival, square).
     std::vector<std::tuple<int64_t, int64_t, int32_t>> later;
     std::vector<int32_t> chain;
