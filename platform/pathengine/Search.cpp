@@ -191,6 +191,8 @@ Search::Search(const Mesh& mesh, const QueryScope& scope, const Box* window)
         RasterizePolygon(m, p.x, p.y, m_grid, m_wx0, m_wy0, m_wx1, m_wy1,
                          [&](int32_t row, int32_t c0, int32_t c1) { out.SetRange(row, c0, c1); });
     }
+    m_bi0 = k0;
+    m_bi1 = k1;
     m_bj0 = r0 >> 6;
     m_bj1 = r1 >> 6;
 }
@@ -563,41 +565,19 @@ int32_t Search::Run(const std::vector<Seed>& seeds, GoalTest&& isGoal, RayGoal&&
             return at < 0 ? -1 : y * w + (at - 1);
         }
         const int32_t goal = k == INT32_MAX ? -1 : y + 1 + k * dy;
-        // Padded columns x to x + 2 lie in one or two blocks across, both among the window's
-        // (x lies in the window). The scan reads the word it is in and the next one ahead,
-        // which it made ready already when it moves on to it.
+        // Padded columns x to x + 2 lie in one or two blocks across.
         const int32_t b0 = x >> 6, b1 = (x + 2) >> 6;
-        uint32_t* const stamps = m_s.columnBlocks.data();
-        const size_t band = size_t(m_s.blocksPerBand);
-        auto needWord = [&](int32_t word)
-        {
-            if (word < m_bj0 || word > m_bj1)
-                return;
-            uint32_t& s0 = stamps[size_t(word) * band + size_t(b0)];
-            if (s0 != m_qid)
-            {
-                s0 = m_qid;
-                TurnBlock(b0, word);
-            }
-            if (b1 != b0)
-            {
-                uint32_t& s1 = stamps[size_t(word) * band + size_t(b1)];
-                if (s1 != m_qid)
-                {
-                    s1 = m_qid;
-                    TurnBlock(b1, word);
-                }
-            }
-        };
-        int32_t ready = INT32_MIN; // the word ahead, made ready at the last step
         const int32_t at = ScanLine(ColumnLine(x + 1), ColumnLine(x + 2), ColumnLine(x), y + 1, dy, goal,
                                     &stop,
                                     [&](int32_t k)
                                     {
-                                        if (k != ready)
-                                            needWord(k);
-                                        needWord(k + dy);
-                                        ready = k + dy;
+                                        NeedColumns(b0, k);
+                                        NeedColumns(b0, k + dy);
+                                        if (b1 != b0)
+                                        {
+                                            NeedColumns(b1, k);
+                                            NeedColumns(b1, k + dy);
+                                        }
                                     });
         work += std::abs(stop - (y + 1));
         return at < 0 ? -1 : (at - 1) * w + x;

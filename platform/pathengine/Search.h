@@ -140,8 +140,19 @@ public:
 
 private:
     bool GridLineFree(int32_t a, int32_t b);
-    // Makes the columns' word bj of the padded columns in block column bi hold this query's
+    // Makes the columns' word `word` of the padded columns in block column bi hold this query's
     // squares (nothing outside the window and its frame).
+    void NeedColumns(int32_t bi, int32_t word)
+    {
+        if (bi < m_bi0 || bi > m_bi1 || word < m_bj0 || word > m_bj1)
+            return;
+        uint32_t& stamp = m_s.columnBlocks[size_t(word) * size_t(m_s.blocksPerBand) + size_t(bi)];
+        if (stamp != m_qid)
+        {
+            stamp = m_qid;
+            TurnBlock(bi, word);
+        }
+    }
     void TurnBlock(int32_t bi, int32_t bj);
     const uint64_t* RowLine(int32_t paddedRow) const { return m_s.rows.Line(paddedRow); }
     const uint64_t* ColumnLine(int32_t paddedColumn) const { return m_s.columns.Line(paddedColumn); }
@@ -152,7 +163,7 @@ private:
     const GridFrame& m_grid;
     uint32_t m_qid;
     int32_t m_wx0 = 0, m_wy0 = 0, m_wx1 = -1, m_wy1 = -1;
-    // The bands (words of a column) of the window and its frame.
-    int32_t m_bj0 = 0, m_bj1 = -1;
+    // The blocks of the window and its frame: block columns and bands (words of a column).
+    int32_t m_bi0 = 0, m_bi1 = -1, m_bj0 = 0, m_bj1 = -1;
 };
 } // namespace platform::pathengine
