@@ -850,7 +850,7 @@ uint32_t Mesh::NextVisit() const
     return m_visit;
 }
 
-template <class Visit>
+template <bool kWholeBox, class Visit>
 bool Mesh::ForEachCandidate(const QueryScope& scope, int64_t ax, int64_t ay, int64_t bx,
                             int64_t by, Visit&& visit) const
 {
@@ -869,7 +869,7 @@ bool Mesh::ForEachCandidate(const QueryScope& scope, int64_t ax, int64_t ay, int
     // region is about as tight, and the test is not made.
     const int64_t dx = bx - ax, dy = by - ay;
     const int64_t span = 2 * std::max(int64_t(q.maxX) - q.minX, int64_t(q.maxY) - q.minY);
-    const bool line = std::min(std::abs(dx), std::abs(dy)) > span;
+    const bool line = !kWholeBox && std::min(std::abs(dx), std::abs(dy)) > span;
     auto aside = [&](const Box& b)
     {
         // The cross product of the line with a corner grows with y when dx > 0 and falls with
@@ -902,7 +902,7 @@ bool Mesh::ForEachCandidate(const QueryScope& scope, int64_t ax, int64_t ay, int
         // holds the start (settled on the mesh, so within the grid): only a slanting line is
         // cut to the part of it that each row of buckets can see.
         const bool holdsStart = q.minX <= 0 && q.maxX >= 0 && q.minY <= 0 && q.maxY >= 0;
-        const bool cut = (ax != bx && ay != by) || !holdsStart;
+        const bool cut = !kWholeBox && ((ax != bx && ay != by) || !holdsStart);
         for (int32_t j = y0; j <= y1; ++j)
         {
             int64_t i0 = x0, i1 = x1;
@@ -1044,6 +1044,36 @@ bool Mesh::LineCollides(const QueryScope& scope, const cPosition& start, int32_t
     if (hit && first)
         *first = best;
     return hit;
+}
+
+void Mesh::CandidatesInBox(const QueryScope& scope, const Box& box,
+                           std::vector<const Agent*>* out) const
+{
+    out->clear();
+    ForEachCandidate<true>(scope, box.minX, box.minY, box.maxX, box.maxY,
+                           [&](const Agent& a)
+                           {
+                               out->push_back(&a);
+                               return false;
+                           });
+}
+
+bool Mesh::LineCollidesAmong(const QueryScope& scope, const cPosition& start, int32_t x,
+                             int32_t y, const std::vector<const Agent*>& candidates) const
+{
+    // LineCollides without its look-up: every agent it would test is among the candidates,
+    // and one it would pass over is not entered by the line either.
+    cPosition s = start;
+    if (!Settle(s) || WalkLine(s, x, y).leaves)
+        return true;
+    for (const Agent* a : candidates)
+    {
+        const Polygon& m = a->shape().Expanded(*scope.shape);
+        const int64_t px = a->position().x, py = a->position().y;
+        if (SegmentEntersOpen(m, s.x - px, s.y - py, x - px, y - py, nullptr, nullptr))
+            return true;
+    }
+    return false;
 }
 
 iCollisionInfo* Mesh::MakeCollisionInfo(const LineHit& hit) const

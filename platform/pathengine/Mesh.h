@@ -119,6 +119,13 @@ public:
     // endCell receives the face at the end (-1 off the mesh); first, when given, the first hit.
     bool LineCollides(const QueryScope& scope, const cPosition& start, int32_t x, int32_t y,
                       int32_t* endCell, LineHit* first) const;
+    // Lines that all lie in one box: the agents any of them may meet are looked up once
+    // (CandidatesInBox), and LineCollidesAmong then answers as LineCollides does for a line
+    // within that box, with the same scope, while the agents stay where they are.
+    void CandidatesInBox(const QueryScope& scope, const Box& box,
+                         std::vector<const Agent*>* out) const;
+    bool LineCollidesAmong(const QueryScope& scope, const cPosition& start, int32_t x, int32_t y,
+                           const std::vector<const Agent*>& candidates) const;
     // The expanded obstacles (with their agents' positions) whose interior holds the point.
     void ObstaclesHolding(const QueryScope& scope, int32_t x, int32_t y,
                           std::vector<std::pair<const Polygon*, cPosition>>* out) const;
@@ -186,8 +193,10 @@ private:
     // The agent's entries in the buckets of the box take the agent's box as it stands now.
     void RefreshBucketBoxes(const Agent* agent, const Box& box, const BucketSpan& span);
     // Calls visit(agent) for every agent of the scope's contexts (the agent left out excepted)
-    // that may overlap the query shape swept from a to b; stops when visit returns true.
-    template <class Visit>
+    // that may overlap the query shape swept from a to b; stops when visit returns true. With
+    // kWholeBox, a and b are the corners of a box and every agent that may overlap the query
+    // shape anywhere in it is visited (those of every line within the box).
+    template <bool kWholeBox = false, class Visit>
     bool ForEachCandidate(const QueryScope& scope, int64_t ax, int64_t ay, int64_t bx, int64_t by,
                           Visit&& visit) const;
 

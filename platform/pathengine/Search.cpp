@@ -12,6 +12,10 @@
 #include <functional>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::pathengine
 {
 namespace
@@ -196,10 +200,46 @@ Search::Search(const Mesh& mesh, const QueryScope& scope, const Box* window)
 namespace
 {
 // One step of the transposition: the j × j blocks off the diagonal of every 2j × 2j block are
-// swapped (m: the bits of the lower halves). With j fixed the loops unroll into vector steps.
+// swapped (m: the bits of the lower halves).
 template <int j>
 inline void TransposeStep(uint64_t a[64], uint64_t m)
 {
+#if defined(__SSE2__)
+    // Two rows at a time. For j ≥ 2 rows k, k + 1 pair with rows k + j, k + j + 1; for j = 1 the
+    // rows of each four are regrouped so that one register holds rows 0 and 2, the other 1 and 3.
+    const __m128i mask = _mm_set1_epi64x(static_cast<long long>(m));
+    auto swap = [mask](__m128i& lo, __m128i& hi)
+    {
+        const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi64(lo, j), hi), mask);
+        lo = _mm_xor_si128(lo, _mm_slli_epi64(t, j));
+        hi = _mm_xor_si128(hi, t);
+    };
+    auto* v = reinterpret_cast<__m128i*>(a);
+    if constexpr (j == 1)
+    {
+        for (int k = 0; k < 32; k += 2)
+        {
+            const __m128i v0 = _mm_load_si128(v + k), v1 = _mm_load_si128(v + k + 1);
+            __m128i lo = _mm_unpacklo_epi64(v0, v1), hi = _mm_unpackhi_epi64(v0, v1);
+            swap(lo, hi);
+            _mm_store_si128(v + k, _mm_unpacklo_epi64(lo, hi));
+            _mm_store_si128(v + k + 1, _mm_unpackhi_epi64(lo, hi));
+        }
+    }
+    else
+    {
+        for (int run = 0; run < 64; run += 2 * j)
+        {
+            for (int k = run; k < run + j; k += 2)
+            {
+                __m128i lo = _mm_load_si128(v + k / 2), hi = _mm_load_si128(v + (k + j) / 2);
+                swap(lo, hi);
+                _mm_store_si128(v + k / 2, lo);
+                _mm_store_si128(v + (k + j) / 2, hi);
+            }
+        }
+    }
+#else
     for (int run = 0; run < 64; run += 2 * j)
     {
         // Rows k and k + j, for every k with bit j clear: runs of j rows, 2j apart.
@@ -210,9 +250,12 @@ inline void TransposeStep(uint64_t a[64], uint64_t m)
             a[k + j] ^= t;
         }
     }
+#endif
 }
 
-// Transposes a 64 × 64 bit matrix: bit c of a[r] becomes bit r of a[c].
+} // namespace
+
+// Transposes a 64 × 64 bit matrix (16-byte aligned): bit c of a[r] becomes bit r of a[c].
 void Transpose64(uint64_t a[64])
 {
     TransposeStep<32>(a, 0x00000000FFFFFFFFULL);
@@ -223,6 +266,8 @@ void Transpose64(uint64_t a[64])
     TransposeStep<1>(a, 0x5555555555555555ULL);
 }
 
+namespace
+{
 // Scans a line of bits from index from (exclusive) in direction dir (+1 or -1) for the first
 // index that is blocked (-1 is returned) or that has a forced neighbour: a side line blocked
 // there and free at the next index. The goal index (or -1) is returned when it comes first;
@@ -276,19 +321,20 @@ void Search::TurnBlock(int32_t bi, int32_t bj)
 {
     // 64 rows' words bi, as the columns' words bj.
     const int32_t lines = m_grid.h + 2, columns = m_grid.w + 2;
-    uint64_t block[64];
-    for (int32_t r = 0; r < 64; ++r)
-    {
-        const int32_t row = bj * 64 + r;
-        block[r] = row < lines ? RowLine(row)[bi] : ~0ULL;
-    }
+    alignas(16) uint64_t block[64];
+    const int32_t rows = std::min(64, lines - bj * 64);
+    const uint64_t* from = RowLine(bj * 64) + bi;
+    const size_t rowStride = m_s.rows.words;
+    for (int32_t r = 0; r < rows; ++r, from += rowStride)
+        block[r] = *from;
+    for (int32_t r = rows; r < 64; ++r)
+        block[r] = ~0ULL;
     Transpose64(block);
-    for (int32_t c = 0; c < 64; ++c)
-    {
-        const int32_t column = bi * 64 + c;
-        if (column < columns)
-            m_s.columns.Line(column)[bj] = block[c];
-    }
+    const int32_t cols = std::min(64, columns - bi * 64);
+    uint64_t* to = m_s.columns.Line(bi * 64) + bj;
+    const size_t columnStride = m_s.columns.words;
+    for (int32_t c = 0; c < cols; ++c, to += columnStride)
+        *to = block[c];
 }
 
 int32_t Search::SquareOf(int64_t x, int64_t y) const
@@ -322,6 +368,11 @@ void Search::Seeds(const cPosition& point, bool outward, std::vector<Seed>& seed
         seeds.push_back({home, LegCost(point, Centre(home))});
         return;
     }
+    // The free squares around, each joined to the point by a line tested against the agents
+    // that may meet any of these lines, looked up once in the box that holds them all.
+    std::vector<int32_t>& near = m_s.near;
+    near.clear();
+    Box box{point.x, point.y, point.x, point.y};
     for (int32_t dj = -2; dj <= 2; ++dj)
     {
         for (int32_t di = -2; di <= 2; ++di)
@@ -332,13 +383,24 @@ void Search::Seeds(const cPosition& point, bool outward, std::vector<Seed>& seed
             const int32_t sq = j * m_grid.w + i;
             if (Blocked(sq))
                 continue;
+            near.push_back(sq);
             const cPosition c = Centre(sq);
-            const bool blocked =
-                outward ? m_mesh.LineCollides(m_scope, point, c.x, c.y, nullptr, nullptr)
-                        : m_mesh.LineCollides(m_scope, c, point.x, point.y, nullptr, nullptr);
-            if (!blocked)
-                seeds.push_back({sq, LegCost(point, c)});
+            box = {std::min(box.minX, c.x), std::min(box.minY, c.y), std::max(box.maxX, c.x),
+                   std::max(box.maxY, c.y)};
         }
+    }
+    if (near.empty())
+        return;
+    std::vector<const Agent*>& candidates = m_s.candidates;
+    m_mesh.CandidatesInBox(m_scope, box, &candidates);
+    for (const int32_t sq : near)
+    {
+        const cPosition c = Centre(sq);
+        const bool blocked =
+            outward ? m_mesh.LineCollidesAmong(m_scope, point, c.x, c.y, candidates)
+                    : m_mesh.LineCollidesAmong(m_scope, c, point.x, point.y, candidates);
+        if (!blocked)
+            seeds.push_back({sq, LegCost(point, c)});
     }
 }
 

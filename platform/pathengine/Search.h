@@ -13,6 +13,10 @@ namespace platform::pathengine
 struct Raster;
 class Agent;
 
+// Transposes a 64 × 64 bit matrix in place (a is 16-byte aligned): bit c of a[r] becomes bit r
+// of a[c]. The searches turn the blocked rows into columns with it.
+void Transpose64(uint64_t a[64]);
+
 // A square a search starts from (or ends at) and the cost of the leg to it.
 struct SearchSeed
 {
@@ -77,6 +81,8 @@ struct SearchScratch
     std::vector<RasterUse> rasters;
     std::vector<const Agent*> laid;
     std::vector<SearchSeed> seeds, goals;
+    std::vector<int32_t> near;            // squares around a seed point
+    std::vector<const Agent*> candidates; // agents the lines to them may meet
     // Open-list entries whose f lies beyond the ring: (f, order of arrival, square).
     std::vector<std::tuple<int64_t, int64_t, int32_t>> later;
     std::vector<int32_t> chain;

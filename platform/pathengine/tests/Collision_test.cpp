@@ -2,6 +2,10 @@
 // brute force over every obstacle of the contexts (no buckets, no rasters).
 #include "PathTestSupport.h"
 
+#include "platform/pathengine/Agent.h"
+#include "platform/pathengine/CollisionContext.h"
+#include "platform/pathengine/Mesh.h"
+#include "platform/pathengine/Shape.h"
 #include "platform/win32/Random.h"
 
 using namespace pathtest;
@@ -285,4 +289,45 @@ TEST_F(CollisionScene, LinesGrazingAnObstacleAgreeWithBruteForce)
     }
     EXPECT_GT(touching, 100);
     EXPECT_GT(entering, 100);
+}
+
+TEST_F(CollisionScene, LinesWithinABoxMeetOnlyAgentsLookedUpForTheBox)
+{
+    // The agents looked up once for a box (long slanting boxes too, where the look-up of a
+    // single line passes over the agents to either side of it) answer every line within the
+    // box as the brute force does, for the query shapes and for an agent left out.
+    namespace pe = platform::pathengine;
+    pe::Mesh* m = pe::AsMesh(mesh);
+    iAgent* self = loose->getAgent(0);
+    std::vector<const pe::Agent*> candidates;
+    int blockedCount = 0, freeCount = 0;
+    for (size_t k = 0; k <= queries.size(); ++k)
+    {
+        iShape* q = k < queries.size() ? queries[k] : self->getShape();
+        const iAgent* except = k < queries.size() ? nullptr : self;
+        const Scene scene = SceneOf(loose, q, except);
+        const pe::QueryScope scope{pe::AsShape(q), static_cast<const pe::Agent*>(except), pe::AsContext(loose)};
+        for (int round = 0; round < 150; ++round)
+        {
+            const int32_t x0 = r(2001), y0 = r(2001);
+            // Wide, tall, and large both ways.
+            const int32_t x1 = std::min(2000, x0 + r(round % 3 != 1 ? 601 : 81));
+            const int32_t y1 = std::min(2000, y0 + r(round % 3 != 0 ? 601 : 81));
+            m->CandidatesInBox(scope, pe::Box{x0, y0, x1, y1}, &candidates);
+            auto inside = [&] { return At(mesh, x0 + r(x1 - x0 + 1), y0 + r(y1 - y0 + 1)); };
+            for (int i = 0; i < 6; ++i)
+            {
+                // Corner to corner (the box's own diagonals) first, then random points.
+                const cPosition a = i == 0 ? At(mesh, x0, y0) : i == 1 ? At(mesh, x1, y0) : inside();
+                const cPosition b = i == 0 ? At(mesh, x1, y1) : i == 1 ? At(mesh, x0, y1) : inside();
+                const bool expected = SegmentBlocked(scene, a, b);
+                ASSERT_EQ(m->LineCollidesAmong(scope, a, b.x, b.y, candidates), expected)
+                    << "shape " << k << " round " << round << " line " << i;
+                ASSERT_EQ(m->LineCollides(scope, a, b.x, b.y, nullptr, nullptr), expected);
+                (expected ? blockedCount : freeCount) += 1;
+            }
+        }
+    }
+    EXPECT_GT(blockedCount, 200);
+    EXPECT_GT(freeCount, 200);
 }

@@ -3,6 +3,7 @@
 // is checked against a brute force on random small cases, where touching is frequent.
 #include "PathTestSupport.h"
 
+#include "platform/pathengine/Search.h"
 #include "platform/win32/Random.h"
 
 #include <algorithm>
@@ -283,5 +284,38 @@ TEST(RasterizePolygon, MarksExactlyTheSquaresThePolygonOverlaps)
         }
         for (const auto& [i, j] : marked)
             ASSERT_TRUE(i >= wx0 && i <= wx1 && j >= wy0 && j <= wy1);
+    }
+}
+
+TEST(Transpose64, EveryBitLandsAtItsMirrorPlace)
+{
+    // Random matrices, sparse and dense ones, and single bits, against a bit-by-bit transposition.
+    platform::CrtRandom random(11);
+    auto word = [&]
+    {
+        uint64_t v = 0;
+        for (int k = 0; k < 5; ++k) // 15 bits a draw
+            v = (v << 15) ^ uint64_t(random.Next());
+        return v;
+    };
+    for (int round = 0; round < 200; ++round)
+    {
+        alignas(16) uint64_t a[64];
+        for (int r = 0; r < 64; ++r)
+        {
+            if (round < 64)
+                a[r] = r == round ? 1ULL << ((round * 7) & 63) : 0;
+            else if (round % 3 == 0)
+                a[r] = word() & word() & word();
+            else
+                a[r] = word();
+        }
+        uint64_t expected[64] = {};
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 64; ++c)
+                expected[c] |= ((a[r] >> c) & 1) << r;
+        Transpose64(a);
+        for (int c = 0; c < 64; ++c)
+            ASSERT_EQ(a[c], expected[c]) << "round " << round << " column " << c;
     }
 }
