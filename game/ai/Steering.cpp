@@ -350,6 +350,17 @@ bool StepAlongPath(const ObjectPtr& object, float distance, float, float up, uin
 {
     GameObject& o = *object;
     blocker = 0;
+    if (!(distance > 0.0f) && up == 0.0f)
+    {
+        // No step along the path and none up or down (an actor standing at its target): adding
+        // the zero height step changes a height of -0 to +0 and nothing else, and not on a
+        // stranded boat. Only that case needs the boat test.
+        NiPoint3* translation = o.FindVec3Variable(TRANSLATION);
+        if (translation && translation->z == 0.0f && std::signbit(translation->z) &&
+            !std::signbit(up) && !IsStrandedBoat(o))
+            translation->z += up;
+        return true;
+    }
     if (IsStrandedBoat(o))
         return true;
     bool failed = false;
