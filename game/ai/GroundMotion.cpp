@@ -455,11 +455,11 @@ bool InteractorIsActorOrWater(const ObjectPtr& object)
     return interactor && (GetBool(*interactor, ACTOR) || GetBool(*interactor, CELLWATER));
 }
 
-void NavigateOutdoor(const ObjectPtr& object, int32_t& next)
+void NavigateOutdoor(const ObjectPtr& object, int32_t& next, const BlendedMove* move)
 {
     GameObject& o = *object;
     if (GetBool(o, GRAVITYMODE))
-        NavigateAirWater(object, next);
+        NavigateAirWater(object, next, move);
     else
     {
         float pitch = 0.0f, roll = 0.0f;
@@ -500,7 +500,7 @@ void NavigateOutdoor(const ObjectPtr& object, int32_t& next)
         next = run ? kRun : kWalkDown;
 }
 
-void NavigateAirWater(const ObjectPtr& object, int32_t& next)
+void NavigateAirWater(const ObjectPtr& object, int32_t& next, const BlendedMove* move)
 {
     GameObject& o = *object;
     AirWater w{object, o, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false, false, false};
@@ -513,9 +513,7 @@ void NavigateAirWater(const ObjectPtr& object, int32_t& next)
     w.water = w.s > w.g;
     w.n = GetFloat(o, TERRAINSNAPDISTANCE);
     w.z = translation.z;
-    NiPoint3 t, r;
-    GetBlendedMove(object, t, r);
-    w.v = t.z;
+    w.v = (move ? *move : GetBlendedMove(object)).translation.z;
     w.fly = GetBool(o, FLYMODE);
     // The dive depth counts only for a diver (DiveWalk runs only when it can dive): the others
     // never read it.

@@ -11,10 +11,14 @@
 #include <memory>
 
 class GameObject;
+struct BlendedMove;
 
-void NavigateOutdoor(const std::shared_ptr<GameObject>& object, int32_t& next);
+// move: the step's blended move when the caller has worked it out already; null: read here.
+void NavigateOutdoor(const std::shared_ptr<GameObject>& object, int32_t& next,
+                     const BlendedMove* move = nullptr);
 void NavigateIndoor(const std::shared_ptr<GameObject>& object, int32_t& next);
-void NavigateAirWater(const std::shared_ptr<GameObject>& object, int32_t& next);
+void NavigateAirWater(const std::shared_ptr<GameObject>& object, int32_t& next,
+                      const BlendedMove* move = nullptr);
 
 // The ground height under the object's footprint (STANDSPACE x along the heading, y across,
 // scaled by MORPHSCALE) with the ground's slope along and across its heading.

@@ -110,6 +110,13 @@ void GetBlendedMove(const std::shared_ptr<GameObject>& object, NiPoint3& transla
     rotation = lr + (mr - lr) * w;
 }
 
+BlendedMove GetBlendedMove(const std::shared_ptr<GameObject>& object)
+{
+    BlendedMove move;
+    GetBlendedMove(object, move.translation, move.rotation);
+    return move;
+}
+
 void StartMoveBlend(const std::shared_ptr<GameObject>& object, const NiPoint3& translation,
                     const NiPoint3& rotation, float blendTime, int32_t interpolation)
 {

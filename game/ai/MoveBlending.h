@@ -24,6 +24,14 @@ void AddAnimationMove(const std::shared_ptr<GameObject>& object, int32_t code,
 // The move of this step: between LASTMOVE... and MOVE... by MOVETIME, BLENDTIME and the curve.
 void GetBlendedMove(const std::shared_ptr<GameObject>& object, NiPoint3& translation,
                     NiPoint3& rotation);
+// The same as one value, for a navigation step that works it out once and hands it to each of
+// its parts that reads it.
+struct BlendedMove
+{
+    NiPoint3 translation;
+    NiPoint3 rotation;
+};
+BlendedMove GetBlendedMove(const std::shared_ptr<GameObject>& object);
 // Starts a blend from the move shown now to the new one; MOVETIME starts again at 0.
 void StartMoveBlend(const std::shared_ptr<GameObject>& object, const NiPoint3& translation,
                     const NiPoint3& rotation, float blendTime, int32_t interpolation);

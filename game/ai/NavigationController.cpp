@@ -132,6 +132,10 @@ void NavigateObject(const ObjectPtr& object)
     GameObject& o = *object;
     // The step's first reads were asked for by AdvanceMoveTime, which comes right before.
     int32_t next = kStand;
+    // The steering step and the outdoor motion after it both read the blended move: it is
+    // worked out once and handed on, unless the steering step may have started a new blend.
+    BlendedMove stepMove;
+    bool moveKept = false;
     if (GetBool(o, ANIMCONTROLLED))
         NavigateAnimControlled(object, next);
     else if (GetBool(o, MOUNTED))
@@ -171,15 +175,20 @@ void NavigateObject(const ObjectPtr& object)
             if (GetBool(o, GRAVITYMODE))
                 ApplyBlendedMove(object);
         }
-        else if (GetPos(o, TARGETPOS).cell != -1)
-            NavigateToTarget(object, next);
         else
-            NavigateWithoutTarget(object, next);
+        {
+            stepMove = GetBlendedMove(object);
+            moveKept = true;
+            if (GetPos(o, TARGETPOS).cell != -1)
+                NavigateToTarget(object, next, stepMove, moveKept);
+            else
+                NavigateWithoutTarget(object, next, stepMove, moveKept);
+        }
 
         if (GetBool(o, INDOOR))
             NavigateIndoor(object, next);
         else
-            NavigateOutdoor(object, next);
+            NavigateOutdoor(object, next, moveKept ? &stepMove : nullptr);
     }
     SetAnimation(object, next);
     // The object's top point is not brought up to date here: everyone who reads it computes it

@@ -351,20 +351,29 @@ std::shared_ptr<GameObject> GetInteractor(const ObjectPtr& object)
     return interactor;
 }
 
-GameObject* PeekInteractor(const GameObject& o)
+namespace
 {
-    const int32_t id = GetObjectId(o, INTERACTORID);
+// The interactor of the id the object holds in INTERACTORID.
+GameObject* PeekInteractor(const GameObject& o, int32_t id)
+{
     if (const int32_t kind = InteractorIdToCellKind(id))
         return CellInteractor(o, kind).get();
     return id == 0 ? nullptr : GAMEOBJECTMANAGER().PeekObject(static_cast<uint32_t>(id));
+}
+} // namespace
+
+GameObject* PeekInteractor(const GameObject& o)
+{
+    return PeekInteractor(o, GetObjectId(o, INTERACTORID));
 }
 
 bool IsInteractorInPlace(const ObjectPtr& object)
 {
     const GameObject& o = *object;
-    const GameObject* interactor = PeekInteractor(o);
+    const int32_t id = GetObjectId(o, INTERACTORID);
+    const GameObject* interactor = PeekInteractor(o, id);
     if (!interactor)
-        return GetObjectId(o, INTERACTORID) == 0;
+        return id == 0;
     const cPosition expected = GetPos(o, INTERACTORPOS);
     const cPosition actual = GetPos(*interactor, POSITION);
     const float expectedDir = GetFloat(o, INTERACTORDIR);

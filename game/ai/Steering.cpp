@@ -84,7 +84,8 @@ bool TurnToward(GameObject& o, float goal, float theta, float omega, int32_t& ne
 }
 
 // The end of an order: stand, unless the interactor is in place and a target animation waits.
-void Arrive(const ObjectPtr& object, int32_t& next)
+// Preparing the interaction may start a new blend: moveKept turns false then.
+void Arrive(const ObjectPtr& object, int32_t& next, bool& moveKept)
 {
     GameObject& o = *object;
     next = kStand;
@@ -98,7 +99,17 @@ void Arrive(const ObjectPtr& object, int32_t& next)
         return;
     next = targetAnim;
     if (targetAnim != GetAnim(o, ANIMATION))
+    {
+        moveKept = false;
         PrepareInteraction(object, next);
+    }
+}
+
+// The turn from the heading to the direction, 0 when they are equal.
+float TurnToDirection(const GameObject& o, float direction)
+{
+    const float heading = GetVec3(o, ROTATION).z;
+    return heading == direction ? 0.0f : TurnBetween(heading, direction);
 }
 
 void NormaliseTargetDir(GameObject& o)
@@ -187,26 +198,36 @@ float GetTurnToTargetDirection(const ObjectPtr& object)
 
 float GetTurnToPath(const ObjectPtr& object)
 {
-    const float heading = GetVec3(*object, ROTATION).z;
-    const float direction = COLLISIONSYSTEM().GetPathHeading(object);
-    return heading == direction ? 0.0f : TurnBetween(heading, direction);
+    return TurnToDirection(*object, COLLISIONSYSTEM().GetPathHeading(object));
 }
 
 void NavigateToTarget(const ObjectPtr& object, int32_t& next)
 {
+    bool moveKept = true;
+    NavigateToTarget(object, next, GetBlendedMove(object), moveKept);
+}
+
+void NavigateToTarget(const ObjectPtr& object, int32_t& next, const BlendedMove& move,
+                      bool& moveKept)
+{
     GameObject& o = *object;
     next = kStand;
-    NiPoint3 t, r;
-    GetBlendedMove(object, t, r);
-    const float omega = r.z;
+    const NiPoint3& t = move.translation;
+    const float omega = move.rotation.z;
     NormaliseTargetDir(o);
 
     if (HasNavigationPath(o))
     {
-        float theta = GetTurnToPath(object);
+        // The direction of the path's next point depends on the path, the position and the fine
+        // offsets only: it is read again only after a step that may have changed them (a step
+        // of no distance changes nothing but the height).
+        CollisionSystemImpl& collision = COLLISIONSYSTEM();
+        float direction = collision.GetPathHeading(object);
+        bool directionHolds = true;
+        float theta = TurnToDirection(o, direction);
         if (omega != 0.0f)
         {
-            if (TurnToward(o, COLLISIONSYSTEM().GetPathHeading(object), theta, omega, next))
+            if (TurnToward(o, direction, theta, omega, next))
                 next = kStand;
             return;
         }
@@ -223,11 +244,18 @@ void NavigateToTarget(const ObjectPtr& object, int32_t& next)
                 const bool stepped = StepAlongPath(object, t.x, t.y, t.z, blocker);
                 next = stepped && HasNavigationPath(o) ? kWalk : kStand;
                 if (stepped)
-                    theta = GetTurnToPath(object);
+                {
+                    direction = collision.GetPathHeading(object);
+                    theta = TurnToDirection(o, direction);
+                }
+                else
+                    directionHolds = false; // a failed step may have planned a new path
             }
         }
         if (HasNavigationPath(o))
         {
+            const auto pathDirection = [&]
+            { return directionHolds ? direction : collision.GetPathHeading(object); };
             // The largest heading correction per step at the current speed.
             const float limit = std::asin(std::clamp(0.00625f * t.x, -1.0f, 1.0f));
             const float heading = GetVec3(o, ROTATION).z;
@@ -237,13 +265,11 @@ void NavigateToTarget(const ObjectPtr& object, int32_t& next)
             else if (theta <= -0.5f)
                 next = kTurnLeft;
             else if (theta > 0.0f)
-                SetHeadingValue(o, WrappedToPeriod(theta < limit || running
-                                               ? COLLISIONSYSTEM().GetPathHeading(object)
-                                               : heading + limit));
+                SetHeadingValue(o, WrappedToPeriod(theta < limit || running ? pathDirection()
+                                                                            : heading + limit));
             else if (theta < 0.0f)
-                SetHeadingValue(o, WrappedToPeriod(theta > -limit || running
-                                               ? COLLISIONSYSTEM().GetPathHeading(object)
-                                               : heading - limit));
+                SetHeadingValue(o, WrappedToPeriod(theta > -limit || running ? pathDirection()
+                                                                             : heading - limit));
         }
         return;
     }
@@ -268,16 +294,22 @@ void NavigateToTarget(const ObjectPtr& object, int32_t& next)
         next = kStand; // the turn animation ends first
         return;
     }
-    Arrive(object, next);
+    Arrive(object, next, moveKept);
 }
 
 void NavigateWithoutTarget(const ObjectPtr& object, int32_t& next)
 {
+    bool moveKept = true;
+    NavigateWithoutTarget(object, next, GetBlendedMove(object), moveKept);
+}
+
+void NavigateWithoutTarget(const ObjectPtr& object, int32_t& next, const BlendedMove& move,
+                           bool& moveKept)
+{
     GameObject& o = *object;
     next = kStand;
-    NiPoint3 t, r;
-    GetBlendedMove(object, t, r);
-    const float omega = r.z;
+    const NiPoint3& t = move.translation;
+    const float omega = move.rotation.z;
     NormaliseTargetDir(o);
 
     const float targetDir = GetFloat(o, TARGETDIR);
@@ -299,7 +331,7 @@ void NavigateWithoutTarget(const ObjectPtr& object, int32_t& next)
     if (MoveByStep(object, t.x, t.y, t.z, newDirection, blocker, false))
     {
         SetHeadingValue(o, WrappedToPeriod(GetVec3(o, ROTATION).z + omega));
-        Arrive(object, next);
+        Arrive(object, next, moveKept);
         return;
     }
     if (newDirection >= 0.0f)
@@ -310,6 +342,7 @@ void NavigateWithoutTarget(const ObjectPtr& object, int32_t& next)
     ObjectPtr blocking;
     if (blocker != 0)
         GAMEOBJECTMANAGER().GetObjectPtr(blocker, blocking);
+    moveKept = false;
     EnterBuildingOnBump(object, blocking);
 }
 
@@ -317,6 +350,17 @@ bool StepAlongPath(const ObjectPtr& object, float distance, float, float up, uin
 {
     GameObject& o = *object;
     blocker = 0;
+    if (!(distance > 0.0f) && up == 0.0f)
+    {
+        // No step along the path and none up or down (an actor standing at its target): adding
+        // the zero height step changes a height of -0 to +0 and nothing else, and not on a
+        // stranded boat. Only that case needs the boat test.
+        NiPoint3* translation = o.FindVec3Variable(TRANSLATION);
+        if (translation && translation->z == 0.0f && std::signbit(translation->z) &&
+            !std::signbit(up) && !IsStrandedBoat(o))
+            translation->z += up;
+        return true;
+    }
     if (IsStrandedBoat(o))
         return true;
     bool failed = false;

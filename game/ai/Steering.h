@@ -9,9 +9,19 @@
 #include <memory>
 
 class GameObject;
+struct BlendedMove;
 
 void NavigateToTarget(const std::shared_ptr<GameObject>& object, int32_t& next);
 void NavigateWithoutTarget(const std::shared_ptr<GameObject>& object, int32_t& next);
+// The same with the step's blended move worked out by the caller. moveKept turns false when the
+// step ran something that may start a new blend (an interaction prepared on arrival, a building
+// entered on a bump): the move no longer holds for the rest of the step then. Everything else
+// these steps run (turning, the path and collision queries, the vertical step) writes none of
+// the blend's variables.
+void NavigateToTarget(const std::shared_ptr<GameObject>& object, int32_t& next,
+                      const BlendedMove& move, bool& moveKept);
+void NavigateWithoutTarget(const std::shared_ptr<GameObject>& object, int32_t& next,
+                           const BlendedMove& move, bool& moveKept);
 // The turn from the heading to TARGETDIR in (-pi, pi]; 0 when TARGETDIR < 0.
 float GetTurnToTargetDirection(const std::shared_ptr<GameObject>& object);
 // The turn from the heading to the direction of the path's next point, in (-pi, pi].

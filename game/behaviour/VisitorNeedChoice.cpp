@@ -88,21 +88,26 @@ FirstIds IdList(const GameObject& object, int32_t id)
 }
 
 // The door's building, or the object itself when it is no door; null for a door without one.
-ObjectPtr ServingObject(const ObjectPtr& object)
+// Only looked at: nothing that can destroy objects runs while the pointer is kept.
+const GameObject* ServingObject(const ObjectPtr& object)
 {
     if (!object || !object->GetBoolVariable(DOOR))
-        return object;
-    return FindObject(LinkedObjects::FindFirst(object, BUILDING, 0));
+        return object.get();
+    const uint32_t building = LinkedObjects::FindFirst(object, BUILDING, 0);
+    return building == 0 ? nullptr : GAMEOBJECTMANAGER().PeekObject(building);
 }
 
 AnimCode ObjectAction(const ObjectPtr& visitor, const ObjectPtr& object, NeedCode need,
                       float& score)
 {
     score = 0.0f;
-    if (need == NEED_NONE || !NeedTables::IsValidNeedCode(need) || !visitor)
+    // A need without an object list is answered before the object is looked at: most of the
+    // asks (every need of the list, for every object in sight) end here.
+    if (need == NEED_NONE || !NeedTables::IsValidNeedCode(need) || !visitor ||
+        !NeedCodes::HasObjectList(need))
         return ANIM_NONE;
-    const ObjectPtr target = ServingObject(object);
-    if (!target || !NeedCodes::HasObjectList(need))
+    const GameObject* target = ServingObject(object);
+    if (!target)
         return ANIM_NONE;
     bool found = false;
     const float offer = target->FindFloatVariable(NeedTables::GetOfferVariable(need), found);

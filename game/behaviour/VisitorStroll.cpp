@@ -216,7 +216,13 @@ bool WanderRandomly(const ObjectPtr& visitor)
 
 bool TryFlee(const ObjectPtr& visitor)
 {
-    if (!visitor || !GetGravityMode(visitor) || visitor->GetBoolVariable(INDOOR))
+    if (!visitor)
+        return false;
+    // Most visitors have nothing to flee from: the list is looked at before anything else.
+    bool listed = false;
+    if (visitor->FindIdListVariable(LISTESCAPE, listed).empty())
+        return false;
+    if (!GetGravityMode(visitor) || visitor->GetBoolVariable(INDOOR))
         return false;
     bool found = false;
     const AnimCode animation = visitor->FindAnimCodeVariable(ANIMATION, found);

@@ -100,6 +100,29 @@ TEST_F(ControllerTest, AnimationControlledObjectsAreNotSteered)
     EXPECT_EQ(NavigationControllerAnim(walker), 110);
 }
 
+// A jump in place prepared on arrival starts a new blend in the middle of the step: the height
+// motion after the steering must rise by the new move (leaving the height as it is), not stand
+// by the one read before it (which snaps the actor onto the ground).
+TEST_F(ControllerTest, AJumpPreparedOnArrivalRisesInTheSameStep)
+{
+    walker->AddFloatVariable("maxjumpheight", 60.0f); // a jump in place rises 6 a step
+    SetGravityMode(walker, true);
+    for (const bool withTarget : {false, true})
+    {
+        SCOPED_TRACE(withTarget ? "at its target" : "without a target");
+        *walker->FindAnimCodeVariable(ANIMATION) = AnimCode(110);
+        *walker->FindVec3Variable(MOVETRANSLATION) = NiPoint3(0.0f, 0.0f, 0.0f);
+        walker->FindVec3Variable(TRANSLATION)->z = -5.0f;
+        StopAt(walker, 146, nullptr, 0);
+        if (withTarget)
+            *walker->FindCellVariable(TARGETPOS) = *walker->FindCellVariable(POSITION);
+        Step(walker);
+        EXPECT_EQ(NavigationControllerAnim(walker), 146);
+        EXPECT_FLOAT_EQ(walker->FindVec3Variable(MOVETRANSLATION)->z, 6.0f);
+        EXPECT_FLOAT_EQ(walker->FindVec3Variable(TRANSLATION)->z, -5.0f);
+    }
+}
+
 TEST_F(ControllerTest, ModeFlagsAndHeadings)
 {
     auto bare = std::make_shared<GameObject>();

@@ -284,3 +284,41 @@ TEST_F(SteeringTest, ABoatOnDryGroundMovesOnlyUpAndDown)
     EXPECT_NE(SteeringPos(walker, POSITION), start);
 }
 } // namespace
+
+namespace
+{
+// A step of no distance and no height leaves the height as it is, but for a height of -0, which
+// adding the zero step turns into +0 (not on a stranded boat, which takes no step at all).
+TEST_F(SteeringTest, AStepOfNothingChangesOnlyTheSignOfAZeroHeight)
+{
+    struct Case
+    {
+        const char* name;
+        bool boat;
+        float z, distance, up;
+        bool negativeAfter;
+    };
+    const Case cases[] = {
+        {"-0 with +0 up", false, -0.0f, 0.0f, 0.0f, false},
+        {"-0 with -0 up", false, -0.0f, 0.0f, -0.0f, true},
+        {"-0 walking back", false, -0.0f, -4.0f, 0.0f, false},
+        {"-0 on a stranded boat", true, -0.0f, 0.0f, 0.0f, true},
+        {"+0 with -0 up", false, 0.0f, 0.0f, -0.0f, false},
+    };
+    float x = 1400.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ObjectPtr actor = MakeActor("walker", x, 1400.0f);
+        x += 200.0f;
+        if (c.boat)
+            ASSERT_TRUE(actor->AddBoolVariable("waternavigator", true));
+        actor->FindVec3Variable(TRANSLATION)->z = c.z;
+        uint32_t blocker = 7;
+        EXPECT_TRUE(StepAlongPath(actor, c.distance, 0.0f, c.up, blocker));
+        EXPECT_EQ(blocker, 0u);
+        EXPECT_EQ(actor->FindVec3Variable(TRANSLATION)->z, 0.0f);
+        EXPECT_EQ(std::signbit(actor->FindVec3Variable(TRANSLATION)->z), c.negativeAfter);
+    }
+}
+} // namespace
