@@ -1805,6 +1805,19 @@ namespace
 {
 const int32_t kSideFlags[4] = {INTERACTORFRONT, INTERACTORRIGHT, INTERACTORBACK, INTERACTORLEFT};
 
+// The heading of an actor on a spot whose side of the target looks along sideHeading: facing the
+// target, unless the target is reversed, and a quarter turn further when flanked.
+float FacingTarget(const GameObject& target, float sideHeading)
+{
+    float heading = sideHeading;
+    if (!target.GetBoolVariable(INTERACTREVERSE))
+        heading += PI;
+    if (target.GetBoolVariable(INTERACTFLANK))
+        heading += HALF_PI;
+    WrapToPeriod(&heading);
+    return heading;
+}
+
 float Scaled(const GameObject& object, int32_t id)
 {
     bool found = false;
@@ -1825,12 +1838,13 @@ bool CollisionSystemImpl::FindFreePosition(cPosition& position, float& heading,
     int32_t x = 0, y = 0;
     if (!FreeSpotPoint(x, y, heading, actor, target, side, n, m))
         return false;
+    heading = FacingTarget(*target, heading);
     if (m_Mesh)
         position = m_Mesh->positionFor3DPoint(x, y, kHigh);
     return position.cell >= 0;
 }
 
-bool CollisionSystemImpl::FreeSpotPoint(int32_t& x, int32_t& y, float& heading,
+bool CollisionSystemImpl::FreeSpotPoint(int32_t& x, int32_t& y, float& sideHeading,
                                         const ObjectPtr& actor, const ObjectPtr& target,
                                         int32_t side, int32_t n, float m) const
 {
@@ -1873,17 +1887,12 @@ bool CollisionSystemImpl::FreeSpotPoint(int32_t& x, int32_t& y, float& heading,
         break;
     }
     const float h = static_cast<float>(side) * HALF_PI + Vec3Of(b, ROTATION).z;
-    heading = h;
+    sideHeading = h;
     const cPosition base = PositionOf(b);
     const double cs = std::cos(h), sn = std::sin(h);
     // Rounded to float, then truncated, as PositionAt takes them.
     x = Trunc(static_cast<float>(base.x + u * cs + v * sn));
     y = Trunc(static_cast<float>(base.y - u * sn + v * cs));
-    if (!b.GetBoolVariable(INTERACTREVERSE))
-        heading += PI;
-    if (b.GetBoolVariable(INTERACTFLANK))
-        heading += HALF_PI;
-    WrapToPeriod(&heading);
     return true;
 }
 
@@ -1907,7 +1916,8 @@ bool CollisionSystemImpl::ReachSpot(cPosition& spot, float& heading, float& leng
     // query), so their order does not change the answer.
     spot = cPosition{};
     int32_t x = 0, y = 0;
-    if (!FreeSpotPoint(x, y, heading, actor, target, side, n, 0.0f) ||
+    float sideHeading = 0.0f;
+    if (!FreeSpotPoint(x, y, sideHeading, actor, target, side, n, 0.0f) ||
         !IsWaterDepthInRange(static_cast<float>(x), static_cast<float>(y), 0.0f, least, greatest) ||
         !m_Mesh)
         return false;
@@ -1922,7 +1932,11 @@ bool CollisionSystemImpl::ReachSpot(cPosition& spot, float& heading, float& leng
     bool found = false;
     const cPosition end = GetPathEnd(path, found);
     path->destroy();
-    return found && end.x == spot.x && end.y == spot.y;
+    if (!found || end.x != spot.x || end.y != spot.y)
+        return false;
+    // The callers use the heading only with a reachable spot.
+    heading = FacingTarget(*target, sideHeading);
+    return true;
 }
 
 bool CollisionSystemImpl::FindPlaceForObject(cPosition& position, float& heading, float& length,

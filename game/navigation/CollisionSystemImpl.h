@@ -291,8 +291,8 @@ private:
     void CreateActorContext(const ObjectPtr& object);
     void ReleaseObjectContext(const ObjectPtr& object);
     // FindFreePosition's spot before the mesh look-up: its plane coordinates as the look-up
-    // takes them, and the heading. False when actor or target is missing.
-    bool FreeSpotPoint(int32_t& x, int32_t& y, float& heading, const ObjectPtr& actor,
+    // takes them, and the heading its side looks along. False when actor or target is missing.
+    bool FreeSpotPoint(int32_t& x, int32_t& y, float& sideHeading, const ObjectPtr& actor,
                        const ObjectPtr& target, int32_t side, int32_t n, float m) const;
     // FindFreePosition's spot of the side (n across, no inset) when the actor can stand and
     // reach it there: the spot, its heading and the path's length.
