@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 TAMBER_DEFINE_SYSTEM(COLLISIONSYSTEM, CollisionSystemImpl)
 
@@ -1063,8 +1064,12 @@ iCollisionContext* CollisionSystemImpl::GetContext(const char* kind, bool loose)
 {
     if (!kind)
         return nullptr;
+    // The kind's length once, then a length check before the bytes: comparing the stored
+    // string with the plain pointer measured the kind again for every entry.
+    const std::string_view wanted(kind);
     for (const ContextEntry& entry : loose ? m_LooseContexts : m_FixedContexts)
-        if (entry.key == kind)
+        if (entry.key.size() == wanted.size() &&
+            std::char_traits<char>::compare(entry.key.data(), wanted.data(), wanted.size()) == 0)
             return entry.context;
     return nullptr;
 }
@@ -1091,15 +1096,6 @@ iCollisionContext* CollisionSystemImpl::GetObjectContext(const ObjectPtr& object
         }
     }
     return own;
-}
-
-void CollisionSystemImpl::SetUpdateParameters(float halfSize, const cPosition& centre)
-{
-    // Truncated toward 0; a half size beyond the integer range (or not a number) sets none.
-    m_QueryHalfSize = halfSize > -2147483648.0f && halfSize < 2147483648.0f
-                          ? static_cast<int32_t>(halfSize)
-                          : 0;
-    m_QueryCentre = centre;
 }
 
 void CollisionSystemImpl::ApplyQueryBounds(iCollisionContext* context,
@@ -1809,6 +1805,19 @@ namespace
 {
 const int32_t kSideFlags[4] = {INTERACTORFRONT, INTERACTORRIGHT, INTERACTORBACK, INTERACTORLEFT};
 
+// The heading of an actor on a spot whose side of the target looks along sideHeading: facing the
+// target, unless the target is reversed, and a quarter turn further when flanked.
+float FacingTarget(const GameObject& target, float sideHeading)
+{
+    float heading = sideHeading;
+    if (!target.GetBoolVariable(INTERACTREVERSE))
+        heading += PI;
+    if (target.GetBoolVariable(INTERACTFLANK))
+        heading += HALF_PI;
+    WrapToPeriod(&heading);
+    return heading;
+}
+
 float Scaled(const GameObject& object, int32_t id)
 {
     bool found = false;
@@ -1826,6 +1835,19 @@ bool CollisionSystemImpl::FindFreePosition(cPosition& position, float& heading,
                                            int32_t side, int32_t n, float m)
 {
     position = cPosition{};
+    int32_t x = 0, y = 0;
+    if (!FreeSpotPoint(x, y, heading, actor, target, side, n, m))
+        return false;
+    heading = FacingTarget(*target, heading);
+    if (m_Mesh)
+        position = m_Mesh->positionFor3DPoint(x, y, kHigh);
+    return position.cell >= 0;
+}
+
+bool CollisionSystemImpl::FreeSpotPoint(int32_t& x, int32_t& y, float& sideHeading,
+                                        const ObjectPtr& actor, const ObjectPtr& target,
+                                        int32_t side, int32_t n, float m) const
+{
     if (!actor || !target)
         return false;
     const GameObject& a = *actor;
@@ -1865,18 +1887,13 @@ bool CollisionSystemImpl::FindFreePosition(cPosition& position, float& heading,
         break;
     }
     const float h = static_cast<float>(side) * HALF_PI + Vec3Of(b, ROTATION).z;
-    heading = h;
+    sideHeading = h;
     const cPosition base = PositionOf(b);
     const double cs = std::cos(h), sn = std::sin(h);
-    const double x = base.x + u * cs + v * sn;
-    const double y = base.y - u * sn + v * cs;
-    position = PositionAt(static_cast<float>(x), static_cast<float>(y));
-    if (!b.GetBoolVariable(INTERACTREVERSE))
-        heading += PI;
-    if (b.GetBoolVariable(INTERACTFLANK))
-        heading += HALF_PI;
-    WrapToPeriod(&heading);
-    return position.cell >= 0;
+    // Rounded to float, then truncated, as PositionAt takes them.
+    x = Trunc(static_cast<float>(base.x + u * cs + v * sn));
+    y = Trunc(static_cast<float>(base.y - u * sn + v * cs));
+    return true;
 }
 
 bool CollisionSystemImpl::IsWaterDepthInRange(float x, float y, float, float least,
@@ -1887,12 +1904,25 @@ bool CollisionSystemImpl::IsWaterDepthInRange(float x, float y, float, float lea
     return IsDepthInRange(WORLD().GetWaterDepthOverGround(x, y), least, greatest);
 }
 
-bool CollisionSystemImpl::SpotTest(const cPosition& spot, const ObjectPtr& actor, const char* kind,
-                                   float least, float greatest, float& length)
+bool CollisionSystemImpl::ReachSpot(cPosition& spot, float& heading, float& length,
+                                    const ObjectPtr& actor, const ObjectPtr& target, int32_t side,
+                                    int32_t n, const char* kind, float least, float greatest)
 {
-    if (spot.cell < 0 || TestCollisionAt(actor, spot, kind, false) ||
-        !IsWaterDepthInRange(static_cast<float>(spot.x), static_cast<float>(spot.y), 0.0f, least,
-                             greatest))
+    // The spot of FindFreePosition, free of collision, in water within the limits and with a
+    // path ending on it. The water test needs only the plane coordinates, which the mesh look-up
+    // keeps (it only adds the face under them), and it is the test that fails most often: it
+    // runs first, so a spot in the wrong water costs neither the look-up nor the collision
+    // test. The tests only ask (the collision test's query bounds are set afresh by every
+    // query), so their order does not change the answer.
+    spot = cPosition{};
+    int32_t x = 0, y = 0;
+    float sideHeading = 0.0f;
+    if (!FreeSpotPoint(x, y, sideHeading, actor, target, side, n, 0.0f) ||
+        !IsWaterDepthInRange(static_cast<float>(x), static_cast<float>(y), 0.0f, least, greatest) ||
+        !m_Mesh)
+        return false;
+    spot = m_Mesh->positionFor3DPoint(x, y, kHigh);
+    if (spot.cell < 0 || TestCollisionAt(actor, spot, kind, false))
         return false;
     m_PathQueryFlag = true;
     iPath* path = FindPath(spot, actor, kind, false);
@@ -1902,7 +1932,11 @@ bool CollisionSystemImpl::SpotTest(const cPosition& spot, const ObjectPtr& actor
     bool found = false;
     const cPosition end = GetPathEnd(path, found);
     path->destroy();
-    return found && end.x == spot.x && end.y == spot.y;
+    if (!found || end.x != spot.x || end.y != spot.y)
+        return false;
+    // The callers use the heading only with a reachable spot.
+    heading = FacingTarget(*target, sideHeading);
+    return true;
 }
 
 bool CollisionSystemImpl::FindPlaceForObject(cPosition& position, float& heading, float& length,
@@ -1920,8 +1954,9 @@ bool CollisionSystemImpl::FindPlaceForObject(cPosition& position, float& heading
                 continue;
             cPosition spot;
             float spotHeading = 0.0f, spotLength = 0.0f;
-            if (FindFreePosition(spot, spotHeading, actor, target, side, 1, 0.0f) &&
-                SpotTest(spot, actor, kind, least, greatest, spotLength) && spotLength < best)
+            if (ReachSpot(spot, spotHeading, spotLength, actor, target, side, 1, kind, least,
+                          greatest) &&
+                spotLength < best)
             {
                 best = spotLength;
                 position = spot;
@@ -1946,8 +1981,7 @@ bool CollisionSystemImpl::FindPlaceAtSide(cPosition& position, float& heading, f
         return false;
     cPosition spot;
     float spotHeading = 0.0f, spotLength = 0.0f;
-    if (!FindFreePosition(spot, spotHeading, actor, target, side, 1, 0.0f) ||
-        !SpotTest(spot, actor, kind, least, greatest, spotLength))
+    if (!ReachSpot(spot, spotHeading, spotLength, actor, target, side, 1, kind, least, greatest))
         return false;
     position = spot;
     heading = spotHeading;
@@ -1968,8 +2002,8 @@ bool CollisionSystemImpl::FindReachableSide(float& length, const ObjectPtr& acto
             continue;
         cPosition spot;
         float spotHeading = 0.0f, spotLength = 0.0f;
-        if (FindFreePosition(spot, spotHeading, actor, target, side, 1, 0.0f) &&
-            SpotTest(spot, actor, kind, least, greatest, spotLength))
+        if (ReachSpot(spot, spotHeading, spotLength, actor, target, side, 1, kind, least,
+                      greatest))
         {
             length = spotLength;
             return true;
@@ -1997,8 +2031,7 @@ bool CollisionSystemImpl::FindReachableDoor(float& length, const ObjectPtr& acto
         cPosition spot;
         float spotHeading = 0.0f, spotLength = 0.0f;
         const int32_t n = size.y >= 2.0f * own.y ? 2 : 1;
-        if (FindFreePosition(spot, spotHeading, actor, door, 0, n, 0.0f) &&
-            SpotTest(spot, actor, kind, least, greatest, spotLength))
+        if (ReachSpot(spot, spotHeading, spotLength, actor, door, 0, n, kind, least, greatest))
         {
             length = spotLength;
             return true;
@@ -2012,10 +2045,11 @@ bool CollisionSystemImpl::TestPathTo(float& length, const ObjectPtr& object,
                                      float least, float greatest)
 {
     length = 0.0f;
-    if (GetCallLimit() != 0 && TestCollisionAt(object, target, kind, loose))
-        return false;
+    // The cheaper water test first; both only ask, so the order does not change the answer.
     if (!IsWaterDepthInRange(static_cast<float>(target.x), static_cast<float>(target.y), 0.0f,
                              least, greatest))
+        return false;
+    if (GetCallLimit() != 0 && TestCollisionAt(object, target, kind, loose))
         return false;
     iPath* path = FindPath(target, object, kind, loose);
     if (!path)
@@ -2135,8 +2169,7 @@ bool CollisionSystemImpl::FindRidingPlace(cPosition& position, float& heading,
         return false;
     cPosition spot;
     float spotHeading = 0.0f, length = 0.0f;
-    if (!FindFreePosition(spot, spotHeading, actor, target, side, 1, 0.0f) ||
-        !SpotTest(spot, actor, kind, least, greatest, length))
+    if (!ReachSpot(spot, spotHeading, length, actor, target, side, 1, kind, least, greatest))
         return false;
     position = spot;
     heading = spotHeading;

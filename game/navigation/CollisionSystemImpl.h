@@ -116,7 +116,15 @@ public:
     // The query bounds: while the half size is not 0 every query is confined to the square of
     // that half size around the centre (cell -1: around the querying agent). The half size is
     // kept truncated to an integer.
-    void SetUpdateParameters(float halfSize, const cPosition& centre);
+    // Inline: the controllers set and clear the parameters around every object's update.
+    void SetUpdateParameters(float halfSize, const cPosition& centre)
+    {
+        // Truncated toward 0; a half size beyond the integer range (or not a number) sets none.
+        m_QueryHalfSize = halfSize > -2147483648.0f && halfSize < 2147483648.0f
+                              ? static_cast<int32_t>(halfSize)
+                              : 0;
+        m_QueryCentre = centre;
+    }
     void SetUpdateParameters(float halfSize, int32_t x, int32_t y, int32_t cell)
     {
         SetUpdateParameters(halfSize, cPosition{x, y, cell});
@@ -282,8 +290,15 @@ private:
     void MoveAgentToLooseContexts(const GameObject& object, iAgent* agent);
     void CreateActorContext(const ObjectPtr& object);
     void ReleaseObjectContext(const ObjectPtr& object);
-    bool SpotTest(const cPosition& spot, const ObjectPtr& actor, const char* kind, float least,
-                  float greatest, float& length);
+    // FindFreePosition's spot before the mesh look-up: its plane coordinates as the look-up
+    // takes them, and the heading its side looks along. False when actor or target is missing.
+    bool FreeSpotPoint(int32_t& x, int32_t& y, float& sideHeading, const ObjectPtr& actor,
+                       const ObjectPtr& target, int32_t side, int32_t n, float m) const;
+    // FindFreePosition's spot of the side (n across, no inset) when the actor can stand and
+    // reach it there: the spot, its heading and the path's length.
+    bool ReachSpot(cPosition& spot, float& heading, float& length, const ObjectPtr& actor,
+                   const ObjectPtr& target, int32_t side, int32_t n, const char* kind,
+                   float least, float greatest);
     bool RunCallBackQuery() const { return GetCallLimit() >= 1; }
 
     int32_t m_PointsPerSide = 0;

@@ -30,6 +30,19 @@ protected:
         collision().FixObject(stable);
     }
 
+    // Water with its surface at the height given over the world cell under (x, y).
+    void Flood(float x, float y, float surface)
+    {
+        World& world = WORLD();
+        std::shared_ptr<WaterSimulation> water = world.GetWaterSimulation();
+        ASSERT_TRUE(water);
+        const int32_t cell = world.GetCellIndexAt(x, y);
+        ASSERT_TRUE(water->IsValidCell(cell));
+        WaterCell& w = water->GetCells()[static_cast<size_t>(cell)];
+        w.volume = 1.0f;
+        w.surface = surface;
+    }
+
     std::shared_ptr<GameObject> keeper, stable;
 };
 } // namespace
@@ -119,21 +132,12 @@ TEST_F(SpotTest, WaterDepthIsMeasuredFromTheGroundUnderTheSpot)
 {
     CollisionSystemImpl& c = collision();
     World& world = WORLD();
-    std::shared_ptr<WaterSimulation> water = world.GetWaterSimulation();
-    ASSERT_TRUE(water);
-    const auto flood = [&](float x, float y, float surface) {
-        const int32_t cell = world.GetCellIndexAt(x, y);
-        ASSERT_TRUE(water->IsValidCell(cell));
-        WaterCell& w = water->GetCells()[static_cast<size_t>(cell)];
-        w.volume = 1.0f;
-        w.surface = surface;
-    };
     // Water up to 300 over ground raised to 100 around (1000, 1000): 200 deep. The corner cell
     // holds water too, but a spot off the map has none.
     for (float& height : world.m_GroundGrid.GetHeights())
         height = 100.0f * world.m_InvWorldSize;
-    flood(1000.0f, 1000.0f, 300.0f);
-    flood(0.0f, 0.0f, 300.0f);
+    Flood(1000.0f, 1000.0f, 300.0f);
+    Flood(0.0f, 0.0f, 300.0f);
     const struct
     {
         float x, least, greatest;
@@ -150,6 +154,46 @@ TEST_F(SpotTest, WaterDepthIsMeasuredFromTheGroundUnderTheSpot)
         height = 250.0f * world.m_InvWorldSize;
     EXPECT_FALSE(c.IsWaterDepthInRange(1000.0f, 1000.0f, 0.0f, 100.0f, -1.0f));
     EXPECT_TRUE(c.IsWaterDepthInRange(1000.0f, 1000.0f, 0.0f, 40.0f, 60.0f));
+}
+
+TEST_F(SpotTest, ReachableSidesKeepToTheActorsWater)
+{
+    // Water 300 deep over the front's spot (3230, 3000) only. Sides are tried in order: an
+    // actor kept out of deep water goes on to the right side's spot (3000, 2870), one that
+    // needs water stops at the front, and one that needs more than there is finds none.
+    CollisionSystemImpl& c = collision();
+    Flood(3230.0f, 3000.0f, 300.0f);
+    const struct
+    {
+        float least, greatest;
+        bool found;
+        int32_t x, y;
+    } cases[] = {{-1.0f, 10.0f, true, 3000, 2870},
+                 {0.0f, -1.0f, true, 3230, 3000},
+                 {400.0f, -1.0f, false, 0, 0}};
+    for (const auto& k : cases)
+    {
+        float length = -1.0f;
+        ASSERT_EQ(c.FindReachableSide(length, keeper, stable, "staff", k.least, k.greatest),
+                  k.found)
+            << k.least << " " << k.greatest;
+        if (!k.found)
+            continue;
+        float direct = 0.0f;
+        ASSERT_TRUE(c.TestPathTo(direct, keeper, c.PositionAt(static_cast<float>(k.x),
+                                                              static_cast<float>(k.y)),
+                                 "staff", false, -1.0f, -1.0f));
+        EXPECT_FLOAT_EQ(length, direct) << k.least << " " << k.greatest;
+    }
+    // One side asked for: the front is in the water, the back is dry.
+    cPosition place;
+    float heading = 0.0f, length = 0.0f;
+    EXPECT_FALSE(c.FindPlaceAtSide(place, heading, length, keeper, stable, "staff", -1.0f, 10.0f, 0));
+    EXPECT_EQ(place.cell, -1);
+    ASSERT_TRUE(c.FindPlaceAtSide(place, heading, length, keeper, stable, "staff", -1.0f, 10.0f, 2));
+    EXPECT_EQ(place.x, 2770);
+    EXPECT_EQ(place.y, 3000);
+    EXPECT_GE(place.cell, 0);
 }
 
 TEST_F(SpotTest, DoorsAndPathTests)
