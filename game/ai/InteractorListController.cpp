@@ -126,16 +126,59 @@ bool IsWithinRangeOf(const cPosition& reference, int32_t x, int32_t y, float ran
     return dx * dx + dy * dy <= static_cast<double>(rangeSquared);
 }
 
-// The entries of the actor's list when it has the list and the list holds one, else null.
-// Found through the actor's head, as every other variable of the update: the kind's table
-// itself lies elsewhere in the object and is not read.
-inline const std::vector<uint32_t>* EntriesOf(const GameObject& actor, const CandidateList& list)
+// The actor's NEEDLIST for the walk of one update: read in place until the first rating that
+// may run the actor's machine or a path search (Keep), which may reorder the list; a copy is
+// taken then and read from there on. Until then the update only reads the actor and drops
+// entries and moves cursors of its candidate lists, which leaves NEEDLIST and its place as they
+// were, so the copy equals the one a copy taken at the start would be. Most updates rate
+// nothing and copy nothing.
+class NeedListWalk
 {
-    if (!list.IsValid())
+public:
+    explicit NeedListWalk(GameObject& actor)
+    {
+        if (const std::vector<NeedCode>* live = actor.FindNeedListVariable(NEEDLIST))
+        {
+            m_Data = live->data();
+            m_Size = live->size();
+        }
+    }
+    NeedListWalk(const NeedListWalk&) = delete;
+    NeedListWalk& operator=(const NeedListWalk&) = delete;
+    size_t size() const { return m_Size; }
+    NeedCode operator[](size_t i) const { return m_Data[i]; }
+    void Keep()
+    {
+        if (m_Kept)
+            return;
+        m_Copy.assign(m_Data, m_Data + m_Size);
+        m_Data = m_Copy.data();
+        m_Kept = true;
+    }
+
+private:
+    const NeedCode* m_Data = nullptr;
+    size_t m_Size = 0;
+    bool m_Kept = false;
+    boost::container::small_vector<NeedCode, 64> m_Copy;
+};
+
+// The entries of the actor's list with the entries variable `entries` (-1: the list is not
+// valid) when the actor has the list and the list holds one, else null. Found through the
+// actor's head, as every other variable of the update: the kind's table itself lies elsewhere
+// in the object and is not read.
+inline const std::vector<uint32_t>* EntriesById(const GameObject& actor, int32_t entries)
+{
+    if (entries < 0)
         return nullptr;
     const std::vector<uint32_t>* ids =
-        const_cast<GameObject&>(actor).FindULongVectorVariable(list.entries);
+        const_cast<GameObject&>(actor).FindULongVectorVariable(entries);
     return ids && !ids->empty() ? ids : nullptr;
+}
+// The same for a list.
+inline const std::vector<uint32_t>* EntriesOf(const GameObject& actor, const CandidateList& list)
+{
+    return EntriesById(actor, list.IsValid() ? list.entries : -1);
 }
 } // namespace
 
@@ -531,6 +574,8 @@ void InteractorListController::BuildPlans()
         plan.served = need != 0 && NeedCodes::HasObjectList(need);
         plan.own = GetNeedList(need);
         plan.actors = GetActorList(need);
+        plan.ownEntries = plan.own.IsValid() ? plan.own.entries : -1;
+        plan.actorEntries = plan.actors.IsValid() ? plan.actors.entries : -1;
         plan.satisfaction = NeedTables::GetSatisfactionVariable(need);
         plan.herd = need == 33 || need == 8 || need == 34;
     }
@@ -587,7 +632,7 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
     m_AreaPending = true;
     m_ReferenceKnown = false;
 
-    const candidates::NeedListCopy needs(a);
+    NeedListWalk needs(a);
     const bool staff = a.GetBoolVariable(STAFF);
     const int32_t fullEffort = staff ? 8 : 3;
     const int32_t fullRepeat = GetGravityMode(actor) ? 1 : 2;
@@ -601,8 +646,8 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
             continue;
         // A need whose lists are all empty has nothing to refresh, however urgent it is: its
         // satisfaction is not read.
-        const std::vector<uint32_t>* own = EntriesOf(a, plan.own);
-        if (!own && !EntriesOf(a, plan.actors) && !(plan.herd && EntriesOf(a, herdList)))
+        const std::vector<uint32_t>* own = EntriesById(a, plan.ownEntries);
+        if (!own && !EntriesById(a, plan.actorEntries) && !(plan.herd && EntriesById(a, LISTHERD)))
             continue;
         int32_t effort = fullEffort;
         int32_t repeat = fullRepeat;
@@ -612,6 +657,8 @@ void InteractorListController::UpdateObject(const ObjectPtr& actor)
             effort = 0;
             repeat = 1;
         }
+        else
+            needs.Keep(); // the ratings below may run the machine and path searches
         for (int32_t k = 0; k < repeat; ++k)
         {
             if (k == 0)

@@ -92,6 +92,10 @@ private:
     {
         CandidateList own;     // GetNeedList
         CandidateList actors;  // GetActorList
+        // The entries variables of the two lists, or -1 for a list that is not valid: the
+        // update's check of its mostly empty lists asks one number instead of three.
+        int32_t ownEntries = -1;
+        int32_t actorEntries = -1;
         int32_t satisfaction = -1;
         bool served = false; // a need served by objects: its lists are refreshed
         bool herd = false;   // the herd list is refreshed with the need's own

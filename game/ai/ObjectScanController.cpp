@@ -324,48 +324,63 @@ bool HasScannableGround(const CollisionSystemImpl& collision, int32_t cell)
 // the whole walk, and in a crowded zoo every cell lies in the rings of many scanners: a cell that
 // is known to hold nothing usable is passed over without its record, which is a cache miss of its
 // own. Whether an empty cell's ground is of a kind to report is learnt once per walk as well.
+// Both answers of a cell share one entry of one table (each with a bit saying it is known), so
+// that the ring filter's question about an empty cell reads one entry, not two.
 class CellAnswers
 {
 public:
     static constexpr uint32_t kOccupied = 2u, kUsable = 1u;
 
-    static void Begin()
-    {
-        s_Cells.Begin();
-        s_Ground.Begin();
-    }
-    static void End()
-    {
-        s_Cells.End();
-        s_Ground.End();
-    }
+    static void Begin() { s_Table.Begin(); }
+    static void End() { s_Table.End(); }
     // kOccupied and kUsable as they apply, or -1 when not known.
-    static int32_t Known(int32_t cell) { return s_Cells.Known(static_cast<uint32_t>(cell)); }
-    // Known for a run of questions during which no cell's answer is stored (Store).
-    using View = WalkAnswers<2>::View;
-    static View Snapshot() { return View(s_Cells); }
-    // ScannableGround's stored answers (1 or 0), for as long as none is stored.
-    using GroundView = WalkAnswers<1>::View;
-    static GroundView GroundSnapshot() { return GroundView(s_Ground); }
+    static int32_t Known(int32_t cell) { return CellPart(Entry(cell)); }
+    // The cell's whole entry (Known's bits, whether the ground answer is known and what it is),
+    // or -1 when nothing of the cell is known.
+    static int32_t Entry(int32_t cell) { return s_Table.Known(static_cast<uint32_t>(cell)); }
+    // Known's answer in an entry.
+    static int32_t CellPart(int32_t entry)
+    {
+        return entry >= 0 && (entry & kCellKnown) != 0
+                   ? entry & static_cast<int32_t>(kOccupied | kUsable)
+                   : -1;
+    }
+    // The ground answer in an entry: 1 or 0, or -1 when not known.
+    static int32_t GroundPart(int32_t entry)
+    {
+        return entry >= 0 && (entry & kGroundKnown) != 0 ? (entry & kGround) != 0 : -1;
+    }
+    // Entry for a run of questions during which nothing of a cell is stored (Store,
+    // ScannableGround's first answer).
+    using View = WalkAnswers<5>::View;
+    static View Snapshot() { return View(s_Table); }
     static void Store(int32_t cell, bool occupied, bool usable)
     {
-        s_Cells.Store(static_cast<uint32_t>(cell),
-                      (occupied ? kOccupied : 0u) | (usable ? kUsable : 0u));
+        const int32_t entry = Entry(cell);
+        const uint32_t ground = entry >= 0 ? static_cast<uint32_t>(entry) & kGroundBits : 0u;
+        s_Table.Store(static_cast<uint32_t>(cell), ground | kCellKnown |
+                                                       (occupied ? kOccupied : 0u) |
+                                                       (usable ? kUsable : 0u));
     }
-    // HasScannableGround of the cell, asked once per walk (a scan changes no ground).
-    static bool ScannableGround(const CollisionSystemImpl& collision, int32_t cell)
+    // HasScannableGround of the cell, asked once per walk (a scan changes no ground), with the
+    // cell's entry as it stands already read.
+    static bool ScannableGround(const CollisionSystemImpl& collision, int32_t cell, int32_t entry)
     {
-        const int32_t known = s_Ground.Known(static_cast<uint32_t>(cell));
+        const int32_t known = GroundPart(entry);
         if (known >= 0)
             return known != 0;
         const bool scannable = HasScannableGround(collision, cell);
-        s_Ground.Store(static_cast<uint32_t>(cell), scannable ? 1u : 0u);
+        const uint32_t rest = entry >= 0 ? static_cast<uint32_t>(entry) & kCellBits : 0u;
+        s_Table.Store(static_cast<uint32_t>(cell),
+                      rest | kGroundKnown | (scannable ? kGround : 0u));
         return scannable;
     }
 
 private:
-    static inline WalkAnswers<2> s_Cells;
-    static inline WalkAnswers<1> s_Ground;
+    static constexpr uint32_t kCellKnown = 4u, kGroundKnown = 8u, kGround = 16u;
+    static constexpr uint32_t kCellBits = kCellKnown | kOccupied | kUsable;
+    static constexpr uint32_t kGroundBits = kGroundKnown | kGround;
+    static inline WalkAnswers<5> s_Table;
 };
 
 // Asks memory for the objects standing in the cell and the first value their visit reads
@@ -439,8 +454,7 @@ class ObjectScanController::RingFilter
 {
 public:
     explicit RingFilter(const ScanState& scan)
-        : m_Scan(scan), m_Known(CellAnswers::Snapshot()), m_Ground(CellAnswers::GroundSnapshot()),
-          m_Listed(scan.listed.Snapshot())
+        : m_Scan(scan), m_Known(CellAnswers::Snapshot()), m_Listed(scan.listed.Snapshot())
     {
     }
 
@@ -449,24 +463,24 @@ public:
         // A cell known (in this walk) to hold nothing usable can only be an empty cell for the
         // scanner's cell list, and only one that the list lacks and whose ground is of a kind to
         // report (the questions that its visit would ask, in the same order).
-        const int32_t answer = m_Known.Known(static_cast<uint32_t>(cell));
+        const int32_t entry = m_Known.Known(static_cast<uint32_t>(cell));
+        const int32_t answer = CellAnswers::CellPart(entry);
         if (answer < 0 || (answer & CellAnswers::kUsable) != 0)
             return true;
         if ((answer & CellAnswers::kOccupied) != 0 || !m_Scan.cells ||
             m_Listed.Holds(*m_Scan.cells, cell))
             return false;
-        const int32_t ground = m_Ground.Known(static_cast<uint32_t>(cell));
+        const int32_t ground = CellAnswers::GroundPart(entry);
         if (ground >= 0)
             return ground != 0;
-        const bool scannable = CellAnswers::ScannableGround(m_Scan.collision, cell);
-        m_Ground = CellAnswers::GroundSnapshot();
+        const bool scannable = CellAnswers::ScannableGround(m_Scan.collision, cell, entry);
+        m_Known = CellAnswers::Snapshot(); // an answer was stored
         return scannable;
     }
 
 private:
     const ScanState& m_Scan;
     CellAnswers::View m_Known;
-    CellAnswers::GroundView m_Ground;
     ListedCells::View m_Listed;
 };
 
@@ -501,12 +515,13 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
 {
     GameObject& q = *scan.scanner;
     // A cell known to hold nothing usable is an empty cell to be listed, or nothing at all.
-    const int32_t known = CellAnswers::Known(cell);
+    const int32_t entry = CellAnswers::Entry(cell);
+    const int32_t known = CellAnswers::CellPart(entry);
     if (known >= 0 && (known & CellAnswers::kUsable) == 0)
     {
         if ((known & CellAnswers::kOccupied) == 0 && scan.cells &&
             !scan.listed.Holds(*scan.cells, cell) &&
-            CellAnswers::ScannableGround(scan.collision, cell))
+            CellAnswers::ScannableGround(scan.collision, cell, entry))
         {
             scan.cells->push_back(cell);
             scan.listed.Add(cell);
@@ -517,7 +532,7 @@ void ObjectScanController::Visit(ScanState& scan, int32_t cell)
     const CCellPartitionSystemImpl::PartitionCell* record = scan.partition.GetCell(cell);
     const bool occupied = record && !record->occupants.empty();
     if (scan.cells && !occupied && !scan.listed.Holds(*scan.cells, cell) &&
-        CellAnswers::ScannableGround(scan.collision, cell))
+        CellAnswers::ScannableGround(scan.collision, cell, entry))
     {
         scan.cells->push_back(cell);
         scan.listed.Add(cell);

@@ -441,6 +441,37 @@ TEST_F(InteractorListTest, OnlyTheTwoMostUrgentNeedsBelowTheirThresholdSearchPat
     EXPECT_EQ(COLLISIONSYSTEM().GetCallLimit(), 10);
 }
 
+TEST_F(InteractorListTest, TheNeedsAreWalkedInTheOrderTheyHadBeforeAnyRating)
+{
+    // Rating the fruit puts the vegetables first in the walker's needs; the update still walks
+    // fruit, then vegetables: the fruit is rated twice (once per repeat), and the content
+    // vegetables' cursor steps past their one entry.
+    GiveNeed(*actor, kVegetable, 0.9f);
+    const ObjectPtr apple = Usable(1400, 1000);
+    const ObjectPtr stall = Usable(1000, 1400);
+    machine->rule = [this, &apple](const GameObject& object, int32_t need)
+    {
+        if (need != kFruit || object.GetId() != apple->GetId())
+            return 0.0f;
+        *actor->FindNeedListVariable(NEEDLIST) = {NeedCode(kVegetable), NeedCode(kFruit)};
+        return 0.5f;
+    };
+    const CandidateList vegetables = InteractorListController::GetNeedList(kVegetable);
+    *actor->FindULongVectorVariable(Fruit().entries) = {apple->GetId()};
+    *actor->FindFloatVectorVariable(Fruit().values) = {0.0f};
+    *actor->FindULongVectorVariable(vegetables.entries) = {stall->GetId()};
+    *actor->FindFloatVectorVariable(vegetables.values) = {0.0f};
+
+    lists->UpdateObject(actor);
+
+    int32_t rated = 0;
+    for (const auto& ask : machine->asks)
+        rated += ask.need == kFruit && ask.effort == 3 ? 1 : 0;
+    EXPECT_EQ(rated, 2);
+    EXPECT_EQ(Cursor(vegetables.cursor), 1u);
+    EXPECT_EQ(List(vegetables.entries), Ids{stall->GetId()});
+}
+
 TEST_F(InteractorListTest, TheRangeIsMeasuredFromWhereTheActorStandsAfterEachRating)
 {
     // Rating the fruit moves the walker 200 to the west, which takes the vegetable stall
