@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 TAMBER_DEFINE_SYSTEM(WORLD, World)
 
@@ -373,7 +374,7 @@ bool World::Save(int32_t)
         !document.WriteFloat("cellsize", m_CellSize) ||
         !document.WriteLong("numcells", m_Grid.cellCount))
         return false;
-    const std::vector<float>& heights = m_GroundGrid.GetHeights();
+    const std::vector<float>& heights = std::as_const(m_GroundGrid).GetHeights();
     const std::vector<GroundCell>& cells = m_GroundGrid.GetCells();
     const size_t stored = std::min({count, heights.size(), cells.size()});
     PutVector<float>(document, "gh", stored, [&](size_t i) { return heights[i]; });

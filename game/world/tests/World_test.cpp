@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -335,16 +337,27 @@ TEST_F(WorldTest, RandomWaterCellUsesTheRunTimeGenerator)
 TEST_F(WorldTest, GroundGridInitAndHeightRange)
 {
     GroundGrid& grid = GROUNDGRID();
+    // Every Init and every hand-out of the writable heights counts as a change of the ground;
+    // reading does not.
+    uint64_t changes = GroundGrid::HeightChangeCount();
     ASSERT_TRUE(grid.Init(3, 0.01f));
-    for (float h : grid.GetHeights())
+    EXPECT_GT(GroundGrid::HeightChangeCount(), changes);
+    changes = GroundGrid::HeightChangeCount();
+    for (float h : std::as_const(grid).GetHeights())
         EXPECT_FLOAT_EQ(h, 0.01f);
     EXPECT_FLOAT_EQ(grid.GetMinHeight(), 0.01f);
     EXPECT_FLOAT_EQ(grid.GetMaxHeight(), 0.01f);
     for (const NiPoint3& n : grid.GetNormals())
         EXPECT_EQ(n, NiPoint3(0.0f, 0.0f, 1.0f));
+    grid.UpdateDynamicData();
+    (void)WORLD().GetGroundHeight(4);
+    EXPECT_EQ(GroundGrid::HeightChangeCount(), changes);
     for (float& h : grid.GetHeights())
         h = -2.0f;
+    EXPECT_GT(GroundGrid::HeightChangeCount(), changes);
+    changes = GroundGrid::HeightChangeCount();
     grid.GetHeights()[4] = -3.0f;
+    EXPECT_GT(GroundGrid::HeightChangeCount(), changes);
     grid.UpdateMinMaxHeight();
     EXPECT_FLOAT_EQ(grid.GetMaxHeight(), 0.0f);
     EXPECT_FLOAT_EQ(grid.GetMinHeight(), -3.0f);
