@@ -674,7 +674,7 @@ namespace
 // below zero gives the floor of every float in that range (a float of magnitude 2^23 or more
 // is a whole number, so its truncation converts back exactly), without the long library
 // floor sequence: the ground and water look-ups round two coordinates per point.
-int32_t FloorToLattice(float value)
+[[gnu::always_inline]] inline int32_t FloorToLattice(float value)
 {
     if (!(value > -1.0e9f && value < 1.0e9f))
         return -1;
@@ -683,7 +683,8 @@ int32_t FloorToLattice(float value)
 }
 
 // grid.ToCell(u, v, column, row) with the same float operations and FloorToLattice.
-void LatticeCell(const IAPGrid2D<int32_t>& grid, float u, float v, int32_t& column, int32_t& row)
+[[gnu::always_inline]] inline void LatticeCell(const IAPGrid2D<int32_t>& grid, float u, float v,
+                                              int32_t& column, int32_t& row)
 {
     constexpr float k = IAPGrid2D<int32_t>::kBelowOne;
     column = FloorToLattice(static_cast<float>(u * k) * grid.widthMinusOne + 0.5f);
@@ -691,7 +692,8 @@ void LatticeCell(const IAPGrid2D<int32_t>& grid, float u, float v, int32_t& colu
 }
 
 // grid.GetIndex(u, v): the index of the nearest lattice point, -1 outside.
-int32_t LatticeIndex(const IAPGrid2D<int32_t>& grid, float u, float v)
+[[gnu::always_inline]] inline int32_t LatticeIndex(const IAPGrid2D<int32_t>& grid, float u,
+                                                  float v)
 {
     int32_t column = -1, row = -1;
     LatticeCell(grid, u, v, column, row);
@@ -891,25 +893,37 @@ float World::GetWaterDepth(int32_t index) const
     return GetWaterSurfaceHeight(index) - GetGroundHeight(index);
 }
 
+namespace
+{
+// The water cell at (x, y) when it holds more than a film of water; null off the map and for
+// a dry cell, which is answered without reading the cell.
+const WaterCell* WetCellAt(const World& world, float x, float y)
+{
+    const WaterSimulation* water = world.m_WaterSimulation.get();
+    if (!water ||
+        !(x >= 0.0f && x <= world.m_WorldSize && y >= 0.0f && y <= world.m_WorldSize))
+        return nullptr;
+    const int32_t index =
+        LatticeIndex(world.m_Grid, x * world.m_InvWorldSize, y * world.m_InvWorldSize);
+    // A cell that is not dry is a valid one.
+    return water->IsDryCell(index) ? nullptr : &water->GetCells()[static_cast<size_t>(index)];
+}
+} // namespace
+
 float World::GetWaterDepthAt(float x, float y, float height) const
 {
-    if (!(x >= 0.0f && x <= m_WorldSize && y >= 0.0f && y <= m_WorldSize))
-        return 0.0f;
-    // The cell itself is read only over water.
-    const int32_t index = LatticeIndex(m_Grid, x * m_InvWorldSize, y * m_InvWorldSize);
-    if (IsCellDry(index))
-        return 0.0f;
-    return std::max(0.0f, WaterCellOf(index)->surface - height);
+    const WaterCell* cell = WetCellAt(*this, x, y);
+    return cell ? std::max(0.0f, cell->surface - height) : 0.0f;
 }
 
 float World::GetWaterDepthOverGround(float x, float y) const
 {
-    if (!(x >= 0.0f && x <= m_WorldSize && y >= 0.0f && y <= m_WorldSize) ||
-        IsCellDry(GetCellIndexAt(x, y)))
+    const WaterCell* cell = WetCellAt(*this, x, y);
+    if (!cell)
         return 0.0f;
     float height = 0.0f;
     GetHeightAt(x, y, height);
-    return GetWaterDepthAt(x, y, height);
+    return std::max(0.0f, cell->surface - height);
 }
 
 float World::GetWaterFall(int32_t index) const
