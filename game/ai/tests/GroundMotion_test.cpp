@@ -270,28 +270,31 @@ TEST_F(GroundMotionTest, TheGroundUnderAnActorFollowsEveryChange)
     *walker->FindFloatVariable(MORPHSCALE) = 1.0f;
     Translation() = NiPoint3(1010.0f, 990.0f, 0.0f);
     Rotation() = NiPoint3(0.0f, 0.0f, 0.3f);
+    // The world's own height, pitch and roll for the actor as it stands; the remembered answer
+    // must be the same bits, asked once and again.
     const auto expectTheWorldsAnswer = [&](const char* what) {
         SCOPED_TRACE(what);
         const NiPoint3 space =
             *walker->FindVec3Variable(STANDSPACE) * *walker->FindFloatVariable(MORPHSCALE);
-        float pitch = 0.0f, roll = 0.0f;
-        const float height = world.GetFootprintHeightAndTilt(Translation(), Rotation(), space.x,
-                                                              space.y, pitch, roll);
+        NiPoint3 answer;
+        answer.x = world.GetFootprintHeightAndTilt(Translation(), Rotation(), space.x, space.y,
+                                                   answer.y, answer.z);
         for (int asked = 0; asked < 2; ++asked) // worked out, then remembered
         {
-            float p = 1.0f, r = 1.0f;
-            EXPECT_EQ(std::bit_cast<uint32_t>(GetGroundHeightUnder(walker, p, r)),
-                      std::bit_cast<uint32_t>(height));
-            EXPECT_EQ(std::bit_cast<uint32_t>(p), std::bit_cast<uint32_t>(pitch));
-            EXPECT_EQ(std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(roll));
+            NiPoint3 got(0.0f, 1.0f, 1.0f);
+            got.x = GetGroundHeightUnder(walker, got.y, got.z);
+            EXPECT_EQ(std::bit_cast<uint32_t>(got.x), std::bit_cast<uint32_t>(answer.x));
+            EXPECT_EQ(std::bit_cast<uint32_t>(got.y), std::bit_cast<uint32_t>(answer.y));
+            EXPECT_EQ(std::bit_cast<uint32_t>(got.z), std::bit_cast<uint32_t>(answer.z));
         }
-        return height;
+        return answer;
     };
-    float last = expectTheWorldsAnswer("start");
+    NiPoint3 last = expectTheWorldsAnswer("start");
+    // Every change below moves the height or the tilt.
     const auto expectMoved = [&](const char* what) {
-        const float height = expectTheWorldsAnswer(what);
-        EXPECT_NE(height, last) << what;
-        last = height;
+        const NiPoint3 answer = expectTheWorldsAnswer(what);
+        EXPECT_NE(answer, last) << what;
+        last = answer;
     };
     Translation().x += 40.0f;
     expectMoved("x");
@@ -312,7 +315,7 @@ TEST_F(GroundMotionTest, TheGroundUnderAnActorFollowsEveryChange)
     Translation().z = 0.0f;
     int32_t next = 110;
     NavigateOutdoor(walker, next);
-    EXPECT_EQ(Translation().z, last);
+    EXPECT_EQ(Translation().z, last.x);
     // Off the map the default height holds: changed directly, it is seen as well.
     Translation().x = -500.0f;
     expectTheWorldsAnswer("off the map");
