@@ -8,11 +8,16 @@
 #include "game/navigation/CollisionSystemImpl.h"
 #include "game/world/GameObject.h"
 #include "game/world/GameObjectManager.h"
+#include "game/world/GroundGrid.h"
 #include "game/world/ParameterKeys.h"
 #include "game/world/World.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 namespace
 {
@@ -380,6 +385,91 @@ const float* FindMorphScale(const GameObject& o)
     return found ? &scale : nullptr;
 }
 
+// The ground height and tilt under an actor's footprint, remembered per actor with the exact
+// inputs they came from: most actors stand, sit or queue with the same translation and heading
+// from one tick to the next, and working the footprint out again is most of their ground
+// motion.
+//
+// Why an answer cannot go stale: the world's answer is a pure function of the footprint's x, y,
+// heading, length and width and of the world's ground, that is its heights, size, cell count
+// and default height. An entry is used only when those five inputs match bit for bit and the
+// ground is the one it was worked out on: every write of a height takes the writable heights
+// from the ground grid, which advances GroundGrid::HeightChangeCount (so do a new map, a
+// re-initialised one and a load), and the world itself, its size, cell count and default
+// height are compared as well; any difference drops every entry. Nothing here is saved: after
+// a load the entries are dropped and worked out again, giving the same bits. Entries are found
+// by object id modulo the table size; objects sharing a slot only replace each other's entry,
+// and an entry of another object with the very same inputs holds the very same answer.
+class FootprintMemo
+{
+public:
+    float HeightAndTilt(const World& world, uint32_t id, const NiPoint3& position,
+                        const NiPoint3& rotation, float length, float width, float& pitch,
+                        float& roll)
+    {
+        if (GroundGrid::HeightChangeCount() != m_HeightChanges || &world != m_World ||
+            Bits(world.m_WorldSize) != m_WorldSize ||
+            Bits(world.m_InvWorldSize) != m_InvWorldSize ||
+            Bits(world.m_DefaultWorldHeight) != m_DefaultHeight ||
+            world.m_NumCellsPerSide != m_CellsPerSide)
+            Reset(world);
+        const size_t slot = id & (kEntries - 1);
+        const uint32_t key[5] = {Bits(position.x), Bits(position.y), Bits(rotation.z),
+                                 Bits(length), Bits(width)};
+        Entry& entry = m_Entries[slot];
+        uint64_t& valid = m_Valid[slot / 64];
+        const uint64_t bit = uint64_t{1} << (slot % 64);
+        if ((valid & bit) && entry.key[0] == key[0] && entry.key[1] == key[1] &&
+            entry.key[2] == key[2] && entry.key[3] == key[3] && entry.key[4] == key[4])
+        {
+            pitch = entry.pitch;
+            roll = entry.roll;
+            return entry.height;
+        }
+        const float height =
+            world.GetFootprintHeightAndTilt(position, rotation, length, width, pitch, roll);
+        std::copy(std::begin(key), std::end(key), std::begin(entry.key));
+        entry.height = height;
+        entry.pitch = pitch;
+        entry.roll = roll;
+        valid |= bit;
+        return height;
+    }
+
+private:
+    static constexpr size_t kEntries = size_t{1} << 14;
+
+    // Inputs and answer of one footprint: 32 bytes, two to a cache line.
+    struct alignas(32) Entry
+    {
+        uint32_t key[5];
+        float height, pitch, roll;
+    };
+
+    static uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+    void Reset(const World& world)
+    {
+        m_Valid.fill(0);
+        m_HeightChanges = GroundGrid::HeightChangeCount();
+        m_World = &world;
+        m_WorldSize = Bits(world.m_WorldSize);
+        m_InvWorldSize = Bits(world.m_InvWorldSize);
+        m_DefaultHeight = Bits(world.m_DefaultWorldHeight);
+        m_CellsPerSide = world.m_NumCellsPerSide;
+    }
+
+    // The ground the entries were worked out on.
+    uint64_t m_HeightChanges = ~uint64_t{0};
+    const World* m_World = nullptr;
+    uint32_t m_WorldSize = 0, m_InvWorldSize = 0, m_DefaultHeight = 0;
+    int32_t m_CellsPerSide = 0;
+    std::array<uint64_t, kEntries / 64> m_Valid{};
+    std::array<Entry, kEntries> m_Entries{};
+};
+
+FootprintMemo g_FootprintMemo;
+
 // The two heights for a translation and a morph scale the caller has read already.
 float GroundHeightAt(const GameObject& o, const NiPoint3& translation, const float* morph,
                      float& pitch, float& roll)
@@ -387,8 +477,8 @@ float GroundHeightAt(const GameObject& o, const NiPoint3& translation, const flo
     NiPoint3 space = GetVec3(o, STANDSPACE);
     if (morph)
         space = space * *morph;
-    return WORLD().InterpolateHeight(translation, GetVec3(o, ROTATION), space.x, space.y, pitch,
-                                     roll);
+    return g_FootprintMemo.HeightAndTilt(WORLD(), o.GetId(), translation, GetVec3(o, ROTATION),
+                                         space.x, space.y, pitch, roll);
 }
 
 float SwimHeightAt(const GameObject& o, const NiPoint3& translation, const float* morph,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -21,7 +22,10 @@ GroundGrid& GROUNDGRID()
     return WORLD().m_GroundGrid;
 }
 
-GroundGrid::GroundGrid() : m_Heights(0.0f), m_Normals(NiPoint3()), m_Records(GroundCell{}) {}
+GroundGrid::GroundGrid() : m_Heights(0.0f), m_Normals(NiPoint3()), m_Records(GroundCell{})
+{
+    ++s_HeightChanges;
+}
 
 bool GroundGrid::Init(int32_t n, float h0)
 {
@@ -32,6 +36,7 @@ bool GroundGrid::Init(int32_t n, float h0)
     GroundCell prototype;
     prototype.surface = prototype.shownSurface = GROUNDSURFACEMANAGER().m_DefaultSurface;
     prototype.flags = GROUNDCELL_UNLOCKED;
+    ++s_HeightChanges;
     m_Heights.Resize(n, n, h0);
     m_Normals.Resize(n, n, NiPoint3());
     m_Records.Resize(n, n, prototype);
@@ -50,7 +55,7 @@ void GroundGrid::UpdateMinMaxHeight()
 {
     m_MinHeight = std::numeric_limits<float>::max();
     m_MaxHeight = 0.0f;
-    for (float h : GetHeights())
+    for (float h : std::as_const(*this).GetHeights())
     {
         m_MinHeight = std::min(m_MinHeight, h);
         m_MaxHeight = std::max(m_MaxHeight, h);
@@ -59,7 +64,7 @@ void GroundGrid::UpdateMinMaxHeight()
 
 void GroundGrid::UpdateMinMaxHeightOf(const CellSet& cells)
 {
-    const std::vector<float>& heights = GetHeights();
+    const std::vector<float>& heights = std::as_const(*this).GetHeights();
     for (int32_t i : cells)
     {
         if (!IsValidIndex(i))

@@ -65,8 +65,13 @@ public:
     int32_t GetNumCellsPerSide() const { return m_NumCellsPerSide; }
     const IAPGrid2D<int32_t>& GetGrid() const { return m_Grid; }
     bool IsValidIndex(int32_t index) const { return m_Grid.IsValidIndex(index); }
-    // The tables, in cell-index order.
-    std::vector<float>& GetHeights() { return m_Heights.GetCells(); }
+    // The tables, in cell-index order. The writable heights are the only way to change a
+    // height: each hand-out counts as a change of the ground (see HeightChangeCount).
+    std::vector<float>& GetHeights()
+    {
+        ++s_HeightChanges;
+        return m_Heights.GetCells();
+    }
     const std::vector<float>& GetHeights() const { return m_Heights.GetCells(); }
     std::vector<NiPoint3>& GetNormals() { return m_Normals.GetCells(); }
     const std::vector<NiPoint3>& GetNormals() const { return m_Normals.GetCells(); }
@@ -75,7 +80,15 @@ public:
     float GetMinHeight() const { return m_MinHeight; }
     float GetMaxHeight() const { return m_MaxHeight; }
 
+    // Grows with every possible change of any ground grid's heights in the process: each
+    // hand-out of writable heights, each Init and each new grid. An answer worked out from the
+    // heights may be kept while this count stays the same (a writer holding the writable
+    // heights must not interleave its writes with such answers).
+    static uint64_t HeightChangeCount() { return s_HeightChanges; }
+
 private:
+    static inline uint64_t s_HeightChanges = 0;
+
     bool ClassifyCell(int32_t index, bool compare);
     NiPoint3 NormalAt(int32_t column, int32_t row) const;
 

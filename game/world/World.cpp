@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 TAMBER_DEFINE_SYSTEM(WORLD, World)
 
@@ -373,7 +374,7 @@ bool World::Save(int32_t)
         !document.WriteFloat("cellsize", m_CellSize) ||
         !document.WriteLong("numcells", m_Grid.cellCount))
         return false;
-    const std::vector<float>& heights = m_GroundGrid.GetHeights();
+    const std::vector<float>& heights = std::as_const(m_GroundGrid).GetHeights();
     const std::vector<GroundCell>& cells = m_GroundGrid.GetCells();
     const size_t stored = std::min({count, heights.size(), cells.size()});
     PutVector<float>(document, "gh", stored, [&](size_t i) { return heights[i]; });
@@ -666,9 +667,43 @@ bool World::Load(int32_t version)
 
 // Cells and heights ---------------------------------------------------------------------------
 
+namespace
+{
+// The grid's rounding of a lattice coordinate (IAPGrid2D::ToCell): floor(value) inside
+// (-1e9, 1e9), -1 outside and for a value that is not a number. Truncation corrected by one
+// below zero gives the floor of every float in that range (a float of magnitude 2^23 or more
+// is a whole number, so its truncation converts back exactly), without the long library
+// floor sequence: the ground and water look-ups round two coordinates per point.
+[[gnu::always_inline]] inline int32_t FloorToLattice(float value)
+{
+    if (!(value > -1.0e9f && value < 1.0e9f))
+        return -1;
+    const int32_t whole = static_cast<int32_t>(value);
+    return static_cast<float>(whole) > value ? whole - 1 : whole;
+}
+
+// grid.ToCell(u, v, column, row) with the same float operations and FloorToLattice.
+[[gnu::always_inline]] inline void LatticeCell(const IAPGrid2D<int32_t>& grid, float u, float v,
+                                              int32_t& column, int32_t& row)
+{
+    constexpr float k = IAPGrid2D<int32_t>::kBelowOne;
+    column = FloorToLattice(static_cast<float>(u * k) * grid.widthMinusOne + 0.5f);
+    row = FloorToLattice(static_cast<float>(v * k) * grid.heightMinusOne + 0.5f);
+}
+
+// grid.GetIndex(u, v): the index of the nearest lattice point, -1 outside.
+[[gnu::always_inline]] inline int32_t LatticeIndex(const IAPGrid2D<int32_t>& grid, float u,
+                                                  float v)
+{
+    int32_t column = -1, row = -1;
+    LatticeCell(grid, u, v, column, row);
+    return grid.GetIndex(column, row);
+}
+} // namespace
+
 int32_t World::GetCellIndexAt(float x, float y) const
 {
-    return m_Grid.GetIndex(x * m_InvWorldSize, y * m_InvWorldSize);
+    return LatticeIndex(m_Grid, x * m_InvWorldSize, y * m_InvWorldSize);
 }
 
 bool World::IsCellLocked(int32_t index) const
@@ -752,7 +787,8 @@ bool FindGroundTriangle(const GroundLattice& lattice, float px, float py,
         return false;
     const IAPGrid2D<int32_t>& grid = lattice.grid;
     int32_t k = -1, r = -1;
-    grid.ToCell(px * lattice.inverse - lattice.half, py * lattice.inverse - lattice.half, k, r);
+    LatticeCell(grid, px * lattice.inverse - lattice.half, py * lattice.inverse - lattice.half, k,
+                r);
     if (k < 0 || r < 0 || k + 1 >= grid.width || r + 1 >= grid.height)
         return false;
     // Only the corner's place decides the triangle; its height is read with the plane's.
@@ -857,25 +893,37 @@ float World::GetWaterDepth(int32_t index) const
     return GetWaterSurfaceHeight(index) - GetGroundHeight(index);
 }
 
+namespace
+{
+// The water cell at (x, y) when it holds more than a film of water; null off the map and for
+// a dry cell, which is answered without reading the cell.
+const WaterCell* WetCellAt(const World& world, float x, float y)
+{
+    const WaterSimulation* water = world.m_WaterSimulation.get();
+    if (!water ||
+        !(x >= 0.0f && x <= world.m_WorldSize && y >= 0.0f && y <= world.m_WorldSize))
+        return nullptr;
+    const int32_t index =
+        LatticeIndex(world.m_Grid, x * world.m_InvWorldSize, y * world.m_InvWorldSize);
+    // A cell that is not dry is a valid one.
+    return water->IsDryCell(index) ? nullptr : &water->GetCells()[static_cast<size_t>(index)];
+}
+} // namespace
+
 float World::GetWaterDepthAt(float x, float y, float height) const
 {
-    if (!(x >= 0.0f && x <= m_WorldSize && y >= 0.0f && y <= m_WorldSize))
-        return 0.0f;
-    // The cell itself is read only over water.
-    const int32_t index = m_Grid.GetIndex(x * m_InvWorldSize, y * m_InvWorldSize);
-    if (IsCellDry(index))
-        return 0.0f;
-    return std::max(0.0f, WaterCellOf(index)->surface - height);
+    const WaterCell* cell = WetCellAt(*this, x, y);
+    return cell ? std::max(0.0f, cell->surface - height) : 0.0f;
 }
 
 float World::GetWaterDepthOverGround(float x, float y) const
 {
-    if (!(x >= 0.0f && x <= m_WorldSize && y >= 0.0f && y <= m_WorldSize) ||
-        IsCellDry(GetCellIndexAt(x, y)))
+    const WaterCell* cell = WetCellAt(*this, x, y);
+    if (!cell)
         return 0.0f;
     float height = 0.0f;
     GetHeightAt(x, y, height);
-    return GetWaterDepthAt(x, y, height);
+    return std::max(0.0f, cell->surface - height);
 }
 
 float World::GetWaterFall(int32_t index) const
@@ -905,7 +953,7 @@ float World::GetWaterGroundLevel(int32_t index) const
 
 const WaterCell* World::GetWaterCellAt(float u, float v) const
 {
-    return WaterCellOf(m_Grid.GetIndex(u, v));
+    return WaterCellOf(LatticeIndex(m_Grid, u, v));
 }
 
 NiPoint3 World::GetWaterCellPosition(int32_t index) const

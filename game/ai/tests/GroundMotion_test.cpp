@@ -12,7 +12,9 @@
 #include "game/world/WaterSimulation.h"
 #include "game/world/World.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -252,6 +254,78 @@ TEST_F(GroundMotionTest, RampHeightsLieBetweenFrontAndBack)
     EXPECT_FLOAT_EQ(GetRampHeight(ramp, 300.0f, 0.0f, 0.0f, normal), 150.0f); // clamped
     EXPECT_EQ(normal, NiPoint3(0.0f, 0.0f, 1.0f));
     EXPECT_FLOAT_EQ(GetRampHeight(ramp, -300.0f, 0.0f, 0.0f, normal), 50.0f);
+}
+
+// The ground under an actor is remembered while nothing it depends on changes: every input
+// changed alone, every kind of ground change and a new map must give the world's own answer,
+// bit for bit.
+TEST_F(GroundMotionTest, TheGroundUnderAnActorFollowsEveryChange)
+{
+    World& world = WORLD();
+    // A bumpy ground, so that every input moves the answer.
+    for (int32_t point = 0; point < 33 * 33; ++point)
+        world.m_GroundGrid.GetHeights()[static_cast<size_t>(point)] =
+            static_cast<float>((point * 37) % 23) * 3.5f * world.m_InvWorldSize;
+    *walker->FindVec3Variable(STANDSPACE) = NiPoint3(150.0f, 70.0f, 0.0f);
+    *walker->FindFloatVariable(MORPHSCALE) = 1.0f;
+    Translation() = NiPoint3(1010.0f, 990.0f, 0.0f);
+    Rotation() = NiPoint3(0.0f, 0.0f, 0.3f);
+    // The world's own height, pitch and roll for the actor as it stands; the remembered answer
+    // must be the same bits, asked once and again.
+    const auto expectTheWorldsAnswer = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const NiPoint3 space =
+            *walker->FindVec3Variable(STANDSPACE) * *walker->FindFloatVariable(MORPHSCALE);
+        NiPoint3 answer;
+        answer.x = world.GetFootprintHeightAndTilt(Translation(), Rotation(), space.x, space.y,
+                                                   answer.y, answer.z);
+        for (int asked = 0; asked < 2; ++asked) // worked out, then remembered
+        {
+            NiPoint3 got(0.0f, 1.0f, 1.0f);
+            got.x = GetGroundHeightUnder(walker, got.y, got.z);
+            EXPECT_EQ(std::bit_cast<uint32_t>(got.x), std::bit_cast<uint32_t>(answer.x));
+            EXPECT_EQ(std::bit_cast<uint32_t>(got.y), std::bit_cast<uint32_t>(answer.y));
+            EXPECT_EQ(std::bit_cast<uint32_t>(got.z), std::bit_cast<uint32_t>(answer.z));
+        }
+        return answer;
+    };
+    NiPoint3 last = expectTheWorldsAnswer("start");
+    // Every change below moves the height or the tilt.
+    const auto expectMoved = [&](const char* what) {
+        const NiPoint3 answer = expectTheWorldsAnswer(what);
+        EXPECT_NE(answer, last) << what;
+        last = answer;
+    };
+    Translation().x += 40.0f;
+    expectMoved("x");
+    Translation().y -= 45.0f;
+    expectMoved("y");
+    Rotation().z = 1.4f;
+    expectMoved("heading");
+    *walker->FindVec3Variable(STANDSPACE) = NiPoint3(260.0f, 70.0f, 0.0f);
+    expectMoved("length");
+    *walker->FindVec3Variable(STANDSPACE) = NiPoint3(260.0f, 190.0f, 0.0f);
+    expectMoved("width");
+    *walker->FindFloatVariable(MORPHSCALE) = 0.75f;
+    expectMoved("morph scale");
+    // The grid point nearest the actor, raised by a writer of the heights: a standing actor
+    // follows its ground.
+    SetGroundHeight(5 + 5 * 33, 300.0f);
+    expectMoved("height edited under the actor");
+    Translation().z = 0.0f;
+    int32_t next = 110;
+    NavigateOutdoor(walker, next);
+    EXPECT_EQ(Translation().z, last.x);
+    // Off the map the default height holds: changed directly, it is seen as well.
+    Translation().x = -500.0f;
+    expectTheWorldsAnswer("off the map");
+    world.m_DefaultWorldHeight += 15.0f;
+    expectMoved("default height");
+    // A new map of the same size: flat at the default height.
+    Translation().x = 1010.0f;
+    expectTheWorldsAnswer("back on the map");
+    ASSERT_TRUE(world.Initialize(1, 33, 200.0f));
+    expectMoved("new map");
 }
 
 TEST_F(GroundMotionTest, SwimHeightNeverBelowTheGround)

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -113,6 +115,28 @@ TEST_F(WorldTest, CellIndexAtPositions)
     EXPECT_EQ(world.GetCellIndexAt(-80.0f, 0.0f), 0);
     EXPECT_EQ(world.GetCellIndexAt(-120.0f, 0.0f), -1);
     EXPECT_EQ(world.GetCellIndexAt(s + 120.0f, 0.0f), -1);
+    // The world rounds as its grid does, at every point: around the cell borders, in and out
+    // of the map, far out and at values that are not numbers.
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> coordinates = {-0.0f, 1e-30f, -1e-30f, 1e12f, -1e12f, 3e9f, -3e9f, inf,
+                                      -inf, std::numeric_limits<float>::quiet_NaN()};
+    for (float x = -450.0f; x <= s + 450.0f; x += 0.37f)
+        coordinates.push_back(x);
+    for (int32_t border = -5; border <= 21; ++border)
+    {
+        float at = std::nextafter(static_cast<float>(border) * 100.0f, -inf);
+        for (int32_t step = 0; step < 4; ++step, at = std::nextafter(at, inf))
+            coordinates.push_back(at);
+    }
+    const float inverse = world.m_InvWorldSize;
+    for (const float x : coordinates)
+        for (const float y : {x, 700.0f, -130.0f})
+        {
+            ASSERT_EQ(world.GetCellIndexAt(x, y), world.GetGrid().GetIndex(x * inverse, y * inverse))
+                << x << " " << y;
+            ASSERT_EQ(world.GetCellIndexAt(y, x), world.GetGrid().GetIndex(y * inverse, x * inverse))
+                << y << " " << x;
+        }
 }
 
 TEST_F(WorldTest, HeightsOnFlatGroundAndOutside)
@@ -335,16 +359,27 @@ TEST_F(WorldTest, RandomWaterCellUsesTheRunTimeGenerator)
 TEST_F(WorldTest, GroundGridInitAndHeightRange)
 {
     GroundGrid& grid = GROUNDGRID();
+    // Every Init and every hand-out of the writable heights counts as a change of the ground;
+    // reading does not.
+    uint64_t changes = GroundGrid::HeightChangeCount();
     ASSERT_TRUE(grid.Init(3, 0.01f));
-    for (float h : grid.GetHeights())
+    EXPECT_GT(GroundGrid::HeightChangeCount(), changes);
+    changes = GroundGrid::HeightChangeCount();
+    for (float h : std::as_const(grid).GetHeights())
         EXPECT_FLOAT_EQ(h, 0.01f);
     EXPECT_FLOAT_EQ(grid.GetMinHeight(), 0.01f);
     EXPECT_FLOAT_EQ(grid.GetMaxHeight(), 0.01f);
     for (const NiPoint3& n : grid.GetNormals())
         EXPECT_EQ(n, NiPoint3(0.0f, 0.0f, 1.0f));
+    grid.UpdateDynamicData();
+    (void)WORLD().GetGroundHeight(4);
+    EXPECT_EQ(GroundGrid::HeightChangeCount(), changes);
     for (float& h : grid.GetHeights())
         h = -2.0f;
+    EXPECT_GT(GroundGrid::HeightChangeCount(), changes);
+    changes = GroundGrid::HeightChangeCount();
     grid.GetHeights()[4] = -3.0f;
+    EXPECT_GT(GroundGrid::HeightChangeCount(), changes);
     grid.UpdateMinMaxHeight();
     EXPECT_FLOAT_EQ(grid.GetMaxHeight(), 0.0f);
     EXPECT_FLOAT_EQ(grid.GetMinHeight(), -3.0f);
