@@ -1,14 +1,14 @@
 # Made by tools/unity-groups: the game library's unity batches, so that no two sources
 # of a batch define file-local helpers of the same name. Do not edit; re-run the tool.
 set(TAMBER_GAME_UNITY_GROUPS
-    "ai_0:game/ai/AIController.cpp,game/ai/AIGraphicSystemDataImpl.cpp,game/ai/AILog.cpp,game/ai/AISystemImpl.cpp,game/ai/AnimCodes.cpp,game/ai/AnimTables.cpp,game/ai/AnimalAgeController.cpp,game/ai/CDoorController.cpp,game/ai/Steering.cpp"
+    "ai_0:game/ai/AIController.cpp,game/ai/AIGraphicSystemDataImpl.cpp,game/ai/AILog.cpp,game/ai/AISystemImpl.cpp,game/ai/AnimCodes.cpp,game/ai/AnimTables.cpp,game/ai/AnimalAgeController.cpp,game/ai/CDoorController.cpp"
     "ai_1:game/ai/AIMarketingSystemImpl.cpp,game/ai/CPlantEnvironmentController.cpp,game/ai/CellListController.cpp,game/ai/DecayController.cpp,game/ai/EnvironmentRange.cpp,game/ai/FenceDecayController.cpp,game/ai/FoodProductionController.cpp,game/ai/GroundMotion.cpp"
     "ai_2:game/ai/AnimalEnvironmentController.cpp,game/ai/CAIWeatherSystemImpl.cpp,game/ai/ColliderScanController.cpp,game/ai/InfluenceArea.cpp,game/ai/InteractionPlacement.cpp,game/ai/NavigationServices.cpp,game/ai/NeedCodes.cpp,game/ai/NeedPositionController.cpp"
     "ai_3:game/ai/GlobalDateImpl.cpp,game/ai/InteractionMotion.cpp,game/ai/InteractorListController.cpp,game/ai/NeedTables.cpp,game/ai/PursuanceController.cpp,game/ai/ResearchController.cpp,game/ai/StaffEnvironmentController.cpp,game/ai/SyncAnimController.cpp"
     "ai_4:game/ai/MoveBlending.cpp,game/ai/NeedController.cpp,game/ai/ObjectScanController.cpp,game/ai/VelocityAnimController.cpp"
     "ai_5:game/ai/NavigationController.cpp,game/ai/NeedSatisfaction.cpp,game/ai/PlantDecayController.cpp"
-    "ai_6:game/ai/NavigationRequests.cpp,game/ai/VisitorEnvironmentController.cpp"
-    "ai_7:game/ai/PopulationControllers.cpp,game/ai/VisitorHomeController.cpp"
+    "ai_6:game/ai/PopulationControllers.cpp,game/ai/VisitorEnvironmentController.cpp"
+    "ai_7:game/ai/Steering.cpp,game/ai/VisitorHomeController.cpp"
     "audio_0:game/audio/CAudioSystemImpl.cpp,game/audio/CAudioSystemMusic.cpp,game/audio/CSound.cpp,game/audio/MusicGraph.cpp,game/audio/ScreenMusic.cpp,game/audio/SoundFileIndex.cpp"
     "behaviour_0:game/behaviour/ActorController.cpp,game/behaviour/ActorWalk.cpp,game/behaviour/AnimalAIController.cpp,game/behaviour/DoctorAIController.cpp,game/behaviour/GarbagemanAIController.cpp,game/behaviour/GardenerAIController.cpp,game/behaviour/KeeperAIController.cpp,game/behaviour/MessageController.cpp"
     "behaviour_1:game/behaviour/AnimalActionChoice.cpp,game/behaviour/DirectActorController.cpp,game/behaviour/NeedActionInterface.cpp,game/behaviour/ResearcherAIController.cpp,game/behaviour/StaffConditionLabels.cpp,game/behaviour/StaffTrades.cpp,game/behaviour/StateMachine.cpp,game/behaviour/TrainerAIController.cpp"
