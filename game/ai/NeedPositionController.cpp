@@ -5,6 +5,7 @@
 #include "game/ai/InteractorListController.h"
 #include "game/ai/NavigationServices.h"
 #include "game/ai/NeedCodes.h"
+#include "game/ai/NeedController.h"
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/NeedActionInterface.h"
 #include "game/behaviour/StaffAIController.h"
@@ -12,8 +13,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
-#include <boost/container/small_vector.hpp>
-
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -28,9 +28,6 @@ bool Suits(NeedActionInterface* machine, const std::shared_ptr<GameObject>& acto
     float score = 0.0f;
     return machine->GetPlaceAction(actor, position, NeedCode(need), score) != ANIM_NONE;
 }
-
-// The place needs of an actor's list: on the stack for lists of the usual length.
-using PlaceNeeds = boost::container::small_vector<NeedCode, 16>;
 
 bool InReach(NeedActionInterface* machine, const std::shared_ptr<GameObject>& actor,
              const cPosition& position)
@@ -61,16 +58,26 @@ void NeedPositionController::UpdateObject(const ObjectPtr& object)
         __builtin_prefetch(o.FindBoolVariable(flag));
     __builtin_prefetch(o.FindPositionVariable(POSITION));
     // The place needs of the list, copied in list order: the machine's answers may change the
-    // list.
-    PlaceNeeds needs;
+    // list. A list holds each need once, so that the copy fits the array; a longer (damaged)
+    // list is copied to the heap.
+    const std::vector<NeedCode>* list = o.FindNeedListVariable(NEEDLIST);
+    if (!list)
+        return;
+    constexpr size_t kKept = NeedController::kNeedTableSize;
+    std::array<NeedCode, kKept> kept;
+    std::vector<NeedCode> heap;
+    NeedCode* needs = kept.data();
+    if (list->size() > kKept)
     {
-        bool found = false;
-        for (const NeedCode need : o.FindNeedListVariable(NEEDLIST, found))
-            if (need != NEED_NONE && NeedTables::IsValidNeedCode(need) &&
-                !NeedCodes::HasObjectList(need))
-                needs.push_back(need);
+        heap.resize(list->size());
+        needs = heap.data();
     }
-    if (needs.empty())
+    size_t count = 0;
+    for (const NeedCode need : *list)
+        if (need != NEED_NONE && NeedTables::IsValidNeedCode(need) &&
+            !NeedCodes::HasObjectList(need))
+            needs[count++] = need;
+    if (count == 0)
         return;
     // The place tests below change neither the actor's flags, kind and position nor the
     // collision system's search area, the ground or the water: the flag, the machine, the
@@ -90,8 +97,8 @@ void NeedPositionController::UpdateObject(const ObjectPtr& object)
     collision.SetUpdateParameters(kSearchRadius, centre);
     bool found = false;
     const cPosition here = o.FindPositionVariable(POSITION, found);
-    for (const NeedCode need : needs)
-        UpdatePlace(object, machine, need, here);
+    for (size_t i = 0; i < count; ++i)
+        UpdatePlace(object, machine, needs[i], here);
     collision.SetUpdateParameters(0.0f, cPosition{});
 }
 
