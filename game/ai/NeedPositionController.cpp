@@ -52,11 +52,18 @@ void NeedPositionController::UpdateObject(const ObjectPtr& object)
 {
     // The variables the machine's look-up and the places read lie apart in memory, each read a
     // cache miss of its own: they are started together here so that the misses overlap
-    // instead of coming one after another.
+    // instead of coming one after another, and read through the pointers found (nothing in
+    // this update adds or removes a variable of the actor before the place tests, and those
+    // read no flag).
     GameObject& o = *object;
-    for (const int32_t flag : {ANIMAL, VISITOR, STAFF, BOAT, COLLIDING})
-        __builtin_prefetch(o.FindBoolVariable(flag));
-    __builtin_prefetch(o.FindPositionVariable(POSITION));
+    const NeedActionInterface::KindFlags kinds{o.FindBoolVariable(ANIMAL),
+                                               o.FindBoolVariable(VISITOR),
+                                               o.FindBoolVariable(STAFF), o.FindBoolVariable(BOAT)};
+    const bool* colliding = o.FindBoolVariable(COLLIDING);
+    const cPosition* position = o.FindPositionVariable(POSITION);
+    for (const void* value : std::initializer_list<const void*>{
+             kinds.animal, kinds.visitor, kinds.staff, kinds.boat, colliding, position})
+        __builtin_prefetch(value);
     // The place needs of the list, copied in list order: the machine's answers may change the
     // list. A list holds each need once, so that the copy fits the array; a longer (damaged)
     // list is copied to the heap.
@@ -83,20 +90,19 @@ void NeedPositionController::UpdateObject(const ObjectPtr& object)
     // collision system's search area, the ground or the water: the flag, the machine, the
     // search centre, the actor's position and the water depth there are found once for all
     // the place needs, and the search area is set once around them.
-    if (o.GetBoolVariable(COLLIDING))
+    if (colliding && *colliding)
         return;
     const NeedActionInterface::SpotDepthScope spotDepth;
-    NeedActionInterface* machine = NeedActionInterface::ForActor(o);
+    NeedActionInterface* machine = NeedActionInterface::ForActor(o, kinds);
     // The centre of the place searches: the work area of staff and boats, none for others.
     cPosition centre;
-    if (o.GetBoolVariable(STAFF))
+    if (kinds.staff && *kinds.staff)
         centre = StaffAIController::GetInfluenceCentre(object);
-    else if (o.GetBoolVariable(BOAT))
+    else if (kinds.boat && *kinds.boat)
         centre = InfluenceArea::GetInfluencePosition(object);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     collision.SetUpdateParameters(kSearchRadius, centre);
-    bool found = false;
-    const cPosition here = o.FindPositionVariable(POSITION, found);
+    const cPosition here = position ? *position : cPosition{};
     for (size_t i = 0; i < count; ++i)
         UpdatePlace(object, machine, needs[i], here);
     collision.SetUpdateParameters(0.0f, cPosition{});

@@ -175,21 +175,58 @@ AnimCode NeedActionInterface::FindPlaceAction(const std::shared_ptr<GameObject>&
     return ANIM_NONE;
 }
 
+namespace
+{
+// Each kind's machine, remembered with the registry state it was found in
+// (AISystemImpl::ControllerKey) and looked up again only when the registry has changed since.
+struct KindMachines
+{
+    MachineKey animal{{"animalai"}};
+    MachineKey visitor{{"visitorai"}};
+    MachineKey boat{{"boatai"}};
+    // Staff by object name: the few trades of a zoo.
+    std::vector<MachineKey> staff;
+};
+
+KindMachines& Machines()
+{
+    static KindMachines machines;
+    return machines;
+}
+
+// The machine of the actor's kind; flag(id) answers whether the actor has the kind flag id.
+// The flags are read in order, each only when the ones before it are false.
+template <class Flag> NeedActionInterface* MachineOfKind(const GameObject& actor, Flag&& flag)
+{
+    KindMachines& machines = Machines();
+    if (flag(ANIMAL))
+        return machines.animal.Machine();
+    if (flag(VISITOR))
+        return machines.visitor.Machine();
+    if (flag(STAFF))
+        return StaffMachine(machines.staff, actor.GetName());
+    if (flag(BOAT))
+        return machines.boat.Machine();
+    return nullptr;
+}
+} // namespace
+
 NeedActionInterface* NeedActionInterface::ForActor(const GameObject& actor)
 {
-    // Asked several times by every actor's update: each kind's machine is remembered with the
-    // registry state it was found in (AISystemImpl::ControllerKey) and looked up again only
-    // when the registry has changed since.
-    static MachineKey animal{{"animalai"}}, visitor{{"visitorai"}}, boat{{"boatai"}};
-    // Staff by object name: the few trades of a zoo.
-    static std::vector<MachineKey> staff;
-    if (actor.GetBoolVariable(ANIMAL))
-        return animal.Machine();
-    if (actor.GetBoolVariable(VISITOR))
-        return visitor.Machine();
-    if (actor.GetBoolVariable(STAFF))
-        return StaffMachine(staff, actor.GetName());
-    if (actor.GetBoolVariable(BOAT))
-        return boat.Machine();
-    return nullptr;
+    // Asked several times by every actor's update: the machines are remembered.
+    return MachineOfKind(actor, [&actor](int32_t id) { return actor.GetBoolVariable(id); });
+}
+
+NeedActionInterface* NeedActionInterface::ForActor(const GameObject& actor,
+                                                   const KindFlags& flags)
+{
+    return MachineOfKind(actor,
+                         [&flags](int32_t id)
+                         {
+                             const bool* flag = id == ANIMAL    ? flags.animal
+                                                : id == VISITOR ? flags.visitor
+                                                : id == STAFF   ? flags.staff
+                                                                : flags.boat;
+                             return flag && *flag;
+                         });
 }

@@ -43,6 +43,17 @@ public:
     // ANIMAL "animalai", VISITOR "visitorai", STAFF the object's name + "ai", BOAT "boatai";
     // null for an actor of no known kind or a registered machine without this interface.
     static NeedActionInterface* ForActor(const GameObject& actor);
+    // Where the actor's kind flags lie (null: the actor has no such flag), for a caller that
+    // has found them already.
+    struct KindFlags
+    {
+        const bool* animal = nullptr;
+        const bool* visitor = nullptr;
+        const bool* staff = nullptr;
+        const bool* boat = nullptr;
+    };
+    // ForActor, reading the flags through the pointers given instead of looking them up.
+    static NeedActionInterface* ForActor(const GameObject& actor, const KindFlags& flags);
 
     // GetObjectAction for each need of the actor's NEEDLIST in list order (0 is passed over, a
     // code outside the need table is dropped with a console entry); the first non-zero
