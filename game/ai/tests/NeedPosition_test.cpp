@@ -161,14 +161,14 @@ TEST_F(NeedPositionTest, CollidingOrUnknownActorsKeepNothingNew)
 
 TEST_F(NeedPositionTest, EveryEntryOfALongDamagedListIsAsked)
 {
-    // A list longer than the need table (loaded from damaged data): each of its place entries
-    // is asked about, in list order.
+    // A list longer than the need table (loaded from damaged data), with more place entries
+    // than there are needs: each of them is asked about.
     std::vector<NeedCode> list;
     for (int i = 0; i < 70; ++i)
-        list.push_back(NeedCode(i % 2 == 0 ? kRest : 18));
+        list.push_back(NeedCode(i % 7 == 0 ? 18 : kRest));
     walker->FindNeedListVariable(NEEDLIST)->assign(list.begin(), list.end());
     positions->UpdateObject(walker);
-    EXPECT_EQ(machine->asked, 35);
+    EXPECT_EQ(machine->asked, 60);
 }
 
 TEST_F(NeedPositionTest, TheMachineOfTheActorsKindIsAsked)
