@@ -5,6 +5,7 @@
 #include "game/ai/InteractorListController.h"
 #include "game/ai/NavigationServices.h"
 #include "game/ai/NeedCodes.h"
+#include "game/ai/NeedController.h"
 #include "game/ai/NeedTables.h"
 #include "game/behaviour/NeedActionInterface.h"
 #include "game/behaviour/StaffAIController.h"
@@ -12,8 +13,7 @@
 #include "game/world/GameObject.h"
 #include "game/world/ParameterKeys.h"
 
-#include <boost/container/small_vector.hpp>
-
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -28,9 +28,6 @@ bool Suits(NeedActionInterface* machine, const std::shared_ptr<GameObject>& acto
     float score = 0.0f;
     return machine->GetPlaceAction(actor, position, NeedCode(need), score) != ANIM_NONE;
 }
-
-// The place needs of an actor's list: on the stack for lists of the usual length.
-using PlaceNeeds = boost::container::small_vector<NeedCode, 16>;
 
 bool InReach(NeedActionInterface* machine, const std::shared_ptr<GameObject>& actor,
              const cPosition& position)
@@ -55,43 +52,59 @@ void NeedPositionController::UpdateObject(const ObjectPtr& object)
 {
     // The variables the machine's look-up and the places read lie apart in memory, each read a
     // cache miss of its own: they are started together here so that the misses overlap
-    // instead of coming one after another.
+    // instead of coming one after another, and read through the pointers found (nothing in
+    // this update adds or removes a variable of the actor before the place tests, and those
+    // read no flag).
     GameObject& o = *object;
-    for (const int32_t flag : {ANIMAL, VISITOR, STAFF, BOAT, COLLIDING})
-        __builtin_prefetch(o.FindBoolVariable(flag));
-    __builtin_prefetch(o.FindPositionVariable(POSITION));
+    const NeedActionInterface::KindFlags kinds{o.FindBoolVariable(ANIMAL),
+                                               o.FindBoolVariable(VISITOR),
+                                               o.FindBoolVariable(STAFF), o.FindBoolVariable(BOAT)};
+    const bool* colliding = o.FindBoolVariable(COLLIDING);
+    const cPosition* position = o.FindPositionVariable(POSITION);
+    for (const void* value : std::initializer_list<const void*>{
+             kinds.animal, kinds.visitor, kinds.staff, kinds.boat, colliding, position})
+        __builtin_prefetch(value);
     // The place needs of the list, copied in list order: the machine's answers may change the
-    // list.
-    PlaceNeeds needs;
+    // list. A list holds each need once, so that the copy fits the array; a longer (damaged)
+    // list is copied to the heap.
+    const std::vector<NeedCode>* list = o.FindNeedListVariable(NEEDLIST);
+    if (!list)
+        return;
+    constexpr size_t kKept = NeedController::kNeedTableSize;
+    std::array<NeedCode, kKept> kept;
+    std::vector<NeedCode> heap;
+    NeedCode* needs = kept.data();
+    if (list->size() > kKept)
     {
-        bool found = false;
-        for (const NeedCode need : o.FindNeedListVariable(NEEDLIST, found))
-            if (need != NEED_NONE && NeedTables::IsValidNeedCode(need) &&
-                !NeedCodes::HasObjectList(need))
-                needs.push_back(need);
+        heap.resize(list->size());
+        needs = heap.data();
     }
-    if (needs.empty())
+    size_t count = 0;
+    for (const NeedCode need : *list)
+        if (need != NEED_NONE && NeedTables::IsValidNeedCode(need) &&
+            !NeedCodes::HasObjectList(need))
+            needs[count++] = need;
+    if (count == 0)
         return;
     // The place tests below change neither the actor's flags, kind and position nor the
     // collision system's search area, the ground or the water: the flag, the machine, the
     // search centre, the actor's position and the water depth there are found once for all
     // the place needs, and the search area is set once around them.
-    if (o.GetBoolVariable(COLLIDING))
+    if (colliding && *colliding)
         return;
     const NeedActionInterface::SpotDepthScope spotDepth;
-    NeedActionInterface* machine = NeedActionInterface::ForActor(o);
+    NeedActionInterface* machine = NeedActionInterface::ForActor(o, kinds);
     // The centre of the place searches: the work area of staff and boats, none for others.
     cPosition centre;
-    if (o.GetBoolVariable(STAFF))
+    if (kinds.staff && *kinds.staff)
         centre = StaffAIController::GetInfluenceCentre(object);
-    else if (o.GetBoolVariable(BOAT))
+    else if (kinds.boat && *kinds.boat)
         centre = InfluenceArea::GetInfluencePosition(object);
     CollisionSystemImpl& collision = COLLISIONSYSTEM();
     collision.SetUpdateParameters(kSearchRadius, centre);
-    bool found = false;
-    const cPosition here = o.FindPositionVariable(POSITION, found);
-    for (const NeedCode need : needs)
-        UpdatePlace(object, machine, need, here);
+    const cPosition here = position ? *position : cPosition{};
+    for (size_t i = 0; i < count; ++i)
+        UpdatePlace(object, machine, needs[i], here);
     collision.SetUpdateParameters(0.0f, cPosition{});
 }
 

@@ -110,75 +110,35 @@ boost::container::small_vector<NeedCode, 64> ValidNeeds(const GameObject& actor)
     return needs;
 }
 
-// The depth kept by the innermost SpotDepthScope: the scopes open, and whether a depth is kept
-// for (x, y).
-struct SpotDepth
-{
-    int32_t scopes = 0;
-    bool kept = false;
-    float x = 0.0f;
-    float y = 0.0f;
-    float depth = 0.0f;
-};
-SpotDepth g_SpotDepth;
-
-// The water-depth limits kept while a SpotDepthScope lives, with the actor they belong to (no
-// object is made or destroyed while the scope lives, so its address tells it), or none.
-struct KeptDepthLimits
-{
-    const GameObject* actor = nullptr;
-    float least = -1.0f;
-    float greatest = -1.0f;
-};
-KeptDepthLimits g_DepthLimits;
 } // namespace
 
 NeedActionInterface::SpotDepthScope::SpotDepthScope()
 {
-    ++g_SpotDepth.scopes;
-    g_SpotDepth.kept = false;
-    g_DepthLimits = KeptDepthLimits{};
+    ++s_Spot.scopes;
+    s_Spot.kept = false;
+    s_Limits = KeptLimits{};
 }
 
 NeedActionInterface::SpotDepthScope::~SpotDepthScope()
 {
-    --g_SpotDepth.scopes;
-    g_SpotDepth.kept = false;
-    g_DepthLimits = KeptDepthLimits{};
+    --s_Spot.scopes;
+    s_Spot.kept = false;
+    s_Limits = KeptLimits{};
 }
 
-void NeedActionInterface::GetPlaceDepthLimits(const std::shared_ptr<GameObject>& actor,
-                                              float& least, float& greatest)
+void NeedActionInterface::LookUpPlaceDepthLimits(const std::shared_ptr<GameObject>& actor,
+                                                 float& least, float& greatest)
 {
-    KeptDepthLimits& kept = g_DepthLimits;
-    if (g_SpotDepth.scopes > 0 && actor && kept.actor == actor.get())
-    {
-        least = kept.least;
-        greatest = kept.greatest;
-        return;
-    }
     GetWaterDepthLimits(actor, least, greatest);
-    if (g_SpotDepth.scopes > 0 && actor)
-        kept = KeptDepthLimits{actor.get(), least, greatest};
+    if (s_Spot.scopes > 0 && actor)
+        s_Limits = KeptLimits{actor.get(), least, greatest};
 }
 
-bool NeedActionInterface::IsWaterDepthInRange(const cPosition& position, float least,
-                                              float greatest)
+bool NeedActionInterface::LookUpWaterDepthInRange(float x, float y, float least, float greatest)
 {
-    if (least < 0.0f && greatest < 0.0f)
-        return true;
-    const float x = static_cast<float>(position.x);
-    const float y = static_cast<float>(position.y);
-    SpotDepth& spot = g_SpotDepth;
-    float depth = 0.0f;
-    if (spot.scopes > 0 && spot.kept && spot.x == x && spot.y == y)
-        depth = spot.depth;
-    else
-    {
-        depth = WORLD().GetWaterDepthOverGround(x, y);
-        if (spot.scopes > 0)
-            spot = SpotDepth{spot.scopes, true, x, y, depth};
-    }
+    const float depth = WORLD().GetWaterDepthOverGround(x, y);
+    if (s_Spot.scopes > 0)
+        s_Spot = KeptSpot{s_Spot.scopes, true, x, y, depth};
     return CollisionSystemImpl::IsDepthInRange(depth, least, greatest);
 }
 
@@ -215,21 +175,58 @@ AnimCode NeedActionInterface::FindPlaceAction(const std::shared_ptr<GameObject>&
     return ANIM_NONE;
 }
 
+namespace
+{
+// Each kind's machine, remembered with the registry state it was found in
+// (AISystemImpl::ControllerKey) and looked up again only when the registry has changed since.
+struct KindMachines
+{
+    MachineKey animal{{"animalai"}};
+    MachineKey visitor{{"visitorai"}};
+    MachineKey boat{{"boatai"}};
+    // Staff by object name: the few trades of a zoo.
+    std::vector<MachineKey> staff;
+};
+
+KindMachines& Machines()
+{
+    static KindMachines machines;
+    return machines;
+}
+
+// The machine of the actor's kind; flag(id) answers whether the actor has the kind flag id.
+// The flags are read in order, each only when the ones before it are false.
+template <class Flag> NeedActionInterface* MachineOfKind(const GameObject& actor, Flag&& flag)
+{
+    KindMachines& machines = Machines();
+    if (flag(ANIMAL))
+        return machines.animal.Machine();
+    if (flag(VISITOR))
+        return machines.visitor.Machine();
+    if (flag(STAFF))
+        return StaffMachine(machines.staff, actor.GetName());
+    if (flag(BOAT))
+        return machines.boat.Machine();
+    return nullptr;
+}
+} // namespace
+
 NeedActionInterface* NeedActionInterface::ForActor(const GameObject& actor)
 {
-    // Asked several times by every actor's update: each kind's machine is remembered with the
-    // registry state it was found in (AISystemImpl::ControllerKey) and looked up again only
-    // when the registry has changed since.
-    static MachineKey animal{{"animalai"}}, visitor{{"visitorai"}}, boat{{"boatai"}};
-    // Staff by object name: the few trades of a zoo.
-    static std::vector<MachineKey> staff;
-    if (actor.GetBoolVariable(ANIMAL))
-        return animal.Machine();
-    if (actor.GetBoolVariable(VISITOR))
-        return visitor.Machine();
-    if (actor.GetBoolVariable(STAFF))
-        return StaffMachine(staff, actor.GetName());
-    if (actor.GetBoolVariable(BOAT))
-        return boat.Machine();
-    return nullptr;
+    // Asked several times by every actor's update: the machines are remembered.
+    return MachineOfKind(actor, [&actor](int32_t id) { return actor.GetBoolVariable(id); });
+}
+
+NeedActionInterface* NeedActionInterface::ForActor(const GameObject& actor,
+                                                   const KindFlags& flags)
+{
+    return MachineOfKind(actor,
+                         [&flags](int32_t id)
+                         {
+                             const bool* flag = id == ANIMAL    ? flags.animal
+                                                : id == VISITOR ? flags.visitor
+                                                : id == STAFF   ? flags.staff
+                                                                : flags.boat;
+                             return flag && *flag;
+                         });
 }

@@ -159,6 +159,44 @@ TEST_F(NeedPositionTest, CollidingOrUnknownActorsKeepNothingNew)
     EXPECT_EQ(Place().cell, -1);
 }
 
+TEST_F(NeedPositionTest, EveryEntryOfALongDamagedListIsAsked)
+{
+    // A list longer than the need table (loaded from damaged data), with more place entries
+    // than there are needs: each of them is asked about.
+    std::vector<NeedCode> list;
+    for (int i = 0; i < 70; ++i)
+        list.push_back(NeedCode(i % 7 == 0 ? 18 : kRest));
+    walker->FindNeedListVariable(NEEDLIST)->assign(list.begin(), list.end());
+    positions->UpdateObject(walker);
+    EXPECT_EQ(machine->asked, 60);
+}
+
+TEST_F(NeedPositionTest, TheMachineOfTheActorsKindIsAsked)
+{
+    // The first kind flag set decides: animal, visitor, staff (its name + "ai"), boat.
+    const NiPointer<ScriptedMachine> visitors = new ScriptedMachine;
+    const NiPointer<ScriptedMachine> staff = new ScriptedMachine;
+    const NiPointer<ScriptedMachine> boats = new ScriptedMachine;
+    AISYSTEM().RegisterController("visitorai", visitors);
+    AISYSTEM().RegisterController(walker->GetName() + "ai", staff);
+    AISYSTEM().RegisterController("boatai", boats);
+    for (const char* flag : {"visitor", "staff", "boat"})
+        walker->AddBoolVariable(flag, true);
+    ScriptedMachine* const order[] = {machine, visitors, staff, boats};
+    const int32_t flags[] = {ANIMAL, VISITOR, STAFF, BOAT};
+    // Flag k is the first one set in round k; in round 4 none is, and no machine is asked.
+    for (size_t k = 0; k <= 4; ++k)
+    {
+        for (ScriptedMachine* m : order)
+            m->asked = 0;
+        positions->UpdateObject(walker);
+        for (size_t m = 0; m < 4; ++m)
+            EXPECT_EQ(order[m]->asked, m == k ? 1 : 0) << k << " " << m;
+        if (k < 4)
+            *walker->FindBoolVariable(flags[k]) = false;
+    }
+}
+
 TEST_F(NeedPositionTest, InfluenceAreaOfTheFirstLinkedObject)
 {
     ObjectPtr home = MakeObject(500);
