@@ -18,6 +18,7 @@
 #include "game/world/ParameterKeys.h"
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,26 @@ protected:
     std::vector<float> Values(int32_t id) const { return *actor->FindFloatVectorVariable(id); }
     uint32_t& Cursor(int32_t id) { return *actor->FindULongVariable(id); }
     static CandidateList Fruit() { return InteractorListController::GetNeedList(kFruit); }
+    static CandidateList Vegetables() { return InteractorListController::GetNeedList(kVegetable); }
+
+    // The walker, content with vegetables, holds the apple as its one fruit entry and the stall
+    // as its one vegetable entry; rating the apple for fruit does `effect` and scores 0.5.
+    void AppleThenStall(const ObjectPtr& apple, const ObjectPtr& stall,
+                        std::function<void()> effect)
+    {
+        GiveNeed(*actor, kVegetable, 0.9f);
+        machine->rule = [&apple, effect](const GameObject& object, int32_t need)
+        {
+            if (need != kFruit || object.GetId() != apple->GetId())
+                return 0.0f;
+            effect();
+            return 0.5f;
+        };
+        *actor->FindULongVectorVariable(Fruit().entries) = {apple->GetId()};
+        *actor->FindFloatVectorVariable(Fruit().values) = {0.0f};
+        *actor->FindULongVectorVariable(Vegetables().entries) = {stall->GetId()};
+        *actor->FindFloatVectorVariable(Vegetables().values) = {0.0f};
+    }
 
     NiPointer<aitest::ScriptedNeedMachine> machine;
     NiPointer<InteractorListController> lists;
@@ -446,21 +467,15 @@ TEST_F(InteractorListTest, TheNeedsAreWalkedInTheOrderTheyHadBeforeAnyRating)
     // Rating the fruit puts the vegetables first in the walker's needs; the update still walks
     // fruit, then vegetables: the fruit is rated twice (once per repeat), and the content
     // vegetables' cursor steps past their one entry.
-    GiveNeed(*actor, kVegetable, 0.9f);
     const ObjectPtr apple = Usable(1400, 1000);
     const ObjectPtr stall = Usable(1000, 1400);
-    machine->rule = [this, &apple](const GameObject& object, int32_t need)
-    {
-        if (need != kFruit || object.GetId() != apple->GetId())
-            return 0.0f;
-        *actor->FindNeedListVariable(NEEDLIST) = {NeedCode(kVegetable), NeedCode(kFruit)};
-        return 0.5f;
-    };
-    const CandidateList vegetables = InteractorListController::GetNeedList(kVegetable);
-    *actor->FindULongVectorVariable(Fruit().entries) = {apple->GetId()};
-    *actor->FindFloatVectorVariable(Fruit().values) = {0.0f};
-    *actor->FindULongVectorVariable(vegetables.entries) = {stall->GetId()};
-    *actor->FindFloatVectorVariable(vegetables.values) = {0.0f};
+    AppleThenStall(apple, stall,
+                   [this]
+                   {
+                       *actor->FindNeedListVariable(NEEDLIST) = {NeedCode(kVegetable),
+                                                                 NeedCode(kFruit)};
+                   });
+    const CandidateList vegetables = Vegetables();
 
     lists->UpdateObject(actor);
 
@@ -476,21 +491,10 @@ TEST_F(InteractorListTest, TheRangeIsMeasuredFromWhereTheActorStandsAfterEachRat
 {
     // Rating the fruit moves the walker 200 to the west, which takes the vegetable stall
     // 2900 to its east out of the range of 3000; the vegetable list is refreshed after it.
-    GiveNeed(*actor, kVegetable, 0.9f);
     const ObjectPtr apple = Usable(1400, 1000);
     const ObjectPtr stall = Usable(3900, 1000);
-    machine->rule = [this, &apple](const GameObject& object, int32_t need)
-    {
-        if (need != kFruit || object.GetId() != apple->GetId())
-            return 0.0f;
-        *actor->FindCellVariable(POSITION) = At(800, 1000);
-        return 0.5f;
-    };
-    const CandidateList vegetables = InteractorListController::GetNeedList(kVegetable);
-    *actor->FindULongVectorVariable(Fruit().entries) = {apple->GetId()};
-    *actor->FindFloatVectorVariable(Fruit().values) = {0.0f};
-    *actor->FindULongVectorVariable(vegetables.entries) = {stall->GetId()};
-    *actor->FindFloatVectorVariable(vegetables.values) = {0.0f};
+    AppleThenStall(apple, stall, [this] { *actor->FindCellVariable(POSITION) = At(800, 1000); });
+    const CandidateList vegetables = Vegetables();
 
     lists->UpdateObject(actor);
 
