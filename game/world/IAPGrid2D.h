@@ -60,7 +60,7 @@ public:
         return column + row * width;
     }
     // The nearest lattice point of a normalised position (ToCell), as an index; -1 outside.
-    T GetIndex(float u, float v) const
+    [[gnu::always_inline]] T GetIndex(float u, float v) const
     {
         T column, row;
         ToCell(u, v, column, row);
@@ -82,7 +82,7 @@ public:
     // Rounds a normalised position to the nearest lattice point: floor(u k (width - 1) + 0.5)
     // with k just below 1, each product rounded to single precision. No range check; a
     // position that is not a finite number, or lies far outside, gives (-1, -1).
-    void ToCell(float u, float v, T& column, T& row) const
+    [[gnu::always_inline]] void ToCell(float u, float v, T& column, T& row) const
     {
         const float cu = static_cast<float>(u * kBelowOne) * widthMinusOne;
         const float cv = static_cast<float>(v * kBelowOne) * heightMinusOne;
@@ -175,13 +175,17 @@ public:
         }
     }
 
-private:
-    static T FloorToIndex(float value)
+    // floor(value) inside (-1e9, 1e9); -1 outside the range of the index type and for a value
+    // that is not a number. Truncation corrected by one below zero gives the floor of every
+    // float in that range (a float of magnitude 2^23 or more is a whole number, so its
+    // truncation converts back exactly) without the library's long floor sequence: every
+    // look-up of a position's cell rounds two coordinates.
+    [[gnu::always_inline]] static T FloorToIndex(float value)
     {
-        // Outside the range of the index type (or not a number): no cell.
         if (!(value > -1.0e9f && value < 1.0e9f))
             return -1;
-        return static_cast<T>(std::floor(value));
+        const T whole = static_cast<T>(value);
+        return static_cast<float>(whole) > value ? static_cast<T>(whole - 1) : whole;
     }
 };
 

@@ -667,43 +667,9 @@ bool World::Load(int32_t version)
 
 // Cells and heights ---------------------------------------------------------------------------
 
-namespace
-{
-// The grid's rounding of a lattice coordinate (IAPGrid2D::ToCell): floor(value) inside
-// (-1e9, 1e9), -1 outside and for a value that is not a number. Truncation corrected by one
-// below zero gives the floor of every float in that range (a float of magnitude 2^23 or more
-// is a whole number, so its truncation converts back exactly), without the long library
-// floor sequence: the ground and water look-ups round two coordinates per point.
-[[gnu::always_inline]] inline int32_t FloorToLattice(float value)
-{
-    if (!(value > -1.0e9f && value < 1.0e9f))
-        return -1;
-    const int32_t whole = static_cast<int32_t>(value);
-    return static_cast<float>(whole) > value ? whole - 1 : whole;
-}
-
-// grid.ToCell(u, v, column, row) with the same float operations and FloorToLattice.
-[[gnu::always_inline]] inline void LatticeCell(const IAPGrid2D<int32_t>& grid, float u, float v,
-                                              int32_t& column, int32_t& row)
-{
-    constexpr float k = IAPGrid2D<int32_t>::kBelowOne;
-    column = FloorToLattice(static_cast<float>(u * k) * grid.widthMinusOne + 0.5f);
-    row = FloorToLattice(static_cast<float>(v * k) * grid.heightMinusOne + 0.5f);
-}
-
-// grid.GetIndex(u, v): the index of the nearest lattice point, -1 outside.
-[[gnu::always_inline]] inline int32_t LatticeIndex(const IAPGrid2D<int32_t>& grid, float u,
-                                                  float v)
-{
-    int32_t column = -1, row = -1;
-    LatticeCell(grid, u, v, column, row);
-    return grid.GetIndex(column, row);
-}
-} // namespace
-
 int32_t World::GetCellIndexAt(float x, float y) const
 {
-    return LatticeIndex(m_Grid, x * m_InvWorldSize, y * m_InvWorldSize);
+    return m_Grid.GetIndex(x * m_InvWorldSize, y * m_InvWorldSize);
 }
 
 bool World::IsCellLocked(int32_t index) const
@@ -787,7 +753,7 @@ bool FindGroundTriangle(const GroundLattice& lattice, float px, float py,
         return false;
     const IAPGrid2D<int32_t>& grid = lattice.grid;
     int32_t k = -1, r = -1;
-    LatticeCell(grid, px * lattice.inverse - lattice.half, py * lattice.inverse - lattice.half, k,
+    grid.ToCell(px * lattice.inverse - lattice.half, py * lattice.inverse - lattice.half, k,
                 r);
     if (k < 0 || r < 0 || k + 1 >= grid.width || r + 1 >= grid.height)
         return false;
@@ -904,7 +870,7 @@ const WaterCell* WetCellAt(const World& world, float x, float y)
         !(x >= 0.0f && x <= world.m_WorldSize && y >= 0.0f && y <= world.m_WorldSize))
         return nullptr;
     const int32_t index =
-        LatticeIndex(world.m_Grid, x * world.m_InvWorldSize, y * world.m_InvWorldSize);
+        world.m_Grid.GetIndex(x * world.m_InvWorldSize, y * world.m_InvWorldSize);
     // A cell that is not dry is a valid one.
     return water->IsDryCell(index) ? nullptr : &water->GetCells()[static_cast<size_t>(index)];
 }
@@ -953,7 +919,7 @@ float World::GetWaterGroundLevel(int32_t index) const
 
 const WaterCell* World::GetWaterCellAt(float u, float v) const
 {
-    return WaterCellOf(LatticeIndex(m_Grid, u, v));
+    return WaterCellOf(m_Grid.GetIndex(u, v));
 }
 
 NiPoint3 World::GetWaterCellPosition(int32_t index) const

@@ -8,11 +8,46 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 namespace
 {
+// The grid's rounding is the floor of every float inside (-1e9, 1e9) and -1 outside it and for
+// what is not a number: whole numbers and their neighbours, halves, the sign of zero, the
+// edges of the range and of exact whole floats, and random floats of every magnitude.
+TEST(IAPGrid2D, FloorToIndexIsTheFloorInsideTheRange)
+{
+    const auto expected = [](float v)
+    {
+        return v > -1.0e9f && v < 1.0e9f ? static_cast<int32_t>(std::floor(v)) : -1;
+    };
+    const auto check = [&](float v)
+    {
+        EXPECT_EQ(IAPGrid2D<int32_t>::FloorToIndex(v), expected(v)) << v;
+        EXPECT_EQ(IAPGrid2D<int32_t>::FloorToIndex(-v), expected(-v)) << -v;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float v : {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 8388607.5f, 8388608.0f, 16777216.0f, 1.0e9f,
+                    std::nextafter(1.0e9f, 0.0f), std::nextafter(1.0e9f, inf), inf,
+                    std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min(),
+                    std::numeric_limits<float>::epsilon()})
+        check(v);
+    for (int32_t whole = 0; whole < 2000; ++whole)
+    {
+        const float w = static_cast<float>(whole);
+        check(w);
+        check(std::nextafter(w, -inf));
+        check(std::nextafter(w, inf));
+    }
+    std::mt19937 draw(7);
+    for (int i = 0; i < 200000; ++i)
+        check(std::bit_cast<float>(static_cast<uint32_t>(draw())));
+}
+
 TEST(IAPGrid2D, DimensionsAndDerivedFields)
 {
     IAPGrid2D<int32_t> grid(5, 3);
