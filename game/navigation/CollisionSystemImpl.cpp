@@ -594,9 +594,14 @@ cPosition CollisionSystemImpl::GetGridPosition(int32_t index) const
 
 cPosition CollisionSystemImpl::PositionAt(float x, float y) const
 {
+    return PositionAt(Trunc(x), Trunc(y));
+}
+
+cPosition CollisionSystemImpl::PositionAt(int32_t x, int32_t y) const
+{
     if (!m_Mesh)
         return cPosition{};
-    return m_Mesh->positionFor3DPoint(Trunc(x), Trunc(y), kHigh);
+    return m_Mesh->positionFor3DPoint(x, y, kHigh);
 }
 
 float CollisionSystemImpl::GetSizeClass(int32_t index) const
@@ -1064,12 +1069,11 @@ iCollisionContext* CollisionSystemImpl::GetContext(const char* kind, bool loose)
 {
     if (!kind)
         return nullptr;
-    // The kind's length once, then a length check before the bytes: comparing the stored
-    // string with the plain pointer measured the kind again for every entry.
+    // The kind measured once: comparing the stored string with the plain pointer measured it
+    // again for every entry (a view's comparison checks the lengths first).
     const std::string_view wanted(kind);
     for (const ContextEntry& entry : loose ? m_LooseContexts : m_FixedContexts)
-        if (entry.key.size() == wanted.size() &&
-            std::char_traits<char>::compare(entry.key.data(), wanted.data(), wanted.size()) == 0)
+        if (std::string_view(entry.key) == wanted)
             return entry.context;
     return nullptr;
 }
@@ -1839,8 +1843,7 @@ bool CollisionSystemImpl::FindFreePosition(cPosition& position, float& heading,
     if (!FreeSpotPoint(x, y, heading, actor, target, side, n, m))
         return false;
     heading = FacingTarget(*target, heading);
-    if (m_Mesh)
-        position = m_Mesh->positionFor3DPoint(x, y, kHigh);
+    position = PositionAt(x, y);
     return position.cell >= 0;
 }
 
@@ -1918,10 +1921,9 @@ bool CollisionSystemImpl::ReachSpot(cPosition& spot, float& heading, float& leng
     int32_t x = 0, y = 0;
     float sideHeading = 0.0f;
     if (!FreeSpotPoint(x, y, sideHeading, actor, target, side, n, 0.0f) ||
-        !IsWaterDepthInRange(static_cast<float>(x), static_cast<float>(y), 0.0f, least, greatest) ||
-        !m_Mesh)
+        !IsWaterDepthInRange(static_cast<float>(x), static_cast<float>(y), 0.0f, least, greatest))
         return false;
-    spot = m_Mesh->positionFor3DPoint(x, y, kHigh);
+    spot = PositionAt(x, y);
     if (spot.cell < 0 || TestCollisionAt(actor, spot, kind, false))
         return false;
     m_PathQueryFlag = true;

@@ -90,6 +90,8 @@ public:
     cPosition GetGridPosition(int32_t index) const;
     // The mesh position under (x, y); cell -1 off the mesh or without mesh.
     cPosition PositionAt(float x, float y) const;
+    // The same for plane coordinates already truncated to whole units.
+    cPosition PositionAt(int32_t x, int32_t y) const;
 
     // Objects as agents and obstacles ---------------------------------------------------------
     bool AddGameObject(const ObjectPtr& object);
